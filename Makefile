@@ -1,0 +1,23 @@
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build test clean run
+
+deps:
+	./scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+test: build
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+run:
+	@echo "The desktop window is not part of this build yet; 'make test' builds and checks the core." >&2
+	@exit 1
+
+clean:
+	rm -rf $(BUILD_DIR)

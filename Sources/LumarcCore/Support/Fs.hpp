@@ -1,0 +1,134 @@
+#pragma once
+
+// The file layer every component uses instead of touching the file system itself. A `FileManager` is a cheap
+// value (it plays the part the stores' "file manager" argument plays); tests give it a `FaultInjector` so that
+// the N-th mutating operation fails, or so that the disk "freezes" from the N-th operation on (a simulated
+// crash). Read-only operations are never counted.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Support/PlatformError.hpp"
+
+namespace lumarc {
+
+using Path = std::filesystem::path;
+
+enum class FileType { missing, regular, directory, symlink, other };
+
+struct FileInfo {
+  FileType type = FileType::missing;
+  mode_t permissions = 0;  // st_mode & 07777
+  std::int64_t size = 0;
+  std::int64_t modificationSeconds = 0;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// Thrown instead of a PlatformError while a simulated crash is in force: nothing after the crash point
+// reaches the disk, and code under test must not be able to tell it from a dying process by catching it as
+// an ordinary platform failure.
+struct SimulatedCrash : std::exception {
+  const char* what() const noexcept override { return "simulated crash"; }
+};
+
+// Counts mutating operations (1-based) and decides which of them fail. Shared by the FileManager copies a
+// test hands out; thread-safe.
+class FaultInjector {
+ public:
+  enum class Mode { countOnly, failOnce, crash };
+
+  FaultInjector() = default;
+  static std::shared_ptr<FaultInjector> counting();
+  static std::shared_ptr<FaultInjector> failingAt(std::uint64_t operation);
+  static std::shared_ptr<FaultInjector> crashingAt(std::uint64_t operation);
+
+  // Called by FileManager before each mutating operation; throws PlatformError(EIO) or SimulatedCrash.
+  void beforeMutation(std::string_view operation, const Path& path);
+  std::uint64_t operationCount() const noexcept { return count_.load(); }
+  bool crashed() const noexcept { return crashed_.load(); }
+
+ private:
+  Mode mode_ = Mode::countOnly;
+  std::uint64_t target_ = 0;
+  std::atomic<std::uint64_t> count_{0};
+  std::atomic<bool> crashed_{false};
+};
+
+class FileManager {
+ public:
+  FileManager() = default;
+  explicit FileManager(std::shared_ptr<FaultInjector> faults) : faults_(std::move(faults)) {}
+
+  // ---- paths (pure text, no disk access unless stated) ----
+  // Makes the path absolute against the current directory, removes "." and ".." components lexically and any
+  // trailing "/". Symbolic links are not resolved.
+  static Path standardize(const Path& path);
+  // Resolves every symbolic link of the longest existing prefix (realpath) and appends the rest, standardised.
+  static Path resolve(const Path& path);
+  // True when `path` equals `root` or begins with root + "/" (text comparison of standardised paths).
+  static bool isSameOrInside(const Path& path, const Path& root);
+  // True only when `path` begins with root + "/".
+  static bool isStrictlyInside(const Path& path, const Path& root);
+
+  // ---- queries (never counted, never throw for a missing entry) ----
+  FileInfo lstatInfo(const Path& path) const;  // does not follow a final link; type missing when absent
+  FileInfo statInfo(const Path& path) const;   // follows links; missing for a dangling link
+  FileType typeOf(const Path& path) const { return lstatInfo(path).type; }
+  bool exists(const Path& path) const { return typeOf(path) != FileType::missing; }  // a link counts
+  bool isDirectoryFollowingLinks(const Path& path) const { return statInfo(path).type == FileType::directory; }
+
+  // ---- reads (throw PlatformError) ----
+  // Reads the whole file, or throws PlatformError(EFBIG) when it holds more than maxBytes.
+  std::string readFile(const Path& path, std::optional<std::uint64_t> maxBytes = std::nullopt) const;
+  // Reads at most maxBytes from the start of the file, without following a final symbolic link when
+  // noFollow is set (O_NOFOLLOW).
+  std::string readPrefix(const Path& path, std::uint64_t maxBytes, bool noFollow = false) const;
+  std::string readLink(const Path& path) const;
+  // Names of the folder's entries ("." and ".." excluded) as raw bytes, in directory order.
+  std::vector<std::string> listNames(const Path& directory) const;
+  std::string sha256OfFile(const Path& path) const;
+
+  // ---- mutations (each is one counted operation; throw PlatformError) ----
+  // Exclusive sibling, write, fsync, rename onto the target, fsync the folder. On any failure the sibling is
+  // removed and the target is untouched. `permissions` defaults to 0644 for a new file and to the old file's
+  // bits when one is replaced.
+  void writeAtomically(const Path& path, std::string_view bytes,
+                       std::optional<mode_t> permissions = std::nullopt) const;
+  // Writes a new file that must not exist yet (O_EXCL) and fsyncs it.
+  void writeNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644) const;
+  // Writes in place (O_TRUNC), for the few documents that are not replaced atomically.
+  void writeInPlace(const Path& path, std::string_view bytes) const;
+  // rename(2) with RENAME_NOREPLACE; EEXIST when the destination exists. Files fall back to link+unlink where
+  // the file system lacks the flag. Fsyncs both parent folders.
+  void moveNoReplace(const Path& from, const Path& to) const;
+  // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
+  void copyFile(const Path& from, const Path& to) const;
+  // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
+  // destination must not exist. Fsyncs what it wrote.
+  void copyItem(const Path& from, const Path& to) const;
+  void createDirectory(const Path& path, mode_t permissions = 0755) const;  // EEXIST when present
+  void createDirectories(const Path& path, mode_t permissions = 0755) const;  // no error when present
+  void createSymlink(const Path& target, const Path& link) const;
+  void setPermissions(const Path& path, mode_t permissions) const;
+  void removeFile(const Path& path) const;   // unlink a file or a link; ENOENT when absent
+  void removeItem(const Path& path) const;   // file, link (not its target) or whole folder; ENOENT when absent
+  void removeIfPresent(const Path& path) const;  // removeItem that ignores absence
+  void syncDirectory(const Path& directory) const;
+
+  const std::shared_ptr<FaultInjector>& faults() const noexcept { return faults_; }
+
+ private:
+  void beforeMutation(std::string_view operation, const Path& path) const;
+  std::shared_ptr<FaultInjector> faults_;
+};
+
+}  // namespace lumarc

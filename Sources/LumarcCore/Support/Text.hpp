@@ -1,0 +1,53 @@
+#pragma once
+
+// Unicode text rules shared by the core: UTF-8 validity, canonical (NFC) form, the one ordering used for
+// every sort of paths, names and identifiers, and the white-space sets the records trim with.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumarc::text {
+
+bool isValidUtf8(std::string_view bytes);
+
+// NFC form of valid UTF-8; invalid input is returned unchanged.
+std::string nfc(std::string_view utf8);
+
+// The system's ordering: NFC forms compared by Unicode scalar value; texts whose NFC forms are equal are
+// ordered by their raw bytes, so the order is total and never depends on the order things were found in.
+// Invalid UTF-8 compares by raw bytes. Returns <0, 0, >0.
+int compare(std::string_view a, std::string_view b);
+inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
+struct Less {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
+};
+// Equality under canonical equivalence (equal NFC forms).
+bool canonicallyEqual(std::string_view a, std::string_view b);
+
+std::u32string decode(std::string_view utf8);  // invalid sequences become U+FFFD
+std::string encode(std::u32string_view scalars);
+
+// The platform's "whitespaces" (Unicode Zs plus tab) and "whitespacesAndNewlines" (adds U+000A–U+000D,
+// U+0085, U+2028, U+2029).
+bool isWhitespace(char32_t scalar);
+bool isWhitespaceOrNewline(char32_t scalar);
+std::string trimWhitespace(std::string_view utf8);
+std::string trimWhitespaceAndNewlines(std::string_view utf8);
+
+// Full Unicode lower-casing (utf8proc's mapping), and ASCII-only lower-casing for codes and hosts.
+std::string lowercased(std::string_view utf8);
+std::string asciiLowercased(std::string_view text);
+
+// Number of extended grapheme clusters (what a user sees as characters).
+std::size_t graphemeCount(std::string_view utf8);
+
+// Splits at "\n", "\r\n" and lone "\r"; the line ends are not part of the lines. A final line end does not
+// produce an empty last line.
+std::vector<std::string> splitLines(std::string_view text);
+
+bool isControlCharacter(char32_t scalar);  // Unicode Cc
+
+}  // namespace lumarc::text

@@ -1,0 +1,16 @@
+include(GoogleTest)
+
+# lumarc_add_test_target(<name> SOURCES ... LIBRARIES ... [ENVIRONMENT VAR=value ...])
+# Declares a GoogleTest executable and registers its cases with ctest. The environment is set here,
+# never in test code, so every case starts from the same known state.
+function(lumarc_add_test_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
+  target_compile_definitions(${name} PRIVATE
+    LUMARC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcCoreTests/Fixtures")
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
