@@ -19,13 +19,15 @@ class Sha256 {
   Sha256& operator=(const Sha256&) = delete;
 
   void update(std::string_view bytes);
-  std::array<std::uint8_t, 32> finish();  // the object may not be updated afterwards
+  std::array<std::uint8_t, 32> finish();  // the object may not be updated afterwards (std::logic_error)
   std::string finishHex();
 
   static std::string hex(std::string_view bytes);
   static bool isHexDigest(std::string_view text);  // exactly 64 lower-case hexadecimal digits
 
  private:
+  void requireOpen(const char* operation) const;  // throws std::logic_error after finish or a move
+
   struct State;
   std::unique_ptr<State> state_;
 };

@@ -24,6 +24,9 @@ struct Less {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const { return compare(a, b) < 0; }
 };
+// The first key of that ordering: the NFC form of valid UTF-8, the raw bytes of anything else. compare(a, b)
+// orders by these keys, then by raw bytes; sorting many texts can compute each key once.
+std::string orderingKey(std::string_view bytes);
 // Equality under canonical equivalence (equal NFC forms).
 bool canonicallyEqual(std::string_view a, std::string_view b);
 

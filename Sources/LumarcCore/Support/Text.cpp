@@ -1,0 +1,238 @@
+#include "LumarcCore/Support/Text.hpp"
+
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace lumarc::text {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// One step of decoding. An ill-formed sequence consumes its longest valid prefix (at least one byte), so a
+// broken sequence never swallows the well-formed text after it.
+struct Step {
+  char32_t scalar;
+  std::size_t length;
+  bool valid;
+};
+
+bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+Step decodeOne(std::string_view bytes, std::size_t at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+  const std::size_t available = bytes.size() - at;
+  const unsigned char lead = p[0];
+  if (lead < 0x80) return {lead, 1, true};
+
+  std::size_t length = 0;
+  unsigned char secondLow = 0x80;
+  unsigned char secondHigh = 0xBF;
+  char32_t scalar = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    scalar = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    scalar = lead & 0x0F;
+    if (lead == 0xE0) secondLow = 0xA0;   // overlong
+    if (lead == 0xED) secondHigh = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    scalar = lead & 0x07;
+    if (lead == 0xF0) secondLow = 0x90;   // overlong
+    if (lead == 0xF4) secondHigh = 0x8F;  // beyond U+10FFFF
+  } else {
+    return {kReplacement, 1, false};
+  }
+
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= available) return {kReplacement, i, false};
+    const unsigned char byte = p[i];
+    const bool inRange = i == 1 ? (byte >= secondLow && byte <= secondHigh) : isContinuation(byte);
+    if (!inRange) return {kReplacement, i, false};
+    scalar = (scalar << 6) | (byte & 0x3F);
+  }
+  return {scalar, length, true};
+}
+
+void appendUtf8(std::string& out, char32_t scalar) {
+  if (scalar > 0x10FFFF || (scalar >= 0xD800 && scalar <= 0xDFFF)) scalar = kReplacement;
+  if (scalar < 0x80) {
+    out.push_back(static_cast<char>(scalar));
+  } else if (scalar < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  } else if (scalar < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+  }
+}
+
+bool isAscii(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+int sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
+
+utf8proc_category_t categoryOf(char32_t scalar) {
+  if (scalar > 0x10FFFF) return UTF8PROC_CATEGORY_CN;
+  return utf8proc_category(static_cast<utf8proc_int32_t>(scalar));
+}
+
+template <class Predicate>
+std::string trimmed(std::string_view utf8, Predicate isTrimmed) {
+  // Work on byte offsets so that whatever lies between the trimmed ends (even ill-formed bytes) is kept as is.
+  std::size_t begin = 0;
+  while (begin < utf8.size()) {
+    const Step step = decodeOne(utf8, begin);
+    if (!step.valid || !isTrimmed(step.scalar)) break;
+    begin += step.length;
+  }
+  std::size_t end = begin;
+  for (std::size_t at = begin; at < utf8.size();) {
+    const Step step = decodeOne(utf8, at);
+    at += step.length;
+    if (!step.valid || !isTrimmed(step.scalar)) end = at;
+  }
+  return std::string(utf8.substr(begin, end - begin));
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size();) {
+    const Step step = decodeOne(bytes, at);
+    if (!step.valid) return false;
+    at += step.length;
+  }
+  return true;
+}
+
+std::string nfc(std::string_view utf8) {
+  if (isAscii(utf8) || !isValidUtf8(utf8)) return std::string(utf8);
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
+                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
+  if (length < 0) return std::string(utf8);
+  return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+}
+
+std::string orderingKey(std::string_view bytes) { return nfc(bytes); }
+
+int compare(std::string_view a, std::string_view b) {
+  if (!(isAscii(a) && isAscii(b))) {
+    const int byKey = sign(orderingKey(a).compare(orderingKey(b)));
+    if (byKey != 0) return byKey;
+  }
+  // char_traits<char> compares as unsigned bytes, which for UTF-8 is Unicode scalar order.
+  return sign(a.compare(b));
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return nfc(a) == nfc(b);
+}
+
+std::u32string decode(std::string_view utf8) {
+  std::u32string scalars;
+  scalars.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Step step = decodeOne(utf8, at);
+    scalars.push_back(step.scalar);
+    at += step.length;
+  }
+  return scalars;
+}
+
+std::string encode(std::u32string_view scalars) {
+  std::string out;
+  out.reserve(scalars.size());
+  for (const char32_t scalar : scalars) appendUtf8(out, scalar);
+  return out;
+}
+
+bool isWhitespace(char32_t scalar) {
+  return scalar == U'\t' || categoryOf(scalar) == UTF8PROC_CATEGORY_ZS;
+}
+
+bool isWhitespaceOrNewline(char32_t scalar) {
+  return isWhitespace(scalar) || (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 ||
+         scalar == 0x2029;
+}
+
+std::string trimWhitespace(std::string_view utf8) { return trimmed(utf8, isWhitespace); }
+
+std::string trimWhitespaceAndNewlines(std::string_view utf8) { return trimmed(utf8, isWhitespaceOrNewline); }
+
+std::string lowercased(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Step step = decodeOne(utf8, at);
+    if (step.valid) {
+      appendUtf8(out, static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(step.scalar))));
+    } else {
+      out.append(utf8.substr(at, step.length));  // ill-formed bytes pass through untouched
+    }
+    at += step.length;
+  }
+  return out;
+}
+
+std::string asciiLowercased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::size_t graphemeCount(std::string_view utf8) {
+  std::size_t count = 0;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const Step step = decodeOne(utf8, at);
+    const auto current = static_cast<utf8proc_int32_t>(step.scalar);
+    if (at == 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) ++count;
+    previous = current;
+    at += step.length;
+  }
+  return count;
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c == '\n' || c == '\r') {
+      lines.emplace_back(text.substr(start, at - start));
+      at += (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+      start = at;
+    } else {
+      ++at;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+bool isControlCharacter(char32_t scalar) { return categoryOf(scalar) == UTF8PROC_CATEGORY_CC; }
+
+}  // namespace lumarc::text
