@@ -1,0 +1,42 @@
+#include <cerrno>
+#include <string>
+
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+std::shared_ptr<FaultInjector> FaultInjector::counting() { return std::make_shared<FaultInjector>(); }
+
+std::shared_ptr<FaultInjector> FaultInjector::failingAt(std::uint64_t operation) {
+  auto faults = std::make_shared<FaultInjector>();
+  faults->mode_ = Mode::failOnce;
+  faults->target_ = operation;
+  return faults;
+}
+
+std::shared_ptr<FaultInjector> FaultInjector::crashingAt(std::uint64_t operation) {
+  auto faults = std::make_shared<FaultInjector>();
+  faults->mode_ = Mode::crash;
+  faults->target_ = operation;
+  return faults;
+}
+
+void FaultInjector::beforeMutation(std::string_view /*operation*/, const Path& path) {
+  // The number is taken atomically, so concurrent callers each get their own and exactly one meets the target.
+  const std::uint64_t number = count_.fetch_add(1) + 1;
+  switch (mode_) {
+    case Mode::countOnly:
+      return;
+    case Mode::failOnce:
+      if (number == target_) throw PlatformError("injected", path, EIO);
+      return;
+    case Mode::crash:
+      if (crashed_.load() || number >= target_) {
+        crashed_.store(true);
+        throw SimulatedCrash();
+      }
+      return;
+  }
+}
+
+}  // namespace lumarc

@@ -1,0 +1,54 @@
+#pragma once
+
+// Helpers shared by the FileManager source files. Not part of the platform layer's interface: components use
+// FileManager, never these.
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/UniqueFd.hpp"
+
+namespace lumarc::fsdetail {
+
+[[noreturn]] inline void fail(std::string_view operation, const Path& path, int errorNumber) {
+  throw PlatformError(std::string(operation), path, errorNumber);
+}
+
+// Repeats a system call while it is interrupted by a signal.
+template <typename Call>
+auto retryOnInterrupt(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result != -1 || errno != EINTR) return result;
+  }
+}
+
+FileType typeFromMode(mode_t mode) noexcept;
+
+// The folder holding `path` ("." for a bare name, "/" for "/").
+Path parentOf(const Path& path);
+
+// Writes every byte, resuming after short writes and interruptions.
+void writeAll(int fd, std::string_view bytes, std::string_view operation, const Path& path);
+
+UniqueFd openDirectory(const Path& path, std::string_view operation);
+UniqueFd openDirectoryAt(int parentFd, const char* name, const Path& pathForErrors, std::string_view operation);
+void fsyncOrFail(int fd, std::string_view operation, const Path& path);
+void fsyncDirectory(const Path& path, std::string_view operation);
+
+// Entry names of an open folder (the descriptor stays open and owned by the caller).
+std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors);
+
+// 16 hexadecimal digits from the kernel's random source, for unguessable sibling names.
+std::string randomSuffix();
+
+// Removes `name` inside the folder `parentFd` (a whole tree when it is a folder), never following a link.
+// Returns 0 or an errno.
+int removeTreeAt(int parentFd, const char* name);
+
+}  // namespace lumarc::fsdetail

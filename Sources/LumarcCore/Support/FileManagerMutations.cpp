@@ -1,0 +1,258 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "LumarcCore/Support/FileManagerDetail.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+
+// Writes, moves, links and removals. Each public member is exactly one counted operation.
+
+namespace lumarc {
+
+using namespace fsdetail;
+
+namespace {
+
+#ifndef RENAME_NOREPLACE
+constexpr unsigned int RENAME_NOREPLACE = 1;
+#endif
+
+// A file this object created and that must disappear again unless the operation completes.
+class CreatedEntryGuard {
+ public:
+  CreatedEntryGuard(int directoryFd, std::string name) : directoryFd_(directoryFd), name_(std::move(name)) {}
+  ~CreatedEntryGuard() {
+    if (armed_) ::unlinkat(directoryFd_, name_.c_str(), 0);
+  }
+  CreatedEntryGuard(const CreatedEntryGuard&) = delete;
+  CreatedEntryGuard& operator=(const CreatedEntryGuard&) = delete;
+  void dismiss() noexcept { armed_ = false; }
+
+ private:
+  int directoryFd_;
+  std::string name_;
+  bool armed_ = true;
+};
+
+std::string nameOf(const Path& path, std::string_view operation) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") fail(operation, path, EINVAL);
+  return name;
+}
+
+// The bits a replaced file had (following a link to it), when it is a regular file.
+std::optional<mode_t> existingFileBits(int directoryFd, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(directoryFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return std::nullopt;
+}
+
+int renameNoReplace(const char* from, const char* to) {
+  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+}
+
+void syncParents(const Path& first, const Path& second, std::string_view operation) {
+  const Path a = parentOf(first);
+  const Path b = parentOf(second);
+  fsyncDirectory(a, operation);
+  if (FileManager::standardize(a) != FileManager::standardize(b)) fsyncDirectory(b, operation);
+}
+
+Path withoutTrailingSlash(const Path& path) {
+  std::string text = path.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return Path(text);
+}
+
+void removeItemOnce(const Path& given, bool ignoreAbsence) {
+  const Path path = withoutTrailingSlash(given);
+  const Path parent = parentOf(path);
+  const std::string name = nameOf(path, "remove");
+  UniqueFd parentFd(retryOnInterrupt([&] { return ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!parentFd) {
+    if (ignoreAbsence && (errno == ENOENT || errno == ENOTDIR)) return;
+    fail("remove", path, errno);
+  }
+  const int error = removeTreeAt(parentFd.get(), name.c_str());
+  if (error == ENOENT && ignoreAbsence) return;
+  if (error != 0) fail("remove", path, error);
+  fsyncOrFail(parentFd.get(), "remove", parent);
+}
+
+}  // namespace
+
+namespace fsdetail {
+
+int removeTreeAt(int parentFd, const char* name) {
+  struct stat st {};
+  if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name, 0) == 0 ? 0 : errno;
+  // A folder this process owns may have been made read-only (a copied package keeps its modes); removing it
+  // on purpose needs the owner's rights back first.
+  if (st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
+    if (::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0) != 0) return errno;
+  }
+  UniqueFd directory(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!directory) return errno;
+  std::vector<std::string> names;
+  try {
+    names = namesIn(directory.get(), Path(name));
+  } catch (const PlatformError& error) {
+    return error.errorNumber();
+  }
+  for (const std::string& child : names) {
+    const int error = removeTreeAt(directory.get(), child.c_str());
+    if (error != 0 && error != ENOENT) return error;
+  }
+  directory.reset();
+  return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+}  // namespace fsdetail
+
+void FileManager::writeAtomically(const Path& path, std::string_view bytes, std::optional<mode_t> permissions) const {
+  beforeMutation("writeAtomically", path);
+  const std::string name = nameOf(path, "writeAtomically");
+  const Path directory = parentOf(path);
+  const UniqueFd directoryFd = openDirectory(directory, "writeAtomically");
+  const mode_t bits = permissions ? *permissions : existingFileBits(directoryFd.get(), name).value_or(0644);
+
+  std::string temporaryName;
+  UniqueFd file;
+  for (int attempt = 0; attempt < 16 && !file; ++attempt) {
+    temporaryName = "." + name + "." + randomSuffix() + ".tmp";
+    file.reset(retryOnInterrupt([&] {
+      return ::openat(directoryFd.get(), temporaryName.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
+    if (!file && errno != EEXIST) fail("writeAtomically", path, errno);
+  }
+  if (!file) fail("writeAtomically", path, EEXIST);
+  CreatedEntryGuard guard(directoryFd.get(), temporaryName);
+
+  writeAll(file.get(), bytes, "writeAtomically", path);
+  // fchmod rather than the creation mode, so the umask cannot narrow the bits the caller asked for.
+  if (::fchmod(file.get(), bits) != 0) fail("writeAtomically", path, errno);
+  fsyncOrFail(file.get(), "writeAtomically", path);
+  if (file.closeChecked() != 0) fail("writeAtomically", path, errno);
+  if (::renameat(directoryFd.get(), temporaryName.c_str(), directoryFd.get(), name.c_str()) != 0) {
+    fail("writeAtomically", path, errno);
+  }
+  guard.dismiss();
+  fsyncOrFail(directoryFd.get(), "writeAtomically", directory);
+}
+
+void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t permissions) const {
+  beforeMutation("writeNewFile", path);
+  const std::string name = nameOf(path, "writeNewFile");
+  const Path directory = parentOf(path);
+  const UniqueFd directoryFd = openDirectory(directory, "writeNewFile");
+  UniqueFd file(retryOnInterrupt([&] {
+    return ::openat(directoryFd.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }));
+  if (!file) fail("writeNewFile", path, errno);
+  CreatedEntryGuard guard(directoryFd.get(), name);
+  writeAll(file.get(), bytes, "writeNewFile", path);
+  if (::fchmod(file.get(), permissions) != 0) fail("writeNewFile", path, errno);
+  fsyncOrFail(file.get(), "writeNewFile", path);
+  if (file.closeChecked() != 0) fail("writeNewFile", path, errno);
+  guard.dismiss();
+  fsyncOrFail(directoryFd.get(), "writeNewFile", directory);
+}
+
+void FileManager::writeInPlace(const Path& path, std::string_view bytes) const {
+  beforeMutation("writeInPlace", path);
+  UniqueFd file(
+      retryOnInterrupt([&] { return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); }));
+  if (!file) fail("writeInPlace", path, errno);
+  writeAll(file.get(), bytes, "writeInPlace", path);
+  fsyncOrFail(file.get(), "writeInPlace", path);
+  if (file.closeChecked() != 0) fail("writeInPlace", path, errno);
+}
+
+void FileManager::moveNoReplace(const Path& from, const Path& to) const {
+  beforeMutation("moveNoReplace", from);
+  if (renameNoReplace(from.c_str(), to.c_str()) != 0) {
+    const int error = errno;
+    if (error != EINVAL && error != ENOSYS) fail("moveNoReplace", from, error);
+    // The file system lacks the flag: a hard link is just as exclusive for anything but a folder.
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) fail("moveNoReplace", from, errno);
+    if (S_ISDIR(st.st_mode)) fail("moveNoReplace", from, error);
+    if (::link(from.c_str(), to.c_str()) != 0) fail("moveNoReplace", to, errno);
+    if (::unlink(from.c_str()) != 0) {
+      const int unlinkError = errno;
+      ::unlink(to.c_str());
+      fail("moveNoReplace", from, unlinkError);
+    }
+  }
+  syncParents(from, to, "moveNoReplace");
+}
+
+void FileManager::createDirectory(const Path& path, mode_t permissions) const {
+  beforeMutation("createDirectory", path);
+  if (::mkdir(path.c_str(), 0700) != 0) fail("createDirectory", path, errno);
+  if (::chmod(path.c_str(), permissions) != 0) {
+    const int error = errno;
+    ::rmdir(path.c_str());
+    fail("createDirectory", path, error);
+  }
+  fsyncDirectory(parentOf(path), "createDirectory");
+}
+
+void FileManager::createDirectories(const Path& path, mode_t permissions) const {
+  beforeMutation("createDirectories", path);
+  const Path full = standardize(path);
+  Path current("/");
+  for (const Path& part : full.relative_path()) {
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) == 0) {
+      if (::chmod(current.c_str(), permissions) != 0) fail("createDirectories", current, errno);
+      fsyncDirectory(parentOf(current), "createDirectories");
+      continue;
+    }
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(current.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) fail("createDirectories", current, ENOTDIR);
+      continue;
+    }
+    fail("createDirectories", current, error);
+  }
+}
+
+void FileManager::createSymlink(const Path& target, const Path& link) const {
+  beforeMutation("createSymlink", link);
+  if (::symlink(target.c_str(), link.c_str()) != 0) fail("createSymlink", link, errno);
+  fsyncDirectory(parentOf(link), "createSymlink");
+}
+
+void FileManager::setPermissions(const Path& path, mode_t permissions) const {
+  beforeMutation("setPermissions", path);
+  if (::chmod(path.c_str(), permissions) != 0) fail("setPermissions", path, errno);
+}
+
+void FileManager::removeFile(const Path& path) const {
+  beforeMutation("removeFile", path);
+  if (::unlink(path.c_str()) != 0) fail("removeFile", path, errno);
+  fsyncDirectory(parentOf(path), "removeFile");
+}
+
+void FileManager::removeItem(const Path& path) const {
+  beforeMutation("removeItem", path);
+  removeItemOnce(path, false);
+}
+
+void FileManager::removeIfPresent(const Path& path) const {
+  beforeMutation("removeIfPresent", path);
+  removeItemOnce(path, true);
+}
+
+void FileManager::syncDirectory(const Path& directory) const {
+  beforeMutation("syncDirectory", directory);
+  fsyncDirectory(directory, "syncDirectory");
+}
+
+}  // namespace lumarc

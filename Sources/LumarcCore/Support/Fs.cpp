@@ -1,0 +1,288 @@
+#include "LumarcCore/Support/Fs.hpp"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "LumarcCore/Support/FileManagerDetail.hpp"
+
+// Paths, queries, reads and the shared helpers. Mutations live in FileManagerMutations.cpp, copies in
+// FileManagerCopy.cpp, hashing in FileManagerHash.cpp.
+
+namespace lumarc {
+
+namespace fsdetail {
+
+FileType typeFromMode(mode_t mode) noexcept {
+  if (S_ISREG(mode)) return FileType::regular;
+  if (S_ISDIR(mode)) return FileType::directory;
+  if (S_ISLNK(mode)) return FileType::symlink;
+  return FileType::other;
+}
+
+Path parentOf(const Path& path) {
+  if (path == "/") return path;
+  Path parent = path.parent_path();
+  return parent.empty() ? Path(".") : parent;
+}
+
+void writeAll(int fd, std::string_view bytes, std::string_view operation, const Path& path) {
+  while (!bytes.empty()) {
+    const ssize_t written = retryOnInterrupt([&] { return ::write(fd, bytes.data(), bytes.size()); });
+    if (written < 0) fail(operation, path, errno);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+UniqueFd openDirectory(const Path& path, std::string_view operation) {
+  UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+  if (!fd) fail(operation, path, errno);
+  return fd;
+}
+
+UniqueFd openDirectoryAt(int parentFd, const char* name, const Path& pathForErrors, std::string_view operation) {
+  UniqueFd fd(retryOnInterrupt(
+      [&] { return ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }));
+  if (!fd) fail(operation, pathForErrors, errno);
+  return fd;
+}
+
+void fsyncOrFail(int fd, std::string_view operation, const Path& path) {
+  if (retryOnInterrupt([&] { return ::fsync(fd); }) != 0) fail(operation, path, errno);
+}
+
+void fsyncDirectory(const Path& path, std::string_view operation) {
+  const UniqueFd fd = openDirectory(path, operation);
+  fsyncOrFail(fd.get(), operation, path);
+}
+
+std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors) {
+  // fdopendir takes the descriptor over, so it gets a duplicate; rewinding makes repeated listings complete.
+  UniqueFd copy(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
+  if (!copy) fail("list", pathForErrors, errno);
+  UniqueDir dir(::fdopendir(copy.get()));
+  if (!dir) fail("list", pathForErrors, errno);
+  copy.release();
+  ::rewinddir(dir.get());
+  std::vector<std::string> names;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) fail("list", pathForErrors, errno);
+      break;
+    }
+    const std::string_view name(entry->d_name);
+    if (name == "." || name == "..") continue;
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+std::string randomSuffix() {
+  std::array<unsigned char, 8> bytes{};
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      fail("getrandom", Path(), errno);
+    }
+    filled += static_cast<std::size_t>(got);
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  for (const unsigned char byte : bytes) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0f]);
+  }
+  return text;
+}
+
+}  // namespace fsdetail
+
+using namespace fsdetail;
+
+namespace {
+
+std::vector<std::string> componentsOf(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t slash = text.find('/', start);
+    const std::size_t end = slash == std::string::npos ? text.size() : slash;
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+std::string joinAbsolute(const std::vector<std::string>& parts, std::size_t count) {
+  if (count == 0) return "/";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += "/" + parts[i];
+  return text;
+}
+
+Path absoluteText(const Path& path) {
+  if (path.is_absolute()) return path;
+  std::error_code error;
+  const Path current = std::filesystem::current_path(error);
+  if (error) fail("getcwd", path, error.value());
+  return current / path;
+}
+
+// Opens a file for reading without blocking on a FIFO (the flag is cleared again for a regular file).
+UniqueFd openForReading(const Path& path, bool noFollow, bool refuseNonRegular, struct stat& info) {
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (noFollow) flags |= O_NOFOLLOW;
+  UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), flags); }));
+  if (!fd) fail("open", path, errno);
+  if (::fstat(fd.get(), &info) != 0) fail("fstat", path, errno);
+  if (S_ISDIR(info.st_mode)) fail("read", path, EISDIR);
+  if (!S_ISREG(info.st_mode) && (refuseNonRegular || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+    fail("read", path, EINVAL);
+  }
+  const int current = ::fcntl(fd.get(), F_GETFL);
+  if (current < 0 || ::fcntl(fd.get(), F_SETFL, current & ~O_NONBLOCK) != 0) fail("fcntl", path, errno);
+  return fd;
+}
+
+// Reads up to `limit` bytes; `limit` of nullopt reads to the end.
+std::string readUpTo(int fd, std::optional<std::uint64_t> limit, std::uint64_t sizeHint, const Path& path) {
+  std::string bytes;
+  const std::uint64_t reserve = limit ? std::min(*limit, sizeHint) : sizeHint;
+  bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(reserve, 64u << 20)));
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    std::size_t want = buffer.size();
+    if (limit) {
+      const std::uint64_t left = *limit - bytes.size();
+      if (left == 0) break;
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, left));
+    }
+    const ssize_t got = retryOnInterrupt([&] { return ::read(fd, buffer.data(), want); });
+    if (got < 0) fail("read", path, errno);
+    if (got == 0) break;
+    bytes.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return bytes;
+}
+
+FileInfo infoFrom(const struct stat& st) {
+  FileInfo info;
+  info.type = typeFromMode(st.st_mode);
+  info.permissions = st.st_mode & 07777;
+  info.size = static_cast<std::int64_t>(st.st_size);
+  info.modificationSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  return info;
+}
+
+FileInfo statOrMissing(const Path& path, bool followLinks) {
+  struct stat st {};
+  const int result = followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  if (result == 0) return infoFrom(st);
+  if (errno == ENOENT || errno == ENOTDIR || (followLinks && errno == ELOOP)) return FileInfo{};
+  fail(followLinks ? "stat" : "lstat", path, errno);
+}
+
+}  // namespace
+
+Path FileManager::standardize(const Path& path) {
+  const std::vector<std::string> parts = componentsOf(absoluteText(path).string());
+  std::vector<std::string> kept;
+  for (const std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty()) kept.pop_back();
+      continue;
+    }
+    kept.push_back(part);
+  }
+  return Path(joinAbsolute(kept, kept.size()));
+}
+
+Path FileManager::resolve(const Path& path) {
+  // The prefix is resolved as the kernel would walk it (a ".." after a link leaves the link's target), so
+  // ".." is not collapsed before the existing part has been resolved.
+  const std::vector<std::string> parts = componentsOf(absoluteText(path).string());
+  for (std::size_t count = parts.size();; --count) {
+    const std::string prefix = joinAbsolute(parts, count);
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(prefix.c_str(), nullptr), &::free);
+    if (real || count == 0) {
+      std::string text = real ? std::string(real.get()) : std::string("/");
+      for (std::size_t i = count; i < parts.size(); ++i) text += "/" + parts[i];
+      return standardize(Path(text));
+    }
+  }
+}
+
+bool FileManager::isSameOrInside(const Path& path, const Path& root) {
+  return standardize(path) == standardize(root) || isStrictlyInside(path, root);
+}
+
+bool FileManager::isStrictlyInside(const Path& path, const Path& root) {
+  const std::string pathText = standardize(path).string();
+  const std::string rootText = standardize(root).string();
+  if (rootText == "/") return pathText != "/";
+  return pathText.size() > rootText.size() + 1 && pathText.compare(0, rootText.size(), rootText) == 0 &&
+         pathText[rootText.size()] == '/';
+}
+
+FileInfo FileManager::lstatInfo(const Path& path) const { return statOrMissing(path, false); }
+
+FileInfo FileManager::statInfo(const Path& path) const { return statOrMissing(path, true); }
+
+std::string FileManager::readFile(const Path& path, std::optional<std::uint64_t> maxBytes) const {
+  struct stat info {};
+  const UniqueFd fd = openForReading(path, false, false, info);
+  if (maxBytes && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > *maxBytes) {
+    fail("read", path, EFBIG);
+  }
+  // One byte past the limit tells a file that grew since fstat from one that fits exactly.
+  std::optional<std::uint64_t> limit;
+  if (maxBytes) limit = *maxBytes + 1;
+  std::string bytes = readUpTo(fd.get(), limit, static_cast<std::uint64_t>(info.st_size), path);
+  if (maxBytes && bytes.size() > *maxBytes) fail("read", path, EFBIG);
+  return bytes;
+}
+
+std::string FileManager::readPrefix(const Path& path, std::uint64_t maxBytes, bool noFollow) const {
+  struct stat info {};
+  const UniqueFd fd = openForReading(path, noFollow, noFollow, info);
+  return readUpTo(fd.get(), maxBytes, static_cast<std::uint64_t>(info.st_size), path);
+}
+
+std::string FileManager::readLink(const Path& path) const {
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) fail("readlink", path, errno);
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::vector<std::string> FileManager::listNames(const Path& directory) const {
+  const UniqueFd fd = openDirectory(directory, "list");
+  return namesIn(fd.get(), directory);
+}
+
+void FileManager::beforeMutation(std::string_view operation, const Path& path) const {
+  if (faults_) faults_->beforeMutation(operation, path);
+}
+
+}  // namespace lumarc

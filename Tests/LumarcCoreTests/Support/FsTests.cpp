@@ -1,0 +1,370 @@
+#include "LumarcCore/Support/Fs.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+
+namespace lumarc {
+namespace {
+
+using testing::TemporaryDirectory;
+
+void writeText(const Path& path, const std::string& text, mode_t mode = 0644) {
+  std::ofstream(path, std::ios::binary) << text;
+  ::chmod(path.c_str(), mode);
+}
+
+mode_t modeOf(const Path& path) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+// Names in the folder other than the ones a test put there on purpose: leftover temporary siblings.
+std::vector<std::string> sortedNames(const FileManager& fs, const Path& directory) {
+  auto names = fs.listNames(directory);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+int errnoOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const PlatformError& error) {
+    return error.errorNumber();
+  }
+  return 0;
+}
+
+// ---- paths ----
+
+TEST(FileManagerPaths, StandardizeIsLexical) {
+  const Path cwd = std::filesystem::current_path();
+  const struct {
+    const char* input;
+    Path expected;
+  } cases[] = {
+      {"/", "/"},
+      {"//", "/"},
+      {"/a//b/", "/a/b"},
+      {"/a/./b/.", "/a/b"},
+      {"/a/b/../c", "/a/c"},
+      {"/../..", "/"},
+      {"/a/..", "/"},
+      {"rel/x", cwd / "rel/x"},
+      {".", cwd},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileManager::standardize(c.input), c.expected) << c.input;
+}
+
+TEST(FileManagerPaths, ResolveFollowsExistingLinksAndKeepsTheMissingRest) {
+  TemporaryDirectory temp;
+  std::filesystem::create_directories(temp / "real/inner");
+  std::filesystem::create_directory_symlink(temp / "real", temp / "link");
+  std::filesystem::create_symlink(temp / "nowhere/target", temp / "dangling");
+  const struct {
+    Path input;
+    Path expected;
+  } cases[] = {
+      {temp / "link", temp / "real"},
+      {temp / "link/inner", temp / "real/inner"},
+      {temp / "link/missing/more/", temp / "real/missing/more"},
+      {temp / "link/./inner/../x", temp / "real/x"},
+      {temp / "dangling", temp / "dangling"},
+      {temp / "dangling/below", temp / "dangling/below"},
+      {temp / "link/inner/missing/..", temp / "real/inner"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileManager::resolve(c.input), c.expected) << c.input;
+
+  // ".." after an existing link leaves the link's target, as the kernel walks it.
+  std::filesystem::create_directory_symlink(temp / "real/inner", temp / "deep");
+  EXPECT_EQ(FileManager::resolve(temp / "deep/.."), temp / "real");
+}
+
+TEST(FileManagerPaths, InsideComparesWholeComponents) {
+  const struct {
+    const char* path;
+    const char* root;
+    bool sameOrInside;
+    bool strictlyInside;
+  } cases[] = {
+      {"/a/b", "/a/b", true, false},     {"/a/b/c", "/a/b", true, true},  {"/a/bc", "/a/b", false, false},
+      {"/a", "/a/b", false, false},      {"/a/b/", "/a/b", true, false},  {"/a/b/../c", "/a/b", false, false},
+      {"/x", "/", true, true},           {"/", "/", true, false},         {"/a/b/./c", "/a/b/", true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FileManager::isSameOrInside(c.path, c.root), c.sameOrInside) << c.path << " in " << c.root;
+    EXPECT_EQ(FileManager::isStrictlyInside(c.path, c.root), c.strictlyInside) << c.path << " in " << c.root;
+  }
+}
+
+// ---- queries and reads ----
+
+TEST(FileManagerQueries, TypesDistinguishLinksFromTheirTargets) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "file", "abc", 0640);
+  std::filesystem::create_directory(temp / "dir");
+  std::filesystem::create_symlink(temp / "dir", temp / "dirLink");
+  std::filesystem::create_symlink(temp / "gone", temp / "dangling");
+
+  EXPECT_EQ(fs.typeOf(temp / "file"), FileType::regular);
+  EXPECT_EQ(fs.lstatInfo(temp / "file").permissions, 0640u);
+  EXPECT_EQ(fs.lstatInfo(temp / "file").size, 3);
+  EXPECT_EQ(fs.typeOf(temp / "dir"), FileType::directory);
+  EXPECT_EQ(fs.typeOf(temp / "dirLink"), FileType::symlink);
+  EXPECT_TRUE(fs.isDirectoryFollowingLinks(temp / "dirLink"));
+  EXPECT_TRUE(fs.exists(temp / "dangling"));
+  EXPECT_EQ(fs.statInfo(temp / "dangling").type, FileType::missing);
+  EXPECT_EQ(fs.typeOf(temp / "absent"), FileType::missing);
+  EXPECT_EQ(fs.typeOf(temp / "file/below"), FileType::missing);
+  EXPECT_EQ(fs.readLink(temp / "dangling"), (temp / "gone").string());
+}
+
+TEST(FileManagerReads, ReadFileHonoursTheCap) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "f", "0123456789");
+  EXPECT_EQ(fs.readFile(temp / "f"), "0123456789");
+  EXPECT_EQ(fs.readFile(temp / "f", 10), "0123456789");
+  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "f", 9); }), EFBIG);
+  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "missing"); }), ENOENT);
+  EXPECT_EQ(errnoOf([&] { fs.readFile(temp.path()); }), EISDIR);
+}
+
+TEST(FileManagerReads, ReadPrefixIsBoundedAndRefusesLinksAndFifosWhenAsked) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "f", "0123456789");
+  std::filesystem::create_symlink(temp / "f", temp / "link");
+  ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+
+  EXPECT_EQ(fs.readPrefix(temp / "f", 4), "0123");
+  EXPECT_EQ(fs.readPrefix(temp / "f", 100), "0123456789");
+  EXPECT_EQ(fs.readPrefix(temp / "link", 4), "0123");
+  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "link", 4, true); }), ELOOP);
+  // A FIFO with no writer would block an ordinary open forever.
+  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "fifo", 4, true); }), EINVAL);
+  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "fifo", 4, false); }), EINVAL);
+  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "fifo"); }), EINVAL);
+}
+
+TEST(FileManagerReads, ListNamesReturnsRawBytes) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  const std::string latin1 = "caf\xE9";  // not valid UTF-8
+  writeText(temp / latin1, "x");
+  writeText(temp / "plain", "y");
+  EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"caf\xE9", "plain"}));
+  EXPECT_EQ(errnoOf([&] { fs.listNames(temp / "plain"); }), ENOTDIR);
+}
+
+// ---- atomic writes ----
+
+TEST(FileManagerWrites, WriteAtomicallyCreatesWithDefaultBitsAndKeepsReplacedBits) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  const mode_t oldMask = ::umask(077);
+  fs.writeAtomically(temp / "new", "fresh");
+  ::umask(oldMask);
+  EXPECT_EQ(fs.readFile(temp / "new"), "fresh");
+  EXPECT_EQ(modeOf(temp / "new"), 0644u);
+
+  writeText(temp / "private", "old", 0600);
+  fs.writeAtomically(temp / "private", "new contents");
+  EXPECT_EQ(fs.readFile(temp / "private"), "new contents");
+  EXPECT_EQ(modeOf(temp / "private"), 0600u);
+
+  fs.writeAtomically(temp / "private", "explicit", 0640);
+  EXPECT_EQ(modeOf(temp / "private"), 0640u);
+  EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"new", "private"}));
+}
+
+TEST(FileManagerWrites, FailedAtomicWriteLeavesTheTargetAndNoSibling) {
+  TemporaryDirectory temp;
+  writeText(temp / "doc", "original", 0600);
+  // Renaming a file onto a folder fails after the sibling was written and synced: the late failure path.
+  std::filesystem::create_directory(temp / "folder");
+  writeText(temp / "folder/inside", "kept");
+  const FileManager fs;
+  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "folder", "x"); }), EISDIR);
+  EXPECT_EQ(fs.readFile(temp / "folder/inside"), "kept");
+  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "missingDir/doc", "x"); }), ENOENT);
+
+  const FileManager failing(FaultInjector::failingAt(1));
+  EXPECT_EQ(errnoOf([&] { failing.writeAtomically(temp / "doc", "replacement"); }), EIO);
+  EXPECT_EQ(fs.readFile(temp / "doc"), "original");
+  EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"doc", "folder"}));
+}
+
+TEST(FileManagerWrites, FailedAtomicWriteInReadOnlyFolderKeepsOriginal) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission checks do not apply to root";
+  TemporaryDirectory temp;
+  const FileManager fs;
+  std::filesystem::create_directory(temp / "ro");
+  writeText(temp / "ro/doc", "original");
+  ::chmod((temp / "ro").c_str(), 0555);
+  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "ro/doc", "x"); }), EACCES);
+  EXPECT_EQ(fs.readFile(temp / "ro/doc"), "original");
+  EXPECT_EQ(sortedNames(fs, temp / "ro"), (std::vector<std::string>{"doc"}));
+}
+
+TEST(FileManagerWrites, WriteNewFileRefusesAnExistingEntry) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  fs.writeNewFile(temp / "a", "one", 0600);
+  EXPECT_EQ(modeOf(temp / "a"), 0600u);
+  EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "a", "two"); }), EEXIST);
+  EXPECT_EQ(fs.readFile(temp / "a"), "one");
+  std::filesystem::create_symlink(temp / "elsewhere", temp / "link");
+  EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "link", "two"); }), EEXIST);
+  EXPECT_FALSE(fs.exists(temp / "elsewhere"));
+
+  fs.writeInPlace(temp / "a", "replaced");
+  EXPECT_EQ(fs.readFile(temp / "a"), "replaced");
+  EXPECT_EQ(modeOf(temp / "a"), 0600u);
+}
+
+// ---- moves ----
+
+TEST(FileManagerMoves, MoveNoReplaceRefusesAnyExistingDestination) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "src", "source");
+  writeText(temp / "dstFile", "destination");
+  std::filesystem::create_directory(temp / "dstDir");
+  std::filesystem::create_directory(temp / "srcDir");
+  std::filesystem::create_symlink(temp / "nowhere", temp / "dstLink");
+
+  for (const char* destination : {"dstFile", "dstDir", "dstLink"}) {
+    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "src", temp / destination); }), EEXIST) << destination;
+    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "srcDir", temp / destination); }), EEXIST) << destination;
+  }
+  EXPECT_EQ(fs.readFile(temp / "src"), "source");
+  EXPECT_EQ(fs.readFile(temp / "dstFile"), "destination");
+  EXPECT_EQ(fs.typeOf(temp / "srcDir"), FileType::directory);
+  EXPECT_EQ(fs.typeOf(temp / "dstLink"), FileType::symlink);
+
+  fs.moveNoReplace(temp / "src", temp / "moved");
+  fs.moveNoReplace(temp / "srcDir", temp / "movedDir");
+  EXPECT_FALSE(fs.exists(temp / "src"));
+  EXPECT_EQ(fs.readFile(temp / "moved"), "source");
+  EXPECT_EQ(fs.typeOf(temp / "movedDir"), FileType::directory);
+  EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "src", temp / "again"); }), ENOENT);
+}
+
+// ---- copies ----
+
+TEST(FileManagerCopies, CopyItemKeepsModesAndCopiesLinksAsLinks) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  const Path source = temp / "pkg";
+  std::filesystem::create_directories(source / "scripts");
+  std::filesystem::create_directory(source / "empty");
+  writeText(source / "SKILL.md", "# skill\n", 0644);
+  writeText(source / "scripts/run.sh", "#!/bin/sh\n", 0755);
+  writeText(source / "secret", "s", 0600);
+  std::filesystem::create_symlink("SKILL.md", source / "relative-link");
+  std::filesystem::create_symlink("/nonexistent/target", source / "dangling");
+  ::chmod((source / "scripts").c_str(), 0750);
+  ::chmod((source / "empty").c_str(), 0555);
+
+  fs.copyItem(source, temp / "copy");
+  const Path copy = temp / "copy";
+  EXPECT_EQ(modeOf(copy), modeOf(source));
+  EXPECT_EQ(modeOf(copy / "scripts"), 0750u);
+  EXPECT_EQ(modeOf(copy / "empty"), 0555u);
+  EXPECT_EQ(modeOf(copy / "scripts/run.sh"), 0755u);
+  EXPECT_EQ(modeOf(copy / "secret"), 0600u);
+  EXPECT_EQ(fs.readFile(copy / "scripts/run.sh"), "#!/bin/sh\n");
+  EXPECT_EQ(fs.typeOf(copy / "relative-link"), FileType::symlink);
+  EXPECT_EQ(fs.readLink(copy / "relative-link"), "SKILL.md");
+  EXPECT_EQ(fs.readLink(copy / "dangling"), "/nonexistent/target");
+  EXPECT_EQ(sortedNames(fs, copy), sortedNames(fs, source));
+
+  // A top-level link is copied as the link, a file on its own keeps its bits.
+  fs.copyItem(source / "relative-link", temp / "linkCopy");
+  EXPECT_EQ(fs.readLink(temp / "linkCopy"), "SKILL.md");
+  fs.copyFile(source / "scripts/run.sh", temp / "run.sh");
+  EXPECT_EQ(modeOf(temp / "run.sh"), 0755u);
+}
+
+TEST(FileManagerCopies, CopyRefusesAnExistingDestinationAndCleansUpAfterFailure) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  std::filesystem::create_directories(temp / "src/a");
+  writeText(temp / "src/a/file", "data");
+  writeText(temp / "existing", "mine");
+  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "existing"); }), EEXIST);
+  EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "src/a/file", temp / "existing"); }), EEXIST);
+  EXPECT_EQ(fs.readFile(temp / "existing"), "mine");
+
+  // A FIFO deep inside the tree cannot be copied: nothing of the partial copy may remain.
+  ASSERT_EQ(::mkfifo((temp / "src/a/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "dst"); }), EINVAL);
+  EXPECT_FALSE(fs.exists(temp / "dst"));
+  EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "src/a", temp / "dst"); }), EISDIR);
+  EXPECT_FALSE(fs.exists(temp / "dst"));
+}
+
+// ---- directories and removal ----
+
+TEST(FileManagerDirectories, CreateAndRemoveTrees) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  const mode_t oldMask = ::umask(077);
+  fs.createDirectories(temp / "a/b/c", 0750);
+  ::umask(oldMask);
+  EXPECT_EQ(modeOf(temp / "a/b/c"), 0750u);
+  fs.createDirectories(temp / "a/b/c");  // present: no error
+  EXPECT_EQ(errnoOf([&] { fs.createDirectory(temp / "a"); }), EEXIST);
+  writeText(temp / "a/file", "x");
+  EXPECT_EQ(errnoOf([&] { fs.createDirectories(temp / "a/file/d"); }), ENOTDIR);
+
+  // A read-only folder inside the tree does not stop a deliberate removal; a link's target survives.
+  writeText(temp / "outside", "keep");
+  std::filesystem::create_symlink(temp / "outside", temp / "a/b/link");
+  writeText(temp / "a/b/c/f", "x");
+  ::chmod((temp / "a/b/c").c_str(), 0500);
+  fs.removeItem(temp / "a");
+  EXPECT_FALSE(fs.exists(temp / "a"));
+  EXPECT_EQ(fs.readFile(temp / "outside"), "keep");
+
+  EXPECT_EQ(errnoOf([&] { fs.removeItem(temp / "a"); }), ENOENT);
+  EXPECT_EQ(errnoOf([&] { fs.removeFile(temp / "a"); }), ENOENT);
+  fs.removeIfPresent(temp / "a");
+  fs.removeIfPresent(temp / "no/such/parent");
+
+  std::filesystem::create_symlink(temp / "outside", temp / "link");
+  fs.removeFile(temp / "link");
+  EXPECT_TRUE(fs.exists(temp / "outside"));
+  fs.setPermissions(temp / "outside", 0604);
+  EXPECT_EQ(modeOf(temp / "outside"), 0604u);
+}
+
+TEST(PlatformError, MessageNamesOperationPathAndReason) {
+  const FileManager fs;
+  try {
+    fs.readFile("/nonexistent-lumarc/file");
+    FAIL() << "expected a PlatformError";
+  } catch (const PlatformError& error) {
+    EXPECT_EQ(error.errorNumber(), ENOENT);
+    EXPECT_EQ(error.path(), Path("/nonexistent-lumarc/file"));
+    EXPECT_NE(std::string(error.what()).find("/nonexistent-lumarc/file"), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find("No such file"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
