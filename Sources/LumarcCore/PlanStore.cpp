@@ -8,6 +8,8 @@
 #include <cassert>
 #include <utility>
 
+#include "LumarcCore/Support/DataRootLock.hpp"
+
 namespace lumarc {
 namespace {
 
@@ -147,6 +149,8 @@ DeploymentPlanStore::DeploymentPlanStore(Path rootURL, FileManager fileManager, 
 
 Path DeploymentPlanStore::defaultRootURL() { return currentHomeDirectory() / ".ombrel" / "plans"; }
 
+Path DeploymentPlanStore::dataRoot() const { return FileManager::standardize(rootURL_).parent_path(); }
+
 Path DeploymentPlanStore::recordPath(const Uuid& id) const { return rootURL_ / id.string() / kRecordFileName; }
 
 StoredDeploymentPlan DeploymentPlanStore::read(const Uuid& id) const {
@@ -204,6 +208,9 @@ std::vector<StoredDeploymentPlan> DeploymentPlanStore::list() const {
 }
 
 StoredDeploymentPlan DeploymentPlanStore::approve(const Uuid& id, const std::string& digest) const {
+  // Without the lock, an approval that read "pending" before an apply finished could write "approved" over
+  // "applied" and open the plan to a second apply.
+  const DataRootLock lock(dataRoot());
   StoredDeploymentPlan stored = read(id);
   if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
   if (stored.isExpired(clock_())) throw DeploymentPlanStoreError::expired(id.string());

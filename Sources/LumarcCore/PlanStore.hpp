@@ -33,8 +33,12 @@
 // unreadable or undecodable one (corruptRecord); errors of the file system while creating the plan folder,
 // listing or writing pass through unchanged as PlatformError. A failed operation leaves plan.json as it was.
 //
-// Concurrency: no threads. Each change is a read, a decision and an atomic replace; two writers racing on one
-// plan end with the last write (callers that apply hold the data-root lock around the whole apply).
+// Concurrency: no threads. Each change is a read, a decision and an atomic replace, so readers never see a
+// half-written record. The data root is the plans folder's parent. approve() holds the data-root lock
+// (DataRootLock) for its read and write; requireApprovedForApply() and markApplied() take no lock, because
+// the apply that calls them holds that lock from the gate to the mark (the lock is not re-entrant: a caller
+// must not hold it while it calls approve()). With both rules, an approval can never write "approved" over a
+// plan that an apply has just marked "applied".
 
 #include <optional>
 #include <string>
@@ -137,6 +141,7 @@ class DeploymentPlanStore {
   Path recordPath(const Uuid& id) const;
 
  private:
+  Path dataRoot() const;
   StoredDeploymentPlan read(const Uuid& id) const;
   void write(const StoredDeploymentPlan& stored) const;
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
+
+#include "LumarcCore/Support/DataRootLock.hpp"
 
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -199,6 +202,17 @@ TEST_F(PlanStoreTest, AFailedWriteLeavesTheRecordAsItWas) {
     EXPECT_EQ(fileBytes(plan.id), before);
     EXPECT_EQ(FileManager().listNames(root_ / plan.id.string()), std::vector<std::string>{"plan.json"});
   }
+}
+
+TEST_F(PlanStoreTest, ApprovalWaitsForTheDataRootLock) {
+  const DeploymentPlan plan = makePlan();
+  store().save(plan, "/s");
+  std::optional<DataRootLock> held(std::in_place, temporary_.path());
+  auto approval = std::async(std::launch::async, [&] { return store().approve(plan.id, kDigest); });
+  EXPECT_EQ(approval.wait_for(300ms), std::future_status::timeout) << "approved while an apply held the lock";
+  EXPECT_EQ(store().load(plan.id).approvalState, DeploymentApprovalState::pending);
+  held.reset();
+  EXPECT_EQ(approval.get().approvalState, DeploymentApprovalState::approved);
 }
 
 TEST_F(PlanStoreTest, LoadReportsMissingAndCorruptRecords) {
