@@ -17,7 +17,8 @@ std::string nfc(std::string_view utf8);
 
 // The system's ordering: NFC forms compared by Unicode scalar value; texts whose NFC forms are equal are
 // ordered by their raw bytes, so the order is total and never depends on the order things were found in.
-// Invalid UTF-8 compares by raw bytes. Returns <0, 0, >0.
+// Invalid UTF-8 compares by raw bytes: its raw bytes stand in for the NFC form, which keeps the order total
+// (transitive) even when valid and invalid texts are sorted together. Returns <0, 0, >0.
 int compare(std::string_view a, std::string_view b);
 inline bool less(std::string_view a, std::string_view b) { return compare(a, b) < 0; }
 struct Less {
@@ -30,17 +31,20 @@ std::string orderingKey(std::string_view bytes);
 // Equality under canonical equivalence (equal NFC forms).
 bool canonicallyEqual(std::string_view a, std::string_view b);
 
-std::u32string decode(std::string_view utf8);  // invalid sequences become U+FFFD
+std::u32string decode(std::string_view utf8);  // each ill-formed piece becomes one U+FFFD
+// Surrogates and values above U+10FFFF are written as U+FFFD.
 std::string encode(std::u32string_view scalars);
 
 // The platform's "whitespaces" (Unicode Zs plus tab) and "whitespacesAndNewlines" (adds U+000A–U+000D,
 // U+0085, U+2028, U+2029).
 bool isWhitespace(char32_t scalar);
 bool isWhitespaceOrNewline(char32_t scalar);
+// Trimming removes whole scalars from both ends; everything between is kept byte for byte.
 std::string trimWhitespace(std::string_view utf8);
 std::string trimWhitespaceAndNewlines(std::string_view utf8);
 
-// Full Unicode lower-casing (utf8proc's mapping), and ASCII-only lower-casing for codes and hosts.
+// Unicode lower-casing scalar by scalar (utf8proc's simple mapping; ill-formed bytes are kept as they are),
+// and ASCII-only lower-casing for codes and hosts.
 std::string lowercased(std::string_view utf8);
 std::string asciiLowercased(std::string_view text);
 

@@ -76,6 +76,7 @@ TEST(Text, NormalisesToNfc) {
       {"\xE1\x84\x80\xE1\x85\xA1", "\xEA\xB0\x80"},                 // Hangul jamo ᄀ+ᅡ → 가
       {"q\xCC\x87\xCC\xA3", "q\xCC\xA3\xCC\x87"},                   // canonical reordering of marks
       {"\xE0\xA5\x98", "\xE0\xA4\x95\xE0\xA4\xBC"},                 // composition exclusion U+0958
+      {std::string("a\0", 2) + kDecomposedE, std::string("a\0", 2) + kPrecomposedE},  // NUL is a character
       {"\xFF" + kDecomposedE, "\xFF" + kDecomposedE},               // invalid input is left alone
   };
   for (const auto& [input, expected] : cases) {
