@@ -1,0 +1,270 @@
+#include "LumarcCore/Support/Process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "LumarcCore/Support/UniqueFd.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void fail(const Path& path, int errorNumber) { throw PlatformError("spawn", path, errorNumber); }
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  posix_spawn_file_actions_t* get() noexcept { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_{};
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  posix_spawnattr_t* get() noexcept { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_{};
+};
+
+// The spawned child. Until it is reaped, destruction kills its group and reaps it, so an exception can
+// never leave a running program or a zombie behind.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  ~Child() {
+    if (reaped_) return;
+    ::kill(-pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t pid() const noexcept { return pid_; }
+  bool reaped() const noexcept { return reaped_; }
+  int status() const noexcept { return status_; }
+
+  // Reaps the child when it has ended; returns whether it has.
+  bool tryReap() {
+    if (reaped_) return true;
+    const pid_t result = ::waitpid(pid_, &status_, WNOHANG);
+    if (result == pid_) reaped_ = true;
+    return reaped_;
+  }
+  void signalGroup(int signalNumber) const noexcept { ::kill(-pid_, signalNumber); }
+
+ private:
+  pid_t pid_;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+struct Pipe {
+  UniqueFd readEnd;
+  UniqueFd writeEnd;
+};
+
+// Descriptors 0–2 are reserved for the child's standard streams, so pipe ends live above them.
+UniqueFd aboveStandardStreams(UniqueFd fd, const Path& program) {
+  if (fd.get() > 2) return fd;
+  UniqueFd moved(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+  if (!moved) fail(program, errno);
+  return moved;
+}
+
+Pipe makePipe(const Path& program) {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) fail(program, errno);
+  Pipe pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+  pipe.readEnd = aboveStandardStreams(std::move(pipe.readEnd), program);
+  pipe.writeEnd = aboveStandardStreams(std::move(pipe.writeEnd), program);
+  const int flags = ::fcntl(pipe.readEnd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(pipe.readEnd.get(), F_SETFL, flags | O_NONBLOCK) != 0) fail(program, errno);
+  return pipe;
+}
+
+struct OutputStream {
+  UniqueFd fd;
+  std::string text;
+  bool truncated = false;
+
+  bool open() const noexcept { return fd.valid(); }
+
+  // Reads what is available now; closes the descriptor at end of file.
+  void drain(std::size_t limit, const Path& program) {
+    std::array<char, 65536> buffer{};
+    while (fd) {
+      const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+        fail(program, errno);
+      }
+      if (got == 0) {
+        fd.reset();
+        return;
+      }
+      const std::size_t room = limit - std::min(limit, text.size());
+      const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
+      text.append(buffer.data(), kept);
+      if (kept < static_cast<std::size_t>(got)) truncated = true;
+    }
+  }
+};
+
+bool hasNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+
+void validate(const ProcessRequest& request) {
+  const std::string& program = request.program.native();
+  if (!request.program.is_absolute() || hasNul(program)) fail(request.program, EINVAL);
+  for (const std::string& argument : request.arguments) {
+    if (hasNul(argument)) fail(request.program, EINVAL);
+  }
+  for (const auto& [name, value] : request.environment) {
+    if (name.empty() || name.find('=') != std::string::npos || hasNul(name) || hasNul(value)) {
+      fail(request.program, EINVAL);
+    }
+  }
+}
+
+ProcessResult collect(Child& child, OutputStream& output, OutputStream& error, const ProcessRequest& request) {
+  ProcessResult result;
+  const Clock::time_point deadline = Clock::now() + request.timeLimit;
+  const Clock::time_point lastMoment = deadline + request.terminationGrace;
+  std::optional<Clock::time_point> killAt;         // set when SIGTERM went out
+  std::optional<Clock::time_point> stopReadingAt;  // set when the child was reaped
+  bool killed = false;
+
+  UniqueFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (!stopReadingAt && child.tryReap()) stopReadingAt = std::min(now + request.terminationGrace, lastMoment);
+    if (child.reaped() && !output.open() && !error.open()) break;
+
+    if (!child.reaped() && !killAt && now >= deadline) {
+      child.signalGroup(SIGTERM);
+      result.timedOut = true;
+      killAt = now + request.terminationGrace;
+    }
+    if (killAt && !killed && now >= *killAt) {
+      child.signalGroup(SIGKILL);
+      killed = true;
+    }
+    if (stopReadingAt && now >= *stopReadingAt) {
+      // Only what the child started can still hold the pipes: it goes, and so does the wait for it.
+      child.signalGroup(SIGKILL);
+      output.drain(request.outputLimit, request.program);
+      error.drain(request.outputLimit, request.program);
+      break;
+    }
+
+    Clock::time_point wake = Clock::time_point::max();
+    if (!child.reaped() && !killAt) wake = std::min(wake, deadline);
+    if (killAt && !killed) wake = std::min(wake, *killAt);
+    if (stopReadingAt) wake = std::min(wake, *stopReadingAt);
+    std::array<pollfd, 3> polled{};
+    nfds_t count = 0;
+    for (const OutputStream* stream : {&output, &error}) {
+      if (stream->open()) polled[count++] = pollfd{stream->fd.get(), POLLIN, 0};
+    }
+    const bool watchChild = !child.reaped() && pidFd.valid();
+    if (watchChild) polled[count++] = pollfd{pidFd.get(), POLLIN, 0};
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
+    // Without a process descriptor the child's end is noticed by looking now and then.
+    if (!child.reaped() && !pidFd.valid()) wait = std::min(wait, std::chrono::milliseconds(10));
+    const int timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000));
+    if (::poll(polled.data(), count, timeout) < 0 && errno != EINTR) fail(request.program, errno);
+    output.drain(request.outputLimit, request.program);
+    error.drain(request.outputLimit, request.program);
+  }
+
+  if (WIFEXITED(child.status())) result.exitCode = WEXITSTATUS(child.status());
+  if (WIFSIGNALED(child.status())) result.signal = WTERMSIG(child.status());
+  return result;
+}
+
+}  // namespace
+
+ProcessResult Process::run(const ProcessRequest& request) {
+  validate(request);
+
+  std::vector<std::string> arguments{request.program.native()};
+  arguments.insert(arguments.end(), request.arguments.begin(), request.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> entries;
+  for (const auto& [name, value] : request.environment) entries.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& entry : entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  UniqueFd workingDirectory;
+  if (request.workingDirectory) {
+    workingDirectory.reset(::open(request.workingDirectory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!workingDirectory) fail(*request.workingDirectory, errno);
+  }
+  Pipe outputPipe = makePipe(request.program);
+  Pipe errorPipe = makePipe(request.program);
+
+  SpawnActions actions;
+  int status = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), outputPipe.writeEnd.get(), STDOUT_FILENO);
+  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), errorPipe.writeEnd.get(), STDERR_FILENO);
+  if (status == 0 && workingDirectory) {
+    status = posix_spawn_file_actions_addfchdir_np(actions.get(), workingDirectory.get());
+  }
+  if (status == 0) status = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+
+  SpawnAttributes attributes;
+  sigset_t noSignals;
+  sigset_t allSignals;
+  sigemptyset(&noSignals);
+  sigfillset(&allSignals);
+  if (status == 0) {
+    status = posix_spawnattr_setflags(attributes.get(),
+                                      POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  }
+  if (status == 0) status = posix_spawnattr_setsigmask(attributes.get(), &noSignals);
+  if (status == 0) status = posix_spawnattr_setsigdefault(attributes.get(), &allSignals);
+  if (status != 0) fail(request.program, status);
+
+  pid_t pid = 0;
+  status = ::posix_spawn(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
+  if (status != 0) fail(request.program, status);
+  Child child(pid);
+  outputPipe.writeEnd.reset();
+  errorPipe.writeEnd.reset();
+  workingDirectory.reset();
+
+  OutputStream output{std::move(outputPipe.readEnd), {}, false};
+  OutputStream error{std::move(errorPipe.readEnd), {}, false};
+  ProcessResult result = collect(child, output, error, request);
+  result.standardOutput = std::move(output.text);
+  result.standardError = std::move(error.text);
+  result.outputTruncated = output.truncated || error.truncated;
+  return result;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,70 @@
+#pragma once
+
+// Runs an outside program and collects what it printed. Never through a shell: the program is an absolute
+// path and the arguments are passed as they are.
+//
+// The child starts with:
+//   - exactly the environment of the request (nothing is inherited; the caller builds the map);
+//   - stdin from /dev/null, stdout and stderr on two pipes, every other descriptor closed;
+//   - its own session and process group, default signal dispositions and an empty signal mask;
+//   - the requested working directory, or the caller's when none is given.
+// Each stream keeps at most `outputLimit` bytes; the rest is read and discarded (`outputTruncated`).
+//
+// When `timeLimit` passes, SIGTERM goes to the whole process group, and SIGKILL after `terminationGrace`;
+// `timedOut` is then set. When the child ends but something it started still holds the output pipes, the
+// output is read for at most `terminationGrace` more (never past the time limit plus the grace), then the
+// rest of the group is killed and reading stops, so no descendant can keep the call waiting.
+// The result tells the truth about the end: `exitCode` for a normal exit, `signal` for a death by signal.
+//
+// Throws PlatformError for a program path that is not absolute or an argument/environment entry that
+// cannot be passed (EINVAL), a program that is missing or not executable (the spawn's errno), a working
+// directory that cannot be opened, or a failure of the pipes.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+struct ProcessRequest {
+  Path program;                                   // absolute path of the executable; also argv[0]
+  std::vector<std::string> arguments;             // argv[1...]
+  std::map<std::string, std::string> environment;  // the child's whole environment
+  std::optional<Path> workingDirectory;
+  std::chrono::milliseconds timeLimit{60'000};
+  std::chrono::milliseconds terminationGrace{2'000};
+  std::size_t outputLimit = 4u << 20;  // bytes kept per stream
+
+  bool operator==(const ProcessRequest&) const = default;
+};
+
+struct ProcessResult {
+  std::optional<int> exitCode;  // set when the program exited
+  std::optional<int> signal;    // set when a signal ended it
+  bool timedOut = false;        // the time limit passed and the group was told to stop
+  std::string standardOutput;
+  std::string standardError;
+  bool outputTruncated = false;  // either stream went over the limit
+
+  bool operator==(const ProcessResult&) const = default;
+  // Exited with 0 within the time limit.
+  bool succeeded() const noexcept { return !timedOut && exitCode == 0; }
+};
+
+// The seam components take, so that tests can answer with stand-ins or canned results.
+using ProcessRunner = std::function<ProcessResult(const ProcessRequest&)>;
+
+class Process {
+ public:
+  static ProcessResult run(const ProcessRequest& request);
+  // A runner that calls `run`.
+  static ProcessRunner runner() { return [](const ProcessRequest& request) { return run(request); }; }
+};
+
+}  // namespace lumarc
