@@ -1,0 +1,104 @@
+#include "LumarcCore/SkillAssetWalk.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/DeploymentError.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+using Path = std::filesystem::path;
+
+// A name that is not valid UTF-8 cannot be recorded as a manifest path; name it in the error with the invalid
+// bytes replaced, so that the message stays displayable.
+std::string displayable(std::string_view path) {
+  return text::isValidUtf8(path) ? std::string(path) : text::encode(text::decode(path));
+}
+
+[[noreturn]] void refuse(std::string_view relativePath, std::string_view reason) {
+  throw SkillAssetCopyError(relativePath.empty() ? std::string(".") : displayable(relativePath),
+                            std::string(reason));
+}
+
+// Folders on the current chain from the root (resolved paths): entering one of them again is a cycle.
+class Ancestors {
+ public:
+  bool contains(const std::string& path) const {
+    return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
+  }
+  void push(std::string path) { paths_.push_back(std::move(path)); }
+  void pop() { paths_.pop_back(); }
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+struct Walker {
+  const Path& root;
+  const FileManager& fileManager;
+  const SkillAssetWalkCallbacks& callbacks;
+  Ancestors ancestors;
+
+  void walk(const Path& folder, const std::string& relativePath) {
+    const Path resolved = FileManager::resolve(folder);
+    if (ancestors.contains(resolved.native())) refuse(relativePath, SkillAssetCopyError::linkCycle);
+    ancestors.push(resolved.native());
+
+    std::vector<std::string> names = fileManager.listNames(resolved);
+    std::stable_sort(names.begin(), names.end(), text::Less{});
+    for (const std::string& name : names) {
+      const std::string childPath = relativePath.empty() ? name : relativePath + "/" + name;
+      visit(resolved / name, childPath, name);
+    }
+    ancestors.pop();
+  }
+
+  void visit(const Path& entry, const std::string& relativePath, std::string_view name) {
+    if (!text::isValidUtf8(name)) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+
+    const Path resolved = FileManager::resolve(entry);
+    if (!FileManager::isSameOrInside(resolved, root)) refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
+
+    const FileInfo info = fileManager.statInfo(resolved);
+    switch (info.type) {
+      case FileType::missing:
+        refuse(relativePath, SkillAssetCopyError::linkTargetMissing);
+      case FileType::directory:
+        if (callbacks.onDirectory) callbacks.onDirectory(relativePath);
+        walk(resolved, relativePath);
+        return;
+      case FileType::regular:
+        break;
+      case FileType::symlink:
+      case FileType::other:
+        refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    }
+
+    std::optional<SkillAssetFileReader> reader = SkillAssetFileReader::open(resolved);
+    if (!reader) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    const auto mode = static_cast<std::uint16_t>(reader->permissions() & 0777);
+    callbacks.onFile(SkillAssetWalkFile{relativePath, *reader, mode});
+  }
+};
+
+}  // namespace
+
+Path resolveSkillFolder(const Path& folder, const FileManager& fileManager) {
+  Path resolved = FileManager::resolve(folder);
+  if (fileManager.statInfo(resolved).type != FileType::directory) {
+    throw DeploymentError::skillSourceMissing(resolved.string());
+  }
+  return resolved;
+}
+
+void walkSkillFolder(const Path& root, const FileManager& fileManager, const SkillAssetWalkCallbacks& callbacks) {
+  Walker walker{root, fileManager, callbacks, {}};
+  walker.walk(root, "");
+}
+
+}  // namespace lumarc

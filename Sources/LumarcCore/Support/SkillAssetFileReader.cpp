@@ -1,0 +1,77 @@
+#include "LumarcCore/Support/SkillAssetFileReader.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "LumarcCore/Support/PlatformError.hpp"
+
+namespace lumarc {
+namespace {
+
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+}  // namespace
+
+std::optional<SkillAssetFileReader> SkillAssetFileReader::open(const std::filesystem::path& path) {
+  UniqueFd descriptor;
+  do {
+    descriptor.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  } while (!descriptor && errno == EINTR);
+  if (!descriptor) {
+    // A link (ELOOP) or a socket (ENXIO) where a regular file was seen a moment ago is not a regular file.
+    if (errno == ELOOP || errno == ENXIO) return std::nullopt;
+    throw PlatformError("open", path, errno);
+  }
+  struct stat info {};
+  if (::fstat(descriptor.get(), &info) != 0) throw PlatformError("fstat", path, errno);
+  if (!S_ISREG(info.st_mode)) return std::nullopt;
+  // Regular files never block; clear the flag all the same so reads cannot see EAGAIN.
+  const int flags = ::fcntl(descriptor.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    throw PlatformError("fcntl", path, errno);
+  }
+  ::posix_fadvise(descriptor.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return SkillAssetFileReader(std::move(descriptor), path, info.st_mode & 07777,
+                              static_cast<std::int64_t>(info.st_size));
+}
+
+std::size_t SkillAssetFileReader::readSome(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t count = ::read(descriptor_.get(), buffer, capacity);
+    if (count >= 0) return static_cast<std::size_t>(count);
+    if (errno != EINTR) throw PlatformError("read", path_, errno);
+  }
+}
+
+std::string SkillAssetFileReader::readAll() {
+  std::string content;
+  // The size taken at open is a hint: the file may have grown or shrunk since.
+  content.resize(static_cast<std::size_t>(size_ > 0 ? size_ : 0) + 1);
+  std::size_t used = 0;
+  for (;;) {
+    if (used == content.size()) content.resize(content.size() * 2 + kChunkSize);
+    const std::size_t count = readSome(content.data() + used, content.size() - used);
+    if (count == 0) break;
+    used += count;
+  }
+  content.resize(used);
+  return content;
+}
+
+std::int64_t SkillAssetFileReader::stream(const std::function<void(std::string_view)>& sink) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  std::int64_t total = 0;
+  for (;;) {
+    const std::size_t count = readSome(buffer.get(), kChunkSize);
+    if (count == 0) break;
+    sink(std::string_view(buffer.get(), count));
+    total += static_cast<std::int64_t>(count);
+  }
+  return total;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,45 @@
+#pragma once
+
+// Reads one regular file of a skill folder for the skill-asset walk. The walk has already decided from the
+// entry's attributes that it is a regular file; this reader opens it without following a final symbolic link and
+// without blocking (so a pipe or device swapped in after that check is refused instead of read or hung on), and
+// takes mode and size from the descriptor it reads, so what is hashed, written and reported is one file.
+//
+// open() returns nothing when what it opened is not a regular file; read failures are PlatformError.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "LumarcCore/Support/UniqueFd.hpp"
+
+namespace lumarc {
+
+class SkillAssetFileReader {
+ public:
+  static std::optional<SkillAssetFileReader> open(const std::filesystem::path& path);
+
+  mode_t permissions() const noexcept { return permissions_; }  // st_mode & 07777
+
+  // The whole content, read to the end (not trusting the size taken at open).
+  std::string readAll();
+  // Hands the content to `sink` in chunks and returns the number of bytes read.
+  std::int64_t stream(const std::function<void(std::string_view)>& sink);
+
+ private:
+  SkillAssetFileReader(UniqueFd descriptor, std::filesystem::path path, mode_t permissions, std::int64_t size)
+      : descriptor_(std::move(descriptor)), path_(std::move(path)), permissions_(permissions), size_(size) {}
+  std::size_t readSome(char* buffer, std::size_t capacity);
+
+  UniqueFd descriptor_;
+  std::filesystem::path path_;
+  mode_t permissions_ = 0;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace lumarc
