@@ -7,9 +7,10 @@
 #include "LumarcCore/Support/FileManagerDetail.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 
-// Copies of files, links and folder trees. Durable on return without paying a full fsync round trip per file:
-// each copied file starts its write-back as soon as it is written, and the files are fsynced in batches, so
-// the disk works on many of them at once; each folder is fsynced once its entries exist.
+// Copies of files, links and folder trees, durable on return. A small copy fsyncs each file (its write-back
+// started as soon as it was written, so the disk works on them together) and each folder. A large one would
+// pay a journal commit per fsync, many times what `cp -a` and `sync` cost; it syncs the destination's file
+// system once instead (syncfs), which covers every file and folder it wrote.
 
 namespace lumarc {
 
@@ -19,7 +20,7 @@ namespace {
 
 // Copied entries keep the permission bits only; set-id bits are not carried over to a copy.
 constexpr mode_t kCopiedBits = 0777;
-constexpr std::size_t kSyncBatch = 64;
+constexpr std::size_t kFewFiles = 16;
 
 class CopyContext {
  public:
@@ -27,30 +28,52 @@ class CopyContext {
   CopyContext(const CopyContext&) = delete;
   CopyContext& operator=(const CopyContext&) = delete;
 
-  void fileWritten(UniqueFd file, const Path& path) {
-    ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    pending_.push_back({std::move(file), path});
-    if (pending_.size() >= kSyncBatch) flush();
-  }
-
   // The first entry a copy creates is its top; only then may a failure clean up.
   void created() noexcept { createdTop_ = true; }
   bool createdTop() const noexcept { return createdTop_; }
 
-  void flush() {
+  void fileWritten(UniqueFd file, const Path& path) {
+    if (!wholeFileSystem_) {
+      ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+      pending_.push_back({std::move(file), path});
+      if (pending_.size() > kFewFiles) {
+        wholeFileSystem_ = true;
+        for (auto& [pendingFile, pendingPath] : pending_) closeOrFail(pendingFile, pendingPath);
+        pending_.clear();
+      }
+      return;
+    }
+    closeOrFail(file, path);
+  }
+
+  void directoryFilled(int directory, const Path& path) {
+    if (!wholeFileSystem_) fsyncOrFail(directory, "copy", path);
+  }
+
+  void finish(int destinationParent, const Path& parentPath) {
+    if (wholeFileSystem_) {
+      if (::syncfs(destinationParent) != 0) fail("copy", parentPath, errno);
+      return;
+    }
     for (auto& [file, path] : pending_) {
       fsyncOrFail(file.get(), "copy", path);
-      if (file.closeChecked() != 0) fail("copy", path, errno);
+      closeOrFail(file, path);
     }
     pending_.clear();
+    fsyncOrFail(destinationParent, "copy", parentPath);
   }
 
  private:
+  static void closeOrFail(UniqueFd& file, const Path& path) {
+    if (file.closeChecked() != 0) fail("copy", path, errno);
+  }
+
   struct Pending {
     UniqueFd file;
     Path path;
   };
   std::vector<Pending> pending_;
+  bool wholeFileSystem_ = false;
   bool createdTop_ = false;
 };
 
@@ -122,7 +145,7 @@ void copyEntry(int sourceParent, const std::string& name, int destinationParent,
     }
     // The folder's own bits come last, so a read-only folder could still be filled.
     if (::fchmod(destination.get(), st.st_mode & kCopiedBits) != 0) fail("copy", to, errno);
-    fsyncOrFail(destination.get(), "copy", to);
+    context.directoryFilled(destination.get(), to);
     return;
   }
 
@@ -183,13 +206,14 @@ void FileManager::copyFile(const Path& from, const Path& to) const {
 
 void FileManager::copyItem(const Path& from, const Path& to) const {
   beforeMutation("copyItem", to);
+  // A folder copied into itself would copy its own copy until the path grew too long.
+  if (isStrictlyInside(resolve(to), resolve(from))) fail("copy", to, EINVAL);
   const CopyEnds ends = openEnds(from, to);
   CopyContext context;
   try {
     copyEntry(ends.sourceParent.get(), ends.sourceName, ends.destinationParent.get(), ends.destinationName, from, to,
               context);
-    context.flush();
-    fsyncOrFail(ends.destinationParent.get(), "copy", parentOf(to));
+    context.finish(ends.destinationParent.get(), parentOf(to));
   } catch (...) {
     if (context.createdTop()) removeTreeAt(ends.destinationParent.get(), ends.destinationName.c_str());
     throw;

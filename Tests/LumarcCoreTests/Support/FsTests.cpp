@@ -300,6 +300,32 @@ TEST(FileManagerCopies, CopyItemKeepsModesAndCopiesLinksAsLinks) {
   EXPECT_EQ(modeOf(temp / "run.sh"), 0755u);
 }
 
+TEST(FileManagerCopies, ALargeTreeIsCopiedCompletely) {
+  // Enough files that the copy makes durable the whole file system at once rather than file by file.
+  TemporaryDirectory temp;
+  const FileManager fs;
+  for (int folder = 0; folder < 4; ++folder) {
+    const Path directory = temp / "src" / std::to_string(folder);
+    std::filesystem::create_directories(directory);
+    for (int file = 0; file < 12; ++file) {
+      writeText(directory / std::to_string(file), std::string(static_cast<std::size_t>(file * 1000), 'a' + folder),
+                file % 2 == 0 ? 0644 : 0600);
+    }
+    ::chmod(directory.c_str(), 0750);
+  }
+  fs.copyItem(temp / "src", temp / "dst");
+  for (int folder = 0; folder < 4; ++folder) {
+    const std::string name = std::to_string(folder);
+    EXPECT_EQ(modeOf(temp / "dst" / name), 0750u);
+    EXPECT_EQ(sortedNames(fs, temp / "dst" / name), sortedNames(fs, temp / "src" / name));
+    for (int file = 0; file < 12; ++file) {
+      const Path relative = Path(name) / std::to_string(file);
+      EXPECT_EQ(fs.readFile(temp / "dst" / relative), fs.readFile(temp / "src" / relative)) << relative;
+      EXPECT_EQ(modeOf(temp / "dst" / relative), modeOf(temp / "src" / relative)) << relative;
+    }
+  }
+}
+
 TEST(FileManagerCopies, CopyRefusesAnExistingDestinationAndCleansUpAfterFailure) {
   TemporaryDirectory temp;
   const FileManager fs;
@@ -316,6 +342,10 @@ TEST(FileManagerCopies, CopyRefusesAnExistingDestinationAndCleansUpAfterFailure)
   EXPECT_FALSE(fs.exists(temp / "dst"));
   EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "src/a", temp / "dst"); }), EISDIR);
   EXPECT_FALSE(fs.exists(temp / "dst"));
+
+  ::unlink((temp / "src/a/pipe").c_str());
+  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "src/a/inner"); }), EINVAL);
+  EXPECT_EQ(fs.listNames(temp / "src/a"), std::vector<std::string>{"file"});
 }
 
 // ---- directories and removal ----
