@@ -15,27 +15,44 @@ struct CaseText {
 CaseText textOf(DeploymentError::Case kind) noexcept {
   using C = DeploymentError::Case;
   switch (kind) {
-    case C::skillNotFound: return {"SKILL_NOT_FOUND", "找不到 Skill：", true};
-    case C::skillBlocked: return {"SKILL_BLOCKED", "Skill 含阻塞问题，不能部署：", true};
-    case C::pathOutsideRoot: return {"PATH_OUTSIDE_ROOT", "目标路径超出项目根目录：", true};
-    case C::skillSourceMissing: return {"SKILL_SOURCE_MISSING", "Skill 快照不存在或不是目录：", true};
-    case C::skillSourceChanged: return {"SKILL_SOURCE_CHANGED", "Skill 快照在生成计划后发生变化：", true};
-    case C::invalidMarkerID: return {"RULE_MARKER_INVALID", "受管块 ID 无效：", true};
-    case C::planNotFound: return {"PLAN_NOT_FOUND", "找不到计划：", true};
-    case C::symlinkDetected: return {"PATH_SYMLINK", "目标路径包含符号链接，管理器拒绝写入：", true};
-    case C::projectNotFound: return {"PROJECT_NOT_FOUND", "项目根目录不存在：", true};
-    case C::unsupportedAgent: return {"AGENT_UNSUPPORTED", "不支持的目标 agent：", true};
-    case C::instructionNotFound: return {"INSTRUCTION_NOT_FOUND", "找不到指令片段：", true};
+    case C::skillNotFound:
+      return {"SKILL_NOT_FOUND", "找不到 Skill：", true};
+    case C::skillBlocked:
+      return {"SKILL_BLOCKED", "Skill 含阻塞问题，不能部署：", true};
+    case C::pathOutsideRoot:
+      return {"PATH_OUTSIDE_ROOT", "目标路径超出项目根目录：", true};
+    case C::skillSourceMissing:
+      return {"SKILL_SOURCE_MISSING", "Skill 快照不存在或不是目录：", true};
+    case C::skillSourceChanged:
+      return {"SKILL_SOURCE_CHANGED", "Skill 快照在生成计划后发生变化：", true};
+    case C::invalidMarkerID:
+      return {"RULE_MARKER_INVALID", "受管块 ID 无效：", true};
+    case C::planNotFound:
+      return {"PLAN_NOT_FOUND", "找不到计划：", true};
+    case C::symlinkDetected:
+      return {"PATH_SYMLINK", "目标路径包含符号链接，管理器拒绝写入：", true};
+    case C::projectNotFound:
+      return {"PROJECT_NOT_FOUND", "项目根目录不存在：", true};
+    case C::unsupportedAgent:
+      return {"AGENT_UNSUPPORTED", "不支持的目标 agent：", true};
+    case C::instructionNotFound:
+      return {"INSTRUCTION_NOT_FOUND", "找不到指令片段：", true};
     case C::unmanagedSkillConflict:
       return {"SKILL_TARGET_CONFLICT", "目标技能不是鸾匣管理的内容，不能覆盖：", true};
-    case C::managedSkillDrift: return {"SKILL_MANAGED_DRIFT", "受管技能已被修改，需先处理差异：", true};
+    case C::managedSkillDrift:
+      return {"SKILL_MANAGED_DRIFT", "受管技能已被修改，需先处理差异：", true};
     case C::unmanagedRuleConflict:
       return {"RULE_TARGET_CONFLICT", "已有同标记规则不属于鸾匣，不能替换：", true};
-    case C::managedRuleDrift: return {"RULE_MANAGED_DRIFT", "受管规则已被修改，需先处理差异：", true};
-    case C::noChanges: return {"PLAN_NO_CHANGES", "计划没有可执行的变更。", false};
-    case C::planDigestMismatch: return {"PLAN_DIGEST_MISMATCH", "计划内容与 digest 不一致。", false};
-    case C::planAlreadyApplied: return {"PLAN_ALREADY_APPLIED", "计划已经执行，不能重复应用。", false};
-    case C::invalidPlan: return {"PLAN_INVALID", "计划不完整或已过期。", false};
+    case C::managedRuleDrift:
+      return {"RULE_MANAGED_DRIFT", "受管规则已被修改，需先处理差异：", true};
+    case C::noChanges:
+      return {"PLAN_NO_CHANGES", "计划没有可执行的变更。", false};
+    case C::planDigestMismatch:
+      return {"PLAN_DIGEST_MISMATCH", "计划内容与 digest 不一致。", false};
+    case C::planAlreadyApplied:
+      return {"PLAN_ALREADY_APPLIED", "计划已经执行，不能重复应用。", false};
+    case C::invalidPlan:
+      return {"PLAN_INVALID", "计划不完整或已过期。", false};
   }
   assert(false && "unknown DeploymentError case");
   return {"PLAN_INVALID", "计划不完整或已过期。", false};
@@ -56,8 +73,12 @@ DeploymentError::DeploymentError(Case kind, std::optional<std::string> payload)
   assert(payload_.has_value() == textOf(kind).hasPayload);
 }
 
-std::string_view DeploymentError::codeOf(Case kind) noexcept { return textOf(kind).code; }
-bool DeploymentError::hasPayload(Case kind) noexcept { return textOf(kind).hasPayload; }
+std::string_view DeploymentError::codeOf(Case kind) noexcept {
+  return textOf(kind).code;
+}
+bool DeploymentError::hasPayload(Case kind) noexcept {
+  return textOf(kind).hasPayload;
+}
 
 DeploymentError DeploymentError::skillNotFound(std::string skillID) {
   return {Case::skillNotFound, std::move(skillID)};
@@ -104,9 +125,17 @@ DeploymentError DeploymentError::unmanagedRuleConflict(std::string path) {
 DeploymentError DeploymentError::managedRuleDrift(std::string path) {
   return {Case::managedRuleDrift, std::move(path)};
 }
-DeploymentError DeploymentError::noChanges() { return {Case::noChanges, std::nullopt}; }
-DeploymentError DeploymentError::planDigestMismatch() { return {Case::planDigestMismatch, std::nullopt}; }
-DeploymentError DeploymentError::planAlreadyApplied() { return {Case::planAlreadyApplied, std::nullopt}; }
-DeploymentError DeploymentError::invalidPlan() { return {Case::invalidPlan, std::nullopt}; }
+DeploymentError DeploymentError::noChanges() {
+  return {Case::noChanges, std::nullopt};
+}
+DeploymentError DeploymentError::planDigestMismatch() {
+  return {Case::planDigestMismatch, std::nullopt};
+}
+DeploymentError DeploymentError::planAlreadyApplied() {
+  return {Case::planAlreadyApplied, std::nullopt};
+}
+DeploymentError DeploymentError::invalidPlan() {
+  return {Case::invalidPlan, std::nullopt};
+}
 
 }  // namespace lumarc

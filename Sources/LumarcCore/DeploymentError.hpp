@@ -1,7 +1,7 @@
 #pragma once
 
-// The error of planning and apply, shared by the planners, the skill copier, the executor, the library and the
-// service facade. Each value is one case; fifteen cases name the identifier, agent or path they are about
+// The error of planning and apply, shared by the planners, the skill copier, the executor, the library and
+// the service facade. Each value is one case; fifteen cases name the identifier, agent or path they are about
 // (the payload), four carry nothing. The code depends only on the case; the Chinese message is the case's
 // fixed text followed directly by the payload.
 //

@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::uint16_t kExecuteBits = 0111;
 
-bool isExecutable(std::uint16_t mode) { return (mode & kExecuteBits) != 0; }
+bool isExecutable(std::uint16_t mode) {
+  return (mode & kExecuteBits) != 0;
+}
 
 // JSON string literal as the content hash writes it: UTF-8 unchanged, "/" unescaped, only the quotation mark,
 // the backslash and control characters escaped.
@@ -24,13 +26,27 @@ void appendJsonString(std::string& out, std::string_view value) {
   for (const char c : value) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (byte < 0x20) {
           out += "\\u00";
@@ -68,7 +84,9 @@ std::int64_t sizeOrZero(const FileManager& fileManager, const std::filesystem::p
 // ---- records ----
 
 void to_json(nlohmann::json& json, const SkillAssetFile& value) {
-  json = Json{{"path", value.path}, {"sha256", value.sha256}, {"executable", value.executable},
+  json = Json{{"path", value.path},
+              {"sha256", value.sha256},
+              {"executable", value.executable},
               {"bytes", value.bytes}};
 }
 
@@ -94,7 +112,9 @@ std::vector<std::string> SkillAssetCopyResult::files() const {
 }
 
 SkillAssetCopyError::SkillAssetCopyError(std::string path, std::string reason)
-    : LumarcCodedError("SKILL_ASSET_UNSAFE", path + "：" + reason), path_(std::move(path)), reason_(std::move(reason)) {}
+    : LumarcCodedError("SKILL_ASSET_UNSAFE", path + "：" + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
 
 // ---- hashing ----
 
@@ -136,7 +156,8 @@ SkillAssetHashEntry SkillAssetCopier::hashEntry(const SkillAssetFile& file) {
 
 // ---- walks that write nothing ----
 
-SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from, const FileManager& fileManager) {
+SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from,
+                                               const FileManager& fileManager) {
   const std::filesystem::path source = resolveSkillFolder(from, fileManager);
   std::vector<SkillAssetHashEntry> entries;
   std::int64_t total = 0;
@@ -162,9 +183,10 @@ std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::file
                                                                  const FileManager& fileManager) {
   const std::filesystem::path source = resolveSkillFolder(from, fileManager);
   std::vector<SkillAssetFileRecord> records;
-  walkSkillFolder(source, fileManager, {{}, [&](const SkillAssetWalkFile& file) {
-                                          records.push_back({file.relativePath, file.reader.readAll(), file.mode});
-                                        }});
+  walkSkillFolder(source, fileManager,
+                  {{}, [&](const SkillAssetWalkFile& file) {
+                     records.push_back({file.relativePath, file.reader.readAll(), file.mode});
+                   }});
   sortByPath(records, [](const SkillAssetFileRecord& r) -> const std::string& { return r.relativePath; });
   return records;
 }

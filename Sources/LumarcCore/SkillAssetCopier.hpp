@@ -2,39 +2,38 @@
 
 // A skill is a folder, and everything the system records about a skill's content rests on one definition, the
 // content hash ("sha256:path-content-executable:v1"): the SHA-256 of a compact JSON list giving, for every
-// regular file of the folder in path order, its relative path, the SHA-256 of its bytes and whether any execute
-// bit is set. Timestamps, owners, sizes, empty folders and the other permission bits never enter it.
+// regular file of the folder in path order, its relative path, the SHA-256 of its bytes and whether any
+// execute bit is set. Timestamps, owners, sizes, empty folders and the other permission bits never enter it.
 //
-// SkillAssetCopier walks a skill folder under one set of rules and, on that walk, copies it, analyses it (manifest
-// and content hash, nothing written) or collects its files. The same walk serves all three, so a folder has one
-// content hash whichever of them computed it, and a copy hashes like its source.
+// SkillAssetCopier walks a skill folder under one set of rules and, on that walk, copies it, analyses it
+// (manifest and content hash, nothing written) or collects its files. The same walk serves all three, so a
+// folder has one content hash whichever of them computed it, and a copy hashes like its source.
 //
 // The walk:
-//   - lists every entry, hidden ones and ".git" included, sorted per folder by text::compare (NFC, then bytes);
-//   - follows a symbolic link only while it resolves inside the folder; the entry is recorded under the link's
-//     own path with its target's content and permissions, and a copy holds a real file or folder there;
+//   - lists every entry, hidden ones and ".git" included, sorted per folder by text::compare;
+//   - follows a symbolic link only while it resolves inside the folder; the entry is recorded under the
+//     link's own path with its target's content and permissions, and a copy holds a real entry there;
 //   - refuses, with SkillAssetCopyError (code "SKILL_ASSET_UNSAFE"), at the first fault in walk order:
-//       "软链越出 Skill 根目录"   an entry resolving outside the folder
-//       "软链形成循环"           a folder entered while it is already one of its own ancestors on the walk
-//       "软链目标不存在"         a dangling symbolic link
-//       "仅允许普通文件"         anything that is neither a folder nor a regular file (pipe, socket, device),
-//                               and an entry whose name is not valid UTF-8 (it could not be recorded as a path)
-//   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing (resolved path).
+//       "软链越出 Skill 根目录"  an entry resolving outside the folder
+//       "软链形成循环"  a folder entered again while it is one of its own ancestors on the walk
+//       "软链目标不存在"  a dangling symbolic link
+//       "仅允许普通文件"  neither a folder nor a regular file (pipe, socket, device), and also an
+//                        entry whose name is not valid UTF-8 (it cannot be recorded as a path)
+//   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing.
 // Platform failures (listing, reading, writing) are PlatformError, passed on unchanged.
 //
 // copy() is all or nothing: it builds the copy in a fresh hidden sibling of the destination and moves it into
-// place only once it is complete, so a failed copy leaves no destination behind and an existing destination is
-// replaced only by a finished copy.
+// place only once it is complete, so a failed copy leaves no destination behind and an existing destination
+// is replaced only by a finished copy.
 //
 // All operations are static, synchronous and keep no state.
 
 #include <cstdint>
 #include <filesystem>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "LumarcCore/LumarcCodedError.hpp"
 
@@ -44,8 +43,8 @@ class FileManager;
 
 // One file of a skill folder. JSON keys are the field names; decoding requires all four.
 struct SkillAssetFile {
-  std::string path;     // relative to the folder, "/"-separated, no leading "/"
-  std::string sha256;   // 64 lower-case hexadecimal digits
+  std::string path;         // relative to the folder, "/"-separated, no leading "/"
+  std::string sha256;       // 64 lower-case hexadecimal digits
   bool executable = false;  // mode & 0111 != 0
   std::int64_t bytes = 0;   // size as the file system reports it; 0 when it cannot be read
 
@@ -60,7 +59,8 @@ void from_json(const nlohmann::json& json, SkillAssetFile& value);
 struct SkillAssetCopyResult {
   std::vector<SkillAssetFile> fileManifest;
   std::string contentHash;
-  std::int64_t bytes = 0;  // sum of the content lengths of all entries (a file reached by two paths counts twice)
+  // Sum of the content lengths of all entries (a file reached by two paths counts twice).
+  std::int64_t bytes = 0;
 
   SkillAssetCopyResult() = default;
   SkillAssetCopyResult(std::vector<SkillAssetFile> fileManifest, std::string contentHash, std::int64_t bytes);
@@ -125,12 +125,12 @@ class SkillAssetCopier {
   static SkillAssetCopyResult copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                    const FileManager& fileManager);
 
-  // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never held
-  // whole. Throws as copy() does.
+  // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
+  // held whole. Throws as copy() does.
   static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager);
 
-  // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content at
-  // once. Throws as analyze() does.
+  // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content
+  // at once. Throws as analyze() does.
   static std::vector<SkillAssetFileRecord> collectFiles(const std::filesystem::path& from,
                                                         const FileManager& fileManager);
 

@@ -1,7 +1,7 @@
-// SkillAssetCopier::copy. The copy is built in a private hidden sibling of the destination and moved into place
-// only when it is complete: a copy that fails half-way (an unsafe entry deep in the folder, a full disk) must not
-// leave a partial skill folder where a host or the executor would take it for the real one, nor destroy the
-// folder it was meant to replace.
+// SkillAssetCopier::copy. The copy is built in a private hidden sibling of the destination and moved into
+// place only when it is complete: a copy that fails half-way (an unsafe entry deep in the folder, a full
+// disk) must not leave a partial skill folder where a host or the executor would take it for the real one,
+// nor destroy the folder it was meant to replace.
 
 #include <string>
 #include <utility>
@@ -65,15 +65,19 @@ std::vector<Path> missingFolders(const FileManager& fileManager, const Path& fol
   return missing;
 }
 
-Path hiddenSibling(const Path& parent) { return parent / ("." + Uuid::random().string()); }
+Path hiddenSibling(const Path& parent) {
+  return parent / ("." + Uuid::random().string());
+}
 
 }  // namespace
 
-SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager) {
+SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to,
+                                            const FileManager& fileManager) {
   const Path source = resolveSkillFolder(from, fileManager);
   const Path destination = FileManager::standardize(to);
   const Path resolvedDestination = FileManager::resolve(to);
-  if (resolvedDestination.native() == source.native() || FileManager::isStrictlyInside(resolvedDestination, source) ||
+  if (resolvedDestination.native() == source.native() ||
+      FileManager::isStrictlyInside(resolvedDestination, source) ||
       FileManager::isStrictlyInside(source, resolvedDestination)) {
     throw SkillAssetCopyError(to.string(), std::string(SkillAssetCopyError::destinationInsideSource));
   }
@@ -88,17 +92,16 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
 
   std::vector<SkillAssetHashEntry> entries;
   std::int64_t total = 0;
-  walkSkillFolder(source, fileManager,
-                  {[&](const std::string& relativePath) {
-                     fileManager.createDirectories(staging / relativePath);
-                   },
-                   [&](const SkillAssetWalkFile& file) {
-                     const std::string content = file.reader.readAll();
-                     const Path target = staging / file.relativePath;
-                     fileManager.writeNewFile(target, content, file.mode);  // exact bits, synced
-                     entries.push_back({file.relativePath, file.mode, sha256(content)});
-                     total += static_cast<std::int64_t>(content.size());
-                   }});
+  walkSkillFolder(
+      source, fileManager,
+      {[&](const std::string& relativePath) { fileManager.createDirectories(staging / relativePath); },
+       [&](const SkillAssetWalkFile& file) {
+         const std::string content = file.reader.readAll();
+         const Path target = staging / file.relativePath;
+         fileManager.writeNewFile(target, content, file.mode);  // exact bits, synced
+         entries.push_back({file.relativePath, file.mode, sha256(content)});
+         total += static_cast<std::int64_t>(content.size());
+       }});
 
   std::vector<SkillAssetFile> files;
   files.reserve(entries.size());

@@ -62,7 +62,8 @@ struct Walker {
     if (!text::isValidUtf8(name)) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
 
     const Path resolved = FileManager::resolve(entry);
-    if (!FileManager::isSameOrInside(resolved, root)) refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
+    if (!FileManager::isSameOrInside(resolved, root))
+      refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
 
     const FileInfo info = fileManager.statInfo(resolved);
     switch (info.type) {
@@ -96,7 +97,8 @@ Path resolveSkillFolder(const Path& folder, const FileManager& fileManager) {
   return resolved;
 }
 
-void walkSkillFolder(const Path& root, const FileManager& fileManager, const SkillAssetWalkCallbacks& callbacks) {
+void walkSkillFolder(const Path& root, const FileManager& fileManager,
+                     const SkillAssetWalkCallbacks& callbacks) {
   Walker walker{root, fileManager, callbacks, {}};
   walker.walk(root, "");
 }

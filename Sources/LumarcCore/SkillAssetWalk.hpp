@@ -2,9 +2,9 @@
 
 // The one walk of a skill folder behind SkillAssetCopier's copy, analysis and collection (internal to the
 // copier; other components call SkillAssetCopier). Rules, refusals and order are those documented in
-// SkillAssetCopier.hpp: entries sorted per folder by text::compare, depth first, links followed only inside the
-// root, the first fault ends the walk with SkillAssetCopyError, and whatever the callbacks did before it stays
-// done (the copier builds its copy in a private folder for that reason).
+// SkillAssetCopier.hpp: entries sorted per folder by text::compare, depth first, links followed only inside
+// the root, the first fault ends the walk with SkillAssetCopyError, and whatever the callbacks did before it
+// stays done (the copier builds its copy in a private folder for that reason).
 
 #include <cstdint>
 #include <filesystem>

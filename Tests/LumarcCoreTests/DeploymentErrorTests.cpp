@@ -1,11 +1,11 @@
-#include "LumarcCore/DeploymentError.hpp"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "LumarcCore/DeploymentError.hpp"
 
 namespace lumarc {
 namespace {
@@ -23,18 +23,21 @@ struct Row {
 std::vector<Row> allCases() {
   return {
       {DeploymentError::skillNotFound("P"), Case::skillNotFound, "SKILL_NOT_FOUND", "找不到 Skill：P"},
-      {DeploymentError::skillBlocked("P"), Case::skillBlocked, "SKILL_BLOCKED", "Skill 含阻塞问题，不能部署：P"},
+      {DeploymentError::skillBlocked("P"), Case::skillBlocked, "SKILL_BLOCKED",
+       "Skill 含阻塞问题，不能部署：P"},
       {DeploymentError::pathOutsideRoot("P"), Case::pathOutsideRoot, "PATH_OUTSIDE_ROOT",
        "目标路径超出项目根目录：P"},
       {DeploymentError::skillSourceMissing("P"), Case::skillSourceMissing, "SKILL_SOURCE_MISSING",
        "Skill 快照不存在或不是目录：P"},
       {DeploymentError::skillSourceChanged("P"), Case::skillSourceChanged, "SKILL_SOURCE_CHANGED",
        "Skill 快照在生成计划后发生变化：P"},
-      {DeploymentError::invalidMarkerID("P"), Case::invalidMarkerID, "RULE_MARKER_INVALID", "受管块 ID 无效：P"},
+      {DeploymentError::invalidMarkerID("P"), Case::invalidMarkerID, "RULE_MARKER_INVALID",
+       "受管块 ID 无效：P"},
       {DeploymentError::planNotFound("P"), Case::planNotFound, "PLAN_NOT_FOUND", "找不到计划：P"},
       {DeploymentError::symlinkDetected("P"), Case::symlinkDetected, "PATH_SYMLINK",
        "目标路径包含符号链接，管理器拒绝写入：P"},
-      {DeploymentError::projectNotFound("P"), Case::projectNotFound, "PROJECT_NOT_FOUND", "项目根目录不存在：P"},
+      {DeploymentError::projectNotFound("P"), Case::projectNotFound, "PROJECT_NOT_FOUND",
+       "项目根目录不存在：P"},
       {DeploymentError::unsupportedAgent("P"), Case::unsupportedAgent, "AGENT_UNSUPPORTED",
        "不支持的目标 agent：P"},
       {DeploymentError::instructionNotFound("P"), Case::instructionNotFound, "INSTRUCTION_NOT_FOUND",
@@ -70,7 +73,8 @@ TEST(DeploymentError, EveryCaseHasItsCodeAndMessage) {
     }
     seen.insert(row.kind);
   }
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(Case::invalidPlan) + 1) << "a case is missing from the table";
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(Case::invalidPlan) + 1)
+      << "a case is missing from the table";
 }
 
 TEST(DeploymentError, PayloadFollowsTheTextDirectlyAndNeverEntersTheCode) {

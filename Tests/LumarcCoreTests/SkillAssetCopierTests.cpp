@@ -1,5 +1,3 @@
-#include "LumarcCore/SkillAssetCopier.hpp"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "LumarcCore/DeploymentError.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -50,7 +49,8 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every entry below `root`, as relative paths with a type letter, so a test can assert "nothing else changed".
+// Every entry below `root`, as relative paths with a type letter, so a test can assert "nothing else
+// changed".
 std::set<std::string> tree(const fs::path& root) {
   std::set<std::string> entries;
   if (!fs::exists(fs::symlink_status(root))) return entries;
@@ -79,7 +79,8 @@ class SkillAssetCopierTest : public ::testing::Test {
 // ---- content hash ----
 
 TEST(SkillAssetCopierHash, WorkedExampleTextAndHashAreByteExact) {
-  const std::vector<SkillAssetHashEntry> entries = {{"scripts/run.sh", 0755, kEmptyHash}, {"SKILL.md", 0644, kAbcHash}};
+  const std::vector<SkillAssetHashEntry> entries = {{"scripts/run.sh", 0755, kEmptyHash},
+                                                    {"SKILL.md", 0644, kAbcHash}};
   const std::string expected =
       R"([{"executable":false,"path":"SKILL.md","sha256":"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},)"
       R"({"executable":true,"path":"scripts/run.sh","sha256":"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"}])";
@@ -126,13 +127,15 @@ TEST(SkillAssetCopierHash, WholePathsAreOrderedByCanonicalFormThenBytes) {
 
 TEST(SkillAssetCopierHash, PathsAreEscapedAsJsonWithoutEscapingSlashes) {
   const std::string text = SkillAssetCopier::manifestText({{"d/q\"b\\c\n\t\x01\xE4\xB8\xAD", 0644, "h"}});
-  EXPECT_EQ(text, "[{\"executable\":false,\"path\":\"d/q\\\"b\\\\c\\n\\t\\u0001\xE4\xB8\xAD\",\"sha256\":\"h\"}]");
+  EXPECT_EQ(text,
+            "[{\"executable\":false,\"path\":\"d/q\\\"b\\\\c\\n\\t\\u0001\xE4\xB8\xAD\",\"sha256\":\"h\"}]");
   // The text is JSON that reads back to the same path.
   EXPECT_EQ(json::parse(text)[0]["path"], "d/q\"b\\c\n\t\x01\xE4\xB8\xAD");
 }
 
 TEST(SkillAssetCopierHash, RecordedFilesHashWithTheirNominalModes) {
-  EXPECT_EQ(SkillAssetCopier::hashEntry({"run.sh", "h", true, 3}), (SkillAssetHashEntry{"run.sh", 0755, "h"}));
+  EXPECT_EQ(SkillAssetCopier::hashEntry({"run.sh", "h", true, 3}),
+            (SkillAssetHashEntry{"run.sh", 0755, "h"}));
   EXPECT_EQ(SkillAssetCopier::hashEntry({"a.md", "h", false, 3}), (SkillAssetHashEntry{"a.md", 0644, "h"}));
 }
 
@@ -168,13 +171,15 @@ TEST(SkillAssetCopyResultTest, KeepsTheManifestInPathOrder) {
 TEST_F(SkillAssetCopierTest, WorkedExampleAnalysisCollectionAndCopyAgree) {
   makeWorkedExample(skill);
   const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(skill, fileManager);
-  const std::vector<SkillAssetFile> expected = {{"SKILL.md", kAbcHash, false, 3}, {"scripts/run.sh", kEmptyHash, true, 0}};
+  const std::vector<SkillAssetFile> expected = {{"SKILL.md", kAbcHash, false, 3},
+                                                {"scripts/run.sh", kEmptyHash, true, 0}};
   EXPECT_EQ(analysis.fileManifest, expected);
   EXPECT_EQ(analysis.contentHash, kWorkedExampleHash);
   EXPECT_EQ(analysis.bytes, 3);
 
   const auto records = SkillAssetCopier::collectFiles(skill, fileManager);
-  EXPECT_EQ(records, (std::vector<SkillAssetFileRecord>{{"SKILL.md", "abc", 0644}, {"scripts/run.sh", "", 0755}}));
+  EXPECT_EQ(records,
+            (std::vector<SkillAssetFileRecord>{{"SKILL.md", "abc", 0644}, {"scripts/run.sh", "", 0755}}));
 
   const fs::path copy = temp / "out" / "copy";
   EXPECT_EQ(SkillAssetCopier::copy(skill, copy, fileManager), analysis);
@@ -234,7 +239,8 @@ TEST_F(SkillAssetCopierTest, CopiedModesKeepOnlyPermissionBits) {
 TEST_F(SkillAssetCopierTest, FoldersAreWalkedByNameButListedByWholePath) {
   writeFile(skill / "a-b" / "x", "1");
   writeFile(skill / "a" / "y", "2");
-  EXPECT_EQ(SkillAssetCopier::analyze(skill, fileManager).files(), (std::vector<std::string>{"a-b/x", "a/y"}));
+  EXPECT_EQ(SkillAssetCopier::analyze(skill, fileManager).files(),
+            (std::vector<std::string>{"a-b/x", "a/y"}));
   const auto records = SkillAssetCopier::collectFiles(skill, fileManager);
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].relativePath, "a-b/x");
@@ -323,7 +329,8 @@ std::vector<UnsafeCase> unsafeCases() {
        "docs/leak", SkillAssetCopyError::linkEscapesRoot},
       {"dangling link", [](auto& s, auto&) { link("nowhere.md", s / "a.md"); }, "a.md",
        SkillAssetCopyError::linkTargetMissing},
-      {"link loop", [](auto& s, auto&) {
+      {"link loop",
+       [](auto& s, auto&) {
          link("loop-b", s / "loop-a");
          link("loop-a", s / "loop-b");
        },
@@ -385,7 +392,8 @@ TEST_F(SkillAssetCopierTest, ADestinationEqualToInsideOrAroundTheSourceIsRefused
   makeWorkedExample(skill);
   link(skill, temp / "skill-link");
   const std::vector<fs::path> destinations = {
-      skill, skill / "scripts", skill / "new" / "copy", temp.path(), temp / "skill-link" / "x", skill / ".." / "skill",
+      skill,       skill / "scripts",         skill / "new" / "copy",
+      temp.path(), temp / "skill-link" / "x", skill / ".." / "skill",
   };
   const auto before = tree(temp.path());
   for (const fs::path& destination : destinations) {

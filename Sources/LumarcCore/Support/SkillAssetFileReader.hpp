@@ -1,9 +1,10 @@
 #pragma once
 
 // Reads one regular file of a skill folder for the skill-asset walk. The walk has already decided from the
-// entry's attributes that it is a regular file; this reader opens it without following a final symbolic link and
-// without blocking (so a pipe or device swapped in after that check is refused instead of read or hung on), and
-// takes mode and size from the descriptor it reads, so what is hashed, written and reported is one file.
+// entry's attributes that it is a regular file; this reader opens it without following a final symbolic link
+// and without blocking (so a pipe or device swapped in after that check is refused instead of read or hung
+// on), and takes mode and size from the descriptor it reads, so what is hashed, written and reported is one
+// file.
 //
 // open() returns nothing when what it opened is not a regular file; read failures are PlatformError.
 
