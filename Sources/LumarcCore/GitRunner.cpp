@@ -15,13 +15,32 @@ namespace {
 
 // Variables that point git at other repositories, object stores, configuration, programs or templates, or
 // loosen its transport rules: `git rev-parse --local-env-vars` and the configuration and protocol switches.
-constexpr std::array<std::string_view, 26> kScrubbedNames = {
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG", "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
-    "GIT_OBJECT_DIRECTORY", "GIT_DIR", "GIT_WORK_TREE", "GIT_IMPLICIT_WORK_TREE", "GIT_GRAFT_FILE",
-    "GIT_INDEX_FILE", "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE", "GIT_PREFIX", "GIT_INTERNAL_SUPER_PREFIX",
-    "GIT_SHALLOW_FILE", "GIT_COMMON_DIR", "GIT_SSL_NO_VERIFY", "GIT_EXEC_PATH", "GIT_TEMPLATE_DIR",
-    "GIT_ALLOW_PROTOCOL", "GIT_PROTOCOL_FROM_USER", "GIT_CEILING_DIRECTORIES", "GIT_DISCOVERY_ACROSS_FILESYSTEM",
-    "GIT_NAMESPACE", "GIT_QUARANTINE_PATH", "GIT_ATTR_SOURCE"};
+constexpr std::array<std::string_view, 26> kScrubbedNames = {"GIT_ALTERNATE_OBJECT_DIRECTORIES",
+                                                             "GIT_CONFIG",
+                                                             "GIT_CONFIG_PARAMETERS",
+                                                             "GIT_CONFIG_COUNT",
+                                                             "GIT_OBJECT_DIRECTORY",
+                                                             "GIT_DIR",
+                                                             "GIT_WORK_TREE",
+                                                             "GIT_IMPLICIT_WORK_TREE",
+                                                             "GIT_GRAFT_FILE",
+                                                             "GIT_INDEX_FILE",
+                                                             "GIT_NO_REPLACE_OBJECTS",
+                                                             "GIT_REPLACE_REF_BASE",
+                                                             "GIT_PREFIX",
+                                                             "GIT_INTERNAL_SUPER_PREFIX",
+                                                             "GIT_SHALLOW_FILE",
+                                                             "GIT_COMMON_DIR",
+                                                             "GIT_SSL_NO_VERIFY",
+                                                             "GIT_EXEC_PATH",
+                                                             "GIT_TEMPLATE_DIR",
+                                                             "GIT_ALLOW_PROTOCOL",
+                                                             "GIT_PROTOCOL_FROM_USER",
+                                                             "GIT_CEILING_DIRECTORIES",
+                                                             "GIT_DISCOVERY_ACROSS_FILESYSTEM",
+                                                             "GIT_NAMESPACE",
+                                                             "GIT_QUARANTINE_PATH",
+                                                             "GIT_ATTR_SOURCE"};
 // Whole families: GIT_CONFIG_KEY_<n>, GIT_CONFIG_VALUE_<n>, GIT_CONFIG_GLOBAL, GIT_CONFIG_SYSTEM …
 constexpr std::array<std::string_view, 1> kScrubbedPrefixes = {"GIT_CONFIG_"};
 
@@ -51,7 +70,9 @@ bool isExecutableFile(const Path& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-std::string validUtf8OrEmpty(std::string text) { return text::isValidUtf8(text) ? std::move(text) : std::string(); }
+std::string validUtf8OrEmpty(std::string text) {
+  return text::isValidUtf8(text) ? std::move(text) : std::string();
+}
 
 std::vector<std::string> withHardening(std::vector<std::string> arguments) {
   std::vector<std::string> all = GitRunner::hardeningArguments();
@@ -98,9 +119,12 @@ bool GitRunner::isScrubbed(std::string_view name) {
   return false;
 }
 
-std::map<std::string, std::string> GitRunner::environment() const { return environment(processEnvironment()); }
+std::map<std::string, std::string> GitRunner::environment() const {
+  return environment(processEnvironment());
+}
 
-std::map<std::string, std::string> GitRunner::environment(const std::map<std::string, std::string>& inherited) const {
+std::map<std::string, std::string> GitRunner::environment(
+    const std::map<std::string, std::string>& inherited) const {
   std::map<std::string, std::string> variables;
   for (const auto& [name, value] : inherited) {
     if (!isScrubbed(name)) variables[name] = value;
@@ -112,16 +136,16 @@ std::map<std::string, std::string> GitRunner::environment(const std::map<std::st
 
 const std::vector<std::string>& GitRunner::hardeningArguments() {
   static const std::vector<std::string> arguments = {
-      "-c", "core.hooksPath=/dev/null",  "-c", "core.fsmonitor=false",      "-c", "submodule.recurse=false",
-      "-c", "init.templateDir=",         "-c", "protocol.allow=never",      "-c", "protocol.https.allow=always",
+      "-c", "core.hooksPath=/dev/null",  "-c", "core.fsmonitor=false", "-c", "submodule.recurse=false",
+      "-c", "init.templateDir=",         "-c", "protocol.allow=never", "-c", "protocol.https.allow=always",
       "-c", "protocol.ssh.allow=always",
   };
   return arguments;
 }
 
 std::vector<std::string> GitRunner::cloneArguments(const std::string& cloneURL, const Path& checkout) {
-  return withHardening({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules", "--",
-                        cloneURL, checkout.string()});
+  return withHardening({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules",
+                        "--", cloneURL, checkout.string()});
 }
 
 std::vector<std::string> GitRunner::fetchArguments(const Path& checkout, const std::string& ref) {

@@ -60,8 +60,9 @@ class GitRunner {
   static constexpr std::size_t outputLimit = 1u << 20;
 
   // `program` defaults to systemProgram(); `runner` to Process::runner().
-  explicit GitRunner(std::map<std::string, std::string> gitEnvironment = {}, std::optional<Path> program = std::nullopt,
-                     GitTimeLimits timeLimits = {}, ProcessRunner runner = {});
+  explicit GitRunner(std::map<std::string, std::string> gitEnvironment = {},
+                     std::optional<Path> program = std::nullopt, GitTimeLimits timeLimits = {},
+                     ProcessRunner runner = {});
 
   // "/usr/bin/git" when it is an executable file, else the first absolute entry of PATH that holds one, else
   // "/usr/bin/git" (whose spawn then fails).
@@ -72,7 +73,8 @@ class GitRunner {
 
   // One child run to completion. Throws only the spawn's PlatformError.
   GitRunResult runProcess(const Path& executable, const std::vector<std::string>& arguments,
-                          const std::optional<Path>& currentDirectory, std::chrono::milliseconds timeout) const;
+                          const std::optional<Path>& currentDirectory,
+                          std::chrono::milliseconds timeout) const;
 
   // The four runs of a remote preview.
   GitRunResult clone(const std::string& cloneURL, const Path& checkout) const;

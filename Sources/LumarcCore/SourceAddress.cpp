@@ -30,7 +30,9 @@ class ParsedUri {
   bool ok_ = false;
 };
 
-bool present(const UriTextRangeA& range) { return range.first != nullptr; }
+bool present(const UriTextRangeA& range) {
+  return range.first != nullptr;
+}
 std::string textOf(const UriTextRangeA& range) {
   if (range.first == nullptr || range.afterLast == nullptr) return {};
   return std::string(range.first, range.afterLast);
@@ -66,9 +68,23 @@ std::string percentDecoded(std::string_view text) {
 bool allowedInSegment(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';':
-    case '=': case ':': case '@':
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
       return true;
     default:
       return false;
@@ -93,8 +109,8 @@ std::string percentEncodedSegment(std::string_view segment) {
 
 bool matchesShorthand(std::string_view text) {
   auto isNameCharacter = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
-           c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '.' || c == '-';
   };
   std::size_t slash = text.find('/');
   if (slash == std::string_view::npos || slash == 0 || slash + 1 == text.size()) return false;
@@ -119,8 +135,14 @@ std::vector<std::string> splitDroppingEmpty(std::string_view text, char separato
 
 bool isLetterOrNumber(char32_t scalar) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL: case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL: case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
       return true;
     default:
       return false;
@@ -131,14 +153,23 @@ bool isRefusedInRef(char32_t scalar) {
   if (scalar >= 0x0A && scalar <= 0x0D) return true;
   if (scalar == 0x85) return true;
   switch (scalar) {
-    case U'~': case U'^': case U':': case U'?': case U'*': case U'[': case U'\\':
+    case U'~':
+    case U'^':
+    case U':':
+    case U'?':
+    case U'*':
+    case U'[':
+    case U'\\':
       return true;
     default:
       break;
   }
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
-    case UTF8PROC_CATEGORY_ZS: case UTF8PROC_CATEGORY_ZL: case UTF8PROC_CATEGORY_ZP:
-    case UTF8PROC_CATEGORY_CC: case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
       return true;
     default:
       return false;

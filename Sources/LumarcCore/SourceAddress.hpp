@@ -11,9 +11,9 @@
 // SourcePreviewError: `invalidURL` (shape), `credentialsInURL` (a password, or a user other than "git" over
 // ssh), `unsupportedHost` (a host outside a non-empty allow-list).
 //
-// Hardening beyond the shape rules: a host that begins with "-" or holds "%" is refused (git hands the host to
-// ssh, where it would read as an option), and a path component that would be "." or ".." once its ".git" is
-// removed is refused, as "." and ".." are.
+// Hardening beyond the shape rules: a host that begins with "-" or holds "%" is refused (git hands the host
+// to ssh, where it would read as an option), and a path component that would be "." or ".." once its ".git"
+// is removed is refused, as "." and ".." are.
 
 #include <cstddef>
 #include <functional>

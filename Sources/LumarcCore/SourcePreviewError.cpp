@@ -37,7 +37,9 @@ SourcePreviewError::SourcePreviewError(Case kind, std::optional<std::string> pay
 SourcePreviewError SourcePreviewError::invalidURL(std::string address) {
   return {Case::invalidURL, std::move(address)};
 }
-SourcePreviewError SourcePreviewError::invalidRef(std::string ref) { return {Case::invalidRef, std::move(ref)}; }
+SourcePreviewError SourcePreviewError::invalidRef(std::string ref) {
+  return {Case::invalidRef, std::move(ref)};
+}
 SourcePreviewError SourcePreviewError::unsupportedHost(std::string host) {
   return {Case::unsupportedHost, std::move(host)};
 }
@@ -50,7 +52,9 @@ SourcePreviewError SourcePreviewError::workspaceLimitExceeded(std::string detail
 SourcePreviewError SourcePreviewError::corruptPreview(std::string pathOrID) {
   return {Case::corruptPreview, std::move(pathOrID)};
 }
-SourcePreviewError SourcePreviewError::credentialsInURL() { return {Case::credentialsInURL, std::nullopt}; }
+SourcePreviewError SourcePreviewError::credentialsInURL() {
+  return {Case::credentialsInURL, std::nullopt};
+}
 
 std::string_view SourcePreviewError::codeOf(Case kind) noexcept {
   switch (kind) {

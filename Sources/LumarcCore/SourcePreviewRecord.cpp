@@ -6,11 +6,16 @@ namespace lumarc {
 
 std::string_view toString(SourceCandidateState state) noexcept {
   switch (state) {
-    case SourceCandidateState::promoted: return "promoted";
-    case SourceCandidateState::inProgress: return "in-progress";
-    case SourceCandidateState::deprecated: return "deprecated";
-    case SourceCandidateState::misc: return "misc";
-    case SourceCandidateState::other: return "other";
+    case SourceCandidateState::promoted:
+      return "promoted";
+    case SourceCandidateState::inProgress:
+      return "in-progress";
+    case SourceCandidateState::deprecated:
+      return "deprecated";
+    case SourceCandidateState::misc:
+      return "misc";
+    case SourceCandidateState::other:
+      return "other";
   }
   return "other";
 }
@@ -22,7 +27,9 @@ std::optional<SourceCandidateState> parseSourceCandidateState(std::string_view r
   return std::nullopt;
 }
 
-void to_json(Json& json, SourceCandidateState state) { json = std::string(toString(state)); }
+void to_json(Json& json, SourceCandidateState state) {
+  json = std::string(toString(state));
+}
 
 void from_json(const Json& json, SourceCandidateState& state) {
   const auto rawValue = json::decode<std::string>(json);

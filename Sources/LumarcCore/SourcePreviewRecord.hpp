@@ -1,8 +1,8 @@
 #pragma once
 
 // The records of a source preview: one `SourcePreviewRecord` per previewed repository or local folder, stored
-// as `<previews root>/<ID>/preview.json` beside its `checkout/`, with one `SourceSkillCandidate` per folder of
-// the checkout that holds a `SKILL.md`. Plain values, compared field by field (array order included).
+// as `<previews root>/<ID>/preview.json` beside its `checkout/`, with one `SourceSkillCandidate` per folder
+// of the checkout that holds a `SKILL.md`. Plain values, compared field by field (array order included).
 //
 // JSON: keys equal the field names; every key is required on reading except `requestedRef`, which is left
 // out when absent. `id` is the upper-case UUID text, `createdAt` the ISO form with whole seconds and "Z"
@@ -47,7 +47,7 @@ struct SourceSkillCandidate {
   std::string description;   // SKILL.md header "description", else empty
   std::string category;      // the path component after "skills", else "other"
   SourceCandidateState state = SourceCandidateState::other;
-  std::string contentHash;   // the folder's content hash; empty when its analysis failed
+  std::string contentHash;  // the folder's content hash; empty when its analysis failed
   std::int64_t fileCount = 0;
   std::int64_t bytes = 0;
   std::vector<std::string> issues;  // empty for a sound folder, else why its analysis failed
@@ -63,11 +63,11 @@ struct SourcePreviewRecord {
   Uuid id;                         // the preview identifier, also its folder's name
   std::string inputURL;            // the address given; for a local folder its resolved path
   std::optional<std::string> requestedRef;
-  std::string canonicalURL;        // for a local folder, equal to inputURL
-  std::string namespace_;          // key "namespace"; "source" for a local folder
-  std::string resolvedCommit;      // the checked-out commit, or a local folder's fingerprint
+  std::string canonicalURL;    // for a local folder, equal to inputURL
+  std::string namespace_;      // key "namespace"; "source" for a local folder
+  std::string resolvedCommit;  // the checked-out commit, or a local folder's fingerprint
   Date createdAt{};
-  std::string workspacePath;       // the scanned checkout, resolved; informational
+  std::string workspacePath;  // the scanned checkout, resolved; informational
   std::string licenseEvidence;
   std::vector<SourceSkillCandidate> candidates;
   std::map<std::string, std::int64_t> excludedCounts;  // candidates per state raw value, only states present

@@ -38,12 +38,15 @@ std::vector<SourcePreviewRecord> SourcePreviewStore::list() const {
     if (!id) continue;
     records.push_back(readRecord(recordURL(*id), fileManager));
   }
-  std::stable_sort(records.begin(), records.end(),
-                   [](const SourcePreviewRecord& a, const SourcePreviewRecord& b) { return a.createdAt > b.createdAt; });
+  std::stable_sort(
+      records.begin(), records.end(),
+      [](const SourcePreviewRecord& a, const SourcePreviewRecord& b) { return a.createdAt > b.createdAt; });
   return records;
 }
 
-SourcePreviewRecord SourcePreviewStore::load(const Uuid& id) const { return readRecord(recordURL(id), fileManager); }
+SourcePreviewRecord SourcePreviewStore::load(const Uuid& id) const {
+  return readRecord(recordURL(id), fileManager);
+}
 
 void SourcePreviewStore::save(const SourcePreviewRecord& record) const {
   const Path folder = previewFolder(record.id);

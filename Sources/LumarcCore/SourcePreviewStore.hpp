@@ -4,12 +4,14 @@
 // `<ID>/checkout/` (what was scanned) and `<ID>/preview.json` (the record, pretty-printed with sorted keys,
 // unescaped slashes and no final line feed). `<ID>` is the preview identifier's upper-case text.
 //
-// Hidden entries of the root never count: `.removed-<UUID>/` is a preview being deleted (left behind only when
-// its deletion failed), and a preview flow builds a new preview in a hidden folder that `publish` moves into
-// place once its record is written, so a preview that was interrupted half-way never appears in `list()`.
+// Hidden entries of the root never count: `.removed-<UUID>/` is a preview being deleted (left behind only
+// when its deletion failed), and a preview flow builds a new preview in a hidden folder that `publish` moves
+// into place once its record is written, so a preview that was interrupted half-way never appears in
+// `list()`.
 //
 // Every call reads or writes the files anew; the store keeps nothing and takes no lock. Errors:
-//   - SourcePreviewError::corruptPreview(<root>/<ID>/preview.json) for a record that is missing, unreadable or
+//   - SourcePreviewError::corruptPreview(<root>/<ID>/preview.json) for a record that is missing, unreadable
+//   or
 //     does not decode (list() fails whole when any one record does);
 //   - PlatformError for a listing, folder creation, write or rename that fails (a failed save keeps the old
 //     record: the write is atomic; a failed rename in remove() changes nothing).
@@ -30,7 +32,8 @@ struct SourcePreviewStore {
 
   SourcePreviewStore(Path rootURL, FileManager fileManager = {});
 
-  // Newest first by createdAt (stable, no second key). An absent root gives an empty list and creates nothing.
+  // Newest first by createdAt (stable, no second key). An absent root gives an empty list and creates
+  // nothing.
   std::vector<SourcePreviewRecord> list() const;
   SourcePreviewRecord load(const Uuid& id) const;
   // Creates <root>/<ID>/ when missing and replaces its preview.json atomically; checkout/ is not touched.

@@ -1,5 +1,3 @@
-#include "LumarcCore/GitRunner.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "LumarcCore/GitRunner.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/GitFixtures.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
@@ -26,10 +25,10 @@ using testing::TemporaryDirectory;
 using testing::writeFile;
 
 std::vector<std::string> hardened(std::vector<std::string> rest) {
-  std::vector<std::string> all = {"-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false",
-                                  "-c", "submodule.recurse=false",  "-c", "init.templateDir=",
-                                  "-c", "protocol.allow=never",     "-c", "protocol.https.allow=always",
-                                  "-c", "protocol.ssh.allow=always"};
+  std::vector<std::string> all = {
+      "-c", "core.hooksPath=/dev/null", "-c", "core.fsmonitor=false", "-c", "submodule.recurse=false",
+      "-c", "init.templateDir=",        "-c", "protocol.allow=never", "-c", "protocol.https.allow=always",
+      "-c", "protocol.ssh.allow=always"};
   all.insert(all.end(), rest.begin(), rest.end());
   return all;
 }
@@ -42,13 +41,14 @@ fs::path script(const TemporaryDirectory& temp, const std::string& name, const s
 
 TEST(GitRunnerTests, EveryRunIsHardenedAndTakesOutsideValuesAfterTheSeparator) {
   EXPECT_EQ(GitRunner::cloneArguments("https://h/o/r.git", "/p/checkout"),
-            hardened({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules", "--",
-                      "https://h/o/r.git", "/p/checkout"}));
+            hardened({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules",
+                      "--", "https://h/o/r.git", "/p/checkout"}));
   EXPECT_EQ(GitRunner::fetchArguments("/p/checkout", "v1"),
             hardened({"-C", "/p/checkout", "fetch", "--depth", "1", "--", "origin", "v1"}));
   EXPECT_EQ(GitRunner::checkoutArguments("/p/checkout"),
             hardened({"-C", "/p/checkout", "checkout", "--detach", "FETCH_HEAD", "--"}));
-  EXPECT_EQ(GitRunner::revParseArguments("/p/checkout"), hardened({"-C", "/p/checkout", "rev-parse", "HEAD"}));
+  EXPECT_EQ(GitRunner::revParseArguments("/p/checkout"),
+            hardened({"-C", "/p/checkout", "rev-parse", "HEAD"}));
 
   const GitTimeLimits limits;
   EXPECT_EQ(limits.clone, 180s);
@@ -58,7 +58,8 @@ TEST(GitRunnerTests, EveryRunIsHardenedAndTakesOutsideValuesAfterTheSeparator) {
 }
 
 TEST(GitRunnerTests, EnvironmentDropsRedirectionsThenAppliesCallerAndFixedValues) {
-  const GitRunner runner({{"FOO", "mine"}, {"GIT_TERMINAL_PROMPT", "1"}, {"GIT_CONFIG_COUNT", "1"}}, "/bin/true");
+  const GitRunner runner({{"FOO", "mine"}, {"GIT_TERMINAL_PROMPT", "1"}, {"GIT_CONFIG_COUNT", "1"}},
+                         "/bin/true");
   const std::map<std::string, std::string> inherited = {
       {"HOME", "/home/u"},
       {"PATH", "/usr/bin"},
@@ -120,8 +121,8 @@ TEST(GitRunnerTests, FailuresOfTheChildAreResultsNotSuccesses) {
   const GitRunner runner(std::map<std::string, std::string>{{"MARK", "given"}});
 
   const GitRunResult failed = runner.runProcess(
-      script(temp, "fail", "echo 'Cloning into x...'\necho 'fatal: repository not found' >&2\nexit 128\n"), {"clone"},
-      std::nullopt, 10s);
+      script(temp, "fail", "echo 'Cloning into x...'\necho 'fatal: repository not found' >&2\nexit 128\n"),
+      {"clone"}, std::nullopt, 10s);
   EXPECT_EQ(failed.status, 128);
   EXPECT_FALSE(failed.succeeded());
   EXPECT_EQ(GitRunner::trimmedGitMessage(failed.output), "Cloning into x... fatal: repository not found");
@@ -132,9 +133,11 @@ TEST(GitRunnerTests, FailuresOfTheChildAreResultsNotSuccesses) {
   EXPECT_EQ(binary.output, "");
 
   // The child sees the built environment and reads nothing from the caller's input.
-  const GitRunResult seen = runner.runProcess(
-      script(temp, "env", "read line; echo \"read=$?\"; echo \"dir=${GIT_DIR-unset} mark=$MARK prompt=$GIT_TERMINAL_PROMPT\"; echo \"args=$*\"\n"),
-      {"a b", "--", "-c"}, std::nullopt, 10s);
+  const GitRunResult seen =
+      runner.runProcess(script(temp, "env",
+                               "read line; echo \"read=$?\"; echo \"dir=${GIT_DIR-unset} mark=$MARK "
+                               "prompt=$GIT_TERMINAL_PROMPT\"; echo \"args=$*\"\n"),
+                        {"a b", "--", "-c"}, std::nullopt, 10s);
   EXPECT_TRUE(seen.succeeded());
   EXPECT_EQ(seen.standardOutput, "read=1\ndir=unset mark=given prompt=0\nargs=a b -- -c\n");
 
@@ -149,7 +152,8 @@ TEST(GitRunnerTests, ATimedOutRunStopsItsWholeGroupAndFails) {
                                   "echo started\n(sleep 60; echo late) &\necho $! > \"$1\"\n"
                                   "trap '' TERM\nsleep 60\nexit 0\n");
   const auto start = std::chrono::steady_clock::now();
-  const GitRunResult result = runner.runProcess(program, {(temp / "grandchild.pid").string()}, std::nullopt, 1s);
+  const GitRunResult result =
+      runner.runProcess(program, {(temp / "grandchild.pid").string()}, std::nullopt, 1s);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_TRUE(result.timedOut);
   EXPECT_FALSE(result.succeeded());
@@ -173,7 +177,8 @@ TEST(GitRunnerTests, ATimedOutRunStopsItsWholeGroupAndFails) {
 TEST(GitRunnerTests, RealGitClonesFetchesAndChecksOutThroughTheRewrite) {
   TemporaryDirectory temp;
   ScopedEnvironment environment;
-  environment.set("HOME", (temp / "user-home").string()).set("XDG_CONFIG_HOME", (temp / "user-home").string());
+  environment.set("HOME", (temp / "user-home").string())
+      .set("XDG_CONFIG_HOME", (temp / "user-home").string());
   GitRepositoryFixture repository(temp / "repo");
   const std::string first = repository.commit({{"skills/a/SKILL.md", "---\nname: a\n---\n"}}, "first");
   repository.tag("v1");
@@ -204,7 +209,8 @@ TEST(GitRunnerTests, RealGitClonesFetchesAndChecksOutThroughTheRewrite) {
   rewriteOnly["GIT_CONFIG_COUNT"] = "1";
   const fs::path refused = temp / "refused/checkout";
   fs::create_directories(refused);
-  const GitRunResult closed = GitRunner(rewriteOnly).clone(std::string(testing::kTestRemote) + ".git", refused);
+  const GitRunResult closed =
+      GitRunner(rewriteOnly).clone(std::string(testing::kTestRemote) + ".git", refused);
   EXPECT_FALSE(closed.succeeded());
   EXPECT_NE(closed.output.find("not allowed"), std::string::npos) << closed.output;
 }

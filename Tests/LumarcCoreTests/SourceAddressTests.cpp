@@ -1,5 +1,3 @@
-#include "LumarcCore/SourceAddress.hpp"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "LumarcCore/SourceAddress.hpp"
 #include "LumarcCore/SourcePreviewError.hpp"
 
 namespace lumarc {
@@ -24,7 +23,8 @@ TEST(SourceAddressTests, AcceptedFormsBecomeCanonical) {
       {"git@Git.Example.com:Team/Tools.git", "ssh://git@git.example.com/Team/Tools", "team-tools"},
       {"Owner/Repo", "https://github.com/Owner/Repo", "owner-repo"},
       {"  owner/repo.git \n", "https://github.com/owner/repo", "owner-repo"},
-      {"HTTPS://Git.Example.com/a/b/My_Skills.git/", "https://git.example.com/a/b/My_Skills", "a-b-my-skills"},
+      {"HTTPS://Git.Example.com/a/b/My_Skills.git/", "https://git.example.com/a/b/My_Skills",
+       "a-b-my-skills"},
       {"ssh://git@host.example:2222/x/y", "ssh://git@host.example:2222/x/y", "x-y"},
       {"https://GitHub.com/o/r", "https://github.com/o/r", "o-r"},
       {"https://gitlab.example/group/sub/deeper/repo", "https://gitlab.example/group/sub/deeper/repo",
@@ -113,7 +113,8 @@ TEST(SourceAddressTests, InvalidURLCarriesTheUntrimmedInputButShowsAFixedText) {
     FAIL();
   } catch (const SourcePreviewError& error) {
     EXPECT_EQ(error.payload(), "  not a url  ");
-    EXPECT_STREQ(error.what(), "仓库链接格式不对，请填写 HTTPS、SSH Git 仓库链接，或 GitHub 的 owner/repo 简写。");
+    EXPECT_STREQ(error.what(),
+                 "仓库链接格式不对，请填写 HTTPS、SSH Git 仓库链接，或 GitHub 的 owner/repo 简写。");
   }
 }
 
@@ -166,9 +167,25 @@ TEST(SourceAddressTests, ReferencesAreTrimmedOrRefused) {
     EXPECT_EQ(SourceAddress::validateRef(input), expected);
   }
   const std::vector<std::string> refused = {
-      "-x",       " --upload-pack=evil", "a b",     "a..b",      "HEAD@{1}",          "main~1",
-      "topic^",   "x:y",                 "what?",   "glob*",     "[x",                "a\\b",
-      "a\tb",     "a\u3000b",            "a\u200Bb", "a\u0085b", std::string("a\x01" "b"), "a\u2028b",
+      "-x",
+      " --upload-pack=evil",
+      "a b",
+      "a..b",
+      "HEAD@{1}",
+      "main~1",
+      "topic^",
+      "x:y",
+      "what?",
+      "glob*",
+      "[x",
+      "a\\b",
+      "a\tb",
+      "a\u3000b",
+      "a\u200Bb",
+      "a\u0085b",
+      std::string("a\x01"
+                  "b"),
+      "a\u2028b",
       "\xff\xfe",
   };
   for (const std::string& input : refused) {

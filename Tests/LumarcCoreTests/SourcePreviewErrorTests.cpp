@@ -1,9 +1,9 @@
-#include "LumarcCore/SourcePreviewError.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "LumarcCore/SourcePreviewError.hpp"
 
 namespace lumarc {
 namespace {

@@ -1,5 +1,3 @@
-#include "LumarcCore/SourcePreviewStore.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "LumarcCore/SourcePreviewError.hpp"
+#include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
@@ -18,7 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 
-Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
+Date at(std::int64_t seconds) {
+  return Date(std::chrono::seconds(seconds));
+}
 
 SourcePreviewRecord sampleRecord(Uuid id, Date createdAt) {
   SourcePreviewRecord record;
@@ -139,7 +140,8 @@ TEST(SourcePreviewStoreTests, AMissingOrUndecodableRecordIsCorrupt) {
     const SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1000));
     Json document = record;
     damage(document);
-    writeText(store.recordURL(record.id), document.is_string() ? document.get<std::string>() : document.dump());
+    writeText(store.recordURL(record.id),
+              document.is_string() ? document.get<std::string>() : document.dump());
     expectCorrupt([&] { store.list(); }, store.recordURL(record.id));
     expectCorrupt([&] { store.load(record.id); }, store.recordURL(record.id));
     fs::remove_all(store.previewFolder(record.id));

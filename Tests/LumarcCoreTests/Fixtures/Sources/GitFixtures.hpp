@@ -21,8 +21,8 @@ inline constexpr const char* kTestRemote = "https://git.test/owner/repo";
 
 class GitRepositoryFixture {
  public:
-  // `root` is a temporary folder; the fixture works in root/"work" and root/"remote.git", and uses root/"home"
-  // as the home of its own git runs.
+  // `root` is a temporary folder; the fixture works in root/"work" and root/"remote.git", and uses
+  // root/"home" as the home of its own git runs.
   explicit GitRepositoryFixture(const std::filesystem::path& root) : root_(root) {
     std::filesystem::create_directories(root_ / "home");
     git({"init", "-q", "--bare", "-b", "main", remote().string()});

@@ -31,7 +31,8 @@ inline std::string readFile(const std::filesystem::path& path) {
 // A skill folder: SKILL.md with a header naming it, plus one more file.
 inline void writeSkill(const std::filesystem::path& folder, const std::string& name,
                        const std::string& description = "does things") {
-  writeFile(folder / "SKILL.md", "---\nname: " + name + "\ndescription: " + description + "\n---\n\n# " + name + "\n");
+  writeFile(folder / "SKILL.md",
+            "---\nname: " + name + "\ndescription: " + description + "\n---\n\n# " + name + "\n");
   writeFile(folder / "notes.txt", "notes of " + name + "\n");
 }
 
