@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LumarcCore/CoreResources.hpp"
+#include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -108,6 +109,10 @@ AppSnapshot AppSnapshot::load(const std::optional<Path>& repositoryRoot,
 
 AppSnapshot AppSnapshot::loadDefault(const std::optional<Path>& repositoryRoot) {
   return loadDefault(repositoryRoot, coreResourcesDirectory());
+}
+
+AppSnapshot AppSnapshot::loadDefault(const LumarcRuntimePaths& paths) {
+  return loadDefault(paths.repositoryRoot());
 }
 
 AppSnapshot AppSnapshot::loadDefault(const std::optional<Path>& repositoryRoot,

@@ -28,6 +28,8 @@
 
 namespace lumarc {
 
+class LumarcRuntimePaths;
+
 // A built-in template: identifier, title and purpose are fixed; only the body comes from a file.
 struct BuiltInTemplate {
   std::string_view id;
@@ -67,6 +69,7 @@ struct AppSnapshot {
   // The snapshot the facade starts from: load(repositoryRoot), then withoutBundledSkills() unless
   // usesRepositoryLibrary(); normally the library supplies the skills.
   static AppSnapshot loadDefault(const std::optional<Path>& repositoryRoot);
+  static AppSnapshot loadDefault(const LumarcRuntimePaths& paths);  // from paths.repositoryRoot()
   static AppSnapshot loadDefault(const std::optional<Path>& repositoryRoot,
                                  const std::optional<Path>& resourcesDirectory);
 

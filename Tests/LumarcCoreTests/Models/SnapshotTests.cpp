@@ -5,6 +5,7 @@
 
 #include "LumarcCore/CoreResources.hpp"
 #include "LumarcCore/Models/Snapshot.hpp"
+#include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
@@ -239,6 +240,19 @@ TEST(AppSnapshotBuiltInResources, EveryShippedDocumentDecodes) {
     EXPECT_FALSE(record.body.empty()) << record.id;
     EXPECT_FALSE(record.isLocal);
   }
+}
+
+TEST_F(AppSnapshotLoad, DefaultSnapshotReadsTheRuntimePathsRepositoryRoot) {
+  write(repository / "registry/catalog.json", catalogText("repository-hash", "repository/skill"));
+  write(repository / "presets/research-first.json", presetText("research-first", "repository"));
+  ScopedEnvironment environment;
+  environment.set("LUMARC_REPOSITORY_LIBRARY", "1");
+  const LumarcRuntimePaths paths(temp / "data", repository);
+  const auto snapshot = AppSnapshot::loadDefault(paths);
+  EXPECT_EQ(snapshot.catalog.hashAlgorithm, "repository-hash");
+  ASSERT_EQ(snapshot.presets.size(), 3u);
+  EXPECT_EQ(snapshot.presets[2].name, "repository");
+  EXPECT_EQ(snapshot.templates.size(), 3u);  // from the shipped resources
 }
 
 }  // namespace
