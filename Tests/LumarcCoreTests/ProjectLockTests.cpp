@@ -94,8 +94,10 @@ TEST(ProjectManifestTest, ConstructionNormalisesTheListsButDecodingKeepsThem) {
   EXPECT_NE(decoded.digest(), normalised.digest()) << "the digest is taken over the stored order";
 
   // A lock for the decoded manifest names each skill once and still validates.
-  auto lock = lockFor(normalised);
-  lock.manifestDigest = decoded.digest();
+  const ProjectLockDocument lock(1, decoded.digest(), std::string(ProjectLockDocument::contentHashAlgorithm),
+                                 "objects/sha256", "native-macos-1", AgentDeploymentAdapter::targets(decoded),
+                                 {skill("b", {file("SKILL.md", 'b')}), skill("a", {file("SKILL.md", 'a')})}, {},
+                                 std::nullopt);
   EXPECT_NO_THROW(lock.validate(decoded));
 }
 
