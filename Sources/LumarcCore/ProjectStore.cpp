@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/ProjectIdentifierList.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -111,6 +112,8 @@ void from_json(const Json& json, ProjectRegistryDocument& document) {
 
 ProjectStore::ProjectStore(Path rootURL, FileManager fileManager, Clock clock)
     : rootURL_(std::move(rootURL)), fileManager_(std::move(fileManager)), clock_(std::move(clock)) {}
+
+Path ProjectStore::defaultRootURL() { return LumarcRuntimePaths::standardApplicationSupportRoot(); }
 
 std::vector<std::string> ProjectStore::normalizedAgents(const std::vector<std::string>& agents) {
   return normalizedIdentifierList(agents);

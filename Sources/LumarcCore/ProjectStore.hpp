@@ -100,6 +100,9 @@ class ProjectStore {
 
   explicit ProjectStore(Path rootURL, FileManager fileManager = FileManager(), Clock clock = systemNow);
 
+  // The system's default data root, ~/.ombrel (the home as LumarcRuntimePaths finds it).
+  static Path defaultRootURL();
+
   const Path& rootURL() const noexcept { return rootURL_; }
   Path registryURL() const { return rootURL_ / registryFileName; }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LumarcCore/Support/Json.hpp"
+#include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -250,6 +251,12 @@ TEST_F(ProjectStoreTest, RefreshRenewsOnlyAFolderStillWhereItWasRegistered) {
   EXPECT_EQ(readAll(dataRoot / "projects.json"), before);
   const Uuid unknown = Uuid::random();
   EXPECT_EQ(codeOf([&] { store().refresh(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
+}
+
+TEST_F(ProjectStoreTest, DefaultRootIsTheHiddenFolderInTheHome) {
+  testing::ScopedEnvironment environment;
+  environment.set("HOME", (temp / "home").string());
+  EXPECT_EQ(ProjectStore::defaultRootURL(), temp / "home" / ".ombrel");
 }
 
 }  // namespace
