@@ -66,7 +66,9 @@ std::vector<Path> missingFolders(const FileManager& fileManager, const Path& fol
 }
 
 Path hiddenSibling(const Path& parent) {
-  return parent / ("." + Uuid::random().string());
+  std::string name(1, '.');
+  name += Uuid::random().string();
+  return parent / name;
 }
 
 }  // namespace
