@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <vector>
 
 #include "LumarcCore/Support/Fs.hpp"
@@ -154,9 +155,14 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
   // Copy the folder the source leads to, never a link to it: the copy must not reach back into the legacy
   // folder, which is never changed.
   const Path legacy = FileManager::resolve(*source);
+  // The temporary copy lies beside the data root; inside the source it would be copied into itself.
+  if (FileManager::isSameOrInside(FileManager::resolve(dataRoot.parent_path()), legacy)) {
+    throw PlatformError("migrateLegacyState", legacy, EINVAL);
+  }
   fileManager.createDirectories(dataRoot.parent_path());
-  TemporaryCopy temporary(dataRoot.parent_path() / (".ombrel-migrate-" + Uuid::random().string()),
-                          fileManager);
+  std::string temporaryName = ".ombrel-migrate-";
+  temporaryName += Uuid::random().string();
+  TemporaryCopy temporary(dataRoot.parent_path() / temporaryName, fileManager);
   fileManager.copyItem(legacy, temporary.path());
 
   static const std::pair<const char*, const char*> kRenames[] = {{"skill-library", "skills"},

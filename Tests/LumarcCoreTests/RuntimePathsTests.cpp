@@ -258,6 +258,13 @@ TEST_F(LegacyMigrationTest, AFailedMoveLeavesNoDataRootAndNoTemporaryCopy) {
   EXPECT_EQ(tree(legacy), legacyBefore);
 }
 
+TEST_F(LegacyMigrationTest, ASourceHoldingTheDataRootIsRefusedRatherThanCopiedIntoItself) {
+  const auto legacyBefore = tree(legacy);
+  EXPECT_THROW(LumarcRuntimePaths(legacy / "nested" / "data").migrateLegacyState(legacy), PlatformError);
+  EXPECT_THROW(LumarcRuntimePaths(legacy / "data").migrateLegacyState(legacy), PlatformError);
+  EXPECT_EQ(tree(legacy), legacyBefore);
+}
+
 TEST_F(LegacyMigrationTest, AFailureAtAnyStepLeavesNoDataRootAndNoTemporaryCopy) {
   const auto legacyBefore = tree(legacy);
   for (std::uint64_t failAt = 1;; ++failAt) {
