@@ -1,0 +1,106 @@
+#include "LumarcCore/ManagedSkillLink.hpp"
+
+#include "LumarcCore/FileTransactionJournal.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+bool samePath(const Path& a, const Path& b) { return text::canonicallyEqual(a.string(), b.string()); }
+
+// True when no symbolic link lies on the way to `standardized`.
+bool reachedWithoutLinks(const Path& standardized) {
+  return samePath(FileManager::resolve(standardized), standardized);
+}
+
+// Removes the temporary folder when preparation ends, by return or by error; a failed removal is ignored.
+class TemporaryFolderGuard {
+ public:
+  TemporaryFolderGuard(const FileManager& fileManager, Path path) : fileManager_(fileManager), path_(std::move(path)) {}
+  TemporaryFolderGuard(const TemporaryFolderGuard&) = delete;
+  TemporaryFolderGuard& operator=(const TemporaryFolderGuard&) = delete;
+  ~TemporaryFolderGuard() {
+    if (published_) return;
+    try {
+      if (fileManager_.exists(path_)) fileManager_.removeIfPresent(path_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): leaving a hidden folder behind is harmless
+    }
+  }
+  // After the move there is nothing left to remove.
+  void published() noexcept { published_ = true; }
+
+ private:
+  const FileManager& fileManager_;
+  Path path_;
+  bool published_ = false;
+};
+
+}  // namespace
+
+std::string ManagedSkillLink::linkHash(const Path& target, const std::string& contentHash) {
+  Sha256 hasher;
+  hasher.update("symlink|");
+  hasher.update(target.string());
+  hasher.update("|");
+  hasher.update(contentHash);
+  return hasher.finishHex();
+}
+
+Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
+                               const FileManager& fileManager, const UuidGenerator& newID) {
+  const Path versionsRoot = FileManager::standardize(root);
+  if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
+  fileManager.createDirectories(versionsRoot);
+
+  const Path versionFolder = versionsRoot / contentHash;
+  if (fileManager.statInfo(versionFolder).type != FileType::missing) {
+    if (!reachedWithoutLinks(FileManager::standardize(versionFolder))) {
+      throw FileTransactionError::staleFile(versionFolder.string());
+    }
+    if (SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
+      throw FileTransactionError::staleFile(versionFolder.string());
+    }
+    return versionFolder;
+  }
+
+  const Path temporary = versionsRoot / ("." + newID().string());
+  TemporaryFolderGuard guard(fileManager, temporary);
+  if (SkillAssetCopier::copy(source, temporary, fileManager).contentHash != contentHash) {
+    throw SourceSkillImportError::changed();
+  }
+  // Never replaces: a folder published meanwhile by another preparation stays as it is.
+  fileManager.moveNoReplace(temporary, versionFolder);
+  guard.published();
+  return versionFolder;
+}
+
+std::optional<std::string> ManagedSkillLink::hash(const Path& entry, const std::optional<Path>& versionsRoot,
+                                                  const FileManager& fileManager) {
+  if (fileManager.lstatInfo(entry).type != FileType::symlink) return std::nullopt;
+  std::string destination;
+  try {
+    destination = fileManager.readLink(entry);
+  } catch (const PlatformError&) {
+    return std::nullopt;
+  }
+  if (!versionsRoot) throw FileTransactionError::unsafeDestination(entry.string());
+
+  const Path destinationPath(destination);
+  const Path target = FileManager::standardize(
+      destinationPath.is_absolute() ? destinationPath : FileManager::standardize(entry).parent_path() / destinationPath);
+  const Path root = FileManager::standardize(*versionsRoot);
+  const std::string name = target.filename().string();
+  if (!samePath(target.parent_path(), root) || !reachedWithoutLinks(target) || !reachedWithoutLinks(root) ||
+      !Sha256::isHexDigest(name)) {
+    throw FileTransactionError::unsafeDestination(entry.string());
+  }
+
+  const std::string contentHash = SkillAssetCopier::analyze(target, fileManager).contentHash;
+  if (contentHash != name) throw FileTransactionError::staleFile(entry.string());
+  return linkHash(target, contentHash);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,56 @@
+#pragma once
+
+// Pinned version folders and managed skill links.
+//
+// A skill installed "by link" is a symbolic link in a host's skill folder whose target is a pinned version
+// folder <versions root>/<content hash>: a content-addressed copy of one skill revision, written once and never
+// changed. prepare() makes (or reuses) such a folder; hash() recognises managed links wherever the system meets
+// a symbolic link among the targets of a plan or a transaction.
+//
+// Version folder states: a hidden temporary folder <root>/.<UUID> private to one preparation, then the
+// published folder, reached by one no-replace move. Published folders are never changed or deleted here. A
+// folder is published only under the name its own copy hashed to, and an existing one is reused only after
+// its content was hashed again, so every folder prepare() returns holds exactly the content its name states.
+//
+// The link hash, which stands for a managed link's state in plans and journals, is the SHA-256 of
+// "symlink|" + <standardised absolute target path> + "|" + <content hash>. It changes when the link points
+// elsewhere; a folder whose content no longer matches its name never yields one.
+//
+// Errors:
+//   FileTransactionError::unsafeDestination ("PATH_OUTSIDE_ROOT")  versions root reached through a symbolic
+//       link (prepare, root path); a link checked without a versions root, or not pointing straight at a
+//       64-digit folder directly inside an unlinked versions root (hash, entry path)
+//   FileTransactionError::staleFile ("PLAN_STALE")  an existing version folder that is a link or whose content
+//       does not match its name (prepare, folder path); a managed link whose folder was altered (hash, entry)
+//   SourceSkillImportError::changed  the fresh copy hashes to something else than expected (prepare)
+//   DeploymentError::skillSourceMissing, SkillAssetCopyError  from the copier's analysis or copy
+//   PlatformError  creating the root, listing, reading, writing, moving (a second preparation of the same
+//       content racing this one fails its move with EEXIST; the published folder is intact either way)
+// On every failure of prepare() the temporary folder is removed; the root and published folders stay as
+// they were.
+
+#include <optional>
+#include <string>
+
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+
+namespace lumarc {
+
+struct ManagedSkillLink {
+  // Returns <root>/<contentHash> (root standardised) holding a copy of `source` whose content hash is
+  // `contentHash`; reuses an existing folder of that name after re-hashing it. `newID` names the temporary
+  // folder.
+  static Path prepare(const Path& source, const std::string& contentHash, const Path& root,
+                      const FileManager& fileManager = FileManager(), const UuidGenerator& newID = Uuid::random);
+
+  // The link hash when `entry` is a managed link; nothing when `entry` is not a symbolic link (or nothing is
+  // there); throws for every other symbolic link. Without a versions root no symbolic link is accepted.
+  static std::optional<std::string> hash(const Path& entry, const std::optional<Path>& versionsRoot,
+                                         const FileManager& fileManager = FileManager());
+
+  // SHA-256 of "symlink|<target>|<contentHash>", 64 lower-case hexadecimal digits.
+  static std::string linkHash(const Path& target, const std::string& contentHash);
+};
+
+}  // namespace lumarc
