@@ -1,13 +1,10 @@
 #include "LumarcCore/PlanStore.hpp"
 
-#include <pwd.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cassert>
 #include <utility>
 
+#include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 
 namespace lumarc {
@@ -39,20 +36,6 @@ std::string messageOf(DeploymentPlanStoreError::Case kind, const std::optional<s
   std::string message(textOf(kind).message);
   if (payload) message += *payload;
   return message;
-}
-
-// $HOME, or the password database when it is unset or empty.
-Path currentHomeDirectory() {
-  if (const char* home = getenv("HOME"); home != nullptr && *home != '\0') return Path(home);
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::string buffer(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-      found->pw_dir != nullptr) {
-    return Path(found->pw_dir);
-  }
-  return Path("/");
 }
 
 }  // namespace
@@ -147,7 +130,7 @@ DeploymentPlanStore::DeploymentPlanStore(Path rootURL, FileManager fileManager, 
   assert(clock_ && "a plan store needs a clock");
 }
 
-Path DeploymentPlanStore::defaultRootURL() { return currentHomeDirectory() / ".ombrel" / "plans"; }
+Path DeploymentPlanStore::defaultRootURL() { return LumarcRuntimePaths::standardApplicationSupportRoot() / "plans"; }
 
 Path DeploymentPlanStore::dataRoot() const { return FileManager::standardize(rootURL_).parent_path(); }
 
