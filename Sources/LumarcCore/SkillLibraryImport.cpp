@@ -1,0 +1,86 @@
+// Importing a previewed source skill into the library as a personal skill with its origin and licence files.
+
+#include <utility>
+
+#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/SkillLibraryPackageGuard.hpp"
+#include "LumarcCore/SkillLibraryStore.hpp"
+#include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+// Licence names become file names inside the package: only a plain name is accepted.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+         name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+SkillEntry SkillLibraryStore::importSource(const SourceSkillImportDraft& draft, const Path& source,
+                                           const std::map<std::string, std::string>& licenses) const {
+  if (!isValidSlug(draft.slug)) throw SkillLibraryError::invalidSlug();
+  for (const auto& license : licenses) {
+    if (!isPlainFileName(license.first)) throw SkillLibraryError::unsafePath();
+  }
+
+  const auto lock = lockIndex();
+  LibraryIndex index = load();
+  const std::string newID = std::string(sourceID) + "/" + draft.slug;
+  for (const LibrarySkillRecord& record : index.records) {
+    if (text::canonicallyEqual(record.entry.id, newID)) throw SkillLibraryError::duplicate();
+  }
+  prepareRoot();
+
+  const std::string packagePath = newPackagePath();
+  const Path package = packageURL(packagePath);
+  SkillLibraryPackageGuard guard = claimPackage(package);
+
+  const SkillAssetCopyResult copy = SkillAssetCopier::copy(source, package, fileManager_);
+  if (copy.contentHash != draft.origin.contentHash) throw SourceSkillImportError::changed();
+
+  const std::string document = readSkillDocument(package / "SKILL.md");
+  const SkillDocumentHeader header = metadata(document);
+
+  fileManager_.removeIfPresent(package / ".git");
+
+  if (!licenses.empty()) {
+    std::string folderName = "_source_licenses";
+    while (fileManager_.exists(package / folderName)) folderName += "_";
+    const Path folder = package / folderName;
+    fileManager_.createDirectories(folder);
+    for (const auto& [name, bytes] : licenses) fileManager_.writeAtomically(folder / name, bytes);
+  }
+
+  const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(package, fileManager_);
+
+  SkillEntry entry;
+  entry.id = newID;
+  entry.slug = draft.slug;
+  entry.declaredName = header.name;
+  entry.description = header.description;
+  entry.declaredVersion = header.version;
+  entry.metadataReview = "not-schema-validated";
+  entry.sourceId = std::string(sourceID);
+  entry.path = packagePath;
+  entry.contentHash = analysis.contentHash;
+  entry.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
+  entry.bytes = analysis.bytes;
+  entry.integrity = "snapshotted";
+  entry.issues = {};
+  entry.licenseReview = "required";
+  entry.excludedPaths = {};
+
+  LibrarySkillRecord record;
+  record.entry = entry;
+  record.originID = draft.origin.url + "#" + draft.origin.path;
+  record.sourceOrigin = draft.origin;
+  index.records.push_back(std::move(record));
+  write(index);
+  guard.dismiss();
+  return entry;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,85 @@
+#pragma once
+
+// Small helpers shared by the skill library, package file, import and object store tests.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/LumarcCodedError.hpp"
+#include "LumarcCore/Models/Catalog.hpp"
+
+namespace lumarc::testing {
+
+inline void writeFile(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644) {
+  std::filesystem::create_directories(path.parent_path());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+  }
+  ::chmod(path.c_str(), mode);
+}
+
+inline std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names directly inside a folder, sorted; empty when it does not exist.
+inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ignored;
+  for (const auto& item : std::filesystem::directory_iterator(folder, ignored)) {
+    names.push_back(item.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The code of the LumarcCodedError that `action` throws, or "(nothing thrown)".
+inline std::string codeThrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const LumarcCodedError& error) {
+    return error.code();
+  }
+  return "(nothing thrown)";
+}
+
+inline std::string skillDocument(const std::string& name, const std::string& description = "Does things.") {
+  return "---\nname: " + name + "\ndescription: " + description + "\n---\n\n# " + name + "\n";
+}
+
+inline SkillEntry makeEntry(std::string id, std::string slug, std::string sourceId, std::string path,
+                            std::string contentHash = std::string(64, '0')) {
+  SkillEntry entry;
+  entry.id = std::move(id);
+  entry.slug = std::move(slug);
+  entry.declaredName = entry.slug;
+  entry.description = "description";
+  entry.metadataReview = "not-schema-validated";
+  entry.sourceId = std::move(sourceId);
+  entry.path = std::move(path);
+  entry.contentHash = std::move(contentHash);
+  entry.integrity = "snapshotted";
+  entry.licenseReview = "required";
+  return entry;
+}
+
+inline SkillEntry personalEntry(const std::string& slug, const std::string& path,
+                                std::string contentHash = std::string(64, '0')) {
+  return makeEntry("personal/" + slug, slug, "personal", path, std::move(contentHash));
+}
+
+inline SkillEntry repositoryEntry(const std::string& id, const std::string& path,
+                                  std::string contentHash = std::string(64, '0')) {
+  return makeEntry(id, id.substr(id.rfind('/') + 1), "repository", path, std::move(contentHash));
+}
+
+}  // namespace lumarc::testing
