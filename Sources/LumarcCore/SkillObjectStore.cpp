@@ -1,0 +1,318 @@
+#include "LumarcCore/SkillObjectStore.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <set>
+#include <utility>
+
+#include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+constexpr mode_t objectMode = 0644;
+
+// Removes a temporary file unless it was moved into place; errors of the removal are ignored so that the
+// failure that caused it is the one reported.
+class TemporaryFile {
+ public:
+  TemporaryFile(const FileManager& fileManager, Path path)
+      : fileManager_(fileManager), path_(std::move(path)) {}
+  ~TemporaryFile() {
+    if (!armed_) return;
+    try {
+      fileManager_.removeIfPresent(path_);
+    } catch (...) {  // the caller's error is the one that counts
+    }
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  const Path& path() const noexcept { return path_; }
+  void release() noexcept { armed_ = false; }
+
+ private:
+  const FileManager& fileManager_;
+  Path path_;
+  bool armed_ = true;
+};
+
+void sortByPath(std::vector<SkillAssetFile>& files) {
+  std::vector<std::pair<std::string, SkillAssetFile>> keyed;
+  keyed.reserve(files.size());
+  for (SkillAssetFile& file : files) keyed.emplace_back(text::nfc(file.path), std::move(file));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  files.clear();
+  for (auto& item : keyed) files.push_back(std::move(item.second));
+}
+
+std::string contentHashOf(const std::vector<SkillAssetFile>& files) {
+  std::vector<SkillAssetHashEntry> entries;
+  entries.reserve(files.size());
+  for (const SkillAssetFile& file : files) entries.push_back(SkillAssetCopier::hashEntry(file));
+  return SkillAssetCopier::hashManifest(std::move(entries));
+}
+
+Path locationIn(const Path& folder, std::string_view digest, std::string_view suffix) {
+  if (!Sha256::isHexDigest(digest)) throw SkillObjectStoreError::invalidDigest(std::string(digest));
+  return folder / std::string(digest.substr(0, 2)) / (std::string(digest.substr(2)) + std::string(suffix));
+}
+
+}  // namespace
+
+// ---- records ----
+
+SkillObjectManifest SkillObjectManifest::make(std::string contentHash, std::vector<SkillAssetFile> files) {
+  sortByPath(files);
+  return {std::move(contentHash), std::move(files)};
+}
+
+void to_json(Json& json, const SkillObjectManifest& manifest) {
+  json = Json::object();
+  json["contentHash"] = manifest.contentHash;
+  json["files"] = manifest.files;
+}
+
+void from_json(const Json& json, SkillObjectManifest& manifest) {
+  json::requireObject(json, "SkillObjectManifest");
+  manifest.contentHash = json::field<std::string>(json, "contentHash");
+  manifest.files = json::field<std::vector<SkillAssetFile>>(json, "files");
+}
+
+std::string encodeManifestBytes(const SkillObjectManifest& manifest) {
+  return json::writePrettySorted(Json(manifest), /*finalNewline=*/true);
+}
+
+void to_json(Json& json, const ObjectStoreVerification& verification) {
+  json = Json::object();
+  json["checkedObjects"] = verification.checkedObjects;
+  json["checkedBytes"] = verification.checkedBytes;
+}
+
+void from_json(const Json& json, ObjectStoreVerification& verification) {
+  json::requireObject(json, "ObjectStoreVerification");
+  verification.checkedObjects = json::field<std::int64_t>(json, "checkedObjects");
+  verification.checkedBytes = json::field<std::int64_t>(json, "checkedBytes");
+}
+
+std::string_view SkillObjectStoreError::codeOf(Case kind) noexcept {
+  switch (kind) {
+    case Case::unsafeRoot:
+      return "OBJECT_STORE_UNSAFE";
+    case Case::invalidDigest:
+      return "OBJECT_DIGEST_INVALID";
+    case Case::objectMissing:
+      return "OFFLINE_OBJECT_MISSING";
+    case Case::objectCorrupt:
+      return "OFFLINE_OBJECT_CORRUPT";
+    case Case::unsafePath:
+      return "PATH_OUTSIDE_ROOT";
+  }
+  assert(false && "unknown SkillObjectStoreError case");
+  return "OFFLINE_OBJECT_CORRUPT";
+}
+
+std::string_view SkillObjectStoreError::prefixOf(Case kind) noexcept {
+  switch (kind) {
+    case Case::unsafeRoot:
+      return "对象存储根目录不安全：";
+    case Case::invalidDigest:
+      return "对象 hash 无效：";
+    case Case::objectMissing:
+      return "离线对象缺失：";
+    case Case::objectCorrupt:
+      return "离线对象内容与 hash 不一致：";
+    case Case::unsafePath:
+      return "对象恢复路径不安全：";
+  }
+  assert(false && "unknown SkillObjectStoreError case");
+  return "离线对象内容与 hash 不一致：";
+}
+
+SkillObjectStoreError::SkillObjectStoreError(Case kind, std::string text)
+    : LumarcCodedError(std::string(codeOf(kind)), std::string(prefixOf(kind)) + text),
+      kind_(kind),
+      text_(std::move(text)) {}
+
+// ---- store ----
+
+SkillObjectStore::SkillObjectStore(const Path& repositoryRoot, FileManager fileManager, UuidGenerator makeID)
+    : repositoryRoot_(FileManager::standardize(FileManager::resolve(repositoryRoot))),
+      rootURL_(repositoryRoot_ / "objects" / "sha256"),
+      manifestsRootURL_(repositoryRoot_ / "objects" / "manifests"),
+      fileManager_(std::move(fileManager)),
+      makeID_(makeID ? std::move(makeID) : UuidGenerator(Uuid::random)) {}
+
+Path SkillObjectStore::objectURL(std::string_view digest) const {
+  return locationIn(rootURL_, digest, "");
+}
+
+Path SkillObjectStore::manifestURL(std::string_view contentHash) const {
+  return locationIn(manifestsRootURL_, contentHash, ".json");
+}
+
+void SkillObjectStore::ensureSafeRoot() const {
+  if (fileManager_.statInfo(repositoryRoot_).type != FileType::directory) {
+    throw SkillObjectStoreError::unsafeRoot(repositoryRoot_.string());
+  }
+  for (const Path& folder : {repositoryRoot_ / "objects", rootURL_, manifestsRootURL_}) {
+    if (fileManager_.lstatInfo(folder).type == FileType::symlink) {
+      throw SkillObjectStoreError::unsafeRoot(folder.string());
+    }
+  }
+  const Path resolved = FileManager::standardize(FileManager::resolve(rootURL_));
+  if (resolved != FileManager::standardize(rootURL_) &&
+      !FileManager::isStrictlyInside(resolved, repositoryRoot_)) {
+    throw SkillObjectStoreError::unsafeRoot(rootURL_.string());
+  }
+}
+
+Path SkillObjectStore::temporarySibling(const Path& final) const {
+  return final.parent_path() / ("." + makeID_().string() + ".tmp");
+}
+
+std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest) const {
+  const Path location = objectURL(digest);
+  if (fileManager_.exists(location)) {
+    if (SkillAssetCopier::sha256(fileManager_.readFile(location)) == digest) return 0;
+    throw SkillObjectStoreError::objectCorrupt(digest);
+  }
+  fileManager_.createDirectories(location.parent_path());
+  TemporaryFile temporary(fileManager_, temporarySibling(location));
+  fileManager_.writeNewFile(temporary.path(), bytes, objectMode);
+  if (SkillAssetCopier::sha256(fileManager_.readFile(temporary.path())) != digest) {
+    throw SkillObjectStoreError::objectCorrupt(digest);
+  }
+  fileManager_.setPermissions(temporary.path(), objectMode);
+  fileManager_.moveNoReplace(temporary.path(), location);
+  temporary.release();
+  return 1;
+}
+
+std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest) const {
+  const Path location = manifestURL(manifest.contentHash);
+  const std::string bytes = encodeManifestBytes(manifest);
+  if (fileManager_.exists(location)) {
+    std::string existing;
+    try {
+      existing = fileManager_.readFile(location);
+    } catch (const PlatformError&) {
+      throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
+    }
+    if (existing == bytes) return 0;
+    throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
+  }
+  fileManager_.createDirectories(location.parent_path());
+  TemporaryFile temporary(fileManager_, temporarySibling(location));
+  fileManager_.writeNewFile(temporary.path(), bytes);
+  fileManager_.moveNoReplace(temporary.path(), location);
+  temporary.release();
+  return 1;
+}
+
+ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source) const {
+  ensureSafeRoot();
+  ObjectMaterializationResult result;
+  std::vector<SkillAssetFile> files;
+  for (const SkillAssetFileRecord& record : SkillAssetCopier::collectFiles(source, fileManager_)) {
+    const std::string digest = SkillAssetCopier::sha256(record.content);
+    result.objectsWritten += writeObject(record.content, digest);
+    const auto size = static_cast<std::int64_t>(record.content.size());
+    result.bytes += size;
+    files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});
+  }
+  sortByPath(files);
+  result.contentHash = contentHashOf(files);
+  result.objectsWritten += writeManifest(SkillObjectManifest::make(result.contentHash, files));
+  result.fileManifest = std::move(files);
+  return result;
+}
+
+std::string SkillObjectStore::materializeData(std::string_view bytes) const {
+  ensureSafeRoot();
+  std::string digest = SkillAssetCopier::sha256(bytes);
+  writeObject(bytes, digest);
+  return digest;
+}
+
+SkillObjectManifest SkillObjectStore::loadManifest(std::string_view contentHash) const {
+  const Path location = manifestURL(contentHash);
+  if (!fileManager_.exists(location)) throw SkillObjectStoreError::objectMissing(std::string(contentHash));
+  SkillObjectManifest manifest;
+  try {
+    manifest = json::parse(fileManager_.readFile(location)).get<SkillObjectManifest>();
+  } catch (const PlatformError&) {
+    throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
+  } catch (const JsonDecodeError&) {
+    throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
+  } catch (const Json::exception&) {
+    throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
+  }
+  if (manifest.contentHash != contentHash)
+    throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
+  return manifest;
+}
+
+void SkillObjectStore::validateRelativePath(std::string_view path) const {
+  bool refused = path.empty() || path.front() == '/' || path.find('\0') != std::string_view::npos;
+  std::size_t start = 0;
+  while (!refused && start <= path.size()) {
+    const std::size_t slash = std::min(path.find('/', start), path.size());
+    if (path.substr(start, slash - start) == "..") refused = true;
+    start = slash + 1;
+  }
+  if (refused) throw SkillObjectStoreError::unsafePath(std::string(path));
+}
+
+void SkillObjectStore::restore(const std::vector<SkillAssetFile>& files, const Path& to) const {
+  ensureSafeRoot();
+  const Path target = FileManager::standardize(to);
+  fileManager_.removeIfPresent(target);
+  fileManager_.createDirectories(target);
+  for (const SkillAssetFile& file : files) {
+    validateRelativePath(file.path);
+    const Path destination = FileManager::standardize(target / file.path);
+    if (!FileManager::isStrictlyInside(destination, target))
+      throw SkillObjectStoreError::unsafePath(file.path);
+    if (!Sha256::isHexDigest(file.sha256)) throw SkillObjectStoreError::invalidDigest(file.sha256);
+    const std::string bytes = fileManager_.readFile(objectURL(file.sha256));
+    if (SkillAssetCopier::sha256(bytes) != file.sha256)
+      throw SkillObjectStoreError::objectCorrupt(file.sha256);
+    const mode_t mode = file.executable ? 0755 : 0644;
+    fileManager_.createDirectories(destination.parent_path());
+    fileManager_.writeAtomically(destination, bytes, mode);
+    fileManager_.setPermissions(destination, mode);
+  }
+}
+
+void SkillObjectStore::restore(std::string_view contentHash, const Path& to) const {
+  const SkillObjectManifest manifest = loadManifest(contentHash);
+  if (manifest.contentHash != contentHash || contentHashOf(manifest.files) != contentHash) {
+    throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
+  }
+  restore(manifest.files, to);
+}
+
+ObjectStoreVerification SkillObjectStore::verify(const ProjectLockDocument& lock) const {
+  std::set<std::string> digests;
+  for (const LockedSkillRevision& skill : lock.skills) {
+    for (const SkillAssetFile& file : skill.files) digests.insert(file.sha256);
+  }
+  for (const LockedInstructionRevision& instruction : lock.instructions) digests.insert(instruction.sha256);
+
+  ObjectStoreVerification verification;
+  for (const std::string& digest : digests) {
+    const Path location = objectURL(digest);
+    if (!fileManager_.exists(location)) throw SkillObjectStoreError::objectMissing(digest);
+    const std::string bytes = fileManager_.readFile(location);
+    if (SkillAssetCopier::sha256(bytes) != digest) throw SkillObjectStoreError::objectCorrupt(digest);
+    ++verification.checkedObjects;
+    verification.checkedBytes += static_cast<std::int64_t>(bytes.size());
+  }
+  return verification;
+}
+
+}  // namespace lumarc
