@@ -171,7 +171,11 @@ void SkillObjectStore::ensureSafeRoot() const {
 }
 
 Path SkillObjectStore::temporarySibling(const Path& final) const {
-  return final.parent_path() / ("." + makeID_().string() + ".tmp");
+  // Appended piece by piece: the "." + string + ".tmp" form trips a false -Wrestrict in GCC 12 at -O3.
+  std::string name = ".";
+  name += makeID_().string();
+  name += ".tmp";
+  return final.parent_path() / name;
 }
 
 std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest) const {
