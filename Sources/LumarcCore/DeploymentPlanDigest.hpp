@@ -43,19 +43,7 @@ std::string calculatePlanDigest(const std::string& projectPath, const std::strin
                                 const std::optional<ProjectOwnershipReceipt>& ownershipReceipt,
                                 const std::optional<std::vector<PlannedObservation>>& observations);
 
-// The deployment planner's digest entry point, which every planner calls. It uses no planner state, so it
-// exists before the rest of the project planner; when that planner is written, its class takes this
-// declaration over (keeping calculateDigest forwarding to calculatePlanDigest).
-struct DeploymentPlanner {
-  static std::string calculateDigest(const std::string& projectPath, const std::string& manifestDigest,
-                                     const std::vector<PlannedChange>& changes,
-                                     const std::vector<std::string>& selectedSkills,
-                                     const std::optional<std::map<std::string, std::string>>& metadata,
-                                     const std::optional<ProjectOwnershipReceipt>& ownershipReceipt,
-                                     const std::optional<std::vector<PlannedObservation>>& observations) {
-    return calculatePlanDigest(projectPath, manifestDigest, changes, selectedSkills, metadata, ownershipReceipt,
-                               observations);
-  }
-};
-
 }  // namespace lumarc
+
+// DeploymentPlanner::calculateDigest, the entry point every planner calls, forwards to calculatePlanDigest.
+#include "LumarcCore/Deployment.hpp"

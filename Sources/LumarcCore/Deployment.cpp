@@ -1,0 +1,208 @@
+#include "LumarcCore/Deployment.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "LumarcCore/DeploymentError.hpp"
+#include "LumarcCore/DeploymentRun.hpp"
+#include "LumarcCore/ProjectLockStore.hpp"
+#include "LumarcCore/ProjectOwnershipReader.hpp"
+#include "LumarcCore/ProjectRuleBlocks.hpp"
+#include "LumarcCore/ProjectStateFiles.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/SkillPlacement.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+bool isRuleBlockID(std::string_view id) {
+  auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (id.empty() || id.size() > 64 || !lowerOrDigit(id.front())) return false;
+  return std::all_of(id.begin() + 1, id.end(),
+                     [&](char c) { return lowerOrDigit(c) || c == '.' || c == '_' || c == '-'; });
+}
+
+// A slug becomes a folder name in every host's skill folder: it must name exactly one folder there.
+bool isFolderName(std::string_view slug) {
+  return !slug.empty() && slug != "." && slug != ".." && slug.find('/') == std::string_view::npos &&
+         slug.find('\0') == std::string_view::npos;
+}
+
+// Removes the staging folder when the run ends without a plan; the error that ended the run is the one
+// reported, so a failed removal is ignored here.
+class StagingFolderGuard {
+ public:
+  StagingFolderGuard(const FileManager& fileManager, Path folder)
+      : fileManager_(fileManager), folder_(std::move(folder)) {}
+  StagingFolderGuard(const StagingFolderGuard&) = delete;
+  StagingFolderGuard& operator=(const StagingFolderGuard&) = delete;
+  ~StagingFolderGuard() {
+    if (!armed_) return;
+    try {
+      fileManager_.removeIfPresent(folder_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the run's own error is what the caller sees
+    }
+  }
+  void release() noexcept { armed_ = false; }
+
+ private:
+  const FileManager& fileManager_;
+  Path folder_;
+  bool armed_ = true;
+};
+
+void observeStateFiles(DeploymentRun& run) {
+  const FileManager& fileManager = run.fileManager();
+  for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
+    const Path file = run.lockStore.directoryURL() / name;
+    std::optional<std::string> hash;
+    if (fileManager.exists(file)) hash = SkillAssetCopier::sha256(fileManager.readFile(file));
+    run.observations.emplace_back(name, hash, "project-state");
+  }
+  for (const Path& legacy : run.lockStore.legacyRecordURLs()) {
+    run.observations.emplace_back(legacy.filename().string(), SkillAssetCopier::sha256(fileManager.readFile(legacy)));
+  }
+}
+
+}  // namespace
+
+DeploymentPlanner::DeploymentPlanner(CatalogDocument catalog, Path repositoryRoot, Path stagingRoot,
+                                     std::optional<Path> operationsRoot, std::map<std::string, Path> skillSourceURLs,
+                                     std::optional<Path> versionsRoot, FileManager fileManager, Clock clock,
+                                     UuidGenerator idGenerator)
+    : catalog(std::move(catalog)),
+      repositoryRoot(std::move(repositoryRoot)),
+      stagingRoot(std::move(stagingRoot)),
+      operationsRoot(std::move(operationsRoot)),
+      skillSourceURLs(std::move(skillSourceURLs)),
+      versionsRoot(std::move(versionsRoot)),
+      fileManager(std::move(fileManager)),
+      clock(std::move(clock)),
+      idGenerator(std::move(idGenerator)) {}
+
+DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const DeploymentRequest& request,
+                                           const std::map<std::string, std::string>& /*skillBodies*/,
+                                           const std::map<std::string, std::string>& fragments) const {
+  // 1-2. Project root, state root and lock store.
+  const ProjectPathSafety safety{fileManager, versionsRoot};
+  const Path projectRoot = safety.validatedProjectRoot(projectPath);
+  const Path stateRoot = FileManager::standardize(operationsRoot ? *operationsRoot : stagingRoot).parent_path();
+  DeploymentRun run(*this, request, safety, projectRoot, stateRoot);
+
+  // 3. The state files may be written only without links on their way.
+  for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
+    safety.ensureSafeTarget(run.lockStore.directoryURL() / name, stateRoot, false);
+  }
+
+  // 4. Previous documents.
+  run.previousManifest = run.lockStore.loadManifest();
+  run.previousLock = run.lockStore.loadLock();
+  if (run.previousLock) {
+    if (!run.previousManifest) throw ProjectLockError::lockStale();
+    run.previousLock->validate(*run.previousManifest);
+  }
+
+  // 5. What applied operations prove the system owns.
+  if (const std::optional<ProjectOwnershipReceipt> receipt =
+          ProjectOwnershipReader::receipt(projectRoot, operationsRoot, fileManager)) {
+    run.ownedSkillHashes = receipt->skillHashes;
+    run.ownedRuleHashes = receipt->ruleHashes.value_or(std::map<std::string, std::string>{});
+  }
+
+  // 6-7. Rule block identifier, manifest and targets.
+  if (!isRuleBlockID(request.ruleBlockID)) throw DeploymentError::invalidMarkerID(request.ruleBlockID);
+  run.manifest = ProjectManifest(1, request.agents, request.skillIDs, request.instructionIDs, request.ruleBlockID);
+  run.manifest.validated();
+  run.targets = AgentDeploymentAdapter::targets(run.manifest);
+
+  // 8. The plan's own staging folder.
+  run.planID = idGenerator();
+  run.stagingFolder = stagingRoot / run.planID.string();
+  fileManager.removeIfPresent(run.stagingFolder);
+  StagingFolderGuard stagingGuard(fileManager, run.stagingFolder);
+  fileManager.createDirectories(run.stagingFolder);
+
+  // 9-10. Selected catalog entries and their folder names.
+  for (const std::string& id : run.manifest.skills) {
+    const auto entry = std::find_if(catalog.entries.begin(), catalog.entries.end(),
+                                    [&](const SkillEntry& candidate) { return candidate.id == id; });
+    if (entry == catalog.entries.end()) throw DeploymentError::skillNotFound(id);
+    if (entry->isBlocked()) throw DeploymentError::skillBlocked(id);
+    run.selectedEntries.push_back(*entry);
+  }
+  std::map<std::string, int> slugCounts;
+  for (const SkillEntry& entry : run.selectedEntries) {
+    if (!isFolderName(entry.slug)) throw DeploymentError::pathOutsideRoot(entry.slug);
+    if (++slugCounts[entry.slug] > 1) throw DeploymentError::invalidPlan();
+  }
+
+  // 11. Rule fragments.
+  for (const std::string& id : run.manifest.instructions) {
+    const auto text = fragments.find(id);
+    if (text == fragments.end()) throw DeploymentError::instructionNotFound(id);
+    run.fragments.emplace_back(id, text->second);
+  }
+
+  // 12-13. Object store and the first observations.
+  run.objectStore.emplace(FileManager::standardize(FileManager::resolve(repositoryRoot)), fileManager);
+  observeStateFiles(run);
+
+  // 14-16. Skills.
+  for (const SkillEntry& entry : run.selectedEntries) SkillPlacement::placeSelectedSkill(run, entry);
+  SkillPlacement::planDeselectedSkills(run);
+  std::set<std::string> selectedIDs;
+  for (const SkillEntry& entry : run.selectedEntries) selectedIDs.insert(entry.id);
+  if (selectedIDs != std::set<std::string>(run.manifest.skills.begin(), run.manifest.skills.end())) {
+    throw DeploymentError::invalidPlan();
+  }
+
+  // 17-18. Rule blocks, lock document and state files.
+  ProjectRuleBlocks::planFragments(run);
+  ProjectRuleBlocks::planRuleFiles(run);
+  const ProjectLockDocument lock = ProjectStateFiles::buildLock(run);
+  ProjectStateFiles::planStateFiles(run, lock);
+
+  // 19. Nothing to do is an error, not an empty plan.
+  std::vector<PlannedChange> effective;
+  for (const PlannedChange& change : run.changes) {
+    if (change.action != "noop") effective.push_back(change);
+  }
+  if (effective.empty()) {
+    stagingGuard.release();
+    fileManager.removeIfPresent(run.stagingFolder);
+    throw DeploymentError::noChanges();
+  }
+
+  // 20. The plan.
+  DeploymentPlan plan;
+  plan.id = run.planID;
+  plan.projectPath = projectRoot.string();
+  plan.createdAt = clock();
+  plan.changes = std::move(effective);
+  for (const SkillEntry& entry : run.selectedEntries) {
+    plan.warnings.push_back(entry.id + " 仍处于 " + entry.integrity + "；许可审查为 " + entry.licenseReview + "。");
+  }
+  plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
+  plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +
+                          std::to_string(run.byteCount) + " 字节；项目锁绑定 manifest " + run.manifest.digest() + "。");
+  plan.isApplied = false;
+  plan.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"},
+                                                     {"projectStateStorage", "application-v1"}};
+  plan.ownershipReceipt =
+      ProjectOwnershipReceipt{SkillAssetCopier::sha256(lock.encodedData()), run.skillOwnership, run.ruleOwnership};
+  plan.observations = run.observations;
+
+  std::vector<std::string> selectedSkills;
+  for (const SkillEntry& entry : run.selectedEntries) selectedSkills.push_back(entry.id + "@" + entry.contentHash);
+  plan.digest = calculateDigest(plan.projectPath, run.manifest.digest(), plan.changes, selectedSkills, plan.metadata,
+                                plan.ownershipReceipt, plan.observations);
+  stagingGuard.release();
+  return plan;
+}
+
+}  // namespace lumarc
