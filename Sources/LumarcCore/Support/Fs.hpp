@@ -101,11 +101,14 @@ class FileManager {
   // Exclusive sibling, write, fsync, rename onto the target, fsync the folder. On any failure the sibling is
   // removed and the target is untouched. `permissions` defaults to 0644 for a new file and to the old file's
   // bits when one is replaced.
+  // The sibling is ".<name>.<random>.tmp". A symbolic link at `path` is replaced by the new file (its target
+  // is left alone); the bits default to those of the file the link pointed to.
   void writeAtomically(const Path& path, std::string_view bytes,
                        std::optional<mode_t> permissions = std::nullopt) const;
   // Writes a new file that must not exist yet (O_EXCL) and fsyncs it.
   void writeNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644) const;
-  // Writes in place (O_TRUNC), for the few documents that are not replaced atomically.
+  // Writes in place (O_TRUNC, created 0644 when missing) and fsyncs, for the few documents that are not
+  // replaced atomically.
   void writeInPlace(const Path& path, std::string_view bytes) const;
   // rename(2) with RENAME_NOREPLACE; EEXIST when the destination exists. Files fall back to link+unlink where
   // the file system lacks the flag. Fsyncs both parent folders.
@@ -113,14 +116,19 @@ class FileManager {
   // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
   void copyFile(const Path& from, const Path& to) const;
   // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
-  // destination must not exist. Fsyncs what it wrote.
+  // destination must not exist. Fsyncs what it wrote. A folder cannot be copied into itself (EINVAL); FIFOs, sockets and devices
+  // are refused (EINVAL). On failure nothing of the copy remains.
   void copyItem(const Path& from, const Path& to) const;
+  // Modes given to the two calls below are exact (the umask does not narrow them); folders that already
+  // exist keep theirs.
   void createDirectory(const Path& path, mode_t permissions = 0755) const;  // EEXIST when present
   void createDirectories(const Path& path, mode_t permissions = 0755) const;  // no error when present
   void createSymlink(const Path& target, const Path& link) const;
   void setPermissions(const Path& path, mode_t permissions) const;
   void removeFile(const Path& path) const;   // unlink a file or a link; ENOENT when absent
-  void removeItem(const Path& path) const;   // file, link (not its target) or whole folder; ENOENT when absent
+  // File, link (not its target) or whole folder, never following a link inside it; read-only folders this
+  // process owns are opened up first. ENOENT when absent.
+  void removeItem(const Path& path) const;
   void removeIfPresent(const Path& path) const;  // removeItem that ignores absence
   void syncDirectory(const Path& directory) const;
 

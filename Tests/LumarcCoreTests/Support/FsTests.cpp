@@ -1,6 +1,8 @@
 #include "LumarcCore/Support/Fs.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -170,6 +173,19 @@ TEST(FileManagerReads, ListNamesReturnsRawBytes) {
   EXPECT_EQ(errnoOf([&] { fs.listNames(temp / "plain"); }), ENOTDIR);
 }
 
+TEST(FileManagerReads, Sha256OfFileStreamsTheWholeFile) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "abc", "abc");
+  EXPECT_EQ(fs.sha256OfFile(temp / "abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // Larger than one read buffer, so the digest spans several updates.
+  std::string large;
+  for (int i = 0; i < 50000; ++i) large += std::to_string(i);
+  writeText(temp / "large", large);
+  EXPECT_EQ(fs.sha256OfFile(temp / "large"), Sha256::hex(large));
+  EXPECT_EQ(errnoOf([&] { fs.sha256OfFile(temp.path()); }), EISDIR);
+}
+
 // ---- atomic writes ----
 
 TEST(FileManagerWrites, WriteAtomicallyCreatesWithDefaultBitsAndKeepsReplacedBits) {
@@ -206,6 +222,47 @@ TEST(FileManagerWrites, FailedAtomicWriteLeavesTheTargetAndNoSibling) {
   EXPECT_EQ(errnoOf([&] { failing.writeAtomically(temp / "doc", "replacement"); }), EIO);
   EXPECT_EQ(fs.readFile(temp / "doc"), "original");
   EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"doc", "folder"}));
+}
+
+// Makes every write past `bytes` fail with EFBIG for the life of the object: a disk that fills up mid-write.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    ::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  sighandler_t oldHandler_ = SIG_DFL;
+};
+
+TEST(FileManagerWrites, AFailureMidWriteLeavesNothingHalfWritten) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "doc", "original", 0600);
+  std::filesystem::create_directories(temp / "tree/sub");
+  writeText(temp / "tree/small", "s");
+  writeText(temp / "tree/sub/big", std::string(20000, 'b'));
+  const std::string big(20000, 'n');
+  {
+    const FileSizeLimit limit(4096);
+    EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "doc", big); }), EFBIG);
+    EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "new", big); }), EFBIG);
+    EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "tree", temp / "treeCopy"); }), EFBIG);
+    EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "tree/sub/big", temp / "bigCopy"); }), EFBIG);
+  }
+  EXPECT_EQ(fs.readFile(temp / "doc"), "original");
+  EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"doc", "tree"}));
 }
 
 TEST(FileManagerWrites, FailedAtomicWriteInReadOnlyFolderKeepsOriginal) {
