@@ -116,8 +116,8 @@ class FileManager {
   // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
   void copyFile(const Path& from, const Path& to) const;
   // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
-  // destination must not exist. Fsyncs what it wrote. A folder cannot be copied into itself (EINVAL); FIFOs, sockets and devices
-  // are refused (EINVAL). On failure nothing of the copy remains.
+  // destination must not exist. Fsyncs what it wrote. A folder cannot be copied into itself (EINVAL); FIFOs,
+  // sockets and devices are refused (EINVAL). On failure nothing of the copy remains.
   void copyItem(const Path& from, const Path& to) const;
   // Modes given to the two calls below are exact (the umask does not narrow them); folders that already
   // exist keep theirs.
