@@ -22,8 +22,9 @@ std::string withTrailingSlash(std::string text) {
   return text;
 }
 
-// A relative path appended as text, so that a path beginning with "/" stays below the root and is judged by the
-// containment check rather than replacing the root.
+// A relative path appended as text: a path beginning with "/" then still lies below the root (as a URL's
+// appended component would) instead of replacing the root, and ".." components are caught by the containment
+// check on the standardised result.
 Path appendRelative(const Path& root, const std::string& relativePath) { return Path(root.string() + "/" + relativePath); }
 
 }  // namespace
