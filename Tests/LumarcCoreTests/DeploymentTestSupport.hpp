@@ -40,7 +40,7 @@ inline std::string outcomeOf(const std::function<void()>& function) {
   try {
     function();
   } catch (const LumarcCodedError& error) {
-    return error.code() + "|" + error.what();
+    return error.code() + "|" + (error.hasMessage() ? error.message() : error.code());
   }
   return "ok";
 }
