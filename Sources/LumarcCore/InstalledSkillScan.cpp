@@ -8,6 +8,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -85,7 +86,8 @@ InstalledSkillObservation InstalledSkillScan::observe(const Path& folder, const 
   observation.path = entry.string();
   observation.resolvedPath = resolved.string();
   try {
-    observation.contentHash = SkillAssetCopier::analyze(resolved, fileManager_).contentHash;
+    observation.contentHash =
+        SkillAssetCopier::analyze(resolved, fileManager_, sourceWalkLimits()).contentHash;
   } catch (const SimulatedCrash&) {
     throw;
   } catch (const std::exception&) {
@@ -148,17 +150,24 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
   ImportFolderGuard guard(fileManager_, importFolder);
   fileManager_.createDirectories(importFolder);
 
+  // The folder is previewed as a local source afterwards, so its copies share that checkout's limits.
+  WorkspaceBudget budget;
   std::set<std::string> copied;
   for (const InstalledSkillObservation& observation : observations) {
     const Path source(observation.path);
     const Path resolved = FileManager::resolve(source);
     if (resolved.string() != observation.resolvedPath) throw SourceSkillImportError::changed();
-    const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(resolved, fileManager_);
+    SkillAssetCopyResult analysis;
+    try {
+      analysis = SkillAssetCopier::analyze(resolved, fileManager_, sourceWalkLimits());
+    } catch (const SkillAssetLimitExceeded&) {
+      throw SourceSkillImportError::changed();  // the scan found it within the limits
+    }
     if (analysis.contentHash != *observation.contentHash) throw SourceSkillImportError::changed();
     if (!copied.insert(analysis.contentHash).second) continue;
     const Path destination = importFolder / analysis.contentHash / source.filename();
     fileManager_.createDirectories(destination.parent_path());
-    const SkillAssetCopyResult copy = SkillAssetCopier::copy(resolved, destination, fileManager_);
+    const SkillAssetCopyResult copy = budget.copySkillFolder(resolved, destination, fileManager_);
     if (copy.contentHash != *observation.contentHash) throw SourceSkillImportError::changed();
   }
 

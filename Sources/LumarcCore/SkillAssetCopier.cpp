@@ -116,6 +116,9 @@ SkillAssetCopyError::SkillAssetCopyError(std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
+SkillAssetLimitExceeded::SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders)
+    : LumarcCodedError("SKILL_ASSET_LIMIT_EXCEEDED", ""), files_(files), bytes_(bytes), folders_(folders) {}
+
 // ---- hashing ----
 
 std::string SkillAssetCopier::sha256(std::string_view bytes) {
@@ -157,16 +160,19 @@ SkillAssetHashEntry SkillAssetCopier::hashEntry(const SkillAssetFile& file) {
 // ---- walks that write nothing ----
 
 SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from,
-                                               const FileManager& fileManager) {
+                                               const FileManager& fileManager,
+                                               const SkillAssetWalkLimits& limits) {
   const std::filesystem::path source = resolveSkillFolder(from, fileManager);
   std::vector<SkillAssetHashEntry> entries;
   std::int64_t total = 0;
   walkSkillFolder(source, fileManager,
-                  {{}, [&](const SkillAssetWalkFile& file) {
+                  {{},
+                   [&](const SkillAssetWalkFile& file) {
                      Sha256 hasher;
                      total += file.reader.stream([&](std::string_view chunk) { hasher.update(chunk); });
                      entries.push_back({file.relativePath, file.mode, hasher.finishHex()});
-                   }});
+                   }},
+                  limits);
 
   sortEntries(entries);
   std::vector<SkillAssetFile> files;

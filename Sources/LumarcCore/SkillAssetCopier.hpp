@@ -19,7 +19,12 @@
 //       "软链目标不存在"  a dangling symbolic link
 //       "仅允许普通文件"  neither a folder nor a regular file (pipe, socket, device), and also an
 //                        entry whose name is not valid UTF-8 (it cannot be recorded as a path)
-//   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing.
+//   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing;
+//   - stops with SkillAssetLimitExceeded once it passes a limit the caller set (SkillAssetWalkLimits). Links
+//     to folders make a folder's files appear once per path that reaches it, so a folder from outside
+//     holding a few nested folders of such links reaches a number of paths exponential in their depth; the
+//     limits count every path, and a caller that walks such folders sets them. Without limits (the default)
+//     nothing is counted.
 // Platform failures (listing, reading, writing) are PlatformError, passed on unchanged.
 //
 // copy() is all or nothing: it builds the copy in a fresh hidden sibling of the destination and moves it into
@@ -31,6 +36,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,6 +102,33 @@ class SkillAssetCopyError : public LumarcCodedError {
   std::string reason_;
 };
 
+// Bounds on one walk; each absent bound is no bound. Every path counts: a file reached by two paths is two
+// files and its bytes count twice, a folder entered by two paths is two folders (the root is not counted).
+struct SkillAssetWalkLimits {
+  std::optional<std::int64_t> maxFiles;    // file entries yielded
+  std::optional<std::int64_t> maxBytes;    // their total size, taken when each file is opened
+  std::optional<std::int64_t> maxFolders;  // folders entered below the root
+
+  bool operator==(const SkillAssetWalkLimits&) const = default;
+};
+
+// A walk passed one of its limits. It stops before the entry that passed the limit is handed on (a copy then
+// removes what it had built, as on any failure); the counts include that entry. Code
+// "SKILL_ASSET_LIMIT_EXCEEDED", no message: callers that set limits turn it into their own error.
+class SkillAssetLimitExceeded : public LumarcCodedError {
+ public:
+  SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders);
+
+  std::int64_t files() const noexcept { return files_; }
+  std::int64_t bytes() const noexcept { return bytes_; }
+  std::int64_t folders() const noexcept { return folders_; }
+
+ private:
+  std::int64_t files_;
+  std::int64_t bytes_;
+  std::int64_t folders_;
+};
+
 // What the walk yields per file: the content is the whole file; mode is st_mode & 0777.
 struct SkillAssetFileRecord {
   std::string relativePath;
@@ -122,12 +155,14 @@ class SkillAssetCopier {
   // copy's manifest, content hash and byte total. Throws DeploymentError (source missing or not a folder),
   // SkillAssetCopyError (unsafe entry; destination equal to, inside or containing the source, checked before
   // anything is written) or PlatformError. On any failure the destination and its parents are as they were.
+  // `limits` bound the walk (SkillAssetLimitExceeded).
   static SkillAssetCopyResult copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                   const FileManager& fileManager);
+                                   const FileManager& fileManager, const SkillAssetWalkLimits& limits = {});
 
   // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
   // held whole. Throws as copy() does.
-  static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager);
+  static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager,
+                                      const SkillAssetWalkLimits& limits = {});
 
   // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content
   // at once. Throws as analyze() does.

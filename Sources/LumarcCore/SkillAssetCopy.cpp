@@ -73,8 +73,8 @@ Path hiddenSibling(const Path& parent) {
 
 }  // namespace
 
-SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to,
-                                            const FileManager& fileManager) {
+SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager,
+                                            const SkillAssetWalkLimits& limits) {
   const Path source = resolveSkillFolder(from, fileManager);
   const Path destination = FileManager::standardize(to);
   const Path resolvedDestination = FileManager::resolve(to);
@@ -103,7 +103,8 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to,
          fileManager.writeNewFile(target, content, file.mode);  // exact bits, synced
          entries.push_back({file.relativePath, file.mode, sha256(content)});
          total += static_cast<std::int64_t>(content.size());
-       }});
+       }},
+      limits);
 
   std::vector<SkillAssetFile> files;
   files.reserve(entries.size());

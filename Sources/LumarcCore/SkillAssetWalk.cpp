@@ -38,10 +38,43 @@ class Ancestors {
   std::vector<std::string> paths_;
 };
 
+// What the walk has met so far, every path counted, against the caller's limits.
+class Tally {
+ public:
+  explicit Tally(const SkillAssetWalkLimits& limits) : limits_(limits) {}
+
+  void addFolder() {
+    ++folders_;
+    checkLimits();
+  }
+  void addFile(std::int64_t size) {
+    ++files_;
+    bytes_ += std::max<std::int64_t>(size, 0);
+    checkLimits();
+  }
+
+ private:
+  static bool passes(std::int64_t count, const std::optional<std::int64_t>& limit) {
+    return limit && count > *limit;
+  }
+  void checkLimits() const {
+    if (passes(files_, limits_.maxFiles) || passes(bytes_, limits_.maxBytes) ||
+        passes(folders_, limits_.maxFolders)) {
+      throw SkillAssetLimitExceeded(files_, bytes_, folders_);
+    }
+  }
+
+  const SkillAssetWalkLimits& limits_;
+  std::int64_t files_ = 0;
+  std::int64_t bytes_ = 0;
+  std::int64_t folders_ = 0;
+};
+
 struct Walker {
   const Path& root;
   const FileManager& fileManager;
   const SkillAssetWalkCallbacks& callbacks;
+  Tally tally;
   Ancestors ancestors;
 
   void walk(const Path& folder, const std::string& relativePath) {
@@ -70,6 +103,7 @@ struct Walker {
       case FileType::missing:
         refuse(relativePath, SkillAssetCopyError::linkTargetMissing);
       case FileType::directory:
+        tally.addFolder();
         if (callbacks.onDirectory) callbacks.onDirectory(relativePath);
         walk(resolved, relativePath);
         return;
@@ -82,6 +116,7 @@ struct Walker {
 
     std::optional<SkillAssetFileReader> reader = SkillAssetFileReader::open(resolved);
     if (!reader) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    tally.addFile(reader->size());
     const auto mode = static_cast<std::uint16_t>(reader->permissions() & 0777);
     callbacks.onFile(SkillAssetWalkFile{relativePath, *reader, mode});
   }
@@ -98,8 +133,8 @@ Path resolveSkillFolder(const Path& folder, const FileManager& fileManager) {
 }
 
 void walkSkillFolder(const Path& root, const FileManager& fileManager,
-                     const SkillAssetWalkCallbacks& callbacks) {
-  Walker walker{root, fileManager, callbacks, {}};
+                     const SkillAssetWalkCallbacks& callbacks, const SkillAssetWalkLimits& limits) {
+  Walker walker{root, fileManager, callbacks, Tally(limits), {}};
   walker.walk(root, "");
 }
 

@@ -4,13 +4,15 @@
 // copier; other components call SkillAssetCopier). Rules, refusals and order are those documented in
 // SkillAssetCopier.hpp: entries sorted per folder by text::compare, depth first, links followed only inside
 // the root, the first fault ends the walk with SkillAssetCopyError, and whatever the callbacks did before it
-// stays done (the copier builds its copy in a private folder for that reason).
+// stays done (the copier builds its copy in a private folder for that reason). Limits, when given, end the
+// walk with SkillAssetLimitExceeded before the entry that passes one reaches a callback.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/SkillAssetFileReader.hpp"
 
 namespace lumarc {
@@ -34,6 +36,6 @@ std::filesystem::path resolveSkillFolder(const std::filesystem::path& folder, co
 
 // Walks `root`, which must be resolved (resolveSkillFolder).
 void walkSkillFolder(const std::filesystem::path& root, const FileManager& fileManager,
-                     const SkillAssetWalkCallbacks& callbacks);
+                     const SkillAssetWalkCallbacks& callbacks, const SkillAssetWalkLimits& limits = {});
 
 }  // namespace lumarc

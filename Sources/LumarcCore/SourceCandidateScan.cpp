@@ -9,6 +9,7 @@
 
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourcePreviewError.hpp"
+#include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -231,8 +232,7 @@ SourcePreviewRecord SourceCandidateScan::scan(const Path& checkout, const Uuid& 
 
   const WorkspaceUsage usage = workspaceUsage(root);
   if (usage.files > maxFiles || usage.bytes > maxBytes) {
-    throw SourcePreviewError::workspaceLimitExceeded(std::to_string(usage.files) + " 个文件 / " +
-                                                     std::to_string(usage.bytes) + " 字节");
+    throw workspaceLimitError(usage.files, usage.bytes);
   }
 
   std::vector<SourceSkillCandidate> candidates;
@@ -257,10 +257,13 @@ SourcePreviewRecord SourceCandidateScan::scan(const Path& checkout, const Uuid& 
       candidate.declaredName = metadata.name;
       candidate.description = metadata.description;
       try {
-        const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(folder, fileManager_);
+        const SkillAssetCopyResult analysis =
+            SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits());
         candidate.contentHash = analysis.contentHash;
         candidate.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
         candidate.bytes = analysis.bytes;
+      } catch (const SkillAssetLimitExceeded& stop) {
+        candidate.issues = {workspaceLimitError(stop).what()};
       } catch (const SimulatedCrash&) {
         throw;
       } catch (const std::exception& error) {

@@ -18,7 +18,9 @@
 //
 // Throws SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节") over the limits, and
 // PlatformError when a folder of the checkout cannot be listed. A candidate whose folder cannot be analysed
-// is not an error: it carries the analysis error's message as its one issue.
+// is not an error: it carries the analysis error's message as its one issue. The analysis of a candidate is
+// bounded by the same limits, every path through links to folders counted (SourceWorkspaceBudget.hpp): a
+// candidate that passes them carries that limit error's message as its issue.
 
 #include <cstdint>
 #include <optional>

@@ -10,6 +10,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/SourcePreviewStore.hpp"
+#include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -206,10 +207,13 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   return record;
 }
 
+// The copies together make the checkout, so they share its limits: copying stops once the scan would refuse
+// the checkout, before links to folders inside a copied folder multiply its files on disk.
 void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout) const {
   const FileManager copierFileManager;
+  WorkspaceBudget budget;
   if (fileManager.statInfo(root / kSkillDocument).type != FileType::missing) {
-    SkillAssetCopier::copy(root, checkout / root.filename(), copierFileManager);
+    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager);
     return;
   }
   for (const std::string& name : fileManager.listNames(root)) {
@@ -218,9 +222,11 @@ void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkou
     const FileType target = fileManager.statInfo(entry).type;
     if (target == FileType::missing) continue;
     if (target == FileType::directory) {
-      SkillAssetCopier::copy(entry, checkout / name, copierFileManager);
-    } else if (FileManager::resolve(entry) == entry &&
-               fileManager.lstatInfo(entry).type == FileType::regular) {
+      budget.copySkillFolder(entry, checkout / name, copierFileManager);
+    } else if (FileManager::resolve(entry) == entry) {
+      const FileInfo info = fileManager.lstatInfo(entry);
+      if (info.type != FileType::regular) continue;
+      budget.chargeFile(info.size);
       fileManager.copyFile(entry, checkout / name);
     }
   }

@@ -11,6 +11,7 @@
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -138,7 +139,12 @@ SourceImportCandidate SourceSkillImport::sourceForImport(const Uuid& previewID,
   }
 
   SourceImportCandidate result;
-  result.analysis = SkillAssetCopier::analyze(source, fileManager_);
+  try {
+    result.analysis = SkillAssetCopier::analyze(source, fileManager_, sourceWalkLimits());
+  } catch (const SkillAssetLimitExceeded&) {
+    // The preview analysed the candidate within these limits, so its content is no longer the one previewed.
+    throw SourceSkillImportError::changed();
+  }
   if (result.analysis.contentHash != candidate.contentHash) throw SourceSkillImportError::changed();
 
   std::map<std::string, std::string> licenseHashes;

@@ -14,7 +14,8 @@
 // SourceSkillImportError::unavailable (record of another id or schema, no such candidate, a candidate with
 // issues or no hash, a licence file over 2 MiB or a 33rd one), ::unsafePath (a path that is not a plain
 // relative path; checkout, candidate folder, SKILL.md or a licence file reached through a link; a SKILL.md
-// that is not a regular file), ::changed (content or origin differs from the preview or the draft);
+// that is not a regular file), ::changed (content or origin differs from the preview or the draft, or the
+// folder now passes the preview's limits, which its previewed analysis kept within);
 // SkillLibraryError::invalidDocument (a SKILL.md over 2 MiB for a draft); the library's, the analyser's and
 // the file system's errors unchanged.
 

@@ -14,6 +14,7 @@
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -240,6 +241,27 @@ TEST_F(InstalledSkillScanTests, ImportRefusesWhatChangedAndLeavesNothing) {
       [](const std::string&, const std::optional<std::string>&,
          const std::optional<Uuid>&) -> SourcePreviewRecord { throw SourcePreviewError::invalidURL("x"); });
   EXPECT_EQ(codeOf([&] { failing.importInstalledSkills({fresh[0]}); }), "SOURCE_INVALID_URL");
+  EXPECT_TRUE(importFolders().empty());
+}
+
+// Six levels of eight links to folders reach one file by 262144 paths: such a skill could never be previewed,
+// so its analysis stops at the preview's limits and it is reported with the issue; one that becomes such a
+// folder after the scan is changed.
+TEST_F(InstalledSkillScanTests, LinkFanOutIsReportedWithTheIssueAndNeverWalkedWhole) {
+  writeSkill(codexSkills() / "fan-out", "fan-out");
+  testing::writeLinkFanOut(codexSkills() / "fan-out/tree", 6, 8, "leaf");
+  writeSkill(codexSkills() / "plain", "plain");
+
+  const auto observations = service().scanInstalledSkills();
+  ASSERT_EQ(observations.size(), 2u);
+  EXPECT_EQ(observations[0].contentHash, std::nullopt);
+  EXPECT_EQ(observations[0].issue, InstalledSkillObservation::unreadableIssue);
+  EXPECT_FALSE(observations[0].canImport());
+  EXPECT_EQ(observations[1].contentHash, hashOf(codexSkills() / "plain"));
+  EXPECT_TRUE(observations[1].canImport());
+
+  testing::writeLinkFanOut(codexSkills() / "plain/tree", 6, 8, "leaf");
+  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({observations[1]}); }), "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 }
 

@@ -14,6 +14,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -467,6 +468,69 @@ TEST_F(SkillAssetCopierTest, AFailureAtAnyWriteLeavesTheDestinationAsItWas) {
       ASSERT_LT(failAt, 100u);
     }
   }
+}
+
+// ---- walk limits ----
+
+// The fan-out folder of these tests: l0 … l3, three links per level, "x" of four bytes in l3. Walked from the
+// root it holds 40 file paths (27 through l0, 9 through l1, 3 through l2, l3/x) with 160 bytes, and 58 folder
+// paths (40 + 13 + 4 + 1); the walk meets them in the order l0/k0/k0/k0/x, l0/k0/k0/k1/x, …
+TEST_F(SkillAssetCopierTest, LimitsCountEveryPathAndStopTheWalkAtTheEntryThatPassesThem) {
+  using Limits = SkillAssetWalkLimits;
+  struct Row {
+    const char* name;
+    bool withFile;
+    Limits limits;
+    std::int64_t files, bytes, folders;  // counted when the walk stopped
+    bool alsoCopy;                       // copies sync every file: only the early stops are copied
+  };
+  const std::vector<Row> rows = {
+      {"files", true, Limits{5, {}, {}}, 6, 24, 10, true},
+      {"bytes", true, Limits{{}, 10, {}}, 3, 12, 6, true},
+      {"folders", true, Limits{{}, {}, 4}, 1, 4, 5, true},
+      {"one file short", true, Limits{39, {}, {}}, 40, 160, 58, false},
+      {"one byte short", true, Limits{{}, 159, {}}, 40, 160, 58, false},
+      {"one folder short", true, Limits{{}, {}, 57}, 39, 156, 58, false},
+      {"folders without any file", false, Limits{0, 0, 4}, 0, 0, 5, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TemporaryDirectory area;
+    const fs::path source = area / "skill";
+    testing::writeLinkFanOut(source, 3, 3, row.withFile ? std::optional<std::string>("abcd") : std::nullopt);
+    const auto expectStopped = [&](const std::function<void()>& operation) {
+      try {
+        operation();
+        ADD_FAILURE() << "not stopped";
+      } catch (const SkillAssetLimitExceeded& stop) {
+        EXPECT_EQ(stop.code(), "SKILL_ASSET_LIMIT_EXCEEDED");
+        EXPECT_EQ(stop.files(), row.files);
+        EXPECT_EQ(stop.bytes(), row.bytes);
+        EXPECT_EQ(stop.folders(), row.folders);
+      }
+    };
+    expectStopped([&] { SkillAssetCopier::analyze(source, fileManager, row.limits); });
+    if (!row.alsoCopy) continue;
+    expectStopped([&] { SkillAssetCopier::copy(source, area / "new" / "dest", fileManager, row.limits); });
+    EXPECT_FALSE(fs::exists(area / "new")) << "a stopped copy leaves nothing behind";
+  }
+}
+
+TEST_F(SkillAssetCopierTest, LimitsThatAreNotPassedChangeNothing) {
+  // Two levels of two links: 7 file paths (4 + 2 + 1) of 4 bytes, 11 folder paths (7 + 3 + 1).
+  testing::writeLinkFanOut(skill, 2, 2, "abcd");
+  const SkillAssetCopyResult unlimited = SkillAssetCopier::analyze(skill, fileManager);
+  EXPECT_EQ(unlimited.fileManifest.size(), 7u);
+  EXPECT_EQ(unlimited.bytes, 28);
+
+  const SkillAssetWalkLimits exact{7, 28, 11};
+  EXPECT_EQ(SkillAssetCopier::analyze(skill, fileManager, exact), unlimited);
+  EXPECT_EQ(SkillAssetCopier::copy(skill, temp / "copy", fileManager, exact), unlimited);
+  EXPECT_EQ(SkillAssetCopier::analyze(temp / "copy", fileManager), unlimited);
+
+  // An unsafe entry met before any limit is passed is still the walk's refusal.
+  link(temp.path(), skill / "a-escape");
+  EXPECT_THROW(SkillAssetCopier::analyze(skill, fileManager, exact), SkillAssetCopyError);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourceCandidateScan.hpp"
 #include "LumarcCore/SourcePreviewError.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
@@ -294,6 +296,39 @@ TEST(SourceCandidateScanTests, WorkspaceLimitsOnBytesAreInclusive) {
     FAIL();
   } catch (const SourcePreviewError& error) {
     EXPECT_EQ(error, SourcePreviewError::workspaceLimitExceeded("2 个文件 / 536870913 字节"));
+  }
+}
+
+// Six levels of eight links reach one file by 262144 paths (and 299592 folder paths) while the raw listing
+// counts three files: the analysis of that candidate stops at the workspace limits and the candidate carries
+// the limit error as its issue; a candidate beside it is analysed as ever.
+TEST(SourceCandidateScanTests, LinkFanOutInACandidateEndsItsAnalysisWithTheLimitIssue) {
+  for (const std::optional<std::string>& leaf :
+       {std::optional<std::string>("leaf"), std::optional<std::string>()}) {
+    SCOPED_TRACE(leaf ? "with a file at the end" : "folders only");
+    TemporaryDirectory temp;
+    const fs::path checkout = temp / "checkout";
+    writeSkill(checkout / "fan-out", "fan-out");
+    testing::writeLinkFanOut(checkout / "fan-out/tree", 6, 8, leaf);
+    writeSkill(checkout / "plain", "plain");
+    EXPECT_LE(makeScan().workspaceUsage(checkout).files, 5);
+
+    const SourcePreviewRecord record = scanLocal(checkout);
+    ASSERT_EQ(pathsOf(record), (std::vector<std::string>{"fan-out", "plain"}));
+    const SourceSkillCandidate& fanOut = record.candidates[0];
+    ASSERT_EQ(fanOut.issues.size(), 1u);
+    EXPECT_TRUE(fanOut.issues[0].starts_with("来源超出隔离预览限制：")) << fanOut.issues[0];
+    EXPECT_EQ(fanOut.contentHash, "");
+    EXPECT_EQ(fanOut.fileCount, 0);
+    EXPECT_EQ(fanOut.bytes, 0);
+    EXPECT_EQ(fanOut.declaredName, "fan-out");
+
+    const SourceSkillCandidate& plain = record.candidates[1];
+    const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(checkout / "plain", FileManager());
+    EXPECT_TRUE(plain.issues.empty());
+    EXPECT_EQ(plain.contentHash, analysis.contentHash);
+    EXPECT_EQ(plain.fileCount, 2);
+    EXPECT_EQ(plain.bytes, analysis.bytes);
   }
 }
 

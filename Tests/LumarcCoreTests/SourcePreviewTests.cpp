@@ -340,6 +340,20 @@ TEST_F(SourcePreviewTests, LocalFolderCopiesSkillFoldersAndPlainFilesOnly) {
             SourcePreviewError::invalidURL("file://" + (source / "beta").string()));
 }
 
+// The local flow copies before the scan counts, so the copies stop as soon as together they pass the
+// checkout's limits, before writing the rest, and nothing of the preview remains. (Links to folders inside a
+// copied skill folder count once per path; SourceWorkspaceBudgetTests show a fan-out of them stopped. With
+// the preview's own numbers such a copy makes twelve thousand synced folders first: too slow for this suite.)
+TEST_F(SourcePreviewTests, LocalCopiesStopAtTheCheckoutLimits) {
+  const fs::path source = temp_ / "source";
+  writeSkill(source / "plain", "plain");
+  writeFile(source / "big.bin", "");
+  fs::resize_file(source / "big.bin", SourceCandidateScan::maxBytes + 1);  // sparse: costs no disk
+  const SourcePreviewError error = previewError([&] { service().preview(source.string()); });
+  EXPECT_EQ(error.kind(), SourcePreviewError::Case::workspaceLimitExceeded) << error.what();
+  EXPECT_EQ(previewEntries(), std::vector<std::string>{});
+}
+
 TEST_F(SourcePreviewTests, LocalFingerprintFollowsTheCandidates) {
   const fs::path source = temp_ / "source";
   writeSkill(source / "a", "a");

@@ -14,6 +14,7 @@
 #include "LumarcCore/SourceSkillImport.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -300,6 +301,9 @@ TEST_F(SourceSkillImportTests, ChangesAfterTheDraftStopTheImport) {
       {"licence edited", [](const fs::path& root) { writeFile(root / "LICENSE", "changed"); }},
       {"licence added", [](const fs::path& root) { writeFile(root / "NOTICE", "new"); }},
       {"licence removed", [](const fs::path& root) { fs::remove(root / "LICENSE"); }},
+      // 262144 paths through links to folders: checked at the preview's limits, never walked whole.
+      {"link fan-out added",
+       [](const fs::path& root) { testing::writeLinkFanOut(root / "skill/tree", 6, 8, "leaf"); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

@@ -26,6 +26,7 @@ class SkillAssetFileReader {
   static std::optional<SkillAssetFileReader> open(const std::filesystem::path& path);
 
   mode_t permissions() const noexcept { return permissions_; }  // st_mode & 07777
+  std::int64_t size() const noexcept { return size_; }          // st_size at open
 
   // The whole content, read to the end (not trusting the size taken at open).
   std::string readAll();
