@@ -6,9 +6,8 @@
 #include <array>
 #include <utility>
 
+#include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Text.hpp"
-
-extern char** environ;
 
 namespace lumarc {
 namespace {
@@ -54,17 +53,6 @@ const std::map<std::string, std::string>& fixedVariables() {
   return variables;
 }
 
-std::map<std::string, std::string> processEnvironment() {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
-    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return variables;
-}
-
 bool isExecutableFile(const Path& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -92,8 +80,8 @@ GitRunner::GitRunner(std::map<std::string, std::string> gitEnvironment, std::opt
 Path GitRunner::systemProgram() {
   const Path preferred{std::string(defaultProgram)};
   if (isExecutableFile(preferred)) return preferred;
-  if (const char* pathVariable = ::getenv("PATH")) {
-    std::string_view rest(pathVariable);
+  if (const std::optional<std::string> pathVariable = environmentValue("PATH")) {
+    std::string_view rest(*pathVariable);
     while (!rest.empty()) {
       const std::size_t colon = rest.find(':');
       const std::string_view entry = rest.substr(0, colon);

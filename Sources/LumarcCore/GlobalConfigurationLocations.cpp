@@ -1,10 +1,7 @@
 #include "LumarcCore/GlobalConfigurationLocations.hpp"
 
-#include <string_view>
-
 #include "LumarcCore/RuntimePaths.hpp"
-
-extern char** environ;
+#include "LumarcCore/Support/Environment.hpp"
 
 namespace lumarc {
 namespace {
@@ -37,14 +34,7 @@ GlobalConfigurationLocations GlobalConfigurationLocations::detect(
 }
 
 std::map<std::string, std::string> GlobalConfigurationLocations::processEnvironment() {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    const std::size_t equals = text.find('=');
-    if (equals == std::string_view::npos || equals == 0) continue;
-    variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
-  }
-  return variables;
+  return lumarc::processEnvironment();
 }
 
 Path GlobalConfigurationLocations::skillsRoot(MCPHost host) const {

@@ -1,12 +1,12 @@
 #include "LumarcCore/RuntimePaths.hpp"
 
 #include <pwd.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
+#include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
@@ -104,7 +104,8 @@ LumarcRuntimePaths LumarcRuntimePaths::detect(const Environment& environment,
 }
 
 LumarcRuntimePaths::Path LumarcRuntimePaths::homeDirectory() {
-  if (const char* home = ::getenv("HOME"); home != nullptr && *home != '\0') return Path(home);
+  if (const std::optional<std::string> home = environmentValue("HOME"); home && !home->empty())
+    return Path(*home);
   long bufferSize = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(static_cast<std::size_t>(bufferSize > 0 ? bufferSize : 16384));
   struct passwd entry {};

@@ -1,10 +1,10 @@
 #include "LumarcCore/Models/Snapshot.hpp"
 
-#include <cstdlib>
 #include <string>
 
 #include "LumarcCore/CoreResources.hpp"
 #include "LumarcCore/RuntimePaths.hpp"
+#include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -67,8 +67,7 @@ SourceDocument emptySources() {
 }  // namespace
 
 bool usesRepositoryLibrary() {
-  const char* value = std::getenv("LUMARC_REPOSITORY_LIBRARY");
-  return value != nullptr && std::string_view(value) == "1";
+  return environmentValue("LUMARC_REPOSITORY_LIBRARY") == "1";
 }
 
 AppSnapshot AppSnapshot::load(const std::optional<Path>& repositoryRoot) {
