@@ -3,6 +3,7 @@
 #include "LumarcCore/FileTransactionJournal.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -66,7 +67,7 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
     return versionFolder;
   }
 
-  const Path temporary = versionsRoot / ("." + newID().string());
+  const Path temporary = versionsRoot / concat(".", newID().string());
   TemporaryFolderGuard guard(fileManager, temporary);
   if (SkillAssetCopier::copy(source, temporary, fileManager).contentHash != contentHash) {
     throw SourceSkillImportError::changed();

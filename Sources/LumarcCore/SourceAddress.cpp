@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumarcCore/SourcePreviewError.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -253,13 +254,14 @@ ParsedSource SourceAddress::parse(std::string_view input, const std::set<std::st
   if (last.empty() || isDotComponent(last)) throw invalid();
 
   std::string canonical = scheme + "://";
-  if (hasUserInfo) canonical += userInfo + "@";
+  if (hasUserInfo) canonical.append(userInfo).append("@");
   const bool ipLiteral = uri.hostData.ip6 != nullptr || present(uri.hostData.ipFuture);
-  canonical += ipLiteral ? "[" + host + "]" : host;
+  canonical += ipLiteral ? concat("[", host, "]") : host;
   if (present(uri.portText) && uri.portText.first != uri.portText.afterLast) {
-    canonical += ":" + textOf(uri.portText);
+    canonical.append(":").append(textOf(uri.portText));
   }
-  for (const std::string& component : components) canonical += "/" + percentEncodedSegment(component);
+  for (const std::string& component : components)
+    canonical.append("/").append(percentEncodedSegment(component));
 
   std::string namespaceText;
   for (std::size_t i = 0; i < components.size(); ++i) {

@@ -70,7 +70,7 @@ std::optional<Path> localFileURLPath(const std::string& text) {
                      (host.empty() || host == "localhost");
   std::string rawPath;
   for (const UriPathSegmentA* segment = uri.pathHead; segment != nullptr; segment = segment->next) {
-    rawPath += "/" + textOf(segment->text);
+    rawPath.append("/").append(textOf(segment->text));
   }
   uriFreeUriMembersA(&uri);
   if (!plain || rawPath.empty()) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LumarcCore/RuntimePaths.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -31,7 +32,7 @@ void makeRepository(const fs::path& root) {
 }
 
 fs::path nested(fs::path base, int levels) {
-  for (int i = 1; i <= levels; ++i) base /= "l" + std::to_string(i);
+  for (int i = 1; i <= levels; ++i) base /= concat("l", std::to_string(i));
   fs::create_directories(base);
   return base;
 }

@@ -10,6 +10,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourceCandidateScan.hpp"
 #include "LumarcCore/SourcePreviewError.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
@@ -267,7 +268,7 @@ TEST(SourceCandidateScanTests, WorkspaceLimitsCountHiddenFilesButNotGitsOwnFolde
   TemporaryDirectory temp;
   const fs::path checkout = temp / "checkout";
   for (int i = 0; i < 11998; ++i)
-    writeFile(checkout / ("d" + std::to_string(i % 40)) / std::to_string(i), "");
+    writeFile(checkout / concat("d", std::to_string(i % 40)) / std::to_string(i), "");
   writeFile(checkout / ".hidden", "");
   writeFile(checkout / ".dir/.also-hidden", "");
   for (int i = 0; i < 5; ++i) writeFile(checkout / ".git/objects" / std::to_string(i), "x");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -256,7 +257,7 @@ void rethrowNested(std::string_view outer, const JsonDecodeError& error) {
   throw JsonDecodeError(joinPath(outer, error.path()), error.reason());
 }
 
-std::string elementPath(std::size_t index) { return "[" + std::to_string(index) + "]"; }
+std::string elementPath(std::size_t index) { return concat("[", std::to_string(index), "]"); }
 
 Uuid decodeUuid(const Json& value) {
   if (!value.is_string()) typeMismatch("a UUID string", value);

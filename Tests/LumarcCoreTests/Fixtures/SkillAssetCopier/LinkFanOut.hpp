@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "LumarcCore/Support/Concat.hpp"
+
 namespace lumarc::testing {
 
 // Writes folders l0 … l<levels> under `folder`. Each of l0 … l<levels-1> holds `links` symbolic links k0,
@@ -17,15 +19,15 @@ inline void writeLinkFanOut(const std::filesystem::path& folder, int levels, int
                             const std::optional<std::string>& leaf) {
   namespace fs = std::filesystem;
   for (int level = 0; level <= levels; ++level) {
-    const fs::path current = folder / ("l" + std::to_string(level));
+    const fs::path current = folder / concat("l", std::to_string(level));
     fs::create_directories(current);
     if (level == levels) {
       if (leaf) std::ofstream(current / "x", std::ios::binary) << *leaf;
       break;
     }
     for (int link = 0; link < links; ++link) {
-      fs::create_directory_symlink(fs::path("..") / ("l" + std::to_string(level + 1)),
-                                   current / ("k" + std::to_string(link)));
+      fs::create_directory_symlink(fs::path("..") / concat("l", std::to_string(level + 1)),
+                                   current / concat("k", std::to_string(link)));
     }
   }
 }
