@@ -84,29 +84,25 @@ struct Placement {
   std::optional<Path> pinned;  // prepared once per skill, shared by both hosts
 };
 
+// The staged item is written only when the decision asks for a change: a folder that stays as it is ("noop",
+// or kept under its present owner) needs nothing in the staging folder, and the staged copies are the costly
+// part of a plan. The after hash does not depend on the staged item: a copy has the materialised content
+// hash, a managed link the link hash of the version folder prepare() has just verified.
 void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeploymentTarget& target) {
   const FileManager& fileManager = run.fileManager();
   const std::string path = skillFolderPath(target, placement.entry);
   const std::string& contentHash = placement.materialized.contentHash;
-  const Path staged = run.stagingFolder / path;
+  const bool byLink = run.request.installMethod == SkillInstallMethod::symlink;
 
-  std::string afterHash;
-  if (run.request.installMethod == SkillInstallMethod::symlink) {
+  std::string afterHash = contentHash;
+  if (byLink) {
     if (!run.planner.versionsRoot) throw DeploymentError::invalidPlan();
     if (!placement.pinned) {
       placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
                                                    fileManager);
       run.safety.rememberVerifiedPin(*placement.pinned, contentHash);
     }
-    fileManager.createDirectories(staged.parent_path());
-    fileManager.createSymlink(*placement.pinned, staged);
-    const std::optional<std::string> linkHash = run.safety.managedLinkHash(staged);
-    if (!linkHash) throw DeploymentError::invalidPlan();
-    afterHash = *linkHash;
-  } else {
-    const SkillAssetCopyResult copied = SkillAssetCopier::copy(placement.working, staged, fileManager);
-    if (copied.contentHash != contentHash) throw DeploymentError::invalidPlan();
-    afterHash = contentHash;
+    afterHash = ManagedSkillLink::linkHash(*placement.pinned, contentHash);
   }
 
   const Path destination = run.projectRoot / path;
@@ -116,8 +112,6 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   const std::optional<std::string> current = run.safety.directoryDigest(destination);
   run.observations.emplace_back(path, current);
 
-  const std::string summary = methodLabel(run.request.installMethod) + " " +
-                              std::to_string(placement.materialized.fileManifest.size()) + " 个文件到 " + path;
   std::string action;
   if (!current) {
     action = "add";
@@ -134,8 +128,22 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
     run.warnings.push_back(path + "：项目已有相同内容，保留原归属，取消选择不会删除。");
     return;
   }
+
+  if (action != "noop") {
+    const Path staged = run.stagingFolder / path;
+    if (byLink) {
+      fileManager.createDirectories(staged.parent_path());
+      fileManager.createSymlink(*placement.pinned, staged);
+      if (run.safety.managedLinkHash(staged) != afterHash) throw DeploymentError::invalidPlan();
+    } else if (SkillAssetCopier::copy(placement.working, staged, fileManager).contentHash != contentHash) {
+      throw DeploymentError::invalidPlan();
+    }
+  }
+
   run.skillOwnership[path] = afterHash;
-  run.changes.emplace_back(action, path, current, afterHash, summary);
+  run.changes.emplace_back(action, path, current, afterHash,
+                           methodLabel(run.request.installMethod) + " " +
+                               std::to_string(placement.materialized.fileManifest.size()) + " 个文件到 " + path);
 }
 
 // Owned paths an earlier plan can be proven to have placed: directly in one of the previous lock's skill

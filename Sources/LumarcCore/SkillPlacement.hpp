@@ -10,9 +10,9 @@
 //     SKILL_SOURCE_MISSING otherwise);
 //   - every file is stored in the object store; a result with another content hash is SkillAssetCopyError
 //     "内容指纹不一致：预期 <catalog hash>，实际 <stored hash>"; the locked revision is recorded;
-//   - per target, the skill is staged at <staging>/<skillsRoot>/<slug>, as a link to the pinned version folder
-//     (link method; PLAN_INVALID without a versions root) or as a copy (PLAN_INVALID when the copy hashes
-//     differently), and decided against the project's folder and the owned hashes:
+//   - per target, the folder's future hash is the content hash (copy method) or the link hash of the pinned
+//     version folder (link method; prepared once per skill; PLAN_INVALID without a versions root), and the
+//     project's folder is checked, observed and decided against the owned hashes:
 //
 //     current digest   owned                         outcome
 //     none             any                           owned by the plan; "add"
@@ -23,6 +23,9 @@
 //                                                    "noop" or "update"
 //     present          none, same content            warning "：项目已有相同内容，保留原归属，取消选择不会删除。";
 //                                                    no change, not owned
+//   - for "add" and "update" the skill is staged at <staging>/<skillsRoot>/<slug>, as a link to the pinned
+//     version folder or as a copy (PLAN_INVALID when the copy hashes differently); a folder that stays as it
+//     is gets nothing staged;
 //   - the scratch folder is removed afterwards (failures ignored).
 //
 // planDeselectedSkills, after all selected entries: folders an earlier plan recorded and that are no longer

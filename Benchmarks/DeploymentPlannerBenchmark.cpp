@@ -1,0 +1,139 @@
+// Planning a project of 200 selected skills of 20 files each (about 4,000 files, 16 MB) for both hosts, by
+// copy and by managed link: the first plan (empty object store, no version folders, empty project) and the
+// re-plan of the same selection once the first plan was applied (which ends in "no changes"). The anchor, in
+// the same run, is hashing the same 200 skill folders once (SkillAssetCopier::analyze). All from a warm page
+// cache. Goals: first plan at most 4 times the anchor ("first_ratio"), re-plan at most 2.5 times
+// ("replan_ratio").
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Deployment.hpp"
+#include "LumarcCore/DeploymentError.hpp"
+#include "LumarcCore/FileTransaction.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSkills = 200;
+constexpr int kFilesPerSkill = 20;
+
+struct SkillSources {
+  testing::TemporaryDirectory directory;
+  fs::path root = directory / "sources";
+  CatalogDocument catalog;
+  std::map<std::string, Path> sourceURLs;
+  std::vector<std::string> ids;
+
+  SkillSources() {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int skill = 0; skill < kSkills; ++skill) {
+      const std::string slug = "skill-" + std::to_string(skill);
+      const fs::path folder = root / slug;
+      for (int file = 0; file < kFilesPerSkill; ++file) {
+        const fs::path path = folder / (file < 4 ? "" : "references") / ("file-" + std::to_string(file) + ".md");
+        fs::create_directories(path.parent_path());
+        std::string content(1024 + (file % 8) * 1024, '\0');
+        for (char& c : content) {
+          state ^= state << 13;
+          state ^= state >> 7;
+          state ^= state << 17;
+          c = static_cast<char>('a' + state % 26);
+        }
+        std::ofstream(path, std::ios::binary) << content;
+      }
+      SkillEntry entry;
+      entry.id = "bench/" + slug;
+      entry.slug = slug;
+      entry.sourceId = "bench";
+      entry.path = slug;
+      entry.contentHash = SkillAssetCopier::analyze(folder, FileManager()).contentHash;
+      entry.integrity = "snapshotted";
+      entry.licenseReview = "required";
+      catalog.entries.push_back(entry);
+      sourceURLs[entry.id] = folder;
+      ids.push_back(entry.id);
+    }
+  }
+};
+
+SkillSources& sources() {
+  static const std::unique_ptr<SkillSources> instance = std::make_unique<SkillSources>();
+  return *instance;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
+  SkillSources& skills = sources();
+  const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
+  const DeploymentRequest request(skills.ids, {}, {"claude-code", "codex"}, "project-rules", method, false);
+
+  double firstSeconds = 0;
+  double replanSeconds = 0;
+  double hashSeconds = 0;
+  int round = 0;
+  for (auto _ : state) {
+    const fs::path dataRoot = skills.directory / ("data-" + std::to_string(round));
+    const fs::path project = skills.directory / ("project-" + std::to_string(round++));
+    fs::create_directories(project);
+    const DeploymentPlanner planner(skills.catalog, dataRoot, dataRoot / "staging", dataRoot / "operations",
+                                    skills.sourceURLs, dataRoot / "versions");
+
+    auto start = std::chrono::steady_clock::now();
+    const DeploymentPlan first = planner.makePlan(project, request, {}, {});
+    const double first_s = secondsSince(start);
+    firstSeconds += first_s;
+    state.SetIterationTime(first_s);
+
+    state.PauseTiming();
+    FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions")
+        .apply(first, dataRoot / "staging" / first.id.string());
+    state.ResumeTiming();
+
+    start = std::chrono::steady_clock::now();
+    try {
+      planner.makePlan(project, request, {}, {});
+      state.SkipWithError("the re-plan found changes");
+    } catch (const DeploymentError& error) {
+      if (error.kind() != DeploymentError::Case::noChanges) state.SkipWithError(error.what());
+    }
+    replanSeconds += secondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    for (const auto& [id, folder] : skills.sourceURLs) {
+      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
+    }
+    hashSeconds += secondsSince(start);
+  }
+  const double iterations = static_cast<double>(state.iterations());
+  state.counters["first_s"] = firstSeconds / iterations;
+  state.counters["replan_s"] = replanSeconds / iterations;
+  state.counters["hash_once_s"] = hashSeconds / iterations;
+  state.counters["first_ratio"] = firstSeconds / hashSeconds;
+  state.counters["replan_ratio"] = replanSeconds / hashSeconds;
+  state.SetLabel(method == SkillInstallMethod::copy ? "copy" : "symlink");
+}
+
+BENCHMARK(BM_PlanTwoHundredSkillsForBothHosts)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+}  // namespace
+}  // namespace lumarc
