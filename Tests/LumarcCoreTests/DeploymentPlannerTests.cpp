@@ -135,5 +135,29 @@ TEST_F(DeploymentPlannerTest, FailedRunLeavesNoStagingAndNoProjectChange) {
   EXPECT_EQ(snapshotTree(world.dataRoot / "staging"), staging);
 }
 
+TEST_F(DeploymentPlannerTest, ProvenInProjectRecordsAreObservedAndLeftInPlace) {
+  const DeploymentPlan first = world.plan(world.request({"team/alpha"}, {"base"}));
+  world.apply(first);
+  // An older installation kept its records in the project; the applied journal proves that lock.
+  const ProjectLockStore store(world.project, world.dataRoot);
+  const std::string manifestBytes = readFile(store.manifestURL());
+  const std::string lockBytes = readFile(store.lockURL());
+  writeFile(world.project / "lumarc.json", manifestBytes);
+  writeFile(world.project / "lumarc.lock.json", lockBytes);
+  fs::remove_all(store.directoryURL());
+  ASSERT_EQ(store.legacyRecordURLs().size(), 2u);
+
+  const DeploymentPlan plan = world.plan(world.request({"team/alpha"}, {"base"}));
+  ASSERT_TRUE(plan.observations);
+  EXPECT_EQ((*plan.observations)[2], PlannedObservation("lumarc.json", SkillAssetCopier::sha256(manifestBytes)));
+  EXPECT_EQ((*plan.observations)[3], PlannedObservation("lumarc.lock.json", SkillAssetCopier::sha256(lockBytes)));
+  // Only the state folder gets the records; the skills and rules the proven lock owns stay as they are.
+  std::vector<std::string> changed;
+  for (const PlannedChange& change : plan.changes) changed.push_back(change.scope.value_or("") + ":" + change.relativePath);
+  EXPECT_EQ(changed, (std::vector<std::string>{"project-state:lumarc.json", "project-state:lumarc.lock.json"}));
+  world.apply(plan);
+  EXPECT_EQ(readFile(world.project / "lumarc.lock.json"), lockBytes);
+}
+
 }  // namespace
 }  // namespace lumarc
