@@ -68,24 +68,8 @@ SkillEntry SkillLibraryStore::save(const SkillEditorDraft& draft,
     fileManager_.createDirectories(package);
   }
   fileManager_.writeAtomically(package / "SKILL.md", draft.document);
-  const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(package, fileManager_);
-
-  SkillEntry entry;
-  entry.id = newID;
-  entry.slug = draft.slug;
-  entry.declaredName = header.name;
-  entry.description = header.description;
-  entry.declaredVersion = header.version;
-  entry.metadataReview = "not-schema-validated";
-  entry.sourceId = std::string(sourceID);
-  entry.path = packagePath;
-  entry.contentHash = analysis.contentHash;
-  entry.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
-  entry.bytes = analysis.bytes;
-  entry.integrity = "snapshotted";
-  entry.issues = {};
-  entry.licenseReview = original ? original->licenseReview : "required";
-  entry.excludedPaths = {};
+  const SkillEntry entry = newPackageEntry(draft.slug, header, packagePath, package,
+                                           original ? original->licenseReview : "required");
 
   LibrarySkillRecord record;
   record.entry = entry;

@@ -54,24 +54,7 @@ SkillEntry SkillLibraryStore::importSource(const SourceSkillImportDraft& draft, 
     for (const auto& [name, bytes] : licenses) fileManager_.writeAtomically(folder / name, bytes);
   }
 
-  const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(package, fileManager_);
-
-  SkillEntry entry;
-  entry.id = newID;
-  entry.slug = draft.slug;
-  entry.declaredName = header.name;
-  entry.description = header.description;
-  entry.declaredVersion = header.version;
-  entry.metadataReview = "not-schema-validated";
-  entry.sourceId = std::string(sourceID);
-  entry.path = packagePath;
-  entry.contentHash = analysis.contentHash;
-  entry.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
-  entry.bytes = analysis.bytes;
-  entry.integrity = "snapshotted";
-  entry.issues = {};
-  entry.licenseReview = "required";
-  entry.excludedPaths = {};
+  const SkillEntry entry = newPackageEntry(draft.slug, header, packagePath, package, "required");
 
   LibrarySkillRecord record;
   record.entry = entry;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "LumarcCore/LumarcServiceError.hpp"
+#include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -132,6 +133,29 @@ Path SkillLibraryStore::indexURL() const {
 
 std::string SkillLibraryStore::newPackagePath() const {
   return "packages/" + makeID_().string();
+}
+
+SkillEntry SkillLibraryStore::newPackageEntry(std::string_view slug, const SkillDocumentHeader& header,
+                                              const std::string& packagePath, const Path& package,
+                                              std::string licenseReview) const {
+  const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(package, fileManager_);
+  SkillEntry entry;
+  entry.id = std::string(sourceID) + "/" + std::string(slug);
+  entry.slug = std::string(slug);
+  entry.declaredName = header.name;
+  entry.description = header.description;
+  entry.declaredVersion = header.version;
+  entry.metadataReview = "not-schema-validated";
+  entry.sourceId = std::string(sourceID);
+  entry.path = packagePath;
+  entry.contentHash = analysis.contentHash;
+  entry.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
+  entry.bytes = analysis.bytes;
+  entry.integrity = "snapshotted";
+  entry.issues = {};
+  entry.licenseReview = std::move(licenseReview);
+  entry.excludedPaths = {};
+  return entry;
 }
 
 SkillDocumentHeader SkillLibraryStore::metadata(std::string_view document) {

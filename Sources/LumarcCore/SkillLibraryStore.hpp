@@ -166,6 +166,12 @@ class SkillLibraryStore {
   };
   // A fresh "packages/<UUID>" path, upper-case.
   std::string newPackagePath() const;
+  // The entry "personal/<slug>" for a package folder whose files are all written: the header's name,
+  // description and version, and the content hash, file count and size of the folder as it now is (the
+  // copier's errors pass through). Snapshotted, with no issues, exclusions or schema check yet.
+  SkillEntry newPackageEntry(std::string_view slug, const SkillDocumentHeader& header,
+                             const std::string& packagePath, const Path& package,
+                             std::string licenseReview) const;
   // Reads a SKILL.md of at most 2 MiB as UTF-8 text (invalidDocument when larger; platform errors else).
   std::string readSkillDocument(const Path& file) const;
   // Refuses a package folder that already exists, else returns the guard that removes it on failure.
