@@ -7,28 +7,12 @@
 #include "LumarcCore/SkillLibraryError.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 namespace lumarc {
 namespace {
 
 using Line = std::u32string;
-
-bool isLineBreak(char32_t c) {
-  return c == U'\n' || c == U'\v' || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
-// Every line-break scalar ends a line on its own, so "\r\n" leaves an empty line between the two.
-std::vector<Line> splitAtEveryLineBreak(const std::u32string& text) {
-  std::vector<Line> lines(1);
-  for (char32_t c : text) {
-    if (isLineBreak(c)) {
-      lines.emplace_back();
-    } else {
-      lines.back().push_back(c);
-    }
-  }
-  return lines;
-}
 
 bool startsWithWhitespace(const Line& line) {
   return !line.empty() && text::isWhitespaceOrNewline(line.front());
@@ -104,7 +88,7 @@ Line singleQuotedValue(const Line& raw) {
 SkillDocumentHeader parseSkillDocumentHeader(std::string_view document) {
   if (document.size() > skillDocumentByteLimit) refuse();
   if (!text::isValidUtf8(document)) refuse();
-  const std::vector<Line> lines = splitAtEveryLineBreak(text::decode(document));
+  const std::vector<Line> lines = text::splitAtEveryNewline(text::decode(document));
 
   if (lines.size() < 2 || lines[0] != U"---") refuse();
   std::size_t closing = 1;

@@ -8,6 +8,7 @@
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 namespace lumarc {
 namespace {
@@ -122,18 +123,6 @@ bool matchesShorthand(std::string_view text) {
   return true;
 }
 
-std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 bool isLetterOrNumber(char32_t scalar) {
   switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
     case UTF8PROC_CATEGORY_LU:
@@ -241,7 +230,7 @@ ParsedSource SourceAddress::parse(std::string_view input, const std::set<std::st
   }
   const std::string decodedPath = percentDecoded(rawPath);
   if (!text::isValidUtf8(decodedPath) || decodedPath.find('\0') != std::string::npos) throw invalid();
-  std::vector<std::string> components = splitDroppingEmpty(decodedPath, '/');
+  std::vector<std::string> components = text::splitDroppingEmpty(decodedPath, '/');
   if (components.size() < 2) throw invalid();
   auto isDotComponent = [](const std::string& c) { return c == "." || c == ".."; };
   for (const std::string& component : components) {

@@ -12,6 +12,7 @@
 #include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 namespace lumarc {
 namespace {
@@ -36,35 +37,12 @@ int rankOf(SourceCandidateState state) {
   return 2;
 }
 
-std::vector<std::string> splitDroppingEmpty(std::string_view text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > start) pieces.emplace_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
-bool isLineBreak(char32_t scalar) {
-  return (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85 || scalar == 0x2028 || scalar == 0x2029;
-}
-
 // Every line break character ends a line, so "\r\n" leaves an empty line between its two characters.
 std::vector<std::string> splitAtEveryLineBreak(std::string_view utf8) {
   std::vector<std::string> lines;
-  std::u32string current;
-  for (char32_t scalar : text::decode(utf8)) {
-    if (isLineBreak(scalar)) {
-      lines.push_back(text::encode(current));
-      current.clear();
-    } else {
-      current.push_back(scalar);
-    }
+  for (const std::u32string& line : text::splitAtEveryNewline(text::decode(utf8))) {
+    lines.push_back(text::encode(line));
   }
-  lines.push_back(text::encode(current));
   return lines;
 }
 
@@ -144,7 +122,7 @@ WorkspaceUsage SourceCandidateScan::workspaceUsage(const Path& folder) const {
 }
 
 std::pair<std::string, SourceCandidateState> SourceCandidateScan::classify(std::string_view path) {
-  const std::vector<std::string> pieces = splitDroppingEmpty(path, '/');
+  const std::vector<std::string> pieces = text::splitDroppingEmpty(path, '/');
   const auto skills = std::find(pieces.begin(), pieces.end(), "skills");
   if (skills == pieces.end() || skills + 1 == pieces.end()) return {"other", SourceCandidateState::other};
   const std::string& category = *(skills + 1);
