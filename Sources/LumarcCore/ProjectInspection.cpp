@@ -12,38 +12,18 @@
 #include "LumarcCore/ProjectLock.hpp"
 #include "LumarcCore/ProjectLockStore.hpp"
 #include "LumarcCore/ProjectOwnershipReader.hpp"
+#include "LumarcCore/ProjectPathSafety.hpp"
 #include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 namespace lumarc {
 
 namespace {
 
 constexpr int kBlockSchema = 1;
-
-std::string lastComponent(std::string_view id) {
-  std::string last;
-  std::size_t start = 0;
-  while (start <= id.size()) {
-    const std::size_t slash = std::min(id.find('/', start), id.size());
-    if (slash > start) last = std::string(id.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return last;
-}
-
-std::vector<std::string> components(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    const std::size_t slash = std::min(path.find('/', start), path.size());
-    if (slash > start) parts.emplace_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return parts;
-}
 
 std::string unverifiable(const std::string& relativePath, const std::exception& error) {
   return relativePath + "：无法核对内容指纹（" + error.what() + "）。";
@@ -114,7 +94,7 @@ struct Walk {
     std::vector<const LockedSkillRevision*> lockCandidates;
     bool lockKnowsName = false;
     for (const LockedSkillRevision& skill : locked) {
-      if (lastComponent(skill.id) != name) continue;
+      if (lockedSkillFolderName(skill.id) != name) continue;
       lockKnowsName = true;
       if (skill.contentHash == contentHash) lockCandidates.push_back(&skill);
     }
@@ -147,7 +127,7 @@ struct Walk {
 
   void skillFolder(const ProjectDeploymentTarget& target) {
     Path folder = projectRoot;
-    for (const std::string& part : components(target.skillsRoot)) {
+    for (const std::string& part : text::splitDroppingEmpty(target.skillsRoot, '/')) {
       folder /= part;
       if (fileManager.typeOf(folder) == FileType::symlink) {
         issues.push_back(target.skillsRoot + "：父目录是软链，未扫描。");

@@ -8,6 +8,7 @@
 #include "LumarcCore/ManagedSkillLink.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 namespace lumarc {
 
@@ -22,6 +23,11 @@ std::string removingEvery(std::string text, const std::string& piece) {
 }
 
 }  // namespace
+
+std::string lockedSkillFolderName(std::string_view skillID) {
+  std::vector<std::string> components = text::splitDroppingEmpty(skillID, '/');
+  return components.empty() ? std::string() : std::move(components.back());
+}
 
 void ProjectPathSafety::rememberVerifiedPin(const Path& pinned, const std::string& contentHash) const {
   (*verifiedPins)[pinned.string()] = contentHash;

@@ -30,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "LumarcCore/Support/Fs.hpp"
 
@@ -53,5 +54,10 @@ struct ProjectPathSafety {
   void ensureSafeTarget(const Path& target, const Path& root, bool allowManagedLink) const;
   std::optional<std::string> directoryDigest(const Path& url) const;
 };
+
+// The folder a skill recorded in a project lock occupies under a host's skills root: the last non-empty
+// "/"-separated component of its identifier ("" when there is none). Inspection and the removal of deselected
+// skills both find a locked skill's folder this way.
+std::string lockedSkillFolderName(std::string_view skillID);
 
 }  // namespace lumarc

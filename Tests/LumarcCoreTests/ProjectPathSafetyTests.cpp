@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/DeploymentError.hpp"
@@ -143,6 +144,14 @@ TEST_F(ProjectPathSafetyTest, FolderDigestRefusesWhatIsNotASkillFolder) {
             "PATH_SYMLINK|目标路径包含符号链接，管理器拒绝写入：" + (project / "with-link/scripts/alias.md").string());
   EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "with-pipe"); }), "PLAN_INVALID|计划不完整或已过期。");
   EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "plain-file"); }), "PLAN_INVALID|计划不完整或已过期。");
+}
+
+TEST(LockedSkillFolderName, IsTheLastNonEmptyComponentOfTheIdentifier) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"personal/review", "review"}, {"source-x/skills/pdf", "pdf"}, {"solo", "solo"},
+      {"a/b/", "b"},                 {"/", ""},                      {"", ""},
+  };
+  for (const auto& [id, folder] : cases) EXPECT_EQ(lockedSkillFolderName(id), folder) << id;
 }
 
 }  // namespace
