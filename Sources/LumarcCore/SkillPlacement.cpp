@@ -8,6 +8,7 @@
 
 #include "LumarcCore/DeploymentError.hpp"
 #include "LumarcCore/ManagedSkillLink.hpp"
+#include "LumarcCore/ProjectPathSafety.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -58,18 +59,6 @@ std::optional<std::string> analysedHash(const Path& source, const FileManager& f
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-// The last non-empty component of an identifier split at "/" ("" when there is none).
-std::string lastComponent(std::string_view id) {
-  std::string last;
-  std::size_t start = 0;
-  while (start <= id.size()) {
-    const std::size_t slash = std::min(id.find('/', start), id.size());
-    if (slash > start) last = std::string(id.substr(start, slash - start));
-    start = slash + 1;
-  }
-  return last;
 }
 
 bool isPlainFolderName(std::string_view name) {
@@ -242,7 +231,7 @@ void planDeselectedSkills(DeploymentRun& run) {
   if (run.previousLock) {
     for (const ProjectDeploymentTarget& target : run.previousLock->targets) {
       for (const LockedSkillRevision& skill : run.previousLock->skills) {
-        previous.insert(target.skillsRoot + "/" + lastComponent(skill.id));
+        previous.insert(target.skillsRoot + "/" + lockedSkillFolderName(skill.id));
       }
     }
   }
