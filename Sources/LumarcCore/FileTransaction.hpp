@@ -143,6 +143,7 @@ class FileTransactionExecutor {
   void applyRemove(ApplyRun& run, std::size_t index, const Location& location) const;
   void applyAddOrUpdate(ApplyRun& run, std::size_t index, const Location& location) const;
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
+  void prepareStagedSiblings(ApplyRun& run, std::size_t from) const;
   void recordFailure(ApplyRun& run) const;
 
   // Rolls back with the operation folder's lock already held by the caller.

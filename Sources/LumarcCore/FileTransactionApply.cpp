@@ -1,3 +1,5 @@
+#include <set>
+
 #include "LumarcCore/FileTransaction.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
@@ -9,7 +11,31 @@ struct FileTransactionExecutor::ApplyRun {
   Path stagingRoot;
   Path projectFolder;
   FileTransactionJournal journal;
+  // Per step: whether its "staged" sibling may be copied ahead of its turn, and whether that copy was made
+  // and flushed.
+  std::vector<bool> mayPrepare;
+  std::vector<bool> prepared;
 };
+
+namespace {
+
+// A step's sibling may be copied early only when no other step's target holds the folder it lands in: such a
+// step hashes, backs up or moves that folder, and must neither see the sibling nor carry it away.
+std::vector<bool> stepsThatMayPrepare(const std::vector<Path>& targets, const std::vector<bool>& copiesIn) {
+  std::vector<bool> result(targets.size(), false);
+  for (std::size_t index = 0; index < targets.size(); ++index) {
+    if (!copiesIn[index]) continue;
+    const Path parent = targets[index].parent_path();
+    bool alone = true;
+    for (std::size_t other = 0; other < targets.size() && alone; ++other) {
+      if (other != index && FileManager::isSameOrInside(parent, targets[other])) alone = false;
+    }
+    result[index] = alone;
+  }
+  return result;
+}
+
+}  // namespace
 
 TransactionResult FileTransactionExecutor::apply(const DeploymentPlan& plan, const Path& stagingRoot) const {
   const DataRootLock lock(dataRoot());
@@ -36,7 +62,9 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
   const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
 
-  ApplyRun run{stagingRoot, projectFolder, {}};
+  ApplyRun run{stagingRoot, projectFolder, {}, {}, std::vector<bool>(plan.changes.size(), false)};
+  std::vector<Path> targets;
+  std::vector<bool> copiesIn;
   run.journal.operationID = operationID;
   run.journal.projectPath = projectFolder.string();
   run.journal.planID = plan.id;
@@ -52,6 +80,8 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
     // The siblings are named before anything is written, so the first journal already tells a later rollback
     // where a copy cut short by a crash may lie.
     const Path target = locate(change.scope, change.relativePath, projectFolder).target;
+    targets.push_back(FileManager::standardize(target));
+    copiesIn.push_back(change.action != "remove");
     if (change.action == "remove") {
       step.displacedPath = siblingTemporaryURL(target, "removed").string();
     } else {
@@ -60,6 +90,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
     }
     run.journal.steps.push_back(std::move(step));
   }
+  run.mayPrepare = stepsThatMayPrepare(targets, copiesIn);
   writeJournal(run.journal);
 
   try {
@@ -134,9 +165,12 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
   createParentFolders(target);
   if (step.beforeHash) backUp(run, index, target);
 
-  removeSibling(staged);
+  if (run.mayPrepare[index] && !run.prepared[index]) prepareStagedSiblings(run, index);
   removeSibling(previous);
-  fileManager_.copyItem(stagedCopy, staged);
+  if (!run.prepared[index] || fileManager_.lstatInfo(staged).type == FileType::missing) {
+    removeSibling(staged);
+    fileManager_.copyItem(stagedCopy, staged);
+  }
   // A replaced regular file keeps its permission bits: host configuration files may be private.
   const FileInfo old = fileManager_.lstatInfo(target);
   const FileInfo fresh = fileManager_.lstatInfo(staged);
@@ -165,6 +199,29 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
   step.state = std::string(FileTransactionStepState::applied);
   writeJournal(run.journal);
   removeSibling(previous);
+}
+
+// Copies the staged content into the "staged" siblings of this step and of every later one that may take it
+// early and whose folder exists, without flushing each copy, then flushes each file system they lie on once.
+// Nothing relies on these copies until a step's "staged" state is written, which comes after the flush; until
+// then they are siblings the first journal already named, which rollback deletes for a step still pending.
+// Each step still checks its sibling's hash before it records it.
+void FileTransactionExecutor::prepareStagedSiblings(ApplyRun& run, std::size_t from) const {
+  std::set<dev_t> devices;
+  std::vector<Path> toSync;
+  for (std::size_t index = from; index < run.journal.steps.size(); ++index) {
+    const FileTransactionStep& step = run.journal.steps[index];
+    if (!run.mayPrepare[index] || run.prepared[index] || !step.temporaryPath) continue;
+    const Path staged = Path(*step.temporaryPath);
+    const Path stagedCopy = Path(run.stagingRoot.string() + "/" + step.relativePath);
+    const FileInfo folder = fileManager_.lstatInfo(staged.parent_path());
+    if (folder.type != FileType::directory || fileManager_.statInfo(stagedCopy).type == FileType::missing) continue;
+    removeSibling(staged);
+    fileManager_.copyItem(stagedCopy, staged, Durability::deferred);
+    run.prepared[index] = true;
+    if (devices.insert(folder.device).second) toSync.push_back(staged.parent_path());
+  }
+  for (const Path& folder : toSync) fileManager_.syncFileSystem(folder);
 }
 
 void FileTransactionExecutor::recordFailure(ApplyRun& run) const {

@@ -10,7 +10,8 @@
 // Copies of files, links and folder trees, durable on return. A small copy fsyncs each file (its write-back
 // started as soon as it was written, so the disk works on them together) and each folder. A large one would
 // pay a journal commit per fsync, many times what `cp -a` and `sync` cost; it syncs the destination's file
-// system once instead (syncfs), which covers every file and folder it wrote.
+// system once instead (syncfs), which covers every file and folder it wrote. A deferred copy flushes nothing:
+// its caller syncs the file system once after many of them.
 
 namespace lumarc {
 
@@ -24,7 +25,7 @@ constexpr std::size_t kFewFiles = 16;
 
 class CopyContext {
  public:
-  CopyContext() = default;
+  explicit CopyContext(Durability durability) : deferred_(durability == Durability::deferred) {}
   CopyContext(const CopyContext&) = delete;
   CopyContext& operator=(const CopyContext&) = delete;
 
@@ -33,7 +34,7 @@ class CopyContext {
   bool createdTop() const noexcept { return createdTop_; }
 
   void fileWritten(UniqueFd file, const Path& path) {
-    if (!wholeFileSystem_) {
+    if (!deferred_ && !wholeFileSystem_) {
       ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
       pending_.push_back({std::move(file), path});
       if (pending_.size() > kFewFiles) {
@@ -47,10 +48,11 @@ class CopyContext {
   }
 
   void directoryFilled(int directory, const Path& path) {
-    if (!wholeFileSystem_) fsyncOrFail(directory, "copy", path);
+    if (!deferred_ && !wholeFileSystem_) fsyncOrFail(directory, "copy", path);
   }
 
   void finish(int destinationParent, const Path& parentPath) {
+    if (deferred_) return;
     if (wholeFileSystem_) {
       if (::syncfs(destinationParent) != 0) fail("copy", parentPath, errno);
       return;
@@ -73,6 +75,7 @@ class CopyContext {
     Path path;
   };
   std::vector<Pending> pending_;
+  bool deferred_ = false;
   bool wholeFileSystem_ = false;
   bool createdTop_ = false;
 };
@@ -204,12 +207,12 @@ void FileManager::copyFile(const Path& from, const Path& to) const {
   }
 }
 
-void FileManager::copyItem(const Path& from, const Path& to) const {
+void FileManager::copyItem(const Path& from, const Path& to, Durability durability) const {
   beforeMutation("copyItem", to);
   // A folder copied into itself would copy its own copy until the path grew too long.
   if (isStrictlyInside(resolve(to), resolve(from))) fail("copy", to, EINVAL);
   const CopyEnds ends = openEnds(from, to);
-  CopyContext context;
+  CopyContext context(durability);
   try {
     copyEntry(ends.sourceParent.get(), ends.sourceName, ends.destinationParent.get(), ends.destinationName, from, to,
               context);

@@ -144,7 +144,8 @@ void FileManager::writeAtomically(const Path& path, std::string_view bytes, std:
   fsyncOrFail(directoryFd.get(), "writeAtomically", directory);
 }
 
-void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t permissions) const {
+void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t permissions,
+                               Durability durability) const {
   beforeMutation("writeNewFile", path);
   const std::string name = nameOf(path, "writeNewFile");
   const Path directory = parentOf(path);
@@ -156,10 +157,11 @@ void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t 
   CreatedEntryGuard guard(directoryFd.get(), name);
   writeAll(file.get(), bytes, "writeNewFile", path);
   if (::fchmod(file.get(), permissions) != 0) fail("writeNewFile", path, errno);
-  fsyncOrFail(file.get(), "writeNewFile", path);
+  const bool immediate = durability == Durability::immediate;
+  if (immediate) fsyncOrFail(file.get(), "writeNewFile", path);
   if (file.closeChecked() != 0) fail("writeNewFile", path, errno);
   guard.dismiss();
-  fsyncOrFail(directoryFd.get(), "writeNewFile", directory);
+  if (immediate) fsyncOrFail(directoryFd.get(), "writeNewFile", directory);
 }
 
 void FileManager::writeInPlace(const Path& path, std::string_view bytes) const {
@@ -202,7 +204,7 @@ void FileManager::createDirectory(const Path& path, mode_t permissions) const {
   fsyncDirectory(parentOf(path), "createDirectory");
 }
 
-void FileManager::createDirectories(const Path& path, mode_t permissions) const {
+void FileManager::createDirectories(const Path& path, mode_t permissions, Durability durability) const {
   beforeMutation("createDirectories", path);
   const Path full = standardize(path);
   Path current("/");
@@ -210,7 +212,7 @@ void FileManager::createDirectories(const Path& path, mode_t permissions) const 
     current /= part;
     if (::mkdir(current.c_str(), 0700) == 0) {
       if (::chmod(current.c_str(), permissions) != 0) fail("createDirectories", current, errno);
-      fsyncDirectory(parentOf(current), "createDirectories");
+      if (durability == Durability::immediate) fsyncDirectory(parentOf(current), "createDirectories");
       continue;
     }
     const int error = errno;
@@ -223,10 +225,10 @@ void FileManager::createDirectories(const Path& path, mode_t permissions) const 
   }
 }
 
-void FileManager::createSymlink(const Path& target, const Path& link) const {
+void FileManager::createSymlink(const Path& target, const Path& link, Durability durability) const {
   beforeMutation("createSymlink", link);
   if (::symlink(target.c_str(), link.c_str()) != 0) fail("createSymlink", link, errno);
-  fsyncDirectory(parentOf(link), "createSymlink");
+  if (durability == Durability::immediate) fsyncDirectory(parentOf(link), "createSymlink");
 }
 
 void FileManager::setPermissions(const Path& path, mode_t permissions) const {
@@ -253,6 +255,13 @@ void FileManager::removeIfPresent(const Path& path) const {
 void FileManager::syncDirectory(const Path& directory) const {
   beforeMutation("syncDirectory", directory);
   fsyncDirectory(directory, "syncDirectory");
+}
+
+void FileManager::syncFileSystem(const Path& path) const {
+  beforeMutation("syncFileSystem", path);
+  const UniqueFd fd(retryOnInterrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); }));
+  if (!fd) fail("syncFileSystem", path, errno);
+  if (::syncfs(fd.get()) != 0) fail("syncFileSystem", path, errno);
 }
 
 }  // namespace lumarc

@@ -24,6 +24,12 @@ using Path = std::filesystem::path;
 
 enum class FileType { missing, regular, directory, symlink, other };
 
+// When a write must be on disk. `immediate`: before the call returns (the default everywhere). `deferred`: the
+// entries are written but not flushed; the caller owes one `syncFileSystem` of the file system that holds them
+// before any durable record (a journal, a stored document, a lock) starts relying on them. Meant for content
+// that many calls create together and that nothing relies on until one such record is written.
+enum class Durability { immediate, deferred };
+
 struct FileInfo {
   FileType type = FileType::missing;
   mode_t permissions = 0;  // st_mode & 07777
@@ -105,8 +111,9 @@ class FileManager {
   // is left alone); the bits default to those of the file the link pointed to.
   void writeAtomically(const Path& path, std::string_view bytes,
                        std::optional<mode_t> permissions = std::nullopt) const;
-  // Writes a new file that must not exist yet (O_EXCL) and fsyncs it.
-  void writeNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644) const;
+  // Writes a new file that must not exist yet (O_EXCL) and fsyncs it and its folder (deferred: neither).
+  void writeNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644,
+                    Durability durability = Durability::immediate) const;
   // Writes in place (O_TRUNC, created 0644 when missing) and fsyncs, for the few documents that are not
   // replaced atomically.
   void writeInPlace(const Path& path, std::string_view bytes) const;
@@ -116,14 +123,17 @@ class FileManager {
   // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
   void copyFile(const Path& from, const Path& to) const;
   // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
-  // destination must not exist. Fsyncs what it wrote. A folder cannot be copied into itself (EINVAL); FIFOs,
-  // sockets and devices are refused (EINVAL). On failure nothing of the copy remains.
-  void copyItem(const Path& from, const Path& to) const;
+  // destination must not exist. Fsyncs what it wrote (deferred: nothing). A folder cannot be copied into
+  // itself (EINVAL); FIFOs, sockets and devices are refused (EINVAL). On failure nothing of the copy remains.
+  void copyItem(const Path& from, const Path& to, Durability durability = Durability::immediate) const;
   // Modes given to the two calls below are exact (the umask does not narrow them); folders that already
   // exist keep theirs.
   void createDirectory(const Path& path, mode_t permissions = 0755) const;  // EEXIST when present
-  void createDirectories(const Path& path, mode_t permissions = 0755) const;  // no error when present
-  void createSymlink(const Path& target, const Path& link) const;
+  // No error when present. Fsyncs the parent of each folder it creates (deferred: none).
+  void createDirectories(const Path& path, mode_t permissions = 0755,
+                         Durability durability = Durability::immediate) const;
+  // Fsyncs the link's folder (deferred: does not).
+  void createSymlink(const Path& target, const Path& link, Durability durability = Durability::immediate) const;
   void setPermissions(const Path& path, mode_t permissions) const;
   void removeFile(const Path& path) const;   // unlink a file or a link; ENOENT when absent
   // File, link (not its target) or whole folder, never following a link inside it; read-only folders this
@@ -131,6 +141,9 @@ class FileManager {
   void removeItem(const Path& path) const;
   void removeIfPresent(const Path& path) const;  // removeItem that ignores absence
   void syncDirectory(const Path& directory) const;
+  // Flushes everything written to the file system that holds `path` (syncfs): the one flush owed after
+  // deferred writes. `path` must exist; a link at it is followed.
+  void syncFileSystem(const Path& path) const;
 
   const std::shared_ptr<FaultInjector>& faults() const noexcept { return faults_; }
 

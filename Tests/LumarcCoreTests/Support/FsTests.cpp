@@ -405,6 +405,54 @@ TEST(FileManagerCopies, CopyRefusesAnExistingDestinationAndCleansUpAfterFailure)
   EXPECT_EQ(fs.listNames(temp / "src/a"), std::vector<std::string>{"file"});
 }
 
+// Deferred writes leave exactly what immediate ones leave (content, bits, links, cleanup after a failure); only
+// the flush moves into the one counted syncFileSystem, which fails like any other counted operation.
+TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlushesThem) {
+  TemporaryDirectory temp;
+  std::filesystem::create_directories(temp / "src/refs");
+  writeText(temp / "src/SKILL.md", "# skill\n", 0644);
+  writeText(temp / "src/refs/run.sh", "#!/bin/sh\n", 0755);
+  std::filesystem::create_symlink("SKILL.md", temp / "src/link");
+
+  for (const Durability durability : {Durability::immediate, Durability::deferred}) {
+    const Path root = temp / (durability == Durability::immediate ? "immediate" : "deferred");
+    const auto faults = FaultInjector::counting();
+    const FileManager fs(faults);
+    fs.createDirectories(root / "a/b", 0750, durability);
+    fs.writeNewFile(root / "a/b/new", "bytes", 0600, durability);
+    fs.copyItem(temp / "src", root / "copy", durability);
+    fs.createSymlink("copy", root / "link", durability);
+    EXPECT_EQ(faults->operationCount(), 4u);
+
+    EXPECT_EQ(modeOf(root / "a/b"), 0750u);
+    EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
+    EXPECT_EQ(modeOf(root / "a/b/new"), 0600u);
+    EXPECT_EQ(sortedNames(fs, root / "copy"), sortedNames(fs, temp / "src"));
+    EXPECT_EQ(fs.readFile(root / "copy/refs/run.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(modeOf(root / "copy/refs/run.sh"), 0755u);
+    EXPECT_EQ(fs.readLink(root / "copy/link"), "SKILL.md");
+    EXPECT_EQ(fs.readLink(root / "link"), "copy");
+    EXPECT_EQ(errnoOf([&] { fs.writeNewFile(root / "a/b/new", "again", 0644, durability); }), EEXIST);
+    EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
+
+    fs.syncFileSystem(root);
+    EXPECT_EQ(faults->operationCount(), 6u);  // the refused write counted too
+  }
+
+  // A deferred copy that fails half-way leaves nothing behind, as an immediate one does.
+  ASSERT_EQ(::mkfifo((temp / "src/refs/pipe").c_str(), 0600), 0);
+  const FileManager plain;
+  EXPECT_EQ(errnoOf([&] { plain.copyItem(temp / "src", temp / "partial", Durability::deferred); }), EINVAL);
+  EXPECT_FALSE(plain.exists(temp / "partial"));
+
+  // The sync goes through the fault seam and reports a missing path.
+  const FileManager failing(FaultInjector::failingAt(1));
+  EXPECT_EQ(errnoOf([&] { failing.syncFileSystem(temp.path()); }), EIO);
+  EXPECT_EQ(errnoOf([&] { failing.syncFileSystem(temp / "absent"); }), ENOENT);
+  const FileManager crashing(FaultInjector::crashingAt(1));
+  EXPECT_THROW(crashing.syncFileSystem(temp.path()), SimulatedCrash);
+}
+
 // ---- directories and removal ----
 
 TEST(FileManagerDirectories, CreateAndRemoveTrees) {
