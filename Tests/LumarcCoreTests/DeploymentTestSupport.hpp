@@ -19,21 +19,12 @@
 #include "LumarcCore/FileTransaction.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::testing {
 
 namespace fs = std::filesystem;
-
-inline void writeFile(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // "CODE|message" of the coded error the function throws, "ok" when it throws nothing.
 inline std::string outcomeOf(const std::function<void()>& function) {

@@ -20,6 +20,7 @@
 #include "LumarcCore/ManagedSkillLink.hpp"
 #include "LumarcCore/ProjectLockStore.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 #include "TestSupport/TreeSnapshot.hpp"
@@ -27,21 +28,6 @@
 namespace lumarc::testing {
 
 namespace fs = std::filesystem;
-
-inline void writeFile(const fs::path& path, const std::string& bytes, mode_t mode = 0644) {
-  fs::create_directories(path.parent_path());
-  fs::remove(path);
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  ::chmod(path.c_str(), mode);
-}
-
-inline std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // name -> (bytes, mode)
 using SkillFiles = std::map<std::string, std::pair<std::string, mode_t>>;

@@ -8,25 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 using testing::TemporaryDirectory;
 
 Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 const Uuid kProjectA = *Uuid::parse("0A000000-0000-4000-8000-000000000000");
 const Uuid kProjectB = *Uuid::parse("0B000000-0000-4000-8000-000000000000");
@@ -69,7 +62,7 @@ TEST_F(ProjectDraftStoreTest, SaveNormalisesListsAndWritesTheDocumentLayout) {
                                           {"codex", "claude-code"}, std::nullopt, std::nullopt);
   EXPECT_EQ(saved, ProjectDraft(kProjectA, {"a", "b"}, {"rules"}, {"claude-code", "codex"}, at(now)));
   EXPECT_EQ(store().load(kProjectA), saved);
-  EXPECT_EQ(readAll(file()),
+  EXPECT_EQ(readFile(file()),
             "{\n  \"drafts\" : [\n    {\n      \"agents\" : [\n        \"claude-code\",\n        \"codex\"\n      ],\n"
             "      \"instructionIDs\" : [\n        \"rules\"\n      ],\n      \"mcpServers\" : [],\n"
             "      \"plugins\" : [],\n      \"projectID\" : \"0A000000-0000-4000-8000-000000000000\",\n"
@@ -78,7 +71,7 @@ TEST_F(ProjectDraftStoreTest, SaveNormalisesListsAndWritesTheDocumentLayout) {
 
   now += 5;
   store().save(kProjectA, {"a", "b"}, {"rules"}, {"claude-code", "codex"}, std::nullopt, std::nullopt);
-  const auto document = json::parse(readAll(file()));
+  const auto document = json::parse(readFile(file()));
   ASSERT_EQ(document["drafts"].size(), 1u);
   EXPECT_EQ(document["drafts"][0]["updatedAt"], "2023-11-14T22:13:25Z");
 }
@@ -100,7 +93,7 @@ TEST_F(ProjectDraftStoreTest, PluginAndServerListsAreKeptUnlessGiven) {
 }
 
 TEST_F(ProjectDraftStoreTest, OlderDocumentsAndForeignSchemaVersionsAreReadAsTheyStand) {
-  writeAll(file(), R"({"schemaVersion":7,"drafts":[)"
+  writeFile(file(), R"({"schemaVersion":7,"drafts":[)"
                    R"({"projectID":"0B000000-0000-4000-8000-000000000000","skillIDs":["z"," y"],"instructionIDs":[],)"
                    R"("agents":[],"updatedAt":"2024-01-01T00:00:00Z"},)"
                    R"({"projectID":"0b000000-0000-4000-8000-000000000000","skillIDs":["second"],"instructionIDs":[],)"
@@ -111,7 +104,7 @@ TEST_F(ProjectDraftStoreTest, OlderDocumentsAndForeignSchemaVersionsAreReadAsThe
   EXPECT_TRUE(loaded->plugins.empty());
 
   store().save(kProjectC, {}, {}, {}, std::nullopt, std::nullopt);
-  auto document = json::parse(readAll(file()));
+  auto document = json::parse(readFile(file()));
   EXPECT_EQ(document["schemaVersion"], 7);
   for (const auto& draft : document["drafts"]) {
     EXPECT_TRUE(draft.contains("plugins"));
@@ -120,17 +113,17 @@ TEST_F(ProjectDraftStoreTest, OlderDocumentsAndForeignSchemaVersionsAreReadAsThe
 
   // Both entries of project B go with one save, and with one remove.
   store().save(kProjectB, {"only"}, {}, {}, std::nullopt, std::nullopt);
-  document = json::parse(readAll(file()));
+  document = json::parse(readFile(file()));
   ASSERT_EQ(document["drafts"].size(), 2u);
   store().remove(kProjectB);
-  document = json::parse(readAll(file()));
+  document = json::parse(readFile(file()));
   ASSERT_EQ(document["drafts"].size(), 1u);
   EXPECT_EQ(document["drafts"][0]["projectID"], kProjectC.string());
 }
 
 TEST_F(ProjectDraftStoreTest, DraftsStandInOrderOfTheProjectIdentifiers) {
   for (const Uuid& id : {kProjectC, kProjectA, kProjectB}) store().save(id, {}, {}, {}, std::nullopt, std::nullopt);
-  const auto document = json::parse(readAll(file()));
+  const auto document = json::parse(readFile(file()));
   std::vector<std::string> order;
   for (const auto& draft : document["drafts"]) order.push_back(draft["projectID"]);
   EXPECT_EQ(order, (std::vector<std::string>{kProjectA.string(), kProjectB.string(), kProjectC.string()}));
@@ -141,11 +134,11 @@ TEST_F(ProjectDraftStoreTest, RemoveOfAnUnknownProjectDoesNotRewriteTheFile) {
   EXPECT_FALSE(fs::exists(dataRoot));
   store().save(kProjectB, {"a"}, {}, {}, std::nullopt, std::nullopt);
   const auto before = fs::last_write_time(file());
-  const std::string bytes = readAll(file());
+  const std::string bytes = readFile(file());
   fs::last_write_time(file(), before - std::chrono::hours(1));
   store().remove(kProjectA);
   EXPECT_EQ(fs::last_write_time(file()), before - std::chrono::hours(1));
-  EXPECT_EQ(readAll(file()), bytes);
+  EXPECT_EQ(readFile(file()), bytes);
 }
 
 TEST_F(ProjectDraftStoreTest, DamagedDocumentsAreReportedAndNeverReplaced) {
@@ -170,11 +163,11 @@ TEST_F(ProjectDraftStoreTest, DamagedDocumentsAreReportedAndNeverReplaced) {
   };
   for (const std::string& bytes : documents) {
     SCOPED_TRACE(bytes);
-    writeAll(file(), bytes);
+    writeFile(file(), bytes);
     EXPECT_EQ(codeOf([&] { store().load(kProjectA); }), expected);
     EXPECT_EQ(codeOf([&] { store().save(kProjectA, {"a"}, {}, {}, std::nullopt, std::nullopt); }), expected);
     EXPECT_EQ(codeOf([&] { store().remove(kProjectA); }), expected);
-    EXPECT_EQ(readAll(file()), bytes);
+    EXPECT_EQ(readFile(file()), bytes);
   }
   fs::remove(file());
   fs::create_directory(file());

@@ -8,18 +8,14 @@
 
 #include "LumarcCore/FileTransactionJournal.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using testing::writeFile;
 
 ProjectManifest selection() { return ProjectManifest(1, {"codex"}, {}, {}, "project-rules"); }
 
@@ -52,12 +48,12 @@ class ProjectLockStoreTest : public ::testing::Test {
     journal.state = std::string(state);
     journal.ownershipReceipt = ProjectOwnershipReceipt{lockHash, {}, std::nullopt};
     if (folderName.empty()) folderName = journal.operationID.string();
-    write(dataRoot() / "operations" / folderName / "journal.json", encodeFileTransactionJournal(journal));
+    writeFile(dataRoot() / "operations" / folderName / "journal.json", encodeFileTransactionJournal(journal));
   }
 
   void writeLegacyRecords(const ProjectManifest& manifest, const ProjectLockDocument& lock) {
-    write(project() / "lumarc.json", manifest.encodedData());
-    write(project() / "lumarc.lock.json", lock.encodedData());
+    writeFile(project() / "lumarc.json", manifest.encodedData());
+    writeFile(project() / "lumarc.lock.json", lock.encodedData());
   }
 
   lumarc::testing::TemporaryDirectory temporary_;
@@ -85,13 +81,13 @@ TEST_F(ProjectLockStoreTest, InspectReportsEachState) {
   EXPECT_EQ(snapshot.status, "absent");
   EXPECT_EQ(snapshot.issues, std::vector<std::string>{"项目尚无本机安装记录。"});
 
-  write(dir / "lumarc.json", manifest.encodedData());
+  writeFile(dir / "lumarc.json", manifest.encodedData());
   snapshot = store().inspect();
   EXPECT_EQ(snapshot.status, "unlocked");
   EXPECT_EQ(snapshot.manifest, manifest);
   EXPECT_EQ(snapshot.issues, std::vector<std::string>{"本机安装选择已存在，但缺少版本记录。"});
 
-  write(dir / "lumarc.lock.json", lockFor(manifest).encodedData());
+  writeFile(dir / "lumarc.lock.json", lockFor(manifest).encodedData());
   snapshot = store().inspect();
   EXPECT_EQ(snapshot.status, "valid");
   EXPECT_EQ(snapshot.lock, lockFor(manifest));
@@ -100,10 +96,10 @@ TEST_F(ProjectLockStoreTest, InspectReportsEachState) {
   // A manifest without hosts loads, but its lock cannot match it.
   ProjectManifest noHosts = manifest;
   noHosts.agents.clear();
-  write(dir / "lumarc.json", noHosts.encodedData());
+  writeFile(dir / "lumarc.json", noHosts.encodedData());
   auto lockOfNoHosts = lockFor(manifest);
   lockOfNoHosts.manifestDigest = noHosts.digest();
-  write(dir / "lumarc.lock.json", lockOfNoHosts.encodedData());
+  writeFile(dir / "lumarc.lock.json", lockOfNoHosts.encodedData());
   snapshot = store().inspect();
   EXPECT_EQ(snapshot.status, "stale");
   EXPECT_EQ(snapshot.issues, std::vector<std::string>{"项目清单无效：至少选择一个目标 agent"});
@@ -111,21 +107,21 @@ TEST_F(ProjectLockStoreTest, InspectReportsEachState) {
   // A manifest that fails its own checks is corrupt, and is not kept.
   ProjectManifest upper = manifest;
   upper.ruleBlockID = "Project-rules";
-  write(dir / "lumarc.json", upper.encodedData());
+  writeFile(dir / "lumarc.json", upper.encodedData());
   snapshot = store().inspect();
   EXPECT_EQ(snapshot.status, "corrupt");
   EXPECT_FALSE(snapshot.manifest);
   EXPECT_EQ(snapshot.issues, std::vector<std::string>{"项目清单无效：ruleBlockID 无效"});
 
-  write(dir / "lumarc.json", "{");
+  writeFile(dir / "lumarc.json", "{");
   EXPECT_EQ(store().inspect().issues, std::vector<std::string>{"项目清单无法读取：" + (dir / "lumarc.json").string()});
 }
 
 TEST_F(ProjectLockStoreTest, LinksAreNeverFollowed) {
   const auto manifest = selection();
   const auto dir = store().directoryURL();
-  write(dir / "lumarc.json", manifest.encodedData());
-  write(temporary_ / "elsewhere.json", lockFor(manifest).encodedData());
+  writeFile(dir / "lumarc.json", manifest.encodedData());
+  writeFile(temporary_ / "elsewhere.json", lockFor(manifest).encodedData());
   fs::create_symlink(temporary_ / "elsewhere.json", dir / "lumarc.lock.json");
 
   auto snapshot = store().inspect();
@@ -149,8 +145,8 @@ TEST_F(ProjectLockStoreTest, LegacyRecordsNeedAnAppliedJournalForThisProjectAndL
   writeJournal(project().string(), FileTransactionJournalState::failed, lockHash);
   writeJournal("/another/project", FileTransactionJournalState::applied, lockHash);
   writeJournal(project().string(), FileTransactionJournalState::applied, std::string(64, '0'));
-  write(dataRoot() / "operations" / "not-a-uuid" / "journal.json", "{}");
-  write(dataRoot() / "operations" / Uuid::random().string() / "journal.json", "{ broken");
+  writeFile(dataRoot() / "operations" / "not-a-uuid" / "journal.json", "{}");
+  writeFile(dataRoot() / "operations" / Uuid::random().string() / "journal.json", "{ broken");
   EXPECT_EQ(store().inspect().status, "absent");
 
   writeJournal(project().string(), FileTransactionJournalState::applied, lockHash);
@@ -160,7 +156,7 @@ TEST_F(ProjectLockStoreTest, LegacyRecordsNeedAnAppliedJournalForThisProjectAndL
   EXPECT_EQ(store().inspect().status, "valid");
 
   // As soon as the state folder holds either file, the project's own records are ignored.
-  write(store().lockURL(), lock.encodedData());
+  writeFile(store().lockURL(), lock.encodedData());
   EXPECT_TRUE(store().legacyRecordURLs().empty());
   EXPECT_EQ(store().inspect().status, "absent");
 }
@@ -171,21 +167,21 @@ TEST_F(ProjectLockStoreTest, LegacyRecordsMustBeWholeRealAndConsistent) {
   writeJournal(project().string(), FileTransactionJournalState::applied, Sha256::hex(lock.encodedData()));
 
   // Only the lock: not adopted.
-  write(project() / "lumarc.lock.json", lock.encodedData());
+  writeFile(project() / "lumarc.lock.json", lock.encodedData());
   EXPECT_TRUE(store().legacyRecordURLs().empty());
 
   // A manifest that the proven lock does not match: not adopted.
-  write(project() / "lumarc.json", ProjectManifest(1, {"claude-code"}, {}, {}, "project-rules").encodedData());
+  writeFile(project() / "lumarc.json", ProjectManifest(1, {"claude-code"}, {}, {}, "project-rules").encodedData());
   EXPECT_TRUE(store().legacyRecordURLs().empty());
 
   // The right manifest, but reached through a link: not adopted.
-  write(temporary_ / "manifest.json", manifest.encodedData());
+  writeFile(temporary_ / "manifest.json", manifest.encodedData());
   fs::remove(project() / "lumarc.json");
   fs::create_symlink(temporary_ / "manifest.json", project() / "lumarc.json");
   EXPECT_TRUE(store().legacyRecordURLs().empty());
 
   fs::remove(project() / "lumarc.json");
-  write(project() / "lumarc.json", manifest.encodedData());
+  writeFile(project() / "lumarc.json", manifest.encodedData());
   EXPECT_EQ(store().legacyRecordURLs().size(), 2u);
 }
 

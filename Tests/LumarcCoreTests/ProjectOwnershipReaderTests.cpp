@@ -9,18 +9,15 @@
 #include "LumarcCore/FileTransactionJournal.hpp"
 #include "LumarcCore/ProjectLockStore.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using Map = std::map<std::string, std::string>;
-
-void write(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 class ProjectOwnershipReaderTest : public ::testing::Test {
  protected:
@@ -30,7 +27,7 @@ class ProjectOwnershipReaderTest : public ::testing::Test {
   fs::path operations() const { return temporary_ / "data/operations"; }
   fs::path lockFile() const { return ProjectLockStore(project(), temporary_ / "data").lockURL(); }
 
-  void writeLock(const std::string& bytes) { write(lockFile(), bytes); }
+  void writeLock(const std::string& bytes) { writeFile(lockFile(), bytes); }
 
   Uuid writeJournal(std::string_view state, std::optional<ProjectOwnershipReceipt> receipt,
                     std::string projectPath = "") {
@@ -42,7 +39,7 @@ class ProjectOwnershipReaderTest : public ::testing::Test {
     journal.createdAt = *parseIsoDate("2026-01-01T00:00:00Z");
     journal.state = std::string(state);
     journal.ownershipReceipt = std::move(receipt);
-    write(operations() / journal.operationID.string() / "journal.json", encodeFileTransactionJournal(journal));
+    writeFile(operations() / journal.operationID.string() / "journal.json", encodeFileTransactionJournal(journal));
     return journal.operationID;
   }
 
@@ -110,10 +107,10 @@ TEST_F(ProjectOwnershipReaderTest, AnUnfinishedJournalOfTheProjectStopsTheReadin
 TEST_F(ProjectOwnershipReaderTest, StrayEntriesAreIgnored) {
   writeLock("lock");
   writeJournal("applied", ProjectOwnershipReceipt{Sha256::hex("lock"), {{"s", "1"}}, std::nullopt});
-  write(operations() / Uuid::random().string() / "journal.json", "{ not json");
+  writeFile(operations() / Uuid::random().string() / "journal.json", "{ not json");
   fs::create_directories(operations() / Uuid::random().string());
-  write(operations() / "not-a-uuid/journal.json", "{}");
-  write(operations() / ".DS_Store", "");
+  writeFile(operations() / "not-a-uuid/journal.json", "{}");
+  writeFile(operations() / ".DS_Store", "");
   EXPECT_EQ(read(), (ProjectOwnershipReceipt{Sha256::hex("lock"), {{"s", "1"}}, Map{}}));
 }
 

@@ -13,18 +13,15 @@
 #include "LumarcCore/DeploymentError.hpp"
 #include "LumarcCore/ManagedSkillLink.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using testing::TemporaryDirectory;
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::string outcome(const std::function<void()>& function) {
   try {
@@ -39,8 +36,8 @@ class ProjectPathSafetyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(project);
-    writeAll(skill / "SKILL.md", "---\nname: demo\n---\n");
-    writeAll(skill / "scripts" / "run.sh", "#!/bin/sh\n");
+    writeFile(skill / "SKILL.md", "---\nname: demo\n---\n");
+    writeFile(skill / "scripts" / "run.sh", "#!/bin/sh\n");
     fs::permissions(skill / "scripts" / "run.sh", fs::perms::owner_exec, fs::perm_options::add);
   }
 
@@ -56,7 +53,7 @@ TEST_F(ProjectPathSafetyTest, ProjectRootMustBeAnExistingFolderAndComesBackResol
   fs::create_directory_symlink(project, temp / "link");
   EXPECT_EQ(safety().validatedProjectRoot(temp / "link"), project);
   EXPECT_EQ(safety().validatedProjectRoot(temp / "." / "project"), project);
-  writeAll(temp / "file", "x");
+  writeFile(temp / "file", "x");
   EXPECT_EQ(outcome([&] { safety().validatedProjectRoot(temp / "file"); }),
             "PROJECT_NOT_FOUND|项目根目录不存在：" + (temp / "file").string());
   fs::create_directory_symlink(temp / "gone", temp / "dangling");
@@ -138,7 +135,7 @@ TEST_F(ProjectPathSafetyTest, FolderDigestRefusesWhatIsNotASkillFolder) {
   fs::create_symlink("../SKILL.md", project / "with-link" / "scripts" / "alias.md");
   fs::copy(skill, project / "with-pipe", fs::copy_options::recursive);
   ASSERT_EQ(::mkfifo((project / "with-pipe" / "scripts" / "pipe").c_str(), 0600), 0);
-  writeAll(project / "plain-file", "x");
+  writeFile(project / "plain-file", "x");
 
   EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "with-link"); }),
             "PATH_SYMLINK|目标路径包含符号链接，管理器拒绝写入：" + (project / "with-link/scripts/alias.md").string());

@@ -11,25 +11,18 @@
 
 #include "LumarcCore/Support/Json.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 using testing::TemporaryDirectory;
 
 Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeAll(const fs::path& path, const std::string& bytes) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 template <class Function>
 std::string codeOf(Function&& function) {
@@ -77,7 +70,7 @@ TEST_F(ProjectStoreTest, EmptyRegistryThenFirstRegistrationCreatesTheDocument) {
                                "      \"id\" : \"" + registration.id.string() + "\",\n"
                                "      \"lastObservedAt\" : \"2023-11-14T22:13:20Z\",\n"
                                "      \"name\" : \"alpha\"\n    }\n  ],\n  \"schemaVersion\" : 1\n}";
-  EXPECT_EQ(readAll(dataRoot / "projects.json"), expected);
+  EXPECT_EQ(readFile(dataRoot / "projects.json"), expected);
   EXPECT_EQ(store().project(registration.id), registration);
 }
 
@@ -101,21 +94,21 @@ TEST_F(ProjectStoreTest, UnreadableRegistryBlocksEveryLoadingOperationAndStaysUn
   const std::string corrupt = "PROJECT_REGISTRY_CORRUPT|项目登记文件无法读取：" + (dataRoot / "projects.json").string();
   for (const std::string& bytes : documents) {
     SCOPED_TRACE(bytes);
-    writeAll(dataRoot / "projects.json", bytes);
+    writeFile(dataRoot / "projects.json", bytes);
     EXPECT_EQ(codeOf([&] { store().list(); }), corrupt);
     EXPECT_EQ(codeOf([&] { store().project(id); }), corrupt);
     EXPECT_EQ(codeOf([&] { store().registerProject(project, std::nullopt, {"codex"}); }), corrupt);
     EXPECT_EQ(codeOf([&] { store().unregister(id); }), corrupt);
     EXPECT_EQ(codeOf([&] { store().refresh(id); }), corrupt);
-    EXPECT_EQ(readAll(dataRoot / "projects.json"), bytes);
+    EXPECT_EQ(readFile(dataRoot / "projects.json"), bytes);
     EXPECT_EQ(store().canonicalProjectURL(project), project);
   }
 }
 
 TEST_F(ProjectStoreTest, OtherSchemaVersionIsKept) {
-  writeAll(dataRoot / "projects.json", R"({"projects":[],"schemaVersion":2})");
+  writeFile(dataRoot / "projects.json", R"({"projects":[],"schemaVersion":2})");
   store().registerProject(folder("alpha"), std::nullopt, {});
-  EXPECT_EQ(json::parse(readAll(dataRoot / "projects.json"))["schemaVersion"], 2);
+  EXPECT_EQ(json::parse(readFile(dataRoot / "projects.json"))["schemaVersion"], 2);
 }
 
 TEST_F(ProjectStoreTest, OneFolderIsOneProjectHoweverItIsNamed) {
@@ -158,13 +151,13 @@ TEST_F(ProjectStoreTest, StoredPathInAnotherNormalisationFormMatches) {
   const std::string stored = std::string(R"({"projects":[{"agents":[],"canonicalPath":")") + decomposed +
                              R"(","createdAt":"2024-01-01T00:00:00Z","id":"E621E1F8-C36C-495A-93FC-0C247A3E6E5F",)"
                              R"("lastObservedAt":"2024-01-01T00:00:00Z","name":"x"}],"schemaVersion":1})";
-  writeAll(dataRoot / "projects.json", stored);
+  writeFile(dataRoot / "projects.json", stored);
   EXPECT_EQ(store().registerProject(project, std::nullopt, {}).id.string(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
   EXPECT_EQ(store().list().size(), 1u);
 }
 
 TEST_F(ProjectStoreTest, PathsThatAreNotFoldersAreRefusedWithTheStandardisedPath) {
-  writeAll(temp / "work" / "file.txt", "x");
+  writeFile(temp / "work" / "file.txt", "x");
   EXPECT_EQ(codeOf([&] { store().registerProject(temp / "work" / "." / "missing", std::nullopt, {}); }),
             "PROJECT_PATH_MISSING|项目路径不存在：" + (temp / "work" / "missing").string());
   EXPECT_EQ(codeOf([&] { store().registerProject(temp / "work" / "file.txt/", std::nullopt, {}); }),
@@ -209,7 +202,7 @@ TEST_F(ProjectStoreTest, HostListsAreNormalised) {
 }
 
 TEST_F(ProjectStoreTest, ListSortsByNameIgnoringCaseThenByIdentifier) {
-  writeAll(dataRoot / "projects.json", R"({"projects":[)"
+  writeFile(dataRoot / "projects.json", R"({"projects":[)"
            R"({"agents":[],"canonicalPath":"/1","createdAt":"2024-01-01T00:00:00Z","id":"00000000-0000-0000-0000-000000000003","lastObservedAt":"2024-01-01T00:00:00Z","name":"Charlie"},)"
            R"({"agents":[],"canonicalPath":"/2","createdAt":"2024-01-01T00:00:00Z","id":"00000000-0000-0000-0000-000000000002","lastObservedAt":"2024-01-01T00:00:00Z","name":"bravo"},)"
            R"({"agents":[],"canonicalPath":"/3","createdAt":"2024-01-01T00:00:00Z","id":"00000000-0000-0000-0000-000000000009","lastObservedAt":"2024-01-01T00:00:00Z","name":"Alpha"},)"
@@ -225,13 +218,13 @@ TEST_F(ProjectStoreTest, UnregisterRemovesOnlyAKnownProject) {
   const ProjectRegistration a = store().registerProject(folder("a"), std::nullopt, {});
   const ProjectRegistration b = store().registerProject(folder("b"), std::nullopt, {});
   const ProjectRegistration c = store().registerProject(folder("c"), std::nullopt, {});
-  const std::string before = readAll(dataRoot / "projects.json");
+  const std::string before = readFile(dataRoot / "projects.json");
   const Uuid unknown = Uuid::random();
   EXPECT_EQ(codeOf([&] { store().unregister(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
-  EXPECT_EQ(readAll(dataRoot / "projects.json"), before);
+  EXPECT_EQ(readFile(dataRoot / "projects.json"), before);
 
   store().unregister(b.id);
-  const auto document = json::parse(readAll(dataRoot / "projects.json")).get<ProjectRegistryDocument>();
+  const auto document = json::parse(readFile(dataRoot / "projects.json")).get<ProjectRegistryDocument>();
   ASSERT_EQ(document.projects.size(), 2u);
   EXPECT_EQ(document.projects[0].id, a.id);
   EXPECT_EQ(document.projects[1].id, c.id);
@@ -243,12 +236,12 @@ TEST_F(ProjectStoreTest, RefreshRenewsOnlyAFolderStillWhereItWasRegistered) {
   now += 10;
   EXPECT_EQ(store().refresh(registration.id).lastObservedAt, at(now));
 
-  const std::string before = readAll(dataRoot / "projects.json");
+  const std::string before = readFile(dataRoot / "projects.json");
   fs::remove_all(project);
   EXPECT_EQ(codeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
   fs::create_directory_symlink(folder("elsewhere"), project);
   EXPECT_EQ(codeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
-  EXPECT_EQ(readAll(dataRoot / "projects.json"), before);
+  EXPECT_EQ(readFile(dataRoot / "projects.json"), before);
   const Uuid unknown = Uuid::random();
   EXPECT_EQ(codeOf([&] { store().refresh(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
 }

@@ -12,20 +12,17 @@
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::writeFile;
 using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
 using Environment = LumarcRuntimePaths::Environment;
-
-void writeFile(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
 
 void makeRepository(const fs::path& root) {
   writeFile(root / "registry" / "catalog.json", "{}");

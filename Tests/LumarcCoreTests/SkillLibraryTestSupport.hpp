@@ -14,22 +14,9 @@
 
 #include "LumarcCore/LumarcCodedError.hpp"
 #include "LumarcCore/Models/Catalog.hpp"
+#include "TestSupport/FileContents.hpp"
 
 namespace lumarc::testing {
-
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes, mode_t mode = 0644) {
-  std::filesystem::create_directories(path.parent_path());
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-  }
-  ::chmod(path.c_str(), mode);
-}
-
-inline std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The names directly inside a folder, sorted; empty when it does not exist.
 inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {

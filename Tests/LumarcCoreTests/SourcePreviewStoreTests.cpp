@@ -9,12 +9,15 @@
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
+#include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
+using testing::writeFile;
 using testing::TemporaryDirectory;
 
 Date at(std::int64_t seconds) {
@@ -49,16 +52,6 @@ SourcePreviewRecord sampleRecord(Uuid id, Date createdAt) {
   return record;
 }
 
-void writeText(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string readText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void expectCorrupt(const std::function<void()>& action, const fs::path& recordPath) {
   try {
     action();
@@ -74,7 +67,7 @@ TEST(SourcePreviewStoreTests, SavedRecordRoundTripsInItsDocumentForm) {
   SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1797166313));
   store.save(record);
 
-  const std::string text = readText(store.recordURL(record.id));
+  const std::string text = readFile(store.recordURL(record.id));
   EXPECT_NE(text.back(), '\n');
   EXPECT_NE(text.find("\"createdAt\" : \"2026-12-13T12:51:53Z\""), std::string::npos) << text;
   EXPECT_NE(text.find("\"id\" : \"" + record.id.string() + "\""), std::string::npos);
@@ -85,7 +78,7 @@ TEST(SourcePreviewStoreTests, SavedRecordRoundTripsInItsDocumentForm) {
 
   record.requestedRef.reset();
   store.save(record);
-  EXPECT_EQ(readText(store.recordURL(record.id)).find("requestedRef"), std::string::npos);
+  EXPECT_EQ(readFile(store.recordURL(record.id)).find("requestedRef"), std::string::npos);
   EXPECT_EQ(store.load(record.id), record);
 }
 
@@ -98,7 +91,7 @@ TEST(SourcePreviewStoreTests, ListSkipsEverythingButPreviewFoldersAndSortsNewest
   fs::create_directories(temp / "sources" / (".removed-" + Uuid::random().string()));
   fs::create_directories(temp / "sources" / ("." + Uuid::random().string()));
   fs::create_directories(temp / "sources" / "not-a-preview");
-  writeText(temp / "sources" / "notes.txt", "x");
+  writeFile(temp / "sources" / "notes.txt", "x");
   EXPECT_TRUE(store.list().empty());
 
   const SourcePreviewRecord old = sampleRecord(Uuid::random(), at(1000));
@@ -122,7 +115,7 @@ TEST(SourcePreviewStoreTests, AMissingOrUndecodableRecordIsCorrupt) {
   fs::remove_all(store.previewFolder(empty));
 
   const Uuid plainFile = Uuid::random();
-  writeText(store.previewFolder(plainFile), "{}");
+  writeFile(store.previewFolder(plainFile), "{}");
   expectCorrupt([&] { store.list(); }, store.recordURL(plainFile));
   fs::remove(store.previewFolder(plainFile));
 
@@ -140,7 +133,7 @@ TEST(SourcePreviewStoreTests, AMissingOrUndecodableRecordIsCorrupt) {
     const SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1000));
     Json document = record;
     damage(document);
-    writeText(store.recordURL(record.id),
+    writeFile(store.recordURL(record.id),
               document.is_string() ? document.get<std::string>() : document.dump());
     expectCorrupt([&] { store.list(); }, store.recordURL(record.id));
     expectCorrupt([&] { store.load(record.id); }, store.recordURL(record.id));
@@ -152,7 +145,7 @@ TEST(SourcePreviewStoreTests, AMissingOrUndecodableRecordIsCorrupt) {
   Json document = record;
   document["schemaVersion"] = 2;
   document.erase("requestedRef");
-  writeText(store.recordURL(record.id), document.dump());
+  writeFile(store.recordURL(record.id), document.dump());
   EXPECT_EQ(store.load(record.id).schemaVersion, 2);
   EXPECT_EQ(store.load(record.id).requestedRef, std::nullopt);
 }
@@ -161,12 +154,12 @@ TEST(SourcePreviewStoreTests, SaveReplacesTheRecordAndKeepsTheCheckout) {
   TemporaryDirectory temp;
   SourcePreviewStore store(temp / "sources");
   SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1000));
-  writeText(store.checkoutURL(record.id) / "SKILL.md", "kept");
+  writeFile(store.checkoutURL(record.id) / "SKILL.md", "kept");
   store.save(record);
   record.licenseEvidence = "changed";
   store.save(record);
   EXPECT_EQ(store.load(record.id).licenseEvidence, "changed");
-  EXPECT_EQ(readText(store.checkoutURL(record.id) / "SKILL.md"), "kept");
+  EXPECT_EQ(readFile(store.checkoutURL(record.id) / "SKILL.md"), "kept");
 }
 
 TEST(SourcePreviewStoreTests, RemoveDeletesTheWholePreviewOrNothing) {
@@ -174,7 +167,7 @@ TEST(SourcePreviewStoreTests, RemoveDeletesTheWholePreviewOrNothing) {
   SourcePreviewStore store(temp / "sources");
   const SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1000));
   const SourcePreviewRecord other = sampleRecord(Uuid::random(), at(2000));
-  writeText(store.checkoutURL(record.id) / "a" / "SKILL.md", "x");
+  writeFile(store.checkoutURL(record.id) / "a" / "SKILL.md", "x");
   store.save(record);
   store.save(other);
 
@@ -193,18 +186,18 @@ TEST(SourcePreviewStoreTests, PublishMovesAStagedPreviewIntoTheListing) {
   SourcePreviewStore store(temp / "sources");
   const SourcePreviewRecord record = sampleRecord(Uuid::random(), at(1000));
   const fs::path staged = temp / "sources" / (".staging-" + record.id.string());
-  writeText(staged / "checkout" / "SKILL.md", "x");
+  writeFile(staged / "checkout" / "SKILL.md", "x");
   EXPECT_TRUE(store.list().empty()) << "a preview under construction is invisible";
 
   store.publish(record, staged);
   EXPECT_FALSE(fs::exists(staged));
   EXPECT_EQ(store.list(), std::vector<SourcePreviewRecord>{record});
-  EXPECT_EQ(readText(store.checkoutURL(record.id) / "SKILL.md"), "x");
+  EXPECT_EQ(readFile(store.checkoutURL(record.id) / "SKILL.md"), "x");
 
   // An existing preview is never replaced by a publish.
-  writeText(staged / "checkout" / "SKILL.md", "y");
+  writeFile(staged / "checkout" / "SKILL.md", "y");
   EXPECT_THROW(store.publish(record, staged), PlatformError);
-  EXPECT_EQ(readText(store.checkoutURL(record.id) / "SKILL.md"), "x");
+  EXPECT_EQ(readFile(store.checkoutURL(record.id) / "SKILL.md"), "x");
 }
 
 }  // namespace
