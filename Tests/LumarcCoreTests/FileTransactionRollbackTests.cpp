@@ -8,22 +8,12 @@
 #include "LumarcCore/FileTransaction.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
 
 using namespace lumarc::testing;
-
-template <class Error, class Body>
-Error thrownBy(Body&& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error;
-  }
-  ADD_FAILURE() << "the expected error was not thrown";
-  throw std::logic_error("no error");
-}
 
 class FileTransactionRollbackTest : public ::testing::Test {
  protected:

@@ -9,22 +9,12 @@
 #include "FileTransactionTestSupport.hpp"
 #include "LumarcCore/DeploymentError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
 
 using namespace lumarc::testing;
-
-template <class Error, class Body>
-Error thrownBy(Body&& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error;
-  }
-  ADD_FAILURE() << "the expected error was not thrown";
-  throw std::logic_error("no error");
-}
 
 mode_t modeOf(const fs::path& path) {
   struct stat st {};

@@ -9,9 +9,12 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
+
+using testing::thrownBy;
 
 std::string hexOf(char digit) { return std::string(64, digit); }
 
@@ -43,17 +46,6 @@ ProjectLockDocument lockFor(const ProjectManifest& manifest) {
       {skill("personal/b", {file("SKILL.md", 'b')}),
        skill("personal/a", {file("SKILL.md", 'a'), file("scripts/run.sh", 'c', true)})},
       {LockedInstructionRevision{"style", "templates/agents/style.md", hexOf('d'), 12}}, std::nullopt);
-}
-
-template <class Error, class Body>
-Error thrownBy(Body&& body) {
-  try {
-    body();
-  } catch (const Error& error) {
-    return error;
-  }
-  ADD_FAILURE() << "nothing was thrown";
-  throw std::logic_error("no error");
 }
 
 TEST(ProjectLockErrorTest, CodesAndMessagesFollowTheCase) {
