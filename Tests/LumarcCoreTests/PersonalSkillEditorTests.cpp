@@ -19,12 +19,9 @@ using testing::skillDocument;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-class PersonalSkillEditorTest : public ::testing::Test {
+class PersonalSkillEditorTest : public testing::SkillLibraryFixture {
  protected:
-  testing::TemporaryDirectory temporary;
-  fs::path root = temporary / "data" / "skills";
   fs::path repository = temporary / "repo";
-  SkillLibraryStore store{root};
 
   SkillEntry saveNew(const std::string& slug, const std::string& document) {
     return store.save(SkillEditorDraft(slug, document, std::nullopt), std::nullopt);

@@ -20,12 +20,9 @@ using testing::skillDocument;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-class SkillLibraryImportTest : public ::testing::Test {
+class SkillLibraryImportTest : public testing::SkillLibraryFixture {
  protected:
-  testing::TemporaryDirectory temporary;
-  fs::path root = temporary / "data" / "skills";
   fs::path candidate = temporary / "checkout" / "skills" / "pdf";
-  SkillLibraryStore store{root};
 
   void SetUp() override {
     writeFile(candidate / "SKILL.md",

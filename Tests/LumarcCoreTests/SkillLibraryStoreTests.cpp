@@ -36,12 +36,8 @@ std::string indexJson(const std::vector<std::string>& records, const std::string
   return text + "]}";
 }
 
-class SkillLibraryStoreTest : public ::testing::Test {
+class SkillLibraryStoreTest : public testing::SkillLibraryFixture {
  protected:
-  testing::TemporaryDirectory temporary;
-  fs::path root = temporary / "data" / "skills";
-  SkillLibraryStore store{root};
-
   void writeIndex(const std::string& text) { writeFile(root / "index.json", text); }
 
   // A personal skill whose package exists on disk and whose record holds the package's real content hash.

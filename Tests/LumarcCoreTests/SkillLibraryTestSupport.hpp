@@ -14,7 +14,9 @@
 
 #include "LumarcCore/LumarcCodedError.hpp"
 #include "LumarcCore/Models/Catalog.hpp"
+#include "LumarcCore/SkillLibraryStore.hpp"
 #include "TestSupport/FileContents.hpp"
+#include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::testing {
 
@@ -68,5 +70,13 @@ inline SkillEntry repositoryEntry(const std::string& id, const std::string& path
                                   std::string contentHash = std::string(64, '0')) {
   return makeEntry(id, id.substr(id.rfind('/') + 1), "repository", path, std::move(contentHash));
 }
+
+// A library whose root is the skills folder of a data root in a temporary folder; nothing of it exists yet.
+class SkillLibraryFixture : public ::testing::Test {
+ protected:
+  TemporaryDirectory temporary;
+  std::filesystem::path root = temporary / "data" / "skills";
+  SkillLibraryStore store{root};
+};
 
 }  // namespace lumarc::testing
