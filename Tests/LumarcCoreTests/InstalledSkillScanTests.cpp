@@ -30,14 +30,12 @@ using testing::writeSkill;
 
 const Date kNow = Date(std::chrono::seconds(1797166313));
 
-class InstalledSkillScanTests : public ::testing::Test {
+class InstalledSkillScanTests : public testing::SourceImportFixture {
  protected:
-  InstalledSkillScanTests() : paths_(temp_ / "home/.ombrel") {
-    environment_.set("HOME", home().string())
-        .set("CODEX_HOME", (temp_ / "codex").string())
+  InstalledSkillScanTests() {
+    environment_.set("CODEX_HOME", (temp_ / "codex").string())
         .set("CLAUDE_CONFIG_DIR", (temp_ / "claude").string())
         .unset("LUMARC_HOME");
-    fs::create_directories(paths_.applicationSupportRoot());
   }
 
   fs::path home() const { return temp_ / "home"; }
@@ -64,20 +62,6 @@ class InstalledSkillScanTests : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(root)) names.push_back(entry.path().filename());
     return names;
   }
-
-  template <class Action>
-  static std::string codeOf(Action action) {
-    try {
-      action();
-    } catch (const LumarcCodedError& error) {
-      return error.code();
-    }
-    return "no error";
-  }
-
-  TemporaryDirectory temp_;
-  ScopedEnvironment environment_;
-  LumarcRuntimePaths paths_;
 };
 
 TEST_F(InstalledSkillScanTests, ScanListsSkillFoldersAndLinksInOrder) {

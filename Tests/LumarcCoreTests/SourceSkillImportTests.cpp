@@ -28,13 +28,8 @@ using testing::TemporaryDirectory;
 using testing::writeFile;
 using testing::writeSkill;
 
-class SourceSkillImportTests : public ::testing::Test {
+class SourceSkillImportTests : public testing::SourceImportFixture {
  protected:
-  SourceSkillImportTests() : paths_(temp_ / "home/.ombrel") {
-    environment_.set("HOME", (temp_ / "home").string());
-    fs::create_directories(paths_.applicationSupportRoot());
-  }
-
   // A stored preview whose checkout `fill` builds, scanned and saved as a preview flow would.
   Uuid makePreview(const std::function<void(const fs::path&)>& fill) const {
     const Uuid id = Uuid::random();
@@ -61,20 +56,6 @@ class SourceSkillImportTests : public ::testing::Test {
     return SourcePreviewStore(paths_.previewsRoot()).checkoutURL(id);
   }
   SourceSkillImport importer() const { return SourceSkillImport(paths_); }
-
-  template <class Action>
-  static std::string codeOf(Action action) {
-    try {
-      action();
-    } catch (const LumarcCodedError& error) {
-      return error.code();
-    }
-    return "no error";
-  }
-
-  TemporaryDirectory temp_;
-  ScopedEnvironment environment_;
-  LumarcRuntimePaths paths_;
 };
 
 void fillStandard(const fs::path& root) {

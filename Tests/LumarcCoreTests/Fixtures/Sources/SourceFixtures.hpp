@@ -1,11 +1,18 @@
 #pragma once
 
-// Helpers shared by the source preview and import tests: small file trees written at test time.
+// Helpers shared by the source preview and import tests: small file trees written at test time, and the private
+// home the import tests run in.
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "LumarcCore/LumarcCodedError.hpp"
+#include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
+#include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::testing {
 
@@ -16,5 +23,29 @@ inline void writeSkill(const std::filesystem::path& folder, const std::string& n
             "---\nname: " + name + "\ndescription: " + description + "\n---\n\n# " + name + "\n");
   writeFile(folder / "notes.txt", "notes of " + name + "\n");
 }
+
+// A private home (HOME points at it) holding the application's data folder "home/.ombrel", created empty.
+class SourceImportFixture : public ::testing::Test {
+ protected:
+  SourceImportFixture() : paths_(temp_ / "home/.ombrel") {
+    environment_.set("HOME", (temp_ / "home").string());
+    std::filesystem::create_directories(paths_.applicationSupportRoot());
+  }
+
+  // The code of the coded error `action` throws, "no error" when it returns.
+  template <class Action>
+  static std::string codeOf(Action action) {
+    try {
+      action();
+    } catch (const LumarcCodedError& error) {
+      return error.code();
+    }
+    return "no error";
+  }
+
+  TemporaryDirectory temp_;
+  ScopedEnvironment environment_;
+  LumarcRuntimePaths paths_;
+};
 
 }  // namespace lumarc::testing
