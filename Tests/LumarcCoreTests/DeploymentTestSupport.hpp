@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,17 @@ inline std::string outcomeOf(const std::function<void()>& function) {
     return error.code() + "|" + (error.hasMessage() ? error.message() : error.code());
   }
   return "ok";
+}
+
+// The markers of the "project-rules" managed block in a rule file.
+inline const std::string kRulesBegin = "<!-- lumarc:begin id=project-rules schema=1 -->";
+inline const std::string kRulesEnd = "<!-- lumarc:end id=project-rules -->";
+
+// The plan's change of `path`, or nullptr when the plan does not change it.
+inline const PlannedChange* changeAt(const DeploymentPlan& plan, const std::string& path) {
+  const auto found = std::find_if(plan.changes.begin(), plan.changes.end(),
+                                  [&](const PlannedChange& change) { return change.relativePath == path; });
+  return found == plan.changes.end() ? nullptr : &*found;
 }
 
 // Every file below a folder (links as "-> target"), for comparing whole trees before and after.

@@ -15,12 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DeploymentWorld;
+using testing::kRulesBegin;
+using testing::kRulesEnd;
 using testing::outcomeOf;
 using testing::readFile;
 using testing::writeFile;
-
-const std::string kBegin = "<!-- lumarc:begin id=project-rules schema=1 -->";
-const std::string kEnd = "<!-- lumarc:end id=project-rules -->";
 
 class ProjectInspectionTest : public ::testing::Test {
  protected:
@@ -127,9 +126,9 @@ TEST_F(ProjectInspectionTest, DeployedSkillsAreManagedUntilEdited) {
 TEST_F(ProjectInspectionTest, LinkedFoldersAndRuleFilesAreReportedNotRead) {
   fs::create_directories(world.temp / "elsewhere/skills/x");
   fs::create_directory_symlink(world.temp / "elsewhere", world.project / ".agents");
-  writeFile(world.temp / "rules.md", kBegin + "\nLinked.\n" + kEnd + "\n");
+  writeFile(world.temp / "rules.md", kRulesBegin + "\nLinked.\n" + kRulesEnd + "\n");
   fs::create_symlink(world.temp / "rules.md", world.project / "CLAUDE.md");
-  writeFile(world.project / "AGENTS.md", kBegin + "\n" + kBegin + "\n" + kEnd + "\n");
+  writeFile(world.project / "AGENTS.md", kRulesBegin + "\n" + kRulesBegin + "\n" + kRulesEnd + "\n");
 
   const ProjectInspection inspection = inspect();
   EXPECT_TRUE(inspection.skillObservations.empty());
@@ -142,11 +141,11 @@ TEST_F(ProjectInspectionTest, LinkedFoldersAndRuleFilesAreReportedNotRead) {
 }
 
 TEST_F(ProjectInspectionTest, RuleBodiesPreferAgentsMd) {
-  writeFile(world.project / "CLAUDE.md", "intro\n" + kBegin + "\nClaude rules.\n" + kEnd + "\n");
+  writeFile(world.project / "CLAUDE.md", "intro\n" + kRulesBegin + "\nClaude rules.\n" + kRulesEnd + "\n");
   writeFile(world.project / "AGENTS.md", "no block here\n");
   ProjectInspection inspection = inspect();
   EXPECT_EQ(inspection.ruleBody, "Claude rules.");
-  writeFile(world.project / "AGENTS.md", kBegin + "\nAgents rules.\n" + kEnd);
+  writeFile(world.project / "AGENTS.md", kRulesBegin + "\nAgents rules.\n" + kRulesEnd);
   inspection = inspect();
   EXPECT_EQ(inspection.ruleBody, "Agents rules.");
   EXPECT_EQ(inspection.ruleBodies.size(), 2u);

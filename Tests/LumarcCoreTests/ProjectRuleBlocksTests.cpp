@@ -16,18 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DeploymentWorld;
+using testing::changeAt;
+using testing::kRulesBegin;
+using testing::kRulesEnd;
 using testing::outcomeOf;
 using testing::readFile;
 using testing::writeFile;
-
-const std::string kBegin = "<!-- lumarc:begin id=project-rules schema=1 -->";
-const std::string kEnd = "<!-- lumarc:end id=project-rules -->";
-
-const PlannedChange* changeAt(const DeploymentPlan& plan, const std::string& path) {
-  const auto found = std::find_if(plan.changes.begin(), plan.changes.end(),
-                                  [&](const PlannedChange& change) { return change.relativePath == path; });
-  return found == plan.changes.end() ? nullptr : &*found;
-}
 
 std::string staged(const DeploymentWorld& world, const DeploymentPlan& plan, const std::string& path) {
   return readFile(world.dataRoot / "staging" / plan.id.string() / path);
@@ -56,7 +50,7 @@ TEST_F(ProjectRuleBlocksTest, BlockIsAppendedReplacedAndRemovedKeepingTheUserTex
   EXPECT_EQ(change->action, "add");
   EXPECT_EQ(change->beforeHash, std::nullopt);
   EXPECT_EQ(change->unifiedDiff, "追加受管块 project-rules");
-  EXPECT_EQ(staged(world, added, "AGENTS.md"), kBegin + "\nAlpha rule.\n\n\nBeta rule.\n" + kEnd);
+  EXPECT_EQ(staged(world, added, "AGENTS.md"), kRulesBegin + "\nAlpha rule.\n\n\nBeta rule.\n" + kRulesEnd);
   EXPECT_EQ(added.ownershipReceipt->ruleHashes->at("AGENTS.md#project-rules"),
             SkillAssetCopier::sha256("Alpha rule.\n\n\nBeta rule."));
   world.apply(added);
@@ -71,7 +65,8 @@ TEST_F(ProjectRuleBlocksTest, BlockIsAppendedReplacedAndRemovedKeepingTheUserTex
   EXPECT_EQ(change->action, "update");
   EXPECT_EQ(change->beforeHash, SkillAssetCopier::sha256(before));
   EXPECT_EQ(change->unifiedDiff, "替换受管块 project-rules");
-  EXPECT_EQ(staged(world, replaced, "AGENTS.md"), userText + kBegin + "\nAlpha rule.\n" + kEnd + "\nAfter.\n");
+  EXPECT_EQ(staged(world, replaced, "AGENTS.md"),
+            userText + kRulesBegin + "\nAlpha rule.\n" + kRulesEnd + "\nAfter.\n");
   world.apply(replaced);
 
   const DeploymentPlan removed = world.plan(rules({}));
@@ -96,7 +91,7 @@ TEST_F(ProjectRuleBlocksTest, EditedOrForeignBlocksAreNeverOverwritten) {
   // A block the system wrote and the user edited.
   world.deploy(rules({"base"}));
   const std::string deployed = readFile(world.project / "AGENTS.md");
-  writeFile(world.project / "AGENTS.md", deployed.substr(0, deployed.find(kEnd)) + "Edited.\n" + kEnd);
+  writeFile(world.project / "AGENTS.md", deployed.substr(0, deployed.find(kRulesEnd)) + "Edited.\n" + kRulesEnd);
   const auto stagingBefore = testing::snapshotTree(world.dataRoot / "staging");
   EXPECT_EQ(outcomeOf([&] { world.plan(rules({"tests"})); }),
             "RULE_MANAGED_DRIFT|受管规则已被修改，需先处理差异：AGENTS.md");
@@ -104,7 +99,7 @@ TEST_F(ProjectRuleBlocksTest, EditedOrForeignBlocksAreNeverOverwritten) {
 
   // A block with the same identifier that the system never wrote.
   DeploymentWorld fresh;
-  writeFile(fresh.project / "CLAUDE.md", "Intro\n" + kBegin + "\nBe kind.\n" + kEnd + "\n");
+  writeFile(fresh.project / "CLAUDE.md", "Intro\n" + kRulesBegin + "\nBe kind.\n" + kRulesEnd + "\n");
   const DeploymentPlan kept = fresh.plan(fresh.request({}, {"base"}, {"claude-code"}));
   EXPECT_EQ(changeAt(kept, "CLAUDE.md"), nullptr);
   EXPECT_NE(std::find(kept.warnings.begin(), kept.warnings.end(),
@@ -116,7 +111,7 @@ TEST_F(ProjectRuleBlocksTest, EditedOrForeignBlocksAreNeverOverwritten) {
 }
 
 TEST_F(ProjectRuleBlocksTest, DamagedMarkersAndBadTextEndTheRun) {
-  writeFile(world.project / "AGENTS.md", kBegin + "\n" + kBegin + "\n" + kEnd + "\n");
+  writeFile(world.project / "AGENTS.md", kRulesBegin + "\n" + kRulesBegin + "\n" + kRulesEnd + "\n");
   EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base"})); }).substr(0, 9), "MANAGED_B");
   writeFile(world.project / "AGENTS.md", "\xff\xfe not text\n");
   EXPECT_THROW(world.plan(rules({"base"})), PlatformError);

@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DeploymentWorld;
+using testing::changeAt;
 using testing::outcomeOf;
 using testing::readFile;
 using testing::snapshotTree;
@@ -28,12 +29,6 @@ const std::map<std::string, std::string> kAlphaFiles = {
     {"scripts/run.sh", "#!/bin/sh\necho alpha\n"},
     {"reference.md", "Reference.\n"},
 };
-
-const PlannedChange* changeAt(const DeploymentPlan& plan, const std::string& path) {
-  const auto found = std::find_if(plan.changes.begin(), plan.changes.end(),
-                                  [&](const PlannedChange& change) { return change.relativePath == path; });
-  return found == plan.changes.end() ? nullptr : &*found;
-}
 
 bool hasWarning(const DeploymentPlan& plan, const std::string& warning) {
   return std::find(plan.warnings.begin(), plan.warnings.end(), warning) != plan.warnings.end();
