@@ -9,17 +9,17 @@
 #include <vector>
 
 #include "TestSupport/FileContents.hpp"
+#include "TestSupport/SettableClock.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+using testing::at;
 using testing::readFile;
 using testing::writeFile;
-using testing::TemporaryDirectory;
-
-Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
 
 const Uuid kProjectA = *Uuid::parse("0A000000-0000-4000-8000-000000000000");
 const Uuid kProjectB = *Uuid::parse("0B000000-0000-4000-8000-000000000000");
@@ -42,16 +42,10 @@ MCPConfigurationDraft server(const std::string& name) {
   return draft;
 }
 
-class ProjectDraftStoreTest : public ::testing::Test {
+class ProjectDraftStoreTest : public testing::DataRootWithClock {
  protected:
-  ProjectDraftStore store() {
-    return ProjectDraftStore(dataRoot, FileManager(), [this] { return at(now); });
-  }
+  ProjectDraftStore store() { return ProjectDraftStore(dataRoot, FileManager(), clock()); }
   fs::path file() const { return dataRoot / "project-drafts.json"; }
-
-  TemporaryDirectory temp;
-  fs::path dataRoot = temp / "data";
-  std::int64_t now = 1'700'000'000;
 };
 
 TEST_F(ProjectDraftStoreTest, SaveNormalisesListsAndWritesTheDocumentLayout) {

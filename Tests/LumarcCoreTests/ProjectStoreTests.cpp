@@ -12,17 +12,17 @@
 #include "LumarcCore/Support/Json.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/FileContents.hpp"
+#include "TestSupport/SettableClock.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+using testing::at;
 using testing::readFile;
 using testing::writeFile;
-using testing::TemporaryDirectory;
-
-Date at(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
 
 template <class Function>
 std::string codeOf(Function&& function) {
@@ -34,20 +34,14 @@ std::string codeOf(Function&& function) {
   return "no error";
 }
 
-class ProjectStoreTest : public ::testing::Test {
+class ProjectStoreTest : public testing::DataRootWithClock {
  protected:
-  ProjectStore store() {
-    return ProjectStore(dataRoot, FileManager(), [this] { return at(now); });
-  }
+  ProjectStore store() { return ProjectStore(dataRoot, FileManager(), clock()); }
   fs::path folder(const std::string& name) {
     const fs::path path = temp / "work" / name;
     fs::create_directories(path);
     return path;
   }
-
-  TemporaryDirectory temp;
-  fs::path dataRoot = temp / "data";
-  std::int64_t now = 1'700'000'000;
 };
 
 TEST_F(ProjectStoreTest, EmptyRegistryThenFirstRegistrationCreatesTheDocument) {

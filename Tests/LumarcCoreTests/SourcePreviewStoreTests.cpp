@@ -10,19 +10,17 @@
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "TestSupport/FileContents.hpp"
+#include "TestSupport/SettableClock.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TemporaryDirectory;
+using testing::at;
 using testing::readFile;
 using testing::writeFile;
-using testing::TemporaryDirectory;
-
-Date at(std::int64_t seconds) {
-  return Date(std::chrono::seconds(seconds));
-}
 
 SourcePreviewRecord sampleRecord(Uuid id, Date createdAt) {
   SourcePreviewRecord record;
