@@ -9,36 +9,11 @@
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
 #include "LumarcCore/SourceWorkspaceBudget.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
-namespace {
-
-// Removes an import folder unless the import completed; its own failure is ignored.
-class ImportFolderGuard {
- public:
-  ImportFolderGuard(const FileManager& fileManager, Path folder)
-      : fileManager_(fileManager), folder_(std::move(folder)) {}
-  ~ImportFolderGuard() {
-    if (!armed_) return;
-    try {
-      fileManager_.removeIfPresent(folder_);
-    } catch (...) {
-      // The error that stopped the import is the one that matters.
-    }
-  }
-  ImportFolderGuard(const ImportFolderGuard&) = delete;
-  ImportFolderGuard& operator=(const ImportFolderGuard&) = delete;
-  void dismiss() { armed_ = false; }
-
- private:
-  const FileManager& fileManager_;
-  Path folder_;
-  bool armed_ = true;
-};
-
-}  // namespace
 
 void to_json(Json& json, const InstalledSkillObservation& observation) {
   json = Json::object();
@@ -147,7 +122,7 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
   }
 
   const Path importFolder = localImportsRoot() / idGenerator_().string();
-  ImportFolderGuard guard(fileManager_, importFolder);
+  PathRemovalGuard guard(fileManager_, importFolder);
   fileManager_.createDirectories(importFolder);
 
   // The folder is previewed as a local source afterwards, so its copies share that checkout's limits.

@@ -6,7 +6,6 @@
 
 #include "LumarcCore/DeploymentError.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
-#include "LumarcCore/SkillLibraryPackageGuard.hpp"
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -61,7 +60,7 @@ SkillEntry SkillLibraryStore::save(const SkillEditorDraft& draft,
 
   const std::string packagePath = newPackagePath();
   const Path package = packageURL(packagePath);
-  SkillLibraryPackageGuard guard = claimPackage(package);
+  PathRemovalGuard guard = claimPackage(package);
   if (originalFolder) {
     SkillAssetCopier::copy(*originalFolder, package, fileManager_);
   } else {

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "LumarcCore/SkillAssetCopier.hpp"
-#include "LumarcCore/SkillLibraryPackageGuard.hpp"
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -36,7 +35,7 @@ SkillEntry SkillLibraryStore::importSource(const SourceSkillImportDraft& draft, 
 
   const std::string packagePath = newPackagePath();
   const Path package = packageURL(packagePath);
-  SkillLibraryPackageGuard guard = claimPackage(package);
+  PathRemovalGuard guard = claimPackage(package);
 
   const SkillAssetCopyResult copy = SkillAssetCopier::copy(source, package, fileManager_);
   if (copy.contentHash != draft.origin.contentHash) throw SourceSkillImportError::changed();

@@ -109,11 +109,11 @@ std::string SkillLibraryStore::readSkillDocument(const Path& file) const {
   return text;
 }
 
-SkillLibraryPackageGuard SkillLibraryStore::claimPackage(const Path& package) const {
+PathRemovalGuard SkillLibraryStore::claimPackage(const Path& package) const {
   // A fresh UUID never names an existing folder; should it, that folder belongs to someone else and must
   // neither be written into nor removed on failure.
   if (fileManager_.exists(package)) throw PlatformError("create package folder", package, EEXIST);
-  return SkillLibraryPackageGuard(fileManager_, package);
+  return PathRemovalGuard(fileManager_, package);
 }
 
 void SkillLibraryStore::prepareRoot() const {

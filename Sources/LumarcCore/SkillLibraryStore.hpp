@@ -38,12 +38,12 @@
 #include "LumarcCore/Models/SourceSkillOrigin.hpp"
 #include "LumarcCore/SkillDocumentHeader.hpp"
 #include "LumarcCore/SkillLibraryError.hpp"
-#include "LumarcCore/SkillLibraryPackageGuard.hpp"
 #include "LumarcCore/SkillPackageFile.hpp"
 #include "LumarcCore/SourceSkillImportDraft.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
@@ -175,7 +175,7 @@ class SkillLibraryStore {
   // Reads a SKILL.md of at most 2 MiB as UTF-8 text (invalidDocument when larger; platform errors else).
   std::string readSkillDocument(const Path& file) const;
   // Refuses a package folder that already exists, else returns the guard that removes it on failure.
-  SkillLibraryPackageGuard claimPackage(const Path& package) const;
+  PathRemovalGuard claimPackage(const Path& package) const;
   // Holds the data root's lock for one read-modify-write of index.json.
   DataRootLock lockIndex() const;
 

@@ -11,6 +11,7 @@
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/SourceWorkspaceBudget.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -18,32 +19,6 @@ namespace lumarc {
 namespace {
 
 constexpr std::string_view kSkillDocument = "SKILL.md";
-
-// Removes a preview's folder unless the preview completed; a failure of that removal is ignored, so the
-// error that stopped the preview is the one the caller sees.
-class PreviewFolderGuard {
- public:
-  PreviewFolderGuard(const FileManager& fileManager, Path folder)
-      : fileManager_(fileManager), folder_(std::move(folder)) {}
-  ~PreviewFolderGuard() {
-    if (!armed_) return;
-    try {
-      fileManager_.removeIfPresent(folder_);
-    } catch (...) {
-      // Best effort: the hidden or published folder stays behind.
-    }
-  }
-  PreviewFolderGuard(const PreviewFolderGuard&) = delete;
-  PreviewFolderGuard& operator=(const PreviewFolderGuard&) = delete;
-
-  void moved(Path folder) { folder_ = std::move(folder); }
-  void dismiss() { armed_ = false; }
-
- private:
-  const FileManager& fileManager_;
-  Path folder_;
-  bool armed_ = true;
-};
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -180,7 +155,7 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   const Path staged = previewsRoot / (".preview-" + id.string());
   const Path checkout = staged / SourcePreviewStore::checkoutFolderName;
   fileManager.createDirectories(checkout);
-  PreviewFolderGuard guard(fileManager, staged);
+  PathRemovalGuard guard(fileManager, staged);
 
   const GitRunner git = gitRunner();
   auto require = [](const GitRunResult& result) {
@@ -251,7 +226,7 @@ SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
   }
 
   fileManager.createDirectories(checkout);
-  PreviewFolderGuard guard(fileManager, staged);
+  PathRemovalGuard guard(fileManager, staged);
   copyLocalSkills(root, checkout);
 
   const SourcePreviewRecord first = scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt);
