@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Support/ProjectIdentifierList.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -124,16 +125,7 @@ ProjectManifest::ProjectManifest(std::int64_t schemaVersion, std::vector<std::st
       ruleBlockID(std::move(ruleBlockID)) {}
 
 std::vector<std::string> ProjectManifest::normalized(const std::vector<std::string>& values) {
-  std::vector<std::string> result;
-  std::set<std::string> seen;  // NFC forms: canonically equivalent entries are one entry
-  for (const auto& value : values) {
-    std::string trimmed = text::trimWhitespaceAndNewlines(value);
-    if (trimmed.empty()) continue;
-    if (!seen.insert(text::nfc(trimmed)).second) continue;
-    result.push_back(std::move(trimmed));
-  }
-  std::stable_sort(result.begin(), result.end(), text::Less{});
-  return result;
+  return normalizedIdentifierList(values);
 }
 
 void ProjectManifest::validated() const {
