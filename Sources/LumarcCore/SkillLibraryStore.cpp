@@ -11,20 +11,6 @@
 namespace lumarc {
 namespace {
 
-bool isHexDigit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// The 8-4-4-4-12 text form of a UUID, hexadecimal digits of either case.
-bool isUuidText(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-    if (hyphen ? text[i] != '-' : !isHexDigit(text[i])) return false;
-  }
-  return true;
-}
-
 bool isLibrarySourceID(std::string_view sourceId) {
   return sourceId == SkillLibraryStore::sourceID || sourceId.starts_with("source-");
 }
@@ -48,7 +34,8 @@ bool SkillLibraryStore::isPackagePath(std::string_view path) {
   const std::size_t slash = path.find('/');
   if (slash == std::string_view::npos) return false;
   const std::string_view second = path.substr(slash + 1);
-  return path.substr(0, slash) == "packages" && second.find('/') == std::string_view::npos && isUuidText(second);
+  return path.substr(0, slash) == "packages" && second.find('/') == std::string_view::npos &&
+         Uuid::parse(second).has_value();
 }
 
 Path SkillLibraryStore::packageURL(std::string_view path) const {

@@ -7,6 +7,7 @@
 
 #include "LumarcCore/SourcePreviewError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/PercentDecoding.hpp"
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
 
@@ -38,32 +39,6 @@ bool present(const UriTextRangeA& range) {
 std::string textOf(const UriTextRangeA& range) {
   if (range.first == nullptr || range.afterLast == nullptr) return {};
   return std::string(range.first, range.afterLast);
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Percent-decoding of a path ("+" stays "+"); a malformed escape is kept as it is, as the parser accepted it.
-std::string percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
 }
 
 // A path segment's characters that may stay as they are: unreserved, sub-delims, ":" and "@".
@@ -228,7 +203,7 @@ ParsedSource SourceAddress::parse(std::string_view input, const std::set<std::st
     rawPath += "/";
     rawPath += textOf(segment->text);
   }
-  const std::string decodedPath = percentDecoded(rawPath);
+  const std::string decodedPath = text::percentDecoded(rawPath);
   if (!text::isValidUtf8(decodedPath) || decodedPath.find('\0') != std::string::npos) throw invalid();
   std::vector<std::string> components = text::splitDroppingEmpty(decodedPath, '/');
   if (components.size() < 2) throw invalid();

@@ -12,6 +12,7 @@
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
+#include "LumarcCore/Support/PercentDecoding.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -19,13 +20,6 @@ namespace lumarc {
 namespace {
 
 constexpr std::string_view kSkillDocument = "SKILL.md";
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The folder a "file://" text names, or nothing when it is not a plain local file URL (a host other than
 // "localhost", a query or fragment, no path, an escaped NUL).
@@ -49,16 +43,7 @@ std::optional<Path> localFileURLPath(const std::string& text) {
   }
   uriFreeUriMembersA(&uri);
   if (!plain || rawPath.empty()) return std::nullopt;
-  std::string path;
-  for (std::size_t i = 0; i < rawPath.size(); ++i) {
-    if (rawPath[i] == '%' && i + 2 < rawPath.size() && hexValue(rawPath[i + 1]) >= 0 &&
-        hexValue(rawPath[i + 2]) >= 0) {
-      path.push_back(static_cast<char>(hexValue(rawPath[i + 1]) * 16 + hexValue(rawPath[i + 2])));
-      i += 2;
-    } else {
-      path.push_back(rawPath[i]);
-    }
-  }
+  const std::string path = text::percentDecoded(rawPath);
   if (path.find('\0') != std::string::npos) return std::nullopt;
   return Path(path);
 }

@@ -12,7 +12,8 @@ namespace lumarc {
 
 class PathRemovalGuard {
  public:
-  PathRemovalGuard(const FileManager& fileManager, Path path) : fileManager_(fileManager), path_(std::move(path)) {}
+  PathRemovalGuard(const FileManager& fileManager, Path path)
+      : fileManager_(fileManager), path_(std::move(path)) {}
   ~PathRemovalGuard() {
     if (!armed_) return;
     try {

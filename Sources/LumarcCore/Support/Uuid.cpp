@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "LumarcCore/Support/PercentDecoding.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
@@ -12,13 +13,6 @@ namespace {
 // Byte offsets in the 36-character text at which a hyphen stands.
 constexpr bool isHyphenPosition(std::size_t index) {
   return index == 8 || index == 13 || index == 18 || index == 23;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string format(const std::array<std::uint8_t, 16>& bytes, const char* digits) {
@@ -53,7 +47,7 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
       if (text[i] != '-') return std::nullopt;
       continue;
     }
-    const int value = hexValue(text[i]);
+    const int value = text::hexDigitValue(text[i]);
     if (value < 0) return std::nullopt;
     auto& byte = bytes[nibble / 2];
     byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? value << 4 : byte | value);
