@@ -22,20 +22,11 @@
 #include "LumarcCore/Support/Fs.hpp"
 #include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc::testing {
 
 namespace fs = std::filesystem;
-
-// "CODE|message" of the coded error the function throws, "ok" when it throws nothing.
-inline std::string outcomeOf(const std::function<void()>& function) {
-  try {
-    function();
-  } catch (const LumarcCodedError& error) {
-    return error.code() + "|" + (error.hasMessage() ? error.message() : error.code());
-  }
-  return "ok";
-}
 
 // The markers of the "project-rules" managed block in a rule file.
 inline const std::string kRulesBegin = "<!-- lumarc:begin id=project-rules schema=1 -->";

@@ -15,6 +15,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
@@ -22,15 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::writeFile;
 using testing::TemporaryDirectory;
-
-std::string outcome(const std::function<void()>& function) {
-  try {
-    function();
-  } catch (const LumarcCodedError& error) {
-    return error.code() + "|" + error.what();
-  }
-  return "ok";
-}
+using testing::outcomeOf;
 
 class ProjectPathSafetyTest : public ::testing::Test {
  protected:
@@ -54,10 +47,10 @@ TEST_F(ProjectPathSafetyTest, ProjectRootMustBeAnExistingFolderAndComesBackResol
   EXPECT_EQ(safety().validatedProjectRoot(temp / "link"), project);
   EXPECT_EQ(safety().validatedProjectRoot(temp / "." / "project"), project);
   writeFile(temp / "file", "x");
-  EXPECT_EQ(outcome([&] { safety().validatedProjectRoot(temp / "file"); }),
+  EXPECT_EQ(outcomeOf([&] { safety().validatedProjectRoot(temp / "file"); }),
             "PROJECT_NOT_FOUND|项目根目录不存在：" + (temp / "file").string());
   fs::create_directory_symlink(temp / "gone", temp / "dangling");
-  EXPECT_EQ(outcome([&] { safety().validatedProjectRoot(temp / "dangling"); }),
+  EXPECT_EQ(outcomeOf([&] { safety().validatedProjectRoot(temp / "dangling"); }),
             "PROJECT_NOT_FOUND|项目根目录不存在：" + (temp / "dangling").string());
 }
 
@@ -91,11 +84,11 @@ TEST_F(ProjectPathSafetyTest, TargetsMustStayInsideTheirRootWithoutLinks) {
   };
   for (const Case& entry : cases) {
     SCOPED_TRACE(entry.target.string());
-    EXPECT_EQ(outcome([&] { safety().ensureSafeTarget(entry.target, project, entry.allowManagedLink); }),
+    EXPECT_EQ(outcomeOf([&] { safety().ensureSafeTarget(entry.target, project, entry.allowManagedLink); }),
               entry.expected);
   }
   // An unmanaged link where links are allowed fails with the link test's own refusal.
-  EXPECT_EQ(outcome([&] { safety().ensureSafeTarget(project / ".agents/skills/plain", project, true); })
+  EXPECT_EQ(outcomeOf([&] { safety().ensureSafeTarget(project / ".agents/skills/plain", project, true); })
                 .substr(0, 17),
             "PATH_OUTSIDE_ROOT");
 }
@@ -104,7 +97,7 @@ TEST_F(ProjectPathSafetyTest, StateRootSpelledThroughALinkPassesOnTheRemainder) 
   fs::create_directories(temp / "real-data" / "project-state" / "abc");
   fs::create_directory_symlink(temp / "real-data", temp / "data");
   const fs::path target = temp / "real-data" / "project-state" / "abc" / "lumarc.json";
-  EXPECT_EQ(outcome([&] { safety().ensureSafeTarget(target, temp / "data", false); }), "ok");
+  EXPECT_EQ(outcomeOf([&] { safety().ensureSafeTarget(target, temp / "data", false); }), "ok");
 }
 
 TEST_F(ProjectPathSafetyTest, FolderDigestIsTheCatalogContentHash) {
@@ -137,10 +130,10 @@ TEST_F(ProjectPathSafetyTest, FolderDigestRefusesWhatIsNotASkillFolder) {
   ASSERT_EQ(::mkfifo((project / "with-pipe" / "scripts" / "pipe").c_str(), 0600), 0);
   writeFile(project / "plain-file", "x");
 
-  EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "with-link"); }),
+  EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "with-link"); }),
             "PATH_SYMLINK|目标路径包含符号链接，管理器拒绝写入：" + (project / "with-link/scripts/alias.md").string());
-  EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "with-pipe"); }), "PLAN_INVALID|计划不完整或已过期。");
-  EXPECT_EQ(outcome([&] { safety().directoryDigest(project / "plain-file"); }), "PLAN_INVALID|计划不完整或已过期。");
+  EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "with-pipe"); }), "PLAN_INVALID|计划不完整或已过期。");
+  EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "plain-file"); }), "PLAN_INVALID|计划不完整或已过期。");
 }
 
 TEST(LockedSkillFolderName, IsTheLastNonEmptyComponentOfTheIdentifier) {

@@ -14,6 +14,7 @@
 #include "TestSupport/FileContents.hpp"
 #include "TestSupport/SettableClock.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
@@ -21,18 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::TemporaryDirectory;
 using testing::at;
+using testing::outcomeOf;
 using testing::readFile;
 using testing::writeFile;
-
-template <class Function>
-std::string codeOf(Function&& function) {
-  try {
-    function();
-  } catch (const LumarcStoreError& error) {
-    return error.code() + "|" + error.what();
-  }
-  return "no error";
-}
 
 class ProjectStoreTest : public testing::DataRootWithClock {
  protected:
@@ -47,7 +39,7 @@ class ProjectStoreTest : public testing::DataRootWithClock {
 TEST_F(ProjectStoreTest, EmptyRegistryThenFirstRegistrationCreatesTheDocument) {
   EXPECT_TRUE(store().list().empty());
   const Uuid unknown = Uuid::random();
-  EXPECT_EQ(codeOf([&] { store().project(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
+  EXPECT_EQ(outcomeOf([&] { store().project(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
   EXPECT_FALSE(fs::exists(dataRoot));
 
   const fs::path project = folder("alpha");
@@ -89,11 +81,11 @@ TEST_F(ProjectStoreTest, UnreadableRegistryBlocksEveryLoadingOperationAndStaysUn
   for (const std::string& bytes : documents) {
     SCOPED_TRACE(bytes);
     writeFile(dataRoot / "projects.json", bytes);
-    EXPECT_EQ(codeOf([&] { store().list(); }), corrupt);
-    EXPECT_EQ(codeOf([&] { store().project(id); }), corrupt);
-    EXPECT_EQ(codeOf([&] { store().registerProject(project, std::nullopt, {"codex"}); }), corrupt);
-    EXPECT_EQ(codeOf([&] { store().unregister(id); }), corrupt);
-    EXPECT_EQ(codeOf([&] { store().refresh(id); }), corrupt);
+    EXPECT_EQ(outcomeOf([&] { store().list(); }), corrupt);
+    EXPECT_EQ(outcomeOf([&] { store().project(id); }), corrupt);
+    EXPECT_EQ(outcomeOf([&] { store().registerProject(project, std::nullopt, {"codex"}); }), corrupt);
+    EXPECT_EQ(outcomeOf([&] { store().unregister(id); }), corrupt);
+    EXPECT_EQ(outcomeOf([&] { store().refresh(id); }), corrupt);
     EXPECT_EQ(readFile(dataRoot / "projects.json"), bytes);
     EXPECT_EQ(store().canonicalProjectURL(project), project);
   }
@@ -152,9 +144,9 @@ TEST_F(ProjectStoreTest, StoredPathInAnotherNormalisationFormMatches) {
 
 TEST_F(ProjectStoreTest, PathsThatAreNotFoldersAreRefusedWithTheStandardisedPath) {
   writeFile(temp / "work" / "file.txt", "x");
-  EXPECT_EQ(codeOf([&] { store().registerProject(temp / "work" / "." / "missing", std::nullopt, {}); }),
+  EXPECT_EQ(outcomeOf([&] { store().registerProject(temp / "work" / "." / "missing", std::nullopt, {}); }),
             "PROJECT_PATH_MISSING|项目路径不存在：" + (temp / "work" / "missing").string());
-  EXPECT_EQ(codeOf([&] { store().registerProject(temp / "work" / "file.txt/", std::nullopt, {}); }),
+  EXPECT_EQ(outcomeOf([&] { store().registerProject(temp / "work" / "file.txt/", std::nullopt, {}); }),
             "PROJECT_PATH_NOT_DIRECTORY|项目路径不是目录：" + (temp / "work" / "file.txt").string());
   EXPECT_FALSE(fs::exists(dataRoot / "projects.json"));
 }
@@ -180,11 +172,11 @@ TEST_F(ProjectStoreTest, NamesAreTrimmedAndPathSeparatorsRefused) {
     if (entry.stored) {
       EXPECT_EQ(store().registerProject(project, entry.name, {}).name, *entry.stored);
     } else {
-      EXPECT_EQ(codeOf([&] { store().registerProject(project, entry.name, {}); }),
+      EXPECT_EQ(outcomeOf([&] { store().registerProject(project, entry.name, {}); }),
                 "PROJECT_NAME_INVALID|项目名称不能为空，且不能包含路径分隔符。");
     }
   }
-  EXPECT_EQ(codeOf([&] { store().registerProject("/", std::nullopt, {}); }),
+  EXPECT_EQ(outcomeOf([&] { store().registerProject("/", std::nullopt, {}); }),
             "PROJECT_NAME_INVALID|项目名称不能为空，且不能包含路径分隔符。");
   EXPECT_EQ(store().list().size(), 2u);
 }
@@ -214,7 +206,7 @@ TEST_F(ProjectStoreTest, UnregisterRemovesOnlyAKnownProject) {
   const ProjectRegistration c = store().registerProject(folder("c"), std::nullopt, {});
   const std::string before = readFile(dataRoot / "projects.json");
   const Uuid unknown = Uuid::random();
-  EXPECT_EQ(codeOf([&] { store().unregister(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
+  EXPECT_EQ(outcomeOf([&] { store().unregister(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
   EXPECT_EQ(readFile(dataRoot / "projects.json"), before);
 
   store().unregister(b.id);
@@ -232,12 +224,12 @@ TEST_F(ProjectStoreTest, RefreshRenewsOnlyAFolderStillWhereItWasRegistered) {
 
   const std::string before = readFile(dataRoot / "projects.json");
   fs::remove_all(project);
-  EXPECT_EQ(codeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
+  EXPECT_EQ(outcomeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
   fs::create_directory_symlink(folder("elsewhere"), project);
-  EXPECT_EQ(codeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
+  EXPECT_EQ(outcomeOf([&] { store().refresh(registration.id); }), "PROJECT_PATH_MISSING|项目路径不存在：" + project.string());
   EXPECT_EQ(readFile(dataRoot / "projects.json"), before);
   const Uuid unknown = Uuid::random();
-  EXPECT_EQ(codeOf([&] { store().refresh(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
+  EXPECT_EQ(outcomeOf([&] { store().refresh(unknown); }), "PROJECT_NOT_FOUND|未登记项目：" + unknown.string());
 }
 
 TEST_F(ProjectStoreTest, DefaultRootIsTheHiddenFolderInTheHome) {

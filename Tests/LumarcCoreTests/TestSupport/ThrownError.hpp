@@ -1,10 +1,14 @@
 #pragma once
 
-// Catching the error a call is expected to throw, so a test can compare it as a value.
+// Catching the error a call is expected to throw, so a test can compare it as a value or as text.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+
+#include "LumarcCore/LumarcCodedError.hpp"
 
 namespace lumarc::testing {
 
@@ -19,6 +23,17 @@ Error thrownBy(Body&& body) {
   }
   ADD_FAILURE() << "the expected error was not thrown";
   throw std::logic_error("no error");
+}
+
+// "CODE|message" of the coded error `function` throws (the code again when the error has no message), "ok"
+// when it throws nothing. Other exceptions pass through.
+inline std::string outcomeOf(const std::function<void()>& function) {
+  try {
+    function();
+  } catch (const LumarcCodedError& error) {
+    return error.code() + "|" + (error.hasMessage() ? error.message() : error.code());
+  }
+  return "ok";
 }
 
 }  // namespace lumarc::testing
