@@ -18,12 +18,14 @@
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
+using testing::codeThrownBy;
 using testing::TemporaryDirectory;
 using testing::writeFile;
 using testing::writeSkill;
@@ -138,7 +140,7 @@ TEST_F(InstalledSkillScanTests, ManagedLinksAndCollectedSkillsAreNotImportable) 
   observations = service().scanInstalledSkills();
   EXPECT_TRUE(observations[0].collected);
   EXPECT_FALSE(observations[0].canImport());
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
 }
 
 TEST_F(InstalledSkillScanTests, ImportCopiesEachContentOnceAndPreviewsTheFolder) {
@@ -198,25 +200,25 @@ TEST_F(InstalledSkillScanTests, ImportRefusesWhatChangedAndLeavesNothing) {
   const auto observations = service().scanInstalledSkills();
   ASSERT_EQ(observations.size(), 2u);
 
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({}); }), "SOURCE_IMPORT_CHANGED");
-  EXPECT_EQ(codeOf([&] {
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] {
               service().importInstalledSkills({observations[0], observations[0]});
             }),
             "SOURCE_IMPORT_CHANGED");
   InstalledSkillObservation withIssue = observations[0];
   withIssue.issue = "x";
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({withIssue}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({withIssue}); }), "SOURCE_IMPORT_CHANGED");
   EXPECT_FALSE(fs::exists(paths_.applicationSupportRoot() / "sources"))
       << "refused before anything is written";
 
   writeFile(codexSkills() / "b/notes.txt", "edited");
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills(observations); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills(observations); }), "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 
   // Same content, but the entry now leads somewhere else.
   fs::remove_all(codexSkills() / "a");
   fs::create_directory_symlink(temp_ / "moved/a", codexSkills() / "a");
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 
   // A failing preview removes the import folder as well.
@@ -224,7 +226,7 @@ TEST_F(InstalledSkillScanTests, ImportRefusesWhatChangedAndLeavesNothing) {
   const SourceImportService failing = service(
       [](const std::string&, const std::optional<std::string>&,
          const std::optional<Uuid>&) -> SourcePreviewRecord { throw SourcePreviewError::invalidURL("x"); });
-  EXPECT_EQ(codeOf([&] { failing.importInstalledSkills({fresh[0]}); }), "SOURCE_INVALID_URL");
+  EXPECT_EQ(codeThrownBy([&] { failing.importInstalledSkills({fresh[0]}); }), "SOURCE_INVALID_URL");
   EXPECT_TRUE(importFolders().empty());
 }
 
@@ -245,7 +247,7 @@ TEST_F(InstalledSkillScanTests, LinkFanOutIsReportedWithTheIssueAndNeverWalkedWh
   EXPECT_TRUE(observations[1].canImport());
 
   testing::writeLinkFanOut(codexSkills() / "plain/tree", 6, 8, "leaf");
-  EXPECT_EQ(codeOf([&] { service().importInstalledSkills({observations[1]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[1]}); }), "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 }
 

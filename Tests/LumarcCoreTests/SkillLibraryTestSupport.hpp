@@ -17,6 +17,7 @@
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "TestSupport/FileContents.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc::testing {
 
@@ -29,16 +30,6 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// The code of the LumarcCodedError that `action` throws, or "(nothing thrown)".
-inline std::string codeThrownBy(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const LumarcCodedError& error) {
-    return error.code();
-  }
-  return "(nothing thrown)";
 }
 
 inline std::string skillDocument(const std::string& name, const std::string& description = "Does things.") {

@@ -18,12 +18,14 @@
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "TestSupport/ScopedEnvironment.hpp"
 #include "TestSupport/TemporaryDirectory.hpp"
+#include "TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ScopedEnvironment;
+using testing::codeThrownBy;
 using testing::TemporaryDirectory;
 using testing::writeFile;
 using testing::writeSkill;
@@ -112,7 +114,7 @@ TEST_F(SourceSkillImportTests, CandidateIsLocatedCheckedDraftedAndImported) {
   EXPECT_EQ(index.records[0].sourceOrigin, draft.origin);
 
   // A second draft of the same candidate is independent; the same slug is then taken.
-  EXPECT_EQ(codeOf([&] { importer().importSourceSkill(edited); }), "LIBRARY_DUPLICATE");
+  EXPECT_EQ(codeThrownBy([&] { importer().importSourceSkill(edited); }), "LIBRARY_DUPLICATE");
 }
 
 TEST_F(SourceSkillImportTests, TheCheckoutItselfCarriesNoLicenceFiles) {
@@ -168,7 +170,7 @@ TEST_F(SourceSkillImportTests, RecordsAndCandidatesThatCannotServeAreRefused) {
     SCOPED_TRACE(row.what);
     writeFile(store.recordURL(id), original);
     if (row.edit) editRecord(id, row.edit);
-    EXPECT_EQ(codeOf([&] { importer().sourceForImport(id, row.path); }), row.code);
+    EXPECT_EQ(codeThrownBy([&] { importer().sourceForImport(id, row.path); }), row.code);
   }
 
   const Uuid missing = Uuid::random();
@@ -191,14 +193,14 @@ TEST_F(SourceSkillImportTests, LinksOnTheWayAreUnsafe) {
   });
   for (const std::string path : {"z", "linked-doc", "folder-doc"}) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(codeOf([&] { importer().sourceForImport(id, path); }), "PATH_OUTSIDE_ROOT");
+    EXPECT_EQ(codeThrownBy([&] { importer().sourceForImport(id, path); }), "PATH_OUTSIDE_ROOT");
   }
 
   // A data root reached through a link makes every candidate unsafe.
   const Uuid plain = makePreview([](const fs::path& root) { writeSkill(root / "a", "a"); });
   fs::create_directory_symlink(paths_.applicationSupportRoot(), temp_ / "data-link");
   const SourceSkillImport linked((LumarcRuntimePaths(temp_ / "data-link")));
-  EXPECT_EQ(codeOf([&] { linked.sourceForImport(plain, "a"); }), "PATH_OUTSIDE_ROOT");
+  EXPECT_EQ(codeThrownBy([&] { linked.sourceForImport(plain, "a"); }), "PATH_OUTSIDE_ROOT");
   EXPECT_NO_THROW(importer().sourceForImport(plain, "a"));
 }
 
@@ -213,14 +215,14 @@ TEST_F(SourceSkillImportTests, LicenceFilesAreBoundedAndNeverLinks) {
        [](const fs::path& root) {
          for (int i = 0; i < 32; ++i) writeFile(root / ("LICENSE-" + std::to_string(i)), "x");
        },
-       "no error"},
+       "(nothing thrown)"},
       {"33 files",
        [](const fs::path& root) {
          for (int i = 0; i < 33; ++i) writeFile(root / ("NOTICE." + std::to_string(i)), "x");
        },
        "SOURCE_IMPORT_UNAVAILABLE"},
       {"2 MiB", [](const fs::path& root) { writeFile(root / "COPYING", std::string(2097152, 'x')); },
-       "no error"},
+       "(nothing thrown)"},
       {"2 MiB and one byte",
        [](const fs::path& root) { writeFile(root / "COPYING", std::string(2097153, 'x')); },
        "SOURCE_IMPORT_UNAVAILABLE"},
@@ -240,7 +242,7 @@ TEST_F(SourceSkillImportTests, LicenceFilesAreBoundedAndNeverLinks) {
       writeSkill(root / "skill", "skill");
       row.fill(root);
     });
-    EXPECT_EQ(codeOf([&] { importer().sourceForImport(id, "skill"); }), row.code);
+    EXPECT_EQ(codeThrownBy([&] { importer().sourceForImport(id, "skill"); }), row.code);
   }
 }
 
@@ -268,7 +270,7 @@ TEST_F(SourceSkillImportTests, DraftDocumentIsBounded) {
     writeFile(root / "binary/SKILL.md", "\xff\xfe");
   });
   EXPECT_EQ(importer().sourceSkillImportDraft(id, "fits").document.size(), 2097152u);
-  EXPECT_EQ(codeOf([&] { importer().sourceSkillImportDraft(id, "over"); }), "LIBRARY_DOCUMENT_INVALID");
+  EXPECT_EQ(codeThrownBy([&] { importer().sourceSkillImportDraft(id, "over"); }), "LIBRARY_DOCUMENT_INVALID");
   EXPECT_THROW(importer().sourceSkillImportDraft(id, "binary"), PlatformError);
 }
 
@@ -295,7 +297,7 @@ TEST_F(SourceSkillImportTests, ChangesAfterTheDraftStopTheImport) {
     SourceSkillImportDraft draft = importer().sourceSkillImportDraft(id, "skill");
     draft.slug = "skill-" + id.lowercaseString().substr(0, 8);
     row.change(checkout(id));
-    EXPECT_EQ(codeOf([&] { importer().importSourceSkill(draft); }), "SOURCE_IMPORT_CHANGED");
+    EXPECT_EQ(codeThrownBy([&] { importer().importSourceSkill(draft); }), "SOURCE_IMPORT_CHANGED");
   }
   EXPECT_TRUE(SkillLibraryStore(paths_.libraryRoot()).load().records.empty());
 }

@@ -36,4 +36,15 @@ inline std::string outcomeOf(const std::function<void()>& function) {
   return "ok";
 }
 
+// The code of the coded error `action` throws, "(nothing thrown)" when it returns. Other exceptions pass
+// through.
+inline std::string codeThrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const LumarcCodedError& error) {
+    return error.code();
+  }
+  return "(nothing thrown)";
+}
+
 }  // namespace lumarc::testing

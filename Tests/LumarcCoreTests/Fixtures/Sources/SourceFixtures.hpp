@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 
-#include "LumarcCore/LumarcCodedError.hpp"
 #include "LumarcCore/RuntimePaths.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
@@ -30,17 +29,6 @@ class SourceImportFixture : public ::testing::Test {
   SourceImportFixture() : paths_(temp_ / "home/.ombrel") {
     environment_.set("HOME", (temp_ / "home").string());
     std::filesystem::create_directories(paths_.applicationSupportRoot());
-  }
-
-  // The code of the coded error `action` throws, "no error" when it returns.
-  template <class Action>
-  static std::string codeOf(Action action) {
-    try {
-      action();
-    } catch (const LumarcCodedError& error) {
-      return error.code();
-    }
-    return "no error";
   }
 
   TemporaryDirectory temp_;
