@@ -140,7 +140,8 @@ TEST_F(InstalledSkillScanTests, ManagedLinksAndCollectedSkillsAreNotImportable) 
   observations = service().scanInstalledSkills();
   EXPECT_TRUE(observations[0].collected);
   EXPECT_FALSE(observations[0].canImport());
-  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }),
+            "SOURCE_IMPORT_CHANGED");
 }
 
 TEST_F(InstalledSkillScanTests, ImportCopiesEachContentOnceAndPreviewsTheFolder) {
@@ -218,7 +219,8 @@ TEST_F(InstalledSkillScanTests, ImportRefusesWhatChangedAndLeavesNothing) {
   // Same content, but the entry now leads somewhere else.
   fs::remove_all(codexSkills() / "a");
   fs::create_directory_symlink(temp_ / "moved/a", codexSkills() / "a");
-  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[0]}); }),
+            "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 
   // A failing preview removes the import folder as well.
@@ -247,7 +249,8 @@ TEST_F(InstalledSkillScanTests, LinkFanOutIsReportedWithTheIssueAndNeverWalkedWh
   EXPECT_TRUE(observations[1].canImport());
 
   testing::writeLinkFanOut(codexSkills() / "plain/tree", 6, 8, "leaf");
-  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[1]}); }), "SOURCE_IMPORT_CHANGED");
+  EXPECT_EQ(codeThrownBy([&] { service().importInstalledSkills({observations[1]}); }),
+            "SOURCE_IMPORT_CHANGED");
   EXPECT_TRUE(importFolders().empty());
 }
 
