@@ -69,6 +69,16 @@ void observeStateFiles(DeploymentRun& run) {
   }
 }
 
+// Staged copies and links, new version folders and the names of new stored objects are written without a flush
+// of their own; the plan is handed out only once they are on disk. One sync per file system they lie on.
+void syncWhatThePlanWrote(const FileManager& fileManager, const std::vector<Path>& folders) {
+  std::set<dev_t> devices;
+  for (const Path& folder : folders) {
+    const FileInfo info = fileManager.statInfo(folder);
+    if (info.type == FileType::directory && devices.insert(info.device).second) fileManager.syncFileSystem(folder);
+  }
+}
+
 }  // namespace
 
 DeploymentPlanner::DeploymentPlanner(CatalogDocument catalog, Path repositoryRoot, Path stagingRoot,
@@ -201,6 +211,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   for (const SkillEntry& entry : run.selectedEntries) selectedSkills.push_back(entry.id + "@" + entry.contentHash);
   plan.digest = calculateDigest(plan.projectPath, run.manifest.digest(), plan.changes, selectedSkills, plan.metadata,
                                 plan.ownershipReceipt, plan.observations);
+  std::vector<Path> written{run.stagingFolder, repositoryRoot};
+  if (versionsRoot) written.push_back(*versionsRoot);
+  syncWhatThePlanWrote(fileManager, written);
   stagingGuard.release();
   return plan;
 }

@@ -144,6 +144,7 @@ class FileTransactionExecutor {
   void applyAddOrUpdate(ApplyRun& run, std::size_t index, const Location& location) const;
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
   void prepareStagedSiblings(ApplyRun& run, std::size_t from) const;
+  void settleOwedSyncs(ApplyRun& run) const;
   void recordFailure(ApplyRun& run) const;
 
   // Rolls back with the operation folder's lock already held by the caller.

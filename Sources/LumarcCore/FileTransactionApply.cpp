@@ -15,6 +15,9 @@ struct FileTransactionExecutor::ApplyRun {
   // and flushed.
   std::vector<bool> mayPrepare;
   std::vector<bool> prepared;
+  // Folders holding content written without a flush of its own: their file systems are synced before the
+  // journal next records a step.
+  std::vector<Path> owedSyncs;
 };
 
 namespace {
@@ -62,7 +65,12 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
   const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
 
-  ApplyRun run{stagingRoot, projectFolder, {}, {}, std::vector<bool>(plan.changes.size(), false)};
+  ApplyRun run{stagingRoot, projectFolder, {}, {}, std::vector<bool>(plan.changes.size(), false), {}};
+  // Version folders that links point to and stored objects a lock names may have been written without a flush
+  // of their own (a plan flushes them, but nothing proves this plan's did): they are on disk before the journal
+  // records the first step, which may rely on them.
+  run.owedSyncs.push_back(dataRoot());
+  if (versionsRoot_) run.owedSyncs.push_back(*versionsRoot_);
   std::vector<Path> targets;
   std::vector<bool> copiesIn;
   run.journal.operationID = operationID;
@@ -127,7 +135,8 @@ void FileTransactionExecutor::backUp(ApplyRun& run, std::size_t index, const Pat
   const FileTransactionStep& step = run.journal.steps[index];
   const Path backup = backupURL(run.journal.operationID, step.relativePath);
   createParentFolders(backup);
-  fileManager_.copyItem(target, backup);
+  fileManager_.copyItem(target, backup, Durability::deferred);
+  run.owedSyncs.push_back(backup.parent_path());
   if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
 }
 
@@ -136,6 +145,7 @@ void FileTransactionExecutor::applyRemove(ApplyRun& run, std::size_t index, cons
   const Path removed = Path(*step.displacedPath);
 
   backUp(run, index, location.target);
+  settleOwedSyncs(run);
   step.state = std::string(FileTransactionStepState::staged);
   writeJournal(run.journal);
 
@@ -185,6 +195,7 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
     }
     throw FileTransactionError::invalidStaging(stagedCopy.string());
   }
+  settleOwedSyncs(run);
   step.state = std::string(FileTransactionStepState::staged);
   writeJournal(run.journal);
 
@@ -202,13 +213,11 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
 }
 
 // Copies the staged content into the "staged" siblings of this step and of every later one that may take it
-// early and whose folder exists, without flushing each copy, then flushes each file system they lie on once.
-// Nothing relies on these copies until a step's "staged" state is written, which comes after the flush; until
-// then they are siblings the first journal already named, which rollback deletes for a step still pending.
-// Each step still checks its sibling's hash before it records it.
+// early and whose folder exists, without flushing each copy; the file systems they lie on are synced once, before
+// the journal records the next step. Nothing relies on these copies until a step's "staged" state is written;
+// until then they are siblings the first journal already named, which rollback deletes for a step still
+// pending. Each step still checks its sibling's hash before it records it.
 void FileTransactionExecutor::prepareStagedSiblings(ApplyRun& run, std::size_t from) const {
-  std::set<dev_t> devices;
-  std::vector<Path> toSync;
   for (std::size_t index = from; index < run.journal.steps.size(); ++index) {
     const FileTransactionStep& step = run.journal.steps[index];
     if (!run.mayPrepare[index] || run.prepared[index] || !step.temporaryPath) continue;
@@ -219,9 +228,18 @@ void FileTransactionExecutor::prepareStagedSiblings(ApplyRun& run, std::size_t f
     removeSibling(staged);
     fileManager_.copyItem(stagedCopy, staged, Durability::deferred);
     run.prepared[index] = true;
-    if (devices.insert(folder.device).second) toSync.push_back(staged.parent_path());
+    run.owedSyncs.push_back(staged.parent_path());
   }
-  for (const Path& folder : toSync) fileManager_.syncFileSystem(folder);
+}
+
+// One sync per file system, however many folders on it hold content written without a flush.
+void FileTransactionExecutor::settleOwedSyncs(ApplyRun& run) const {
+  std::set<dev_t> devices;
+  for (const Path& folder : run.owedSyncs) {
+    const FileInfo info = fileManager_.statInfo(folder);
+    if (info.type == FileType::directory && devices.insert(info.device).second) fileManager_.syncFileSystem(folder);
+  }
+  run.owedSyncs.clear();
 }
 
 void FileTransactionExecutor::recordFailure(ApplyRun& run) const {

@@ -69,11 +69,15 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
 
   const Path temporary = versionsRoot / concat(".", newID().string());
   TemporaryFolderGuard guard(fileManager, temporary);
-  if (SkillAssetCopier::copy(source, temporary, fileManager).contentHash != contentHash) {
+  if (SkillAssetCopier::copy(source, temporary, fileManager, {}, Durability::deferred).contentHash != contentHash) {
     throw SourceSkillImportError::changed();
   }
+  // A version folder under its final name is always complete: its content reaches the disk before the name
+  // does. The name itself is flushed with the plan that stages a link to it, and again before a transaction
+  // records that link.
+  fileManager.syncFileSystem(temporary);
   // Never replaces: a folder published meanwhile by another preparation stays as it is.
-  fileManager.moveNoReplace(temporary, versionFolder);
+  fileManager.moveNoReplace(temporary, versionFolder, Durability::deferred);
   guard.published();
   return versionFolder;
 }

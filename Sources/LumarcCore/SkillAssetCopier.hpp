@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "LumarcCore/LumarcCodedError.hpp"
+#include "LumarcCore/Support/Fs.hpp"
 
 namespace lumarc {
 
@@ -155,9 +156,12 @@ class SkillAssetCopier {
   // copy's manifest, content hash and byte total. Throws DeploymentError (source missing or not a folder),
   // SkillAssetCopyError (unsafe entry; destination equal to, inside or containing the source, checked before
   // anything is written) or PlatformError. On any failure the destination and its parents are as they were.
-  // `limits` bound the walk (SkillAssetLimitExceeded).
+  // `limits` bound the walk (SkillAssetLimitExceeded). The copy is on disk when it returns; with
+  // `Durability::deferred` it is not flushed, and the caller syncs the file system before anything durable
+  // relies on it.
   static SkillAssetCopyResult copy(const std::filesystem::path& from, const std::filesystem::path& to,
-                                   const FileManager& fileManager, const SkillAssetWalkLimits& limits = {});
+                                   const FileManager& fileManager, const SkillAssetWalkLimits& limits = {},
+                                   Durability durability = Durability::immediate);
 
   // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
   // held whole. Throws as copy() does.

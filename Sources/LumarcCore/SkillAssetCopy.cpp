@@ -74,7 +74,7 @@ Path hiddenSibling(const Path& parent) {
 }  // namespace
 
 SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager,
-                                            const SkillAssetWalkLimits& limits) {
+                                            const SkillAssetWalkLimits& limits, Durability durability) {
   const Path source = resolveSkillFolder(from, fileManager);
   const Path destination = FileManager::standardize(to);
   const Path resolvedDestination = FileManager::resolve(to);
@@ -90,17 +90,19 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
   fileManager.createDirectories(parent);
   const Path staging = hiddenSibling(parent);
   created.setStaging(staging);
-  fileManager.createDirectory(staging);
+  fileManager.createDirectory(staging, 0755, durability);
 
   std::vector<SkillAssetHashEntry> entries;
   std::int64_t total = 0;
   walkSkillFolder(
       source, fileManager,
-      {[&](const std::string& relativePath) { fileManager.createDirectories(staging / relativePath); },
+      {[&](const std::string& relativePath) {
+         fileManager.createDirectories(staging / relativePath, 0755, durability);
+       },
        [&](const SkillAssetWalkFile& file) {
          const std::string content = file.reader.readAll();
          const Path target = staging / file.relativePath;
-         fileManager.writeNewFile(target, content, file.mode);  // exact bits, synced
+         fileManager.writeNewFile(target, content, file.mode, durability);  // exact bits
          entries.push_back({file.relativePath, file.mode, sha256(content)});
          total += static_cast<std::int64_t>(content.size());
        }},
@@ -119,19 +121,19 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
   SkillAssetCopyResult result(std::move(files), hashManifest(std::move(entries)), total);
 
   if (fileManager.typeOf(destination) == FileType::missing) {
-    fileManager.moveNoReplace(staging, destination);
+    fileManager.moveNoReplace(staging, destination, durability);
     created.dismiss();
     return result;
   }
   // Replace the old destination only now that the copy is complete: set it aside, move the copy in, then
   // remove it. A link there is set aside and removed as a link, never followed.
   const Path displaced = hiddenSibling(parent);
-  fileManager.moveNoReplace(destination, displaced);
+  fileManager.moveNoReplace(destination, displaced, durability);
   try {
-    fileManager.moveNoReplace(staging, destination);
+    fileManager.moveNoReplace(staging, destination, durability);
   } catch (...) {
     try {
-      fileManager.moveNoReplace(displaced, destination);
+      fileManager.moveNoReplace(displaced, destination, durability);
     } catch (...) {  // the error of the failed move is the one to report
     }
     throw;

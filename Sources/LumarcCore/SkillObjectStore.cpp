@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -178,25 +179,46 @@ Path SkillObjectStore::temporarySibling(const Path& final) const {
   return final.parent_path() / name;
 }
 
-std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest) const {
+// A batch holds files whose content is written (not yet flushed) and checked, waiting for their final names.
+// Publishing flushes the file system once and then names them all: a stored file under its final name is
+// always complete, without a flush per file. The names reach the disk with the next flush (the plan's, and the
+// one before a transaction records a lock naming them).
+struct SkillObjectStore::PendingFiles {
+  struct Entry {
+    std::unique_ptr<TemporaryFile> temporary;
+    Path location;
+  };
+  std::vector<Entry> entries;
+  std::set<std::string> digests;  // already waiting: a second file with the same bytes stores nothing
+};
+
+std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
+                                           PendingFiles* batch) const {
   const Path location = objectURL(digest);
+  if (batch && batch->digests.contains(digest)) return 0;
   if (fileManager_.exists(location)) {
     if (SkillAssetCopier::sha256(fileManager_.readFile(location)) == digest) return 0;
     throw SkillObjectStoreError::objectCorrupt(digest);
   }
-  fileManager_.createDirectories(location.parent_path());
-  TemporaryFile temporary(fileManager_, temporarySibling(location));
-  fileManager_.writeNewFile(temporary.path(), bytes, objectMode);
-  if (SkillAssetCopier::sha256(fileManager_.readFile(temporary.path())) != digest) {
+  const Durability durability = batch ? Durability::deferred : Durability::immediate;
+  fileManager_.createDirectories(location.parent_path(), 0755, durability);
+  auto temporary = std::make_unique<TemporaryFile>(fileManager_, temporarySibling(location));
+  fileManager_.writeNewFile(temporary->path(), bytes, objectMode, durability);
+  if (SkillAssetCopier::sha256(fileManager_.readFile(temporary->path())) != digest) {
     throw SkillObjectStoreError::objectCorrupt(digest);
   }
-  fileManager_.setPermissions(temporary.path(), objectMode);
-  fileManager_.moveNoReplace(temporary.path(), location);
-  temporary.release();
+  fileManager_.setPermissions(temporary->path(), objectMode);
+  if (batch) {
+    batch->digests.insert(digest);
+    batch->entries.push_back({std::move(temporary), location});
+    return 1;
+  }
+  fileManager_.moveNoReplace(temporary->path(), location);
+  temporary->release();
   return 1;
 }
 
-std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest) const {
+std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch) const {
   const Path location = manifestURL(manifest.contentHash);
   const std::string bytes = encodeManifestBytes(manifest);
   if (fileManager_.exists(location)) {
@@ -209,28 +231,53 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
     if (existing == bytes) return 0;
     throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
   }
-  fileManager_.createDirectories(location.parent_path());
-  TemporaryFile temporary(fileManager_, temporarySibling(location));
-  fileManager_.writeNewFile(temporary.path(), bytes);
-  fileManager_.moveNoReplace(temporary.path(), location);
-  temporary.release();
+  const Durability durability = batch ? Durability::deferred : Durability::immediate;
+  fileManager_.createDirectories(location.parent_path(), 0755, durability);
+  auto temporary = std::make_unique<TemporaryFile>(fileManager_, temporarySibling(location));
+  fileManager_.writeNewFile(temporary->path(), bytes, 0644, durability);
+  if (batch) {
+    batch->entries.push_back({std::move(temporary), location});
+    return 1;
+  }
+  fileManager_.moveNoReplace(temporary->path(), location);
+  temporary->release();
   return 1;
+}
+
+void SkillObjectStore::publish(PendingFiles& batch) const {
+  if (batch.entries.empty()) return;
+  std::set<dev_t> devices;
+  for (const PendingFiles::Entry& entry : batch.entries) {
+    const Path folder = entry.location.parent_path();
+    if (devices.insert(fileManager_.statInfo(folder).device).second) fileManager_.syncFileSystem(folder);
+  }
+  for (PendingFiles::Entry& entry : batch.entries) {
+    fileManager_.moveNoReplace(entry.temporary->path(), entry.location, Durability::deferred);
+    entry.temporary->release();
+  }
+  batch.entries.clear();
 }
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source) const {
   ensureSafeRoot();
   ObjectMaterializationResult result;
   std::vector<SkillAssetFile> files;
+  PendingFiles objects;
   for (const SkillAssetFileRecord& record : SkillAssetCopier::collectFiles(source, fileManager_)) {
     const std::string digest = SkillAssetCopier::sha256(record.content);
-    result.objectsWritten += writeObject(record.content, digest);
+    result.objectsWritten += writeObject(record.content, digest, &objects);
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});
   }
   sortByPath(files);
   result.contentHash = contentHashOf(files);
-  result.objectsWritten += writeManifest(SkillObjectManifest::make(result.contentHash, files));
+  PendingFiles manifest;
+  result.objectsWritten += writeManifest(SkillObjectManifest::make(result.contentHash, files), &manifest);
+  // The manifest is named only once the objects it lists are durably named: the first publish flushes their
+  // content, the second one flushes their names together with the manifest's content.
+  publish(objects);
+  publish(manifest);
   result.fileManifest = std::move(files);
   return result;
 }

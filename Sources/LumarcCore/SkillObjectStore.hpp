@@ -131,8 +131,11 @@ class SkillObjectStore {
 
  private:
   void ensureSafeRoot() const;
-  std::int64_t writeObject(std::string_view bytes, const std::string& digest) const;
-  std::int64_t writeManifest(const SkillObjectManifest& manifest) const;
+  // New stored files written and checked under temporary names, given their final names together.
+  struct PendingFiles;
+  std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr) const;
+  std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr) const;
+  void publish(PendingFiles& batch) const;
   void validateRelativePath(std::string_view path) const;
   Path temporarySibling(const Path& final) const;
 

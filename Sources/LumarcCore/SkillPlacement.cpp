@@ -121,10 +121,11 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   if (action != "noop") {
     const Path staged = run.stagingFolder / path;
     if (byLink) {
-      fileManager.createDirectories(staged.parent_path());
-      fileManager.createSymlink(*placement.pinned, staged);
+      fileManager.createDirectories(staged.parent_path(), 0755, Durability::deferred);
+      fileManager.createSymlink(*placement.pinned, staged, Durability::deferred);
       if (run.safety.managedLinkHash(staged) != afterHash) throw DeploymentError::invalidPlan();
-    } else if (SkillAssetCopier::copy(placement.working, staged, fileManager).contentHash != contentHash) {
+    } else if (SkillAssetCopier::copy(placement.working, staged, fileManager, {}, Durability::deferred).contentHash !=
+               contentHash) {
       throw DeploymentError::invalidPlan();
     }
   }

@@ -258,6 +258,27 @@ TEST_F(FileTransactionApplyTest, ManagedLinksCanBeReplacedAndRemoved) {
   EXPECT_TRUE(fs::exists(first / "SKILL.md")) << "the pinned version itself is never touched";
 }
 
+// Staged content is copied next to later targets ahead of their turn; a target inside a folder that an earlier
+// step removes must not have its copy carried away with (or hashed into) that folder.
+TEST_F(FileTransactionApplyTest, AnAddInsideAFolderAnEarlierStepRemovesLandsInAFreshFolder) {
+  TransactionWorld::writeSkill(world.project / "pkg", {{"old.md", {"old", 0644}}});
+  TransactionWorld::writeSkill(world.staging / "skills/first", {{"SKILL.md", {"first", 0644}}});
+  writeFile(world.staging / "pkg/inner.md", "inner");
+  writeFile(world.staging / "skills/last.md", "last");
+  const auto plan = world.plan({world.change("skills/first"), world.change("pkg", true),
+                                world.change("pkg/inner.md"), world.change("skills/last.md")});
+  const auto result = world.executor().apply(plan, world.staging);
+
+  EXPECT_EQ(readFile(world.project / "pkg/inner.md"), "inner");
+  EXPECT_FALSE(fs::exists(world.project / "pkg/old.md"));
+  EXPECT_EQ(readFile(world.project / "skills/first/SKILL.md"), "first");
+  EXPECT_EQ(readFile(world.project / "skills/last.md"), "last");
+  EXPECT_FALSE(hasHiddenSiblings(world.project));
+  const fs::path backup = world.operations / result.operationID.string() / "backup";
+  EXPECT_EQ(TransactionWorld().executor().currentContentHash(backup / "pkg"), plan.changes[1].beforeHash);
+  for (const auto& step : world.journal(result.operationID).steps) EXPECT_EQ(step.state, "applied");
+}
+
 TEST_F(FileTransactionApplyTest, AFailingThirdStepRestoresTheFirstTwoInReverse) {
   for (const char* name : {"a.md", "b.md", "c.md", "d.md", "e.md"}) {
     writeFile(world.project / name, std::string("old ") + name);

@@ -321,5 +321,36 @@ TEST_F(SkillObjectStoreTest, FailedWritesLeaveNoTemporaryFiles) {
   }
 }
 
+// New objects are written and checked under temporary names and named only after all of them (and the
+// manifest) were written and flushed, the manifest last. So a failure while writing leaves nothing stored, and a
+// stored manifest always finds every object it lists.
+TEST_F(SkillObjectStoreTest, ObjectsAreNamedAfterAllAreWrittenAndBeforeTheirManifest) {
+  writeFile(skill / "notes.md", "more");
+  auto counting = FaultInjector::counting();
+  const ObjectMaterializationResult complete = SkillObjectStore(dataRoot, FileManager(counting)).materializeSkill(skill);
+  std::vector<std::string> objects;
+  for (const SkillAssetFile& file : complete.fileManifest) {
+    objects.push_back(fs::relative(store.objectURL(file.sha256), dataRoot / "objects").string());
+  }
+  std::sort(objects.begin(), objects.end());
+  const std::string manifest = fs::relative(store.manifestURL(complete.contentHash), dataRoot / "objects").string();
+  // After the writes come one sync, a move per object, a second sync and the manifest's move.
+  const std::uint64_t operations = counting->operationCount();
+  const std::uint64_t lastBeforeNaming = operations - objects.size() - 2;
+
+  for (std::uint64_t failing = 1; failing <= operations; ++failing) {
+    SCOPED_TRACE(failing);
+    fs::remove_all(dataRoot / "objects");
+    EXPECT_THROW(SkillObjectStore(dataRoot, FileManager(FaultInjector::failingAt(failing))).materializeSkill(skill),
+                 PlatformError);
+    std::vector<std::string> stored = storedFiles();
+    if (failing <= lastBeforeNaming) {
+      EXPECT_TRUE(stored.empty());
+    } else if (std::erase(stored, manifest) == 1) {
+      EXPECT_EQ(stored, objects);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -174,7 +174,7 @@ void FileManager::writeInPlace(const Path& path, std::string_view bytes) const {
   if (file.closeChecked() != 0) fail("writeInPlace", path, errno);
 }
 
-void FileManager::moveNoReplace(const Path& from, const Path& to) const {
+void FileManager::moveNoReplace(const Path& from, const Path& to, Durability durability) const {
   beforeMutation("moveNoReplace", from);
   if (renameNoReplace(from.c_str(), to.c_str()) != 0) {
     const int error = errno;
@@ -190,10 +190,10 @@ void FileManager::moveNoReplace(const Path& from, const Path& to) const {
       fail("moveNoReplace", from, unlinkError);
     }
   }
-  syncParents(from, to, "moveNoReplace");
+  if (durability == Durability::immediate) syncParents(from, to, "moveNoReplace");
 }
 
-void FileManager::createDirectory(const Path& path, mode_t permissions) const {
+void FileManager::createDirectory(const Path& path, mode_t permissions, Durability durability) const {
   beforeMutation("createDirectory", path);
   if (::mkdir(path.c_str(), 0700) != 0) fail("createDirectory", path, errno);
   if (::chmod(path.c_str(), permissions) != 0) {
@@ -201,7 +201,7 @@ void FileManager::createDirectory(const Path& path, mode_t permissions) const {
     ::rmdir(path.c_str());
     fail("createDirectory", path, error);
   }
-  fsyncDirectory(parentOf(path), "createDirectory");
+  if (durability == Durability::immediate) fsyncDirectory(parentOf(path), "createDirectory");
 }
 
 void FileManager::createDirectories(const Path& path, mode_t permissions, Durability durability) const {

@@ -118,8 +118,8 @@ class FileManager {
   // replaced atomically.
   void writeInPlace(const Path& path, std::string_view bytes) const;
   // rename(2) with RENAME_NOREPLACE; EEXIST when the destination exists. Files fall back to link+unlink where
-  // the file system lacks the flag. Fsyncs both parent folders.
-  void moveNoReplace(const Path& from, const Path& to) const;
+  // the file system lacks the flag. Fsyncs both parent folders (deferred: neither).
+  void moveNoReplace(const Path& from, const Path& to, Durability durability = Durability::immediate) const;
   // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
   void copyFile(const Path& from, const Path& to) const;
   // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
@@ -128,7 +128,9 @@ class FileManager {
   void copyItem(const Path& from, const Path& to, Durability durability = Durability::immediate) const;
   // Modes given to the two calls below are exact (the umask does not narrow them); folders that already
   // exist keep theirs.
-  void createDirectory(const Path& path, mode_t permissions = 0755) const;  // EEXIST when present
+  // EEXIST when present. Fsyncs the parent (deferred: does not).
+  void createDirectory(const Path& path, mode_t permissions = 0755,
+                       Durability durability = Durability::immediate) const;
   // No error when present. Fsyncs the parent of each folder it creates (deferred: none).
   void createDirectories(const Path& path, mode_t permissions = 0755,
                          Durability durability = Durability::immediate) const;

@@ -422,7 +422,12 @@ TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlu
     fs.writeNewFile(root / "a/b/new", "bytes", 0600, durability);
     fs.copyItem(temp / "src", root / "copy", durability);
     fs.createSymlink("copy", root / "link", durability);
-    EXPECT_EQ(faults->operationCount(), 4u);
+    fs.createDirectory(root / "moved-from", 0700, durability);
+    fs.moveNoReplace(root / "moved-from", root / "moved-to", durability);
+    EXPECT_EQ(faults->operationCount(), 6u);
+    EXPECT_FALSE(fs.exists(root / "moved-from"));
+    EXPECT_EQ(modeOf(root / "moved-to"), 0700u);
+    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(root / "copy", root / "moved-to", durability); }), EEXIST);
 
     EXPECT_EQ(modeOf(root / "a/b"), 0750u);
     EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
@@ -436,7 +441,7 @@ TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlu
     EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
 
     fs.syncFileSystem(root);
-    EXPECT_EQ(faults->operationCount(), 6u);  // the refused write counted too
+    EXPECT_EQ(faults->operationCount(), 9u);  // the refused write and move counted too
   }
 
   // A deferred copy that fails half-way leaves nothing behind, as an immediate one does.
