@@ -210,10 +210,12 @@ void FileTransactionExecutor::createParentFolders(const Path& path) const {
 
 // ---- the journal file ----
 
-void FileTransactionExecutor::writeJournal(const FileTransactionJournal& journal) const {
+void FileTransactionExecutor::writeJournal(const FileTransactionJournal& journal,
+                                           FileTransactionJournalEncoder* encoder) const {
   const Path folder = operationFolder(journal.operationID);
   if (fileManager_.lstatInfo(folder).type == FileType::missing) fileManager_.createDirectories(folder);
-  fileManager_.writeAtomically(journalURL(journal.operationID), encodeFileTransactionJournal(journal));
+  fileManager_.writeAtomically(journalURL(journal.operationID),
+                               encoder ? encoder->encode(journal) : encodeFileTransactionJournal(journal));
 }
 
 FileTransactionJournal FileTransactionExecutor::loadJournal(const Uuid& operationID) const {

@@ -133,7 +133,7 @@ class FileTransactionExecutor {
   void copyIntoSibling(const Path& source, const Path& sibling) const;
   void createParentFolders(const Path& path) const;
 
-  void writeJournal(const FileTransactionJournal& journal) const;
+  void writeJournal(const FileTransactionJournal& journal, FileTransactionJournalEncoder* encoder = nullptr) const;
   FileTransactionJournal loadJournal(const Uuid& operationID) const;
 
   void validate(const DeploymentPlan& plan, const Path& stagingRoot, const Path& projectRoot) const;

@@ -18,20 +18,25 @@ struct FileTransactionExecutor::ApplyRun {
   // Folders holding content written without a flush of its own: their file systems are synced before the
   // journal next records a step.
   std::vector<Path> owedSyncs;
+  FileTransactionJournalEncoder encoder;
 };
 
 namespace {
 
 // A step's sibling may be copied early only when no other step's target holds the folder it lands in: such a
 // step hashes, backs up or moves that folder, and must neither see the sibling nor carry it away.
+// The targets are standardised, so a text comparison of whole components decides.
 std::vector<bool> stepsThatMayPrepare(const std::vector<Path>& targets, const std::vector<bool>& copiesIn) {
+  std::vector<std::string> folders;
+  folders.reserve(targets.size());
+  for (const Path& target : targets) folders.push_back(target.string() + "/");
   std::vector<bool> result(targets.size(), false);
   for (std::size_t index = 0; index < targets.size(); ++index) {
     if (!copiesIn[index]) continue;
-    const Path parent = targets[index].parent_path();
+    const std::string parent = targets[index].parent_path().string() + "/";
     bool alone = true;
     for (std::size_t other = 0; other < targets.size() && alone; ++other) {
-      if (other != index && FileManager::isSameOrInside(parent, targets[other])) alone = false;
+      if (other != index && parent.starts_with(folders[other])) alone = false;
     }
     result[index] = alone;
   }
@@ -65,7 +70,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
   const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
 
-  ApplyRun run{stagingRoot, projectFolder, {}, {}, std::vector<bool>(plan.changes.size(), false), {}};
+  ApplyRun run{stagingRoot, projectFolder, {}, {}, std::vector<bool>(plan.changes.size(), false), {}, {}};
   // Version folders that links point to and stored objects a lock names may have been written without a flush
   // of their own (a plan flushes them, but nothing proves this plan's did): they are on disk before the journal
   // records the first step, which may rely on them.
@@ -99,12 +104,12 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
     run.journal.steps.push_back(std::move(step));
   }
   run.mayPrepare = stepsThatMayPrepare(targets, copiesIn);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
 
   try {
     for (std::size_t index = 0; index < run.journal.steps.size(); ++index) applyStep(run, index);
     run.journal.state = std::string(FileTransactionJournalState::applied);
-    writeJournal(run.journal);
+    writeJournal(run.journal, &run.encoder);
 
     TransactionResult result{operationID, journalURL(operationID), {}};
     for (const PlannedChange& change : plan.changes) {
@@ -147,18 +152,18 @@ void FileTransactionExecutor::applyRemove(ApplyRun& run, std::size_t index, cons
   backUp(run, index, location.target);
   settleOwedSyncs(run);
   step.state = std::string(FileTransactionStepState::staged);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
 
   if (currentContentHash(location.target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
   fileManager_.moveNoReplace(location.target, removed);
   step.state = std::string(FileTransactionStepState::oldMoved);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
 
   if (currentContentHash(removed) != step.beforeHash || currentContentHash(location.target)) {
     throw FileTransactionError::staleFile(step.relativePath);
   }
   step.state = std::string(FileTransactionStepState::applied);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
   removeSibling(removed);
 }
 
@@ -197,18 +202,18 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
   }
   settleOwedSyncs(run);
   step.state = std::string(FileTransactionStepState::staged);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
 
   if (fileManager_.lstatInfo(target).type != FileType::missing) {
     fileManager_.moveNoReplace(target, previous);
     step.state = std::string(FileTransactionStepState::oldMoved);
-    writeJournal(run.journal);
+    writeJournal(run.journal, &run.encoder);
   }
   fileManager_.moveNoReplace(staged, target);
   if (currentContentHash(target).value_or("") != *step.afterHash) throw FileTransactionError::staleFile(step.relativePath);
 
   step.state = std::string(FileTransactionStepState::applied);
-  writeJournal(run.journal);
+  writeJournal(run.journal, &run.encoder);
   removeSibling(previous);
 }
 

@@ -111,6 +111,50 @@ std::string encodeFileTransactionJournal(const FileTransactionJournal& journal) 
   return json::writePrettySorted(Json(journal), false);
 }
 
+std::string FileTransactionJournalEncoder::encode(const FileTransactionJournal& journal) {
+  // "steps" sorts last, so the journal without steps ends in its empty array; the steps' texts go in its place,
+  // one level deeper.
+  static constexpr std::string_view kEmptySteps = "\n  \"steps\" : []\n}";
+  FileTransactionJournal head = journal;
+  head.steps.clear();
+  if (!head_ || !(*head_ == head)) {
+    std::string text = json::writePrettySorted(Json(head), false);
+    if (!std::string_view(text).ends_with(kEmptySteps)) {
+      head_.reset();
+      return encodeFileTransactionJournal(journal);
+    }
+    text.resize(text.size() - 4);  // without "[]\n}"
+    headText_ = std::move(text);
+    head_ = std::move(head);
+  }
+  if (journal.steps.empty()) return headText_ + "[]\n}";
+
+  steps_.resize(journal.steps.size());
+  std::size_t size = headText_.size() + 8;
+  for (std::size_t index = 0; index < journal.steps.size(); ++index) {
+    auto& [step, text] = steps_[index];
+    if (text.empty() || !(step == journal.steps[index])) {
+      step = journal.steps[index];
+      text.clear();
+      for (const char c : json::writePrettySorted(Json(step), false)) {
+        text.push_back(c);
+        if (c == '\n') text.append("    ");
+      }
+    }
+    size += text.size() + 6;
+  }
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += headText_;
+  bytes += "[\n    ";
+  for (std::size_t index = 0; index < journal.steps.size(); ++index) {
+    if (index > 0) bytes += ",\n    ";
+    bytes += steps_[index].second;
+  }
+  bytes += "\n  ]\n}";
+  return bytes;
+}
+
 FileTransactionJournal decodeFileTransactionJournal(std::string_view bytes) {
   return json::decode<FileTransactionJournal>(json::parse(bytes));
 }

@@ -32,6 +32,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/LumarcCodedError.hpp"
@@ -159,5 +160,18 @@ void from_json(const Json& json, FileTransactionJournal& journal);
 // The bytes of journal.json for a journal, and the journal of such bytes (JsonDecodeError when they are not one).
 std::string encodeFileTransactionJournal(const FileTransactionJournal& journal);
 FileTransactionJournal decodeFileTransactionJournal(std::string_view bytes);
+
+// Gives the same bytes as encodeFileTransactionJournal, reusing the text of each step, and of the rest of the
+// journal, that is unchanged since its previous call: an apply rewrites its journal after every state change,
+// and encoding hundreds of unchanged steps each time would cost more than writing the file.
+class FileTransactionJournalEncoder {
+ public:
+  std::string encode(const FileTransactionJournal& journal);
+
+ private:
+  std::optional<FileTransactionJournal> head_;  // the journal without its steps
+  std::string headText_;                        // its bytes up to the steps' array
+  std::vector<std::pair<FileTransactionStep, std::string>> steps_;
+};
 
 }  // namespace lumarc

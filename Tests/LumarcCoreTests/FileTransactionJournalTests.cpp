@@ -95,6 +95,44 @@ TEST(FileTransactionJournalTest, FileFormIsSortedPrettyAndWithoutNulls) {
   EXPECT_EQ(decodeFileTransactionJournal(full), journal);
 }
 
+// The encoder an apply keeps reuses the texts of unchanged steps; its bytes must be those of the plain encoding
+// whatever changes between two writes.
+TEST(FileTransactionJournalTest, TheReusingEncoderWritesTheSameBytesAsThePlainOne) {
+  FileTransactionStep project(".agents/skills/技能 \"a\"\\b", "add", std::nullopt, std::string(64, 'c'), "pending");
+  project.temporaryPath = "/work/demo/.agents/skills/.lumarc-1-staged-a\tb";
+  project.displacedPath = "/work/demo/.agents/skills/.lumarc-2-previous-a";
+  FileTransactionStep state("lumarc.lock.json", "update", std::string(64, 'b'), std::string(64, 'd'), "pending",
+                            std::nullopt, std::nullopt, std::string("project-state"));
+  FileTransactionStep removal("old/skill", "remove", std::string(64, 'e'), std::nullopt, "pending");
+
+  FileTransactionJournalEncoder encoder;
+  auto journal = journalWith({});
+  const auto same = [&](const char* moment) {
+    EXPECT_EQ(encoder.encode(journal), encodeFileTransactionJournal(journal)) << moment;
+  };
+  same("no steps");
+  journal.steps = {project, state, removal};
+  same("first write");
+  journal.steps[0].state = "staged";
+  same("one step changed");
+  journal.steps[1].restorePath = "/data/project-state/x/.lumarc-3-restore-lumarc.lock.json";
+  journal.steps[2].state = "applied";
+  same("two steps changed");
+  journal.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"}, {"z/y", "\u00e9"}};
+  journal.ownershipReceipt =
+      ProjectOwnershipReceipt{std::string(64, 'f'), {{".agents/skills/a", "h"}, {".claude/skills/b", "i"}}, std::nullopt};
+  same("the rest of the journal changed");
+  journal.state = std::string(FileTransactionJournalState::applied);
+  same("journal state");
+  journal.steps.pop_back();
+  same("fewer steps");
+  journal.steps.push_back(removal);
+  journal.steps.push_back(project);
+  same("more steps");
+  journal.steps.clear();
+  same("no steps again");
+}
+
 TEST(FileTransactionJournalTest, DecodingRequiresTheRequiredKeysOnly) {
   const Json valid = json::parse(encodeFileTransactionJournal(
       journalWith({FileTransactionStep("a", "add", std::nullopt, std::string(64, 'c'), "pending")})));

@@ -207,6 +207,9 @@ void FileManager::createDirectory(const Path& path, mode_t permissions, Durabili
 void FileManager::createDirectories(const Path& path, mode_t permissions, Durability durability) const {
   beforeMutation("createDirectories", path);
   const Path full = standardize(path);
+  // Most calls find the folder there already: one stat instead of a mkdir per component.
+  struct stat existing {};
+  if (::stat(full.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
   Path current("/");
   for (const Path& part : full.relative_path()) {
     current /= part;
