@@ -163,7 +163,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   observeStateFiles(run);
 
   // 14-16. Skills.
+  run.storedSkills.emplace();
   for (const SkillEntry& entry : run.selectedEntries) SkillPlacement::placeSelectedSkill(run, entry);
+  run.objectStore->publish(*run.storedSkills);
   SkillPlacement::planDeselectedSkills(run);
   std::set<std::string> selectedIDs;
   for (const SkillEntry& entry : run.selectedEntries) selectedIDs.insert(entry.id);

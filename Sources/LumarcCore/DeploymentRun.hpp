@@ -56,6 +56,9 @@ struct DeploymentRun {
   std::vector<SkillEntry> selectedEntries;                     // manifest order
   std::vector<std::pair<std::string, std::string>> fragments;  // (identifier, text), manifest order
   std::optional<SkillObjectStore> objectStore;
+  // The skills' new stored files, named together once every selected skill is stored (destroyed before the
+  // store).
+  std::optional<SkillObjectStore::Batch> storedSkills;
 
   std::vector<PlannedChange> changes;
   std::vector<PlannedObservation> observations;

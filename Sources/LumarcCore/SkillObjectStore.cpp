@@ -220,6 +220,8 @@ std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::st
 
 std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch) const {
   const Path location = manifestURL(manifest.contentHash);
+  // The same content hash gives the same bytes: one waiting in the batch is this manifest.
+  if (batch && batch->digests.contains(manifest.contentHash)) return 0;
   const std::string bytes = encodeManifestBytes(manifest);
   if (fileManager_.exists(location)) {
     std::string existing;
@@ -236,6 +238,7 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
   auto temporary = std::make_unique<TemporaryFile>(fileManager_, temporarySibling(location));
   fileManager_.writeNewFile(temporary->path(), bytes, 0644, durability);
   if (batch) {
+    batch->digests.insert(manifest.contentHash);
     batch->entries.push_back({std::move(temporary), location});
     return 1;
   }
@@ -258,28 +261,40 @@ void SkillObjectStore::publish(PendingFiles& batch) const {
   batch.entries.clear();
 }
 
+SkillObjectStore::Batch::Batch() : objects_(std::make_unique<PendingFiles>()), manifests_(std::make_unique<PendingFiles>()) {}
+SkillObjectStore::Batch::~Batch() = default;
+
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source) const {
+  Batch batch;
+  ObjectMaterializationResult result = materializeSkill(source, batch);
+  publish(batch);
+  return result;
+}
+
+ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source, Batch& batch) const {
   ensureSafeRoot();
   ObjectMaterializationResult result;
   std::vector<SkillAssetFile> files;
-  PendingFiles objects;
   for (const SkillAssetFileRecord& record : SkillAssetCopier::collectFiles(source, fileManager_)) {
     const std::string digest = SkillAssetCopier::sha256(record.content);
-    result.objectsWritten += writeObject(record.content, digest, &objects);
+    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get());
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});
   }
   sortByPath(files);
   result.contentHash = contentHashOf(files);
-  PendingFiles manifest;
-  result.objectsWritten += writeManifest(SkillObjectManifest::make(result.contentHash, files), &manifest);
-  // The manifest is named only once the objects it lists are durably named: the first publish flushes their
-  // content, the second one flushes their names together with the manifest's content.
-  publish(objects);
-  publish(manifest);
+  result.objectsWritten +=
+      writeManifest(SkillObjectManifest::make(result.contentHash, files), batch.manifests_.get());
   result.fileManifest = std::move(files);
   return result;
+}
+
+// A manifest is named only once the objects it lists are durably named: the first sync flushes their content,
+// the second one their names together with the manifests' content.
+void SkillObjectStore::publish(Batch& batch) const {
+  publish(*batch.objects_);
+  publish(*batch.manifests_);
 }
 
 std::string SkillObjectStore::materializeData(std::string_view bytes) const {

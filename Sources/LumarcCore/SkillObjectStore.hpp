@@ -101,6 +101,10 @@ class SkillObjectStoreError : public LumarcCodedError {
 };
 
 class SkillObjectStore {
+ private:
+  // New stored files written and checked under temporary names, given their final names together.
+  struct PendingFiles;
+
  public:
   // `repositoryRoot` is the data root; links in it are resolved and the path standardised. Nothing is
   // created. `makeID` names temporary files.
@@ -114,6 +118,25 @@ class SkillObjectStore {
 
   // Stores every file of the skill folder and its manifest.
   ObjectMaterializationResult materializeSkill(const Path& source) const;
+
+  // New stored files of several skills, named together: materializeSkill with a batch writes and checks them
+  // under temporary names, and publish() syncs once, names the objects, syncs again and names the manifests.
+  // Until then nothing of them is stored; a batch dropped unpublished removes its temporary files. The store
+  // must outlive the batch.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    friend class SkillObjectStore;
+    std::unique_ptr<PendingFiles> objects_;
+    std::unique_ptr<PendingFiles> manifests_;
+  };
+  ObjectMaterializationResult materializeSkill(const Path& source, Batch& batch) const;
+  void publish(Batch& batch) const;
   // Stores one blob (a rule fragment's text) and returns its digest.
   std::string materializeData(std::string_view bytes) const;
   // objectMissing without a manifest; objectCorrupt when it cannot be read or decoded or names another hash.
@@ -131,8 +154,6 @@ class SkillObjectStore {
 
  private:
   void ensureSafeRoot() const;
-  // New stored files written and checked under temporary names, given their final names together.
-  struct PendingFiles;
   std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr) const;
   std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr) const;
   void publish(PendingFiles& batch) const;

@@ -181,6 +181,8 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
   Path working = source;
   const std::optional<std::string> currentHash = analysedHash(source, fileManager);
   if (!currentHash || *currentHash != entry.contentHash) {
+    // Rebuilt from the store: what earlier skills of this plan stored must be there under its names.
+    if (run.storedSkills) objectStore.publish(*run.storedSkills);
     const LockedSkillRevision* locked = nullptr;
     if (run.previousLock) {
       for (const LockedSkillRevision& skill : run.previousLock->skills) {
@@ -207,7 +209,8 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
     }
   }
 
-  const ObjectMaterializationResult materialized = objectStore.materializeSkill(working);
+  const ObjectMaterializationResult materialized =
+      run.storedSkills ? objectStore.materializeSkill(working, *run.storedSkills) : objectStore.materializeSkill(working);
   if (materialized.contentHash != entry.contentHash) {
     throw SkillAssetCopyError(entry.path, "内容指纹不一致：预期 " + entry.contentHash + "，实际 " +
                                               materialized.contentHash);

@@ -352,5 +352,40 @@ TEST_F(SkillObjectStoreTest, ObjectsAreNamedAfterAllAreWrittenAndBeforeTheirMani
   }
 }
 
+// A plan stores all its skills in one batch: nothing is stored until it is published, a skill with the same
+// content as an earlier one adds nothing, and a batch given up leaves no temporary file behind.
+TEST_F(SkillObjectStoreTest, ABatchStoresSeveralSkillsWhenPublishedAndNothingWhenDropped) {
+  const fs::path twin = temporary / "twin";
+  const fs::path other = temporary / "other";
+  fs::copy(skill, twin, fs::copy_options::recursive);
+  writeFile(other / "SKILL.md", "abc");  // shares one object with the first skill
+  writeFile(other / "extra.md", "extra");
+
+  {
+    SkillObjectStore::Batch dropped;
+    store.materializeSkill(skill, dropped);
+    store.materializeSkill(other, dropped);
+  }
+  EXPECT_TRUE(storedFiles().empty());
+
+  SkillObjectStore::Batch batch;
+  const ObjectMaterializationResult first = store.materializeSkill(skill, batch);
+  const ObjectMaterializationResult second = store.materializeSkill(twin, batch);
+  const ObjectMaterializationResult third = store.materializeSkill(other, batch);
+  EXPECT_EQ(first.objectsWritten, 3);
+  EXPECT_EQ(second.objectsWritten, 0);
+  EXPECT_EQ(third.objectsWritten, 2);  // "extra" and the manifest
+  for (const std::string& file : storedFiles()) EXPECT_NE(file.find(".tmp"), std::string::npos) << file;
+  EXPECT_THROW(store.loadManifest(first.contentHash), SkillObjectStoreError);
+
+  store.publish(batch);
+  EXPECT_EQ(storedFiles().size(), 5u);  // abc, empty, extra and two manifests
+  EXPECT_EQ(store.loadManifest(first.contentHash).files, first.fileManifest);
+  EXPECT_EQ(store.loadManifest(third.contentHash).files, third.fileManifest);
+  for (const std::string& file : storedFiles()) EXPECT_EQ(file.find(".tmp"), std::string::npos) << file;
+  store.publish(batch);  // nothing left to name
+  EXPECT_EQ(store.materializeSkill(other).objectsWritten, 0);
+}
+
 }  // namespace
 }  // namespace lumarc
