@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -14,31 +15,6 @@ namespace lumarc {
 namespace {
 
 constexpr mode_t objectMode = 0644;
-
-// Removes a temporary file unless it was moved into place; errors of the removal are ignored so that the
-// failure that caused it is the one reported.
-class TemporaryFile {
- public:
-  TemporaryFile(const FileManager& fileManager, Path path)
-      : fileManager_(fileManager), path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!armed_) return;
-    try {
-      fileManager_.removeIfPresent(path_);
-    } catch (...) {  // the caller's error is the one that counts
-    }
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const Path& path() const noexcept { return path_; }
-  void release() noexcept { armed_ = false; }
-
- private:
-  const FileManager& fileManager_;
-  Path path_;
-  bool armed_ = true;
-};
 
 void sortByPath(std::vector<SkillAssetFile>& files) {
   std::vector<std::pair<std::string, SkillAssetFile>> keyed;
@@ -185,7 +161,7 @@ Path SkillObjectStore::temporarySibling(const Path& final) const {
 // one before a transaction records a lock naming them).
 struct SkillObjectStore::PendingFiles {
   struct Entry {
-    std::unique_ptr<TemporaryFile> temporary;
+    std::unique_ptr<PathRemovalGuard> temporary;
     Path location;
   };
   std::vector<Entry> entries;
@@ -202,7 +178,7 @@ std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::st
   }
   const Durability durability = batch ? Durability::deferred : Durability::immediate;
   fileManager_.createDirectories(location.parent_path(), 0755, durability);
-  auto temporary = std::make_unique<TemporaryFile>(fileManager_, temporarySibling(location));
+  auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
   fileManager_.writeNewFile(temporary->path(), bytes, objectMode, durability);
   if (SkillAssetCopier::sha256(fileManager_.readFile(temporary->path())) != digest) {
     throw SkillObjectStoreError::objectCorrupt(digest);
@@ -214,7 +190,7 @@ std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::st
     return 1;
   }
   fileManager_.moveNoReplace(temporary->path(), location);
-  temporary->release();
+  temporary->dismiss();
   return 1;
 }
 
@@ -235,7 +211,7 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
   }
   const Durability durability = batch ? Durability::deferred : Durability::immediate;
   fileManager_.createDirectories(location.parent_path(), 0755, durability);
-  auto temporary = std::make_unique<TemporaryFile>(fileManager_, temporarySibling(location));
+  auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
   fileManager_.writeNewFile(temporary->path(), bytes, 0644, durability);
   if (batch) {
     batch->digests.insert(manifest.contentHash);
@@ -243,7 +219,7 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
     return 1;
   }
   fileManager_.moveNoReplace(temporary->path(), location);
-  temporary->release();
+  temporary->dismiss();
   return 1;
 }
 
@@ -256,7 +232,7 @@ void SkillObjectStore::publish(PendingFiles& batch) const {
   }
   for (PendingFiles::Entry& entry : batch.entries) {
     fileManager_.moveNoReplace(entry.temporary->path(), entry.location, Durability::deferred);
-    entry.temporary->release();
+    entry.temporary->dismiss();
   }
   batch.entries.clear();
 }

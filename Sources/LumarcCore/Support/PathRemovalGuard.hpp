@@ -24,6 +24,7 @@ class PathRemovalGuard {
   PathRemovalGuard(const PathRemovalGuard&) = delete;
   PathRemovalGuard& operator=(const PathRemovalGuard&) = delete;
 
+  const Path& path() const noexcept { return path_; }
   // What the operation built now stands at `path` (it was renamed); a failure removes it there.
   void moved(Path path) { path_ = std::move(path); }
   void dismiss() noexcept { armed_ = false; }
