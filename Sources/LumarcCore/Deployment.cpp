@@ -14,6 +14,8 @@
 #include "LumarcCore/ProjectStateFiles.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SkillPlacement.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -26,35 +28,6 @@ bool isRuleBlockID(std::string_view id) {
   return std::all_of(id.begin() + 1, id.end(),
                      [&](char c) { return lowerOrDigit(c) || c == '.' || c == '_' || c == '-'; });
 }
-
-// A slug becomes a folder name in every host's skill folder: it must name exactly one folder there.
-bool isFolderName(std::string_view slug) {
-  return !slug.empty() && slug != "." && slug != ".." && slug.find('/') == std::string_view::npos &&
-         slug.find('\0') == std::string_view::npos;
-}
-
-// Removes the staging folder when the run ends without a plan; the error that ended the run is the one
-// reported, so a failed removal is ignored here.
-class StagingFolderGuard {
- public:
-  StagingFolderGuard(const FileManager& fileManager, Path folder)
-      : fileManager_(fileManager), folder_(std::move(folder)) {}
-  StagingFolderGuard(const StagingFolderGuard&) = delete;
-  StagingFolderGuard& operator=(const StagingFolderGuard&) = delete;
-  ~StagingFolderGuard() {
-    if (!armed_) return;
-    try {
-      fileManager_.removeIfPresent(folder_);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): the run's own error is what the caller sees
-    }
-  }
-  void release() noexcept { armed_ = false; }
-
- private:
-  const FileManager& fileManager_;
-  Path folder_;
-  bool armed_ = true;
-};
 
 void observeStateFiles(DeploymentRun& run) {
   const FileManager& fileManager = run.fileManager();
@@ -134,7 +107,8 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   run.planID = idGenerator();
   run.stagingFolder = stagingRoot / run.planID.string();
   fileManager.removeIfPresent(run.stagingFolder);
-  StagingFolderGuard stagingGuard(fileManager, run.stagingFolder);
+  // Without a plan the staging folder goes; the error that ended the run is the one reported.
+  PathRemovalGuard stagingGuard(fileManager, run.stagingFolder);
   fileManager.createDirectories(run.stagingFolder);
 
   // 9-10. Selected catalog entries and their folder names.
@@ -147,7 +121,8 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   }
   std::map<std::string, int> slugCounts;
   for (const SkillEntry& entry : run.selectedEntries) {
-    if (!isFolderName(entry.slug)) throw DeploymentError::pathOutsideRoot(entry.slug);
+    // A slug becomes a folder name in every host's skill folder: it must name exactly one folder there.
+    if (!isPlainPathComponent(entry.slug)) throw DeploymentError::pathOutsideRoot(entry.slug);
     if (++slugCounts[entry.slug] > 1) throw DeploymentError::invalidPlan();
   }
 
@@ -185,7 +160,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
     if (change.action != "noop") effective.push_back(change);
   }
   if (effective.empty()) {
-    stagingGuard.release();
+    stagingGuard.dismiss();
     fileManager.removeIfPresent(run.stagingFolder);
     throw DeploymentError::noChanges();
   }
@@ -216,7 +191,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   std::vector<Path> written{run.stagingFolder, repositoryRoot};
   if (versionsRoot) written.push_back(*versionsRoot);
   syncWhatThePlanWrote(fileManager, written);
-  stagingGuard.release();
+  stagingGuard.dismiss();
   return plan;
 }
 

@@ -5,24 +5,17 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SkillLibraryStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
-namespace {
-
-// Licence names become file names inside the package: only a plain name is accepted.
-bool isPlainFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-}  // namespace
 
 SkillEntry SkillLibraryStore::importSource(const SourceSkillImportDraft& draft, const Path& source,
                                            const std::map<std::string, std::string>& licenses) const {
   if (!isValidSlug(draft.slug)) throw SkillLibraryError::invalidSlug();
+  // Licence names become file names inside the package: only a plain name is accepted.
   for (const auto& license : licenses) {
-    if (!isPlainFileName(license.first)) throw SkillLibraryError::unsafePath();
+    if (!isPlainPathComponent(license.first)) throw SkillLibraryError::unsafePath();
   }
 
   const auto lock = lockIndex();

@@ -10,6 +10,7 @@
 #include "LumarcCore/ManagedSkillLink.hpp"
 #include "LumarcCore/ProjectPathSafety.hpp"
 #include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -59,11 +60,6 @@ std::optional<std::string> analysedHash(const Path& source, const FileManager& f
   } catch (const std::exception&) {
     return std::nullopt;
   }
-}
-
-bool isPlainFolderName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
 }
 
 struct Placement {
@@ -155,7 +151,7 @@ std::set<std::string, text::Less> receiptExplainedPaths(const DeploymentRun& run
     if (!explainedHashes.contains(hash)) continue;
     for (const ProjectDeploymentTarget& target : run.previousLock->targets) {
       const std::string prefix = target.skillsRoot + "/";
-      if (path.starts_with(prefix) && isPlainFolderName(std::string_view(path).substr(prefix.size()))) {
+      if (path.starts_with(prefix) && isPlainPathComponent(std::string_view(path).substr(prefix.size()))) {
         paths.insert(path);
         break;
       }
