@@ -9,12 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchmarkSkillFolders.hpp"
 #include "LumarcCore/Deployment.hpp"
 #include "LumarcCore/DeploymentError.hpp"
 #include "LumarcCore/FileTransaction.hpp"
@@ -41,18 +41,7 @@ struct SkillSources {
     for (int skill = 0; skill < kSkills; ++skill) {
       const std::string slug = "skill-" + std::to_string(skill);
       const fs::path folder = root / slug;
-      for (int file = 0; file < kFilesPerSkill; ++file) {
-        const fs::path path = folder / (file < 4 ? "" : "references") / ("file-" + std::to_string(file) + ".md");
-        fs::create_directories(path.parent_path());
-        std::string content(1024 + (file % 8) * 1024, '\0');
-        for (char& c : content) {
-          state ^= state << 13;
-          state ^= state >> 7;
-          state ^= state << 17;
-          c = static_cast<char>('a' + state % 26);
-        }
-        std::ofstream(path, std::ios::binary) << content;
-      }
+      benchmarks::writeSkillFolder(folder, kFilesPerSkill, state);
       SkillEntry entry;
       entry.id = "bench/" + slug;
       entry.slug = slug;

@@ -6,12 +6,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchmarkSkillFolders.hpp"
 #include "LumarcCore/DeploymentPlan.hpp"
 #include "LumarcCore/FileTransaction.hpp"
 #include "LumarcCore/Support/Process.hpp"
@@ -35,18 +35,7 @@ struct StagedTree {
     for (int skill = 0; skill < kSkills; ++skill) {
       const std::string relative = ".agents/skills/skill-" + std::to_string(skill);
       skills.push_back(relative);
-      for (int file = 0; file < kFilesPerSkill; ++file) {
-        const fs::path path = staging / relative / (file < 4 ? "" : "references") / ("file-" + std::to_string(file) + ".md");
-        fs::create_directories(path.parent_path());
-        std::string content(1024 + (file % 8) * 1024, '\0');
-        for (char& c : content) {
-          state ^= state << 13;
-          state ^= state >> 7;
-          state ^= state << 17;
-          c = static_cast<char>('a' + state % 26);
-        }
-        std::ofstream(path, std::ios::binary) << content;
-      }
+      benchmarks::writeSkillFolder(staging / relative, kFilesPerSkill, state);
     }
   }
 };
