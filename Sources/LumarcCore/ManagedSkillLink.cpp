@@ -4,6 +4,7 @@
 #include "LumarcCore/SkillAssetCopier.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -16,28 +17,6 @@ bool samePath(const Path& a, const Path& b) { return text::canonicallyEqual(a.st
 bool reachedWithoutLinks(const Path& standardized) {
   return samePath(FileManager::resolve(standardized), standardized);
 }
-
-// Removes the temporary folder when preparation ends, by return or by error; a failed removal is ignored.
-class TemporaryFolderGuard {
- public:
-  TemporaryFolderGuard(const FileManager& fileManager, Path path) : fileManager_(fileManager), path_(std::move(path)) {}
-  TemporaryFolderGuard(const TemporaryFolderGuard&) = delete;
-  TemporaryFolderGuard& operator=(const TemporaryFolderGuard&) = delete;
-  ~TemporaryFolderGuard() {
-    if (published_) return;
-    try {
-      if (fileManager_.exists(path_)) fileManager_.removeIfPresent(path_);
-    } catch (...) {  // NOLINT(bugprone-empty-catch): leaving a hidden folder behind is harmless
-    }
-  }
-  // After the move there is nothing left to remove.
-  void published() noexcept { published_ = true; }
-
- private:
-  const FileManager& fileManager_;
-  Path path_;
-  bool published_ = false;
-};
 
 }  // namespace
 
@@ -68,7 +47,7 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
   }
 
   const Path temporary = versionsRoot / concat(".", newID().string());
-  TemporaryFolderGuard guard(fileManager, temporary);
+  PathRemovalGuard guard(fileManager, temporary);
   if (SkillAssetCopier::copy(source, temporary, fileManager, {}, Durability::deferred).contentHash != contentHash) {
     throw SourceSkillImportError::changed();
   }
@@ -78,7 +57,7 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
   fileManager.syncFileSystem(temporary);
   // Never replaces: a folder published meanwhile by another preparation stays as it is.
   fileManager.moveNoReplace(temporary, versionFolder, Durability::deferred);
-  guard.published();
+  guard.dismiss();
   return versionFolder;
 }
 
