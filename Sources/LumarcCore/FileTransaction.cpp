@@ -179,10 +179,6 @@ Path scratchOf(const Path& sibling) {
 
 }  // namespace
 
-void FileTransactionExecutor::removeIfPresent(const Path& path) const {
-  if (fileManager_.statInfo(path).type != FileType::missing) fileManager_.removeItem(path);
-}
-
 void FileTransactionExecutor::removeSibling(const Path& sibling) const {
   const Path scratch = scratchOf(sibling);
   if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);

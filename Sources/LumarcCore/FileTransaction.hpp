@@ -125,7 +125,6 @@ class FileTransactionExecutor {
   void ensureTargetIsNotSymlink(const Path& target) const;
   void ensureSameParent(const Path& path, const Path& as) const;
   Path siblingTemporaryURL(const Path& target, std::string_view suffix) const;
-  void removeIfPresent(const Path& path) const;
   // Deletes a recorded sibling (and what an interrupted earlier delete or copy left of it) without ever
   // leaving a partial tree under the recorded name.
   void removeSibling(const Path& sibling) const;
