@@ -174,7 +174,9 @@ void FileTransactionExecutor::applyAddOrUpdate(ApplyRun& run, std::size_t index,
   const Path staged = Path(*step.temporaryPath);
   const Path previous = Path(*step.displacedPath);
 
-  if (fileManager_.statInfo(stagedCopy).type == FileType::missing || currentContentHash(stagedCopy) != step.afterHash) {
+  // Its content was checked before the transaction began; the copy made of it is checked below, before the
+  // journal relies on it, so hashing the staged copy again here would only repeat that work.
+  if (fileManager_.statInfo(stagedCopy).type == FileType::missing) {
     throw FileTransactionError::invalidStaging(stagedCopy.string());
   }
   createParentFolders(target);
