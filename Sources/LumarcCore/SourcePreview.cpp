@@ -214,9 +214,10 @@ SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
   PathRemovalGuard guard(fileManager, staged);
   copyLocalSkills(root, checkout);
 
-  const SourcePreviewRecord first = scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt);
-  SourcePreviewRecord record =
-      scan(checkout, id, root.string(), std::nullopt, localFingerprint(first.candidates), std::nullopt);
+  // The commit of a local preview is a fingerprint of its candidates, and the commit is the only thing that
+  // takes no part in finding them: one scan gives both, instead of hashing every copied skill a second time.
+  SourcePreviewRecord record = scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt);
+  record.resolvedCommit = localFingerprint(record.candidates);
   record.workspacePath = finalCheckout.string();
   store.publish(record, staged);
   guard.moved(store.previewFolder(id));

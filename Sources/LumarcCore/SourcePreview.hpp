@@ -7,8 +7,8 @@
 // preview(urlString, ref, replacing):
 //   - "/…", "~/…" or "file://…" (after trimming) name a local folder: a non-blank reference is refused
 //     (invalidRef), a "file://" text that is no plain local file URL is refused (invalidURL); the folder's
-//     skill folders and plain files are copied (never its ".git", never links to files) and scanned twice,
-//     the second time with a fingerprint of the candidates as the commit value; the copies stop with
+//     skill folders and plain files are copied (never its ".git", never links to files) and scanned once,
+//     a fingerprint of the candidates becoming the commit value; the copies stop with
 //     workspaceLimitExceeded as soon as together they pass the checkout's limits, every path through a
 //     link to a folder counted;
 //   - anything else is a remote address: checked (SourceAddress), cloned shallowly by the hardened git
