@@ -12,6 +12,7 @@
 #include "LumarcCore/SourcePreviewStore.hpp"
 #include "LumarcCore/SourceSkillImportError.hpp"
 #include "LumarcCore/SourceWorkspaceBudget.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -37,28 +38,16 @@ std::string upperCased(std::string_view name) {
   return text::encode(scalars);
 }
 
-// Splits at every "/", keeping empty pieces.
-std::vector<std::string_view> componentsKeepingEmpty(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t slash = path.find('/', start);
-    if (slash == std::string_view::npos) {
-      pieces.push_back(path.substr(start));
-      return pieces;
-    }
-    pieces.push_back(path.substr(start, slash - start));
-    start = slash + 1;
-  }
-}
-
+// "." (the checkout itself) or components that each name one entry, none of them ".git".
 bool isPlainRelativePath(std::string_view path) {
   if (path == ".") return true;
-  if (path.starts_with("/")) return false;
-  for (std::string_view component : componentsKeepingEmpty(path)) {
-    if (component.empty() || component == "." || component == ".." || component == ".git") return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view component = path.substr(start, slash - start);  // to the end when no "/" is left
+    if (!isPlainPathComponent(component) || component == ".git") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
   }
-  return true;
 }
 
 bool isUnchangedByResolving(const Path& path) {
