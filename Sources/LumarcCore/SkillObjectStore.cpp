@@ -309,11 +309,13 @@ void SkillObjectStore::validateRelativePath(std::string_view path) const {
   if (refused) throw SkillObjectStoreError::unsafePath(std::string(path));
 }
 
+// The rebuilt folder is a working copy that is read back at once and never relied on after a crash, and it is
+// emptied first, so its files are written as new files without a flush each.
 void SkillObjectStore::restore(const std::vector<SkillAssetFile>& files, const Path& to) const {
   ensureSafeRoot();
   const Path target = FileManager::standardize(to);
   fileManager_.removeIfPresent(target);
-  fileManager_.createDirectories(target);
+  fileManager_.createDirectories(target, 0755, Durability::deferred);
   for (const SkillAssetFile& file : files) {
     validateRelativePath(file.path);
     const Path destination = FileManager::standardize(target / file.path);
@@ -324,8 +326,8 @@ void SkillObjectStore::restore(const std::vector<SkillAssetFile>& files, const P
     if (SkillAssetCopier::sha256(bytes) != file.sha256)
       throw SkillObjectStoreError::objectCorrupt(file.sha256);
     const mode_t mode = file.executable ? 0755 : 0644;
-    fileManager_.createDirectories(destination.parent_path());
-    fileManager_.writeAtomically(destination, bytes, mode);
+    fileManager_.createDirectories(destination.parent_path(), 0755, Durability::deferred);
+    fileManager_.writeNewFile(destination, bytes, mode, Durability::deferred);
     fileManager_.setPermissions(destination, mode);
   }
 }
