@@ -40,12 +40,12 @@ SkillEntry SkillLibraryStore::save(const SkillEditorDraft& draft,
   const bool editsPersonal = original && original->sourceId == sourceID;
 
   const LibrarySkillRecord* existing = findRecord(index, newID);
+  const LibrarySkillRecord* opened = original ? findRecord(index, original->id) : nullptr;
   if (existing && !(editsPersonal && text::canonicallyEqual(original->id, newID))) {
     throw SkillLibraryError::duplicate();
   }
   if (editsPersonal) {
     if (!text::canonicallyEqual(original->id, newID)) throw SkillLibraryError::stale();
-    const LibrarySkillRecord* opened = findRecord(index, original->id);
     if (!opened || opened->entry.contentHash != original->contentHash) throw SkillLibraryError::stale();
   }
   std::optional<Path> originalFolder;
@@ -77,11 +77,7 @@ SkillEntry SkillLibraryStore::save(const SkillEditorDraft& draft,
   } else if (original) {
     record.originID = original->id;
   }
-  if (original) {
-    if (const LibrarySkillRecord* opened = findRecord(index, original->id)) {
-      record.sourceOrigin = opened->sourceOrigin;
-    }
-  }
+  if (opened) record.sourceOrigin = opened->sourceOrigin;
 
   std::erase_if(index.records, [&](const LibrarySkillRecord& candidate) {
     return text::canonicallyEqual(candidate.entry.id, newID);
