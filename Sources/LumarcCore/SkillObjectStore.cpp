@@ -333,8 +333,8 @@ void SkillObjectStore::restore(const std::vector<SkillAssetFile>& files, const P
 }
 
 void SkillObjectStore::restore(std::string_view contentHash, const Path& to) const {
-  const SkillObjectManifest manifest = loadManifest(contentHash);
-  if (manifest.contentHash != contentHash || contentHashOf(manifest.files) != contentHash) {
+  const SkillObjectManifest manifest = loadManifest(contentHash);  // refuses a manifest naming another hash
+  if (contentHashOf(manifest.files) != contentHash) {
     throw SkillObjectStoreError::objectCorrupt(std::string(contentHash));
   }
   restore(manifest.files, to);
