@@ -219,8 +219,11 @@ FileTransactionJournal FileTransactionExecutor::loadJournal(const Uuid& operatio
   if (fileManager_.lstatInfo(path).type == FileType::missing) {
     throw FileTransactionError::operationNotFound(operationID.string());
   }
+  // Only content that does not decode is "corrupt"; a journal the disk cannot give back (EIO, EACCES …) is a
+  // platform failure, so recovery reports it instead of taking it for a document it may skip.
+  const std::string bytes = fileManager_.readFile(path);
   try {
-    return decodeFileTransactionJournal(fileManager_.readFile(path));
+    return decodeFileTransactionJournal(bytes);
   } catch (const std::exception&) {
     throw FileTransactionError::journalCorrupt(path.string());
   }

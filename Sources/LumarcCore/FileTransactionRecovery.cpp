@@ -41,7 +41,11 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
     try {
       if (!FileTransactionJournalState::isUnfinished(loadJournal(*operationID).state)) continue;
     } catch (const FileTransactionError&) {
-      continue;  // no journal (a plugin operation) or one that cannot be read: not a file transaction to recover
+      continue;  // no journal (a plugin operation) or one that does not decode: not a file transaction to recover
+    } catch (const PlatformError&) {
+      // A journal that cannot be read may belong to a half-applied transaction: report it, go on with the rest.
+      report.failures.push_back({*operationID, std::current_exception()});
+      continue;
     }
 
     try {

@@ -204,6 +204,25 @@ TEST_F(FileTransactionRollbackTest, OneStuckJournalDoesNotHideTheOthers) {
   EXPECT_EQ(world.journal(stuck.operationID).state, "applying");
 }
 
+TEST_F(FileTransactionRollbackTest, AJournalThatCannotBeReadIsReportedNotSkipped) {
+  writeFile(world.project / "b.md", "new");
+  const std::string newHash = Sha256::hex("new");
+  const auto fine = writeOperation("applying", {FileTransactionStep("b.md", "add", std::nullopt, newHash, "applied")});
+  // A journal the disk will not give back (here a folder where the file should be) is not a corrupt document:
+  // it may be the only record of a half-applied transaction.
+  const Uuid unreadable = Uuid::random();
+  fs::create_directories(world.operations / unreadable.string() / "journal.json");
+  writeFile(world.operations / Uuid::random().string() / "journal.json", "{ not json");
+
+  const DataRootLock lock(world.dataRoot);
+  const auto report = world.executor().recoverPendingOperationsReport(lock);
+  EXPECT_EQ(report.recovered, std::vector<Uuid>{fine.operationID});
+  ASSERT_EQ(report.failures.size(), 1u) << "the undecodable journal is skipped, the unreadable one reported";
+  EXPECT_EQ(report.failures[0].operationID, unreadable);
+  EXPECT_FALSE(fs::exists(world.project / "b.md"));
+  EXPECT_NE(thrownBy<PlatformError>([&] { world.executor().recoverPendingOperations(lock); }).errorNumber(), 0);
+}
+
 TEST_F(FileTransactionRollbackTest, ALiveTransactionIsNeverRolledBack) {
   writeFile(world.project / "a.md", "new");
   const auto live =
