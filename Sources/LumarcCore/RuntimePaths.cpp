@@ -8,6 +8,7 @@
 
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
@@ -40,26 +41,6 @@ std::optional<Path> searchQuietly(const Path& startingAt, const FileManager& fil
     return std::nullopt;
   }
 }
-
-// Removes the temporary copy whenever the migration ends; a failure of that removal is ignored.
-class TemporaryCopy {
- public:
-  TemporaryCopy(Path path, const FileManager& fileManager)
-      : path_(std::move(path)), fileManager_(fileManager) {}
-  TemporaryCopy(const TemporaryCopy&) = delete;
-  TemporaryCopy& operator=(const TemporaryCopy&) = delete;
-  ~TemporaryCopy() {
-    try {
-      fileManager_.removeIfPresent(path_);
-    } catch (...) {  // including a simulated crash: the error that ended the migration is already leaving
-    }
-  }
-  const Path& path() const noexcept { return path_; }
-
- private:
-  Path path_;
-  const FileManager& fileManager_;
-};
 
 std::optional<Path> defaultLegacySource() {
 #if defined(__APPLE__)
@@ -163,7 +144,8 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
   fileManager.createDirectories(dataRoot.parent_path());
   std::string temporaryName = ".ombrel-migrate-";
   temporaryName += Uuid::random().string();
-  TemporaryCopy temporary(dataRoot.parent_path() / temporaryName, fileManager);
+  // Removed on any failure; once moved into place it is the data root and stays.
+  PathRemovalGuard temporary(fileManager, dataRoot.parent_path() / temporaryName);
   fileManager.copyItem(legacy, temporary.path());
 
   static const std::pair<const char*, const char*> kRenames[] = {{"skill-library", "skills"},
@@ -182,6 +164,7 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
   }
   fileManager.setPermissions(temporary.path(), kDataRootPermissions);
   fileManager.moveNoReplace(temporary.path(), dataRoot);
+  temporary.dismiss();
 }
 
 }  // namespace lumarc
