@@ -2,30 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 
 namespace lumarc {
 
 namespace {
-
-// mkdir -p with 0700 for every folder it creates; folders already present keep their modes.
-void createDataRoot(const Path& dataRoot) {
-  const Path full = FileManager::standardize(dataRoot);
-  Path current("/");
-  for (const Path& part : full.relative_path()) {
-    current /= part;
-    if (::mkdir(current.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    struct stat st {};
-    if (error == EEXIST && ::stat(current.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) throw PlatformError("lock", current, ENOTDIR);
-      continue;
-    }
-    throw PlatformError("lock", current, error);
-  }
-}
 
 UniqueFd openLockFile(const Path& lockFile) {
   for (;;) {
@@ -37,7 +19,8 @@ UniqueFd openLockFile(const Path& lockFile) {
 
 // Returns the locked descriptor, or an empty one when `wait` is false and the lock is held elsewhere.
 UniqueFd lock(const Path& dataRoot, const char* fileName, bool wait) {
-  createDataRoot(dataRoot);
+  // Folders it creates are private (0700); folders already present keep their modes.
+  FileManager().createDirectories(dataRoot, 0700);
   const Path lockFile = dataRoot / fileName;
   UniqueFd fd = openLockFile(lockFile);
   for (;;) {
