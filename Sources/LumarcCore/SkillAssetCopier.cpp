@@ -70,15 +70,6 @@ void sortEntries(std::vector<SkillAssetHashEntry>& entries) {
   sortByPath(entries, [](const SkillAssetHashEntry& e) -> const std::string& { return e.relativePath; });
 }
 
-std::int64_t sizeOrZero(const FileManager& fileManager, const std::filesystem::path& path) {
-  try {
-    const FileInfo info = fileManager.statInfo(path);
-    return info.type == FileType::missing ? 0 : info.size;
-  } catch (const PlatformError&) {
-    return 0;
-  }
-}
-
 }  // namespace
 
 // ---- records ----
@@ -164,23 +155,21 @@ SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from
                                                const SkillAssetWalkLimits& limits) {
   const std::filesystem::path source = resolveSkillFolder(from, fileManager);
   std::vector<SkillAssetHashEntry> entries;
+  std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
   walkSkillFolder(source, fileManager,
                   {{},
                    [&](const SkillAssetWalkFile& file) {
                      Sha256 hasher;
-                     total += file.reader.stream([&](std::string_view chunk) { hasher.update(chunk); });
+                     // The size of what was hashed, from the one descriptor read, not a later look-up by path.
+                     const std::int64_t bytes =
+                         file.reader.stream([&](std::string_view chunk) { hasher.update(chunk); });
+                     total += bytes;
                      entries.push_back({file.relativePath, file.mode, hasher.finishHex()});
+                     files.push_back({file.relativePath, entries.back().sha256, isExecutable(file.mode), bytes});
                    }},
                   limits);
 
-  sortEntries(entries);
-  std::vector<SkillAssetFile> files;
-  files.reserve(entries.size());
-  for (const SkillAssetHashEntry& entry : entries) {
-    files.push_back({entry.relativePath, entry.sha256, isExecutable(entry.mode),
-                     sizeOrZero(fileManager, source / entry.relativePath)});
-  }
   std::string contentHash = hashManifest(std::move(entries));
   return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
 }

@@ -93,6 +93,7 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
   fileManager.createDirectory(staging, 0755, durability);
 
   std::vector<SkillAssetHashEntry> entries;
+  std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
   walkSkillFolder(
       source, fileManager,
@@ -103,21 +104,13 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
          const std::string content = file.reader.readAll();
          const Path target = staging / file.relativePath;
          fileManager.writeNewFile(target, content, file.mode, durability);  // exact bits
+         const auto bytes = static_cast<std::int64_t>(content.size());
          entries.push_back({file.relativePath, file.mode, sha256(content)});
-         total += static_cast<std::int64_t>(content.size());
+         files.push_back({file.relativePath, entries.back().sha256, (file.mode & 0111) != 0, bytes});
+         total += bytes;
        }},
       limits);
 
-  std::vector<SkillAssetFile> files;
-  files.reserve(entries.size());
-  for (const SkillAssetHashEntry& entry : entries) {
-    std::int64_t bytes = 0;
-    try {
-      bytes = fileManager.lstatInfo(staging / entry.relativePath).size;
-    } catch (const PlatformError&) {
-    }
-    files.push_back({entry.relativePath, entry.sha256, (entry.mode & 0111) != 0, bytes});
-  }
   SkillAssetCopyResult result(std::move(files), hashManifest(std::move(entries)), total);
 
   if (fileManager.typeOf(destination) == FileType::missing) {
