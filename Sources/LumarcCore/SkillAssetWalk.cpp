@@ -77,16 +77,16 @@ struct Walker {
   Tally tally;
   Ancestors ancestors;
 
+  // `folder` is resolved already: the root by its caller, every other folder by visit().
   void walk(const Path& folder, const std::string& relativePath) {
-    const Path resolved = FileManager::resolve(folder);
-    if (ancestors.contains(resolved.native())) refuse(relativePath, SkillAssetCopyError::linkCycle);
-    ancestors.push(resolved.native());
+    if (ancestors.contains(folder.native())) refuse(relativePath, SkillAssetCopyError::linkCycle);
+    ancestors.push(folder.native());
 
-    std::vector<std::string> names = fileManager.listNames(resolved);
+    std::vector<std::string> names = fileManager.listNames(folder);
     std::stable_sort(names.begin(), names.end(), text::Less{});
     for (const std::string& name : names) {
       const std::string childPath = relativePath.empty() ? name : relativePath + "/" + name;
-      visit(resolved / name, childPath, name);
+      visit(folder / name, childPath, name);
     }
     ancestors.pop();
   }
