@@ -94,11 +94,15 @@ struct Walker {
   void visit(const Path& entry, const std::string& relativePath, std::string_view name) {
     if (!text::isValidUtf8(name)) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
 
-    const Path resolved = FileManager::resolve(entry);
-    if (!FileManager::isSameOrInside(resolved, root))
-      refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
-
-    const FileInfo info = fileManager.statInfo(resolved);
+    // `entry` lies in a resolved folder inside the root, so only a link needs resolving and the bounds check.
+    Path resolved = entry;
+    FileInfo info = fileManager.lstatInfo(entry);
+    if (info.type == FileType::symlink) {
+      resolved = FileManager::resolve(entry);
+      if (!FileManager::isSameOrInside(resolved, root))
+        refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
+      info = fileManager.statInfo(resolved);
+    }
     switch (info.type) {
       case FileType::missing:
         refuse(relativePath, SkillAssetCopyError::linkTargetMissing);
