@@ -6,6 +6,7 @@
 #include "LumarcCore/SkillAssetWalk.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/JsonStringEscape.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -16,48 +17,6 @@ constexpr std::uint16_t kExecuteBits = 0111;
 
 bool isExecutable(std::uint16_t mode) {
   return (mode & kExecuteBits) != 0;
-}
-
-// JSON string literal as the content hash writes it: UTF-8 unchanged, "/" unescaped, only the quotation mark,
-// the backslash and control characters escaped.
-void appendJsonString(std::string& out, std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-  out += '"';
 }
 
 template <class T, class Key>
@@ -131,9 +90,9 @@ std::string SkillAssetCopier::manifestText(std::vector<SkillAssetHashEntry> entr
     text += "{\"executable\":";
     text += isExecutable(entry.mode) ? "true" : "false";
     text += ",\"path\":";
-    appendJsonString(text, entry.relativePath);
+    json::appendEscapedString(text, entry.relativePath);
     text += ",\"sha256\":";
-    appendJsonString(text, entry.sha256);
+    json::appendEscapedString(text, entry.sha256);
     text += '}';
   }
   text += ']';

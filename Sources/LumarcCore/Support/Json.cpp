@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/JsonStringEscape.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -116,46 +117,7 @@ class Writer {
 
   void writeString(const std::string& text) {
     if (!text::isValidUtf8(text)) throw JsonEncodeError("a JSON string must be valid UTF-8");
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_.push_back('"');
-    for (const char c : text) {
-      const auto byte = static_cast<unsigned char>(c);
-      switch (c) {
-        case '"':
-          out_ += "\\\"";
-          break;
-        case '\\':
-          out_ += "\\\\";
-          break;
-        case '/':
-          out_ += slashes_ == json::Slashes::escaped ? "\\/" : "/";
-          break;
-        case '\b':
-          out_ += "\\b";
-          break;
-        case '\f':
-          out_ += "\\f";
-          break;
-        case '\n':
-          out_ += "\\n";
-          break;
-        case '\r':
-          out_ += "\\r";
-          break;
-        case '\t':
-          out_ += "\\t";
-          break;
-        default:
-          if (byte < 0x20) {
-            out_ += "\\u00";
-            out_.push_back(kHex[byte >> 4]);
-            out_.push_back(kHex[byte & 0x0F]);
-          } else {
-            out_.push_back(c);
-          }
-      }
-    }
-    out_.push_back('"');
+    json::appendEscapedString(out_, text, slashes_ == json::Slashes::escaped);
   }
 
   bool pretty_;
