@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
 
 // Paths, queries, reads and the shared helpers. Mutations live in FileManagerMutations.cpp, copies in
 // FileManagerCopy.cpp, hashing in FileManagerHash.cpp.
@@ -112,19 +113,6 @@ using namespace fsdetail;
 
 namespace {
 
-std::vector<std::string> componentsOf(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t slash = text.find('/', start);
-    const std::size_t end = slash == std::string::npos ? text.size() : slash;
-    if (end > start) parts.push_back(text.substr(start, end - start));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  return parts;
-}
-
 std::string joinAbsolute(const std::vector<std::string>& parts, std::size_t count) {
   if (count == 0) return "/";
   std::string text;
@@ -199,7 +187,7 @@ FileInfo statOrMissing(const Path& path, bool followLinks) {
 }  // namespace
 
 Path FileManager::standardize(const Path& path) {
-  const std::vector<std::string> parts = componentsOf(absoluteText(path).string());
+  const std::vector<std::string> parts = text::splitDroppingEmpty(absoluteText(path).native(), '/');
   std::vector<std::string> kept;
   for (const std::string& part : parts) {
     if (part == ".") continue;
@@ -215,7 +203,7 @@ Path FileManager::standardize(const Path& path) {
 Path FileManager::resolve(const Path& path) {
   // The prefix is resolved as the kernel would walk it (a ".." after a link leaves the link's target), so
   // ".." is not collapsed before the existing part has been resolved.
-  const std::vector<std::string> parts = componentsOf(absoluteText(path).string());
+  const std::vector<std::string> parts = text::splitDroppingEmpty(absoluteText(path).native(), '/');
   for (std::size_t count = parts.size();; --count) {
     const std::string prefix = joinAbsolute(parts, count);
     std::unique_ptr<char, decltype(&::free)> real(::realpath(prefix.c_str(), nullptr), &::free);
