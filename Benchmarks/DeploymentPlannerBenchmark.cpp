@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcCore/Deployment.hpp"
-#include "LumarcCore/DeploymentError.hpp"
-#include "LumarcCore/FileTransaction.hpp"
-#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/Projects/Deployment.hpp"
+#include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcCore/DeploymentPlan.hpp"
-#include "LumarcCore/FileTransaction.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Support/Process.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "LumarcCore/SkillAssetCopier.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "LumarcCore/Models/Catalog.hpp"
-#include "LumarcCore/SkillLibraryStore.hpp"
+#include "LumarcCore/Records/Catalog.hpp"
+#include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "LumarcCore/LumarcCodedError.hpp"
+#include "LumarcCore/Records/LumarcCodedError.hpp"
 
 namespace lumarc::testing {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "LumarcCore/RuntimePaths.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"

@@ -1,0 +1,106 @@
+// Reading, checking and writing the library's index.json.
+
+#include <set>
+#include <string>
+
+#include "LumarcCore/Library/SkillLibraryStore.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+bool isLowerHex(std::string_view text) {
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+bool isValidRecordSlug(std::string_view slug) {
+  return !slug.empty() && slug.find('/') == std::string_view::npos && slug != "." && slug != "..";
+}
+
+// A personal record is "personal/<slug>"; a source-derived one is "source-<64 hex>/.../<slug>".
+bool hasValidKind(const SkillEntry& entry) {
+  if (entry.sourceId == SkillLibraryStore::sourceID) {
+    return entry.id == std::string(SkillLibraryStore::sourceID) + "/" + entry.slug;
+  }
+  const std::string_view sourceId = entry.sourceId;
+  if (!sourceId.starts_with("source-") || sourceId.size() != 7 + 64 || !isLowerHex(sourceId.substr(7))) {
+    return false;
+  }
+  const std::string_view id = entry.id;
+  const std::string suffix = "/" + entry.slug;
+  return id.starts_with(std::string(sourceId) + "/") && id.ends_with(suffix);
+}
+
+}  // namespace
+
+void to_json(Json& json, const LibrarySkillRecord& record) {
+  json = Json::object();
+  json["entry"] = record.entry;
+  json::setOptional(json, "originID", record.originID);
+  json::setOptional(json, "sourceOrigin", record.sourceOrigin);
+}
+
+void from_json(const Json& json, LibrarySkillRecord& record) {
+  json::requireObject(json, "LibrarySkillRecord");
+  record.entry = json::field<SkillEntry>(json, "entry");
+  record.originID = json::optionalField<std::string>(json, "originID");
+  record.sourceOrigin = json::optionalField<SourceSkillOrigin>(json, "sourceOrigin");
+}
+
+void to_json(Json& json, const LibraryIndex& index) {
+  json = Json::object();
+  json["schemaVersion"] = index.schemaVersion;
+  json["records"] = index.records;
+  json["hiddenIDs"] = index.hiddenIDs;
+}
+
+void from_json(const Json& json, LibraryIndex& index) {
+  json::requireObject(json, "LibraryIndex");
+  index.schemaVersion = json::field<std::int64_t>(json, "schemaVersion");
+  index.records = json::field<std::vector<LibrarySkillRecord>>(json, "records");
+  index.hiddenIDs = json::field<std::vector<std::string>>(json, "hiddenIDs");
+}
+
+LibraryIndex SkillLibraryStore::load() const {
+  const Path location = indexURL();
+  checkPath(location, rootURL_);
+  if (!fileManager_.exists(location)) return LibraryIndex{};
+
+  LibraryIndex index;
+  try {
+    index = json::parse(fileManager_.readFile(location)).get<LibraryIndex>();
+  } catch (const PlatformError&) {
+    throw SkillLibraryError::corrupt();
+  } catch (const JsonDecodeError&) {
+    throw SkillLibraryError::corrupt();
+  } catch (const Json::exception&) {
+    throw SkillLibraryError::corrupt();
+  }
+  if (index.schemaVersion != 1) throw SkillLibraryError::corrupt();
+
+  std::set<std::string> ids;
+  for (const LibrarySkillRecord& record : index.records) {
+    if (!ids.insert(text::nfc(record.entry.id)).second) throw SkillLibraryError::corrupt();
+  }
+  const PackageLocator locate(*this);
+  for (const LibrarySkillRecord& record : index.records) {
+    if (!hasValidKind(record.entry) || !isValidRecordSlug(record.entry.slug)) {
+      throw SkillLibraryError::corrupt();
+    }
+    locate(record.entry.path);
+  }
+  return index;
+}
+
+void SkillLibraryStore::write(const LibraryIndex& index) const {
+  const Path location = indexURL();
+  checkPath(location, rootURL_);
+  const Json json = index;
+  fileManager_.writeAtomically(location, json::writePrettySorted(json, false));
+}
+
+}  // namespace lumarc

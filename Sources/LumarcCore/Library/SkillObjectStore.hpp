@@ -1,0 +1,170 @@
+#pragma once
+
+// The content-addressed object store under the data root. Every file of every skill revision and every rule
+// fragment that a project plan pins is kept once, by the SHA-256 of its bytes; each skill revision also gets
+// a manifest, stored under its content hash, listing its files.
+//
+//   <root>/objects/sha256/<2>/<62>               the bytes of one stored file (mode 0644)
+//   <root>/objects/manifests/<2>/<62>.json       the manifest of one skill revision
+//   .<UUID>.tmp beside either                    a temporary file while one is written
+//
+// Stored files and manifests are written once and never changed or deleted: storing content that is already
+// there only checks it again, and a stored item whose bytes no longer match is reported (objectCorrupt) and
+// left in place. A final file comes into being only by moving a complete, checked temporary file; a
+// temporary file that could not be moved into place is removed again.
+//
+// The store is a value, keeps nothing between calls and takes no lock. Errors are SkillObjectStoreError with
+// the codes below; platform failures (PlatformError) and the copier's errors pass through, except in
+// loadManifest, where a read or decoding failure is objectCorrupt.
+//
+// Manifest bytes are json::writePrettySorted with a final line feed; an existing manifest must equal the new
+// encoding byte for byte, so that layout can never change.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Records/ProjectLock.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+
+namespace lumarc {
+
+// The manifest of one skill revision. make() sorts the files by path; decoding keeps the stored order.
+struct SkillObjectManifest {
+  std::string contentHash;
+  std::vector<SkillAssetFile> files;
+
+  static SkillObjectManifest make(std::string contentHash, std::vector<SkillAssetFile> files);
+  bool operator==(const SkillObjectManifest&) const = default;
+};
+
+void to_json(Json& json, const SkillObjectManifest& manifest);
+void from_json(const Json& json, SkillObjectManifest& manifest);  // both keys required
+
+// The exact bytes a manifest is stored as.
+std::string encodeManifestBytes(const SkillObjectManifest& manifest);
+
+struct ObjectMaterializationResult {
+  std::vector<SkillAssetFile> fileManifest;  // ascending by path
+  std::string contentHash;
+  std::int64_t objectsWritten = 0;  // stored files newly written, plus 1 for a newly written manifest
+  std::int64_t bytes = 0;           // all the folder's files, new or already stored
+
+  bool operator==(const ObjectMaterializationResult&) const = default;
+};
+
+struct ObjectStoreVerification {
+  std::int64_t checkedObjects = 0;  // distinct digests checked
+  std::int64_t checkedBytes = 0;    // their sizes added up
+
+  bool operator==(const ObjectStoreVerification&) const = default;
+};
+
+void to_json(Json& json, const ObjectStoreVerification& verification);
+void from_json(const Json& json, ObjectStoreVerification& verification);  // both keys required
+
+// what() is the case's Chinese prefix followed directly by the carried text (a path or a digest).
+class SkillObjectStoreError : public LumarcCodedError {
+ public:
+  enum class Case { unsafeRoot, invalidDigest, objectMissing, objectCorrupt, unsafePath };
+
+  SkillObjectStoreError(Case kind, std::string text);
+  static SkillObjectStoreError unsafeRoot(std::string path) { return {Case::unsafeRoot, std::move(path)}; }
+  static SkillObjectStoreError invalidDigest(std::string digest) {
+    return {Case::invalidDigest, std::move(digest)};
+  }
+  static SkillObjectStoreError objectMissing(std::string digest) {
+    return {Case::objectMissing, std::move(digest)};
+  }
+  static SkillObjectStoreError objectCorrupt(std::string digest) {
+    return {Case::objectCorrupt, std::move(digest)};
+  }
+  static SkillObjectStoreError unsafePath(std::string path) { return {Case::unsafePath, std::move(path)}; }
+
+  static std::string_view codeOf(Case kind) noexcept;
+  static std::string_view prefixOf(Case kind) noexcept;
+
+  Case kind() const noexcept { return kind_; }
+  const std::string& text() const noexcept { return text_; }
+  bool operator==(const SkillObjectStoreError& other) const noexcept {
+    return kind_ == other.kind_ && text_ == other.text_;
+  }
+
+ private:
+  Case kind_;
+  std::string text_;
+};
+
+class SkillObjectStore {
+ private:
+  // New stored files written and checked under temporary names, given their final names together.
+  struct PendingFiles;
+
+ public:
+  // `repositoryRoot` is the data root; links in it are resolved and the path standardised. Nothing is
+  // created. `makeID` names temporary files.
+  explicit SkillObjectStore(const Path& repositoryRoot, FileManager fileManager = FileManager(),
+                            UuidGenerator makeID = Uuid::random);
+
+  const Path& repositoryRoot() const noexcept { return repositoryRoot_; }
+  const Path& rootURL() const noexcept { return rootURL_; }                    // <root>/objects/sha256
+  const Path& manifestsRootURL() const noexcept { return manifestsRootURL_; }  // <root>/objects/manifests
+  const FileManager& fileManager() const noexcept { return fileManager_; }
+
+  // Stores every file of the skill folder and its manifest.
+  ObjectMaterializationResult materializeSkill(const Path& source) const;
+
+  // New stored files of several skills, named together: materializeSkill with a batch writes and checks them
+  // under temporary names, and publish() syncs once, names the objects, syncs again and names the manifests.
+  // Until then nothing of them is stored; a batch dropped unpublished removes its temporary files. The store
+  // must outlive the batch.
+  class Batch {
+   public:
+    Batch();
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    friend class SkillObjectStore;
+    std::unique_ptr<PendingFiles> objects_;
+    std::unique_ptr<PendingFiles> manifests_;
+  };
+  ObjectMaterializationResult materializeSkill(const Path& source, Batch& batch) const;
+  void publish(Batch& batch) const;
+  // Stores one blob (a rule fragment's text) and returns its digest.
+  std::string materializeData(std::string_view bytes) const;
+  // objectMissing without a manifest; objectCorrupt when it cannot be read or decoded or names another hash.
+  SkillObjectManifest loadManifest(std::string_view contentHash) const;
+  // Rebuilds `to` (emptied first) with exactly the listed files, checked against their digests.
+  void restore(const std::vector<SkillAssetFile>& files, const Path& to) const;
+  // Rebuilds `to` from a stored manifest whose files must hash to `contentHash`.
+  void restore(std::string_view contentHash, const Path& to) const;
+  // Checks that every file and rule fragment the lock names is stored intact.
+  ObjectStoreVerification verify(const ProjectLockDocument& lock) const;
+
+  // Locations; invalidDigest unless the text is 64 lower-case hexadecimal digits.
+  Path objectURL(std::string_view digest) const;
+  Path manifestURL(std::string_view contentHash) const;
+
+ private:
+  void ensureSafeRoot() const;
+  std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr) const;
+  std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr) const;
+  void publish(PendingFiles& batch) const;
+  void validateRelativePath(std::string_view path) const;
+  Path temporarySibling(const Path& final) const;
+
+  Path repositoryRoot_;
+  Path rootURL_;
+  Path manifestsRootURL_;
+  FileManager fileManager_;
+  UuidGenerator makeID_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,198 @@
+#include "LumarcCore/Projects/Deployment.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Projects/DeploymentRun.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Projects/ProjectOwnershipReader.hpp"
+#include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
+#include "LumarcCore/Projects/ProjectStateFiles.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Projects/SkillPlacement.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+bool isRuleBlockID(std::string_view id) {
+  auto lowerOrDigit = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (id.empty() || id.size() > 64 || !lowerOrDigit(id.front())) return false;
+  return std::all_of(id.begin() + 1, id.end(),
+                     [&](char c) { return lowerOrDigit(c) || c == '.' || c == '_' || c == '-'; });
+}
+
+void observeStateFiles(DeploymentRun& run) {
+  const FileManager& fileManager = run.fileManager();
+  for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
+    const Path file = run.lockStore.directoryURL() / name;
+    std::optional<std::string> hash;
+    if (fileManager.exists(file)) hash = SkillAssetCopier::sha256(fileManager.readFile(file));
+    run.observations.emplace_back(name, hash, "project-state");
+  }
+  for (const Path& legacy : run.lockStore.legacyRecordURLs()) {
+    run.observations.emplace_back(legacy.filename().string(), SkillAssetCopier::sha256(fileManager.readFile(legacy)));
+  }
+}
+
+// Staged copies and links, new version folders and the names of new stored objects are written without a flush
+// of their own; the plan is handed out only once they are on disk. One sync per file system they lie on.
+void syncWhatThePlanWrote(const FileManager& fileManager, const std::vector<Path>& folders) {
+  std::set<dev_t> devices;
+  for (const Path& folder : folders) {
+    const FileInfo info = fileManager.statInfo(folder);
+    if (info.type == FileType::directory && devices.insert(info.device).second) fileManager.syncFileSystem(folder);
+  }
+}
+
+}  // namespace
+
+DeploymentPlanner::DeploymentPlanner(CatalogDocument catalog, Path repositoryRoot, Path stagingRoot,
+                                     std::optional<Path> operationsRoot, std::map<std::string, Path> skillSourceURLs,
+                                     std::optional<Path> versionsRoot, FileManager fileManager, Clock clock,
+                                     UuidGenerator idGenerator)
+    : catalog(std::move(catalog)),
+      repositoryRoot(std::move(repositoryRoot)),
+      stagingRoot(std::move(stagingRoot)),
+      operationsRoot(std::move(operationsRoot)),
+      skillSourceURLs(std::move(skillSourceURLs)),
+      versionsRoot(std::move(versionsRoot)),
+      fileManager(std::move(fileManager)),
+      clock(std::move(clock)),
+      idGenerator(std::move(idGenerator)) {}
+
+DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const DeploymentRequest& request,
+                                           const std::map<std::string, std::string>& /*skillBodies*/,
+                                           const std::map<std::string, std::string>& fragments) const {
+  // 1-2. Project root, state root and lock store.
+  const ProjectPathSafety safety{fileManager, versionsRoot};
+  const Path projectRoot = safety.validatedProjectRoot(projectPath);
+  const Path stateRoot = FileManager::standardize(operationsRoot ? *operationsRoot : stagingRoot).parent_path();
+  DeploymentRun run(*this, request, safety, projectRoot, stateRoot);
+
+  // 3. The state files may be written only without links on their way.
+  for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
+    safety.ensureSafeTarget(run.lockStore.directoryURL() / name, stateRoot, false);
+  }
+
+  // 4. Previous documents.
+  run.previousManifest = run.lockStore.loadManifest();
+  run.previousLock = run.lockStore.loadLock();
+  if (run.previousLock) {
+    if (!run.previousManifest) throw ProjectLockError::lockStale();
+    run.previousLock->validate(*run.previousManifest);
+  }
+
+  // 5. What applied operations prove the system owns.
+  if (const std::optional<ProjectOwnershipReceipt> receipt =
+          ProjectOwnershipReader::receipt(projectRoot, operationsRoot, fileManager)) {
+    run.ownedSkillHashes = receipt->skillHashes;
+    run.ownedRuleHashes = receipt->ruleHashes.value_or(std::map<std::string, std::string>{});
+  }
+
+  // 6-7. Rule block identifier, manifest and targets.
+  if (!isRuleBlockID(request.ruleBlockID)) throw DeploymentError::invalidMarkerID(request.ruleBlockID);
+  run.manifest = ProjectManifest(1, request.agents, request.skillIDs, request.instructionIDs, request.ruleBlockID);
+  run.manifest.validated();
+  run.targets = AgentDeploymentAdapter::targets(run.manifest);
+
+  // 8. The plan's own staging folder.
+  run.planID = idGenerator();
+  run.stagingFolder = stagingRoot / run.planID.string();
+  fileManager.removeIfPresent(run.stagingFolder);
+  // Without a plan the staging folder goes; the error that ended the run is the one reported.
+  PathRemovalGuard stagingGuard(fileManager, run.stagingFolder);
+  fileManager.createDirectories(run.stagingFolder);
+
+  // 9-10. Selected catalog entries and their folder names.
+  for (const std::string& id : run.manifest.skills) {
+    const auto entry = std::find_if(catalog.entries.begin(), catalog.entries.end(),
+                                    [&](const SkillEntry& candidate) { return candidate.id == id; });
+    if (entry == catalog.entries.end()) throw DeploymentError::skillNotFound(id);
+    if (entry->isBlocked()) throw DeploymentError::skillBlocked(id);
+    run.selectedEntries.push_back(*entry);
+  }
+  std::map<std::string, int> slugCounts;
+  for (const SkillEntry& entry : run.selectedEntries) {
+    // A slug becomes a folder name in every host's skill folder: it must name exactly one folder there.
+    if (!isPlainPathComponent(entry.slug)) throw DeploymentError::pathOutsideRoot(entry.slug);
+    if (++slugCounts[entry.slug] > 1) throw DeploymentError::invalidPlan();
+  }
+
+  // 11. Rule fragments.
+  for (const std::string& id : run.manifest.instructions) {
+    const auto text = fragments.find(id);
+    if (text == fragments.end()) throw DeploymentError::instructionNotFound(id);
+    run.fragments.emplace_back(id, text->second);
+  }
+
+  // 12-13. Object store and the first observations.
+  run.objectStore.emplace(FileManager::standardize(FileManager::resolve(repositoryRoot)), fileManager);
+  observeStateFiles(run);
+
+  // 14-16. Skills.
+  run.storedSkills.emplace();
+  for (const SkillEntry& entry : run.selectedEntries) SkillPlacement::placeSelectedSkill(run, entry);
+  run.objectStore->publish(*run.storedSkills);
+  SkillPlacement::planDeselectedSkills(run);
+  std::set<std::string> selectedIDs;
+  for (const SkillEntry& entry : run.selectedEntries) selectedIDs.insert(entry.id);
+  if (selectedIDs != std::set<std::string>(run.manifest.skills.begin(), run.manifest.skills.end())) {
+    throw DeploymentError::invalidPlan();
+  }
+
+  // 17-18. Rule blocks, lock document and state files.
+  ProjectRuleBlocks::planFragments(run);
+  ProjectRuleBlocks::planRuleFiles(run);
+  const ProjectLockDocument lock = ProjectStateFiles::buildLock(run);
+  ProjectStateFiles::planStateFiles(run, lock);
+
+  // 19. Nothing to do is an error, not an empty plan.
+  std::vector<PlannedChange> effective;
+  for (const PlannedChange& change : run.changes) {
+    if (change.action != "noop") effective.push_back(change);
+  }
+  if (effective.empty()) {
+    stagingGuard.dismiss();
+    fileManager.removeIfPresent(run.stagingFolder);
+    throw DeploymentError::noChanges();
+  }
+
+  // 20. The plan.
+  DeploymentPlan plan;
+  plan.id = run.planID;
+  plan.projectPath = projectRoot.string();
+  plan.createdAt = clock();
+  plan.changes = std::move(effective);
+  for (const SkillEntry& entry : run.selectedEntries) {
+    plan.warnings.push_back(entry.id + " 仍处于 " + entry.integrity + "；许可审查为 " + entry.licenseReview + "。");
+  }
+  plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
+  plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +
+                          std::to_string(run.byteCount) + " 字节；项目锁绑定 manifest " + run.manifest.digest() + "。");
+  plan.isApplied = false;
+  plan.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"},
+                                                     {"projectStateStorage", "application-v1"}};
+  plan.ownershipReceipt =
+      ProjectOwnershipReceipt{SkillAssetCopier::sha256(lock.encodedData()), run.skillOwnership, run.ruleOwnership};
+  plan.observations = run.observations;
+
+  std::vector<std::string> selectedSkills;
+  for (const SkillEntry& entry : run.selectedEntries) selectedSkills.push_back(entry.id + "@" + entry.contentHash);
+  plan.digest = calculateDigest(plan.projectPath, run.manifest.digest(), plan.changes, selectedSkills, plan.metadata,
+                                plan.ownershipReceipt, plan.observations);
+  std::vector<Path> written{run.stagingFolder, repositoryRoot};
+  if (versionsRoot) written.push_back(*versionsRoot);
+  syncWhatThePlanWrote(fileManager, written);
+  stagingGuard.dismiss();
+  return plan;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,74 @@
+#pragma once
+
+// The working state of one planning run of DeploymentPlanner, shared by its stages (Deployment.cpp,
+// SkillPlacement, ProjectRuleBlocks, ProjectStateFiles). Not a stored record: it lives for one makePlan call.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LumarcCore/Projects/Deployment.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Records/Catalog.hpp"
+#include "LumarcCore/Records/ProjectLock.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Projects/ProjectPathSafety.hpp"
+#include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+
+namespace lumarc {
+
+struct DeploymentRun {
+  DeploymentRun(const DeploymentPlanner& planner, const DeploymentRequest& request, ProjectPathSafety safety,
+                Path projectRoot, Path stateRoot)
+      : planner(planner),
+        request(request),
+        safety(std::move(safety)),
+        projectRoot(std::move(projectRoot)),
+        stateRoot(std::move(stateRoot)),
+        lockStore(this->projectRoot, this->stateRoot, planner.fileManager) {}
+
+  const FileManager& fileManager() const noexcept { return planner.fileManager; }
+
+  const DeploymentPlanner& planner;
+  const DeploymentRequest& request;
+  ProjectPathSafety safety;
+
+  Path projectRoot;  // canonical
+  Path stateRoot;    // as derived from the planner's roots (links not resolved)
+  ProjectLockStore lockStore;
+
+  std::optional<ProjectManifest> previousManifest;
+  std::optional<ProjectLockDocument> previousLock;
+  std::map<std::string, std::string> ownedSkillHashes;  // from the ownership receipt
+  std::map<std::string, std::string> ownedRuleHashes;
+
+  ProjectManifest manifest;
+  std::vector<ProjectDeploymentTarget> targets;
+
+  Uuid planID;
+  Path stagingFolder;
+
+  std::vector<SkillEntry> selectedEntries;                     // manifest order
+  std::vector<std::pair<std::string, std::string>> fragments;  // (identifier, text), manifest order
+  std::optional<SkillObjectStore> objectStore;
+  // The skills' new stored files, named together once every selected skill is stored (destroyed before the
+  // store).
+  std::optional<SkillObjectStore::Batch> storedSkills;
+
+  std::vector<PlannedChange> changes;
+  std::vector<PlannedObservation> observations;
+  std::vector<std::string> warnings;
+  std::map<std::string, std::string> skillOwnership;  // skill folder path -> hash after apply
+  std::map<std::string, std::string> ruleOwnership;   // "<rule file>#<block id>" -> SHA-256 of the block body
+  std::vector<LockedSkillRevision> lockedSkills;
+  std::vector<LockedInstructionRevision> lockedFragments;
+  std::int64_t objectCount = 0;
+  std::int64_t byteCount = 0;
+};
+
+}  // namespace lumarc

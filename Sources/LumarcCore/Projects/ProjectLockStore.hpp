@@ -1,0 +1,74 @@
+#pragma once
+
+// Finds, reads and judges one project's manifest and lock (ProjectLock.hpp). It only reads: the two files are
+// written by the file-transaction executor when a project plan is applied (its two "project-state" changes).
+//
+// Where they live: `<stateRoot>/project-state/<H>/lumarc.json` and `lumarc.lock.json`, H being the lower-case
+// hexadecimal SHA-256 of the UTF-8 bytes of the canonical project path (symbolic links resolved, standardised,
+// no trailing "/"). The state folder is never created here.
+//
+// Legacy records: a project folder may hold its own `lumarc.json` and `lumarc.lock.json`. They are in force
+// (`legacyRecordURLs`) only while the state folder holds neither file, both are real files (not links) that
+// read, decode and validate together, and an applied journal in `<stateRoot>/operations` for exactly this
+// project path carries an ownership receipt naming the SHA-256 of that lock file. Any failure on the way means
+// "not in force"; nothing is reported.
+//
+// inspect() states: "absent" (no manifest), "unlocked" (manifest without lock), "valid", "stale" (the lock does
+// not match the manifest), "corrupt" (a record cannot be read, is a link, or the manifest fails its own checks).
+// It never throws; at most one issue text is given.
+//
+// Throws (loadManifest, loadLock): ProjectLockError::corruptManifest / corruptLock with the file's path, or the
+// manifest's own validation error. Nothing is cached: every call looks at the disk again.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Records/ProjectLock.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+struct ProjectStateSnapshot {
+  std::optional<ProjectManifest> manifest;
+  std::optional<ProjectLockDocument> lock;
+  std::string status;  // "absent", "unlocked", "valid", "stale", "corrupt"
+  std::vector<std::string> issues;
+
+  bool operator==(const ProjectStateSnapshot&) const = default;
+};
+
+class ProjectLockStore {
+ public:
+  static constexpr const char* manifestFileName = "lumarc.json";
+  static constexpr const char* lockFileName = "lumarc.lock.json";
+
+  // Both roots are stored with symbolic links resolved and standardised. Never fails.
+  ProjectLockStore(const Path& projectRoot, const Path& stateRoot, FileManager fileManager = FileManager());
+
+  const Path& projectRoot() const noexcept { return projectRoot_; }
+  const Path& stateRoot() const noexcept { return stateRoot_; }
+  const FileManager& fileManager() const noexcept { return fileManager_; }
+
+  Path directoryURL() const;
+  Path manifestURL() const;
+  Path lockURL() const;
+  // Empty, or the project folder's lumarc.json and lumarc.lock.json when they are in force (see above).
+  std::vector<Path> legacyRecordURLs() const;
+  // The lock file in force: the legacy lock when the legacy records are in force, else lockURL(). It need not
+  // exist.
+  Path observedLockURL() const;
+
+  std::optional<ProjectManifest> loadManifest() const;
+  std::optional<ProjectLockDocument> loadLock() const;
+  ProjectStateSnapshot inspect() const;
+
+ private:
+  bool appliedJournalProves(const std::string& lockHash) const;
+
+  Path projectRoot_;
+  Path stateRoot_;
+  FileManager fileManager_;
+};
+
+}  // namespace lumarc

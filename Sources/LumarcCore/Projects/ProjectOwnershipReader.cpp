@@ -1,0 +1,63 @@
+#include "LumarcCore/Projects/ProjectOwnershipReader.hpp"
+
+#include <vector>
+
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+
+namespace lumarc::ProjectOwnershipReader {
+
+namespace {
+
+// Keeps the entries of `kept` that `other` holds with the same value.
+void intersect(std::map<std::string, std::string>& kept, const std::map<std::string, std::string>& other) {
+  std::erase_if(kept, [&](const auto& entry) {
+    const auto found = other.find(entry.first);
+    return found == other.end() || found->second != entry.second;
+  });
+}
+
+}  // namespace
+
+std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const std::optional<Path>& operationsRoot,
+                                               const FileManager& fileManager) {
+  if (!operationsRoot || fileManager.statInfo(*operationsRoot).type == FileType::missing) return std::nullopt;
+
+  const Path lockFile = ProjectLockStore(projectRoot, operationsRoot->parent_path(), fileManager).observedLockURL();
+  if (fileManager.statInfo(lockFile).type == FileType::missing) return std::nullopt;
+  const std::string lockHash = Sha256::hex(fileManager.readFile(lockFile));
+
+  std::vector<ProjectOwnershipReceipt> proofs;
+  for (const std::string& name : fileManager.listNames(*operationsRoot)) {
+    const auto operationID = Uuid::parse(name);
+    if (!operationID) continue;
+    const Path journalPath = *operationsRoot / operationID->string() / "journal.json";
+    if (fileManager.statInfo(journalPath).type == FileType::missing) continue;
+    FileTransactionJournal journal;
+    try {
+      journal = decodeFileTransactionJournal(fileManager.readFile(journalPath));
+    } catch (const std::exception&) {
+      continue;  // unreadable or not a journal: proves nothing
+    }
+    if (journal.projectPath != projectRoot.string()) continue;
+    if (FileTransactionJournalState::isUnfinished(journal.state)) {
+      throw FileTransactionError::journalCorrupt((*operationsRoot / name).string());
+    }
+    if (journal.state == FileTransactionJournalState::applied && journal.ownershipReceipt &&
+        journal.ownershipReceipt->lockHash == lockHash) {
+      proofs.push_back(*journal.ownershipReceipt);
+    }
+  }
+  if (proofs.empty()) return std::nullopt;
+
+  ProjectOwnershipReceipt merged{lockHash, proofs.front().skillHashes,
+                                 proofs.front().ruleHashes.value_or(std::map<std::string, std::string>{})};
+  for (std::size_t index = 1; index < proofs.size(); ++index) {
+    intersect(merged.skillHashes, proofs[index].skillHashes);
+    intersect(*merged.ruleHashes, proofs[index].ruleHashes.value_or(std::map<std::string, std::string>{}));
+  }
+  return merged;
+}
+
+}  // namespace lumarc::ProjectOwnershipReader

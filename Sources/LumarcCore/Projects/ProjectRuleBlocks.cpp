@@ -1,0 +1,131 @@
+#include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
+
+#include <cerrno>
+#include <optional>
+#include <set>
+
+#include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::ProjectRuleBlocks {
+
+namespace {
+
+constexpr int kBlockSchema = 1;
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string result;
+  for (const std::string& line : lines) {
+    if (!result.empty()) result += "\n";
+    result += line;
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string ruleBody(const std::vector<std::pair<std::string, std::string>>& fragments) {
+  std::string body;
+  for (std::size_t i = 0; i < fragments.size(); ++i) {
+    if (i > 0) body += "\n\n";
+    body += fragments[i].second;
+  }
+  return text::trimWhitespaceAndNewlines(body);
+}
+
+void planFragments(DeploymentRun& run) {
+  const SkillObjectStore& objectStore = *run.objectStore;
+  for (const auto& [id, fragmentText] : run.fragments) {
+    const std::string digest = SkillAssetCopier::sha256(fragmentText);
+    // Stored objects are never removed, so an object present now is one this run did not write.
+    const bool stored = run.fileManager().exists(objectStore.objectURL(digest));
+    objectStore.materializeData(fragmentText);
+    if (!stored) run.objectCount += 1;
+    run.byteCount += static_cast<std::int64_t>(fragmentText.size());
+    run.lockedFragments.push_back(
+        {id, "templates/agents/" + id + ".md", digest, static_cast<std::int64_t>(fragmentText.size())});
+  }
+}
+
+void planRuleFiles(DeploymentRun& run) {
+  const FileManager& fileManager = run.fileManager();
+  const std::string body = ruleBody(run.fragments);
+
+  std::set<std::string, text::Less> files;
+  for (const ProjectDeploymentTarget& target : run.targets) files.insert(target.instructionsFile);
+  if (run.previousLock) {
+    for (const ProjectDeploymentTarget& target : run.previousLock->targets) files.insert(target.instructionsFile);
+  }
+
+  for (const std::string& file : files) {
+    const Path location = run.projectRoot / file;
+    run.safety.ensureSafeTarget(location, run.projectRoot, false);
+    std::string original;
+    std::optional<std::string> beforeHash;
+    if (fileManager.exists(location)) {
+      original = fileManager.readFile(location);
+      if (!text::isValidUtf8(original)) throw PlatformError("decode", location, EILSEQ);
+      beforeHash = SkillAssetCopier::sha256(original);
+    }
+    run.observations.emplace_back(file, beforeHash);
+
+    const ProjectDeploymentTarget* current = nullptr;
+    for (const ProjectDeploymentTarget& target : run.targets) {
+      if (target.instructionsFile == file) {
+        current = &target;
+        break;
+      }
+    }
+    std::set<std::string, text::Less> blockIDs;
+    if (run.previousLock) {
+      for (const ProjectDeploymentTarget& target : run.previousLock->targets) {
+        if (target.instructionsFile == file) blockIDs.insert(target.ruleBlockID);
+      }
+    }
+    if (current) blockIDs.insert(current->ruleBlockID);
+
+    std::string working = original;
+    std::vector<std::string> summaries;
+    for (const std::string& id : blockIDs) {
+      const std::optional<std::string> existing = ManagedBlocks::extract(working, id, kBlockSchema);
+      std::optional<std::string> desired;
+      if (current && current->ruleBlockID == id && !body.empty()) desired = body;
+      const std::string key = file + "#" + id;
+
+      if (existing) {
+        const auto owned = run.ownedRuleHashes.find(key);
+        if (owned != run.ownedRuleHashes.end()) {
+          if (owned->second != SkillAssetCopier::sha256(*existing)) throw DeploymentError::managedRuleDrift(file);
+        } else if (!desired || *desired == *existing) {
+          run.warnings.push_back(file + "：已有同标记规则保留原归属，取消选择不会删除。");
+          continue;
+        } else {
+          throw DeploymentError::unmanagedRuleConflict(file);
+        }
+      }
+
+      if (!desired) {
+        const ManagedBlockChange change = ManagedBlocks::remove(working, id, kBlockSchema);
+        working = change.content;
+        if (change.changed) summaries.push_back("移除受管块 " + id);
+      } else {
+        const ManagedBlockChange change = ManagedBlocks::upsert(working, id, *desired, kBlockSchema);
+        working = change.content;
+        run.ruleOwnership[key] = SkillAssetCopier::sha256(*desired);
+        if (change.changed) summaries.push_back((change.wasInserted ? "追加受管块 " : "替换受管块 ") + id);
+      }
+    }
+
+    if (working == original) continue;
+    const Path staged = run.stagingFolder / file;
+    fileManager.createDirectories(staged.parent_path());
+    fileManager.writeAtomically(staged, working);
+    run.changes.emplace_back(beforeHash ? "update" : "add", file, beforeHash, SkillAssetCopier::sha256(working),
+                             joined(summaries));
+  }
+}
+
+}  // namespace lumarc::ProjectRuleBlocks

@@ -1,0 +1,53 @@
+#include "LumarcCore/Projects/ProjectStateFiles.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+
+namespace lumarc::ProjectStateFiles {
+
+namespace {
+
+constexpr const char* kProjectStateScope = "project-state";
+
+void planStateFile(DeploymentRun& run, const std::string& name, const std::string& bytes, const std::string& summary) {
+  const FileManager& fileManager = run.fileManager();
+  const Path file = run.lockStore.directoryURL() / name;
+  run.safety.ensureSafeTarget(file, run.stateRoot, false);
+  const std::string afterHash = SkillAssetCopier::sha256(bytes);
+  std::optional<std::string> beforeHash;
+  if (fileManager.exists(file)) {
+    beforeHash = SkillAssetCopier::sha256(fileManager.readFile(file));
+    if (*beforeHash == afterHash) return;
+  }
+  const Path staged = run.stagingFolder / name;
+  fileManager.createDirectories(staged.parent_path());
+  fileManager.writeAtomically(staged, bytes);
+  run.changes.emplace_back(beforeHash ? "update" : "add", name, beforeHash, afterHash, summary, kProjectStateScope);
+}
+
+}  // namespace
+
+ProjectLockDocument buildLock(const DeploymentRun& run) {
+  const std::optional<Uuid> previousRevision =
+      run.previousLock ? run.previousLock->managementRevision : std::optional<Uuid>();
+  ProjectLockDocument lock(1, run.manifest.digest(), std::string(ProjectLockDocument::contentHashAlgorithm),
+                           std::string(ProjectLockDocument::objectStoreLayout),
+                           std::string(ProjectLockDocument::currentAdapterVersion), run.targets, run.lockedSkills,
+                           run.lockedFragments, previousRevision);
+  const bool changesSomething =
+      std::any_of(run.changes.begin(), run.changes.end(), [](const PlannedChange& change) { return change.action != "noop"; }) ||
+      !run.previousManifest || *run.previousManifest != run.manifest || !run.previousLock || *run.previousLock != lock;
+  if (changesSomething) lock.managementRevision = run.planID;
+  lock.validate(run.manifest);
+  return lock;
+}
+
+void planStateFiles(DeploymentRun& run, const ProjectLockDocument& lock) {
+  planStateFile(run, ProjectLockStore::manifestFileName, run.manifest.encodedData(), "写入固定 desired 状态");
+  planStateFile(run, ProjectLockStore::lockFileName, lock.encodedData(), "写入内容修订与文件清单");
+}
+
+}  // namespace lumarc::ProjectStateFiles

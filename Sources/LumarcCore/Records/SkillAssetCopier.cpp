@@ -1,0 +1,148 @@
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "LumarcCore/Records/SkillAssetWalk.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/JsonStringEscape.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+constexpr std::uint16_t kExecuteBits = 0111;
+
+bool isExecutable(std::uint16_t mode) {
+  return (mode & kExecuteBits) != 0;
+}
+
+template <class T, class Key>
+void sortByPath(std::vector<T>& items, Key key) {
+  std::stable_sort(items.begin(), items.end(),
+                   [&](const T& a, const T& b) { return text::compare(key(a), key(b)) < 0; });
+}
+
+void sortEntries(std::vector<SkillAssetHashEntry>& entries) {
+  sortByPath(entries, [](const SkillAssetHashEntry& e) -> const std::string& { return e.relativePath; });
+}
+
+}  // namespace
+
+// ---- records ----
+
+void to_json(nlohmann::json& json, const SkillAssetFile& value) {
+  json = Json{{"path", value.path},
+              {"sha256", value.sha256},
+              {"executable", value.executable},
+              {"bytes", value.bytes}};
+}
+
+void from_json(const nlohmann::json& json, SkillAssetFile& value) {
+  json::requireObject(json, "SkillAssetFile");
+  value.path = json::field<std::string>(json, "path");
+  value.sha256 = json::field<std::string>(json, "sha256");
+  value.executable = json::field<bool>(json, "executable");
+  value.bytes = json::field<std::int64_t>(json, "bytes");
+}
+
+SkillAssetCopyResult::SkillAssetCopyResult(std::vector<SkillAssetFile> fileManifest, std::string contentHash,
+                                           std::int64_t bytes)
+    : fileManifest(std::move(fileManifest)), contentHash(std::move(contentHash)), bytes(bytes) {
+  sortByPath(this->fileManifest, [](const SkillAssetFile& f) -> const std::string& { return f.path; });
+}
+
+std::vector<std::string> SkillAssetCopyResult::files() const {
+  std::vector<std::string> paths;
+  paths.reserve(fileManifest.size());
+  for (const SkillAssetFile& file : fileManifest) paths.push_back(file.path);
+  return paths;
+}
+
+SkillAssetCopyError::SkillAssetCopyError(std::string path, std::string reason)
+    : LumarcCodedError("SKILL_ASSET_UNSAFE", path + "：" + reason),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+SkillAssetLimitExceeded::SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders)
+    : LumarcCodedError("SKILL_ASSET_LIMIT_EXCEEDED", ""), files_(files), bytes_(bytes), folders_(folders) {}
+
+// ---- hashing ----
+
+std::string SkillAssetCopier::sha256(std::string_view bytes) {
+  Sha256 hasher;
+  hasher.update(bytes);
+  return hasher.finishHex();
+}
+
+std::string SkillAssetCopier::sha256OfFile(const std::filesystem::path& path) {
+  return FileManager().sha256OfFile(path);
+}
+
+std::string SkillAssetCopier::manifestText(std::vector<SkillAssetHashEntry> entries) {
+  sortEntries(entries);
+  std::string text = "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SkillAssetHashEntry& entry = entries[i];
+    if (i > 0) text += ',';
+    text += "{\"executable\":";
+    text += isExecutable(entry.mode) ? "true" : "false";
+    text += ",\"path\":";
+    json::appendEscapedString(text, entry.relativePath);
+    text += ",\"sha256\":";
+    json::appendEscapedString(text, entry.sha256);
+    text += '}';
+  }
+  text += ']';
+  return text;
+}
+
+std::string SkillAssetCopier::hashManifest(std::vector<SkillAssetHashEntry> entries) {
+  return sha256(manifestText(std::move(entries)));
+}
+
+SkillAssetHashEntry SkillAssetCopier::hashEntry(const SkillAssetFile& file) {
+  return {file.path, static_cast<std::uint16_t>(file.executable ? 0755 : 0644), file.sha256};
+}
+
+// ---- walks that write nothing ----
+
+SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from,
+                                               const FileManager& fileManager,
+                                               const SkillAssetWalkLimits& limits) {
+  const std::filesystem::path source = resolveSkillFolder(from, fileManager);
+  std::vector<SkillAssetHashEntry> entries;
+  std::vector<SkillAssetFile> files;
+  std::int64_t total = 0;
+  walkSkillFolder(source, fileManager,
+                  {{},
+                   [&](const SkillAssetWalkFile& file) {
+                     Sha256 hasher;
+                     // The size of what was hashed, from the one descriptor read, not a later look-up by path.
+                     const std::int64_t bytes =
+                         file.reader.stream([&](std::string_view chunk) { hasher.update(chunk); });
+                     total += bytes;
+                     entries.push_back({file.relativePath, file.mode, hasher.finishHex()});
+                     files.push_back({file.relativePath, entries.back().sha256, isExecutable(file.mode), bytes});
+                   }},
+                  limits);
+
+  std::string contentHash = hashManifest(std::move(entries));
+  return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
+}
+
+std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::filesystem::path& from,
+                                                                 const FileManager& fileManager) {
+  const std::filesystem::path source = resolveSkillFolder(from, fileManager);
+  std::vector<SkillAssetFileRecord> records;
+  walkSkillFolder(source, fileManager,
+                  {{}, [&](const SkillAssetWalkFile& file) {
+                     records.push_back({file.relativePath, file.reader.readAll(), file.mode});
+                   }});
+  sortByPath(records, [](const SkillAssetFileRecord& r) -> const std::string& { return r.relativePath; });
+  return records;
+}
+
+}  // namespace lumarc

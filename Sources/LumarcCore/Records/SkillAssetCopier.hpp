@@ -1,0 +1,188 @@
+#pragma once
+
+// A skill is a folder, and everything the system records about a skill's content rests on one definition, the
+// content hash ("sha256:path-content-executable:v1"): the SHA-256 of a compact JSON list giving, for every
+// regular file of the folder in path order, its relative path, the SHA-256 of its bytes and whether any
+// execute bit is set. Timestamps, owners, sizes, empty folders and the other permission bits never enter it.
+//
+// SkillAssetCopier walks a skill folder under one set of rules and, on that walk, copies it, analyses it
+// (manifest and content hash, nothing written) or collects its files. The same walk serves all three, so a
+// folder has one content hash whichever of them computed it, and a copy hashes like its source.
+//
+// The walk:
+//   - lists every entry, hidden ones and ".git" included, sorted per folder by text::compare;
+//   - follows a symbolic link only while it resolves inside the folder; the entry is recorded under the
+//     link's own path with its target's content and permissions, and a copy holds a real entry there;
+//   - refuses, with SkillAssetCopyError (code "SKILL_ASSET_UNSAFE"), at the first fault in walk order:
+//       "软链越出 Skill 根目录"  an entry resolving outside the folder
+//       "软链形成循环"  a folder entered again while it is one of its own ancestors on the walk
+//       "软链目标不存在"  a dangling symbolic link
+//       "仅允许普通文件"  neither a folder nor a regular file (pipe, socket, device), and also an
+//                        entry whose name is not valid UTF-8 (it cannot be recorded as a path)
+//   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing;
+//   - stops with SkillAssetLimitExceeded once it passes a limit the caller set (SkillAssetWalkLimits). Links
+//     to folders make a folder's files appear once per path that reaches it, so a folder from outside
+//     holding a few nested folders of such links reaches a number of paths exponential in their depth; the
+//     limits count every path, and a caller that walks such folders sets them. Without limits (the default)
+//     nothing is counted.
+// Platform failures (listing, reading, writing) are PlatformError, passed on unchanged.
+//
+// copy() is all or nothing: it builds the copy in a fresh hidden sibling of the destination and moves it into
+// place only once it is complete, so a failed copy leaves no destination behind and an existing destination
+// is replaced only by a finished copy.
+//
+// All operations are static, synchronous and keep no state.
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+class FileManager;
+
+// One file of a skill folder. JSON keys are the field names; decoding requires all four.
+struct SkillAssetFile {
+  std::string path;         // relative to the folder, "/"-separated, no leading "/"
+  std::string sha256;       // 64 lower-case hexadecimal digits
+  bool executable = false;  // mode & 0111 != 0
+  std::int64_t bytes = 0;   // size as the file system reports it; 0 when it cannot be read
+
+  bool operator==(const SkillAssetFile&) const = default;
+};
+
+void to_json(nlohmann::json& json, const SkillAssetFile& value);
+void from_json(const nlohmann::json& json, SkillAssetFile& value);
+
+// The result of copying or analysing a folder. The constructor sorts the manifest by path (text::compare), so
+// it is always in path order.
+struct SkillAssetCopyResult {
+  std::vector<SkillAssetFile> fileManifest;
+  std::string contentHash;
+  // Sum of the content lengths of all entries (a file reached by two paths counts twice).
+  std::int64_t bytes = 0;
+
+  SkillAssetCopyResult() = default;
+  SkillAssetCopyResult(std::vector<SkillAssetFile> fileManifest, std::string contentHash, std::int64_t bytes);
+
+  // The path of every manifest entry, in manifest order.
+  std::vector<std::string> files() const;
+
+  bool operator==(const SkillAssetCopyResult&) const = default;
+};
+
+// Refusal of an unsafe folder entry or destination. what() is path + "：" + reason.
+class SkillAssetCopyError : public LumarcCodedError {
+ public:
+  static constexpr std::string_view linkEscapesRoot = "软链越出 Skill 根目录";
+  static constexpr std::string_view linkCycle = "软链形成循环";
+  static constexpr std::string_view linkTargetMissing = "软链目标不存在";
+  static constexpr std::string_view regularFilesOnly = "仅允许普通文件";
+  static constexpr std::string_view destinationInsideSource = "目标不能位于来源目录内";
+
+  // `path` is the entry's path relative to the folder ("." for the folder itself), or the destination as the
+  // caller passed it.
+  SkillAssetCopyError(std::string path, std::string reason);
+
+  const std::string& path() const noexcept { return path_; }
+  const std::string& reason() const noexcept { return reason_; }
+
+  bool operator==(const SkillAssetCopyError& other) const noexcept {
+    return path_ == other.path_ && reason_ == other.reason_;
+  }
+
+ private:
+  std::string path_;
+  std::string reason_;
+};
+
+// Bounds on one walk; each absent bound is no bound. Every path counts: a file reached by two paths is two
+// files and its bytes count twice, a folder entered by two paths is two folders (the root is not counted).
+struct SkillAssetWalkLimits {
+  std::optional<std::int64_t> maxFiles;    // file entries yielded
+  std::optional<std::int64_t> maxBytes;    // their total size, taken when each file is opened
+  std::optional<std::int64_t> maxFolders;  // folders entered below the root
+
+  bool operator==(const SkillAssetWalkLimits&) const = default;
+};
+
+// A walk passed one of its limits. It stops before the entry that passed the limit is handed on (a copy then
+// removes what it had built, as on any failure); the counts include that entry. Code
+// "SKILL_ASSET_LIMIT_EXCEEDED", no message: callers that set limits turn it into their own error.
+class SkillAssetLimitExceeded : public LumarcCodedError {
+ public:
+  SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders);
+
+  std::int64_t files() const noexcept { return files_; }
+  std::int64_t bytes() const noexcept { return bytes_; }
+  std::int64_t folders() const noexcept { return folders_; }
+
+ private:
+  std::int64_t files_;
+  std::int64_t bytes_;
+  std::int64_t folders_;
+};
+
+// What the walk yields per file: the content is the whole file; mode is st_mode & 0777.
+struct SkillAssetFileRecord {
+  std::string relativePath;
+  std::string content;
+  std::uint16_t mode = 0;
+
+  bool operator==(const SkillAssetFileRecord&) const = default;
+};
+
+// The input of hashManifest. Only the execute bits of `mode` count.
+struct SkillAssetHashEntry {
+  std::string relativePath;
+  std::uint16_t mode = 0;
+  std::string sha256;
+
+  bool operator==(const SkillAssetHashEntry&) const = default;
+};
+
+class SkillAssetCopier {
+ public:
+  SkillAssetCopier() = delete;
+
+  // Copies the folder `from` to `to` (replacing whatever is there once the copy is complete) and returns the
+  // copy's manifest, content hash and byte total. Throws DeploymentError (source missing or not a folder),
+  // SkillAssetCopyError (unsafe entry; destination equal to, inside or containing the source, checked before
+  // anything is written) or PlatformError. On any failure the destination and its parents are as they were.
+  // `limits` bound the walk (SkillAssetLimitExceeded). The copy is on disk when it returns; with
+  // `Durability::deferred` it is not flushed, and the caller syncs the file system before anything durable
+  // relies on it.
+  static SkillAssetCopyResult copy(const std::filesystem::path& from, const std::filesystem::path& to,
+                                   const FileManager& fileManager, const SkillAssetWalkLimits& limits = {},
+                                   Durability durability = Durability::immediate);
+
+  // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
+  // held whole. Throws as copy() does.
+  static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager,
+                                      const SkillAssetWalkLimits& limits = {});
+
+  // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content
+  // at once. Throws as analyze() does.
+  static std::vector<SkillAssetFileRecord> collectFiles(const std::filesystem::path& from,
+                                                        const FileManager& fileManager);
+
+  // SHA-256 as 64 lower-case hexadecimal digits.
+  static std::string sha256(std::string_view bytes);
+  static std::string sha256OfFile(const std::filesystem::path& path);  // throws PlatformError
+
+  // The content hash of the entries, in any order. Never fails.
+  static std::string hashManifest(std::vector<SkillAssetHashEntry> entries);
+  // The exact text hashManifest hashes (compact JSON, keys "executable", "path", "sha256", "/" unescaped).
+  static std::string manifestText(std::vector<SkillAssetHashEntry> entries);
+  // The hash entry of a recorded file: mode 0755 when executable, else 0644.
+  static SkillAssetHashEntry hashEntry(const SkillAssetFile& file);
+};
+
+}  // namespace lumarc

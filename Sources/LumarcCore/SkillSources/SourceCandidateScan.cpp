@@ -1,0 +1,288 @@
+#include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewError.hpp"
+#include "LumarcCore/SkillSources/SourceWorkspaceBudget.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
+
+namespace lumarc {
+namespace {
+
+constexpr std::string_view kSkillDocument = "SKILL.md";
+constexpr std::string_view kGitFolder = ".git";
+constexpr std::array<std::string_view, 4> kLicenseNames = {"LICENSE", "LICENSE.md", "LICENSE.txt", "COPYING"};
+
+int rankOf(SourceCandidateState state) {
+  switch (state) {
+    case SourceCandidateState::promoted:
+      return 0;
+    case SourceCandidateState::inProgress:
+      return 1;
+    case SourceCandidateState::other:
+      return 2;
+    case SourceCandidateState::misc:
+      return 3;
+    case SourceCandidateState::deprecated:
+      return 4;
+  }
+  return 2;
+}
+
+// Every line break character ends a line, so "\r\n" leaves an empty line between its two characters.
+std::vector<std::string> splitAtEveryLineBreak(std::string_view utf8) {
+  std::vector<std::string> lines;
+  for (const std::u32string& line : text::splitAtEveryNewline(text::decode(utf8))) {
+    lines.push_back(text::encode(line));
+  }
+  return lines;
+}
+
+std::string trimQuotes(std::string_view value) {
+  std::size_t first = 0;
+  std::size_t last = value.size();
+  while (first < last && (value[first] == '"' || value[first] == '\'')) ++first;
+  while (last > first && (value[last - 1] == '"' || value[last - 1] == '\'')) --last;
+  return std::string(value.substr(first, last - first));
+}
+
+// Drops a multi-byte sequence that a bounded read cut off at the end.
+std::string_view withoutCutSequence(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+    std::size_t length = 1;
+    if ((byte & 0xE0) == 0xC0)
+      length = 2;
+    else if ((byte & 0xF0) == 0xE0)
+      length = 3;
+    else if ((byte & 0xF8) == 0xF0)
+      length = 4;
+    return length > back ? bytes.substr(0, size - back) : bytes;
+  }
+  return bytes;
+}
+
+// The upper-cased first `count` user-perceived characters of valid UTF-8.
+std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
+  std::u32string out;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  std::size_t clusters = 0;
+  for (char32_t scalar : text::decode(utf8)) {
+    const auto current = static_cast<utf8proc_int32_t>(scalar);
+    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) {
+      if (++clusters > count) break;
+    }
+    previous = current;
+    out.push_back(static_cast<char32_t>(utf8proc_toupper(current)));
+  }
+  return text::encode(out);
+}
+
+}  // namespace
+
+SourceCandidateScan::SourceCandidateScan(FileManager fileManager, Clock clock)
+    : fileManager_(std::move(fileManager)), clock_(std::move(clock)) {}
+
+WorkspaceUsage SourceCandidateScan::workspaceUsage(const Path& folder) const {
+  WorkspaceUsage usage;
+  std::vector<Path> pending = {folder};
+  while (!pending.empty()) {
+    const Path directory = pending.back();
+    pending.pop_back();
+    std::vector<std::string> names;
+    try {
+      names = fileManager_.listNames(directory);
+    } catch (const PlatformError&) {
+      continue;  // the walk of the scan lists it again and reports the failure
+    }
+    for (const std::string& name : names) {
+      const Path entry = directory / name;
+      const FileInfo info = fileManager_.lstatInfo(entry);
+      if (info.type == FileType::regular) {
+        usage.files += 1;
+        usage.bytes += info.size;
+        if (usage.files > maxFiles || usage.bytes > maxBytes) return usage;
+      } else if (info.type == FileType::directory && !(directory == folder && name == kGitFolder)) {
+        pending.push_back(entry);
+      }
+    }
+  }
+  return usage;
+}
+
+std::pair<std::string, SourceCandidateState> SourceCandidateScan::classify(std::string_view path) {
+  const std::vector<std::string> pieces = text::splitDroppingEmpty(path, '/');
+  const auto skills = std::find(pieces.begin(), pieces.end(), "skills");
+  if (skills == pieces.end() || skills + 1 == pieces.end()) return {"other", SourceCandidateState::other};
+  const std::string& category = *(skills + 1);
+  SourceCandidateState state = SourceCandidateState::other;
+  if (category == "engineering" || category == "productivity")
+    state = SourceCandidateState::promoted;
+  else if (category == "in-progress")
+    state = SourceCandidateState::inProgress;
+  else if (category == "deprecated")
+    state = SourceCandidateState::deprecated;
+  else if (category == "misc")
+    state = SourceCandidateState::misc;
+  return {category, state};
+}
+
+std::optional<std::string> SourceCandidateScan::readInside(const Path& file, const Path& root,
+                                                           std::uint64_t maxBytes, bool refuseLonger) const {
+  try {
+    const Path resolved = FileManager::resolve(file);
+    if (!FileManager::isSameOrInside(resolved, root)) return std::nullopt;
+    if (fileManager_.lstatInfo(resolved).type != FileType::regular) return std::nullopt;
+    std::string bytes = fileManager_.readPrefix(resolved, maxBytes + 1, true);
+    if (bytes.size() > maxBytes) {
+      if (refuseLonger) return std::nullopt;
+      bytes.resize(withoutCutSequence(std::string_view(bytes).substr(0, maxBytes)).size());
+    }
+    return bytes;
+  } catch (const PlatformError&) {
+    return std::nullopt;
+  }
+}
+
+SkillMetadata SourceCandidateScan::parseMetadata(std::string_view text, const std::string& fallbackName) {
+  const SkillMetadata fallback{fallbackName, ""};
+  const std::vector<std::string> lines = splitAtEveryLineBreak(text);
+  if (lines.empty() || text::trimWhitespaceAndNewlines(lines[0]) != "---") return fallback;
+  std::size_t end = 1;
+  while (end < lines.size() && text::trimWhitespaceAndNewlines(lines[end]) != "---") ++end;
+  if (end == lines.size()) return fallback;
+  std::map<std::string, std::string> header;
+  for (std::size_t i = 1; i < end; ++i) {
+    const std::string& line = lines[i];
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    header[text::trimWhitespaceAndNewlines(std::string_view(line).substr(0, colon))] =
+        trimQuotes(text::trimWhitespaceAndNewlines(std::string_view(line).substr(colon + 1)));
+  }
+  SkillMetadata metadata = fallback;
+  if (auto name = header.find("name"); name != header.end() && !name->second.empty())
+    metadata.name = name->second;
+  if (auto description = header.find("description"); description != header.end()) {
+    metadata.description = description->second;
+  }
+  return metadata;
+}
+
+SkillMetadata SourceCandidateScan::readMetadata(const Path& skillFile, const Path& root) const {
+  const std::string fallbackName = skillFile.parent_path().filename().string();
+  const std::optional<std::string> bytes = readInside(skillFile, root, maxSkillDocumentBytes, true);
+  if (!bytes || !text::isValidUtf8(*bytes)) return {fallbackName, ""};
+  return parseMetadata(*bytes, fallbackName);
+}
+
+std::string SourceCandidateScan::detectLicense(const Path& root) const {
+  for (std::string_view name : kLicenseNames) {
+    const std::optional<std::string> bytes = readInside(root / name, root, maxLicenseProbeBytes, false);
+    if (!bytes || !text::isValidUtf8(*bytes)) continue;
+    const std::string probe = upperCasedPrefix(*bytes, licenseProbeCharacters);
+    if (probe.find("MIT LICENSE") != std::string::npos) return std::string(mitLicense);
+    if (probe.find("APACHE LICENSE") != std::string::npos) return std::string(apacheLicense);
+    if (probe.find("GNU GENERAL PUBLIC LICENSE") != std::string::npos) return std::string(gplLicense);
+    return std::string(undeterminedLicense);
+  }
+  return std::string(noLicense);
+}
+
+SourcePreviewRecord SourceCandidateScan::scan(const Path& checkout, const Uuid& previewID,
+                                              const std::string& inputURL,
+                                              const std::optional<ParsedSource>& source,
+                                              const std::string& commit,
+                                              const std::optional<std::string>& requestedRef) const {
+  const Path root = FileManager::resolve(checkout);
+  const std::string namespaceText = source ? source->namespace_ : "source";
+  const std::string canonicalURL = source ? source->canonicalURL : inputURL;
+
+  const WorkspaceUsage usage = workspaceUsage(root);
+  if (usage.files > maxFiles || usage.bytes > maxBytes) {
+    throw workspaceLimitError(usage.files, usage.bytes);
+  }
+
+  std::vector<SourceSkillCandidate> candidates;
+  std::set<std::string> visited;
+  std::vector<std::pair<Path, std::string>> pending = {{root, ""}};
+  while (!pending.empty()) {
+    const auto [folder, relativePath] = pending.back();
+    pending.pop_back();
+    if (!visited.insert(FileManager::resolve(folder).string()).second) continue;
+
+    std::vector<std::string> names = fileManager_.listNames(folder);
+    std::sort(names.begin(), names.end(), text::Less());
+
+    if (std::find(names.begin(), names.end(), kSkillDocument) != names.end() &&
+        fileManager_.statInfo(folder / kSkillDocument).type != FileType::missing) {
+      SourceSkillCandidate candidate;
+      candidate.path = relativePath.empty() ? "." : relativePath;
+      candidate.slug = relativePath.empty() ? root.filename().string() : folder.filename().string();
+      candidate.id = namespaceText + "/" + candidate.slug;
+      std::tie(candidate.category, candidate.state) = classify(candidate.path);
+      const SkillMetadata metadata = readMetadata(folder / kSkillDocument, root);
+      candidate.declaredName = metadata.name;
+      candidate.description = metadata.description;
+      try {
+        const SkillAssetCopyResult analysis =
+            SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits());
+        candidate.contentHash = analysis.contentHash;
+        candidate.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
+        candidate.bytes = analysis.bytes;
+      } catch (const SkillAssetLimitExceeded& stop) {
+        candidate.issues = {workspaceLimitError(stop).what()};
+      } catch (const SimulatedCrash&) {
+        throw;
+      } catch (const std::exception& error) {
+        candidate.issues = {error.what()};
+      }
+      candidates.push_back(std::move(candidate));
+    }
+
+    for (const std::string& name : names) {
+      if (name == kGitFolder || !text::isValidUtf8(name)) continue;
+      const Path entry = folder / name;
+      if (fileManager_.statInfo(entry).type != FileType::directory) continue;
+      if (!FileManager::isSameOrInside(FileManager::resolve(entry), root)) continue;
+      pending.emplace_back(entry, relativePath.empty() ? name : relativePath + "/" + name);
+    }
+  }
+
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const SourceSkillCandidate& a, const SourceSkillCandidate& b) {
+                     const int rankA = rankOf(a.state);
+                     const int rankB = rankOf(b.state);
+                     if (rankA != rankB) return rankA < rankB;
+                     return text::less(a.path, b.path);
+                   });
+
+  SourcePreviewRecord record;
+  record.schemaVersion = 1;
+  record.id = previewID;
+  record.inputURL = inputURL;
+  record.requestedRef = requestedRef;
+  record.canonicalURL = canonicalURL;
+  record.namespace_ = namespaceText;
+  record.resolvedCommit = commit;
+  record.createdAt = clock_();
+  record.workspacePath = root.string();
+  record.licenseEvidence = detectLicense(root);
+  for (const SourceSkillCandidate& candidate : candidates)
+    record.excludedCounts[std::string(toString(candidate.state))] += 1;
+  record.candidates = std::move(candidates);
+  record.warnings = {std::string(cloneWarning), std::string(reviewWarning)};
+  return record;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,62 @@
+#pragma once
+
+// The workspace limits of a source preview (12000 files, 512 MiB) applied to the skill-folder walks that
+// read or copy a source's content.
+//
+// The scan measures a checkout's raw listing, where a symbolic link counts as nothing. The skill-folder walk
+// follows links to folders inside the folder it walks, so a few nested folders of such links (a holding ten
+// links to b, b ten links to c, ...) make one small file appear under an exponential number of paths, and
+// hashing or copying that folder would read or write every one of them. Each walk over source content is
+// therefore bounded by the same numbers, counting every path:
+//   - sourceWalkLimits(): the limits of one walk (files and bytes as for a checkout; folders entered, as many
+//     as files), for the analysis of one candidate or one installed skill;
+//   - WorkspaceBudget: the limits shared by the copies that together make one checkout (the local preview,
+//     and the installed-skill import's folder that the local preview then copies), so the copying stops as
+//     soon as the checkout would be refused, before writing the rest.
+// workspaceLimitError(files, bytes) is the preview's error for passing them:
+// SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节").
+
+#include <cstdint>
+#include <filesystem>
+#include <utility>
+
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewError.hpp"
+
+namespace lumarc {
+
+class FileManager;
+
+SkillAssetWalkLimits sourceWalkLimits();
+
+SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes);
+
+// The error for a walk bounded by sourceWalkLimits() that stopped.
+SourcePreviewError workspaceLimitError(const SkillAssetLimitExceeded& stop);
+
+class WorkspaceBudget {
+ public:
+  // `limits`: the checkout's files and bytes, and the folders of each single copy (a seam for tests).
+  explicit WorkspaceBudget(SkillAssetWalkLimits limits = sourceWalkLimits()) : limits_(std::move(limits)) {}
+
+  // Copies the skill folder as SkillAssetCopier::copy does, within what is left of the budget, and charges
+  // the copy's files and bytes. Throws workspaceLimitError with the checkout's totals (this copy's counts
+  // up to where it stopped included) when the copy would pass a limit; the copy then leaves nothing behind.
+  // Otherwise throws as SkillAssetCopier::copy.
+  SkillAssetCopyResult copySkillFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                                       const FileManager& fileManager);
+
+  // Charges one plain file of `bytes` bytes before it is copied; throws workspaceLimitError with the totals
+  // when that passes a limit.
+  void chargeFile(std::int64_t bytes);
+
+  std::int64_t files() const noexcept { return files_; }
+  std::int64_t bytes() const noexcept { return bytes_; }
+
+ private:
+  SkillAssetWalkLimits limits_;
+  std::int64_t files_ = 0;
+  std::int64_t bytes_ = 0;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,232 @@
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+
+#include <algorithm>
+
+#include "LumarcCore/Transactions/ManagedSkillLink.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+// What the executor's parts share: roots and targets, the path checks, the hash of a target, temporary siblings
+// and the journal's reading and writing.
+
+namespace lumarc {
+
+namespace {
+
+constexpr std::string_view kSiblingPrefix = ".lumarc-";
+constexpr std::string_view kScratchPrefix = ".lumarc-scratch-";
+
+std::string withTrailingSlash(std::string text) {
+  if (text.empty() || text.back() != '/') text.push_back('/');
+  return text;
+}
+
+// A relative path appended as text: a path beginning with "/" then still lies below the root (as a URL's
+// appended component would) instead of replacing the root, and ".." components are caught by the containment
+// check on the standardised result.
+Path appendRelative(const Path& root, const std::string& relativePath) { return Path(root.string() + "/" + relativePath); }
+
+}  // namespace
+
+FileTransactionExecutor::FileTransactionExecutor(Path operationsRoot, std::optional<Path> versionsRoot,
+                                                 FileManager fileManager, Clock clock, UuidGenerator idGenerator)
+    : operationsRoot_(FileManager::standardize(operationsRoot)),
+      versionsRoot_(versionsRoot ? std::optional<Path>(FileManager::standardize(*versionsRoot)) : std::nullopt),
+      fileManager_(std::move(fileManager)),
+      clock_(clock ? std::move(clock) : Clock(systemNow)),
+      idGenerator_(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)) {}
+
+Path FileTransactionExecutor::dataRoot() const { return operationsRoot_.parent_path(); }
+
+Path FileTransactionExecutor::operationFolder(const Uuid& operationID) const {
+  return operationsRoot_ / operationID.string();
+}
+
+Path FileTransactionExecutor::journalURL(const Uuid& operationID) const {
+  return operationFolder(operationID) / "journal.json";
+}
+
+Path FileTransactionExecutor::backupURL(const Uuid& operationID, const std::string& relativePath) const {
+  return appendRelative(operationFolder(operationID) / "backup", relativePath);
+}
+
+// ---- roots and path checks ----
+
+FileTransactionExecutor::Location FileTransactionExecutor::locate(const std::optional<std::string>& scope,
+                                                                  const std::string& relativePath,
+                                                                  const Path& projectFolder) const {
+  if (!scope) return {projectFolder, appendRelative(projectFolder, relativePath)};
+  if (*scope == kProjectStateScope) {
+    if (relativePath != ProjectLockStore::manifestFileName && relativePath != ProjectLockStore::lockFileName) {
+      throw FileTransactionError::unsafeDestination(relativePath);
+    }
+    const Path stateRoot = FileManager::resolve(dataRoot());
+    const Path root = ProjectLockStore(projectFolder, stateRoot, fileManager_).directoryURL();
+    const Path target = appendRelative(root, relativePath);
+    ensureNoSymlinkInParents(target, stateRoot);
+    return {root, target};
+  }
+  throw FileTransactionError::unsafeDestination(relativePath);
+}
+
+FileTransactionExecutor::Location FileTransactionExecutor::locateChecked(const std::optional<std::string>& scope,
+                                                                         const std::string& relativePath,
+                                                                         const Path& projectFolder) const {
+  Location location = locate(scope, relativePath, projectFolder);
+  ensureInsideProject(location.target, location.root);
+  ensureNoSymlinkInParents(location.target, location.root);
+  ensureTargetIsNotSymlink(location.target);
+  return location;
+}
+
+void FileTransactionExecutor::ensureInsideProject(const Path& target, const Path& root) const {
+  const std::string prefix = withTrailingSlash(root.string());
+  if (!FileManager::standardize(target).string().starts_with(prefix)) {
+    throw FileTransactionError::unsafeDestination(target.string());
+  }
+}
+
+void FileTransactionExecutor::ensureNoSymlinkInParents(const Path& target, const Path& root) const {
+  const std::string rootText = FileManager::standardize(root).string();
+  const std::string prefix = withTrailingSlash(rootText);
+  Path current = FileManager::standardize(target).parent_path();
+  while (current.string() != rootText && current.string().starts_with(prefix)) {
+    if (fileManager_.lstatInfo(current).type == FileType::symlink) {
+      throw FileTransactionError::unsafeDestination(current.string());
+    }
+    const Path parent = current.parent_path();
+    if (parent == current) break;
+    current = parent;
+  }
+}
+
+void FileTransactionExecutor::ensureTargetIsNotSymlink(const Path& target) const {
+  if (fileManager_.lstatInfo(target).type != FileType::symlink) return;
+  if (!ManagedSkillLink::hash(target, versionsRoot_, fileManager_)) {
+    throw FileTransactionError::unsafeDestination(target.string());
+  }
+}
+
+void FileTransactionExecutor::ensureSameParent(const Path& path, const Path& as) const {
+  if (FileManager::standardize(path).parent_path() != FileManager::standardize(as).parent_path()) {
+    throw FileTransactionError::unsafeDestination(path.string());
+  }
+}
+
+// ---- the hash of a target ----
+
+namespace {
+
+void hashFolder(const FileManager& fileManager, const Path& folder, const std::string& relative,
+                std::vector<SkillAssetHashEntry>& entries) {
+  for (const std::string& name : fileManager.listNames(folder)) {
+    const Path entry = folder / name;
+    if (!text::isValidUtf8(name)) throw FileTransactionError::unsafeDestination(entry.string());
+    const std::string entryRelative = relative.empty() ? name : relative + "/" + name;
+    const FileInfo info = fileManager.lstatInfo(entry);
+    switch (info.type) {
+      case FileType::missing: break;  // gone while we looked
+      case FileType::directory: hashFolder(fileManager, entry, entryRelative, entries); break;
+      case FileType::regular:
+        entries.push_back({entryRelative, static_cast<std::uint16_t>(info.permissions == 0 ? 0644 : info.permissions & 0777),
+                           fileManager.sha256OfFile(entry)});
+        break;
+      case FileType::symlink:
+      case FileType::other: throw FileTransactionError::unsafeDestination(entry.string());
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> FileTransactionExecutor::currentContentHash(const Path& path) const {
+  if (auto linkHash = ManagedSkillLink::hash(path, versionsRoot_, fileManager_)) return linkHash;
+  switch (fileManager_.lstatInfo(path).type) {
+    case FileType::missing: return std::nullopt;
+    case FileType::directory: {
+      std::vector<SkillAssetHashEntry> entries;
+      hashFolder(fileManager_, path, "", entries);
+      return SkillAssetCopier::hashManifest(std::move(entries));
+    }
+    case FileType::regular: return fileManager_.sha256OfFile(path);
+    case FileType::symlink:  // hash() above refuses every link it does not recognise; never reached
+    case FileType::other: break;
+  }
+  // A pipe, socket or device is never read (a pipe would block) and never replaced.
+  throw FileTransactionError::unsafeDestination(path.string());
+}
+
+// ---- temporary siblings ----
+
+Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {
+  const Path standardized = FileManager::standardize(target);
+  return standardized.parent_path() / (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" +
+                                       std::string(suffix) + "-" + standardized.filename().string());
+}
+
+namespace {
+
+// Where a recorded sibling's content goes while it is deleted, and where a copy is built before it becomes a
+// recorded sibling. Whatever lies there was already judged disposable, so a crash in the middle of a long
+// delete or copy never leaves half a tree under a name that the journal vouches for.
+Path scratchOf(const Path& sibling) {
+  std::string name = sibling.filename().string();
+  name = name.starts_with(kSiblingPrefix) ? std::string(kScratchPrefix) + name.substr(kSiblingPrefix.size())
+                                          : std::string(kScratchPrefix) + name;
+  return sibling.parent_path() / name;
+}
+
+}  // namespace
+
+void FileTransactionExecutor::removeSibling(const Path& sibling) const {
+  const Path scratch = scratchOf(sibling);
+  if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);
+  switch (fileManager_.lstatInfo(sibling).type) {
+    case FileType::missing: return;
+    case FileType::directory:
+      fileManager_.moveNoReplace(sibling, scratch);
+      fileManager_.removeItem(scratch);
+      return;
+    default: fileManager_.removeItem(sibling); return;
+  }
+}
+
+void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& sibling) const {
+  const Path scratch = scratchOf(sibling);
+  if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);
+  fileManager_.copyItem(source, scratch);
+  fileManager_.moveNoReplace(scratch, sibling);
+}
+
+void FileTransactionExecutor::createParentFolders(const Path& path) const {
+  const Path parent = FileManager::standardize(path).parent_path();
+  if (fileManager_.lstatInfo(parent).type == FileType::missing) fileManager_.createDirectories(parent);
+}
+
+// ---- the journal file ----
+
+void FileTransactionExecutor::writeJournal(const FileTransactionJournal& journal,
+                                           FileTransactionJournalEncoder* encoder) const {
+  const Path folder = operationFolder(journal.operationID);
+  if (fileManager_.lstatInfo(folder).type == FileType::missing) fileManager_.createDirectories(folder);
+  fileManager_.writeAtomically(journalURL(journal.operationID),
+                               encoder ? encoder->encode(journal) : encodeFileTransactionJournal(journal));
+}
+
+FileTransactionJournal FileTransactionExecutor::loadJournal(const Uuid& operationID) const {
+  const Path path = journalURL(operationID);
+  if (fileManager_.lstatInfo(path).type == FileType::missing) {
+    throw FileTransactionError::operationNotFound(operationID.string());
+  }
+  // Only content that does not decode is "corrupt"; a journal the disk cannot give back (EIO, EACCES …) is a
+  // platform failure, so recovery reports it instead of taking it for a document it may skip.
+  const std::string bytes = fileManager_.readFile(path);
+  try {
+    return decodeFileTransactionJournal(bytes);
+  } catch (const std::exception&) {
+    throw FileTransactionError::journalCorrupt(path.string());
+  }
+}
+
+}  // namespace lumarc

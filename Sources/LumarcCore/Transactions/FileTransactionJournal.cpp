@@ -1,0 +1,162 @@
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+
+namespace lumarc {
+
+FileTransactionError::FileTransactionError(Case kind, std::string payload)
+    : LumarcCodedError(std::string(codeOf(kind)),
+                       [&] {
+                         switch (kind) {
+                           case Case::staleFile: return "目标文件在生成计划后发生变化：" + payload;
+                           case Case::unsafeDestination: return "目标路径不安全：" + payload;
+                           case Case::journalCorrupt: return "操作 journal 无法读取：" + payload;
+                           case Case::rollbackConflict: return "目标文件已漂移，不能自动回滚：" + payload;
+                           case Case::operationNotFound: return "找不到操作：" + payload;
+                           case Case::invalidStaging: return "staging 目录不完整：" + payload;
+                         }
+                         return payload;
+                       }()),
+      kind_(kind),
+      payload_(std::move(payload)) {}
+
+FileTransactionError FileTransactionError::staleFile(std::string relativePath) {
+  return {Case::staleFile, std::move(relativePath)};
+}
+FileTransactionError FileTransactionError::unsafeDestination(std::string path) {
+  return {Case::unsafeDestination, std::move(path)};
+}
+FileTransactionError FileTransactionError::journalCorrupt(std::string path) {
+  return {Case::journalCorrupt, std::move(path)};
+}
+FileTransactionError FileTransactionError::rollbackConflict(std::string relativePath) {
+  return {Case::rollbackConflict, std::move(relativePath)};
+}
+FileTransactionError FileTransactionError::operationNotFound(std::string operationID) {
+  return {Case::operationNotFound, std::move(operationID)};
+}
+FileTransactionError FileTransactionError::invalidStaging(std::string path) {
+  return {Case::invalidStaging, std::move(path)};
+}
+
+std::string_view FileTransactionError::codeOf(Case kind) noexcept {
+  switch (kind) {
+    case Case::staleFile: return "PLAN_STALE";
+    case Case::unsafeDestination: return "PATH_OUTSIDE_ROOT";
+    case Case::journalCorrupt: return "RECOVERY_REQUIRED";
+    case Case::rollbackConflict: return "ROLLBACK_CONFLICT";
+    case Case::operationNotFound: return "OPERATION_NOT_FOUND";
+    case Case::invalidStaging: return "STAGING_INVALID";
+  }
+  return "";
+}
+
+bool FileTransactionJournalState::isUnfinished(std::string_view state) noexcept {
+  return state == applying || state == failed || state == rollingBack;
+}
+
+void to_json(Json& json, const FileTransactionStep& step) {
+  json = Json::object();
+  json::setOptional(json, "scope", step.scope);
+  json["relativePath"] = step.relativePath;
+  json["action"] = step.action;
+  json::setOptional(json, "beforeHash", step.beforeHash);
+  json::setOptional(json, "afterHash", step.afterHash);
+  json["state"] = step.state;
+  json::setOptional(json, "temporaryPath", step.temporaryPath);
+  json::setOptional(json, "displacedPath", step.displacedPath);
+  json::setOptional(json, "restorePath", step.restorePath);
+  json::setOptional(json, "discardedPath", step.discardedPath);
+}
+
+void from_json(const Json& json, FileTransactionStep& step) {
+  step.scope = json::optionalField<std::string>(json, "scope");
+  step.relativePath = json::field<std::string>(json, "relativePath");
+  step.action = json::field<std::string>(json, "action");
+  step.beforeHash = json::optionalField<std::string>(json, "beforeHash");
+  step.afterHash = json::optionalField<std::string>(json, "afterHash");
+  step.state = json::field<std::string>(json, "state");
+  step.temporaryPath = json::optionalField<std::string>(json, "temporaryPath");
+  step.displacedPath = json::optionalField<std::string>(json, "displacedPath");
+  step.restorePath = json::optionalField<std::string>(json, "restorePath");
+  step.discardedPath = json::optionalField<std::string>(json, "discardedPath");
+}
+
+void to_json(Json& json, const FileTransactionJournal& journal) {
+  json = Json::object();
+  json["operationID"] = json::encode(journal.operationID);
+  json["projectPath"] = journal.projectPath;
+  json["planID"] = json::encode(journal.planID);
+  json["planDigest"] = journal.planDigest;
+  json["createdAt"] = json::encode(journal.createdAt);
+  json["state"] = journal.state;
+  Json steps = Json::array();
+  for (const auto& step : journal.steps) steps.push_back(Json(step));
+  json["steps"] = std::move(steps);
+  if (journal.ownershipReceipt) json["ownershipReceipt"] = Json(*journal.ownershipReceipt);
+  json::setOptional(json, "metadata", journal.metadata);
+}
+
+void from_json(const Json& json, FileTransactionJournal& journal) {
+  journal.operationID = json::field<Uuid>(json, "operationID");
+  journal.projectPath = json::field<std::string>(json, "projectPath");
+  journal.planID = json::field<Uuid>(json, "planID");
+  journal.planDigest = json::field<std::string>(json, "planDigest");
+  journal.createdAt = json::field<Date>(json, "createdAt");
+  journal.state = json::field<std::string>(json, "state");
+  journal.steps = json::field<std::vector<FileTransactionStep>>(json, "steps");
+  journal.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
+  journal.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");
+}
+
+std::string encodeFileTransactionJournal(const FileTransactionJournal& journal) {
+  return json::writePrettySorted(Json(journal), false);
+}
+
+std::string FileTransactionJournalEncoder::encode(const FileTransactionJournal& journal) {
+  // "steps" sorts last, so the journal without steps ends in its empty array; the steps' texts go in its place,
+  // one level deeper.
+  static constexpr std::string_view kEmptySteps = "\n  \"steps\" : []\n}";
+  FileTransactionJournal head = journal;
+  head.steps.clear();
+  if (!head_ || !(*head_ == head)) {
+    std::string text = json::writePrettySorted(Json(head), false);
+    if (!std::string_view(text).ends_with(kEmptySteps)) {
+      head_.reset();
+      return encodeFileTransactionJournal(journal);
+    }
+    text.resize(text.size() - 4);  // without "[]\n}"
+    headText_ = std::move(text);
+    head_ = std::move(head);
+  }
+  if (journal.steps.empty()) return headText_ + "[]\n}";
+
+  steps_.resize(journal.steps.size());
+  std::size_t size = headText_.size() + 8;
+  for (std::size_t index = 0; index < journal.steps.size(); ++index) {
+    auto& [step, text] = steps_[index];
+    if (text.empty() || !(step == journal.steps[index])) {
+      step = journal.steps[index];
+      text.clear();
+      for (const char c : json::writePrettySorted(Json(step), false)) {
+        text.push_back(c);
+        if (c == '\n') text.append("    ");
+      }
+    }
+    size += text.size() + 6;
+  }
+  std::string bytes;
+  bytes.reserve(size);
+  bytes += headText_;
+  bytes += "[\n    ";
+  for (std::size_t index = 0; index < journal.steps.size(); ++index) {
+    if (index > 0) bytes += ",\n    ";
+    bytes += steps_[index].second;
+  }
+  bytes += "\n  ]\n}";
+  return bytes;
+}
+
+FileTransactionJournal decodeFileTransactionJournal(std::string_view bytes) {
+  return json::decode<FileTransactionJournal>(json::parse(bytes));
+}
+
+}  // namespace lumarc

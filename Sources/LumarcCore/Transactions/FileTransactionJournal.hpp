@@ -1,0 +1,177 @@
+#pragma once
+
+// The records of a file transaction and the file form of its journal.
+//
+// Every plan that writes files is carried out as one transaction by FileTransactionExecutor
+// (FileTransaction.hpp). Its operation folder is `<operationsRoot>/<OPERATION ID>/` (upper-case UUID) and holds
+// `journal.json` and `backup/<relativePath>` (a copy of every target the transaction replaces or removes; the
+// scope is not part of that path). The journal is rewritten after every change of state, so rollback and
+// start-up recovery can work from it alone.
+//
+// Journal states (FileTransactionJournalState):
+//   "applying"            apply under way, or interrupted                        unfinished
+//   "applied"             every step applied; can still be rolled back on request final for recovery
+//   "failed-rolled-back"  apply failed and its rollback completed                 final
+//   "failed"              apply failed and its rollback threw                     unfinished
+//   "rolling-back"        a rollback is under way, or was interrupted             unfinished
+//   "rolled-back"         the transaction was undone                              final
+//   "recovered"           never written; read as finished                         final
+// Step states (FileTransactionStepState): "pending" -> "staged" -> "old-moved" (when old content was moved
+// aside) -> "applied"; under rollback "restoring" -> "rolled-back".
+//
+// Temporary siblings lie beside their target and are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the
+// suffix being "staged" and "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded"
+// during rollback.
+//
+// `journal.json`: the journal object, pretty-printed, keys sorted, "/" unescaped, ISO dates, upper-case UUIDs,
+// no final line feed; absent optionals are left out. Decoding requires every non-optional key, reads a missing
+// or null optional key as absent, ignores unknown keys, and throws JsonDecodeError otherwise.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Transactions/ProjectOwnership.hpp"
+#include "LumarcCore/Support/IsoDate.hpp"
+#include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+
+namespace lumarc {
+
+// The error of the file-transaction executor. Every case carries one string; the message is the case's Chinese
+// prefix followed directly by it. Two errors are equal when case and payload are equal.
+class FileTransactionError : public LumarcCodedError {
+ public:
+  enum class Case { staleFile, unsafeDestination, journalCorrupt, rollbackConflict, operationNotFound, invalidStaging };
+
+  static FileTransactionError staleFile(std::string relativePath);       // "PLAN_STALE"
+  static FileTransactionError unsafeDestination(std::string path);       // "PATH_OUTSIDE_ROOT"
+  static FileTransactionError journalCorrupt(std::string path);          // "RECOVERY_REQUIRED"
+  static FileTransactionError rollbackConflict(std::string relativePath);// "ROLLBACK_CONFLICT"
+  static FileTransactionError operationNotFound(std::string operationID);// "OPERATION_NOT_FOUND"
+  static FileTransactionError invalidStaging(std::string path);          // "STAGING_INVALID"
+
+  static std::string_view codeOf(Case kind) noexcept;
+
+  Case kind() const noexcept { return kind_; }
+  const std::string& payload() const noexcept { return payload_; }
+
+  bool operator==(const FileTransactionError& other) const noexcept {
+    return kind_ == other.kind_ && payload_ == other.payload_;
+  }
+
+ private:
+  FileTransactionError(Case kind, std::string payload);
+
+  Case kind_;
+  std::string payload_;
+};
+
+namespace FileTransactionJournalState {
+inline constexpr std::string_view applying = "applying";
+inline constexpr std::string_view applied = "applied";
+inline constexpr std::string_view failedRolledBack = "failed-rolled-back";
+inline constexpr std::string_view failed = "failed";
+inline constexpr std::string_view rollingBack = "rolling-back";
+inline constexpr std::string_view rolledBack = "rolled-back";
+inline constexpr std::string_view recovered = "recovered";
+// "applying", "failed" and "rolling-back": a transaction that recovery has to roll back.
+bool isUnfinished(std::string_view state) noexcept;
+}  // namespace FileTransactionJournalState
+
+namespace FileTransactionStepState {
+inline constexpr std::string_view pending = "pending";
+inline constexpr std::string_view staged = "staged";
+inline constexpr std::string_view oldMoved = "old-moved";
+inline constexpr std::string_view applied = "applied";
+inline constexpr std::string_view restoring = "restoring";
+inline constexpr std::string_view rolledBack = "rolled-back";
+}  // namespace FileTransactionStepState
+
+// The scope of the project's state files in the data directory.
+inline constexpr std::string_view kProjectStateScope = "project-state";
+
+// One file or folder a transaction changes.
+struct FileTransactionStep {
+  std::optional<std::string> scope;  // absent: relative to the project folder; "project-state": the state folder
+  std::string relativePath;          // "/"-separated
+  std::string action;                // "add", "update" or "remove"
+  std::optional<std::string> beforeHash;  // absent: the target did not exist
+  std::optional<std::string> afterHash;   // absent for "remove"
+  std::string state;
+  std::optional<std::string> temporaryPath;  // the "staged" sibling (add, update)
+  std::optional<std::string> displacedPath;  // the "previous" (add, update) or "removed" (remove) sibling
+  std::optional<std::string> restorePath;    // rollback's "restore" sibling
+  std::optional<std::string> discardedPath;  // rollback's "discarded" sibling
+
+  FileTransactionStep() = default;
+  // The scope comes last here although it is the first field; restorePath and discardedPath start absent.
+  FileTransactionStep(std::string relativePath, std::string action, std::optional<std::string> beforeHash,
+                      std::optional<std::string> afterHash, std::string state,
+                      std::optional<std::string> temporaryPath = std::nullopt,
+                      std::optional<std::string> displacedPath = std::nullopt,
+                      std::optional<std::string> scope = std::nullopt)
+      : scope(std::move(scope)),
+        relativePath(std::move(relativePath)),
+        action(std::move(action)),
+        beforeHash(std::move(beforeHash)),
+        afterHash(std::move(afterHash)),
+        state(std::move(state)),
+        temporaryPath(std::move(temporaryPath)),
+        displacedPath(std::move(displacedPath)) {}
+
+  bool operator==(const FileTransactionStep&) const = default;
+};
+
+// The journal of one operation.
+struct FileTransactionJournal {
+  Uuid operationID;
+  std::string projectPath;  // resolved and standardised at apply time
+  Uuid planID;
+  std::string planDigest;
+  Date createdAt{};
+  std::string state;
+  std::vector<FileTransactionStep> steps;  // one per planned change, in plan order
+  std::optional<ProjectOwnershipReceipt> ownershipReceipt;
+  std::optional<std::map<std::string, std::string>> metadata;
+
+  bool operator==(const FileTransactionJournal&) const = default;
+};
+
+// What a successful apply returns.
+struct TransactionResult {
+  Uuid operationID;
+  std::filesystem::path journalURL;       // <operationsRoot>/<OPERATION ID>/journal.json
+  std::vector<std::string> changedPaths;  // relative path, or the absolute state-file path for "project-state"
+
+  bool operator==(const TransactionResult&) const = default;
+};
+
+void to_json(Json& json, const FileTransactionStep& step);
+void from_json(const Json& json, FileTransactionStep& step);
+void to_json(Json& json, const FileTransactionJournal& journal);
+void from_json(const Json& json, FileTransactionJournal& journal);
+
+// The bytes of journal.json for a journal, and the journal of such bytes (JsonDecodeError when they are not one).
+std::string encodeFileTransactionJournal(const FileTransactionJournal& journal);
+FileTransactionJournal decodeFileTransactionJournal(std::string_view bytes);
+
+// Gives the same bytes as encodeFileTransactionJournal, reusing the text of each step, and of the rest of the
+// journal, that is unchanged since its previous call: an apply rewrites its journal after every state change,
+// and encoding hundreds of unchanged steps each time would cost more than writing the file.
+class FileTransactionJournalEncoder {
+ public:
+  std::string encode(const FileTransactionJournal& journal);
+
+ private:
+  std::optional<FileTransactionJournal> head_;  // the journal without its steps
+  std::string headText_;                        // its bytes up to the steps' array
+  std::vector<std::pair<FileTransactionStep, std::string>> steps_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,71 @@
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/TransactionFolderLock.hpp"
+
+// Rollback of a finished operation on request, and start-up recovery of every unfinished one.
+
+namespace lumarc {
+
+std::vector<std::string> FileTransactionExecutor::rollback(const Uuid& operationID) const {
+  const DataRootLock lock(dataRoot());
+  return rollback(operationID, lock);
+}
+
+std::vector<std::string> FileTransactionExecutor::rollback(const Uuid& operationID,
+                                                           const DataRootLock& /*held*/) const {
+  loadJournal(operationID);  // a missing or unreadable journal is reported before anything else
+  const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
+  if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
+  // Read again under the lock: the journal may have moved on while its holder finished.
+  return rollbackLocked(loadJournal(operationID));
+}
+
+std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations() const {
+  const DataRootLock lock(dataRoot());
+  return recoverPendingOperations(lock);
+}
+
+std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRootLock& held) const {
+  RecoveryReport report = recoverPendingOperationsReport(held);
+  if (!report.failures.empty()) std::rethrow_exception(report.failures.front().error);
+  return report.recovered;
+}
+
+RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& /*held*/) const {
+  RecoveryReport report;
+  if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) return report;
+
+  for (const std::string& name : fileManager_.listNames(operationsRoot_)) {
+    if (name.starts_with(".")) continue;
+    const auto operationID = Uuid::parse(name);
+    if (!operationID) continue;
+    try {
+      if (!FileTransactionJournalState::isUnfinished(loadJournal(*operationID).state)) continue;
+    } catch (const FileTransactionError&) {
+      continue;  // no journal (a plugin operation) or one that does not decode: not a file transaction to recover
+    } catch (const PlatformError&) {
+      // A journal that cannot be read may belong to a half-applied transaction: report it, go on with the rest.
+      report.failures.push_back({*operationID, std::current_exception()});
+      continue;
+    }
+
+    try {
+      const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(*operationID));
+      if (!folderLock) {
+        report.inProgress.push_back(*operationID);
+        continue;
+      }
+      const FileTransactionJournal journal = loadJournal(*operationID);
+      if (!FileTransactionJournalState::isUnfinished(journal.state)) continue;  // its holder finished meanwhile
+      rollbackLocked(journal);
+      report.recovered.push_back(*operationID);
+    } catch (const SimulatedCrash&) {
+      throw;
+    } catch (...) {
+      // One journal that cannot be rolled back must not hide the others.
+      report.failures.push_back({*operationID, std::current_exception()});
+    }
+  }
+  return report;
+}
+
+}  // namespace lumarc

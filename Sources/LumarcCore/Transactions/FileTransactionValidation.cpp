@@ -1,0 +1,66 @@
+#include <set>
+
+#include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+
+// The check of a whole plan against the disk before anything is written.
+
+namespace lumarc {
+
+namespace {
+
+// Where a change's backup and staged copy live, relative to the operation's backup folder and to the staging
+// folder. Neither includes the scope, so two changes with the same key would overwrite each other's backup
+// (and share one staged copy).
+std::string backupKey(const std::string& relativePath) {
+  return std::filesystem::path(relativePath).lexically_normal().string();
+}
+
+}  // namespace
+
+void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& stagingRoot,
+                                       const Path& projectRoot) const {
+  if (plan.metadata && !plan.metadata->empty()) {
+    const auto planType = plan.metadata->find("planType");
+    if (planType != plan.metadata->end() && planType->second == kPlanTypeSkillDeployment) {
+      const auto storage = plan.metadata->find("projectStateStorage");
+      if (storage == plan.metadata->end() || storage->second != "application-v1") throw DeploymentError::invalidPlan();
+    }
+  }
+
+  if (!fileManager_.isDirectoryFollowingLinks(projectRoot)) {
+    throw FileTransactionError::unsafeDestination(projectRoot.string());
+  }
+  if (plan.changes.empty()) throw FileTransactionError::invalidStaging(stagingRoot.string());
+
+  std::set<std::string> keys;
+  for (const PlannedChange& change : plan.changes) {
+    const Location location = locateChecked(change.scope, change.relativePath, projectRoot);
+    if (!keys.insert(backupKey(change.relativePath)).second) {
+      throw FileTransactionError::invalidStaging(change.relativePath);
+    }
+    if (currentContentHash(location.target) != change.beforeHash) {
+      throw FileTransactionError::staleFile(change.relativePath);
+    }
+    if (change.action == "remove") {
+      if (!change.beforeHash || change.afterHash) throw FileTransactionError::invalidStaging(change.relativePath);
+      continue;
+    }
+    if ((change.action != "add" && change.action != "update") || !change.afterHash) {
+      throw FileTransactionError::invalidStaging(change.relativePath);
+    }
+    const Path staged = Path(stagingRoot.string() + "/" + change.relativePath);
+    if (fileManager_.statInfo(staged).type == FileType::missing || currentContentHash(staged) != change.afterHash) {
+      throw FileTransactionError::invalidStaging(staged.string());
+    }
+  }
+
+  for (const PlannedObservation& observation : plan.observations.value_or(std::vector<PlannedObservation>{})) {
+    const Location location = locateChecked(observation.scope, observation.relativePath, projectRoot);
+    if (currentContentHash(location.target) != observation.contentHash) {
+      throw FileTransactionError::staleFile(observation.relativePath);
+    }
+  }
+}
+
+}  // namespace lumarc

@@ -1,0 +1,104 @@
+#pragma once
+
+// Managed blocks: the only text the system owns inside Markdown rule files that users also edit by hand
+// (AGENTS.md, CLAUDE.md, the hosts' user-level rule files). A block is the text between two marker lines:
+//
+//   <!-- lumarc:begin id=project-rules schema=1 -->
+//   ...body...
+//   <!-- lumarc:end id=project-rules -->
+//
+// Everything outside the markers belongs to the user and comes back byte for byte. These are pure text
+// functions: callers pass the current content in (empty for a missing file) and put the result into a
+// planned change. Lines are split at "\n" only, so a "\r" stays part of its line. A marker line is recognised
+// after trimming white space and line breaks (indentation and a trailing "\r" are ignored); anything else,
+// including marker-like text with other letter case or extra text on its line, is ordinary text.
+//
+// Before any edit the whole text is validated, every block and not only the one asked for, so a file with
+// damaged markers is never edited further. All failures throw ManagedBlockError before a result exists.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Records/LumarcCodedError.hpp"
+
+namespace lumarc {
+
+// The result of an edit.
+struct ManagedBlockChange {
+  std::string content;  // the new full text
+  bool changed = false;  // the new text differs from the input
+  bool wasInserted = false;  // a new block was appended rather than an existing one replaced or removed
+
+  bool operator==(const ManagedBlockChange&) const = default;
+};
+
+class ManagedBlockError : public LumarcCodedError {
+ public:
+  enum class Case { duplicateBegin, duplicateEnd, endWithoutBegin, mismatchedEnd, nestedBegin, missingEnd,
+                    nestedMarkerInBody };
+
+  static ManagedBlockError duplicateBegin(std::string id);
+  static ManagedBlockError duplicateEnd(std::string id);  // part of the type; no operation raises it
+  static ManagedBlockError endWithoutBegin(std::string id);
+  static ManagedBlockError mismatchedEnd(std::string expected, std::string actual);
+  static ManagedBlockError nestedBegin(std::string id);
+  static ManagedBlockError missingEnd(std::string id);
+  static ManagedBlockError nestedMarkerInBody();
+
+  Case kind() const noexcept { return kind_; }
+  // The block id (for mismatchedEnd: the open block's id); empty for nestedMarkerInBody.
+  const std::string& id() const noexcept { return id_; }
+  // mismatchedEnd only: the id of the end marker that closed the open block.
+  const std::string& actual() const noexcept { return actual_; }
+
+  bool operator==(const ManagedBlockError& other) const noexcept {
+    return kind_ == other.kind_ && id_ == other.id_ && actual_ == other.actual_;
+  }
+
+ private:
+  ManagedBlockError(Case kind, std::string id, std::string actual = {});
+
+  Case kind_;
+  std::string id_;
+  std::string actual_;
+};
+
+struct ManagedBlocks {
+  // One validated block: its id and the indexes of its marker lines in the text's line list.
+  struct BlockRange {
+    std::string id;
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    bool operator==(const BlockRange&) const = default;
+  };
+
+  // "<!-- lumarc:begin id=<id> schema=<schema> -->" and "<!-- lumarc:end id=<id> -->", without a newline.
+  static std::string beginMarker(std::string_view id, int schema);
+  static std::string endMarker(std::string_view id);
+
+  // The lines strictly between the markers of the first block `id`, joined with "\n" and not trimmed ("" for
+  // an empty block); nothing when there is no such block. `schema` is not used.
+  static std::optional<std::string> extract(std::string_view original, std::string_view id, int schema);
+
+  // Replaces block `id` (its marker lines become canonical, with this schema) or appends a new block after a
+  // "\n" when the text does not already end with one. No newline follows the appended end marker. A body that
+  // contains "lumarc:begin" or "lumarc:end" anywhere is refused (nestedMarkerInBody) before the text is read.
+  static ManagedBlockChange upsert(std::string_view original, std::string_view id, std::string_view body,
+                                   int schema);
+
+  // Deletes block `id` with its markers and at most one blank line next to it (the one after, else the one
+  // before). A text that is then blank becomes "". An absent block leaves the text unchanged. `schema` is not
+  // used.
+  static ManagedBlockChange remove(std::string_view original, std::string_view id, int schema);
+
+  // The parser shared by the edits: every block of the text in text order, or the first damage found.
+  static std::vector<BlockRange> validatedBlocks(const std::vector<std::string>& lines);
+
+  // Splitting at "\n" only (an empty text is one empty line) and joining with "\n" give an unedited text back.
+  static std::vector<std::string> splitLines(std::string_view text);
+  static std::string joinLines(const std::vector<std::string>& lines, std::size_t from, std::size_t to);
+};
+
+}  // namespace lumarc

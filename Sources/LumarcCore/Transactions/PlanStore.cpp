@@ -1,0 +1,241 @@
+#include "LumarcCore/Transactions/PlanStore.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+
+namespace lumarc {
+namespace {
+
+constexpr std::string_view kRecordFileName = "plan.json";
+
+struct CaseText {
+  std::string_view code;
+  std::string_view message;
+};
+
+CaseText textOf(DeploymentPlanStoreError::Case kind) noexcept {
+  using C = DeploymentPlanStoreError::Case;
+  switch (kind) {
+    case C::planNotFound: return {"PLAN_NOT_FOUND", "找不到变更计划："};
+    case C::expired: return {"PLAN_EXPIRED", "变更计划已过期，请重新生成："};
+    case C::approvalRequired: return {"APPROVAL_REQUIRED", "变更计划尚未获得本机人工批准："};
+    case C::alreadyApplied: return {"PLAN_ALREADY_APPLIED", "变更计划已经执行，不能重复应用："};
+    case C::invalidState: return {"PLAN_INVALID_STATE", "计划状态不允许当前操作："};
+    case C::corruptRecord: return {"PLAN_RECORD_CORRUPT", "计划记录无法读取："};
+    case C::digestMismatch: return {"PLAN_DIGEST_MISMATCH", "计划内容与提交的 digest 不一致。"};
+  }
+  assert(false && "unknown DeploymentPlanStoreError case");
+  return {"PLAN_INVALID_STATE", "计划状态不允许当前操作："};
+}
+
+std::string messageOf(DeploymentPlanStoreError::Case kind, const std::optional<std::string>& payload) {
+  std::string message(textOf(kind).message);
+  if (payload) message += *payload;
+  return message;
+}
+
+}  // namespace
+
+// ---- approval state ----
+
+std::string_view toString(DeploymentApprovalState state) noexcept {
+  switch (state) {
+    case DeploymentApprovalState::pending: return "pending";
+    case DeploymentApprovalState::approved: return "approved";
+    case DeploymentApprovalState::applied: return "applied";
+  }
+  return "pending";
+}
+
+std::optional<DeploymentApprovalState> parseDeploymentApprovalState(std::string_view text) noexcept {
+  for (auto state : {DeploymentApprovalState::pending, DeploymentApprovalState::approved,
+                     DeploymentApprovalState::applied}) {
+    if (toString(state) == text) return state;
+  }
+  return std::nullopt;
+}
+
+void to_json(Json& json, DeploymentApprovalState state) { json = std::string(toString(state)); }
+
+void from_json(const Json& json, DeploymentApprovalState& state) {
+  const auto text = json::decode<std::string>(json);
+  const auto parsed = parseDeploymentApprovalState(text);
+  if (!parsed) throw JsonDecodeError("", "not an approval state: " + text);
+  state = *parsed;
+}
+
+// ---- stored record ----
+
+void to_json(Json& json, const StoredDeploymentPlan& stored) {
+  json = Json::object();
+  json["schemaVersion"] = stored.schemaVersion;
+  json["plan"] = Json(stored.plan);
+  json["expiresAt"] = json::encode(stored.expiresAt);
+  json["stagingPath"] = stored.stagingPath;
+  json["approvalState"] = Json(stored.approvalState);
+  json::setOptional(json, "approvedAt", stored.approvedAt);
+  json::setOptional(json, "operationID", stored.operationID);
+}
+
+void from_json(const Json& json, StoredDeploymentPlan& stored) {
+  json::requireObject(json, "StoredDeploymentPlan");
+  StoredDeploymentPlan decoded;
+  decoded.schemaVersion = json::field<std::int64_t>(json, "schemaVersion");
+  decoded.plan = json::field<DeploymentPlan>(json, "plan");
+  decoded.expiresAt = json::field<Date>(json, "expiresAt");
+  decoded.stagingPath = json::field<std::string>(json, "stagingPath");
+  decoded.approvalState = json::field<DeploymentApprovalState>(json, "approvalState");
+  decoded.approvedAt = json::optionalField<Date>(json, "approvedAt");
+  decoded.operationID = json::optionalField<Uuid>(json, "operationID");
+  stored = std::move(decoded);
+}
+
+// ---- error ----
+
+DeploymentPlanStoreError::DeploymentPlanStoreError(Case kind, std::optional<std::string> payload)
+    : LumarcCodedError(std::string(textOf(kind).code), messageOf(kind, payload)),
+      kind_(kind),
+      payload_(std::move(payload)) {}
+
+DeploymentPlanStoreError DeploymentPlanStoreError::planNotFound(std::string planID) {
+  return {Case::planNotFound, std::move(planID)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::expired(std::string planID) {
+  return {Case::expired, std::move(planID)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::approvalRequired(std::string planID) {
+  return {Case::approvalRequired, std::move(planID)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::alreadyApplied(std::string planID) {
+  return {Case::alreadyApplied, std::move(planID)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::invalidState(std::string reason) {
+  return {Case::invalidState, std::move(reason)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::corruptRecord(std::string path) {
+  return {Case::corruptRecord, std::move(path)};
+}
+DeploymentPlanStoreError DeploymentPlanStoreError::digestMismatch() { return {Case::digestMismatch, std::nullopt}; }
+
+std::string_view DeploymentPlanStoreError::codeOf(Case kind) noexcept { return textOf(kind).code; }
+
+// ---- store ----
+
+DeploymentPlanStore::DeploymentPlanStore(Path rootURL, FileManager fileManager, Clock clock)
+    : rootURL_(std::move(rootURL)), fileManager_(std::move(fileManager)), clock_(std::move(clock)) {
+  assert(clock_ && "a plan store needs a clock");
+}
+
+Path DeploymentPlanStore::defaultRootURL() { return LumarcRuntimePaths::standardApplicationSupportRoot() / "plans"; }
+
+Path DeploymentPlanStore::dataRoot() const { return FileManager::standardize(rootURL_).parent_path(); }
+
+Path DeploymentPlanStore::recordPath(const Uuid& id) const { return rootURL_ / id.string() / kRecordFileName; }
+
+StoredDeploymentPlan DeploymentPlanStore::read(const Uuid& id) const {
+  const Path path = recordPath(id);
+  if (!fileManager_.exists(path)) throw DeploymentPlanStoreError::planNotFound(id.string());
+  std::string bytes;
+  try {
+    bytes = fileManager_.readFile(path);
+  } catch (const PlatformError&) {
+    throw DeploymentPlanStoreError::corruptRecord(path.string());
+  }
+  try {
+    return json::decode<StoredDeploymentPlan>(json::parse(bytes));
+  } catch (const JsonDecodeError&) {
+    throw DeploymentPlanStoreError::corruptRecord(path.string());
+  } catch (const Json::exception&) {
+    throw DeploymentPlanStoreError::corruptRecord(path.string());
+  }
+}
+
+void DeploymentPlanStore::write(const StoredDeploymentPlan& stored) const {
+  const Path folder = rootURL_ / stored.id().string();
+  fileManager_.createDirectories(folder);
+  const std::string bytes = json::writePrettySorted(Json(stored), /*finalNewline=*/false);
+  fileManager_.writeAtomically(folder / kRecordFileName, bytes);
+}
+
+StoredDeploymentPlan DeploymentPlanStore::save(const DeploymentPlan& plan, const std::string& stagingPath,
+                                               std::optional<Date> expiresAt) const {
+  StoredDeploymentPlan stored;
+  stored.schemaVersion = 1;
+  stored.plan = plan;
+  stored.expiresAt = expiresAt ? *expiresAt : clock_() + kDefaultLifetime;
+  stored.stagingPath = stagingPath;
+  stored.approvalState = DeploymentApprovalState::pending;
+  write(stored);
+  return stored;
+}
+
+StoredDeploymentPlan DeploymentPlanStore::load(const Uuid& id) const { return read(id); }
+
+std::vector<StoredDeploymentPlan> DeploymentPlanStore::list() const {
+  if (!fileManager_.exists(rootURL_)) return {};
+  std::vector<StoredDeploymentPlan> records;
+  for (const std::string& name : fileManager_.listNames(rootURL_)) {
+    if (name.empty() || name.front() == '.') continue;
+    const auto id = Uuid::parse(name);
+    if (!id) continue;
+    records.push_back(read(*id));
+  }
+  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+    return a.plan.createdAt > b.plan.createdAt;
+  });
+  return records;
+}
+
+StoredDeploymentPlan DeploymentPlanStore::approve(const Uuid& id, const std::string& digest) const {
+  // Without the lock, an approval that read "pending" before an apply finished could write "approved" over
+  // "applied" and open the plan to a second apply.
+  const DataRootLock lock(dataRoot());
+  StoredDeploymentPlan stored = read(id);
+  if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
+  if (stored.isExpired(clock_())) throw DeploymentPlanStoreError::expired(id.string());
+  switch (stored.approvalState) {
+    case DeploymentApprovalState::approved: return stored;
+    case DeploymentApprovalState::applied: throw DeploymentPlanStoreError::alreadyApplied(id.string());
+    case DeploymentApprovalState::pending: break;
+  }
+  stored.approvalState = DeploymentApprovalState::approved;
+  stored.approvedAt = clock_();
+  write(stored);
+  return stored;
+}
+
+StoredDeploymentPlan DeploymentPlanStore::markApplied(const Uuid& id, const std::string& digest,
+                                                      const Uuid& operationID) const {
+  StoredDeploymentPlan stored = read(id);
+  if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
+  switch (stored.approvalState) {
+    case DeploymentApprovalState::pending: throw DeploymentPlanStoreError::approvalRequired(id.string());
+    case DeploymentApprovalState::applied:
+      if (stored.operationID == operationID) return stored;
+      throw DeploymentPlanStoreError::alreadyApplied(id.string());
+    case DeploymentApprovalState::approved: break;
+  }
+  // No expiry check here: the apply gate checked it, and the change is already on disk.
+  stored.approvalState = DeploymentApprovalState::applied;
+  stored.operationID = operationID;
+  write(stored);
+  return stored;
+}
+
+StoredDeploymentPlan DeploymentPlanStore::requireApprovedForApply(const Uuid& id, const std::string& digest) const {
+  StoredDeploymentPlan stored = read(id);
+  if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
+  switch (stored.approvalState) {
+    case DeploymentApprovalState::applied: throw DeploymentPlanStoreError::alreadyApplied(id.string());
+    case DeploymentApprovalState::pending: throw DeploymentPlanStoreError::approvalRequired(id.string());
+    case DeploymentApprovalState::approved: break;
+  }
+  if (stored.isExpired(clock_())) throw DeploymentPlanStoreError::expired(id.string());
+  return stored;
+}
+
+}  // namespace lumarc

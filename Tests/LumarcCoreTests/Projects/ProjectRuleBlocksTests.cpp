@@ -1,0 +1,157 @@
+#include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
+#include "LumarcCore/Records/ProjectLock.hpp"
+#include "LumarcCore/Library/SkillObjectStore.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DeploymentWorld;
+using testing::changeAt;
+using testing::kRulesBegin;
+using testing::kRulesEnd;
+using testing::outcomeOf;
+using testing::readFile;
+using testing::writeFile;
+
+std::string staged(const DeploymentWorld& world, const DeploymentPlan& plan, const std::string& path) {
+  return readFile(world.dataRoot / "staging" / plan.id.string() / path);
+}
+
+TEST(ProjectRuleBody, FragmentsJoinedInOrderAndTrimmed) {
+  EXPECT_EQ(ProjectRuleBlocks::ruleBody({{"a", "\n  First.\n"}, {"b", "Second.  \n\n"}}), "First.\n\n\nSecond.");
+  EXPECT_EQ(ProjectRuleBlocks::ruleBody({}), "");
+  EXPECT_EQ(ProjectRuleBlocks::ruleBody({{"a", " \n\t"}}), "");
+}
+
+class ProjectRuleBlocksTest : public ::testing::Test {
+ protected:
+  DeploymentRequest rules(std::vector<std::string> instructions, std::vector<std::string> agents = {"codex"}) {
+    return world.request({}, std::move(instructions), std::move(agents));
+  }
+
+  DeploymentWorld world;
+};
+
+TEST_F(ProjectRuleBlocksTest, BlockIsAppendedReplacedAndRemovedKeepingTheUserText) {
+  world.fragments = {{"a", "Alpha rule.\n"}, {"b", "Beta rule.\n"}};
+  const DeploymentPlan added = world.plan(rules({"b", "a"}));
+  const PlannedChange* change = changeAt(added, "AGENTS.md");
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->action, "add");
+  EXPECT_EQ(change->beforeHash, std::nullopt);
+  EXPECT_EQ(change->unifiedDiff, "追加受管块 project-rules");
+  EXPECT_EQ(staged(world, added, "AGENTS.md"), kRulesBegin + "\nAlpha rule.\n\n\nBeta rule.\n" + kRulesEnd);
+  EXPECT_EQ(added.ownershipReceipt->ruleHashes->at("AGENTS.md#project-rules"),
+            SkillAssetCopier::sha256("Alpha rule.\n\n\nBeta rule."));
+  world.apply(added);
+
+  const std::string userText = "# Mine\n\nHand-written.\n";
+  writeFile(world.project / "AGENTS.md", userText + readFile(world.project / "AGENTS.md") + "\nAfter.\n");
+  const std::string before = readFile(world.project / "AGENTS.md");
+  // The user's edit outside the block is not drift.
+  const DeploymentPlan replaced = world.plan(rules({"a"}));
+  change = changeAt(replaced, "AGENTS.md");
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->action, "update");
+  EXPECT_EQ(change->beforeHash, SkillAssetCopier::sha256(before));
+  EXPECT_EQ(change->unifiedDiff, "替换受管块 project-rules");
+  EXPECT_EQ(staged(world, replaced, "AGENTS.md"),
+            userText + kRulesBegin + "\nAlpha rule.\n" + kRulesEnd + "\nAfter.\n");
+  world.apply(replaced);
+
+  const DeploymentPlan removed = world.plan(rules({}));
+  change = changeAt(removed, "AGENTS.md");
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->unifiedDiff, "移除受管块 project-rules");
+  EXPECT_EQ(staged(world, removed, "AGENTS.md"), userText + "After.\n");
+  EXPECT_FALSE(removed.ownershipReceipt->ruleHashes->contains("AGENTS.md#project-rules"));
+}
+
+TEST_F(ProjectRuleBlocksTest, DeselectedHostStillLosesItsOwnedBlock) {
+  world.deploy(rules({"base"}, {"claude-code", "codex"}));
+  const DeploymentPlan plan = world.plan(rules({"base"}, {"codex"}));
+  const PlannedChange* change = changeAt(plan, "CLAUDE.md");
+  ASSERT_NE(change, nullptr);
+  EXPECT_EQ(change->unifiedDiff, "移除受管块 project-rules");
+  EXPECT_EQ(staged(world, plan, "CLAUDE.md"), "");
+  EXPECT_EQ(changeAt(plan, "AGENTS.md"), nullptr);
+}
+
+TEST_F(ProjectRuleBlocksTest, EditedOrForeignBlocksAreNeverOverwritten) {
+  // A block the system wrote and the user edited.
+  world.deploy(rules({"base"}));
+  const std::string deployed = readFile(world.project / "AGENTS.md");
+  writeFile(world.project / "AGENTS.md", deployed.substr(0, deployed.find(kRulesEnd)) + "Edited.\n" + kRulesEnd);
+  const auto stagingBefore = testing::snapshotTree(world.dataRoot / "staging");
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"tests"})); }),
+            "RULE_MANAGED_DRIFT|受管规则已被修改，需先处理差异：AGENTS.md");
+  EXPECT_EQ(testing::snapshotTree(world.dataRoot / "staging"), stagingBefore);
+
+  // A block with the same identifier that the system never wrote.
+  DeploymentWorld fresh;
+  writeFile(fresh.project / "CLAUDE.md", "Intro\n" + kRulesBegin + "\nBe kind.\n" + kRulesEnd + "\n");
+  const DeploymentPlan kept = fresh.plan(fresh.request({}, {"base"}, {"claude-code"}));
+  EXPECT_EQ(changeAt(kept, "CLAUDE.md"), nullptr);
+  EXPECT_NE(std::find(kept.warnings.begin(), kept.warnings.end(),
+                      "CLAUDE.md：已有同标记规则保留原归属，取消选择不会删除。"),
+            kept.warnings.end());
+  EXPECT_FALSE(kept.ownershipReceipt->ruleHashes->contains("CLAUDE.md#project-rules"));
+  EXPECT_EQ(outcomeOf([&] { fresh.plan(fresh.request({}, {"tests"}, {"claude-code"})); }),
+            "RULE_TARGET_CONFLICT|已有同标记规则不属于鸾匣，不能替换：CLAUDE.md");
+}
+
+TEST_F(ProjectRuleBlocksTest, DamagedMarkersAndBadTextEndTheRun) {
+  writeFile(world.project / "AGENTS.md", kRulesBegin + "\n" + kRulesBegin + "\n" + kRulesEnd + "\n");
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base"})); }).substr(0, 9), "MANAGED_B");
+  writeFile(world.project / "AGENTS.md", "\xff\xfe not text\n");
+  EXPECT_THROW(world.plan(rules({"base"})), PlatformError);
+  fs::remove(world.project / "AGENTS.md");
+  world.fragments["evil"] = "text with <!-- lumarc:end id=project-rules --> inside";
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"evil"})); }).substr(0, 9), "MANAGED_B");
+  EXPECT_TRUE(world.stagingIsEmpty());
+}
+
+TEST_F(ProjectRuleBlocksTest, UnchangedSelectionLeavesRuleAndStateFilesAlone) {
+  world.deploy(rules({"base"}, {"claude-code", "codex"}));
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base"}, {"claude-code", "codex"})); }),
+            "PLAN_NO_CHANGES|计划没有可执行的变更。");
+}
+
+TEST_F(ProjectRuleBlocksTest, StagedLockPinsFragmentsAndCarriesThePlanAsRevision) {
+  const DeploymentPlan plan = world.plan(rules({"tests", "base"}));
+  const ProjectLockDocument lock = decodeProjectLock(staged(world, plan, "lumarc.lock.json"));
+  EXPECT_EQ(lock.hashAlgorithm, "sha256:path-content-executable:v1");
+  EXPECT_EQ(lock.objectStore, "objects/sha256");
+  EXPECT_EQ(lock.adapterVersion, "native-macos-1");
+  EXPECT_EQ(lock.managementRevision, plan.id);
+  ASSERT_EQ(lock.instructions.size(), 2u);
+  EXPECT_EQ(lock.instructions[0],
+            (LockedInstructionRevision{"base", "templates/agents/base.md", SkillAssetCopier::sha256("Be kind.\n"), 9}));
+  EXPECT_EQ(lock.instructions[1].sourcePath, "templates/agents/tests.md");
+
+  const PlannedChange* state = changeAt(plan, "lumarc.lock.json");
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->scope, "project-state");
+  EXPECT_EQ(state->unifiedDiff, "写入内容修订与文件清单");
+  EXPECT_EQ(changeAt(plan, "lumarc.json")->unifiedDiff, "写入固定 desired 状态");
+  const SkillObjectStore store(world.dataRoot);
+  EXPECT_EQ(readFile(store.objectURL(SkillAssetCopier::sha256("Write tests.\n"))), "Write tests.\n");
+
+  // Fragments already stored add their bytes but no objects.
+  const DeploymentPlan again = world.plan(rules({"tests", "base"}, {"claude-code"}));
+  EXPECT_TRUE(again.warnings.back().starts_with("对象存储新增 0 个对象，共 22 字节；项目锁绑定 manifest sha256:"));
+  EXPECT_TRUE(plan.warnings.back().starts_with("对象存储新增 2 个对象，共 22 字节；"));
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,161 @@
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumarc {
+namespace {
+
+const std::string B = "<!-- lumarc:begin id=project-rules schema=1 -->";
+const std::string E = "<!-- lumarc:end id=project-rules -->";
+const std::string B2 = "<!-- lumarc:begin id=project-rules schema=2 -->";
+const std::string OB = "<!-- lumarc:begin id=other schema=1 -->";
+const std::string OE = "<!-- lumarc:end id=other -->";
+
+enum class Op { extract, upsert, remove };
+
+struct Row {
+  const char* name;
+  Op op;
+  std::string original;
+  std::string body;  // upsert only
+  // Success: the new content (for extract: the body, or "<none>"), changed, wasInserted.
+  std::string expected;
+  bool changed = false;
+  bool wasInserted = false;
+  // Failure: the code and the message.
+  std::string errorCode = {};
+  std::string errorMessage = {};
+};
+
+TEST(ManagedBlocks, EditsAndRefusals) {
+  const std::string user = "# 项目说明\r\n  keep  trailing  \r\n<!-- LUMARC:begin id=project-rules schema=1 -->\n";
+  const Row rows[] = {
+      // ---- insert ----
+      {"insert into empty text", Op::upsert, "", "rules", B + "\nrules\n" + E, true, true},
+      {"insert after a line without newline", Op::upsert, "intro", "r", "intro\n" + B + "\nr\n" + E, true, true},
+      {"insert after a line with newline", Op::upsert, "intro\n", "r", "intro\n" + B + "\nr\n" + E, true, true},
+      {"insert keeps user text byte for byte", Op::upsert, user, "r", user + B + "\nr\n" + E, true, true},
+      {"insert empty body", Op::upsert, "", "", B + "\n\n" + E, true, true},
+      {"insert body with final newline", Op::upsert, "", "a\n", B + "\na\n\n" + E, true, true},
+      {"insert beside another block", Op::upsert, OB + "\nx\n" + OE, "r", OB + "\nx\n" + OE + "\n" + B + "\nr\n" + E,
+       true, true},
+      // ---- replace ----
+      {"replace body", Op::upsert, "a\n" + B + "\nold\n" + E + "\nz\n", "new\nlines", "a\n" + B + "\nnew\nlines\n" + E + "\nz\n",
+       true, false},
+      {"same upsert again is unchanged", Op::upsert, "a\n" + B + "\nr\n" + E, "r", "a\n" + B + "\nr\n" + E, false, false},
+      {"indented and CR markers become canonical, user CRs stay", Op::upsert,
+       "top\r\n  " + B + "\r\nold\r\n\t" + E + "  \r\nbottom\r\n", "new",
+       "top\r\n" + B + "\nnew\n" + E + "\nbottom\r\n", true, false},
+      {"other schema number is rewritten", Op::upsert, B2 + "\nr\n" + E, "r", B + "\nr\n" + E, true, false},
+      {"only the named block is replaced", Op::upsert, OB + "\nx\n" + OE + "\n" + B + "\ny\n" + E + "\n", "z",
+       OB + "\nx\n" + OE + "\n" + B + "\nz\n" + E + "\n", true, false},
+      // ---- extract ----
+      {"extract body", Op::extract, "a\n" + B + "\n line 1\n\nline 3 \n" + E + "\n", "", " line 1\n\nline 3 "},
+      {"extract empty block", Op::extract, B + "\n" + E, "", ""},
+      {"extract finds another schema", Op::extract, B2 + "\nr\n" + E, "", "r"},
+      {"extract absent block", Op::extract, OB + "\nx\n" + OE, "", "<none>"},
+      // ---- remove ----
+      {"remove keeps the blank before, drops the blank after", Op::remove, "text\n\n" + B + "\nr\n" + E + "\n", "",
+       "text\n", true, false},
+      {"remove drops the blank before when none follows", Op::remove, "text\n\n" + B + "\nr\n" + E, "", "text", true,
+       false},
+      {"remove keeps text after", Op::remove, "a\n" + B + "\nr\n" + E + "\nb\n", "", "a\nb\n", true, false},
+      {"remove of the whole text", Op::remove, B + "\nr\n" + E, "", "", true, false},
+      {"remove of the whole text with blanks around", Op::remove, "\n \n" + B + "\nr\n" + E + "\n\n", "", "", true,
+       false},
+      {"remove absent block", Op::remove, "a\n" + OB + "\nx\n" + OE + "\n", "", "a\n" + OB + "\nx\n" + OE + "\n",
+       false, false},
+      // ---- marker-like text is ordinary text ----
+      {"begin without schema is text", Op::upsert, "<!-- lumarc:begin id=project-rules -->\n", "r",
+       "<!-- lumarc:begin id=project-rules -->\n" + B + "\nr\n" + E, true, true},
+      {"other letter case is text", Op::extract, user, "", "<none>"},
+      // ---- refusals ----
+      {"body with an end marker", Op::upsert, "", E, "", false, false, "MANAGED_BLOCK_NESTED",
+       "受管块正文不能包含受管标记。"},
+      {"body naming lumarc:begin, even on damaged text", Op::upsert, E, "see lumarc:begin", "", false, false,
+       "MANAGED_BLOCK_NESTED", "受管块正文不能包含受管标记。"},
+      {"end without begin", Op::extract, "x\n" + E, "", "", false, false, "MANAGED_BLOCK_UNBALANCED",
+       "受管块 project-rules 出现没有起始标记的结束标记。"},
+      {"begin without schema leaves its end unbalanced", Op::remove, "<!-- lumarc:begin id=project-rules -->\n" + E,
+       "", "", false, false, "MANAGED_BLOCK_UNBALANCED", "受管块 project-rules 出现没有起始标记的结束标记。"},
+      {"nested begin names the inner id", Op::upsert, B + "\n" + OB + "\n" + OE + "\n" + E, "r", "", false, false,
+       "MANAGED_BLOCK_NESTED", "受管块 other 出现嵌套起始标记。"},
+      {"duplicate block", Op::extract, B + "\n" + E + "\n" + B + "\n" + E, "", "", false, false,
+       "MANAGED_BLOCK_DUPLICATE", "受管块 project-rules 出现重复起始标记。"},
+      {"unterminated block", Op::upsert, "a\n" + B + "\nr\n", "r", "", false, false, "MANAGED_BLOCK_MISSING_END",
+       "受管块 project-rules 缺少结束标记。"},
+      {"end marker with trailing text is text", Op::extract, B + "\nr\n" + E + " x", "", "", false, false,
+       "MANAGED_BLOCK_MISSING_END", "受管块 project-rules 缺少结束标记。"},
+      {"mismatched end", Op::upsert, B + "\nr\n" + OE, "r", "", false, false, "MANAGED_BLOCK_MISMATCH",
+       "受管块结束标记不匹配：需要 project-rules，实际是 other。"},
+      {"damage in another block fails remove of an absent id", Op::remove, OB + "\nx\n", "", "", false, false,
+       "MANAGED_BLOCK_MISSING_END", "受管块 other 缺少结束标记。"},
+      {"damage in another block fails extract", Op::extract, B + "\nr\n" + E + "\n" + OE, "", "", false, false,
+       "MANAGED_BLOCK_UNBALANCED", "受管块 other 出现没有起始标记的结束标记。"},
+  };
+
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      switch (row.op) {
+        case Op::extract: {
+          const auto body = ManagedBlocks::extract(row.original, "project-rules", 1);
+          EXPECT_EQ(body.value_or("<none>"), row.expected);
+          break;
+        }
+        case Op::upsert:
+          EXPECT_EQ(ManagedBlocks::upsert(row.original, "project-rules", row.body, 1),
+                    (ManagedBlockChange{row.expected, row.changed, row.wasInserted}));
+          break;
+        case Op::remove:
+          EXPECT_EQ(ManagedBlocks::remove(row.original, "project-rules", 1),
+                    (ManagedBlockChange{row.expected, row.changed, row.wasInserted}));
+          break;
+      }
+      EXPECT_TRUE(row.errorCode.empty()) << "expected " << row.errorCode;
+    } catch (const ManagedBlockError& error) {
+      EXPECT_EQ(error.code(), row.errorCode);
+      EXPECT_EQ(error.what(), row.errorMessage);
+    }
+  }
+}
+
+TEST(ManagedBlocks, MarkersAndErrorValues) {
+  EXPECT_EQ(ManagedBlocks::beginMarker("global-rules", 3), "<!-- lumarc:begin id=global-rules schema=3 -->");
+  EXPECT_EQ(ManagedBlocks::endMarker("global-rules"), "<!-- lumarc:end id=global-rules -->");
+  // Part of the type although no edit raises it.
+  EXPECT_EQ(ManagedBlockError::duplicateEnd("x").code(), "MANAGED_BLOCK_DUPLICATE");
+  EXPECT_STREQ(ManagedBlockError::duplicateEnd("x").what(), "受管块 x 出现重复结束标记。");
+  EXPECT_EQ(ManagedBlockError::mismatchedEnd("a", "b"), ManagedBlockError::mismatchedEnd("a", "b"));
+  EXPECT_FALSE(ManagedBlockError::mismatchedEnd("a", "b") == ManagedBlockError::mismatchedEnd("a", "c"));
+  EXPECT_FALSE(ManagedBlockError::nestedBegin("a") == ManagedBlockError::duplicateBegin("a"));
+}
+
+TEST(ManagedBlocks, TextOutsideTheBlockSurvivesEveryEditByteForByte) {
+  // User text with CRLF, trailing spaces, tabs, no final newline, Unicode and marker-like lines.
+  const std::string before = "前言 \r\n\t<!-- lumarc:Begin id=project-rules schema=1 -->\r\n\n\n";
+  const std::string after = "\n后记\t \r\n<!-- lumarc:end id= -->\r\nend";
+  const std::string original = before + B + "\nold\n" + E + after;
+
+  const auto replaced = ManagedBlocks::upsert(original, "project-rules", "new\r\nbody", 1);
+  EXPECT_EQ(replaced.content, before + B + "\nnew\r\nbody\n" + E + after);
+
+  const auto reread = ManagedBlocks::extract(replaced.content, "project-rules", 1);
+  EXPECT_EQ(reread, "new\r\nbody");
+
+  // No blank line follows the end marker, so the blank line before the block goes with it; every other byte
+  // of the user stays.
+  const auto removed = ManagedBlocks::remove(replaced.content, "project-rules", 1);
+  EXPECT_EQ(removed.content, before.substr(0, before.size() - 1) + after.substr(1));
+}
+
+TEST(ManagedBlocks, ValidatedBlocksReportsEveryBlockInTextOrder) {
+  const auto lines = ManagedBlocks::splitLines("x\n" + OB + "\n" + OE + "\n" + B + "\na\nb\n" + E);
+  EXPECT_EQ(ManagedBlocks::validatedBlocks(lines),
+            (std::vector<ManagedBlocks::BlockRange>{{"other", 1, 2}, {"project-rules", 3, 6}}));
+  EXPECT_EQ(ManagedBlocks::splitLines(""), std::vector<std::string>{""});
+  EXPECT_EQ(ManagedBlocks::splitLines("a\r\n"), (std::vector<std::string>{"a\r", ""}));
+}
+
+}  // namespace
+}  // namespace lumarc
