@@ -22,9 +22,7 @@ ProjectLockStore::ProjectLockStore(const Path& projectRoot, const Path& stateRoo
       stateRoot_(FileManager::resolve(stateRoot)),
       fileManager_(std::move(fileManager)) {}
 
-Path ProjectLockStore::directoryURL() const {
-  return stateRoot_ / "project-state" / Sha256::hex(projectRoot_.string());
-}
+Path ProjectLockStore::directoryURL() const { return ProjectStateLocation::folder(stateRoot_, projectRoot_); }
 
 Path ProjectLockStore::manifestURL() const { return directoryURL() / manifestFileName; }
 

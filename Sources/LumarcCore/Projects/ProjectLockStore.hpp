@@ -3,9 +3,8 @@
 // Finds, reads and judges one project's manifest and lock (ProjectLock.hpp). It only reads: the two files are
 // written by the file-transaction executor when a project plan is applied (its two "project-state" changes).
 //
-// Where they live: `<stateRoot>/project-state/<H>/lumarc.json` and `lumarc.lock.json`, H being the lower-case
-// hexadecimal SHA-256 of the UTF-8 bytes of the canonical project path (symbolic links resolved, standardised,
-// no trailing "/"). The state folder is never created here.
+// Where they live: `lumarc.json` and `lumarc.lock.json` in the project's state folder (ProjectStateLocation.hpp).
+// The state folder is never created here.
 //
 // Legacy records: a project folder may hold its own `lumarc.json` and `lumarc.lock.json`. They are in force
 // (`legacyRecordURLs`) only while the state folder holds neither file, both are real files (not links) that
@@ -26,6 +25,7 @@
 
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 
 namespace lumarc {
 
@@ -40,8 +40,8 @@ struct ProjectStateSnapshot {
 
 class ProjectLockStore {
  public:
-  static constexpr const char* manifestFileName = "lumarc.json";
-  static constexpr const char* lockFileName = "lumarc.lock.json";
+  static constexpr const char* manifestFileName = ProjectStateLocation::manifestFileName;
+  static constexpr const char* lockFileName = ProjectStateLocation::lockFileName;
 
   // Both roots are stored with symbolic links resolved and standardised. Never fails.
   ProjectLockStore(const Path& projectRoot, const Path& stateRoot, FileManager fileManager = FileManager());

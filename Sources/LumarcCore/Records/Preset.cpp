@@ -1,6 +1,6 @@
 #include "LumarcCore/Records/Preset.hpp"
 
-#include "LumarcCore/Plugins/PluginInventory.hpp"
+#include "LumarcCore/Records/PluginInventoryRecord.hpp"
 
 namespace lumarc {
 

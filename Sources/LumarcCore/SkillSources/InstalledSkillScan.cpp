@@ -37,19 +37,19 @@ void from_json(const Json& json, InstalledSkillObservation& observation) {
   observation = std::move(decoded);
 }
 
-InstalledSkillScan::InstalledSkillScan(LumarcRuntimePaths paths, GlobalConfigurationLocations locations,
+InstalledSkillScan::InstalledSkillScan(LumarcRuntimePaths paths, HostHomes homes,
                                        PreviewSource previewSource, FileManager fileManager, Clock clock,
                                        UuidGenerator idGenerator)
     : paths_(std::move(paths)),
-      locations_(std::move(locations)),
+      homes_(std::move(homes)),
       previewSource_(std::move(previewSource)),
       fileManager_(std::move(fileManager)),
       clock_(clock ? std::move(clock) : Clock(systemNow)),
       idGenerator_(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)) {}
 
 std::vector<Path> InstalledSkillScan::standardRoots() const {
-  return {locations_.home / ".agents" / "skills", locations_.codexRoot / "skills",
-          locations_.claudeRoot / "skills"};
+  return {homes_.home / ".agents" / "skills", homes_.codexRoot / "skills",
+          homes_.claudeRoot / "skills"};
 }
 
 InstalledSkillObservation InstalledSkillScan::observe(const Path& folder, const std::string& name,

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
+#include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/Fs.hpp"
@@ -67,7 +67,7 @@ class InstalledSkillScan {
       std::function<SourcePreviewRecord(const std::string& urlString, const std::optional<std::string>& ref,
                                         const std::optional<Uuid>& replacing)>;
 
-  InstalledSkillScan(LumarcRuntimePaths paths, GlobalConfigurationLocations locations,
+  InstalledSkillScan(LumarcRuntimePaths paths, HostHomes homes,
                      PreviewSource previewSource, FileManager fileManager = {}, Clock clock = systemNow,
                      UuidGenerator idGenerator = Uuid::random);
 
@@ -84,7 +84,7 @@ class InstalledSkillScan {
                                     const std::set<std::string>& collectedHashes) const;
 
   LumarcRuntimePaths paths_;
-  GlobalConfigurationLocations locations_;
+  HostHomes homes_;
   PreviewSource previewSource_;
   FileManager fileManager_;
   Clock clock_;

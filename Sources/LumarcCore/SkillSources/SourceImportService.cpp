@@ -7,10 +7,10 @@
 namespace lumarc {
 
 SourceImportService::SourceImportService(LumarcRuntimePaths paths,
-                                         GlobalConfigurationLocations globalLocations,
+                                         HostHomes homes,
                                          PreviewSource previewSource, Clock clock, UuidGenerator idGenerator)
     : paths_(std::move(paths)),
-      globalLocations_(std::move(globalLocations)),
+      homes_(std::move(homes)),
       previewSource_(std::move(previewSource)),
       clock_(clock ? std::move(clock) : Clock(systemNow)),
       idGenerator_(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)) {
@@ -29,7 +29,7 @@ SourceSkillImport SourceImportService::sourceImport() const {
 }
 
 InstalledSkillScan SourceImportService::installedScan() const {
-  return InstalledSkillScan(paths_, globalLocations_, previewSource_, FileManager(), clock_, idGenerator_);
+  return InstalledSkillScan(paths_, homes_, previewSource_, FileManager(), clock_, idGenerator_);
 }
 
 SourceImportCandidate SourceImportService::sourceForImport(const Uuid& previewID,

@@ -3,7 +3,7 @@
 // The source-import operations of the service facade, gathered in one value the facade forwards to:
 // sourceForImport, sourceSkillImportDraft and importSourceSkill (a previewed candidate into the library) and
 // scanInstalledSkills and importInstalledSkills (the hosts' installed skills into the library as a local
-// source). Each call builds its components afresh from the runtime paths and the user-level locations; the
+// source). Each call builds its components afresh from the runtime paths and the hosts' homes; the
 // value keeps nothing between calls. See SourceSkillImport.hpp and InstalledSkillScan.hpp for the rules and
 // errors.
 //
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
+#include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/SkillSources/InstalledSkillScan.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/SkillSources/SourceSkillImport.hpp"
@@ -29,12 +29,12 @@ class SourceImportService {
  public:
   using PreviewSource = InstalledSkillScan::PreviewSource;
 
-  SourceImportService(LumarcRuntimePaths paths, GlobalConfigurationLocations globalLocations,
+  SourceImportService(LumarcRuntimePaths paths, HostHomes homes,
                       PreviewSource previewSource = {}, Clock clock = systemNow,
                       UuidGenerator idGenerator = Uuid::random);
 
   const LumarcRuntimePaths& paths() const noexcept { return paths_; }
-  const GlobalConfigurationLocations& globalLocations() const noexcept { return globalLocations_; }
+  const HostHomes& homes() const noexcept { return homes_; }
 
   SourceImportCandidate sourceForImport(const Uuid& previewID, const std::string& path) const;
   SourceSkillImportDraft sourceSkillImportDraft(const Uuid& previewID, const std::string& path) const;
@@ -49,7 +49,7 @@ class SourceImportService {
   InstalledSkillScan installedScan() const;
 
   LumarcRuntimePaths paths_;
-  GlobalConfigurationLocations globalLocations_;
+  HostHomes homes_;
   PreviewSource previewSource_;
   Clock clock_;
   UuidGenerator idGenerator_;

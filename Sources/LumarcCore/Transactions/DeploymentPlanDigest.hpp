@@ -44,6 +44,3 @@ std::string calculatePlanDigest(const std::string& projectPath, const std::strin
                                 const std::optional<std::vector<PlannedObservation>>& observations);
 
 }  // namespace lumarc
-
-// DeploymentPlanner::calculateDigest, the entry point every planner calls, forwards to calculatePlanDigest.
-#include "LumarcCore/Projects/Deployment.hpp"

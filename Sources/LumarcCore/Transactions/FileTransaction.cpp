@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
-#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -58,11 +58,12 @@ FileTransactionExecutor::Location FileTransactionExecutor::locate(const std::opt
                                                                   const Path& projectFolder) const {
   if (!scope) return {projectFolder, appendRelative(projectFolder, relativePath)};
   if (*scope == kProjectStateScope) {
-    if (relativePath != ProjectLockStore::manifestFileName && relativePath != ProjectLockStore::lockFileName) {
+    if (relativePath != ProjectStateLocation::manifestFileName &&
+        relativePath != ProjectStateLocation::lockFileName) {
       throw FileTransactionError::unsafeDestination(relativePath);
     }
     const Path stateRoot = FileManager::resolve(dataRoot());
-    const Path root = ProjectLockStore(projectFolder, stateRoot, fileManager_).directoryURL();
+    const Path root = ProjectStateLocation::folder(stateRoot, FileManager::resolve(projectFolder));
     const Path target = appendRelative(root, relativePath);
     ensureNoSymlinkInParents(target, stateRoot);
     return {root, target};

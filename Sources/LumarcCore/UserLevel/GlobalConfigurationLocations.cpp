@@ -1,16 +1,9 @@
 #include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
 
-#include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 
 namespace lumarc {
 namespace {
-
-std::optional<Path> nonEmpty(const std::map<std::string, std::string>& environment, const std::string& name) {
-  const auto found = environment.find(name);
-  if (found == environment.end() || found->second.empty()) return std::nullopt;
-  return Path(found->second);
-}
 
 bool beginsWith(const std::string& path, const std::string& prefix) {
   return path.compare(0, prefix.size(), prefix) == 0;
@@ -21,16 +14,12 @@ bool beginsWith(const std::string& path, const std::string& prefix) {
 GlobalConfigurationLocations::GlobalConfigurationLocations(const Path& home, const Path& stateRoot,
                                                            const std::optional<Path>& codexRoot,
                                                            const std::optional<Path>& claudeRoot)
-    : home(FileManager::resolve(home)), stateRoot(FileManager::resolve(stateRoot)) {
-  this->codexRoot = FileManager::resolve(codexRoot ? *codexRoot : this->home / ".codex");
-  this->claudeRoot = FileManager::resolve(claudeRoot ? *claudeRoot : this->home / ".claude");
-}
+    : HostHomes(home, codexRoot, claudeRoot), stateRoot(FileManager::resolve(stateRoot)) {}
 
 GlobalConfigurationLocations GlobalConfigurationLocations::detect(
     const Path& stateRoot, const std::map<std::string, std::string>& environment) {
-  const Path home = nonEmpty(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
-  return GlobalConfigurationLocations(home, stateRoot, nonEmpty(environment, "CODEX_HOME"),
-                                      nonEmpty(environment, "CLAUDE_CONFIG_DIR"));
+  const HostHomes homes = HostHomes::detect(environment);
+  return GlobalConfigurationLocations(homes.home, stateRoot, homes.codexRoot, homes.claudeRoot);
 }
 
 std::map<std::string, std::string> GlobalConfigurationLocations::processEnvironment() {

@@ -1,9 +1,8 @@
 #pragma once
 
-// Where the user-level files of the two hosts are: the home folder the hosts use, Codex's and Claude Code's
-// configuration folders and the folder under which the system keeps its own user-level files (normally the
-// data root). Every stored location has its symbolic links resolved and is standardised, so paths built from
-// them compare as text.
+// Where the user-level files of the two hosts are: the hosts' homes (HostHomes.hpp) and the folder under which
+// the system keeps its own user-level files (normally the data root). Every stored location has its symbolic
+// links resolved and is standardised, so paths built from them compare as text.
 //
 // Per host:            Codex                              Claude Code
 //   skills root        <home>/.agents/skills (resolved)   <claudeRoot>/skills (resolved)
@@ -19,25 +18,21 @@
 #include <optional>
 #include <string>
 
+#include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 
 namespace lumarc {
 
-struct GlobalConfigurationLocations {
-  Path home;
-  Path codexRoot;
-  Path claudeRoot;
+struct GlobalConfigurationLocations : HostHomes {
   Path stateRoot;
 
-  // `home` and `stateRoot` are stored resolved; an absent root becomes <stored home>/.codex or /.claude, and
-  // both roots are then resolved.
+  // The homes as HostHomes stores them; `stateRoot` is stored resolved.
   GlobalConfigurationLocations(const Path& home, const Path& stateRoot,
                                const std::optional<Path>& codexRoot = {},
                                const std::optional<Path>& claudeRoot = {});
 
-  // LUMARC_HOME (taken as given) or the user's home folder; CODEX_HOME and CLAUDE_CONFIG_DIR for the roots.
-  // An empty value counts as absent. Callers pass the process environment.
+  // The homes as HostHomes::detect finds them. Callers pass the process environment.
   static GlobalConfigurationLocations detect(const Path& stateRoot,
                                              const std::map<std::string, std::string>& environment);
   // The process environment as detect() takes it.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumarcCore/SkillSources/InstalledSkillScan.hpp"
+#include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Transactions/DeploymentPlanDigest.hpp"
 #include "LumarcCore/Support/Json.hpp"
 
