@@ -1,14 +1,19 @@
 #include "LumarcCore/Records/HostHomes.hpp"
 
 #include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
 namespace {
 
-std::optional<Path> nonEmpty(const std::map<std::string, std::string>& environment, const std::string& name) {
+// A blank or relative value counts as unset: a relative home would make every write depend on the current
+// directory.
+std::optional<Path> absoluteValue(const std::map<std::string, std::string>& environment, const std::string& name) {
   const auto found = environment.find(name);
-  if (found == environment.end() || found->second.empty()) return std::nullopt;
-  return Path(found->second);
+  if (found == environment.end() || text::trimWhitespaceAndNewlines(found->second).empty()) return std::nullopt;
+  const Path value(found->second);
+  if (!value.is_absolute()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -21,8 +26,8 @@ HostHomes::HostHomes(const Path& home, const std::optional<Path>& codexRoot,
 }
 
 HostHomes HostHomes::detect(const std::map<std::string, std::string>& environment) {
-  const Path home = nonEmpty(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
-  return HostHomes(home, nonEmpty(environment, "CODEX_HOME"), nonEmpty(environment, "CLAUDE_CONFIG_DIR"));
+  const Path home = absoluteValue(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
+  return HostHomes(home, absoluteValue(environment, "CODEX_HOME"), absoluteValue(environment, "CLAUDE_CONFIG_DIR"));
 }
 
 }  // namespace lumarc

@@ -26,8 +26,8 @@ struct HostHomes {
   explicit HostHomes(const Path& home, const std::optional<Path>& codexRoot = {},
                      const std::optional<Path>& claudeRoot = {});
 
-  // LUMARC_HOME (taken as given) or the user's home folder; CODEX_HOME and CLAUDE_CONFIG_DIR for the roots.
-  // An empty value counts as absent. Callers pass the process environment.
+  // LUMARC_HOME or the user's home folder; CODEX_HOME and CLAUDE_CONFIG_DIR for the roots. A value that is
+  // blank or not an absolute path counts as absent. Callers pass the process environment.
   static HostHomes detect(const std::map<std::string, std::string>& environment);
 
   bool operator==(const HostHomes&) const = default;
