@@ -90,6 +90,17 @@ utf8proc_category_t categoryOf(char32_t scalar) {
   return utf8proc_category(static_cast<utf8proc_int32_t>(scalar));
 }
 
+// utf8proc's transformation of valid UTF-8; the text unchanged when utf8proc refuses it.
+std::string mapped(std::string_view utf8, int options) {
+  utf8proc_uint8_t* result = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
+                   static_cast<utf8proc_ssize_t>(utf8.size()), &result, static_cast<utf8proc_option_t>(options));
+  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(result, &std::free);
+  if (length < 0) return std::string(utf8);
+  return std::string(reinterpret_cast<const char*>(result), static_cast<std::size_t>(length));
+}
+
 template <class Predicate>
 std::string trimmed(std::string_view utf8, Predicate isTrimmed) {
   // Work on byte offsets so that whatever lies between the trimmed ends (even ill-formed bytes) is kept as is.
@@ -121,14 +132,13 @@ bool isValidUtf8(std::string_view bytes) {
 
 std::string nfc(std::string_view utf8) {
   if (isAscii(utf8) || !isValidUtf8(utf8)) return std::string(utf8);
-  utf8proc_uint8_t* mapped = nullptr;
-  const utf8proc_ssize_t length =
-      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),
-                   static_cast<utf8proc_ssize_t>(utf8.size()), &mapped,
-                   static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
-  const std::unique_ptr<utf8proc_uint8_t, decltype(&std::free)> owner(mapped, &std::free);
-  if (length < 0) return std::string(utf8);
-  return std::string(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+  return mapped(utf8, UTF8PROC_STABLE | UTF8PROC_COMPOSE);
+}
+
+std::string caseFolded(std::string_view utf8) {
+  if (isAscii(utf8)) return asciiLowercased(utf8);
+  if (!isValidUtf8(utf8)) return std::string(utf8);
+  return mapped(utf8, UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD);
 }
 
 std::string orderingKey(std::string_view bytes) { return nfc(bytes); }

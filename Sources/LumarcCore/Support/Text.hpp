@@ -48,6 +48,12 @@ std::string trimWhitespaceAndNewlines(std::string_view utf8);
 std::string lowercased(std::string_view utf8);
 std::string asciiLowercased(std::string_view text);
 
+// The key of caseless matching: full Unicode case folding ("ß" and "SS" both become "ss") of the canonical
+// decomposition, composed again to NFC, so canonically equivalent texts fold alike. The folding is the same
+// for every user: it never takes the Turkic dotted and dotless "i" mappings, and it folds neither width nor
+// compatibility forms. Two texts match caselessly when their keys are equal. Invalid UTF-8 is its own key.
+std::string caseFolded(std::string_view utf8);
+
 // Number of extended grapheme clusters (what a user sees as characters).
 std::size_t graphemeCount(std::string_view utf8);
 

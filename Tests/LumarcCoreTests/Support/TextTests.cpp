@@ -197,6 +197,35 @@ TEST(Text, LowerCases) {
   }
 }
 
+TEST(Text, FoldsCaseForCaselessMatching) {
+  const std::string kSophiaUpper = "\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1";  // Σοφία
+  const std::string kSophiaLower = "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1";  // σοφία
+  struct Case {
+    std::string a;
+    std::string b;
+    bool match;
+  };
+  const std::vector<Case> cases = {
+      {"Frontend Workbench", "FRONTEND workbench", true},
+      {"Stra\xC3\x9F" "e", "STRASSE", true},                  // ß folds to ss (full folding)
+      {kSophiaUpper, kSophiaLower, true},
+      {"\xCF\x82", "\xCF\x83", true},                         // final sigma
+      {"\xC3\x89" "cole", "e\xCC\x81" "COLE", true},          // É / e + combining acute, other case
+      {kAngstromSign, kRingA, true},                          // canonical equivalents
+      {"\xE4\xB8\xAD\xE6\x96\x87", "\xE4\xB8\xAD\xE6\x96\x87", true},  // 中文, no case
+      {"Ecole", "\xC3\x89" "cole", false},                    // accents still count
+      {"\xEF\xBC\xA1", "a", false},                           // no width folding: fullwidth Ａ
+      {"\xC4\xB1", "I", false},                               // dotless ı is not paired with I (Turkic)
+      {"\xC4\xB0", "i", false},                               // İ folds to i + combining dot
+      {"A\xFF", "a\xFF", false},                              // invalid UTF-8 is its own key
+  };
+  for (const auto& [a, b, match] : cases) {
+    EXPECT_EQ(text::caseFolded(a) == text::caseFolded(b), match)
+        << ::testing::PrintToString(a) << " / " << ::testing::PrintToString(b);
+  }
+  EXPECT_EQ(text::caseFolded("\xC3\x89" "COLE"), "\xC3\xA9" "cole");  // the key is NFC
+}
+
 TEST(Text, CountsGraphemeClusters) {
   struct Case {
     std::string input;
