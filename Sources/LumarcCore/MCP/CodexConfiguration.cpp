@@ -153,17 +153,12 @@ std::vector<std::string> MCPConfigurationManager::renderCodexServer(const MCPCon
   lines.push_back(concat("[mcp_servers.", codextext::headerKey(draft.name), "]"));
   if (draft.transport == "stdio") {
     lines.push_back("command = " + tomlString(draft.commandOrURL));
-    if (!draft.args.empty()) {
-      std::string array = "args = [";
-      for (std::size_t index = 0; index < draft.args.size(); ++index) {
-        array += (index == 0 ? "" : ", ") + tomlString(draft.args[index]);
-      }
-      lines.push_back(array + "]");
-    }
+    if (!draft.args.empty()) lines.push_back("args = " + codextext::tomlStringArray(draft.args));
   } else {
     lines.push_back("url = " + tomlString(draft.commandOrURL));
-    if (!draft.envKeys.empty())
+    if (!draft.envKeys.empty()) {
       lines.push_back("bearer_token_env_var = " + tomlString(draft.envKeys.front()));
+    }
   }
   if (!draft.envKeys.empty()) {
     std::string table = "env = { ";

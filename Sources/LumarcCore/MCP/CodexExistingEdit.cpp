@@ -65,13 +65,7 @@ std::vector<Setting> settingsToWrite(const MCPObservedServer& server, const MCPC
     settings.push_back(
         {draft.transport == "stdio" ? "command" : "url", codextext::tomlString(draft.commandOrURL)});
   }
-  if (replaceArguments) {
-    std::string array = "[";
-    for (std::size_t index = 0; index < draft.args.size(); ++index) {
-      array += (index == 0 ? "" : ", ") + codextext::tomlString(draft.args[index]);
-    }
-    settings.push_back({"args", array + "]"});
-  }
+  if (replaceArguments) settings.push_back({"args", codextext::tomlStringArray(draft.args)});
   return settings;
 }
 

@@ -135,6 +135,15 @@ std::string tomlString(std::string_view value) {
   return out;
 }
 
+std::string tomlStringArray(const std::vector<std::string>& texts) {
+  std::string array = "[";
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    if (index > 0) array += ", ";
+    array += tomlString(texts[index]);
+  }
+  return array + "]";
+}
+
 std::string headerKey(std::string_view name) {
   if (name.find('.') == std::string_view::npos) return std::string(name);
   return tomlString(name);

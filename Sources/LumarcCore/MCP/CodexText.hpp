@@ -36,6 +36,8 @@ std::optional<std::string> serverHeaderName(std::string_view trimmedLine);
 // escaped as \\ \" \n \r, every other control character (U+0000–U+001F, U+007F) as \uXXXX, so that no value
 // can end the string or the line early.
 std::string tomlString(std::string_view text);
+// A one-line array of those strings: ["a", "b"], or [] for none.
+std::string tomlStringArray(const std::vector<std::string>& texts);
 
 // How a server's name stands in its table header: the name itself, or its string form when it holds a full
 // stop (a bare key cannot).
