@@ -4,19 +4,17 @@
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
-namespace {
 
 // A blank or relative value counts as unset: a relative home would make every write depend on the current
 // directory.
-std::optional<Path> absoluteValue(const std::map<std::string, std::string>& environment, const std::string& name) {
+std::optional<Path> HostHomes::folderVariable(const std::map<std::string, std::string>& environment,
+                                              const std::string& name) {
   const auto found = environment.find(name);
   if (found == environment.end() || text::trimWhitespaceAndNewlines(found->second).empty()) return std::nullopt;
   const Path value(found->second);
   if (!value.is_absolute()) return std::nullopt;
   return value;
 }
-
-}  // namespace
 
 HostHomes::HostHomes(const Path& home, const std::optional<Path>& codexRoot,
                      const std::optional<Path>& claudeRoot)
@@ -26,8 +24,8 @@ HostHomes::HostHomes(const Path& home, const std::optional<Path>& codexRoot,
 }
 
 HostHomes HostHomes::detect(const std::map<std::string, std::string>& environment) {
-  const Path home = absoluteValue(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
-  return HostHomes(home, absoluteValue(environment, "CODEX_HOME"), absoluteValue(environment, "CLAUDE_CONFIG_DIR"));
+  const Path home = folderVariable(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
+  return HostHomes(home, folderVariable(environment, "CODEX_HOME"), folderVariable(environment, "CLAUDE_CONFIG_DIR"));
 }
 
 }  // namespace lumarc

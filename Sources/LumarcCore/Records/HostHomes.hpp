@@ -29,6 +29,10 @@ struct HostHomes {
   // LUMARC_HOME or the user's home folder; CODEX_HOME and CLAUDE_CONFIG_DIR for the roots. A value that is
   // blank or not an absolute path counts as absent. Callers pass the process environment.
   static HostHomes detect(const std::map<std::string, std::string>& environment);
+  // One of those variables as a folder: absent when unset, blank or not an absolute path. For callers that take
+  // the home folder from elsewhere and only one host's root from the environment.
+  static std::optional<Path> folderVariable(const std::map<std::string, std::string>& environment,
+                                            const std::string& name);
 
   bool operator==(const HostHomes&) const = default;
 };

@@ -1,0 +1,138 @@
+#include <algorithm>
+
+#include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
+
+// Claude Code's `.claude.json` and a project's `.mcp.json`: a top-level object whose "mcpServers" object maps
+// each server name to its entry. Everything else in the file is carried over untouched in value.
+
+namespace lumarc {
+namespace {
+
+constexpr const char* kServersKey = "mcpServers";
+
+const Json* memberOfType(const Json& object, const char* key, Json::value_t type) {
+  const auto found = object.find(key);
+  return found != object.end() && found->type() == type ? &*found : nullptr;
+}
+
+std::string stringMember(const Json& entry, const char* key) {
+  const Json* value = memberOfType(entry, key, Json::value_t::string);
+  return value == nullptr ? std::string() : value->get<std::string>();
+}
+
+// The entry the system writes for a draft: exactly "type", "command"/"url", "args" (stdio, only when there
+// are arguments) and "env" (only when variables are named, each referring to itself).
+Json entryFor(const MCPConfigurationDraft& draft) {
+  Json entry = Json::object();
+  if (draft.transport == "stdio") {
+    entry["type"] = "stdio";
+    entry["command"] = draft.commandOrURL;
+    if (!draft.args.empty()) entry["args"] = draft.args;
+  } else {
+    entry["type"] = "http";
+    entry["url"] = draft.commandOrURL;
+  }
+  if (!draft.envKeys.empty()) {
+    Json env = Json::object();
+    for (const std::string& name : draft.envKeys) env[name] = "${" + name + "}";
+    entry["env"] = std::move(env);
+  }
+  return entry;
+}
+
+// The server map of a document being written; configCorrupt when the top level or "mcpServers" is no object.
+Json& serverMap(Json& document, const MCPConfigurationTarget& target) {
+  if (!document.is_object()) throw MCPConfigurationError::configCorrupt(target.configPath());
+  if (!document.contains(kServersKey)) document[kServersKey] = Json::object();
+  Json& servers = document[kServersKey];
+  if (!servers.is_object()) throw MCPConfigurationError::configCorrupt(target.configPath());
+  return servers;
+}
+
+}  // namespace
+
+std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
+    std::string_view bytes, const MCPConfigurationTarget& target) const {
+  const Json document = claudejson::parseExact(bytes);
+  const std::string configPath = target.configPath();
+  if (!document.is_object()) throw MCPConfigurationError::configCorrupt(configPath);
+  const Json* servers = memberOfType(document, kServersKey, Json::value_t::object);
+  if (servers == nullptr) return {};
+
+  std::vector<MCPObservedServer> observed;
+  for (auto member = servers->begin(); member != servers->end(); ++member) {
+    const Json entry = member->is_object() ? *member : Json::object();
+    const std::string type = stringMember(entry, "type");
+    std::string command = stringMember(entry, "command");
+    if (memberOfType(entry, "command", Json::value_t::string) == nullptr)
+      command = stringMember(entry, "url");
+    const Json* args = memberOfType(entry, "args", Json::value_t::array);
+    std::vector<std::string> envKeys;
+    if (const Json* env = memberOfType(entry, "env", Json::value_t::object)) {
+      for (auto variable = env->begin(); variable != env->end(); ++variable)
+        envKeys.push_back(variable.key());
+    }
+    const bool managed = registry_.isManaged(configPath, member.key(), claudejson::entryFingerprint(*member));
+    observed.emplace_back(target.host, target.scope, member.key(),
+                          type == "http" || type == "sse" ? "streamable-http" : "stdio",
+                          redactedCommand(command), args == nullptr ? 0 : static_cast<int>(args->size()),
+                          std::move(envKeys), configPath, managed);
+  }
+  std::stable_sort(observed.begin(), observed.end(),
+                   [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });
+  return observed;
+}
+
+std::string MCPConfigurationManager::updateClaudeJSON(const std::optional<std::string>& existing,
+                                                      const MCPConfigurationDraft& draft,
+                                                      const MCPConfigurationTarget& target, bool managed) {
+  return claudeContentWithEntry(existing ? claudejson::parseExact(*existing) : Json::object(), draft, target,
+                                managed);
+}
+
+std::string MCPConfigurationManager::claudeContentWithEntry(Json document, const MCPConfigurationDraft& draft,
+                                                            const MCPConfigurationTarget& target,
+                                                            bool managed) {
+  Json& servers = serverMap(document, target);
+  if (servers.contains(draft.name) && !managed) throw MCPConfigurationError::configConflict(draft.name);
+  servers[draft.name] = entryFor(draft);
+  return claudejson::write(document);
+}
+
+bool MCPConfigurationManager::ownsClaudeEntry(const Json& document, const std::string& configPath,
+                                              const std::string& name) const {
+  if (!document.is_object()) return false;
+  const Json* servers = memberOfType(document, kServersKey, Json::value_t::object);
+  if (servers == nullptr || !servers->contains(name)) return false;
+  return registry_.isManaged(configPath, name, claudejson::entryFingerprint(servers->at(name)));
+}
+
+std::string MCPConfigurationManager::existingClaudeContent(std::string_view bytes,
+                                                           const MCPConfigurationTarget& target,
+                                                           const MCPObservedServer& server,
+                                                           const std::optional<MCPConfigurationDraft>& draft,
+                                                           bool replaceArguments) {
+  Json document = claudejson::parseExact(bytes);
+  const std::string configPath = target.configPath();
+  if (!document.is_object()) throw MCPConfigurationError::configCorrupt(configPath);
+  const auto servers = document.find(kServersKey);
+  if (servers == document.end() || !servers->is_object())
+    throw MCPConfigurationError::configCorrupt(configPath);
+  const auto entry = servers->find(server.name);
+  if (entry == servers->end() || !entry->is_object()) throw MCPConfigurationError::configCorrupt(configPath);
+
+  if (!draft) {
+    servers->erase(entry);
+  } else {
+    if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
+    if (!keepsRedactedCommand(server, *draft)) {
+      (*entry)[draft->transport == "stdio" ? "command" : "url"] = draft->commandOrURL;
+    }
+    if (replaceArguments) (*entry)["args"] = Json(draft->args);
+  }
+  return claudejson::write(document);
+}
+
+}  // namespace lumarc

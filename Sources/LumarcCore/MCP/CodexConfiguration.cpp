@@ -1,0 +1,242 @@
+#include <algorithm>
+
+#include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCore/MCP/CodexTomlCheck.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/TextSplitting.hpp"
+
+// Codex's config.toml, read and written line by line: the servers of its `[mcp_servers.<name>]` tables, and
+// the managed blocks in which the system keeps the servers it owns.
+
+namespace lumarc {
+namespace {
+
+using codextext::startsWith;
+using codextext::trimmed;
+
+constexpr std::string_view kBeginMarker = "# lumarc:begin mcp name=";
+constexpr std::string_view kEndMarker = "# lumarc:end mcp name=";
+
+// The name on a marker line: the first word after the prefix, words separated by single spaces. None when
+// the line is no marker of this kind, or names nothing (it is then an ordinary line).
+std::optional<std::string> markerName(std::string_view trimmedLine, std::string_view prefix) {
+  if (!startsWith(trimmedLine, prefix)) return std::nullopt;
+  const std::vector<std::string> words = text::splitDroppingEmpty(trimmedLine.substr(prefix.size()), ' ');
+  if (words.empty()) return std::nullopt;
+  return words.front();
+}
+
+struct ServerHeader {
+  std::string name;
+  std::size_t line = 0;
+};
+
+std::vector<ServerHeader> serverHeaders(const std::vector<std::string>& lines) {
+  std::vector<ServerHeader> headers;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (auto name = codextext::serverHeaderName(trimmed(lines[index])))
+      headers.push_back({std::move(*name), index});
+  }
+  return headers;
+}
+
+// The trimmed lines of a table's body: up to the next line that opens any table.
+std::vector<std::string> tableBody(const std::vector<std::string>& lines, std::size_t header) {
+  std::vector<std::string> body;
+  for (std::size_t index = header + 1; index < lines.size(); ++index) {
+    std::string line = trimmed(lines[index]);
+    if (startsWith(line, "[")) break;
+    body.push_back(std::move(line));
+  }
+  return body;
+}
+
+const std::string* firstWithPrefix(const std::vector<std::string>& body, std::string_view prefix) {
+  const auto found = std::find_if(body.begin(), body.end(),
+                                  [&](const std::string& line) { return startsWith(line, prefix); });
+  return found == body.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> quotedValueWithPrefix(const std::vector<std::string>& body,
+                                                 std::string_view prefix) {
+  const std::string* line = firstWithPrefix(body, prefix);
+  return line == nullptr ? std::nullopt : MCPConfigurationManager::tomlQuotedValue(*line);
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+// Quote characters (double and single) off both ends.
+std::string withoutQuotes(std::string text) {
+  const auto isQuote = [](char c) { return c == '"' || c == '\''; };
+  while (!text.empty() && isQuote(text.back())) text.pop_back();
+  const auto first = std::find_if_not(text.begin(), text.end(), isQuote);
+  return std::string(first, text.end());
+}
+
+}  // namespace
+
+std::vector<CodexBlock> MCPConfigurationManager::codexManagedBlocks(const std::vector<std::string>& lines) {
+  std::vector<CodexBlock> blocks;
+  std::optional<CodexBlock> open;
+  std::set<std::string> closed;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string line = trimmed(lines[index]);
+    if (auto name = markerName(line, kBeginMarker)) {
+      if (open || closed.contains(*name)) {
+        throw MCPConfigurationError::configCorrupt(concat("Codex MCP 受管块重复或嵌套：", *name));
+      }
+      open = CodexBlock{std::move(*name), index, 0};
+    } else if (auto name = markerName(line, kEndMarker)) {
+      if (!open || open->name != *name) {
+        throw MCPConfigurationError::configCorrupt(concat("Codex MCP 受管块结束标记无效：", *name));
+      }
+      open->end = index;
+      closed.insert(open->name);
+      blocks.push_back(std::move(*open));
+      open.reset();
+    }
+  }
+  if (open) throw MCPConfigurationError::configCorrupt(concat("Codex MCP 受管块缺少结束标记：", open->name));
+  return blocks;
+}
+
+std::set<std::string> MCPConfigurationManager::managedCodexServerNames(
+    const std::vector<std::string>& lines) {
+  std::set<std::string> names;
+  for (const CodexBlock& block : codexManagedBlocks(lines)) names.insert(block.name);
+  return names;
+}
+
+std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_view text,
+                                                                   const MCPConfigurationTarget& target) {
+  const std::vector<std::string> lines = codextext::splitLines(text);
+  const std::set<std::string> managed = managedCodexServerNames(lines);
+  const std::string configPath = target.configPath();
+
+  std::vector<MCPObservedServer> servers;
+  for (const ServerHeader& header : serverHeaders(lines)) {
+    const std::vector<std::string> body = tableBody(lines, header.line);
+    std::optional<std::string> value = quotedValueWithPrefix(body, "command =");
+    if (!value) value = quotedValueWithPrefix(body, "url =");
+    if (!value || value->empty() || header.name == "computer-use" || header.name == "node_repl") continue;
+
+    const std::string* args = firstWithPrefix(body, "args =");
+    std::vector<std::string> envKeys;
+    for (const std::string& line : body) {
+      if (auto keys = tomlInlineEnvKeys(line)) envKeys.insert(envKeys.end(), keys->begin(), keys->end());
+    }
+    if (auto bearer = quotedValueWithPrefix(body, "bearer_token_env_var ="))
+      envKeys.push_back(std::move(*bearer));
+    std::sort(envKeys.begin(), envKeys.end());
+    envKeys.erase(std::unique(envKeys.begin(), envKeys.end()), envKeys.end());
+
+    const bool http = firstWithPrefix(body, "url =") != nullptr;
+    servers.emplace_back(target.host, target.scope, header.name, http ? "streamable-http" : "stdio",
+                         redactedCommand(*value), args == nullptr ? 0 : countTOMLArrayItems(*args),
+                         std::move(envKeys), configPath, managed.contains(header.name));
+  }
+  std::stable_sort(servers.begin(), servers.end(),
+                   [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });
+  return servers;
+}
+
+std::vector<std::string> MCPConfigurationManager::renderCodexServer(const MCPConfigurationDraft& draft) {
+  using codextext::tomlString;
+  std::vector<std::string> lines;
+  lines.push_back(concat(kBeginMarker, draft.name, " schema=1"));
+  lines.push_back(concat("[mcp_servers.", codextext::headerKey(draft.name), "]"));
+  if (draft.transport == "stdio") {
+    lines.push_back("command = " + tomlString(draft.commandOrURL));
+    if (!draft.args.empty()) lines.push_back("args = " + codextext::tomlStringArray(draft.args));
+  } else {
+    lines.push_back("url = " + tomlString(draft.commandOrURL));
+    if (!draft.envKeys.empty()) {
+      lines.push_back("bearer_token_env_var = " + tomlString(draft.envKeys.front()));
+    }
+  }
+  if (!draft.envKeys.empty()) {
+    std::string table = "env = { ";
+    for (std::size_t index = 0; index < draft.envKeys.size(); ++index) {
+      const std::string& name = draft.envKeys[index];
+      table += concat(index == 0 ? "" : ", ", name, " = ", tomlString(concat("${", name, "}")));
+    }
+    lines.push_back(table + " }");
+  }
+  lines.push_back(concat(kEndMarker, draft.name));
+  return lines;
+}
+
+std::string MCPConfigurationManager::updateCodex(std::string_view existing,
+                                                 const MCPConfigurationDraft& draft,
+                                                 const MCPConfigurationTarget& /*target*/) {
+  std::vector<std::string> lines = codextext::splitLines(existing);
+  const std::vector<CodexBlock> blocks = codexManagedBlocks(lines);
+  const auto block = std::find_if(blocks.begin(), blocks.end(),
+                                  [&](const CodexBlock& candidate) { return candidate.name == draft.name; });
+  const std::vector<ServerHeader> headers = serverHeaders(lines);
+  const bool hasTable = std::any_of(headers.begin(), headers.end(),
+                                    [&](const ServerHeader& header) { return header.name == draft.name; });
+  const CodexTomlCheck check(existing);
+  // The line reader sees only one spelling of a table header; the TOML check sees every other form.
+  if ((hasTable || check.definesServer(draft.name)) && block == blocks.end()) {
+    throw MCPConfigurationError::configConflict(draft.name);
+  }
+
+  const std::vector<std::string> rendered = renderCodexServer(draft);
+  if (block != blocks.end()) {
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block->begin),
+                lines.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(block->begin), rendered.begin(), rendered.end());
+  } else {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (!lines.empty()) lines.emplace_back();
+    lines.insert(lines.end(), rendered.begin(), rendered.end());
+  }
+  std::string content = codextext::joinLines(lines);
+  if (!content.ends_with('\n')) content.push_back('\n');
+  check.verify(content, draft.name, CodexTomlCheck::Expect::serverPresent);
+  return content;
+}
+
+std::optional<std::string> MCPConfigurationManager::tomlQuotedValue(std::string_view line) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  const std::string value = trimmed(line.substr(equals + 1));
+  if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
+  return replaceAll(replaceAll(value.substr(1, value.size() - 2), "\\\"", "\""), "\\\\", "\\");
+}
+
+int MCPConfigurationManager::countTOMLArrayItems(std::string_view line) {
+  const std::size_t open = line.find('[');
+  const std::size_t close = line.rfind(']');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return 0;
+  const std::string inner = trimmed(line.substr(open + 1, close - open - 1));
+  return static_cast<int>(text::splitDroppingEmpty(inner, ',').size());
+}
+
+std::optional<std::vector<std::string>> MCPConfigurationManager::tomlInlineEnvKeys(std::string_view line) {
+  const std::string text = trimmed(line);
+  if (!startsWith(text, "env =")) return std::nullopt;
+  const std::size_t open = text.find('{');
+  const std::size_t close = text.rfind('}');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::vector<std::string> keys;
+  for (const std::string& piece : text::splitDroppingEmpty(text.substr(open + 1, close - open - 1), ',')) {
+    // The key ends at the first "=" that has text before it; leading "=" are skipped.
+    const std::size_t start = piece.find_first_not_of('=');
+    const std::size_t equals = start == std::string::npos ? std::string::npos : piece.find('=', start);
+    const std::string key = start == std::string::npos    ? piece
+                            : equals == std::string::npos ? piece.substr(start)
+                                                          : piece.substr(start, equals - start);
+    keys.push_back(withoutQuotes(trimmed(key)));
+  }
+  return keys;
+}
+
+}  // namespace lumarc

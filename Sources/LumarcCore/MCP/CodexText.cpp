@@ -1,0 +1,163 @@
+#include "LumarcCore/MCP/CodexText.hpp"
+
+#include <cstdio>
+
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::codextext {
+namespace {
+
+// White space as regular expressions know it (\s): tab, line feed, form feed, carriage return and every
+// Unicode separator.
+bool isPatternSpace(char32_t c) {
+  return c == U'\t' || c == U'\n' || c == U'\f' || c == U'\r' || c == 0x2028 || c == 0x2029 ||
+         text::isWhitespace(c);
+}
+
+// What ends a line for "." and "$" in a regular expression.
+bool isLineTerminator(char32_t c) {
+  return c == U'\n' || c == 0x0B || c == U'\f' || c == U'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+// `$` without options: the end of the text, or a last line terminator (or "\r\n") just before it.
+bool atEnd(std::u32string_view rest, std::size_t index) {
+  const std::size_t left = rest.size() - index;
+  if (left == 0) return true;
+  if (left == 1) return isLineTerminator(rest[index]);
+  return left == 2 && rest[index] == U'\r' && rest[index + 1] == U'\n';
+}
+
+// \s*(?:#.*)?$ over what follows the closing bracket.
+bool isHeaderTail(std::string_view tail) {
+  const std::u32string rest = text::decode(tail);
+  std::size_t index = 0;
+  while (index < rest.size() && isPatternSpace(rest[index])) ++index;
+  if (atEnd(rest, index)) return true;
+  // Giving back a white-space character cannot help: what follows it would still have to be "#" or the end.
+  if (rest[index] != U'#') return false;
+  ++index;
+  while (index < rest.size() && !isLineTerminator(rest[index])) ++index;
+  return atEnd(rest, index);
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      return lines;
+    }
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+  std::string joined;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (index > 0) joined.push_back('\n');
+    joined += lines[index];
+  }
+  return joined;
+}
+
+std::string decodeLossy(std::string_view bytes) {
+  if (text::isValidUtf8(bytes)) return std::string(bytes);
+  return text::encode(text::decode(bytes));
+}
+
+std::string trimmed(std::string_view line) {
+  return text::trimWhitespace(line);
+}
+
+std::optional<std::string> serverHeaderName(std::string_view line) {
+  constexpr std::string_view prefix = "[mcp_servers.";
+  if (!startsWith(line, prefix)) return std::nullopt;
+  std::string_view rest = line.substr(prefix.size());
+  const bool quoted = !rest.empty() && rest.front() == '"';
+  if (quoted) rest.remove_prefix(1);
+
+  std::size_t length = 0;
+  while (length < rest.size()) {
+    const char c = rest[length];
+    const bool allowed = isNameStart(c) || c == '_' || c == '-' || (quoted && c == '.');
+    if (!allowed) break;
+    ++length;
+  }
+  if (length == 0 || length > 64 || !isNameStart(rest[0])) return std::nullopt;
+  const std::string name(rest.substr(0, length));
+  rest.remove_prefix(length);
+  if (quoted) {
+    if (!startsWith(rest, "\"")) return std::nullopt;
+    rest.remove_prefix(1);
+  }
+  if (!startsWith(rest, "]")) return std::nullopt;
+  if (!isHeaderTail(rest.substr(1))) return std::nullopt;
+  return name;
+}
+
+std::string tomlString(std::string_view value) {
+  std::string out = "\"";
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          char escaped[7];
+          std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(byte));
+          out += escaped;
+        } else {
+          out.push_back(c);
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string tomlStringArray(const std::vector<std::string>& texts) {
+  std::string array = "[";
+  for (std::size_t index = 0; index < texts.size(); ++index) {
+    if (index > 0) array += ", ";
+    array += tomlString(texts[index]);
+  }
+  return array + "]";
+}
+
+std::string headerKey(std::string_view name) {
+  if (name.find('.') == std::string_view::npos) return std::string(name);
+  return tomlString(name);
+}
+
+bool assignsKey(std::string_view line, std::string_view key) {
+  const std::u32string scalars = text::decode(line);
+  const std::u32string wanted = text::decode(key);
+  std::size_t index = 0;
+  while (index < scalars.size() && isPatternSpace(scalars[index])) ++index;
+  if (scalars.compare(index, wanted.size(), wanted) != 0) return false;
+  index += wanted.size();
+  while (index < scalars.size() && isPatternSpace(scalars[index])) ++index;
+  return index < scalars.size() && scalars[index] == U'=';
+}
+
+}  // namespace lumarc::codextext

@@ -1,0 +1,49 @@
+#pragma once
+
+// The line-level rules by which Codex's config.toml is read and edited without a TOML parser: lines split at
+// every line feed (a carriage return stays part of its line, a final line feed leaves a last empty line),
+// trimming of horizontal white space only, the MCP server table header, the string form the system writes,
+// and the test for a line assigning a key. Pure text functions; nothing here throws.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lumarc::codextext {
+
+std::vector<std::string> splitLines(std::string_view text);
+std::string joinLines(const std::vector<std::string>& lines);  // with "\n" between, none added at the end
+
+// The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
+std::string decodeLossy(std::string_view bytes);
+
+// Without leading and trailing tabs and Unicode space separators; line breaks are kept.
+std::string trimmed(std::string_view line);
+
+inline bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The server name of a trimmed line that is, as a whole, an MCP server table header:
+//   [mcp_servers.<bare name>] or [mcp_servers."<quoted name>"], optionally followed by white space and a
+//   comment.
+// A bare name is [A-Za-z0-9][A-Za-z0-9_-]{0,63}; a quoted one may also hold full stops and is returned
+// without its quotes. Sub-tables ([mcp_servers.<name>.env]) and other spellings are not headers.
+std::optional<std::string> serverHeaderName(std::string_view trimmedLine);
+
+// The TOML basic string the system writes for a text: backslash, double quote, line feed and carriage return
+// escaped as \\ \" \n \r, every other control character (U+0000–U+001F, U+007F) as \uXXXX, so that no value
+// can end the string or the line early.
+std::string tomlString(std::string_view text);
+// A one-line array of those strings: ["a", "b"], or [] for none.
+std::string tomlStringArray(const std::vector<std::string>& texts);
+
+// How a server's name stands in its table header: the name itself, or its string form when it holds a full
+// stop (a bare key cannot).
+std::string headerKey(std::string_view name);
+
+// Whether the untrimmed line assigns `key`: optional white space, the key, optional white space, "=".
+bool assignsKey(std::string_view line, std::string_view key);
+
+}  // namespace lumarc::codextext

@@ -1,0 +1,124 @@
+#include "LumarcCore/MCP/CodexTomlCheck.hpp"
+
+#include <toml++/toml.h>
+
+#include <bit>
+#include <optional>
+
+#include "LumarcCore/Records/MCP.hpp"
+#include "LumarcCore/Support/Concat.hpp"
+
+namespace lumarc {
+namespace {
+
+std::optional<toml::table> parseToml(std::string_view text) {
+  try {
+    return toml::parse(text);
+  } catch (const toml::parse_error&) {
+    return std::nullopt;
+  }
+}
+
+template <class T>
+bool sameValue(const toml::node& a, const toml::node& b) {
+  return a.as<T>()->get() == b.as<T>()->get();
+}
+
+// Equal content, whatever the spelling: tables by keys, arrays by position, floats by their bits (so that a
+// "nan" the user wrote compares equal to itself).
+bool sameContent(const toml::node& a, const toml::node& b) {
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case toml::node_type::table: {
+      const toml::table& left = *a.as_table();
+      const toml::table& right = *b.as_table();
+      if (left.size() != right.size()) return false;
+      for (auto&& [key, value] : left) {
+        const toml::node* other = right.get(key.str());
+        if (other == nullptr || !sameContent(value, *other)) return false;
+      }
+      return true;
+    }
+    case toml::node_type::array: {
+      const toml::array& left = *a.as_array();
+      const toml::array& right = *b.as_array();
+      if (left.size() != right.size()) return false;
+      for (std::size_t index = 0; index < left.size(); ++index) {
+        if (!sameContent(left[index], right[index])) return false;
+      }
+      return true;
+    }
+    case toml::node_type::floating_point:
+      return std::bit_cast<std::uint64_t>(a.as_floating_point()->get()) ==
+             std::bit_cast<std::uint64_t>(b.as_floating_point()->get());
+    case toml::node_type::string:
+      return sameValue<std::string>(a, b);
+    case toml::node_type::integer:
+      return sameValue<std::int64_t>(a, b);
+    case toml::node_type::boolean:
+      return sameValue<bool>(a, b);
+    case toml::node_type::date:
+      return sameValue<toml::date>(a, b);
+    case toml::node_type::time:
+      return sameValue<toml::time>(a, b);
+    case toml::node_type::date_time:
+      return sameValue<toml::date_time>(a, b);
+    case toml::node_type::none:
+      return true;
+  }
+  return false;
+}
+
+const toml::node* serverNode(const toml::table& document, std::string_view name) {
+  const toml::table* servers = document.get_as<toml::table>("mcp_servers");
+  return servers == nullptr ? nullptr : servers->get(name);
+}
+
+// The document without the server; an `mcp_servers` table left empty goes too, so that adding the first
+// server (which creates the table) compares equal to the file without it.
+toml::table withoutServer(const toml::table& document, std::string_view name) {
+  toml::table copy = document;
+  if (toml::table* servers = copy.get_as<toml::table>("mcp_servers")) {
+    servers->erase(name);
+    if (servers->empty()) copy.erase("mcp_servers");
+  }
+  return copy;
+}
+
+}  // namespace
+
+struct CodexTomlCheck::Parsed {
+  toml::table document;
+};
+
+CodexTomlCheck::CodexTomlCheck(std::string_view oldText) {
+  if (auto document = parseToml(oldText)) old_ = std::make_unique<Parsed>(Parsed{std::move(*document)});
+}
+
+CodexTomlCheck::~CodexTomlCheck() = default;
+
+bool CodexTomlCheck::oldTextParses() const noexcept {
+  return old_ != nullptr;
+}
+
+bool CodexTomlCheck::definesServer(std::string_view name) const {
+  return old_ != nullptr && serverNode(old_->document, name) != nullptr;
+}
+
+void CodexTomlCheck::verify(std::string_view newText, std::string_view name, Expect expect) const {
+  if (old_ == nullptr) return;
+  const std::optional<toml::table> updated = parseToml(newText);
+  if (!updated)
+    throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置不再是有效的 TOML：", name));
+  const toml::node* server = serverNode(*updated, name);
+  const bool asExpected =
+      expect == Expect::serverPresent ? server != nullptr && server->is_table() : server == nullptr;
+  if (!asExpected) {
+    throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置中的 MCP Server 与预期不符：", name));
+  }
+  if (!sameContent(withoutServer(old_->document, name), withoutServer(*updated, name))) {
+    throw MCPConfigurationError::configCorrupt(concat("写入会改动该 MCP Server 以外的 Codex 配置：", name));
+  }
+}
+
+}  // namespace lumarc

@@ -1,0 +1,43 @@
+#pragma once
+
+// The guard around every text-level edit of Codex's config.toml. The edit itself works line by line and never
+// through a TOML writer; this check parses the text before and after (toml++, read-only) so that an edit can
+// never leave a file that Codex no longer loads, or one that changed anywhere but in the server being
+// written.
+//
+// When the old text parses as TOML:
+//   - definesServer(name) tells whether it defines mcp_servers.<name> in any TOML form (a header spelled with
+//     spaces or a literal-quoted key, dotted keys, an inline table), which the line-level reader cannot see;
+//   - verify(newText, name, expect) refuses with MCPConfigurationError::configCorrupt a new text that does
+//   not
+//     parse, that defines mcp_servers.<name> when it should not (or not as a table when it should), or whose
+//     content differs from the old anywhere outside mcp_servers.<name>.
+// When the old text does not parse, nothing can be compared: definesServer() is false, verify() accepts, and
+// the edit stays with the line-level rules alone.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lumarc {
+
+class CodexTomlCheck {
+ public:
+  enum class Expect { serverPresent, serverAbsent };
+
+  explicit CodexTomlCheck(
+      std::string_view oldText);  // never throws: an unparseable text is remembered as such
+  ~CodexTomlCheck();
+  CodexTomlCheck(const CodexTomlCheck&) = delete;
+  CodexTomlCheck& operator=(const CodexTomlCheck&) = delete;
+
+  bool oldTextParses() const noexcept;
+  bool definesServer(std::string_view name) const;
+  void verify(std::string_view newText, std::string_view name, Expect expect) const;
+
+ private:
+  struct Parsed;
+  std::unique_ptr<Parsed> old_;  // null when the old text does not parse
+};
+
+}  // namespace lumarc

@@ -1,0 +1,95 @@
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+
+#include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/Records/HostHomes.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+
+namespace lumarc {
+namespace {
+
+const std::string* metadataValue(const std::map<std::string, std::string>& metadata, const std::string& key) {
+  const auto found = metadata.find(key);
+  return found == metadata.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+MCPConfigurationManager::MCPConfigurationManager(const std::optional<Path>& projectRoot,
+                                                 const Path& applicationSupportRoot,
+                                                 const std::map<std::string, std::string>& environment,
+                                                 const Path& homeDirectory, FileManager fileManager,
+                                                 Clock clock)
+    : fileManager_(fileManager), registry_(applicationSupportRoot, std::move(fileManager), std::move(clock)) {
+  // Only CODEX_HOME is taken from the environment: the hosts read their MCP files relative to the user's
+  // home.
+  const HostHomes homes(homeDirectory, HostHomes::folderVariable(environment, "CODEX_HOME"));
+  homeDirectory_ = homes.home;
+  codexRoot_ = homes.codexRoot;
+  if (projectRoot) projectRoot_ = FileManager::resolve(*projectRoot);
+}
+
+std::vector<MCPConfigurationTarget> MCPConfigurationManager::targets() const {
+  std::vector<MCPConfigurationTarget> targets = {
+      {MCPHost::codex, MCPConfigurationScope::user, codexRoot_.string(), "config.toml"},
+      {MCPHost::claudeCode, MCPConfigurationScope::user, homeDirectory_.string(), ".claude.json"},
+  };
+  if (projectRoot_) {
+    targets.push_back(
+        {MCPHost::claudeCode, MCPConfigurationScope::project, projectRoot_->string(), ".mcp.json"});
+  }
+  return targets;
+}
+
+void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held) const {
+  if (!plan.metadata || plan.metadata->empty()) return;
+  const std::map<std::string, std::string>& metadata = *plan.metadata;
+  const std::string* planType = metadataValue(metadata, "planType");
+  if (planType == nullptr || *planType != kPlanTypeMCPConfiguration) return;
+  const std::string* configPath = metadataValue(metadata, "configPath");
+  const std::string* serverName = metadataValue(metadata, "serverName");
+  if (configPath == nullptr || serverName == nullptr || plan.changes.empty() ||
+      !plan.changes.front().afterHash) {
+    return;
+  }
+  const std::string* action = metadataValue(metadata, "mcpAction");
+  if (action != nullptr && *action == "remove") {
+    registry_.forget(*configPath, *serverName, held);
+    return;
+  }
+  registry_.record(*configPath, *serverName, *plan.changes.front().afterHash,
+                   writtenEntryHash(plan, *configPath, *serverName), held);
+}
+
+// The fingerprint of the JSON entry the plan wrote, taken from content proven to be what it wrote (its
+// SHA-256 is the change's after-hash): the file itself, or, when a host has rewritten it since, the plan's
+// staged copy. None for a Codex file, or when neither can be proven; the entry then does not count as the
+// system's.
+std::optional<std::string> MCPConfigurationManager::writtenEntryHash(const DeploymentPlan& plan,
+                                                                     const std::string& configPath,
+                                                                     const std::string& serverName) const {
+  const std::string* host = metadataValue(*plan.metadata, "host");
+  if (host != nullptr && *host == toString(MCPHost::codex)) return std::nullopt;
+  const PlannedChange& change = plan.changes.front();
+  const Path staged = registry_.rootURL() / "staging" / plan.id.string() / change.relativePath;
+  for (const Path& candidate : {Path(configPath), staged}) {
+    try {
+      if (fileManager_.statInfo(candidate).type != FileType::regular) continue;
+      const std::string bytes = fileManager_.readFile(candidate);
+      if (Sha256::hex(bytes) != *change.afterHash) continue;
+      const Json document = claudejson::parseExact(bytes);
+      const auto servers = document.find("mcpServers");
+      if (!document.is_object() || servers == document.end() || !servers->is_object() ||
+          !servers->contains(serverName)) {
+        return std::nullopt;
+      }
+      return claudejson::entryFingerprint(servers->at(serverName));
+    } catch (const SimulatedCrash&) {
+      throw;
+    } catch (const std::exception&) {
+      continue;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,171 @@
+#pragma once
+
+// MCPConfigurationManager reads, checks and edits the MCP server entries of the two hosts' configuration
+// files. It never writes a host file: an edit returns the file's complete new content with the hashes before
+// and after, from which the service facade builds a plan that the executor applies; after that apply,
+// recordApplied() updates the registry of owned entries (ManagedMCPRegistry.hpp).
+//
+// Files (targets(), in this order):
+//   Codex, user:          <CODEX_HOME or <home>/.codex>/config.toml   (CODEX_HOME counts only when absolute)
+//   Claude Code, user:    <home>/.claude.json
+//   Claude Code, project: <project root>/.mcp.json                     (only with a project root)
+// The home is the one the caller passes (the user's home, never LUMARC_HOME); the environment is read for
+// CODEX_HOME only. Home, Codex folder and project root are stored with their symbolic links resolved.
+//
+// Ownership. Codex entries the system owns sit between marker lines ("# lumarc:begin mcp name=<name>
+// schema=1" … "# lumarc:end mcp name=<name>"); Claude Code entries are owned while the registry records the
+// entry exactly as the system wrote it. An entry of the same name that the system does not own is never
+// overwritten by makeEdit() (configConflict); makeExistingEdit() edits or removes an entry the user picked
+// from an inspection, owned or not, and only while it is still exactly what the user saw.
+//
+// Codex's config.toml is edited line by line; every byte outside the server being written is kept. When the
+// old text parses as TOML the new one must too and may differ only in that server (CodexTomlCheck.hpp). A
+// file that is not valid UTF-8 is listed (ill-formed bytes read as U+FFFD) but never rewritten.
+//
+// Claude Code's JSON files are parsed exactly (ClaudeJson.hpp: no repeated keys, no number that cannot be
+// written back with the same value) and written whole, pretty-printed with sorted keys and a final line feed:
+// every value outside the entry is kept, the layout is not.
+//
+// Errors: MCPConfigurationError (Records/MCP.hpp) with the cases each operation names; JsonDecodeError for a
+// JSON file that cannot be read exactly; PlatformError for a file that cannot be read. Inspection never
+// fails. Every operation is synchronous and keeps no state between calls.
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/MCP/ManagedMCPRegistry.hpp"
+#include "LumarcCore/Records/MCP.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+
+namespace lumarc {
+
+// One managed block of a Codex configuration: the line indexes of its begin and end markers.
+struct CodexBlock {
+  std::string name;
+  std::size_t begin = 0;
+  std::size_t end = 0;
+
+  bool operator==(const CodexBlock&) const = default;
+};
+
+class MCPConfigurationManager {
+ public:
+  MCPConfigurationManager(const std::optional<Path>& projectRoot, const Path& applicationSupportRoot,
+                          const std::map<std::string, std::string>& environment, const Path& homeDirectory,
+                          FileManager fileManager = FileManager(), Clock clock = systemNow);
+
+  const std::optional<Path>& projectRoot() const noexcept { return projectRoot_; }
+  const Path& homeDirectory() const noexcept { return homeDirectory_; }
+  const Path& codexRoot() const noexcept { return codexRoot_; }
+  const ManagedMCPRegistry& registry() const noexcept { return registry_; }
+
+  std::vector<MCPConfigurationTarget> targets() const;
+
+  // The command or address as an inspection may show it: "<已隐藏>" when it assigns or holds a credential
+  // (a name with TOKEN, SECRET, PASSWORD or API_KEY before "=", in any letter case, or such a JSON member),
+  // "<含凭据 URL 已隐藏>" when a URL anywhere in it carries a user name or password; otherwise unchanged.
+  static std::string redactedCommand(std::string_view command);
+
+  // ---- inspection ----
+  // Every target in order. Never fails.
+  std::vector<MCPConfigurationInspection> inspectAll() const;
+  // A missing file: exists false, nothing else. A file that cannot be read or parsed: exists true, no
+  // servers, the error's description as the one issue. User-scope files add an issue per server the system
+  // does not own.
+  MCPConfigurationInspection inspect(const MCPConfigurationTarget& target) const;
+
+  // ---- Codex TOML (text only; no disk) ----
+  // The servers of the `[mcp_servers.<name>]` tables, sorted by name (stable). Throws configCorrupt for
+  // malformed managed blocks.
+  static std::vector<MCPObservedServer> parseCodex(std::string_view text,
+                                                   const MCPConfigurationTarget& target);
+  // The managed blocks in file order. Throws configCorrupt for a nested, repeated, unmatched or unterminated
+  // block, naming the server.
+  static std::vector<CodexBlock> codexManagedBlocks(const std::vector<std::string>& lines);
+  static std::set<std::string> managedCodexServerNames(const std::vector<std::string>& lines);
+  // The lines of the managed block for a normalised, valid draft (no line feeds).
+  static std::vector<std::string> renderCodexServer(const MCPConfigurationDraft& draft);
+  // The new config.toml with the draft's managed block replaced or appended (after exactly one blank line).
+  // Throws configConflict when a server of that name exists outside a managed block, configCorrupt for
+  // malformed blocks or a result the TOML check refuses.
+  static std::string updateCodex(std::string_view existing, const MCPConfigurationDraft& draft,
+                                 const MCPConfigurationTarget& target);
+  // The value of a line assigning a plain double-quoted string (only \" and \\ decoded), else none.
+  static std::optional<std::string> tomlQuotedValue(std::string_view line);
+  // The items of a one-line array; 0 for an array spread over several lines.
+  static int countTOMLArrayItems(std::string_view line);
+  // The key names of an inline `env = { … }` table (values never read), else none.
+  static std::optional<std::vector<std::string>> tomlInlineEnvKeys(std::string_view line);
+
+  // ---- Claude Code JSON (bytes only; the registry is read for ownership) ----
+  // The members of "mcpServers", sorted by name (stable). Throws JsonDecodeError for bytes that are not an
+  // exactly readable JSON document, configCorrupt when the top level is not an object.
+  std::vector<MCPObservedServer> parseClaudeJSON(std::string_view bytes,
+                                                 const MCPConfigurationTarget& target) const;
+  // The whole file with the draft's entry added or replaced as a whole; `existing` absent when there is no
+  // file. `managed`: the system owns the entry of that name now in the file. Throws JsonDecodeError,
+  // configCorrupt (top level or "mcpServers" not an object) or configConflict (an entry of that name it does
+  // not own).
+  static std::string updateClaudeJSON(const std::optional<std::string>& existing,
+                                      const MCPConfigurationDraft& draft,
+                                      const MCPConfigurationTarget& target, bool managed);
+
+  // ---- edits ----
+  // Adds or replaces the server the draft describes, as the system's own entry. Throws invalidDraft (the
+  // draft's issues joined by "；"), unsupportedTarget (draft and target differ in host or scope),
+  // rootMissing, unsafePath (outside the root, or the file is a symbolic link to a file), configConflict,
+  // configCorrupt (malformed blocks, a Codex file that is not UTF-8 or that the TOML check refuses), and the
+  // reading errors.
+  MCPConfigEditResult makeEdit(const MCPConfigurationTarget& target,
+                               const MCPConfigurationDraft& draft) const;
+  // Changes the command or address (and, with replaceArguments, the arguments) of an entry the user saw in an
+  // inspection, or removes it when there is no draft. Throws configConflict when the entry is no longer found
+  // exactly as seen, invalidDraft, unsafePath, configCorrupt and the reading errors.
+  MCPConfigEditResult makeExistingEdit(const MCPConfigurationTarget& target, const MCPObservedServer& server,
+                                       const std::optional<MCPConfigurationDraft>& draft,
+                                       bool replaceArguments) const;
+
+  // ---- registry ----
+  // After an MCP plan's file transaction: forgets the pair for "mcpAction" "remove", records it with the
+  // first change's after-hash otherwise (for Claude Code files with the fingerprint of the entry as written).
+  // Plans of another kind, or without the keys it needs, change nothing. Throws the registry's errors.
+  void recordApplied(const DeploymentPlan& plan, const DataRootLock& held) const;
+
+ private:
+  // An inspection with the bytes its servers were read from (absent when there were none to read or parse).
+  struct InspectionRead {
+    MCPConfigurationInspection inspection;
+    std::optional<std::string> bytes;
+  };
+  InspectionRead read(const MCPConfigurationTarget& target) const;
+
+  static std::string existingCodexContent(std::string_view text, const MCPObservedServer& server,
+                                          const std::optional<MCPConfigurationDraft>& draft,
+                                          bool replaceArguments);
+  // The Claude Code file with the draft's entry in place (updateClaudeJSON after parsing).
+  static std::string claudeContentWithEntry(Json document, const MCPConfigurationDraft& draft,
+                                            const MCPConfigurationTarget& target, bool managed);
+  // Whether the entry of that name in the parsed file is the one the system wrote (false when there is none).
+  bool ownsClaudeEntry(const Json& document, const std::string& configPath, const std::string& name) const;
+  static std::string existingClaudeContent(std::string_view bytes, const MCPConfigurationTarget& target,
+                                           const MCPObservedServer& server,
+                                           const std::optional<MCPConfigurationDraft>& draft,
+                                           bool replaceArguments);
+  std::optional<std::string> writtenEntryHash(const DeploymentPlan& plan, const std::string& configPath,
+                                              const std::string& serverName) const;
+
+  std::optional<Path> projectRoot_;
+  Path homeDirectory_;
+  Path codexRoot_;
+  FileManager fileManager_;
+  ManagedMCPRegistry registry_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,126 @@
+#include <algorithm>
+
+#include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+// The two edits from which every MCP plan starts: the new content of one configuration file for one server,
+// with the hashes before and after. The file itself is only read.
+
+namespace lumarc {
+namespace {
+
+// Throws unsafePath with the file's path as given unless its standardised form lies strictly inside the root.
+void ensureInside(const Path& file, const Path& root) {
+  std::string prefix = FileManager::standardize(root).string();
+  if (!prefix.ends_with('/')) prefix.push_back('/');
+  if (!FileManager::standardize(file).string().starts_with(prefix)) {
+    throw MCPConfigurationError::unsafePath(file.string());
+  }
+}
+
+// Rewriting a file that is not UTF-8 line by line would replace the user's bytes elsewhere in it with U+FFFD.
+void requireRewritableCodexText(std::string_view bytes, const MCPConfigurationTarget& target) {
+  if (!text::isValidUtf8(bytes)) {
+    throw MCPConfigurationError::configCorrupt(
+        concat("Codex 配置不是有效的 UTF-8 文本：", target.configPath()));
+  }
+}
+
+std::string joined(const std::vector<std::string>& issues, std::string_view separator) {
+  std::string text;
+  for (std::size_t index = 0; index < issues.size(); ++index) {
+    if (index > 0) text += separator;
+    text += issues[index];
+  }
+  return text;
+}
+
+MCPConfigEditResult editResult(const MCPConfigurationTarget& target, std::string serverName,
+                               std::string content, const std::optional<std::string>& before) {
+  MCPConfigEditResult result{target,     std::move(serverName), std::move(content), std::nullopt, {},
+                             kMCPEditAdd};
+  result.afterHash = Sha256::hex(result.content);
+  if (before) {
+    result.beforeHash = Sha256::hex(*before);
+    result.action = *before == result.content ? kMCPEditNoop : kMCPEditUpdate;
+  }
+  return result;
+}
+
+}  // namespace
+
+MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarget& target,
+                                                      const MCPConfigurationDraft& draft) const {
+  const MCPConfigurationDraft normalized = draft.normalized();
+  if (const std::vector<std::string> issues = normalized.validationIssues(); !issues.empty()) {
+    throw MCPConfigurationError::invalidDraft(joined(issues, "；"));
+  }
+  if (normalized.host != target.host || normalized.scope != target.scope) {
+    throw MCPConfigurationError::unsupportedTarget(
+        concat(toString(normalized.host), "/", toString(normalized.scope)));
+  }
+  const Path root = FileManager::standardize(Path(target.rootPath));
+  if (!fileManager_.isDirectoryFollowingLinks(root)) throw MCPConfigurationError::rootMissing(root.string());
+  // Appended as text, so that a relative path starting with "/" stays below the root.
+  const Path file(root.string() + "/" + target.relativePath);
+  ensureInside(file, root);
+  const bool exists = fileManager_.statInfo(file).type != FileType::missing;
+  if (exists && fileManager_.lstatInfo(file).type == FileType::symlink) {
+    throw MCPConfigurationError::unsafePath(file.string());
+  }
+  const std::optional<std::string> before =
+      exists ? std::optional(fileManager_.readFile(file)) : std::nullopt;
+
+  std::string content;
+  if (target.host == MCPHost::codex) {
+    if (before) requireRewritableCodexText(*before, target);
+    content = updateCodex(before.value_or(""), normalized, target);
+  } else if (!before) {
+    content = updateClaudeJSON(std::nullopt, normalized, target, /*managed=*/false);
+  } else {
+    Json document = claudejson::parseExact(*before);
+    const bool managed = ownsClaudeEntry(document, target.configPath(), normalized.name);
+    content = claudeContentWithEntry(std::move(document), normalized, target, managed);
+  }
+  return editResult(target, normalized.name, std::move(content), before);
+}
+
+MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
+    const MCPConfigurationTarget& target, const MCPObservedServer& server,
+    const std::optional<MCPConfigurationDraft>& draft, bool replaceArguments) const {
+  if (server.configPath != target.configPath() || server.host != target.host ||
+      server.scope != target.scope) {
+    throw MCPConfigurationError::configConflict(server.name);
+  }
+  // The entry must still be exactly what the user saw; its content is produced from these same bytes.
+  const InspectionRead fresh = read(target);
+  const std::vector<MCPObservedServer>& current = fresh.inspection.servers;
+  if (std::find(current.begin(), current.end(), server) == current.end() || !fresh.bytes) {
+    throw MCPConfigurationError::configConflict(server.name);
+  }
+  if (draft && (draft->name != server.name || draft->host != server.host || draft->scope != server.scope ||
+                !draft->validationIssues().empty())) {
+    throw MCPConfigurationError::invalidDraft(kExistingDraftText);
+  }
+  const Path file(server.configPath);
+  ensureInside(file, Path(target.rootPath));
+  if (fileManager_.lstatInfo(file).type == FileType::symlink)
+    throw MCPConfigurationError::unsafePath(file.string());
+
+  const std::string& bytes = *fresh.bytes;
+  std::string content;
+  if (target.host == MCPHost::codex) {
+    requireRewritableCodexText(bytes, target);
+    content = existingCodexContent(bytes, server, draft, replaceArguments);
+  } else {
+    content = existingClaudeContent(bytes, target, server, draft, replaceArguments);
+  }
+  return editResult(target, server.name, std::move(content), bytes);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,53 @@
+#include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+
+// Reading every MCP configuration file into what the user sees: its servers and the issues about it.
+
+namespace lumarc {
+
+std::vector<MCPConfigurationInspection> MCPConfigurationManager::inspectAll() const {
+  std::vector<MCPConfigurationInspection> inspections;
+  for (const MCPConfigurationTarget& target : targets()) inspections.push_back(inspect(target));
+  return inspections;
+}
+
+MCPConfigurationInspection MCPConfigurationManager::inspect(const MCPConfigurationTarget& target) const {
+  return read(target).inspection;
+}
+
+MCPConfigurationManager::InspectionRead MCPConfigurationManager::read(
+    const MCPConfigurationTarget& target) const {
+  InspectionRead result;
+  MCPConfigurationInspection& inspection = result.inspection;
+  inspection.host = target.host;
+  inspection.scope = target.scope;
+  inspection.configPath = target.configPath();
+  const Path path(inspection.configPath);
+  // A link to nothing counts as no file.
+  if (fileManager_.statInfo(path).type == FileType::missing) return result;
+  inspection.exists = true;
+
+  try {
+    std::string bytes = fileManager_.readFile(path);
+    inspection.servers = target.host == MCPHost::claudeCode
+                             ? parseClaudeJSON(bytes, target)
+                             : parseCodex(codextext::decodeLossy(bytes), target);
+    result.bytes = std::move(bytes);
+  } catch (const SimulatedCrash&) {
+    throw;
+  } catch (const std::exception& error) {
+    inspection.servers.clear();
+    inspection.issues = {error.what()};
+    return result;
+  }
+
+  if (target.scope == MCPConfigurationScope::user) {
+    for (const MCPObservedServer& server : inspection.servers) {
+      if (!server.managed)
+        inspection.issues.push_back(server.name + "：现有用户级配置；编辑或删除须预览并批准。");
+    }
+  }
+  return result;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,102 @@
+// Claude Code's JSON files: what the reader makes of each kind of entry, and which documents the exact reader
+// refuses because their rewrite would change a value. Whole-file in/out pairs are golden files
+// (MCPGoldenFileTests.cpp).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
+
+namespace lumarc {
+namespace {
+
+using testing::mcpOutcome;
+
+class ClaudeConfigurationReadTest : public testing::MCPFixture {};
+
+TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
+  const MCPConfigurationTarget target = claudeProjectTarget();
+  const std::string text = R"({
+    "mcpServers": {
+      "web": {"type": "sse", "url": "https://w.example/sse"},
+      "http": {"type": "http", "url": "https://user:pw@h.example/mcp"},
+      "odd-type": {"type": "streamable-http", "url": "https://o.example"},
+      "upper": {"type": "HTTP", "url": "https://u.example"},
+      "both": {"command": "both-cmd", "url": "https://b.example"},
+      "array-command": {"command": ["x"], "url": "https://a.example"},
+      "text": "just a string",
+      "mixed-args": {"command": "m", "args": ["a", 1, {"b": null}], "env": {"Z": "1", "A": "2"}},
+      "string-args": {"command": "s", "args": "a b", "env": ["A"]},
+      "secret": {"command": "run", "args": [], "env": {"TOKEN": "x"}, "headers": {"password": "y"}}
+    },
+    "other": {"mcpServers": {"nested": {"command": "not listed"}}}
+  })";
+  const std::string path = target.configPath();
+  const auto listed = [&](std::string name, std::string transport, std::string command, int arguments,
+                          std::vector<std::string> env = {}) {
+    return MCPObservedServer(MCPHost::claudeCode, MCPConfigurationScope::project, std::move(name),
+                             std::move(transport), std::move(command), arguments, std::move(env), path,
+                             false);
+  };
+  const std::vector<MCPObservedServer> expected = {
+      listed("array-command", "stdio", "https://a.example", 0),
+      listed("both", "stdio", "both-cmd", 0),
+      listed("http", "streamable-http", "<含凭据 URL 已隐藏>", 0),
+      listed("mixed-args", "stdio", "m", 3, {"A", "Z"}),
+      listed("odd-type", "stdio", "https://o.example", 0),
+      listed("secret", "stdio", "run", 0, {"TOKEN"}),
+      listed("string-args", "stdio", "s", 0),
+      listed("text", "stdio", "", 0),
+      listed("upper", "stdio", "https://u.example", 0),
+      listed("web", "streamable-http", "https://w.example/sse", 0),
+  };
+  EXPECT_EQ(manager(true).parseClaudeJSON(text, target), expected);
+
+  for (const char* empty : {R"({"mcpServers": {}})", R"({"mcpServers": []})", R"({"theme": "dark"})"}) {
+    EXPECT_TRUE(manager(true).parseClaudeJSON(empty, target).empty()) << empty;
+  }
+}
+
+TEST(ClaudeJsonExactReader, RefusesWhatItCouldNotWriteBackUnchanged) {
+  struct Case {
+    std::string text;
+    std::string outcome;
+  };
+  for (const Case& example : {
+           Case{R"({"a": 1, "a": 1})", R"(JSON|the key "a" appears twice in one object)"},
+           Case{R"({"o": {"k": 1, "k": 2}})", R"(JSON|the key "k" appears twice in one object)"},
+           Case{R"({"n": 12345678901234567890123})",
+                "JSON|the number 12345678901234567890123 cannot be kept exactly"},
+           Case{R"({"n": 0.1000000000000000055511151231257827})",
+                "JSON|the number 0.1000000000000000055511151231257827 cannot be kept exactly"},
+           Case{R"({"n": 1e-400})", "JSON|the number 1e-400 cannot be kept exactly"},
+           Case{"\"text\"", "JSON|the top level is neither an object nor an array"},
+           Case{"42", "JSON|the top level is neither an object nor an array"},
+           Case{"{\"a\": \"\xFF\"}", "JSON|the document is not valid UTF-8"},
+           Case{std::string(600, '[') + std::string(600, ']'), "JSON|the document nests too deeply"},
+           Case{R"({"n": [0.5, 1E2, -0.0, 18446744073709551615, -9223372036854775808, 2.50, 0e99999999999]})",
+                "ok"},
+           Case{R"({"a": {"a": 1}, "b": [{"a": 1}, {"a": 2}]})", "ok"},
+       }) {
+    EXPECT_EQ(mcpOutcome([&] { claudejson::parseExact(example.text); }), example.outcome)
+        << example.text.substr(0, 80);
+  }
+  // The parser's own refusals (a syntax error, a number beyond a double's range) carry its own reason.
+  EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact("{\"a\": 1,}"); }).starts_with("JSON|"));
+  EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact(R"({"n": 1e400})"); }).starts_with("JSON|"));
+  EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact(""); }).starts_with("JSON|"));
+}
+
+// Values survive a rewrite exactly: what is read back from the written bytes equals what was read.
+TEST(ClaudeJsonExactReader, ARewriteKeepsEveryValue) {
+  const std::string text =
+      R"({"n": [0.07425, 1e2, -0.0, 18446744073709551615, -9223372036854775808, 5e-324, 1.7976931348623157e308],)"
+      R"( "s": "\u00e9\u0000\ud83d\ude00/\\", "e": {}, "l": [], "z": null, "t": true})";
+  const Json once = claudejson::parseExact(text);
+  EXPECT_EQ(claudejson::parseExact(claudejson::write(once)), once);
+  EXPECT_EQ(claudejson::write(claudejson::parseExact(claudejson::write(once))), claudejson::write(once));
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,231 @@
+// Codex's config.toml at text level: which tables are servers and what is read of them, the small line
+// readers, and the conflict and TOML checks around a write. Whole-file in/out pairs are golden files
+// (MCPGoldenFileTests.cpp).
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
+
+namespace lumarc {
+namespace {
+
+using Manager = MCPConfigurationManager;
+using testing::mcpOutcome;
+
+const MCPConfigurationTarget kTarget{MCPHost::codex, MCPConfigurationScope::user, "/h/.codex", "config.toml"};
+
+MCPObservedServer server(std::string name, std::string transport, std::string command, int arguments,
+                         std::vector<std::string> envKeys = {}, bool managed = false) {
+  return MCPObservedServer(MCPHost::codex, MCPConfigurationScope::user, std::move(name), std::move(transport),
+                           std::move(command), arguments, std::move(envKeys), "/h/.codex/config.toml",
+                           managed);
+}
+
+TEST(CodexConfigurationRead, ListsTheServerTablesItCanRead) {
+  const std::string text = R"(model = "o3"
+
+[mcp_servers."acme.docs"]   # quoted key
+command = "acme"
+args = ["serve", "--port", "1"]
+
+[mcp_servers.nospace]
+command="x"
+
+[mcp_servers.literal]
+command = 'x'
+
+[mcp_servers.commented]
+command = "x" # trailing
+
+[mcp_servers.both]
+command = "both-cmd"
+url = "https://both.example"
+
+[mcp_servers.multi]
+command = "multi"
+args = [
+  "a",
+]
+
+[mcp_servers.empty-args]
+command = "e"
+args = []
+
+[mcp_servers.subenv]
+command = "s"
+[mcp_servers.subenv.env]
+HIDDEN = "x"
+
+[mcp_servers.http]
+url = "https://user:pw@mcp.example.com"
+bearer_token_env_var = "HTTP_TOKEN"
+env = { "QUOTED" = "v", 'single' = "w", HTTP_TOKEN = "${HTTP_TOKEN}" }
+
+[mcp_servers.computer-use]
+command = "cu"
+
+  [mcp_servers.node_repl]
+command = "nr"
+
+# lumarc:begin mcp name=dup schema=1
+[mcp_servers.dup]
+command = "first"
+# lumarc:end mcp name=dup
+[mcp_servers.dup]
+command = "second"
+
+[mcp_servers.a.b]
+command = "sub"
+)";
+  const std::vector<MCPObservedServer> expected = {
+      server("acme.docs", "stdio", "acme", 3),
+      server("both", "streamable-http", "both-cmd", 0),
+      server("dup", "stdio", "first", 0, {}, true),
+      server("dup", "stdio", "second", 0, {}, true),
+      server("empty-args", "stdio", "e", 0),
+      server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"}),
+      server("multi", "stdio", "multi", 0),
+      server("subenv", "stdio", "s", 0),
+  };
+  EXPECT_EQ(Manager::parseCodex(text, kTarget), expected);
+  EXPECT_TRUE(Manager::parseCodex("", kTarget).empty());
+}
+
+TEST(CodexConfigurationRead, ServerTableHeaders) {
+  struct Case {
+    std::string line;
+    std::optional<std::string> name;
+  };
+  for (const Case& example : {
+           Case{"[mcp_servers.docs]", "docs"},
+           Case{"[mcp_servers.docs]  # comment", "docs"},
+           Case{"[mcp_servers.docs]\r", "docs"},
+           Case{"[mcp_servers.docs] # comment\r", "docs"},
+           Case{"[mcp_servers.\"a.b\"]", "a.b"},
+           Case{"[mcp_servers.\"a b\"]", std::nullopt},
+           Case{"[mcp_servers.a.b]", std::nullopt},
+           Case{"[mcp_servers.docs.env]", std::nullopt},
+           Case{"[mcp_servers._docs]", std::nullopt},
+           Case{"[mcp_servers.'docs']", std::nullopt},
+           Case{"[ mcp_servers.docs ]", std::nullopt},
+           Case{"[[mcp_servers.docs]]", std::nullopt},
+           Case{"[mcp_servers.docs] trailing", std::nullopt},
+           Case{"[mcp_servers." + std::string(64, 'a') + "]", std::string(64, 'a')},
+           Case{"[mcp_servers." + std::string(65, 'a') + "]", std::nullopt},
+       }) {
+    EXPECT_EQ(codextext::serverHeaderName(example.line), example.name) << example.line;
+  }
+}
+
+TEST(CodexConfigurationRead, LineReaders) {
+  struct Value {
+    std::string line;
+    std::optional<std::string> value;
+  };
+  for (const Value& example : {
+           Value{R"(command = "npx")", "npx"},
+           Value{R"(command =   "a \"b\" c\\d"  )", R"(a "b" c\d)"},
+           Value{R"(command = """x""")", R"(""x"")"},
+           Value{R"(command = "")", ""},
+           Value{R"(command = "x" # c)", std::nullopt},
+           Value{R"(command = 'x')", std::nullopt},
+           Value{R"(command = ")", std::nullopt},
+           Value{"command", std::nullopt},
+       }) {
+    EXPECT_EQ(Manager::tomlQuotedValue(example.line), example.value) << example.line;
+  }
+
+  struct Count {
+    std::string line;
+    int count;
+  };
+  for (const Count& example :
+       {Count{R"(args = ["a", "b"])", 2}, Count{"args = []", 0}, Count{"args = [ ]", 0}, Count{"args = [", 0},
+        Count{R"(args = ["a,b"])", 2}, Count{"args = ] [", 0}, Count{R"(args = ["a",, "b"])", 2}}) {
+    EXPECT_EQ(Manager::countTOMLArrayItems(example.line), example.count) << example.line;
+  }
+
+  using Keys = std::optional<std::vector<std::string>>;
+  struct Env {
+    std::string line;
+    Keys keys;
+  };
+  for (const Env& example : {
+           Env{R"(env = { A = "${A}", "B" = "x", 'C'="y" })", Keys({"A", "B", "C"})},
+           Env{"env = {}", Keys(std::vector<std::string>{})},
+           Env{"env = {=D = 1, 'E'}", Keys({"D", "E"})},
+           Env{"env = { =D = 1 }", Keys({""})},
+           Env{"env = { A = 1", std::nullopt},
+           Env{"env={ A = 1 }", std::nullopt},
+           Env{"environment = { A = 1 }", std::nullopt},
+       }) {
+    EXPECT_EQ(Manager::tomlInlineEnvKeys(example.line), example.keys) << example.line;
+  }
+}
+
+TEST(CodexConfigurationWrite, AServerDefinedInAnyTomlFormIsNotOverwritten) {
+  const MCPConfigurationDraft draft =
+      testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user, "stdio", "uvx");
+  for (const std::string& text : {
+           std::string("[mcp_servers]\ndocs.command = \"mine\"\n"),
+           std::string("mcp_servers.docs.command = \"mine\"\n"),
+           std::string("mcp_servers = { docs = { command = \"mine\" } }\n"),
+           std::string("[mcp_servers.'docs']\ncommand = \"mine\"\n"),
+           std::string("[ mcp_servers . docs ]\ncommand = \"mine\"\n"),
+           std::string("[mcp_servers.docs.env]\nA = \"1\"\n"),
+       }) {
+    EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(text, draft, kTarget); }),
+              "MCP_CONFIG_CONFLICT|已有同名 MCP Server 且不属于管理器，拒绝覆盖：docs")
+        << text;
+  }
+}
+
+TEST(CodexConfigurationWrite, RefusesAResultCodexCouldNoLongerLoad) {
+  const MCPConfigurationDraft draft =
+      testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user, "stdio", "uvx");
+  // Another server in an inline table: a [mcp_servers.docs] header after it would define the table twice.
+  EXPECT_EQ(mcpOutcome([&] {
+              Manager::updateCodex("mcp_servers = { other = { command = \"x\" } }\n", draft, kTarget);
+            }),
+            "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：写入后 Codex 配置不再是有效的 TOML：docs");
+  // The managed block's server is also defined outside it: replacing the block would define it twice.
+  const std::string twice =
+      "# lumarc:begin mcp name=docs schema=1\n# lumarc:end mcp name=docs\n[mcp_servers]\ndocs.command = "
+      "\"x\"\n";
+  EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(twice, draft, kTarget); }),
+            "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：写入后 Codex 配置不再是有效的 TOML：docs");
+}
+
+// A file that is no TOML before the edit is handled line by line alone; nothing of it is lost.
+TEST(CodexConfigurationWrite, AFileThatDoesNotParseIsEditedAtTextLevel) {
+  const MCPConfigurationDraft draft =
+      testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user, "stdio", "uvx");
+  const std::string broken = "model = \n[unclosed\n";
+  EXPECT_EQ(Manager::updateCodex(broken, draft, kTarget),
+            broken +
+                "\n# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"uvx\"\n"
+                "# lumarc:end mcp name=docs\n");
+}
+
+TEST(CodexConfigurationWrite, RenderedBlocks) {
+  const auto draft = [](std::string transport, std::string command, std::vector<std::string> args,
+                        std::vector<std::string> env) {
+    return testing::mcpDraft("n.a", MCPHost::codex, MCPConfigurationScope::user, std::move(transport),
+                             std::move(command), std::move(args), std::move(env));
+  };
+  EXPECT_EQ(
+      Manager::renderCodexServer(draft("streamable-http", "https://x.example/mcp", {"ignored"}, {"A", "B"})),
+      (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
+                                "url = \"https://x.example/mcp\"", "bearer_token_env_var = \"A\"",
+                                "env = { A = \"${A}\", B = \"${B}\" }", "# lumarc:end mcp name=n.a"}));
+  EXPECT_EQ(Manager::renderCodexServer(draft("stdio", "a\nb\rc", {"x\\y"}, {})),
+            (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
+                                      R"(command = "a\nb\rc")", R"(args = ["x\\y"])",
+                                      "# lumarc:end mcp name=n.a"}));
+}
+
+}  // namespace
+}  // namespace lumarc
