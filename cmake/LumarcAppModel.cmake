@@ -1,5 +1,7 @@
 # The application model: QtCore state and the text layer over the core. It links the core, Qt Core and
-# Qt Concurrent only; with no Qt Widgets or Qt Gui include path, a widget header cannot be included here.
+# Qt Concurrent only. Without a Qt Widgets include path <QWidget> is not found, and the stand-in headers of
+# cmake/ModelWithoutWidgets stop the build when a widget or GUI header is reached through Qt's common
+# include folder (<QtWidgets/QWidget>).
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Test)
 
@@ -8,6 +10,7 @@ file(GLOB_RECURSE LUMARC_APP_MODEL_SOURCES CONFIGURE_DEPENDS
 add_library(LumarcAppModel STATIC ${LUMARC_APP_MODEL_SOURCES})
 set_target_properties(LumarcAppModel PROPERTIES AUTOMOC ON)
 target_include_directories(LumarcAppModel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Sources)
+target_include_directories(LumarcAppModel BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ModelWithoutWidgets)
 target_link_libraries(LumarcAppModel PUBLIC LumarcCore Qt6::Core Qt6::Concurrent)
 # The translation table travels inside the library; TranslationTable registers it by this name.
 qt_add_resources(LumarcAppModel "LumarcAppModel"
