@@ -12,6 +12,8 @@ namespace lumarc {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::InBothLanguages;
+using testing::inBothLanguages;
 using testing::ScopedLanguage;
 
 struct RenderCase {
@@ -55,14 +57,9 @@ TEST(L10n, RendersTextsInBothLanguagesThroughTheEnglishTable) {
       {"the empty key", LocalizedText(u""), u""_s, u""_s},
   };
   for (const RenderCase& test : cases) {
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(L10n::tr(test.text), test.chinese) << test.what;
-    }
-    {
-      const ScopedLanguage english(AppLanguage::english);
-      EXPECT_EQ(L10n::tr(test.text), test.english) << test.what;
-    }
+    EXPECT_EQ(inBothLanguages([&] { return L10n::tr(test.text); }),
+              (InBothLanguages{test.chinese, test.english}))
+        << test.what;
   }
 }
 
@@ -163,14 +160,8 @@ TEST(L10n, DatesShowYearMonthDayHourAndMinuteInTheLanguagesLocale) {
   };
   for (const DateCase& test : cases) {
     const std::chrono::sys_seconds instant{std::chrono::seconds(test.secondsSinceEpoch)};
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(L10n::date(instant), test.chinese);
-    }
-    {
-      const ScopedLanguage english(AppLanguage::english);
-      EXPECT_EQ(L10n::date(instant), test.english);
-    }
+    EXPECT_EQ(inBothLanguages([&] { return L10n::date(instant); }),
+              (InBothLanguages{test.chinese, test.english}));
   }
 }
 
@@ -199,14 +190,9 @@ TEST(L10n, ByteCountsUseDecimalUnitsAndSpellOutZero) {
       {-1, u"-1 字节"_s, u"-1 byte"_s},
   };
   for (const SizeCase& test : cases) {
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(L10n::byteCount(test.bytes), test.chinese) << test.bytes;
-    }
-    {
-      const ScopedLanguage english(AppLanguage::english);
-      EXPECT_EQ(L10n::byteCount(test.bytes), test.english) << test.bytes;
-    }
+    EXPECT_EQ(inBothLanguages([&] { return L10n::byteCount(test.bytes); }),
+              (InBothLanguages{test.chinese, test.english}))
+        << test.bytes;
   }
 }
 

@@ -10,7 +10,8 @@ namespace lumarc {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::ScopedLanguage;
+using testing::InBothLanguages;
+using testing::inBothLanguages;
 using enum NavigationItem;
 
 struct SectionCase {
@@ -53,14 +54,11 @@ TEST(NavigationItem, SectionsInDeclarationOrderWithTheirTexts) {
     EXPECT_EQ(parseNavigationItem(test.rawValue), test.item);
     EXPECT_EQ(systemImage(test.item), test.systemImage);
     EXPECT_EQ(keyboardShortcut(test.item), test.shortcut);
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(title(test.item), test.title);
-      EXPECT_EQ(subtitle(test.item), test.subtitle);
-    }
-    const ScopedLanguage english(AppLanguage::english);
-    EXPECT_EQ(title(test.item), test.englishTitle);
-    EXPECT_NE(subtitle(test.item), test.subtitle) << "every subtitle has an English text";
+    EXPECT_EQ(inBothLanguages([&] { return title(test.item); }),
+              (InBothLanguages{test.title, test.englishTitle}));
+    const InBothLanguages subtitles = inBothLanguages([&] { return subtitle(test.item); });
+    EXPECT_EQ(subtitles.chinese, test.subtitle);
+    EXPECT_NE(subtitles.english, test.subtitle) << "every subtitle has an English text";
   }
 }
 

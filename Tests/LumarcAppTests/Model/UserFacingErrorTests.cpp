@@ -7,6 +7,7 @@
 
 #include "LumarcApp/Model/NetworkError.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
 #include "LumarcCore/Records/MCP.hpp"

@@ -7,7 +7,8 @@ namespace lumarc {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-using testing::ScopedLanguage;
+using testing::InBothLanguages;
+using testing::inBothLanguages;
 
 struct SummaryCase {
   const char* what;
@@ -16,8 +17,7 @@ struct SummaryCase {
   QString english;
 };
 
-QString summary(const char* unifiedDiff, AppLanguage language) {
-  const ScopedLanguage scoped(language);
+QString summary(const char* unifiedDiff) {
   return UserFacingText::planSummary(PlannedChange("add", "x", std::nullopt, "hash", unifiedDiff));
 }
 
@@ -59,8 +59,9 @@ TEST(UserFacingText, PlanSummaryLinesAreRewrittenByTheFirstRuleThatFitsTheWholeL
       {"empty", "", u""_s, u""_s},
   };
   for (const SummaryCase& test : cases) {
-    EXPECT_EQ(summary(test.unifiedDiff, AppLanguage::chinese), test.chinese) << test.what;
-    EXPECT_EQ(summary(test.unifiedDiff, AppLanguage::english), test.english) << test.what;
+    EXPECT_EQ(inBothLanguages([&] { return summary(test.unifiedDiff); }),
+              (InBothLanguages{test.chinese, test.english}))
+        << test.what;
   }
 }
 
@@ -80,12 +81,9 @@ TEST(UserFacingText, ScopeLabelsTranslateOnlyTheirFirstPiece) {
       {"", u""_s, u""_s},
   };
   for (const LabelCase& test : cases) {
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(UserFacingText::localizedScope(test.text), test.chinese) << test.text;
-    }
-    const ScopedLanguage english(AppLanguage::english);
-    EXPECT_EQ(UserFacingText::localizedScope(test.text), test.english) << test.text;
+    EXPECT_EQ(inBothLanguages([&] { return UserFacingText::localizedScope(test.text); }),
+              (InBothLanguages{test.chinese, test.english}))
+        << test.text;
   }
 }
 
@@ -102,12 +100,9 @@ TEST(UserFacingText, InheritanceMessagesOfAnUnreadableProjectTranslateTheReasonA
       {"注意：项目观察失败：x", u"注意：项目观察失败：x"_s, u"注意：项目观察失败：x"_s},
   };
   for (const LabelCase& test : cases) {
-    {
-      const ScopedLanguage chinese(AppLanguage::chinese);
-      EXPECT_EQ(UserFacingText::localizedInheritance(test.text), test.chinese) << test.text;
-    }
-    const ScopedLanguage english(AppLanguage::english);
-    EXPECT_EQ(UserFacingText::localizedInheritance(test.text), test.english) << test.text;
+    EXPECT_EQ(inBothLanguages([&] { return UserFacingText::localizedInheritance(test.text); }),
+              (InBothLanguages{test.chinese, test.english}))
+        << test.text;
   }
 }
 

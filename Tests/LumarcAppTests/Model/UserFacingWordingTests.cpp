@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 
 namespace lumarc {
 namespace {
