@@ -21,4 +21,11 @@ LocalizedText LocalizedText::joining(const std::vector<QString>& parts) {
   return LocalizedText(std::move(key), std::move(arguments));
 }
 
+LocalizedText LocalizedText::joining(const std::vector<std::string>& parts) {
+  std::vector<QString> texts;
+  texts.reserve(parts.size());
+  for (const std::string& part : parts) texts.push_back(QString::fromStdString(part));
+  return joining(texts);
+}
+
 }  // namespace lumarc

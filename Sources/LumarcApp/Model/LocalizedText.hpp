@@ -68,6 +68,8 @@ class LocalizedText {
   // Several texts shown as one, one per line, each translated on its own: the key is "%@" for the first
   // part and a line feed followed by "%@" for each further part. No parts give the empty key.
   static LocalizedText joining(const std::vector<QString>& parts);
+  // The same for UTF-8 texts of the core (the checks of a connection draft).
+  static LocalizedText joining(const std::vector<std::string>& parts);
 
   bool operator==(const LocalizedText& other) const = default;
 

@@ -53,7 +53,7 @@ TEST(L10n, RendersTextsInBothLanguagesThroughTheEnglishTable) {
        LocalizedText::joining({u"尚未添加项目"_s, u"不在表里"_s, u"本机快照已载入"_s}),
        u"尚未添加项目\n不在表里\n本机快照已载入"_s,
        u"No projects added yet\n不在表里\nLocal snapshot loaded"_s},
-      {"no texts joined", LocalizedText::joining({}), u""_s, u""_s},
+      {"no texts joined", LocalizedText::joining(std::vector<QString>{}), u""_s, u""_s},
       {"the empty key", LocalizedText(u""), u""_s, u""_s},
   };
   for (const RenderCase& test : cases) {
@@ -143,6 +143,7 @@ TEST(LocalizedText, ValuesCompareByKeyAndArgumentsNestedOnesIncluded) {
   EXPECT_EQ(joined.key(), u"%@\n%@"_s);
   ASSERT_EQ(joined.arguments().size(), 2u);
   EXPECT_EQ(joined.arguments()[1].localized(), LocalizedText(u"乙"_s));
+  EXPECT_EQ(LocalizedText::joining(std::vector<std::string>{"甲", "乙"}), joined) << "core texts join alike";
 }
 
 struct DateCase {
