@@ -1,0 +1,59 @@
+#pragma once
+
+// Sets the language choice and the preferred-language list of the text layer for the life of the object and
+// puts the earlier ones back after; and inBothLanguages, what a rendering gives in Chinese and in English.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <ostream>
+
+#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+
+namespace lumarc::testing {
+
+class ScopedLanguage {
+ public:
+  explicit ScopedLanguage(AppLanguage choice, std::optional<QStringList> preferredLanguages = QStringList{})
+      : savedChoice_(LanguageSource::choice()) {
+    LanguageSource::setChoice(choice);
+    LanguageSource::setPreferredLanguages(std::move(preferredLanguages));
+  }
+  ~ScopedLanguage() {
+    LanguageSource::setChoice(savedChoice_);
+    LanguageSource::setPreferredLanguages(std::nullopt);
+  }
+  ScopedLanguage(const ScopedLanguage&) = delete;
+  ScopedLanguage& operator=(const ScopedLanguage&) = delete;
+
+ private:
+  AppLanguage savedChoice_;
+};
+
+struct InBothLanguages {
+  QString chinese;
+  QString english;
+
+  bool operator==(const InBothLanguages&) const = default;
+};
+
+inline void PrintTo(const InBothLanguages& texts, std::ostream* stream) {
+  *stream << "Chinese \"" << texts.chinese.toStdString() << "\", English \"" << texts.english.toStdString()
+          << '"';
+}
+
+// What `render` returns with Chinese chosen and with English chosen.
+template <class Render>
+InBothLanguages inBothLanguages(Render&& render) {
+  InBothLanguages texts;
+  {
+    const ScopedLanguage chinese(AppLanguage::chinese);
+    texts.chinese = render();
+  }
+  const ScopedLanguage english(AppLanguage::english);
+  texts.english = render();
+  return texts;
+}
+
+}  // namespace lumarc::testing

@@ -1,0 +1,31 @@
+# The application model: QtCore state and the text layer over the core. It links the core, Qt Core and
+# Qt Concurrent only. Without a Qt Widgets include path <QWidget> is not found, and the stand-in headers of
+# cmake/ModelWithoutWidgets stop the build when a widget or GUI header is reached through Qt's common
+# include folder (<QtWidgets/QWidget>).
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Test)
+
+file(GLOB_RECURSE LUMARC_APP_MODEL_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/*.cpp)
+add_library(LumarcAppModel STATIC ${LUMARC_APP_MODEL_SOURCES})
+set_target_properties(LumarcAppModel PROPERTIES AUTOMOC ON)
+target_include_directories(LumarcAppModel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Sources)
+target_include_directories(LumarcAppModel BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ModelWithoutWidgets)
+target_link_libraries(LumarcAppModel PUBLIC LumarcCore Qt6::Core Qt6::Concurrent)
+# The translation table travels inside the library; TranslationTable registers it by this name.
+qt_add_resources(LumarcAppModel "LumarcAppModel"
+  PREFIX "/App"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App
+  FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/English.json)
+
+file(GLOB_RECURSE LUMARC_APP_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/*.cpp)
+lumarc_add_test_target(LumarcAppTests OWN_MAIN
+  SOURCES ${LUMARC_APP_TEST_SOURCES}
+  LIBRARIES LumarcAppModel Qt6::Test
+  ENVIRONMENT HOME=${LUMARC_TEST_HOME} LUMARC_HOME=${LUMARC_TEST_HOME}
+              CODEX_HOME=${LUMARC_TEST_HOME}/.codex CLAUDE_CONFIG_DIR=${LUMARC_TEST_HOME}/.claude
+              QT_QPA_PLATFORM=offscreen TZ=UTC)
+set_target_properties(LumarcAppTests PROPERTIES AUTOMOC ON)
+# The key lint reads the sources it checks from the source tree.
+target_compile_definitions(LumarcAppTests PRIVATE LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
