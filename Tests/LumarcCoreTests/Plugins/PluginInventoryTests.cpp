@@ -90,7 +90,8 @@ TEST(PluginInventoryLabels, RisksAndStateFollowComponentsAndInstallFacts) {
       {{"skills", "agents"}, true, {"未发现可执行副作用"}},
       {{"skills"}, false, {"缓存不等于启用"}},
       {{"hooks", "skills"}, false, {"含 hook", "缓存不等于启用"}},
-      {{"userConfig", "LSP", "MCP", "commands", "hooks"}, true,
+      {{"userConfig", "LSP", "MCP", "commands", "hooks"},
+       true,
        {"包含用户配置项", "含 MCP", "含 command", "含 hook", "启动 LSP"}},
   };
   for (const auto& c : cases) EXPECT_EQ(pluginRisks(c.components, c.installed), c.risks);
