@@ -44,6 +44,14 @@ std::string trimSpacesAndTabs(std::string_view text) {
   return std::string(text.substr(first, last - first + 1));
 }
 
+// Text comparison of two standardised paths: `path` equals `folder` or starts with `folder` + "/" (so a
+// folder recorded as "/" holds nothing). The scan matches every manifest against every install record, so
+// this must not standardise the two again each time.
+bool isSameOrBelow(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) &&
+         (path.size() == folder.size() || (path.size() > folder.size() + 1 && path[folder.size()] == '/'));
+}
+
 // The lines between line feeds, empty ones kept.
 std::vector<std::string_view> linesKeepingEmpty(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -185,11 +193,11 @@ std::vector<PluginInstallation> PluginInstallRecords::loadCodexInstallations() c
 }
 
 std::optional<PluginCacheIdentity> PluginInstallRecords::cacheIdentity(const Path& folder) const {
-  const Path standardFolder = FileManager::standardize(folder);
+  const std::string standardFolder = FileManager::standardize(folder).string();
   for (const Path& root : {claudeCacheRoot(), codexCacheRoot()}) {
-    const Path standardRoot = FileManager::standardize(root);
-    if (!FileManager::isStrictlyInside(standardFolder, standardRoot)) continue;
-    const std::string rest = standardFolder.native().substr(standardRoot.native().size() + 1);
+    const std::string standardRoot = FileManager::standardize(root).string();
+    if (standardFolder == standardRoot || !isSameOrBelow(standardFolder, standardRoot)) continue;
+    const std::string rest = standardFolder.substr(standardRoot.size() + 1);
     const std::vector<std::string> segments = text::splitDroppingEmpty(rest, '/');
     if (segments.size() >= 3) return PluginCacheIdentity{segments[0], segments[1], segments[2]};
   }
@@ -199,18 +207,17 @@ std::optional<PluginCacheIdentity> PluginInstallRecords::cacheIdentity(const Pat
 std::optional<PluginInstallation> PluginInstallRecords::installation(
     const Path& manifest, const std::vector<PluginInstallation>& claude,
     const std::vector<PluginInstallation>& codex) const {
-  const Path pluginFolder = FileManager::standardize(manifest.parent_path().parent_path());
+  const std::string pluginFolder = FileManager::standardize(manifest.parent_path().parent_path()).string();
   if (manifest.native().find("/.claude-plugin/") != std::string::npos) {
     for (const PluginInstallation& candidate : claude) {
-      if (candidate.installationPath &&
-          FileManager::isSameOrInside(pluginFolder, Path(*candidate.installationPath))) {
+      if (candidate.installationPath && isSameOrBelow(pluginFolder, *candidate.installationPath)) {
         return candidate;
       }
     }
     return std::nullopt;
   }
-  if (!FileManager::isStrictlyInside(pluginFolder, FileManager::standardize(codexCacheRoot())))
-    return std::nullopt;
+  const std::string codexCache = FileManager::standardize(codexCacheRoot()).string();
+  if (pluginFolder == codexCache || !isSameOrBelow(pluginFolder, codexCache)) return std::nullopt;
   const std::optional<PluginCacheIdentity> identity = cacheIdentity(pluginFolder);
   if (!identity) return std::nullopt;
   const std::string key = identity->name + "@" + identity->marketplace;
