@@ -249,6 +249,12 @@ PluginLifecycleObservation PluginLifecycleManager::currentObservation(
   return observation(*chosen, pluginID, scope);
 }
 
+PluginCommandOutput PluginLifecycleManager::runProcess(
+    const Path& executable, const std::vector<std::string>& arguments, const Path& workingDirectory,
+    const std::map<std::string, std::string>& environment) {
+  return HostCommandRunner{}.run(executable, arguments, workingDirectory, environment);
+}
+
 std::map<std::string, std::string> PluginLifecycleManager::processEnvironment(const Path& executable) const {
   return hostProcessEnvironment(environment_, homeDirectory_, executable);
 }

@@ -120,6 +120,11 @@ class PluginLifecycleManager {
                                                 const Path& workingDirectory) const;
   // The child's environment (hostProcessEnvironment over this manager's environment and home folder).
   std::map<std::string, std::string> processEnvironment(const Path& executable) const;
+  // The built-in runner with its defaults (120 s, then TERM and KILL after 5 s; 65536 bytes a stream); the
+  // runner a manager uses when it is given none.
+  static PluginCommandOutput runProcess(const Path& executable, const std::vector<std::string>& arguments,
+                                        const Path& workingDirectory,
+                                        const std::map<std::string, std::string>& environment);
 
   // ---- journal ----
   Path journalPath(const Uuid& operationID) const;

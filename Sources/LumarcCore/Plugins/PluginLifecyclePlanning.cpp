@@ -92,7 +92,7 @@ PluginLifecycleManager::PluginLifecycleManager(DeploymentPlanStore planStore, co
       fileManager_(std::move(fileManager)),
       clock_(std::move(clock)),
       idGenerator_(std::move(idGenerator)),
-      commandRunner_(commandRunner ? std::move(commandRunner) : HostCommandRunner{}.runner()),
+      commandRunner_(commandRunner ? std::move(commandRunner) : PluginCommandRunner(runProcess)),
       fallbackProgramFolders_(fallbackProgramFolders ? std::move(*fallbackProgramFolders)
                                                      : defaultFallbackProgramFolders(homeDirectory_)) {}
 
