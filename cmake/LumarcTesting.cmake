@@ -12,8 +12,12 @@ function(lumarc_add_test_target name)
     target_link_libraries(${name} PRIVATE GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Tests)
+  # Programs a test writes and runs (stand-ins for outside programs) live in the build tree, which is never
+  # mounted noexec the way a temporary folder can be.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-scratch)
   target_compile_definitions(${name} PRIVATE
-    LUMARC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcCoreTests/Fixtures")
+    LUMARC_TEST_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcCoreTests/Fixtures"
+    LUMARC_TEST_SCRATCH_DIR="${CMAKE_BINARY_DIR}/test-scratch")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

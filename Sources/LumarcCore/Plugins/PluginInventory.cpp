@@ -2,8 +2,39 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace lumarc {
+
+std::vector<std::string> pluginRisks(const std::vector<std::string>& components, bool installed) {
+  static constexpr std::pair<std::string_view, std::string_view> kExecutable[] = {
+      {PluginComponent::hooks, PluginRiskLabel::hook},
+      {PluginComponent::commands, PluginRiskLabel::command},
+      {PluginComponent::mcp, PluginRiskLabel::mcp},
+      {PluginComponent::lsp, PluginRiskLabel::lsp},
+      {PluginComponent::userConfig, PluginRiskLabel::userConfig},
+  };
+  std::vector<std::string> risks;
+  for (const auto& [component, label] : kExecutable) {
+    if (std::find(components.begin(), components.end(), component) != components.end()) {
+      risks.emplace_back(label);
+    }
+  }
+  if (!installed) {
+    risks.emplace_back(PluginRiskLabel::cacheIsNotEnabled);
+  } else if (risks.empty()) {
+    risks.emplace_back(PluginRiskLabel::noExecutableSideEffects);
+  }
+  // std::string orders bytes as unsigned values: for UTF-8 that is code-point order.
+  std::sort(risks.begin(), risks.end());
+  return risks;
+}
+
+std::string_view pluginState(bool installed, std::optional<bool> enabled) {
+  if (!installed) return PluginInventoryState::cachedOnly;
+  if (!enabled) return PluginInventoryState::installedEnabledUnknown;
+  return *enabled ? PluginInventoryState::installedEnabled : PluginInventoryState::installedDisabled;
+}
 
 PluginInventorySnapshot::PluginInventorySnapshot(std::vector<PluginInventoryRecord> records,
                                                  std::vector<std::string> issues,

@@ -171,6 +171,9 @@ FileInfo infoFrom(const struct stat& st) {
   info.permissions = st.st_mode & 07777;
   info.size = static_cast<std::int64_t>(st.st_size);
   info.modificationSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.modificationNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.changeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  info.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
   info.device = st.st_dev;
   info.inode = st.st_ino;
   return info;

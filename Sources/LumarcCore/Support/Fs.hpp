@@ -35,6 +35,9 @@ struct FileInfo {
   mode_t permissions = 0;  // st_mode & 07777
   std::int64_t size = 0;
   std::int64_t modificationSeconds = 0;
+  std::int64_t modificationNanoseconds = 0;  // within the second
+  std::int64_t changeSeconds = 0;            // inode change time (ctime), which no caller can set back
+  std::int64_t changeNanoseconds = 0;
   dev_t device = 0;
   ino_t inode = 0;
 };

@@ -12,6 +12,7 @@
 #include <array>
 #include <cerrno>
 
+#include "LumarcCore/Support/CaptureFolder.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
 
 namespace lumarc {
@@ -146,7 +147,37 @@ void validate(const ProcessRequest& request) {
       fail(request.program, EINVAL);
     }
   }
+  if (request.captureFolderPrefix &&
+      (!request.captureFolderPrefix->is_absolute() || hasNul(request.captureFolderPrefix->native()))) {
+    fail(*request.captureFolderPrefix, EINVAL);
+  }
 }
+
+// Where the child's two streams go: the write ends of two pipes, or the two files of a capture folder.
+struct OutputTargets {
+  std::optional<CaptureFolder> capture;
+  std::optional<Pipe> outputPipe;
+  std::optional<Pipe> errorPipe;
+
+  explicit OutputTargets(const ProcessRequest& request) {
+    if (request.captureFolderPrefix) {
+      capture.emplace(*request.captureFolderPrefix);
+    } else {
+      outputPipe = makePipe(request.program);
+      errorPipe = makePipe(request.program);
+    }
+  }
+  int outputDescriptor() const { return capture ? capture->outputDescriptor() : outputPipe->writeEnd.get(); }
+  int errorDescriptor() const { return capture ? capture->errorDescriptor() : errorPipe->writeEnd.get(); }
+  // The parent's write ends must go, or the pipes would never report their end.
+  void closeChildEnds() {
+    if (outputPipe) outputPipe->writeEnd.reset();
+    if (errorPipe) errorPipe->writeEnd.reset();
+  }
+  static OutputStream stream(std::optional<Pipe>& pipe) {
+    return OutputStream{pipe ? std::move(pipe->readEnd) : UniqueFd(), {}, false};
+  }
+};
 
 ProcessResult collect(Child& child, OutputStream& output, OutputStream& error, const ProcessRequest& request) {
   ProcessResult result;
@@ -225,13 +256,12 @@ ProcessResult Process::run(const ProcessRequest& request) {
     workingDirectory.reset(::open(request.workingDirectory->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!workingDirectory) fail(*request.workingDirectory, errno);
   }
-  Pipe outputPipe = makePipe(request.program);
-  Pipe errorPipe = makePipe(request.program);
+  OutputTargets targets(request);
 
   SpawnActions actions;
   int status = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), outputPipe.writeEnd.get(), STDOUT_FILENO);
-  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), errorPipe.writeEnd.get(), STDERR_FILENO);
+  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), targets.outputDescriptor(), STDOUT_FILENO);
+  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), targets.errorDescriptor(), STDERR_FILENO);
   if (status == 0 && workingDirectory) {
     status = posix_spawn_file_actions_addfchdir_np(actions.get(), workingDirectory.get());
   }
@@ -254,13 +284,21 @@ ProcessResult Process::run(const ProcessRequest& request) {
   status = ::posix_spawn(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
   if (status != 0) fail(request.program, status);
   Child child(pid);
-  outputPipe.writeEnd.reset();
-  errorPipe.writeEnd.reset();
+  targets.closeChildEnds();
   workingDirectory.reset();
 
-  OutputStream output{std::move(outputPipe.readEnd), {}, false};
-  OutputStream error{std::move(errorPipe.readEnd), {}, false};
+  OutputStream output = targets.stream(targets.outputPipe);
+  OutputStream error = targets.stream(targets.errorPipe);
   ProcessResult result = collect(child, output, error, request);
+  if (targets.capture) {
+    child.signalGroup(SIGKILL);  // the child has ended; nothing it started outlives the run
+    CaptureFolder::Captured capturedOutput = targets.capture->readOutput(request.outputLimit);
+    CaptureFolder::Captured capturedError = targets.capture->readError(request.outputLimit);
+    output.text = std::move(capturedOutput.bytes);
+    output.truncated = capturedOutput.truncated;
+    error.text = std::move(capturedError.bytes);
+    error.truncated = capturedError.truncated;
+  }
   result.standardOutput = std::move(output.text);
   result.standardError = std::move(error.text);
   result.outputTruncated = output.truncated || error.truncated;

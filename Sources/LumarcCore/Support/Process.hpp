@@ -5,7 +5,8 @@
 //
 // The child starts with:
 //   - exactly the environment of the request (nothing is inherited; the caller builds the map);
-//   - stdin from /dev/null, stdout and stderr on two pipes, every other descriptor closed;
+//   - stdin from /dev/null, stdout and stderr on two pipes (or two files, below), every other descriptor
+//     closed;
 //   - its own session and process group, default signal dispositions and an empty signal mask;
 //   - the requested working directory, or the caller's when none is given.
 // Each stream keeps at most `outputLimit` bytes; the rest is read and discarded (`outputTruncated`).
@@ -16,9 +17,15 @@
 // rest of the group is killed and reading stops, so no descendant can keep the call waiting.
 // The result tells the truth about the end: `exitCode` for a normal exit, `signal` for a death by signal.
 //
-// Throws PlatformError for a program path that is not absolute or an argument/environment entry that
-// cannot be passed (EINVAL), a program that is missing or not executable (the spawn's errno), a working
-// directory that cannot be opened, or a failure of the pipes.
+// With `captureFolderPrefix` the two streams go to `stdout.log` and `stderr.log` in a private folder made for
+// the run (CaptureFolder.hpp: mkdtemp, mode 0700), which is read back (at most `outputLimit` bytes each) and
+// removed once the child has ended. A program that prints a great deal then never waits on a full pipe, and
+// nothing it left running can hold the call: as soon as the child has ended, whatever else is left of its
+// process group is killed, so nothing it started keeps changing files after the caller looks at them.
+//
+// Throws PlatformError for a program path or capture prefix that is not absolute or an argument/environment
+// entry that cannot be passed (EINVAL), a program that is missing or not executable (the spawn's errno), a
+// working directory that cannot be opened, or a failure of the pipes or the capture folder.
 
 #include <chrono>
 #include <cstddef>
@@ -40,6 +47,7 @@ struct ProcessRequest {
   std::chrono::milliseconds timeLimit{60'000};
   std::chrono::milliseconds terminationGrace{2'000};
   std::size_t outputLimit = 4u << 20;  // bytes kept per stream
+  std::optional<Path> captureFolderPrefix;  // absolute, e.g. "/tmp/lumarc-plugin-"; pipes when absent
 
   bool operator==(const ProcessRequest&) const = default;
 };

@@ -211,18 +211,45 @@ std::string asciiLowercased(std::string_view text) {
   return out;
 }
 
-std::size_t graphemeCount(std::string_view utf8) {
-  std::size_t count = 0;
+namespace {
+
+// Calls `atBreak(byte offset)` at the start of every extended grapheme cluster; stops when it returns false.
+template <class AtBreak>
+void forEachGraphemeStart(std::string_view utf8, AtBreak atBreak) {
   utf8proc_int32_t state = 0;
   utf8proc_int32_t previous = 0;
   for (std::size_t at = 0; at < utf8.size();) {
     const Step step = decodeOne(utf8, at);
     const auto current = static_cast<utf8proc_int32_t>(step.scalar);
-    if (at == 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) ++count;
+    if ((at == 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) && !atBreak(at)) return;
     previous = current;
     at += step.length;
   }
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view utf8) {
+  std::size_t count = 0;
+  forEachGraphemeStart(utf8, [&](std::size_t) {
+    ++count;
+    return true;
+  });
   return count;
+}
+
+std::string_view graphemePrefix(std::string_view utf8, std::size_t count) {
+  std::size_t seen = 0;
+  std::size_t end = utf8.size();
+  forEachGraphemeStart(utf8, [&](std::size_t at) {
+    if (seen == count) {
+      end = at;
+      return false;
+    }
+    ++seen;
+    return true;
+  });
+  return utf8.substr(0, end);
 }
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -244,5 +271,21 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 bool isControlCharacter(char32_t scalar) { return categoryOf(scalar) == UTF8PROC_CATEGORY_CC; }
+
+bool isLetterOrDigit(char32_t scalar) {
+  switch (categoryOf(scalar)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+      return true;
+    default:
+      return false;
+  }
+}
 
 }  // namespace lumarc::text

@@ -56,11 +56,14 @@ std::string caseFolded(std::string_view utf8);
 
 // Number of extended grapheme clusters (what a user sees as characters).
 std::size_t graphemeCount(std::string_view utf8);
+// The first `count` extended grapheme clusters (the whole text when it has no more).
+std::string_view graphemePrefix(std::string_view utf8, std::size_t count);
 
 // Splits at "\n", "\r\n" and lone "\r"; the line ends are not part of the lines. A final line end does not
 // produce an empty last line.
 std::vector<std::string> splitLines(std::string_view text);
 
 bool isControlCharacter(char32_t scalar);  // Unicode Cc
+bool isLetterOrDigit(char32_t scalar);     // Unicode L* or N*
 
 }  // namespace lumarc::text

@@ -81,6 +81,26 @@ TEST(PluginInventorySnapshot, StableForRecordsEqualInEveryKey) {
   EXPECT_EQ(snapshot.records[1].pluginID, "other");
 }
 
+TEST(PluginInventoryLabels, RisksAndStateFollowComponentsAndInstallFacts) {
+  const struct {
+    std::vector<std::string> components;
+    bool installed;
+    std::vector<std::string> risks;
+  } cases[] = {
+      {{"skills", "agents"}, true, {"未发现可执行副作用"}},
+      {{"skills"}, false, {"缓存不等于启用"}},
+      {{"hooks", "skills"}, false, {"含 hook", "缓存不等于启用"}},
+      {{"userConfig", "LSP", "MCP", "commands", "hooks"},
+       true,
+       {"包含用户配置项", "含 MCP", "含 command", "含 hook", "启动 LSP"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pluginRisks(c.components, c.installed), c.risks);
+  EXPECT_EQ(pluginState(true, true), "已安装 · 已启用");
+  EXPECT_EQ(pluginState(true, false), "已安装 · 已停用");
+  EXPECT_EQ(pluginState(true, std::nullopt), "已安装 · 启用状态待确认");
+  EXPECT_EQ(pluginState(false, true), "仅缓存 · 未确认安装");
+}
+
 TEST(PluginInventoryError, CodesAndMessages) {
   const auto unreadable = PluginInventoryError::manifestUnreadable("/p/plugin.json");
   EXPECT_EQ(unreadable.code(), "PLUGIN_MANIFEST_UNREADABLE");

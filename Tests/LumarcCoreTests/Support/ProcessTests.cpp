@@ -188,6 +188,59 @@ TEST_F(ProcessTest, ANormalExitIsNotHeldUpByABackgroundGrandchild) {
   EXPECT_EQ(result.standardOutput, "done\n");
 }
 
+// Whether a process is gone: no longer listed, or only a zombie waiting for a parent that never reaps.
+bool hasEnded(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string pidText, command, state;
+  return !(stat >> pidText >> command >> state) || state == "Z";
+}
+
+TEST_F(ProcessTest, CapturedOutputGoesThroughAPrivateFolderThatIsRemoved) {
+  ProcessRequest run = request(script("private", R"sh(folder=$(/usr/bin/dirname "$(/usr/bin/readlink /proc/$$/fd/1)")
+/usr/bin/stat -c '%a' "$folder"
+/usr/bin/stat -L -c '%a' /proc/self/fd/2
+/usr/bin/head -c 3000 /dev/zero | /usr/bin/tr '\0' e >&2)sh"));
+  run.captureFolderPrefix = temp_ / "capture-";
+  run.outputLimit = 1000;
+  const ProcessResult result = Process::run(run);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.standardOutput, "700\n600\n");
+  EXPECT_EQ(result.standardError, std::string(1000, 'e'));
+  EXPECT_TRUE(result.outputTruncated);
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path())) {
+    EXPECT_FALSE(entry.path().filename().string().starts_with("capture-")) << entry.path();
+  }
+}
+
+TEST_F(ProcessTest, WithCapturedOutputNothingTheChildStartedOutlivesIt) {
+  ProcessRequest run = request(script("leaves", "(trap '' TERM; /bin/sleep 30) &\necho $! > " +
+                                                    (temp_ / "grandchild").string() + "\necho done"));
+  run.captureFolderPrefix = temp_ / "capture-";
+  const auto start = std::chrono::steady_clock::now();
+  const ProcessResult result = Process::run(run);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(result.standardOutput, "done\n");
+  pid_t grandchild = 0;
+  std::ifstream(temp_ / "grandchild") >> grandchild;
+  ASSERT_GT(grandchild, 0);
+  for (int waited = 0; waited < 200 && !hasEnded(grandchild); ++waited) ::usleep(10'000);
+  EXPECT_TRUE(hasEnded(grandchild));
+}
+
+TEST_F(ProcessTest, WithCapturedOutputTheTimeLimitStillStopsTheGroup) {
+  ProcessRequest run = request(script("stubborn", "trap '' TERM\necho waiting\n/bin/sleep 30"));
+  run.captureFolderPrefix = temp_ / "capture-";
+  run.timeLimit = std::chrono::milliseconds(200);
+  run.terminationGrace = std::chrono::milliseconds(200);
+  const ProcessResult result = Process::run(run);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(result.standardOutput, "waiting\n");
+  ProcessRequest relative = request("/bin/true");
+  relative.captureFolderPrefix = "capture-";
+  EXPECT_EQ(spawnErrno(relative), EINVAL);
+}
+
 TEST_F(ProcessTest, TheRunnerSeamCallsRun) {
   const ProcessRunner runner = Process::runner();
   ProcessRequest run = request("/bin/sh");

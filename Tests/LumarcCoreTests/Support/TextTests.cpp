@@ -251,6 +251,15 @@ TEST(Text, CountsGraphemeClusters) {
   }
 }
 
+TEST(Text, GraphemePrefixNeverSplitsACluster) {
+  const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9";  // man ZWJ woman: one cluster
+  EXPECT_EQ(text::graphemePrefix("a" + family + "b", 2), "a" + family);
+  EXPECT_EQ(text::graphemePrefix("a" + family + "b", 1), "a");
+  EXPECT_EQ(text::graphemePrefix("abc", 0), "");
+  EXPECT_EQ(text::graphemePrefix("abc", 5), "abc");
+  EXPECT_EQ(text::graphemePrefix("\r\nx", 1), "\r\n");
+}
+
 TEST(Text, SplitsLines) {
   struct Case {
     std::string input;
@@ -271,6 +280,15 @@ TEST(Text, SplitsLines) {
   };
   for (const auto& [input, lines] : cases) {
     EXPECT_EQ(text::splitLines(input), lines) << ::testing::PrintToString(input);
+  }
+}
+
+TEST(Text, LettersAndDigitsInTheUnicodeSense) {
+  for (const char32_t scalar : {U'a', U'Z', U'7', U'\u00E9', U'\u4E2D', U'\u0663', U'\u2167'}) {
+    EXPECT_TRUE(text::isLetterOrDigit(scalar)) << std::hex << static_cast<unsigned>(scalar);
+  }
+  for (const char32_t scalar : {U'-', U'_', U' ', U'/', U'\u0301', U'\u3002', char32_t{0x110000}}) {
+    EXPECT_FALSE(text::isLetterOrDigit(scalar)) << std::hex << static_cast<unsigned>(scalar);
   }
 }
 

@@ -1,0 +1,100 @@
+#include "LumarcCore/Plugins/HostCommandRunner.hpp"
+
+#include <filesystem>
+
+#include "LumarcCore/Plugins/HostPrograms.hpp"
+#include "LumarcCore/Support/Process.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr std::string_view kFallbackSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
+
+Path temporaryFolderOrDefault(const std::optional<Path>& configured) {
+  if (configured) return *configured;
+  std::error_code error;
+  const Path fromEnvironment = std::filesystem::temp_directory_path(error);
+  return !error && fromEnvironment.is_absolute() ? fromEnvironment : Path("/tmp");
+}
+
+// How many bytes a UTF-8 sequence starting with `lead` has; 0 for a byte that cannot start one.
+std::size_t sequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+// Drops the start of a character that the byte limit cut off, if that is how the bytes end.
+void dropCutCharacter(std::string& bytes) {
+  const std::size_t lookBack = std::min<std::size_t>(bytes.size(), 3);
+  for (std::size_t back = 1; back <= lookBack; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+    if (sequenceLength(byte) > back) bytes.resize(bytes.size() - back);
+    return;
+  }
+}
+
+}  // namespace
+
+std::string commandOutputText(std::string bytes, bool cutByLimit) {
+  if (!text::isValidUtf8(bytes) && cutByLimit) dropCutCharacter(bytes);
+  return text::isValidUtf8(bytes) ? bytes : std::string(kNonUtf8Output);
+}
+
+PluginCommandOutput HostCommandRunner::run(
+    const Path& executable, const std::vector<std::string>& arguments, const Path& workingDirectory,
+    const std::map<std::string, std::string>& environment) const noexcept {
+  PluginCommandOutput output;
+  try {
+    ProcessRequest request;
+    request.program = executable;
+    request.arguments = arguments;
+    request.environment = environment;
+    request.workingDirectory = workingDirectory;
+    request.timeLimit = timeLimit;
+    request.terminationGrace = terminationGrace;
+    request.outputLimit = outputLimit;
+    request.captureFolderPrefix = temporaryFolderOrDefault(temporaryFolder) / "lumarc-plugin-";
+    ProcessResult result = Process::run(request);
+    output.exitCode = result.exitCode ? *result.exitCode : result.signal ? *result.signal : -1;
+    // Process reports one truncation flag for both streams; only a stream of exactly the limit can have been
+    // cut.
+    const bool outputCut = result.outputTruncated && result.standardOutput.size() == outputLimit;
+    const bool errorCut = result.outputTruncated && result.standardError.size() == outputLimit;
+    output.standardOutput = commandOutputText(std::move(result.standardOutput), outputCut);
+    output.standardError = commandOutputText(std::move(result.standardError), errorCut);
+    output.timedOut = result.timedOut;
+  } catch (const std::exception& error) {
+    output = PluginCommandOutput{-1, "", error.what(), false};
+  }
+  return output;
+}
+
+PluginCommandRunner HostCommandRunner::runner() const {
+  return [settings = *this](const Path& executable, const std::vector<std::string>& arguments,
+                            const Path& workingDirectory,
+                            const std::map<std::string, std::string>& environment) {
+    return settings.run(executable, arguments, workingDirectory, environment);
+  };
+}
+
+std::map<std::string, std::string> hostProcessEnvironment(std::map<std::string, std::string> environment,
+                                                          const Path& homeDirectory, const Path& executable) {
+  std::string searchPath;
+  if (const auto path = environment.find("PATH"); path != environment.end()) {
+    for (const std::string& folder : absoluteSearchFolders(path->second)) {
+      searchPath += (searchPath.empty() ? "" : ":") + folder;
+    }
+  }
+  if (searchPath.empty()) searchPath = kFallbackSearchPath;
+  environment["HOME"] = homeDirectory.string();
+  environment["PATH"] = executable.parent_path().string() + ":" + searchPath;
+  return environment;
+}
+
+}  // namespace lumarc

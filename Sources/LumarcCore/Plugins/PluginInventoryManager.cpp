@@ -1,0 +1,222 @@
+#include "LumarcCore/Plugins/PluginInventoryManager.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "LumarcCore/Records/HostHomes.hpp"
+#include "LumarcCore/Support/Environment.hpp"
+#include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kSkippedEntries = {"node_modules", ".git", "artifacts", "dist",
+                                                             "build"};
+constexpr std::array<std::string_view, 2> kManifestFolders = {".claude-plugin", ".codex-plugin"};
+constexpr std::string_view kCacheRootIsLink = "插件扫描根是软链，已跳过：";
+
+// Manifest keys, in the order they are looked at, and the component each stands for.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kManifestComponentKeys = {{
+    {"skills", PluginComponent::skills},
+    {"commands", PluginComponent::commands},
+    {"agents", PluginComponent::agents},
+    {"hooks", PluginComponent::hooks},
+    {"mcpServers", PluginComponent::mcp},
+    {"lspServers", PluginComponent::lsp},
+    {"userConfig", PluginComponent::userConfig},
+}};
+// Entries beside the manifest folder, in the plugin folder, and the component each stands for.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kFolderComponentEntries = {{
+    {".mcp.json", PluginComponent::mcp},
+    {".lsp.json", PluginComponent::lsp},
+    {"hooks", PluginComponent::hooks},
+    {"commands", PluginComponent::commands},
+    {"skills", PluginComponent::skills},
+}};
+
+bool isOneOf(std::string_view name, const auto& names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::optional<std::string> stringMember(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+std::int64_t dependencyCount(const Json& manifest, std::string_view extensionKey) {
+  const Json* dependencies = nullptr;
+  if (const auto direct = manifest.find("dependencies"); direct != manifest.end()) {
+    dependencies = &*direct;
+  } else if (const auto extensions = manifest.find("extensions");
+             extensions != manifest.end() && extensions->is_object()) {
+    const auto maker = extensions->find(std::string(extensionKey));
+    if (maker != extensions->end() && maker->is_object()) {
+      if (const auto nested = maker->find("dependencies"); nested != maker->end()) dependencies = &*nested;
+    }
+  }
+  if (dependencies == nullptr) return 0;
+  if (dependencies->is_array() || dependencies->is_object())
+    return static_cast<std::int64_t>(dependencies->size());
+  return 0;
+}
+
+}  // namespace
+
+PluginInventoryManager::PluginInventoryManager(std::optional<Path> projectRoot, const Path& homeDirectory,
+                                               FileManager fileManager, int maxDirectories, int maxDepth)
+    : projectRoot_(projectRoot ? std::optional<Path>(FileManager::resolve(*projectRoot)) : std::nullopt),
+      homeDirectory_(FileManager::standardize(homeDirectory)),
+      fileManager_(std::move(fileManager)),
+      maxDirectories_(maxDirectories),
+      maxDepth_(maxDepth),
+      installRecords_(homeDirectory_, projectRoot_, fileManager_) {}
+
+Path PluginInventoryManager::defaultHomeDirectory() {
+  return defaultHomeDirectory(processEnvironment());
+}
+
+Path PluginInventoryManager::defaultHomeDirectory(const std::map<std::string, std::string>& environment) {
+  return HostHomes::detect(environment).home;
+}
+
+PluginInventorySnapshot PluginInventoryManager::inspect() const {
+  std::set<std::string> manifests;
+  if (projectRoot_) {
+    for (const std::string_view folder : kManifestFolders) {
+      const Path manifest = *projectRoot_ / folder / "plugin.json";
+      if (fileManager_.exists(manifest)) manifests.insert(FileManager::standardize(manifest).string());
+    }
+  }
+
+  std::vector<std::string> issues;
+  int listedDirectories = 0;
+  const std::array<Path, 2> cacheRoots = {installRecords_.claudeCacheRoot(),
+                                          installRecords_.codexCacheRoot()};
+  for (const Path& cache : cacheRoots) {
+    FileInfo info;
+    try {
+      info = fileManager_.lstatInfo(cache);
+    } catch (const PlatformError&) {
+      continue;  // cannot be looked at: nothing to walk
+    }
+    if (info.type == FileType::missing) continue;
+    if (info.type == FileType::symlink) {
+      issues.push_back(std::string(kCacheRootIsLink) + cache.string());
+      continue;
+    }
+    walk(FileManager::standardize(cache), 0, listedDirectories, manifests);
+  }
+
+  const std::vector<PluginInstallation> claude = installRecords_.loadClaudeInstallations(issues);
+  const std::vector<PluginInstallation> codex = installRecords_.loadCodexInstallations();
+  std::vector<PluginInventoryRecord> records;
+  for (const std::string& manifest : manifests) {
+    try {
+      records.push_back(parseManifest(manifest, installRecords_.installation(manifest, claude, codex)));
+    } catch (const PluginInventoryError& error) {
+      issues.push_back(error.message());
+    }
+  }
+
+  std::vector<std::string> scannedRoots = {cacheRoots[0].string(), cacheRoots[1].string()};
+  if (projectRoot_) scannedRoots.push_back(projectRoot_->string());
+  return PluginInventorySnapshot(std::move(records), std::move(issues), std::move(scannedRoots));
+}
+
+void PluginInventoryManager::walk(const Path& directory, int depth, int& listedDirectories,
+                                  std::set<std::string>& manifests) const {
+  if (depth > maxDepth_ || listedDirectories >= maxDirectories_) return;
+  ++listedDirectories;  // counted before listing: a folder that cannot be listed still costs one
+  std::vector<std::string> names;
+  try {
+    names = fileManager_.listNames(directory);
+  } catch (const PlatformError&) {
+    return;
+  }
+  for (const std::string& name : names) {
+    if (isOneOf(name, kSkippedEntries)) continue;
+    const Path entry = directory / name;
+    FileInfo info;
+    try {
+      info = fileManager_.lstatInfo(entry);  // never follows a link
+    } catch (const PlatformError&) {
+      continue;
+    }
+    if (info.type != FileType::directory) continue;
+    if (isOneOf(name, kManifestFolders)) {
+      if (fileManager_.exists(entry / "plugin.json")) manifests.insert((entry / "plugin.json").string());
+      continue;
+    }
+    walk(entry, depth + 1, listedDirectories, manifests);
+  }
+}
+
+PluginInventoryRecord PluginInventoryManager::parseManifest(
+    const Path& manifest, const std::optional<PluginInstallation>& installation) const {
+  const std::string manifestPath = manifest.string();
+  std::string bytes;
+  Json document;
+  try {
+    const FileInfo info = fileManager_.lstatInfo(manifest);
+    if (info.type != FileType::regular || static_cast<std::uint64_t>(info.size) > maxManifestBytes) {
+      throw PluginInventoryError::manifestUnreadable(manifestPath);
+    }
+    // One byte past the cap tells a file that grew since it was looked at from one that fits.
+    bytes = fileManager_.readPrefix(manifest, maxManifestBytes + 1, /*noFollow=*/true);
+    if (bytes.size() > maxManifestBytes) throw PluginInventoryError::manifestUnreadable(manifestPath);
+    document = json::parse(bytes);  // refuses nesting deeper than the reader's limit
+  } catch (const PlatformError&) {
+    throw PluginInventoryError::manifestUnreadable(manifestPath);
+  } catch (const JsonDecodeError&) {
+    throw PluginInventoryError::manifestUnreadable(manifestPath);
+  }
+  if (!document.is_object()) throw PluginInventoryError::manifestUnreadable(manifestPath);
+
+  const MCPHost host =
+      manifestPath.find("/.codex-plugin/") != std::string::npos ? MCPHost::codex : MCPHost::claudeCode;
+  const Path pluginFolder = manifest.parent_path().parent_path();
+  const std::optional<PluginCacheIdentity> identity = installRecords_.cacheIdentity(pluginFolder);
+
+  std::string name = identity ? identity->name : pluginFolder.filename().string();
+  if (const auto declared = stringMember(document, "name")) {
+    std::string trimmed = text::trimWhitespaceAndNewlines(*declared);
+    if (!trimmed.empty()) name = std::move(trimmed);
+  }
+  std::optional<std::string> marketplaceID;
+  if (installation && installation->marketplaceID) {
+    marketplaceID = installation->marketplaceID;
+  } else if (identity) {
+    marketplaceID = identity->marketplace;
+  }
+  std::string pluginID = name;
+  if (installation) {
+    pluginID = installation->pluginID;
+  } else if (identity) {
+    pluginID = name + "@" + identity->marketplace;
+  }
+
+  std::vector<std::string> components;
+  for (const auto& [key, component] : kManifestComponentKeys) {
+    if (document.contains(key)) components.emplace_back(component);
+  }
+  for (const auto& [entry, component] : kFolderComponentEntries) {
+    if (fileManager_.exists(pluginFolder / entry)) components.emplace_back(component);
+  }
+
+  const bool installed = installation && installation->installed;
+  const std::optional<bool> enabled = installation ? installation->enabled : std::nullopt;
+  std::vector<std::string> risks = pluginRisks(components, installed);
+  return PluginInventoryRecord(
+      host, std::move(pluginID), std::move(name), std::move(marketplaceID), stringMember(document, "version"),
+      installation ? installation->revision : std::nullopt, installation ? installation->scope : std::nullopt,
+      installed, enabled, stringMember(document, "description").value_or(""), manifestPath,
+      pluginFolder.string(), Sha256::hex(bytes), std::move(components),
+      dependencyCount(document, codexExtensionKey), stringMember(document, "license"), std::move(risks),
+      std::string(pluginState(installed, enabled)));
+}
+
+}  // namespace lumarc
