@@ -51,6 +51,15 @@ GlobalConfigurationManager::GlobalConfigurationManager(LumarcRuntimePaths paths,
       clock(clock ? std::move(clock) : Clock(systemNow)),
       idGenerator(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)) {}
 
+GlobalConfigurationState GlobalConfigurationManager::emptyState(MCPHost host) const {
+  GlobalConfigurationState state;
+  state.revision = idGenerator();
+  state.host = host;
+  state.skillsPath = locations.skillsRoot(host).string();
+  state.rulesPath = locations.rulesURL(host).string();
+  return state;
+}
+
 Path GlobalConfigurationManager::baselineURL(const Uuid& id) const {
   return locations.stateRoot / "global-baselines" / id.string();
 }

@@ -26,6 +26,7 @@
 //   reading                 check, isLink, validateSkillsRoot, hash, ruleBody, journals, loadState, inspect,
 //                           draft, saveDraft (the only direct write)
 //   history and validation  history (newest first, with the undo rule), allowedResource, validate, planDigest
+//   plans                   makeDeploymentPlan, makeRestorePlan (and restore, one resource)
 //
 // Errors: GlobalConfigurationError (GLOBAL_STATE_CORRUPT, GLOBAL_BASELINE_MISSING, GLOBAL_OPERATION_STALE);
 // DeploymentError (PATH_OUTSIDE_ROOT, PATH_SYMLINK, SKILL_*, RULE_*, PLAN_NO_CHANGES, PLAN_INVALID);
@@ -43,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
@@ -56,6 +58,8 @@
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
+
+class GlobalPlanBuilder;
 
 class GlobalConfigurationManager {
  public:
@@ -148,7 +152,27 @@ class GlobalConfigurationManager {
   // The digest a user-level plan must carry: over its project path, changes, metadata and observations.
   static std::string planDigest(const DeploymentPlan& plan);
 
+  // ---- plans ----
+
+  // Deploys `selection` for the host: each selected catalog skill as <skills root>/<slug> (by `installMethod`),
+  // the fragments' joined bodies as the "global-rules" block, owned resources no longer selected put back, and
+  // the new state file. Unowned content in the way is refused (SKILL_TARGET_CONFLICT, RULE_TARGET_CONFLICT)
+  // unless `takeOverExisting`, which keeps a baseline copy of a taken-over folder. A catalog entry read from
+  // the repository must lie inside it (PATH_OUTSIDE_ROOT). Stored pending, action "deploy".
+  StoredDeploymentPlan makeDeploymentPlan(MCPHost host, const GlobalConfigurationDraft& selection,
+                                          const CatalogDocument& catalog,
+                                          const std::map<std::string, Path>& sourceURLs,
+                                          const std::map<std::string, std::string>& fragments,
+                                          bool takeOverExisting, SkillInstallMethod installMethod) const;
+  // Hands the host back: `baseline` puts every owned resource back as it was before the takeover, `keepFiles`
+  // leaves the files and only drops the ownership; both end with a state that owns and selects nothing.
+  StoredDeploymentPlan makeRestorePlan(MCPHost host, GlobalRestoreMode mode) const;
+  // Plans putting back one owned resource into `builder` (at most one change).
+  void restore(const GlobalManagedResource& record, const Path& url, MCPHost host, GlobalPlanBuilder& builder) const;
+
  private:
+  // Schema 1, a new revision, this host's paths, nothing selected or managed.
+  GlobalConfigurationState emptyState(MCPHost host) const;
   FileTransactionJournal loadJournal(const Uuid& operationID) const;
   std::optional<std::string> hashUnderRoot(const Path& url, const Path& root) const;
 };

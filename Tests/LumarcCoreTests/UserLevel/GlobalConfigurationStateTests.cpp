@@ -22,6 +22,128 @@ using testing::readFile;
 using testing::selectionOf;
 using testing::writeFile;
 
+// A journal of the Codex host in `state`, written straight into the operations folder.
+void writeCodexJournal(const GlobalWorld& world, const std::string& state) {
+  FileTransactionJournal journal;
+  journal.operationID = Uuid::random();
+  journal.projectPath = world.home.string();
+  journal.planID = Uuid::random();
+  journal.state = state;
+  journal.metadata = std::map<std::string, std::string>{{"globalHost", "codex"}};
+  writeFile(world.dataRoot / "operations" / journal.operationID.string() / "journal.json",
+            encodeFileTransactionJournal(journal));
+}
+
+class GlobalStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.addSkill("team/alpha", "alpha");
+    world.deploy(MCPHost::codex, selectionOf({"team/alpha"}, {"base"}));
+  }
+  GlobalWorld world;
+};
+
+TEST_F(GlobalStateTest, AStateWrittenByAnAppliedPlanLoadsAndOneChangedByteDoesNot) {
+  const auto state = world.manager().loadState(MCPHost::codex);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->selection, selectionOf({"team/alpha"}, {"base"}));
+  EXPECT_EQ(state->managed.size(), 2u);
+  EXPECT_TRUE(state->managed.contains((world.skillsRoot(MCPHost::codex) / "alpha").string()));
+  EXPECT_EQ(world.manager().loadState(MCPHost::claudeCode), std::nullopt);
+
+  const fs::path stateFile = world.stateFile(MCPHost::codex);
+  const std::string original = readFile(stateFile);
+  for (const std::string& edited : {original + " ", std::string(original).replace(original.find("alpha"), 5, "alphb")}) {
+    writeFile(stateFile, edited);
+    EXPECT_EQ(codeThrownBy([&] { world.manager().loadState(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+    EXPECT_EQ(codeThrownBy([&] { world.manager().inspect(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+    EXPECT_EQ(codeThrownBy([&] { world.manager().draft(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+  }
+  writeFile(stateFile, original);
+  EXPECT_TRUE(world.manager().loadState(MCPHost::codex));
+
+  // Without the journal that proves it, the same bytes prove nothing.
+  fs::remove_all(world.dataRoot / "operations");
+  EXPECT_EQ(codeThrownBy([&] { world.manager().loadState(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+}
+
+TEST_F(GlobalStateTest, UnfinishedJournalsOfTheHostRequireRecovery) {
+  const struct {
+    const char* state;
+    const char* outcome;
+  } cases[] = {{"applying", "RECOVERY_REQUIRED"}, {"failed", "RECOVERY_REQUIRED"},
+               {"rolling-back", "RECOVERY_REQUIRED"}, {"rolled-back", "(nothing thrown)"},
+               {"failed-rolled-back", "(nothing thrown)"}, {"recovered", "(nothing thrown)"}};
+  for (const auto& expected : cases) {
+    GlobalWorld fresh;  // no state file at all
+    writeCodexJournal(fresh, expected.state);
+    EXPECT_EQ(codeThrownBy([&] { fresh.manager().loadState(MCPHost::codex); }), expected.outcome) << expected.state;
+    EXPECT_EQ(codeThrownBy([&] { fresh.manager().loadState(MCPHost::claudeCode); }), "(nothing thrown)");
+  }
+  writeCodexJournal(world, "applying");
+  try {
+    world.manager().loadState(MCPHost::codex);
+    ADD_FAILURE() << "an unfinished operation must block";
+  } catch (const FileTransactionError& error) {
+    EXPECT_EQ(error, FileTransactionError::journalCorrupt((world.dataRoot / "operations").string()));
+  }
+}
+
+TEST_F(GlobalStateTest, AStateOfOtherLocationsOrKeysIsCorrupt) {
+  const fs::path stateFile = world.stateFile(MCPHost::codex);
+  const auto manager = world.manager();
+  const GlobalConfigurationState loaded = *manager.loadState(MCPHost::codex);
+  auto rewrite = [&](const std::function<void(GlobalConfigurationState&)>& edit) {
+    GlobalConfigurationState state = loaded;
+    edit(state);
+    // Give the edited bytes a proof, so that only the content can make them corrupt.
+    FileTransactionJournal journal;
+    journal.operationID = Uuid::random();
+    journal.projectPath = world.home.string();
+    journal.state = "applied";
+    journal.metadata = std::map<std::string, std::string>{{"globalHost", "codex"}};
+    const std::string bytes = GlobalConfigurationManager::encode(state);
+    journal.steps.emplace_back(world.relative(stateFile), "update", std::nullopt, SkillAssetCopier::sha256(bytes),
+                               "applied");
+    writeFile(world.dataRoot / "operations" / journal.operationID.string() / "journal.json",
+              encodeFileTransactionJournal(journal));
+    writeFile(stateFile, bytes);
+  };
+  const std::string skills = world.skillsRoot(MCPHost::codex).string();
+  const std::function<void(GlobalConfigurationState&)> edits[] = {
+      [](GlobalConfigurationState& s) { s.schemaVersion = 2; },
+      [](GlobalConfigurationState& s) { s.host = MCPHost::claudeCode; },
+      [](GlobalConfigurationState& s) { s.rulesPath += ".bak"; },
+      [](GlobalConfigurationState& s) { s.managed["alpha"] = s.managed.begin()->second; },
+      [&](GlobalConfigurationState& s) { s.managed[skills + "/alpha\n"] = s.managed.begin()->second; },
+      [&](GlobalConfigurationState& s) { s.managed[skills + "/a/b"] = s.managed.begin()->second; },
+  };
+  for (const auto& edit : edits) {
+    rewrite(edit);
+    EXPECT_EQ(codeThrownBy([&] { manager.loadState(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+  }
+  rewrite([](GlobalConfigurationState&) {});
+  EXPECT_NO_THROW(manager.loadState(MCPHost::codex));
+
+  // Codex's rules file moves with CODEX_HOME: the recorded state no longer describes this host.
+  world.environment.set("CODEX_HOME", (world.temp / "other-codex").string());
+  EXPECT_EQ(codeThrownBy([&] { world.manager().loadState(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+}
+
+TEST_F(GlobalStateTest, TheDraftFileComesFirstAndFallsBackToTheSelection) {
+  const auto manager = world.manager();
+  EXPECT_EQ(manager.draft(MCPHost::codex), selectionOf({"team/alpha"}, {"base"}));
+  EXPECT_EQ(manager.draft(MCPHost::claudeCode), GlobalConfigurationDraft{});
+
+  const GlobalConfigurationDraft edited = selectionOf({"team/beta", "team/alpha"}, {}, SkillInstallMethod::copy);
+  manager.saveDraft(edited, MCPHost::codex);
+  EXPECT_EQ(manager.draft(MCPHost::codex), edited);
+  EXPECT_EQ(readFile(world.dataRoot / "global/codex-draft.json"), GlobalConfigurationManager::encode(edited));
+
+  writeFile(world.dataRoot / "global/codex-draft.json", R"({"skillIDs":[]})");
+  EXPECT_EQ(codeThrownBy([&] { manager.draft(MCPHost::codex); }), "GLOBAL_STATE_CORRUPT");
+}
+
 TEST(GlobalDraftTest, ALinkedStateFolderIsRefused) {
   GlobalWorld world;
   fs::create_directories(world.dataRoot);

@@ -2,7 +2,8 @@
 
 // A small world for user-level tests: a home folder in a temporary directory that HOME, LUMARC_HOME,
 // CODEX_HOME and CLAUDE_CONFIG_DIR point at for the test's life, the data root inside it, library skills in a
-// folder beside it, and the real manager and executor.
+// folder beside it, and the real manager and executor. Plans are applied the way the service facade applies a
+// user-level plan: validated again, digest recomputed, then the file transaction.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,43 @@ class GlobalWorld {
   FileTransactionExecutor executor(FileManager fileManager = FileManager()) const {
     return FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", std::move(fileManager),
                                    [this] { return now; });
+  }
+
+  // A library skill at <temp>/library/<slug>, with its catalog entry and source folder.
+  SkillEntry addSkill(const std::string& id, const std::string& slug,
+                      std::map<std::string, std::string> files = {}) {
+    if (files.empty()) files = {{"SKILL.md", "---\nname: " + slug + "\ndescription: test\n---\nbody of " + id + "\n"}};
+    const fs::path folder = temp / "library" / slug;
+    fs::remove_all(folder);
+    for (const auto& [path, bytes] : files) writeFile(folder / path, bytes);
+    SkillEntry entry;
+    entry.id = id;
+    entry.slug = slug;
+    entry.path = "skills/" + slug;
+    entry.contentHash = SkillAssetCopier::analyze(folder, FileManager()).contentHash;
+    entry.integrity = "snapshotted";
+    catalog.entries.push_back(entry);
+    sourceURLs[id] = folder;
+    return entry;
+  }
+
+  StoredDeploymentPlan plan(MCPHost host, const GlobalConfigurationDraft& selection, bool takeOver = false,
+                            SkillInstallMethod method = SkillInstallMethod::symlink) const {
+    return manager().makeDeploymentPlan(host, selection, catalog, sourceURLs, fragments, takeOver, method);
+  }
+
+  // Applies a stored plan as the facade does for a user-level plan; the clock moves on a minute afterwards.
+  TransactionResult apply(const StoredDeploymentPlan& stored, FileManager fileManager = FileManager()) {
+    manager().validate(stored.plan);
+    EXPECT_EQ(GlobalConfigurationManager::planDigest(stored.plan), stored.plan.digest);
+    const TransactionResult result = executor(std::move(fileManager)).apply(stored.plan, stored.stagingPath);
+    now += std::chrono::minutes(1);
+    return result;
+  }
+
+  TransactionResult deploy(MCPHost host, const GlobalConfigurationDraft& selection, bool takeOver = false,
+                           SkillInstallMethod method = SkillInstallMethod::symlink) {
+    return apply(plan(host, selection, takeOver, method));
   }
 
   fs::path skillsRoot(MCPHost host) const {
