@@ -26,7 +26,7 @@
 //   reading                 check, isLink, validateSkillsRoot, hash, ruleBody, journals, loadState, inspect,
 //                           draft, saveDraft (the only direct write)
 //   history and validation  history (newest first, with the undo rule), allowedResource, validate, planDigest
-//   plans                   makeDeploymentPlan, makeRestorePlan (and restore, one resource)
+//   plans                   makeDeploymentPlan, makeRestorePlan (and restore, one resource), makeUndoPlan
 //
 // Errors: GlobalConfigurationError (GLOBAL_STATE_CORRUPT, GLOBAL_BASELINE_MISSING, GLOBAL_OPERATION_STALE);
 // DeploymentError (PATH_OUTSIDE_ROOT, PATH_SYMLINK, SKILL_*, RULE_*, PLAN_NO_CHANGES, PLAN_INVALID);
@@ -169,6 +169,10 @@ class GlobalConfigurationManager {
   StoredDeploymentPlan makeRestorePlan(MCPHost host, GlobalRestoreMode mode) const;
   // Plans putting back one owned resource into `builder` (at most one change).
   void restore(const GlobalManagedResource& record, const Path& url, MCPHost host, GlobalPlanBuilder& builder) const;
+  // Takes back the applied operation `operationID` of the host (the latest that wrote the state file): its
+  // skill folders from the operation's backups, its rules block (edits outside the block kept), and the state
+  // file as it was before. Stored pending, action "undo".
+  StoredDeploymentPlan makeUndoPlan(MCPHost host, const Uuid& operationID) const;
 
  private:
   // Schema 1, a new revision, this host's paths, nothing selected or managed.

@@ -22,6 +22,41 @@ std::vector<std::string> actionsAndUndo(const std::vector<GlobalOperationRecord>
   return lines;
 }
 
+TEST(GlobalHistoryTest, NewestFirstWithUndoOnTheOperationThatWroteTheState) {
+  GlobalWorld world;
+  EXPECT_TRUE(world.manager().history(MCPHost::codex).empty()) << "no operations folder yet";
+  world.addSkill("team/alpha", "alpha");
+  world.addSkill("team/beta", "beta");
+  const auto first = world.deploy(MCPHost::codex, selectionOf({"team/alpha"}));
+  const auto second = world.deploy(MCPHost::codex, selectionOf({"team/alpha", "team/beta"}));
+  world.deploy(MCPHost::claudeCode, selectionOf({"team/beta"}));
+
+  // Entries that are not operations are passed over.
+  writeFile(world.dataRoot / "operations/.DS_Store", "x");
+  fs::create_directories(world.dataRoot / "operations/not-a-uuid");
+  fs::create_directories(world.dataRoot / "operations" / Uuid::random().string());
+
+  auto records = world.manager().history(MCPHost::codex);
+  EXPECT_EQ(actionsAndUndo(records), (std::vector<std::string>{"deploy undoable", "deploy"}));
+  EXPECT_EQ(records[0].id(), second.operationID);
+  EXPECT_EQ(records[1].id(), first.operationID);
+  ASSERT_EQ(world.manager().history(MCPHost::claudeCode).size(), 1u);
+
+  // A restore and then an undo of it: the undo writes back the state the deployment wrote, so both become
+  // undoable again.
+  const auto restore = world.apply(world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::keepFiles));
+  records = world.manager().history(MCPHost::codex);
+  EXPECT_EQ(actionsAndUndo(records), (std::vector<std::string>{"keepFiles undoable", "deploy", "deploy"}));
+  world.apply(world.manager().makeUndoPlan(MCPHost::codex, restore.operationID));
+  records = world.manager().history(MCPHost::codex);
+  EXPECT_EQ(actionsAndUndo(records),
+            (std::vector<std::string>{"undo undoable", "keepFiles", "deploy undoable", "deploy"}));
+
+  // Any journal that does not decode blocks the history, whoever it belongs to.
+  writeFile(world.dataRoot / "operations" / Uuid::random().string() / "journal.json", "{ not json");
+  EXPECT_EQ(codeThrownBy([&] { world.manager().history(MCPHost::codex); }), "RECOVERY_REQUIRED");
+}
+
 TEST(GlobalHistoryTest, JournalsWithoutActionOrOfOtherRootsAndStates) {
   GlobalWorld world;
   auto write = [&](const std::string& projectPath, const std::string& state,
