@@ -29,36 +29,9 @@ namespace fs = std::filesystem;
 constexpr int kSkills = 200;
 constexpr int kFilesPerSkill = 20;
 
-struct SkillSources {
-  testing::TemporaryDirectory directory;
-  fs::path root = directory / "sources";
-  CatalogDocument catalog;
-  std::map<std::string, Path> sourceURLs;
-  std::vector<std::string> ids;
-
-  SkillSources() {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (int skill = 0; skill < kSkills; ++skill) {
-      const std::string slug = "skill-" + std::to_string(skill);
-      const fs::path folder = root / slug;
-      benchmarks::writeSkillFolder(folder, kFilesPerSkill, state);
-      SkillEntry entry;
-      entry.id = "bench/" + slug;
-      entry.slug = slug;
-      entry.sourceId = "bench";
-      entry.path = slug;
-      entry.contentHash = SkillAssetCopier::analyze(folder, FileManager()).contentHash;
-      entry.integrity = "snapshotted";
-      entry.licenseReview = "required";
-      catalog.entries.push_back(entry);
-      sourceURLs[entry.id] = folder;
-      ids.push_back(entry.id);
-    }
-  }
-};
-
-SkillSources& sources() {
-  static const std::unique_ptr<SkillSources> instance = std::make_unique<SkillSources>();
+benchmarks::SkillCatalog& sources() {
+  static const std::unique_ptr<benchmarks::SkillCatalog> instance =
+      std::make_unique<benchmarks::SkillCatalog>(kSkills, kFilesPerSkill);
   return *instance;
 }
 
@@ -67,7 +40,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
-  SkillSources& skills = sources();
+  benchmarks::SkillCatalog& skills = sources();
   const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
   const DeploymentRequest request(skills.ids, {}, {"claude-code", "codex"}, "project-rules", method, false);
 
