@@ -3,10 +3,14 @@
 // Skill folders for the benchmarks: files of 1 to 8 KiB of pseudo-random letters, the first four at the top
 // of the folder and the rest under "references/"; and a catalog of such folders in a temporary directory.
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,6 +66,26 @@ struct SkillCatalog {
       ids.push_back(entry.id);
     }
   }
+
+  // The anchor of the planning benchmarks: hashing every skill folder once. Returns the seconds it took.
+  double secondsToHashEveryFolderOnce() const {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [id, folder] : sourceURLs) {
+      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
 };
+
+// The catalog of the planning benchmarks: 200 skills of 20 files each (about 4,000 files, 16 MB), written once
+// per run and shared.
+inline SkillCatalog& twoHundredSkills() {
+  static const std::unique_ptr<SkillCatalog> instance = std::make_unique<SkillCatalog>(200, 20);
+  return *instance;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 }  // namespace lumarc::benchmarks

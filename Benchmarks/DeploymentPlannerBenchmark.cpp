@@ -26,21 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSkills = 200;
-constexpr int kFilesPerSkill = 20;
-
-benchmarks::SkillCatalog& sources() {
-  static const std::unique_ptr<benchmarks::SkillCatalog> instance =
-      std::make_unique<benchmarks::SkillCatalog>(kSkills, kFilesPerSkill);
-  return *instance;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
-  benchmarks::SkillCatalog& skills = sources();
+  benchmarks::SkillCatalog& skills = benchmarks::twoHundredSkills();
   const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
   const DeploymentRequest request(skills.ids, {}, {"claude-code", "codex"}, "project-rules", method, false);
 
@@ -57,7 +44,7 @@ void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
 
     auto start = std::chrono::steady_clock::now();
     const DeploymentPlan first = planner.makePlan(project, request, {}, {});
-    const double first_s = secondsSince(start);
+    const double first_s = benchmarks::secondsSince(start);
     firstSeconds += first_s;
     state.SetIterationTime(first_s);
 
@@ -73,13 +60,9 @@ void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
     } catch (const DeploymentError& error) {
       if (error.kind() != DeploymentError::Case::noChanges) state.SkipWithError(error.what());
     }
-    replanSeconds += secondsSince(start);
+    replanSeconds += benchmarks::secondsSince(start);
 
-    start = std::chrono::steady_clock::now();
-    for (const auto& [id, folder] : skills.sourceURLs) {
-      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
-    }
-    hashSeconds += secondsSince(start);
+    hashSeconds += skills.secondsToHashEveryFolderOnce();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["first_s"] = firstSeconds / iterations;

@@ -21,21 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSkills = 200;
-constexpr int kFilesPerSkill = 20;
-
-benchmarks::SkillCatalog& globalSources() {
-  static const std::unique_ptr<benchmarks::SkillCatalog> instance =
-      std::make_unique<benchmarks::SkillCatalog>(kSkills, kFilesPerSkill);
-  return *instance;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_GlobalDeploymentPlanOfTwoHundredSkills(benchmark::State& state) {
-  benchmarks::SkillCatalog& skills = globalSources();
+  benchmarks::SkillCatalog& skills = benchmarks::twoHundredSkills();
   const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
   const GlobalConfigurationDraft selection{skills.ids, {}, method};
 
@@ -51,16 +38,12 @@ void BM_GlobalDeploymentPlanOfTwoHundredSkills(benchmark::State& state) {
     auto start = std::chrono::steady_clock::now();
     const StoredDeploymentPlan plan = manager.makeDeploymentPlan(MCPHost::claudeCode, selection, skills.catalog,
                                                                  skills.sourceURLs, {}, false, method);
-    const double seconds = secondsSince(start);
+    const double seconds = benchmarks::secondsSince(start);
     planSeconds += seconds;
     state.SetIterationTime(seconds);
-    if (plan.plan.changes.size() != kSkills + 1) state.SkipWithError("the plan misses skills");
+    if (plan.plan.changes.size() != skills.ids.size() + 1) state.SkipWithError("the plan misses skills");
 
-    start = std::chrono::steady_clock::now();
-    for (const auto& [id, folder] : skills.sourceURLs) {
-      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
-    }
-    hashSeconds += secondsSince(start);
+    hashSeconds += skills.secondsToHashEveryFolderOnce();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["plan_s"] = planSeconds / iterations;
