@@ -1,12 +1,22 @@
 #pragma once
 
 // Skill folders for the benchmarks: files of 1 to 8 KiB of pseudo-random letters, the first four at the top
-// of the folder and the rest under "references/".
+// of the folder and the rest under "references/"; and a catalog of such folders in a temporary directory.
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "LumarcCore/Records/Catalog.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::benchmarks {
 
@@ -26,6 +36,56 @@ inline void writeSkillFolder(const std::filesystem::path& folder, int files, std
     }
     std::ofstream(path, std::ios::binary) << content;
   }
+}
+
+// `skills` catalog skills "bench/skill-<n>" of `filesPerSkill` files each, written under <directory>/sources,
+// with their content hashes and source folders. `directory` also holds whatever a benchmark writes.
+struct SkillCatalog {
+  testing::TemporaryDirectory directory;
+  std::filesystem::path root = directory / "sources";
+  CatalogDocument catalog;
+  std::map<std::string, std::filesystem::path> sourceURLs;
+  std::vector<std::string> ids;
+
+  SkillCatalog(int skills, int filesPerSkill) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int skill = 0; skill < skills; ++skill) {
+      const std::string slug = "skill-" + std::to_string(skill);
+      const std::filesystem::path folder = root / slug;
+      writeSkillFolder(folder, filesPerSkill, state);
+      SkillEntry entry;
+      entry.id = "bench/" + slug;
+      entry.slug = slug;
+      entry.sourceId = "bench";
+      entry.path = slug;
+      entry.contentHash = SkillAssetCopier::analyze(folder, FileManager()).contentHash;
+      entry.integrity = "snapshotted";
+      entry.licenseReview = "required";
+      catalog.entries.push_back(entry);
+      sourceURLs[entry.id] = folder;
+      ids.push_back(entry.id);
+    }
+  }
+
+  // The anchor of the planning benchmarks: hashing every skill folder once. Returns the seconds it took.
+  double secondsToHashEveryFolderOnce() const {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& [id, folder] : sourceURLs) {
+      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+};
+
+// The catalog of the planning benchmarks: 200 skills of 20 files each (about 4,000 files, 16 MB), written once
+// per run and shared.
+inline SkillCatalog& twoHundredSkills() {
+  static const std::unique_ptr<SkillCatalog> instance = std::make_unique<SkillCatalog>(200, 20);
+  return *instance;
+}
+
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace lumarc::benchmarks

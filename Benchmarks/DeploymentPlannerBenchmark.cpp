@@ -26,48 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSkills = 200;
-constexpr int kFilesPerSkill = 20;
-
-struct SkillSources {
-  testing::TemporaryDirectory directory;
-  fs::path root = directory / "sources";
-  CatalogDocument catalog;
-  std::map<std::string, Path> sourceURLs;
-  std::vector<std::string> ids;
-
-  SkillSources() {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    for (int skill = 0; skill < kSkills; ++skill) {
-      const std::string slug = "skill-" + std::to_string(skill);
-      const fs::path folder = root / slug;
-      benchmarks::writeSkillFolder(folder, kFilesPerSkill, state);
-      SkillEntry entry;
-      entry.id = "bench/" + slug;
-      entry.slug = slug;
-      entry.sourceId = "bench";
-      entry.path = slug;
-      entry.contentHash = SkillAssetCopier::analyze(folder, FileManager()).contentHash;
-      entry.integrity = "snapshotted";
-      entry.licenseReview = "required";
-      catalog.entries.push_back(entry);
-      sourceURLs[entry.id] = folder;
-      ids.push_back(entry.id);
-    }
-  }
-};
-
-SkillSources& sources() {
-  static const std::unique_ptr<SkillSources> instance = std::make_unique<SkillSources>();
-  return *instance;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
-  SkillSources& skills = sources();
+  benchmarks::SkillCatalog& skills = benchmarks::twoHundredSkills();
   const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
   const DeploymentRequest request(skills.ids, {}, {"claude-code", "codex"}, "project-rules", method, false);
 
@@ -84,7 +44,7 @@ void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
 
     auto start = std::chrono::steady_clock::now();
     const DeploymentPlan first = planner.makePlan(project, request, {}, {});
-    const double first_s = secondsSince(start);
+    const double first_s = benchmarks::secondsSince(start);
     firstSeconds += first_s;
     state.SetIterationTime(first_s);
 
@@ -100,13 +60,9 @@ void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
     } catch (const DeploymentError& error) {
       if (error.kind() != DeploymentError::Case::noChanges) state.SkipWithError(error.what());
     }
-    replanSeconds += secondsSince(start);
+    replanSeconds += benchmarks::secondsSince(start);
 
-    start = std::chrono::steady_clock::now();
-    for (const auto& [id, folder] : skills.sourceURLs) {
-      benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
-    }
-    hashSeconds += secondsSince(start);
+    hashSeconds += skills.secondsToHashEveryFolderOnce();
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["first_s"] = firstSeconds / iterations;

@@ -3,14 +3,17 @@
 // The service facade's own errors. Each value is one case; the code depends only on the case and the
 // Chinese message is the case's text (with its payload, for cases that carry one).
 //
-//   repositoryNotFound  "REPOSITORY_NOT_FOUND"  no repository root is known, yet an entry of the repository
-//                                               catalog was asked for
+//   repositoryNotFound  "REPOSITORY_NOT_FOUND"      no repository root is known, yet an entry of the repository
+//                                                   catalog was asked for
+//   tooManySelections   "SELECTION_LIMIT_EXCEEDED"  more skills selected for one plan than a plan may place
+//   unknownInstruction  "INSTRUCTION_NOT_FOUND"     a selected rule fragment has no text
 //
 //   throw LumarcServiceError::repositoryNotFound();
 //   catch (const LumarcServiceError& e) { if (e.kind() == LumarcServiceError::Case::repositoryNotFound) ... }
 //
 // Two values are equal when they are the same case with equal payloads.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -20,9 +23,11 @@ namespace lumarc {
 
 class LumarcServiceError : public LumarcCodedError {
  public:
-  enum class Case { repositoryNotFound };
+  enum class Case { repositoryNotFound, tooManySelections, unknownInstruction };
 
   static LumarcServiceError repositoryNotFound();
+  static LumarcServiceError tooManySelections(std::size_t count);
+  static LumarcServiceError unknownInstruction(const std::string& instructionID);
 
   static std::string_view codeOf(Case kind) noexcept;
 

@@ -26,8 +26,12 @@ std::map<std::string, std::string> GlobalConfigurationLocations::processEnvironm
   return lumarc::processEnvironment();
 }
 
+Path GlobalConfigurationLocations::composedSkillsRoot(MCPHost host) const {
+  return host == MCPHost::codex ? home / ".agents" / "skills" : claudeRoot / "skills";
+}
+
 Path GlobalConfigurationLocations::skillsRoot(MCPHost host) const {
-  return FileManager::resolve(host == MCPHost::codex ? home / ".agents" / "skills" : claudeRoot / "skills");
+  return FileManager::resolve(composedSkillsRoot(host));
 }
 
 Path GlobalConfigurationLocations::rulesURL(MCPHost host) const {

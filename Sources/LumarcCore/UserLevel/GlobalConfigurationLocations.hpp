@@ -38,6 +38,8 @@ struct GlobalConfigurationLocations : HostHomes {
   // The process environment as detect() takes it.
   static std::map<std::string, std::string> processEnvironment();
 
+  // The skills root as composed from the homes, before its own symbolic links are resolved.
+  Path composedSkillsRoot(MCPHost host) const;
   Path skillsRoot(MCPHost host) const;
   Path rulesURL(MCPHost host) const;
   Path stateURL(MCPHost host) const;

@@ -1,0 +1,29 @@
+#pragma once
+
+// The rules text to write back when the system gives up the "global-rules" block of a host's rules file (a
+// restore) or takes back the operation that wrote it (an undo), so that everything the user wrote outside the
+// block since then stays.
+//
+// restore(current, written, original):
+//   - `current` exactly as the system wrote it (`written`): the result is `original` (absent: remove the file);
+//   - otherwise the block of `current` must still be the block of `written` (both absent, or equal bodies), else
+//     RULE_MANAGED_DRIFT with "global-rules": the block itself was edited. The block region of `current` is then
+//     replaced by the block region of `original` (nothing when it had none), or that region is appended when
+//     `current` has no block; the text outside the block is kept byte for byte.
+// The block region runs from the start of the begin marker's line (indentation included) to the end of the end
+// marker's line, never including the line break after it. Marker lines are recognised with white space and
+// line breaks trimmed, so a file with CRLF line ends works, and a trailing carriage return of the end marker's
+// line stays with the line break it belongs to.
+// Errors: GlobalConfigurationError::corruptState for text that is not UTF-8,
+// DeploymentError::managedRuleDrift, ManagedBlockError for damaged markers. Pure; no state.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumarc::GlobalRuleEditing {
+
+std::optional<std::string> restore(std::string_view current, std::string_view written,
+                                   const std::optional<std::string>& original);
+
+}  // namespace lumarc::GlobalRuleEditing

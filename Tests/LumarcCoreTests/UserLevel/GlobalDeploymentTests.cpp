@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+#include "LumarcCoreTests/UserLevel/GlobalTestSupport.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::changeList;
+using testing::changeAt;
+using testing::codeThrownBy;
+using testing::GlobalWorld;
+using testing::kGlobalBegin;
+using testing::kGlobalEnd;
+using testing::outcomeOf;
+using testing::readFile;
+using testing::selectionOf;
+using testing::writeFile;
+
+class GlobalDeploymentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    world.addSkill("team/alpha", "alpha");
+    world.addSkill("team/beta", "beta");
+    // The shared parents exist, as after any earlier plan; what a refused plan leaves would lie inside them.
+    for (const char* folder : {"staging", "global-baselines", "plans"}) fs::create_directories(world.dataRoot / folder);
+  }
+  // The outcome of planning; a refused plan must leave no staging folder, baseline copy or stored plan.
+  std::string refusal(const GlobalConfigurationDraft& selection, bool takeOver = false,
+                      SkillInstallMethod method = SkillInstallMethod::symlink) {
+    const auto before = leftovers();
+    const std::string result = outcomeOf([&] { world.plan(MCPHost::codex, selection, takeOver, method); });
+    EXPECT_EQ(leftovers(), before) << result;
+    return result;
+  }
+  std::vector<testing::TreeSnapshot> leftovers() const {
+    return {testing::TreeSnapshot::of(world.dataRoot / "staging"),
+            testing::TreeSnapshot::of(world.dataRoot / "global-baselines"),
+            testing::TreeSnapshot::of(world.dataRoot / "plans")};
+  }
+  fs::path skill(const std::string& name) const { return world.skillsRoot(MCPHost::codex) / name; }
+
+  GlobalWorld world;
+};
+
+TEST_F(GlobalDeploymentTest, AFirstDeploymentByLinkWithoutFragments) {
+  const auto stored = world.plan(MCPHost::codex, selectionOf({"team/alpha"}));
+  EXPECT_EQ(changeList(stored.plan),
+            (std::vector<std::string>{"add .agents/skills/alpha", "add .ombrel/global/codex.json"}));
+  EXPECT_EQ(stored.plan.changes[0].unifiedDiff, "软链接到鸾匣固定版本");
+  EXPECT_EQ(changeAt(stored.plan, ".codex/AGENTS.md"), nullptr);
+  for (const auto& observation : *stored.plan.observations) EXPECT_NE(observation.relativePath, ".codex/AGENTS.md");
+  EXPECT_FALSE(fs::exists(skill("alpha"))) << "planning never touches the user's folders";
+
+  world.apply(stored);
+  EXPECT_TRUE(fs::is_symlink(skill("alpha")));
+  const auto state = world.manager().loadState(MCPHost::codex);
+  ASSERT_TRUE(state);
+  const auto& record = state->managed.at(skill("alpha").string());
+  EXPECT_EQ(record.hash, world.manager().hash(skill("alpha")));
+  EXPECT_EQ(record.baselineID, std::nullopt);
+  EXPECT_EQ(readFile(world.stateFile(MCPHost::codex)).find("installMethod"), std::string::npos);
+}
+
+TEST_F(GlobalDeploymentTest, SelectionsThatCannotBePlaced) {
+  const struct {
+    GlobalConfigurationDraft selection;
+    const char* outcome;
+  } cases[] = {
+      {selectionOf({"team/alpha", "team/alpha"}), "PLAN_INVALID|计划不完整或已过期。"},
+      {selectionOf({"team/missing"}), "SKILL_NOT_FOUND|找不到 Skill：team/missing"},
+      {selectionOf({"team/alpha"}, {"base", "nope"}), "INSTRUCTION_NOT_FOUND|找不到指令片段：nope"},
+      {selectionOf({"team/blocked"}), "SKILL_BLOCKED|Skill 含阻塞问题，不能部署：team/blocked"},
+      {selectionOf({"team/alpha", "team/other-alpha"}), "PLAN_INVALID|计划不完整或已过期。"},
+      {selectionOf({"team/nested"}), "PLAN_INVALID|计划不完整或已过期。"},
+      {selectionOf({"team/hidden"}), "PLAN_INVALID|计划不完整或已过期。"},
+      {selectionOf({"team/newline"}), "PLAN_INVALID|计划不完整或已过期。"},
+      // A blocked second skill: what the first one staged goes, its pinned version folder stays.
+      {selectionOf({"team/alpha", "team/blocked"}), "SKILL_BLOCKED|Skill 含阻塞问题，不能部署：team/blocked"},
+  };
+  world.addSkill("team/blocked", "blocked");
+  world.catalog.entries.back().integrity = "blocked";
+  world.addSkill("team/other-alpha", "other-alpha");
+  world.catalog.entries.back().slug = "alpha";
+  for (const auto& [id, slug] : {std::pair{"team/nested", "a/b"}, std::pair{"team/hidden", ".alpha"},
+                                 std::pair{"team/newline", "alpha\n"}}) {
+    world.addSkill(id, "x-" + std::string(id).substr(5));
+    world.catalog.entries.back().slug = slug;
+  }
+  for (const auto& expected : cases) EXPECT_EQ(refusal(expected.selection), expected.outcome);
+  EXPECT_TRUE(fs::exists(world.dataRoot / "versions")) << "version folders are shared and stay";
+  EXPECT_FALSE(fs::exists(world.stateFile(MCPHost::codex)));
+}
+
+TEST_F(GlobalDeploymentTest, AtMostTwoHundredSkillsPerPlan) {
+  std::vector<std::string> ids;
+  for (int index = 0; index < 200; ++index) {
+    const std::string id = "bulk/s" + std::to_string(index);
+    world.addSkill(id, "s" + std::to_string(index), {{"SKILL.md", id}});
+    ids.push_back(id);
+  }
+  EXPECT_EQ(world.plan(MCPHost::claudeCode, selectionOf(ids), false, SkillInstallMethod::copy).plan.changes.size(),
+            201u);
+  ids.push_back("team/alpha");
+  // Refused before anything is read: even a corrupt state file does not matter yet.
+  writeFile(world.stateFile(MCPHost::codex), "not json");
+  EXPECT_EQ(refusal(selectionOf(ids)), "SELECTION_LIMIT_EXCEEDED|一次最多选择 200 个 Skill，当前为 201 个。");
+}
+
+TEST_F(GlobalDeploymentTest, UnownedContentInTheWay) {
+  writeFile(skill("alpha/SKILL.md"), "the user's own alpha\n");
+  EXPECT_EQ(refusal(selectionOf({"team/alpha"})),
+            "SKILL_TARGET_CONFLICT|目标技能不是鸾匣管理的内容，不能覆盖：" + skill("alpha").string());
+
+  // The same content as the catalog's package: left as it is, not owned.
+  fs::remove_all(skill("alpha"));
+  fs::copy(world.sourceURLs.at("team/alpha"), skill("alpha"), fs::copy_options::recursive);
+  const auto identical = world.plan(MCPHost::codex, selectionOf({"team/alpha"}));
+  EXPECT_EQ(changeList(identical.plan), std::vector<std::string>{"add .ombrel/global/codex.json"});
+  world.apply(identical);
+  EXPECT_TRUE(world.manager().loadState(MCPHost::codex)->managed.empty());
+
+  // A link of the user's own at the skill's name stops the plan, with or without takeover.
+  fs::remove_all(skill("beta"));
+  fs::create_directory_symlink(world.sourceURLs.at("team/beta"), skill("beta"));
+  EXPECT_EQ(codeThrownBy([&] { world.plan(MCPHost::codex, selectionOf({"team/alpha", "team/beta"}), true); }),
+            "PATH_OUTSIDE_ROOT");
+  EXPECT_TRUE(world.baselinesAreEmpty());
+  fs::remove(skill("beta"));
+  writeFile(skill("beta/SKILL.md"), "x\n");
+  fs::create_symlink("SKILL.md", skill("beta/alias.md"));
+  EXPECT_EQ(refusal(selectionOf({"team/alpha", "team/beta"}), true),
+            "PATH_SYMLINK|目标路径包含符号链接，管理器拒绝写入：alias.md");
+  EXPECT_TRUE(world.baselinesAreEmpty()) << "the baseline of the taken-over alpha went with the plan";
+}
+
+TEST_F(GlobalDeploymentTest, TakingOverKeepsAHashCheckedBaseline) {
+  writeFile(skill("alpha/SKILL.md"), "the user's own alpha\n");
+  const std::string earlier = *world.manager().hash(skill("alpha"));
+  const auto stored = world.plan(MCPHost::codex, selectionOf({"team/alpha"}), true, SkillInstallMethod::copy);
+  ASSERT_NE(changeAt(stored.plan, ".agents/skills/alpha"), nullptr);
+  EXPECT_EQ(changeAt(stored.plan, ".agents/skills/alpha")->action, "update");
+  EXPECT_EQ(changeAt(stored.plan, ".agents/skills/alpha")->unifiedDiff, "接管全局技能并保留原始备份");
+  world.apply(stored);
+
+  const auto record = world.manager().loadState(MCPHost::codex)->managed.at(skill("alpha").string());
+  ASSERT_TRUE(record.baselineID);
+  EXPECT_EQ(record.baselineHash, earlier);
+  EXPECT_EQ(readFile(world.manager().baselineURL(*record.baselineID) / "SKILL.md"), "the user's own alpha\n");
+
+  // Switching the owned folder to a link updates it and carries the baseline over.
+  const auto relinked = world.plan(MCPHost::codex, selectionOf({"team/alpha"}), false, SkillInstallMethod::symlink);
+  EXPECT_EQ(changeList(relinked.plan),
+            (std::vector<std::string>{"update .agents/skills/alpha", "update .ombrel/global/codex.json"}));
+  world.apply(relinked);
+  const auto carried = world.manager().loadState(MCPHost::codex)->managed.at(skill("alpha").string());
+  EXPECT_EQ(carried.baselineID, record.baselineID);
+  EXPECT_EQ(carried.baselineHash, earlier);
+}
+
+TEST_F(GlobalDeploymentTest, ReplanningAndDrift) {
+  world.deploy(MCPHost::codex, selectionOf({"team/alpha", "team/beta"}, {"base"}));
+  EXPECT_EQ(refusal(selectionOf({"team/alpha", "team/beta"}, {"base"})), "PLAN_NO_CHANGES|计划没有可执行的变更。");
+
+  const auto reordered = world.plan(MCPHost::codex, selectionOf({"team/beta", "team/alpha"}, {"base"}));
+  EXPECT_EQ(changeList(reordered.plan), std::vector<std::string>{"update .ombrel/global/codex.json"});
+
+  fs::remove(skill("beta"));
+  EXPECT_EQ(refusal(selectionOf({"team/alpha", "team/beta"}, {"base"})),
+            "SKILL_MANAGED_DRIFT|受管技能已被修改，需先处理差异：" + skill("beta").string());
+}
+
+TEST_F(GlobalDeploymentTest, TheRulesBlock) {
+  world.fragments["spaced"] = "  B\n";
+  world.fragments["first"] = "A";
+  const fs::path rules = world.rulesFile(MCPHost::codex);
+  writeFile(rules, "# Mine\n", 0600);
+  world.deploy(MCPHost::codex, selectionOf({}, {"first", "spaced"}));
+  EXPECT_EQ(readFile(rules), "# Mine\n" + kGlobalBegin + "\nA\n\n  B\n" + kGlobalEnd);
+  EXPECT_EQ(fs::status(rules).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+      << "the rules file keeps its permission bits";
+  const auto record = world.manager().loadState(MCPHost::codex)->managed.at(rules.string());
+  EXPECT_EQ(record.originalRules, "# Mine\n");
+  EXPECT_EQ(record.writtenRules, readFile(rules));
+  EXPECT_EQ(record.hash, SkillAssetCopier::sha256("A\n\n  B"));
+
+  // Deselecting every fragment gives the file back as it was; a private state file stays private.
+  const fs::perms privateFile = fs::perms::owner_read | fs::perms::owner_write;
+  fs::permissions(world.stateFile(MCPHost::codex), privateFile);
+  const auto deselected = world.plan(MCPHost::codex, selectionOf({}, {}));
+  EXPECT_EQ(changeAt(deselected.plan, ".codex/AGENTS.md")->unifiedDiff, "恢复接管前规则，保留后续块外编辑");
+  world.apply(deselected);
+  EXPECT_EQ(readFile(rules), "# Mine\n");
+  EXPECT_EQ(fs::status(world.stateFile(MCPHost::codex)).permissions() & fs::perms::all, privateFile);
+  EXPECT_TRUE(world.manager().loadState(MCPHost::codex)->managed.empty());
+
+  // A block of the user's own with the same body stays theirs; another body is a conflict unless taken over.
+  writeFile(rules, "x\n" + kGlobalBegin + "\nBe kind.\n" + kGlobalEnd + "\n");
+  const auto same = world.plan(MCPHost::codex, selectionOf({}, {"base"}));
+  EXPECT_EQ(changeList(same.plan), std::vector<std::string>{"update .ombrel/global/codex.json"});
+  EXPECT_EQ(refusal(selectionOf({}, {"tests"})),
+            "RULE_TARGET_CONFLICT|已有同标记规则不属于鸾匣，不能替换：" + rules.string());
+  const auto takenOver = world.plan(MCPHost::codex, selectionOf({}, {"tests"}), true);
+  EXPECT_EQ(readFile(fs::path(takenOver.stagingPath) / ".codex/AGENTS.md"),
+            "x\n" + kGlobalBegin + "\nWrite tests.\n" + kGlobalEnd + "\n");
+}
+
+TEST_F(GlobalDeploymentTest, CatalogPackagesMustLieInsideTheRepository) {
+  world.repositoryRoot = world.temp / "repository";
+  writeFile(world.temp / "repository/skills/gamma/SKILL.md", "gamma\n");
+  writeFile(world.temp / "secret/SKILL.md", "not a package of the repository\n");
+  fs::create_directory_symlink(world.temp / "secret", world.temp / "repository/skills/escape");
+  world.addSkill("team/gamma", "gamma");
+  world.sourceURLs.erase("team/gamma");
+  for (const char* path : {"../secret", "skills/../../secret", "skills/escape", ""}) {
+    world.catalog.entries.back().path = path;
+    EXPECT_EQ(refusal(selectionOf({"team/gamma"})),
+              "PATH_OUTSIDE_ROOT|目标路径超出项目根目录：" + (world.temp / "repository").string() + "/" + path);
+  }
+  world.catalog.entries.back().path = "skills/gamma";
+  world.catalog.entries.back().contentHash =
+      SkillAssetCopier::analyze(world.temp / "repository/skills/gamma", FileManager()).contentHash;
+  EXPECT_NO_THROW(world.plan(MCPHost::codex, selectionOf({"team/gamma"})));
+
+  world.repositoryRoot.reset();
+  EXPECT_EQ(refusal(selectionOf({"team/gamma"})), "REPOSITORY_NOT_FOUND|未找到包含 registry/catalog.json 的 skill 库根目录。");
+}
+
+}  // namespace
+}  // namespace lumarc
