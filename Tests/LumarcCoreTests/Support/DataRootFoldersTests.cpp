@@ -1,19 +1,16 @@
+#include "LumarcCore/Support/DataRootFolders.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "LumarcCore/Support/DataRootFolders.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
+using testing::modeOf;
 using testing::TemporaryDirectory;
-
-mode_t modeOf(const Path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 TEST(DataRootFolders, AMissingDataRootIsCreatedPrivateWithItsMissingParents) {
   TemporaryDirectory temp;

@@ -13,18 +13,14 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
+using testing::modeOf;
 using testing::TemporaryDirectory;
-
-mode_t modeOf(const Path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // Runs `probe` in a child process and returns its exit status (a second process, not a second descriptor).
 int inChildProcess(const std::function<int()>& probe) {

@@ -17,13 +17,8 @@
 namespace lumarc {
 namespace {
 
+using testing::modeOf;
 using testing::TemporaryDirectory;
-
-mode_t modeOf(const Path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 TEST(DataRootCreation, TheFirstWriterCreatesAPrivateDataRoot) {
   struct Case {

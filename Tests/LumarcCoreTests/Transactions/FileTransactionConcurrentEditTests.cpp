@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "LumarcCore/Support/UniqueFd.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -47,14 +49,30 @@ std::uint64_t operationsOf(const std::function<void(const FileManager&)>& run) {
   return counter->operationCount();
 }
 
+using ProjectTree = std::map<std::string, TreeSnapshot::Entry>;
+
+// Everything in the project but AGENTS.md, byte-, mode- and link-exact.
+ProjectTree allButTheRules(const TransactionWorld& world) {
+  auto entries = TreeSnapshot::of(world.project).entries();
+  entries.erase("AGENTS.md");
+  return entries;
+}
+
+// The project without AGENTS.md as it is before the scenario's apply and after it.
+std::pair<ProjectTree, ProjectTree> referenceTrees() {
+  TransactionWorld world;
+  const auto plan = scenario(world);
+  auto before = allButTheRules(world);
+  world.executor().apply(plan, world.staging);
+  return {std::move(before), allButTheRules(world)};
+}
+
 // Every target other than AGENTS.md holds either its content from before or the planned one, all alike.
-void expectOthersAllBeforeOrAllAfter(const TransactionWorld& world, const std::string& moment) {
-  const bool after = fs::exists(world.project / "CLAUDE.md");
-  EXPECT_EQ(readFile(world.project / ".agents/skills/kept/SKILL.md"), after ? "v2" : "v1") << moment;
-  EXPECT_EQ(fs::exists(world.project / "notes/old.md"), !after) << moment;
-  if (after) {
-    EXPECT_EQ(readFile(world.project / "CLAUDE.md"), "claude rules\n") << moment;
-  }
+void expectOthersAllBeforeOrAllAfter(const TransactionWorld& world,
+                                     const std::pair<ProjectTree, ProjectTree>& reference,
+                                     const std::string& moment) {
+  const auto others = allButTheRules(world);
+  EXPECT_TRUE(others == reference.first || others == reference.second) << moment;
 }
 
 TEST(FileTransactionConcurrentEdit, AnEditDuringApplySurvivesAtEveryOperation) {
@@ -64,6 +82,7 @@ TEST(FileTransactionConcurrentEdit, AnEditDuringApplySurvivesAtEveryOperation) {
     world.executor(fileManager).apply(plan, world.staging);
   });
   ASSERT_GT(count, 20u);
+  const auto reference = referenceTrees();
   for (std::uint64_t editAt = 1; editAt <= count; ++editAt) {
     TransactionWorld world;
     const auto plan = scenario(world);
@@ -77,15 +96,13 @@ TEST(FileTransactionConcurrentEdit, AnEditDuringApplySurvivesAtEveryOperation) {
       EXPECT_EQ(error.payload(), "AGENTS.md") << moment;
     }
     EXPECT_EQ(readFile(world.project / "AGENTS.md"), kEdit) << moment;
-    expectOthersAllBeforeOrAllAfter(world, moment);
-    // Never a transaction left for recovery to stumble on, never a sibling left behind.
+    // The rest exactly as before or as planned, no sibling left behind, and never a transaction left for
+    // recovery to stumble on.
+    expectOthersAllBeforeOrAllAfter(world, reference, moment);
     const auto journal = world.journal(world.operationsWithJournal().at(0));
-    EXPECT_TRUE(journal.state == "applied" || journal.state == "failed-rolled-back")
+    EXPECT_TRUE(journal.state == FileTransactionJournalState::applied ||
+                journal.state == FileTransactionJournalState::failedRolledBack)
         << moment << ": " << journal.state;
-    for (const auto& entry : fs::recursive_directory_iterator(world.project)) {
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".lumarc-"))
-          << moment << ": " << entry.path();
-    }
   }
 }
 
@@ -167,8 +184,7 @@ TEST(FileTransactionConcurrentEdit, ContentWrittenWhileMovedAsideDuringApplyRetu
   EXPECT_EQ(error.code(), "PLAN_STALE");
   EXPECT_EQ(readFile(world.project / "AGENTS.md"), kEdit);
   EXPECT_EQ(fs::status(world.project / "AGENTS.md").permissions(), fs::perms(0600));
-  EXPECT_FALSE(fs::exists(world.project / "CLAUDE.md"));
-  expectOthersAllBeforeOrAllAfter(world, "apply");
+  EXPECT_TRUE(allButTheRules(world) == referenceTrees().first) << "everything else is rolled back";
   EXPECT_EQ(world.journal(world.operationsWithJournal().at(0)).state, "failed-rolled-back");
 }
 

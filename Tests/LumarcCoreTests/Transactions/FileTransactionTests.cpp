@@ -16,12 +16,6 @@ namespace {
 
 using namespace lumarc::testing;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 bool hasHiddenSiblings(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.path().filename().string().starts_with(".lumarc-")) return true;
