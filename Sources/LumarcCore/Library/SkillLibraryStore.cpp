@@ -5,6 +5,7 @@
 
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -106,7 +107,8 @@ PathRemovalGuard SkillLibraryStore::claimPackage(const Path& package) const {
 void SkillLibraryStore::prepareRoot() const {
   const Path packages = rootURL_ / "packages";
   checkPath(packages, rootURL_);
-  fileManager_.createDirectories(packages);
+  // The library root is the data root's `skills` folder.
+  createFoldersInDataRoot(fileManager_, rootURL_.parent_path(), packages);
 }
 
 DataRootLock SkillLibraryStore::lockIndex() const {

@@ -14,6 +14,7 @@
 #include "LumarcCore/Projects/ProjectStateFiles.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Projects/SkillPlacement.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -34,11 +35,12 @@ void observeStateFiles(DeploymentRun& run) {
   for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
     const Path file = run.lockStore.directoryURL() / name;
     std::optional<std::string> hash;
-    if (fileManager.exists(file)) hash = SkillAssetCopier::sha256(fileManager.readFile(file));
+    // Hashed as it streams by: loadManifest and loadLock have judged the documents already.
+    if (fileManager.exists(file)) hash = fileManager.sha256OfFile(file);
     run.observations.emplace_back(name, hash, "project-state");
   }
   for (const Path& legacy : run.lockStore.legacyRecordURLs()) {
-    run.observations.emplace_back(legacy.filename().string(), SkillAssetCopier::sha256(fileManager.readFile(legacy)));
+    run.observations.emplace_back(legacy.filename().string(), fileManager.sha256OfFile(legacy));
   }
 }
 
@@ -109,7 +111,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   fileManager.removeIfPresent(run.stagingFolder);
   // Without a plan the staging folder goes; the error that ended the run is the one reported.
   PathRemovalGuard stagingGuard(fileManager, run.stagingFolder);
-  fileManager.createDirectories(run.stagingFolder);
+  // The staging root is the data root's `staging` folder.
+  const Path dataRoot = FileManager::standardize(stagingRoot).parent_path();
+  createFoldersInDataRoot(fileManager, dataRoot, run.stagingFolder);
 
   // 9-10. Selected catalog entries and their folder names.
   for (const std::string& id : run.manifest.skills) {

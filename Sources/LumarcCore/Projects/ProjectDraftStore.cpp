@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/ProjectIdentifierList.hpp"
 
@@ -56,15 +57,13 @@ ProjectDraftStore::Document ProjectDraftStore::read() const {
     document.schemaVersion = json::field<std::int64_t>(json, "schemaVersion");
     document.drafts = json::field<std::vector<ProjectDraft>>(json, "drafts");
     return document;
-  } catch (const SimulatedCrash&) {
-    throw;
   } catch (const std::exception&) {
     throw ProjectDraftStoreError::corruptDocument(file.string());
   }
 }
 
 void ProjectDraftStore::write(const Document& document) const {
-  fileManager_.createDirectories(rootURL_);
+  createFoldersInDataRoot(fileManager_, rootURL_, rootURL_);
   Json json = Json::object();
   json["schemaVersion"] = document.schemaVersion;
   json["drafts"] = json::encode(document.drafts);

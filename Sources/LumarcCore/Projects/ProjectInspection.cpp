@@ -83,8 +83,6 @@ struct Walk {
     try {
       contentHash = SkillAssetCopier::analyze(location, fileManager).contentHash;
       comparedHash = isLink ? ManagedSkillLink::hash(location, versionsRoot, fileManager) : contentHash;
-    } catch (const SimulatedCrash&) {
-      throw;
     } catch (const std::exception& error) {
       issues.push_back(unverifiable(relativePath, error));
       observations.push_back(std::move(observation));
@@ -221,8 +219,6 @@ ProjectInspection ProjectInspector::inspect(const Path& projectURL, const Catalo
         inspection.ruleBodies[target.instructionsFile] = *body;
         if (target.instructionsFile == "AGENTS.md") inspection.ruleBody = *body;
       }
-    } catch (const SimulatedCrash&) {
-      throw;
     } catch (const std::exception& error) {
       issues.push_back(target.instructionsFile + "：受管块无法解析（" + error.what() + "）。");
     }

@@ -15,6 +15,13 @@ bool isSymlink(const FileManager& fileManager, const Path& path) {
   return fileManager.lstatInfo(path).type == FileType::symlink;
 }
 
+// A regular file (not a link) no larger than the documents the system writes: checked before anything is
+// read, so that a huge file in a project folder costs one lstat.
+bool isDocumentSized(const FileManager& fileManager, const Path& path, std::uint64_t byteLimit) {
+  const FileInfo info = fileManager.lstatInfo(path);
+  return info.type == FileType::regular && static_cast<std::uint64_t>(info.size) <= byteLimit;
+}
+
 }  // namespace
 
 ProjectLockStore::ProjectLockStore(const Path& projectRoot, const Path& stateRoot, FileManager fileManager)
@@ -33,9 +40,12 @@ std::vector<Path> ProjectLockStore::legacyRecordURLs() const {
     if (existsFollowingLinks(fileManager_, manifestURL()) || existsFollowingLinks(fileManager_, lockURL())) return {};
     const Path legacyManifest = projectRoot_ / manifestFileName;
     const Path legacyLock = projectRoot_ / lockFileName;
-    if (isSymlink(fileManager_, legacyManifest) || isSymlink(fileManager_, legacyLock)) return {};
-    const std::string manifestBytes = fileManager_.readFile(legacyManifest);
-    const std::string lockBytes = fileManager_.readFile(legacyLock);
+    if (!isDocumentSized(fileManager_, legacyManifest, manifestByteLimit) ||
+        !isDocumentSized(fileManager_, legacyLock, lockByteLimit)) {
+      return {};
+    }
+    const std::string manifestBytes = fileManager_.readFile(legacyManifest, manifestByteLimit);
+    const std::string lockBytes = fileManager_.readFile(legacyLock, lockByteLimit);
     const ProjectManifest manifest = decodeProjectManifest(manifestBytes);
     const ProjectLockDocument lock = decodeProjectLock(lockBytes);
     lock.validate(manifest);
@@ -84,7 +94,7 @@ std::optional<ProjectManifest> ProjectLockStore::loadManifest() const {
   if (isSymlink(fileManager_, file)) throw ProjectLockError::corruptManifest(file.string());
   ProjectManifest manifest;
   try {
-    manifest = decodeProjectManifest(fileManager_.readFile(file));
+    manifest = decodeProjectManifest(fileManager_.readFile(file, manifestByteLimit));
   } catch (const std::exception&) {
     throw ProjectLockError::corruptManifest(file.string());
   }
@@ -97,7 +107,7 @@ std::optional<ProjectLockDocument> ProjectLockStore::loadLock() const {
   if (!existsFollowingLinks(fileManager_, file)) return std::nullopt;
   if (isSymlink(fileManager_, file)) throw ProjectLockError::corruptLock(file.string());
   try {
-    return decodeProjectLock(fileManager_.readFile(file));
+    return decodeProjectLock(fileManager_.readFile(file, lockByteLimit));
   } catch (const std::exception&) {
     throw ProjectLockError::corruptLock(file.string());
   }

@@ -7,18 +7,21 @@
 // The state folder is never created here.
 //
 // Legacy records: a project folder may hold its own `lumarc.json` and `lumarc.lock.json`. They are in force
-// (`legacyRecordURLs`) only while the state folder holds neither file, both are real files (not links) that
-// read, decode and validate together, and an applied journal in `<stateRoot>/operations` for exactly this
-// project path carries an ownership receipt naming the SHA-256 of that lock file. Any failure on the way means
-// "not in force"; nothing is reported.
+// (`legacyRecordURLs`) only while the state folder holds neither file, both are real files (not links) no
+// larger than the byte limits below that read, decode and validate together, and an applied journal in
+// `<stateRoot>/operations` for exactly this project path carries an ownership receipt naming the SHA-256 of
+// that lock file. Any failure on the way means "not in force"; nothing is reported. The sizes are checked
+// before anything is read: a project folder is outside input, and a huge file there must cost nothing.
 //
 // inspect() states: "absent" (no manifest), "unlocked" (manifest without lock), "valid", "stale" (the lock does
 // not match the manifest), "corrupt" (a record cannot be read, is a link, or the manifest fails its own checks).
 // It never throws; at most one issue text is given.
 //
-// Throws (loadManifest, loadLock): ProjectLockError::corruptManifest / corruptLock with the file's path, or the
-// manifest's own validation error. Nothing is cached: every call looks at the disk again.
+// Throws (loadManifest, loadLock): ProjectLockError::corruptManifest / corruptLock with the file's path
+// (also for a file over its byte limit), or the manifest's own validation error. Nothing is cached: every
+// call looks at the disk again.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +45,10 @@ class ProjectLockStore {
  public:
   static constexpr const char* manifestFileName = ProjectStateLocation::manifestFileName;
   static constexpr const char* lockFileName = ProjectStateLocation::lockFileName;
+  // The largest manifest and lock read. A manifest names hosts, skills and rule fragments (the facade plans
+  // at most 200 skills); a lock lists every file of every skill, about 200 bytes each.
+  static constexpr std::uint64_t manifestByteLimit = 1u << 20;
+  static constexpr std::uint64_t lockByteLimit = 16u << 20;
 
   // Both roots are stored with symbolic links resolved and standardised. Never fails.
   ProjectLockStore(const Path& projectRoot, const Path& stateRoot, FileManager fileManager = FileManager());

@@ -4,7 +4,6 @@
 
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
-#include "LumarcCore/Support/Sha256.hpp"
 
 namespace lumarc::ProjectOwnershipReader {
 
@@ -26,7 +25,7 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const st
 
   const Path lockFile = ProjectLockStore(projectRoot, operationsRoot->parent_path(), fileManager).observedLockURL();
   if (fileManager.statInfo(lockFile).type == FileType::missing) return std::nullopt;
-  const std::string lockHash = Sha256::hex(fileManager.readFile(lockFile));
+  const std::string lockHash = fileManager.sha256OfFile(lockFile);
 
   std::vector<ProjectOwnershipReceipt> proofs;
   for (const std::string& name : fileManager.listNames(*operationsRoot)) {
@@ -41,7 +40,7 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const st
       continue;  // unreadable or not a journal: proves nothing
     }
     if (journal.projectPath != projectRoot.string()) continue;
-    if (FileTransactionJournalState::isUnfinished(journal.state)) {
+    if (journal.state.isUnfinished()) {
       throw FileTransactionError::journalCorrupt((*operationsRoot / name).string());
     }
     if (journal.state == FileTransactionJournalState::applied && journal.ownershipReceipt &&

@@ -7,6 +7,7 @@
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
 
@@ -52,10 +53,12 @@ Path ProjectPathSafety::validatedProjectRoot(const Path& projectURL) const {
 void ProjectPathSafety::ensureSafeTarget(const Path& target, const Path& root, bool allowManagedLink) const {
   const std::string targetText = target.string();
   const std::string rootText = root.string();
-  const std::string remainder = removingEvery(targetText, rootText);
-  if (remainder.empty() || remainder.find("..") != std::string::npos) {
-    throw DeploymentError::pathOutsideRoot(targetText);
-  }
+  // What lies below the root must be named by plain components: a ".." (or "." or empty) component could
+  // lead out of it, while a name that merely contains two dots ("notes..v2") cannot.
+  const std::string outsideRoot = removingEvery(targetText, rootText);
+  std::string_view remainder = outsideRoot;
+  if (remainder.starts_with('/')) remainder.remove_prefix(1);
+  if (!hasOnlyPlainComponents(remainder)) throw DeploymentError::pathOutsideRoot(targetText);
 
   if (fileManager.typeOf(target) == FileType::symlink) {
     if (!allowManagedLink || !managedLinkHash(target)) {

@@ -8,8 +8,10 @@
 //                         root and must not be reached through a symbolic link, except a managed link (a link
 //                         ManagedSkillLink::hash recognises) where the caller allows one:
 //                           - pathOutsideRoot(target) when the target's path, with every occurrence of the
-//                             root's path text taken out, is empty or still holds ".."; the test is textual,
-//                             so a state root spelled through a linked data root passes on the remainder;
+//                             root's path text (and then one leading "/") taken out, is not a relative path
+//                             of plain components (empty, or with an empty, "." or ".." component; a name
+//                             such as "notes..v2" is plain); the test is textual, so a state root spelled
+//                             through a linked data root passes on the remainder;
 //                           - symlinkDetected(target) for a link at the target that is not an allowed managed
 //                             link (the link test's own errors end the check when links are allowed);
 //                           - symlinkDetected(folder) for the first folder between the target and its root,

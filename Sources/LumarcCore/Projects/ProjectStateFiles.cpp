@@ -19,7 +19,7 @@ void planStateFile(DeploymentRun& run, const std::string& name, const std::strin
   const std::string afterHash = SkillAssetCopier::sha256(bytes);
   std::optional<std::string> beforeHash;
   if (fileManager.exists(file)) {
-    beforeHash = SkillAssetCopier::sha256(fileManager.readFile(file));
+    beforeHash = fileManager.sha256OfFile(file);
     if (*beforeHash == afterHash) return;
   }
   const Path staged = run.stagingFolder / name;

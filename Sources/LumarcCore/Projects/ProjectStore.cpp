@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/ProjectIdentifierList.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -133,15 +134,13 @@ ProjectRegistryDocument ProjectStore::load() const {
   if (fileManager_.statInfo(file).type == FileType::missing) return ProjectRegistryDocument{};
   try {
     return json::parse(fileManager_.readFile(file)).get<ProjectRegistryDocument>();
-  } catch (const SimulatedCrash&) {
-    throw;
   } catch (const std::exception&) {
     throw LumarcStoreError::corruptRegistry(file.string());
   }
 }
 
 void ProjectStore::save(const ProjectRegistryDocument& document) const {
-  fileManager_.createDirectories(rootURL_);
+  createFoldersInDataRoot(fileManager_, rootURL_, rootURL_);
   fileManager_.writeAtomically(registryURL(), json::writePrettySorted(Json(document), false));
 }
 

@@ -55,8 +55,6 @@ class ScratchFolder {
 std::optional<std::string> analysedHash(const Path& source, const FileManager& fileManager) {
   try {
     return SkillAssetCopier::analyze(source, fileManager).contentHash;
-  } catch (const SimulatedCrash&) {
-    throw;
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -194,8 +192,6 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
     } else {
       try {
         objectStore.loadManifest(entry.contentHash);
-      } catch (const SimulatedCrash&) {
-        throw;
       } catch (const std::exception&) {
         if (fileManager.exists(source)) throw DeploymentError::skillSourceChanged(source.string());
         throw DeploymentError::skillSourceMissing(source.string());

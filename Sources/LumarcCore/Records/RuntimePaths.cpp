@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
@@ -17,7 +18,6 @@ namespace {
 using Path = std::filesystem::path;
 
 constexpr int kRepositorySearchDepth = 12;
-constexpr mode_t kDataRootPermissions = 0700;
 
 // Upward search for a folder holding registry/catalog.json (a file or a folder, links followed).
 std::optional<Path> repositoryRoot(const Path& startingAt, const FileManager& fileManager) {
@@ -114,12 +114,6 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from) con
 void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
                                             const FileManager& fileManager) const {
   const Path& dataRoot = applicationSupportRoot_;
-  // A data root this call creates is private to the user; an existing one is left as the user has it.
-  const auto ensureDataRoot = [&] {
-    if (fileManager.typeOf(dataRoot) != FileType::missing) return;
-    fileManager.createDirectories(dataRoot.parent_path());
-    fileManager.createDirectory(dataRoot, kDataRootPermissions);
-  };
 
   std::optional<Path> source = from;
   if (!from) {
@@ -130,7 +124,8 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
   }
   if (!source || fileManager.typeOf(dataRoot) != FileType::missing ||
       !fileManager.isDirectoryFollowingLinks(*source)) {
-    ensureDataRoot();
+    // A data root this call creates is private to the user; an existing one is left as the user has it.
+    ensureDataRoot(fileManager, dataRoot);
     return;
   }
 

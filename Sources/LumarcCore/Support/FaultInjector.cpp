@@ -21,7 +21,15 @@ std::shared_ptr<FaultInjector> FaultInjector::crashingAt(std::uint64_t operation
   return faults;
 }
 
-void FaultInjector::beforeMutation(std::string_view /*operation*/, const Path& path) {
+std::shared_ptr<FaultInjector> FaultInjector::actingAt(std::uint64_t operation, Action action) {
+  auto faults = std::make_shared<FaultInjector>();
+  faults->mode_ = Mode::act;
+  faults->target_ = operation;
+  faults->action_ = std::move(action);
+  return faults;
+}
+
+void FaultInjector::beforeMutation(std::string_view operation, const Path& path) {
   // The number is taken atomically, so concurrent callers each get their own and exactly one meets the target.
   const std::uint64_t number = count_.fetch_add(1) + 1;
   switch (mode_) {
@@ -35,6 +43,9 @@ void FaultInjector::beforeMutation(std::string_view /*operation*/, const Path& p
         crashed_.store(true);
         throw SimulatedCrash();
       }
+      return;
+    case Mode::act:
+      if (number == target_ && action_) action_(operation, path);
       return;
   }
 }

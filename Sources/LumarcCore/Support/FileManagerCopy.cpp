@@ -25,9 +25,13 @@ constexpr std::size_t kFewFiles = 16;
 
 class CopyContext {
  public:
-  explicit CopyContext(Durability durability) : deferred_(durability == Durability::deferred) {}
+  CopyContext(Durability durability, mode_t clearedBits)
+      : deferred_(durability == Durability::deferred), keptBits_(kCopiedBits & ~clearedBits) {}
   CopyContext(const CopyContext&) = delete;
   CopyContext& operator=(const CopyContext&) = delete;
+
+  // The permission bits a copied file or folder gets from its source's mode.
+  mode_t bitsOf(mode_t sourceMode) const noexcept { return sourceMode & keptBits_; }
 
   // The first entry a copy creates is its top; only then may a failure clean up.
   void created() noexcept { createdTop_ = true; }
@@ -76,6 +80,7 @@ class CopyContext {
   };
   std::vector<Pending> pending_;
   bool deferred_ = false;
+  mode_t keptBits_ = kCopiedBits;
   bool wholeFileSystem_ = false;
   bool createdTop_ = false;
 };
@@ -117,7 +122,7 @@ void copyEntry(int sourceParent, const std::string& name, int destinationParent,
     if (!destination) fail("copy", to, errno);
     context.created();
     copyBytes(source.get(), destination.get(), from, to);
-    if (::fchmod(destination.get(), st.st_mode & kCopiedBits) != 0) fail("copy", to, errno);
+    if (::fchmod(destination.get(), context.bitsOf(st.st_mode)) != 0) fail("copy", to, errno);
     context.fileWritten(std::move(destination), to);
     return;
   }
@@ -147,7 +152,7 @@ void copyEntry(int sourceParent, const std::string& name, int destinationParent,
       copyEntry(source.get(), child, destination.get(), child, from / child, to / child, context);
     }
     // The folder's own bits come last, so a read-only folder could still be filled.
-    if (::fchmod(destination.get(), st.st_mode & kCopiedBits) != 0) fail("copy", to, errno);
+    if (::fchmod(destination.get(), context.bitsOf(st.st_mode)) != 0) fail("copy", to, errno);
     context.directoryFilled(destination.get(), to);
     return;
   }
@@ -207,12 +212,13 @@ void FileManager::copyFile(const Path& from, const Path& to) const {
   }
 }
 
-void FileManager::copyItem(const Path& from, const Path& to, Durability durability) const {
+void FileManager::copyItem(const Path& from, const Path& to, Durability durability,
+                           mode_t clearedBits) const {
   beforeMutation("copyItem", to);
   // A folder copied into itself would copy its own copy until the path grew too long.
   if (isStrictlyInside(resolve(to), resolve(from))) fail("copy", to, EINVAL);
   const CopyEnds ends = openEnds(from, to);
-  CopyContext context(durability);
+  CopyContext context(durability, clearedBits);
   try {
     copyEntry(ends.sourceParent.get(), ends.sourceName, ends.destinationParent.get(), ends.destinationName, from, to,
               context);

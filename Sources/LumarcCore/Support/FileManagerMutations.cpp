@@ -81,6 +81,32 @@ void removeItemOnce(const Path& given, bool ignoreAbsence) {
   fsyncOrFail(parentFd.get(), "remove", parent);
 }
 
+void createDirectoriesOnce(const Path& full, mode_t permissions, Durability durability,
+                           const std::optional<Path>& privateThrough) {
+  // Most calls find the folder there already: one stat instead of a mkdir per component.
+  struct stat existing {};
+  if (::stat(full.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
+  Path current("/");
+  for (const Path& part : full.relative_path()) {
+    current /= part;
+    if (::mkdir(current.c_str(), 0700) == 0) {
+      const bool isPrivate = privateThrough && FileManager::isSameOrInside(*privateThrough, current);
+      if (::chmod(current.c_str(), isPrivate ? 0700 : permissions) != 0) {
+        fail("createDirectories", current, errno);
+      }
+      if (durability == Durability::immediate) fsyncDirectory(parentOf(current), "createDirectories");
+      continue;
+    }
+    const int error = errno;
+    struct stat st {};
+    if (error == EEXIST && ::stat(current.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) fail("createDirectories", current, ENOTDIR);
+      continue;
+    }
+    fail("createDirectories", current, error);
+  }
+}
+
 }  // namespace
 
 namespace fsdetail {
@@ -206,26 +232,13 @@ void FileManager::createDirectory(const Path& path, mode_t permissions, Durabili
 
 void FileManager::createDirectories(const Path& path, mode_t permissions, Durability durability) const {
   beforeMutation("createDirectories", path);
-  const Path full = standardize(path);
-  // Most calls find the folder there already: one stat instead of a mkdir per component.
-  struct stat existing {};
-  if (::stat(full.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
-  Path current("/");
-  for (const Path& part : full.relative_path()) {
-    current /= part;
-    if (::mkdir(current.c_str(), 0700) == 0) {
-      if (::chmod(current.c_str(), permissions) != 0) fail("createDirectories", current, errno);
-      if (durability == Durability::immediate) fsyncDirectory(parentOf(current), "createDirectories");
-      continue;
-    }
-    const int error = errno;
-    struct stat st {};
-    if (error == EEXIST && ::stat(current.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) fail("createDirectories", current, ENOTDIR);
-      continue;
-    }
-    fail("createDirectories", current, error);
-  }
+  createDirectoriesOnce(standardize(path), permissions, durability, std::nullopt);
+}
+
+void FileManager::createDirectories(const Path& path, mode_t permissions, Durability durability,
+                                    const Path& privateThrough) const {
+  beforeMutation("createDirectories", path);
+  createDirectoriesOnce(standardize(path), permissions, durability, standardize(privateThrough));
 }
 
 void FileManager::createSymlink(const Path& target, const Path& link, Durability durability) const {

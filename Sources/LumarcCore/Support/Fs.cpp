@@ -230,6 +230,26 @@ bool FileManager::isStrictlyInside(const Path& path, const Path& root) {
          pathText[rootText.size()] == '/';
 }
 
+mode_t FileManager::creationMask() {
+  // umask(2) can only be read by setting it, which would let another thread create a file under the wrong
+  // mask meanwhile; the kernel shows it in the process status instead.
+  const UniqueFd status(retryOnInterrupt([] { return ::open("/proc/self/status", O_RDONLY | O_CLOEXEC); }));
+  if (status) {
+    const std::string text = readUpTo(status.get(), 1u << 16, 0, "/proc/self/status");
+    static constexpr std::string_view kLabel = "\nUmask:";
+    const std::size_t at = text.find(kLabel);
+    if (at != std::string::npos) {
+      const char* digits = text.c_str() + at + kLabel.size();
+      char* end = nullptr;
+      const unsigned long mask = std::strtoul(digits, &end, 8);
+      if (end != digits) return static_cast<mode_t>(mask & 0777);
+    }
+  }
+  const mode_t mask = ::umask(0022);
+  ::umask(mask);
+  return mask;
+}
+
 FileInfo FileManager::lstatInfo(const Path& path) const { return statOrMissing(path, false); }
 
 FileInfo FileManager::statInfo(const Path& path) const { return statOrMissing(path, true); }

@@ -2,14 +2,16 @@
 
 // The file layer every component uses instead of touching the file system itself. A `FileManager` is a cheap
 // value (it plays the part the stores' "file manager" argument plays); tests give it a `FaultInjector` so that
-// the N-th mutating operation fails, or so that the disk "freezes" from the N-th operation on (a simulated
-// crash). Read-only operations are never counted.
+// the N-th mutating operation fails, so that the disk "freezes" from the N-th operation on (a simulated
+// crash), or so that another program's edit happens just before the N-th operation. Read-only operations are
+// never counted.
 
 #include <sys/types.h>
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,23 +46,32 @@ struct FileInfo {
 
 // Thrown instead of a PlatformError while a simulated crash is in force: nothing after the crash point
 // reaches the disk, and code under test must not be able to tell it from a dying process by catching it as
-// an ordinary platform failure.
-struct SimulatedCrash : std::exception {
-  const char* what() const noexcept override { return "simulated crash"; }
+// an ordinary failure. It is deliberately not a std::exception, so `catch (const std::exception&)` never
+// handles it; code that ignores a failure does so through ignoringOrdinaryErrors (OrdinaryErrors.hpp) and
+// never with `catch (...)`.
+struct SimulatedCrash {
+  const char* what() const noexcept { return "simulated crash"; }
 };
 
 // Counts mutating operations (1-based) and decides which of them fail. Shared by the FileManager copies a
 // test hands out; thread-safe.
 class FaultInjector {
  public:
-  enum class Mode { countOnly, failOnce, crash };
+  enum class Mode { countOnly, failOnce, crash, act };
+  // What another program does at a chosen moment: called with the operation's name and path.
+  using Action = std::function<void(std::string_view operation, const Path& path)>;
 
   FaultInjector() = default;
   static std::shared_ptr<FaultInjector> counting();
   static std::shared_ptr<FaultInjector> failingAt(std::uint64_t operation);
   static std::shared_ptr<FaultInjector> crashingAt(std::uint64_t operation);
+  // Runs `action` just before the `operation`-th mutation, which then goes ahead as usual: a user saving a
+  // file, or a host rewriting its configuration, at exactly that moment. The action must not use a
+  // FileManager that shares this injector.
+  static std::shared_ptr<FaultInjector> actingAt(std::uint64_t operation, Action action);
 
-  // Called by FileManager before each mutating operation; throws PlatformError(EIO) or SimulatedCrash.
+  // Called by FileManager before each mutating operation; throws PlatformError(EIO) or SimulatedCrash, or
+  // runs the action.
   void beforeMutation(std::string_view operation, const Path& path);
   std::uint64_t operationCount() const noexcept { return count_.load(); }
   bool crashed() const noexcept { return crashed_.load(); }
@@ -68,6 +79,7 @@ class FaultInjector {
  private:
   Mode mode_ = Mode::countOnly;
   std::uint64_t target_ = 0;
+  Action action_;
   std::atomic<std::uint64_t> count_{0};
   std::atomic<bool> crashed_{false};
 };
@@ -87,6 +99,9 @@ class FileManager {
   static bool isSameOrInside(const Path& path, const Path& root);
   // True only when `path` begins with root + "/".
   static bool isStrictlyInside(const Path& path, const Path& root);
+
+  // The process's file-creation mask (umask), read without changing it.
+  static mode_t creationMask();
 
   // ---- queries (never counted, never throw for a missing entry) ----
   FileInfo lstatInfo(const Path& path) const;  // does not follow a final link; type missing when absent
@@ -125,10 +140,12 @@ class FileManager {
   void moveNoReplace(const Path& from, const Path& to, Durability durability = Durability::immediate) const;
   // Copies one regular file keeping its permission bits; the destination must not exist. Fsyncs it.
   void copyFile(const Path& from, const Path& to) const;
-  // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits; the
-  // destination must not exist. Fsyncs what it wrote (deferred: nothing). A folder cannot be copied into
+  // Copies a file, a folder (recursively) or a symbolic link (as a link) keeping permission bits, less
+  // `clearedBits` (taken away from every file and folder the copy creates, e.g. the bits a umask withholds);
+  // the destination must not exist. Fsyncs what it wrote (deferred: nothing). A folder cannot be copied into
   // itself (EINVAL); FIFOs, sockets and devices are refused (EINVAL). On failure nothing of the copy remains.
-  void copyItem(const Path& from, const Path& to, Durability durability = Durability::immediate) const;
+  void copyItem(const Path& from, const Path& to, Durability durability = Durability::immediate,
+                mode_t clearedBits = 0) const;
   // Modes given to the two calls below are exact (the umask does not narrow them); folders that already
   // exist keep theirs.
   // EEXIST when present. Fsyncs the parent (deferred: does not).
@@ -137,6 +154,10 @@ class FileManager {
   // No error when present. Fsyncs the parent of each folder it creates (deferred: none).
   void createDirectories(const Path& path, mode_t permissions = 0755,
                          Durability durability = Durability::immediate) const;
+  // The same, except that folders it creates at `privateThrough` or above it get mode 0700 (a private root
+  // such as the data root, and the folders leading to it). One counted operation, like the one above.
+  void createDirectories(const Path& path, mode_t permissions, Durability durability,
+                         const Path& privateThrough) const;
   // Fsyncs the link's folder (deferred: does not).
   void createSymlink(const Path& target, const Path& link, Durability durability = Durability::immediate) const;
   void setPermissions(const Path& path, mode_t permissions) const;

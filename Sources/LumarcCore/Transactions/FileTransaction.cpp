@@ -5,6 +5,7 @@
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 // What the executor's parts share: roots and targets, the path checks, the hash of a target, temporary siblings
@@ -22,9 +23,7 @@ std::string withTrailingSlash(std::string text) {
   return text;
 }
 
-// A relative path appended as text: a path beginning with "/" then still lies below the root (as a URL's
-// appended component would) instead of replacing the root, and ".." components are caught by the containment
-// check on the standardised result.
+// A relative path appended as text, so that nothing in it can replace the root.
 Path appendRelative(const Path& root, const std::string& relativePath) { return Path(root.string() + "/" + relativePath); }
 
 }  // namespace
@@ -53,10 +52,20 @@ Path FileTransactionExecutor::backupURL(const Uuid& operationID, const std::stri
 
 // ---- roots and path checks ----
 
+Path FileTransactionExecutor::transactionRoot(const std::string& path) const {
+  const Path standardized = FileManager::standardize(path);
+  if (FileManager::resolve(standardized) != standardized) throw FileTransactionError::unsafeDestination(path);
+  return standardized;
+}
+
 FileTransactionExecutor::Location FileTransactionExecutor::locate(const std::optional<std::string>& scope,
                                                                   const std::string& relativePath,
                                                                   const Path& projectFolder) const {
-  if (!scope) return {projectFolder, appendRelative(projectFolder, relativePath)};
+  if (!scope) {
+    Path target = appendRelative(projectFolder, relativePath);
+    if (!hasOnlyPlainComponents(relativePath)) throw FileTransactionError::unsafeDestination(target.string());
+    return {projectFolder, std::move(target)};
+  }
   if (*scope == kProjectStateScope) {
     if (relativePath != ProjectStateLocation::manifestFileName &&
         relativePath != ProjectStateLocation::lockFileName) {
@@ -75,6 +84,8 @@ FileTransactionExecutor::Location FileTransactionExecutor::locateChecked(const s
                                                                          const std::string& relativePath,
                                                                          const Path& projectFolder) const {
   Location location = locate(scope, relativePath, projectFolder);
+  // Checked again before every step: the root may have been swapped for a link since the last one.
+  transactionRoot(projectFolder.string());
   ensureInsideProject(location.target, location.root);
   ensureNoSymlinkInParents(location.target, location.root);
   ensureTargetIsNotSymlink(location.target);
@@ -200,9 +211,19 @@ void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& si
   fileManager_.moveNoReplace(scratch, sibling);
 }
 
-void FileTransactionExecutor::createParentFolders(const Path& path) const {
+void FileTransactionExecutor::createParentFolders(const Path& path, mode_t permissions) const {
   const Path parent = FileManager::standardize(path).parent_path();
-  if (fileManager_.lstatInfo(parent).type == FileType::missing) fileManager_.createDirectories(parent);
+  if (fileManager_.lstatInfo(parent).type == FileType::missing) {
+    fileManager_.createDirectories(parent, permissions);
+  }
+}
+
+bool FileTransactionExecutor::moveExpected(const Path& from, const Path& to,
+                                           const std::optional<std::string>& expected) const {
+  fileManager_.moveNoReplace(from, to);
+  if (currentContentHash(to) == expected) return true;
+  if (fileManager_.lstatInfo(from).type == FileType::missing) fileManager_.moveNoReplace(to, from);
+  return false;
 }
 
 // ---- the journal file ----

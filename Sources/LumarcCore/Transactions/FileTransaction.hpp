@@ -1,48 +1,67 @@
 #pragma once
 
-// FileTransactionExecutor carries out an approved change plan whose new content is staged in a staging folder,
-// as one journalled file transaction that can be rolled back step by step and is recovered after a crash.
-// The records and the journal's file form are in FileTransactionJournal.hpp.
+// FileTransactionExecutor carries out an approved change plan whose new content is staged in a staging
+// folder, as one journalled file transaction that can be rolled back step by step and is recovered after a
+// crash. The records and the journal's file form are in FileTransactionJournal.hpp.
 //
-// Roots. A change without scope is relative to the plan's project folder (symbolic links resolved); a change
-// with scope "project-state" is "lumarc.json" or "lumarc.lock.json" in the project's state folder
-// (ProjectLockStore::directoryURL under the data root, the parent of operationsRoot). No symbolic link may lie
-// between a root and its target; the only link accepted at a target is a managed link into versionsRoot.
+// Roots. The plan's `projectPath` is the transaction root (the project folder of a project plan, the
+// planner's own folder for the other kinds). Planners store it with symbolic links resolved; apply and
+// rollback refuse it (unsafeDestination with that path) once it no longer resolves to itself, checked again
+// before every step: a root replaced by a link, or reached through a link that appeared above it, would send
+// every write somewhere else. A change without scope is relative to that root; a change with scope
+// "project-state" is "lumarc.json" or "lumarc.lock.json" in the project's state folder
+// (ProjectLockStore::directoryURL under the data root, the parent of operationsRoot). A relative path must be
+// made of plain components: an empty, "." or ".." component is refused (unsafeDestination with the target's
+// path as given), because the kernel resolves "link/.." through the link while a lexical check of the
+// standardised path would not. No symbolic link may lie between a root and its target; the only link
+// accepted at a target is a managed link into versionsRoot.
 //
 // apply(plan, staging):
-//   1. validate the whole plan against the disk (nothing is written when this fails): scope and path safety,
-//      every target still has its beforeHash, every staged copy has its afterHash, observations still hold,
-//      project plans carry "projectStateStorage" = "application-v1", no two changes share a backup or staged
-//      path;
+//   1. validate the whole plan against the disk (nothing is written when this fails): roots, scope and path
+//      safety, every target still has its beforeHash, every staged copy has its afterHash, observations
+//      still hold, project plans carry "projectStateStorage" = "application-v1", no two changes share a
+//      backup or staged path;
 //   2. create `<operationsRoot>/<OPERATION ID>/` and write the journal "applying" (every step "pending", its
 //      temporary siblings already named, so that whatever a dead apply left beside a target is known);
-//   3. per step: back up what is replaced or removed into `backup/<relativePath>`, copy the staged copy into its
-//      "staged" sibling, move the old content aside, move the new content in, rewriting the journal after each
-//      state change ("staged", "old-moved", "applied"); an updated regular file keeps the old file's mode bits;
+//   3. per step: back up what is replaced or removed into `backup/<relativePath>` (checked against
+//      beforeHash: what rollback would restore is what was verified), copy the staged copy into its "staged"
+//      sibling, check the target once more immediately before moving its old content aside, move the new
+//      content in, and check the moved-aside content against beforeHash immediately before deleting it,
+//      rewriting the journal after each state change ("staged", "old-moved", "applied"). Content that
+//      someone else wrote meanwhile is never deleted: it goes back to the target, the step counts as not
+//      done, and apply fails with staleFile. An updated regular file keeps the old file's mode bits; what is
+//      new (files, folders, parent folders) gets the staged modes less what the process umask withholds from
+//      group and others;
 //   4. journal "applied".
 //   Any failure in 3–4 rolls back what was done, records "failed-rolled-back" (or "failed" when the rollback
 //   itself failed) and rethrows the error that stopped apply. A SimulatedCrash is never caught.
 //
 // rollback(operationID) / rollback(journal): undoes every step that was applied or was being applied or
-// restored, last step first, from the backups; it refuses (ROLLBACK_CONFLICT, before changing anything where it
-// can) to touch a target whose content is neither what the transaction left nor, for a step being restored, what
-// was there before. Running it again after an interruption continues where it stopped. Journals already
-// "rolled-back", "failed-rolled-back" or "recovered" are left alone.
+// restored, last step first, from the backups. It refuses (ROLLBACK_CONFLICT, before changing anything where
+// it can) to touch a target whose content is neither what the transaction left nor, for a step being
+// restored, what was there before; it checks the target again immediately before moving it out of the way,
+// and what it moved out immediately before deleting it (newer content goes back, and the step fails with
+// ROLLBACK_CONFLICT). Running it again after an interruption continues where it stopped. Both forms act on
+// the journal as it is on disk, read under the operation's lock: the journal a caller passes only names the
+// operation. Journals already "rolled-back", "failed-rolled-back" or "recovered" are left alone.
 //
-// recoverPendingOperations(): rolls back every journal left "applying", "failed" or "rolling-back" by an earlier
-// run. Every such journal is examined even when one fails; the failures are reported afterwards (the first one is
-// thrown). A transaction that is still live in another holder is never touched.
+// recoverPendingOperations(): rolls back every journal left "applying", "failed" or "rolling-back" by an
+// earlier run. Every such journal is examined even when one fails; the failures are reported afterwards (the
+// first one is thrown). A transaction that is still live in another holder is never touched.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
-// operationsRoot) for their whole run — the overloads taking a `const DataRootLock&` are for callers that
-// already hold it (two holders in one process exclude each other) — and hold an exclusive lock on the
-// operation folder (TransactionFolderLock) while they work on it.
+// operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
+// already hold it: the lock must be the one of this data root. The others take it themselves and must not be
+// called by a thread that holds it (DataRootLock.hpp: an assertion in debug builds, DataRootLockError in
+// release builds, never a deadlock). Each also holds an exclusive lock on the operation folder
+// (TransactionFolderLock) while it works on it.
 //
 // Durability: journals are written atomically and fsynced; backups and staged copies are fsynced before the
 // journal records a state that relies on them; moves fsync both folders.
 //
-// Errors: FileTransactionError (see its cases), DeploymentError::invalidPlan (a project plan without its state
-// storage mark), errors of ManagedSkillLink::hash (unmanaged or altered links), PlatformError from the disk.
+// Errors: FileTransactionError (see its cases), DeploymentError::invalidPlan (a project plan without its
+// state storage mark), errors of ManagedSkillLink::hash (unmanaged or altered links), DataRootLockError (a
+// misused lock), PlatformError from the disk.
 
 #include <exception>
 #include <optional>
@@ -115,9 +134,14 @@ class FileTransactionExecutor {
   Path journalURL(const Uuid& operationID) const;
   Path backupURL(const Uuid& operationID, const std::string& relativePath) const;
 
-  // The root and target of a change or observation (unsafeDestination for an unknown scope or state file).
+  // The transaction root named by a plan or journal, standardised; unsafeDestination(path) unless it resolves
+  // to itself.
+  Path transactionRoot(const std::string& path) const;
+  // The root and target of a change or observation (unsafeDestination for an unknown scope or state file,
+  // or a relative path with an empty, "." or ".." component).
   Location locate(const std::optional<std::string>& scope, const std::string& relativePath,
                   const Path& projectFolder) const;
+  // locate, then the root must still resolve to itself and the target must be safe below it.
   Location locateChecked(const std::optional<std::string>& scope, const std::string& relativePath,
                          const Path& projectFolder) const;
   void ensureInsideProject(const Path& target, const Path& root) const;
@@ -130,7 +154,10 @@ class FileTransactionExecutor {
   void removeSibling(const Path& sibling) const;
   // Copies `source` to `sibling`, building the copy under a scratch name first.
   void copyIntoSibling(const Path& source, const Path& sibling) const;
-  void createParentFolders(const Path& path) const;
+  void createParentFolders(const Path& path, mode_t permissions = 0755) const;
+  // Moves `from` to `to`; true when `to` then holds `expected`. Otherwise (someone wrote `from` just before
+  // the move) the content goes back to `from` where that is still free, and the answer is false.
+  bool moveExpected(const Path& from, const Path& to, const std::optional<std::string>& expected) const;
 
   void writeJournal(const FileTransactionJournal& journal, FileTransactionJournalEncoder* encoder = nullptr) const;
   FileTransactionJournal loadJournal(const Uuid& operationID) const;
@@ -144,13 +171,27 @@ class FileTransactionExecutor {
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
   void prepareStagedSiblings(ApplyRun& run, std::size_t from) const;
   void settleOwedSyncs(ApplyRun& run) const;
+  // Deletes the content a step moved aside once it is checked to be the plan's beforeHash; otherwise gives
+  // the target back (below).
+  void discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const;
+  // Someone else's content is at the target, or lay aside in the step's displaced sibling: puts it back at
+  // the target, marks the step as not done and throws staleFile. Nothing anyone wrote is deleted.
+  [[noreturn]] void giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const;
   void recordFailure(ApplyRun& run) const;
 
   // Rolls back with the operation folder's lock already held by the caller.
   std::vector<std::string> rollbackLocked(const FileTransactionJournal& journal) const;
+  // Rolls back the operation's journal as it is on disk, taking the operation folder's lock.
+  std::vector<std::string> rollbackFromDisk(const Uuid& operationID) const;
   void checkRollbackStep(const FileTransactionStep& step, const Path& projectFolder, const Uuid& operationID) const;
   void restoreStep(FileTransactionJournal& working, std::size_t index, const Path& projectFolder,
                    std::vector<std::string>& restored) const;
+  // Moves the target out of the rollback's way (to `discarded`) once it still holds what apply left there.
+  void moveAsideForRestore(const FileTransactionStep& step, const Path& target, const Path& discarded) const;
+  // Deletes `discarded` once it still holds what apply left; otherwise puts it back at the target (the
+  // restored content, if any, returning to `restore`) and throws rollbackConflict.
+  void discardChecked(const FileTransactionStep& step, const Path& target, const Path& discarded,
+                      const std::optional<Path>& restore) const;
   void validateRollbackTemporaries(const FileTransactionStep& step, const Path& destination) const;
   void cleanupRollbackTemporaries(const FileTransactionStep& step, const Path& destination) const;
   void validatePendingTemporaries(const FileTransactionStep& step, const Path& destination) const;

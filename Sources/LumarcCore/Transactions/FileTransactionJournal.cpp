@@ -49,18 +49,14 @@ std::string_view FileTransactionError::codeOf(Case kind) noexcept {
   return "";
 }
 
-bool FileTransactionJournalState::isUnfinished(std::string_view state) noexcept {
-  return state == applying || state == failed || state == rollingBack;
-}
-
 void to_json(Json& json, const FileTransactionStep& step) {
   json = Json::object();
   json::setOptional(json, "scope", step.scope);
   json["relativePath"] = step.relativePath;
-  json["action"] = step.action;
+  json["action"] = std::string(step.action.text());
   json::setOptional(json, "beforeHash", step.beforeHash);
   json::setOptional(json, "afterHash", step.afterHash);
-  json["state"] = step.state;
+  json["state"] = std::string(step.state.text());
   json::setOptional(json, "temporaryPath", step.temporaryPath);
   json::setOptional(json, "displacedPath", step.displacedPath);
   json::setOptional(json, "restorePath", step.restorePath);
@@ -70,10 +66,10 @@ void to_json(Json& json, const FileTransactionStep& step) {
 void from_json(const Json& json, FileTransactionStep& step) {
   step.scope = json::optionalField<std::string>(json, "scope");
   step.relativePath = json::field<std::string>(json, "relativePath");
-  step.action = json::field<std::string>(json, "action");
+  step.action = json::field<FileTransactionAction>(json, "action");
   step.beforeHash = json::optionalField<std::string>(json, "beforeHash");
   step.afterHash = json::optionalField<std::string>(json, "afterHash");
-  step.state = json::field<std::string>(json, "state");
+  step.state = json::field<FileTransactionStepState>(json, "state");
   step.temporaryPath = json::optionalField<std::string>(json, "temporaryPath");
   step.displacedPath = json::optionalField<std::string>(json, "displacedPath");
   step.restorePath = json::optionalField<std::string>(json, "restorePath");
@@ -87,7 +83,7 @@ void to_json(Json& json, const FileTransactionJournal& journal) {
   json["planID"] = json::encode(journal.planID);
   json["planDigest"] = journal.planDigest;
   json["createdAt"] = json::encode(journal.createdAt);
-  json["state"] = journal.state;
+  json["state"] = std::string(journal.state.text());
   Json steps = Json::array();
   for (const auto& step : journal.steps) steps.push_back(Json(step));
   json["steps"] = std::move(steps);
@@ -101,7 +97,7 @@ void from_json(const Json& json, FileTransactionJournal& journal) {
   journal.planID = json::field<Uuid>(json, "planID");
   journal.planDigest = json::field<std::string>(json, "planDigest");
   journal.createdAt = json::field<Date>(json, "createdAt");
-  journal.state = json::field<std::string>(json, "state");
+  journal.state = json::field<FileTransactionJournalState>(json, "state");
   journal.steps = json::field<std::vector<FileTransactionStep>>(json, "steps");
   journal.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
   journal.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");

@@ -8,7 +8,7 @@
 // scope is not part of that path). The journal is rewritten after every change of state, so rollback and
 // start-up recovery can work from it alone.
 //
-// Journal states (FileTransactionJournalState):
+// Journal states (FileTransactionJournalState, FileTransactionStates.hpp):
 //   "applying"            apply under way, or interrupted                        unfinished
 //   "applied"             every step applied; can still be rolled back on request final for recovery
 //   "failed-rolled-back"  apply failed and its rollback completed                 final
@@ -25,7 +25,8 @@
 //
 // `journal.json`: the journal object, pretty-printed, keys sorted, "/" unescaped, ISO dates, upper-case UUIDs,
 // no final line feed; absent optionals are left out. Decoding requires every non-optional key, reads a missing
-// or null optional key as absent, ignores unknown keys, and throws JsonDecodeError otherwise.
+// or null optional key as absent, ignores unknown keys, and throws JsonDecodeError otherwise (also for an
+// action, step state or journal state that names none of the values above).
 
 #include <filesystem>
 #include <map>
@@ -36,6 +37,7 @@
 #include <vector>
 
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Transactions/FileTransactionStates.hpp"
 #include "LumarcCore/Transactions/ProjectOwnership.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Json.hpp"
@@ -72,27 +74,6 @@ class FileTransactionError : public LumarcCodedError {
   std::string payload_;
 };
 
-namespace FileTransactionJournalState {
-inline constexpr std::string_view applying = "applying";
-inline constexpr std::string_view applied = "applied";
-inline constexpr std::string_view failedRolledBack = "failed-rolled-back";
-inline constexpr std::string_view failed = "failed";
-inline constexpr std::string_view rollingBack = "rolling-back";
-inline constexpr std::string_view rolledBack = "rolled-back";
-inline constexpr std::string_view recovered = "recovered";
-// "applying", "failed" and "rolling-back": a transaction that recovery has to roll back.
-bool isUnfinished(std::string_view state) noexcept;
-}  // namespace FileTransactionJournalState
-
-namespace FileTransactionStepState {
-inline constexpr std::string_view pending = "pending";
-inline constexpr std::string_view staged = "staged";
-inline constexpr std::string_view oldMoved = "old-moved";
-inline constexpr std::string_view applied = "applied";
-inline constexpr std::string_view restoring = "restoring";
-inline constexpr std::string_view rolledBack = "rolled-back";
-}  // namespace FileTransactionStepState
-
 // The scope of the project's state files in the data directory.
 inline constexpr std::string_view kProjectStateScope = "project-state";
 
@@ -100,10 +81,10 @@ inline constexpr std::string_view kProjectStateScope = "project-state";
 struct FileTransactionStep {
   std::optional<std::string> scope;  // absent: relative to the project folder; "project-state": the state folder
   std::string relativePath;          // "/"-separated
-  std::string action;                // "add", "update" or "remove"
+  FileTransactionAction action;      // "add", "update" or "remove"
   std::optional<std::string> beforeHash;  // absent: the target did not exist
   std::optional<std::string> afterHash;   // absent for "remove"
-  std::string state;
+  FileTransactionStepState state;
   std::optional<std::string> temporaryPath;  // the "staged" sibling (add, update)
   std::optional<std::string> displacedPath;  // the "previous" (add, update) or "removed" (remove) sibling
   std::optional<std::string> restorePath;    // rollback's "restore" sibling
@@ -111,17 +92,18 @@ struct FileTransactionStep {
 
   FileTransactionStep() = default;
   // The scope comes last here although it is the first field; restorePath and discardedPath start absent.
-  FileTransactionStep(std::string relativePath, std::string action, std::optional<std::string> beforeHash,
-                      std::optional<std::string> afterHash, std::string state,
+  FileTransactionStep(std::string relativePath, FileTransactionAction action,
+                      std::optional<std::string> beforeHash, std::optional<std::string> afterHash,
+                      FileTransactionStepState state,
                       std::optional<std::string> temporaryPath = std::nullopt,
                       std::optional<std::string> displacedPath = std::nullopt,
                       std::optional<std::string> scope = std::nullopt)
       : scope(std::move(scope)),
         relativePath(std::move(relativePath)),
-        action(std::move(action)),
+        action(action),
         beforeHash(std::move(beforeHash)),
         afterHash(std::move(afterHash)),
-        state(std::move(state)),
+        state(state),
         temporaryPath(std::move(temporaryPath)),
         displacedPath(std::move(displacedPath)) {}
 
@@ -135,7 +117,7 @@ struct FileTransactionJournal {
   Uuid planID;
   std::string planDigest;
   Date createdAt{};
-  std::string state;
+  FileTransactionJournalState state;
   std::vector<FileTransactionStep> steps;  // one per planned change, in plan order
   std::optional<ProjectOwnershipReceipt> ownershipReceipt;
   std::optional<std::map<std::string, std::string>> metadata;

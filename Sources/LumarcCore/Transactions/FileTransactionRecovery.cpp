@@ -7,16 +7,13 @@ namespace lumarc {
 
 std::vector<std::string> FileTransactionExecutor::rollback(const Uuid& operationID) const {
   const DataRootLock lock(dataRoot());
-  return rollback(operationID, lock);
+  return rollbackFromDisk(operationID);
 }
 
 std::vector<std::string> FileTransactionExecutor::rollback(const Uuid& operationID,
-                                                           const DataRootLock& /*held*/) const {
-  loadJournal(operationID);  // a missing or unreadable journal is reported before anything else
-  const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
-  if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
-  // Read again under the lock: the journal may have moved on while its holder finished.
-  return rollbackLocked(loadJournal(operationID));
+                                                           const DataRootLock& held) const {
+  held.requireGuarding(dataRoot());
+  return rollbackFromDisk(operationID);
 }
 
 std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations() const {
@@ -30,7 +27,8 @@ std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRo
   return report.recovered;
 }
 
-RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& /*held*/) const {
+RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& held) const {
+  held.requireGuarding(dataRoot());
   RecoveryReport report;
   if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) return report;
 
@@ -39,7 +37,7 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
     const auto operationID = Uuid::parse(name);
     if (!operationID) continue;
     try {
-      if (!FileTransactionJournalState::isUnfinished(loadJournal(*operationID).state)) continue;
+      if (!loadJournal(*operationID).state.isUnfinished()) continue;
     } catch (const FileTransactionError&) {
       continue;  // no journal (a plugin operation) or one that does not decode: not a file transaction to recover
     } catch (const PlatformError&) {
@@ -55,13 +53,12 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         continue;
       }
       const FileTransactionJournal journal = loadJournal(*operationID);
-      if (!FileTransactionJournalState::isUnfinished(journal.state)) continue;  // its holder finished meanwhile
+      if (!journal.state.isUnfinished()) continue;  // its holder finished meanwhile
       rollbackLocked(journal);
       report.recovered.push_back(*operationID);
-    } catch (const SimulatedCrash&) {
-      throw;
-    } catch (...) {
-      // One journal that cannot be rolled back must not hide the others.
+    } catch (const std::exception&) {
+      // One journal that cannot be rolled back must not hide the others. (A SimulatedCrash is no
+      // std::exception: a dying process examines nothing more.)
       report.failures.push_back({*operationID, std::current_exception()});
     }
   }

@@ -1,4 +1,7 @@
+#include <cerrno>
+
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
 // Rollback of one journal: a check pass that changes nothing, then a restore pass from the last step to the
@@ -7,13 +10,6 @@
 namespace lumarc {
 
 namespace {
-
-using namespace std::string_view_literals;
-
-bool isFinal(std::string_view state) {
-  return state == FileTransactionJournalState::rolledBack || state == FileTransactionJournalState::failedRolledBack ||
-         state == FileTransactionJournalState::recovered;
-}
 
 bool takesPart(const FileTransactionStep& step) {
   return step.state == FileTransactionStepState::applied || step.state == FileTransactionStepState::restoring;
@@ -26,32 +22,42 @@ bool isPendingWithSiblings(const FileTransactionStep& step) {
 
 // What the target holds once apply has done the step: nothing for a remove.
 std::optional<std::string> expectedAfterApply(const FileTransactionStep& step) {
-  return step.action == "remove" ? std::nullopt : step.afterHash;
+  return step.action == FileTransactionAction::remove ? std::nullopt : step.afterHash;
 }
 
 }  // namespace
 
 std::vector<std::string> FileTransactionExecutor::rollback(const FileTransactionJournal& journal) const {
+  if (journal.state.isRolledBack()) return {};  // a rolled-back journal never changes again
   const DataRootLock lock(dataRoot());
-  return rollback(journal, lock);
+  return rollbackFromDisk(journal.operationID);
 }
 
 std::vector<std::string> FileTransactionExecutor::rollback(const FileTransactionJournal& journal,
-                                                           const DataRootLock& /*held*/) const {
-  if (isFinal(journal.state)) return {};
-  const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(journal.operationID));
-  if (!folderLock) throw PlatformError("lock operation", operationFolder(journal.operationID), EWOULDBLOCK);
-  return rollbackLocked(journal);
+                                                           const DataRootLock& held) const {
+  held.requireGuarding(dataRoot());
+  if (journal.state.isRolledBack()) return {};
+  // The caller's copy only names the operation: it may have been read before an earlier rollback, after which
+  // a later transaction may have put its own files where this one's were.
+  return rollbackFromDisk(journal.operationID);
+}
+
+std::vector<std::string> FileTransactionExecutor::rollbackFromDisk(const Uuid& operationID) const {
+  loadJournal(operationID);  // a missing or unreadable journal is reported before anything else
+  const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
+  if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
+  // Read again under the lock: the journal may have moved on while its holder finished.
+  return rollbackLocked(loadJournal(operationID));
 }
 
 std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTransactionJournal& journal) const {
-  if (isFinal(journal.state)) return {};
-  const Path projectFolder = FileManager::resolve(journal.projectPath);
+  if (journal.state.isRolledBack()) return {};
+  const Path projectFolder = transactionRoot(journal.projectPath);
 
   FileTransactionJournal working = journal;
   for (FileTransactionStep& step : working.steps) {
     if (step.state == FileTransactionStepState::staged || step.state == FileTransactionStepState::oldMoved) {
-      step.state = std::string(FileTransactionStepState::restoring);
+      step.state = FileTransactionStepState::restoring;
     }
   }
 
@@ -63,7 +69,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
     }
   }
 
-  working.state = std::string(FileTransactionJournalState::rollingBack);
+  working.state = FileTransactionJournalState::rollingBack;
   writeJournal(working);
 
   std::vector<std::string> restored;
@@ -76,7 +82,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
     }
   }
 
-  working.state = std::string(FileTransactionJournalState::rolledBack);
+  working.state = FileTransactionJournalState::rolledBack;
   writeJournal(working);
   return restored;
 }
@@ -106,7 +112,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
   const bool restoring = step.state == FileTransactionStepState::restoring;
   if (restoring && hash == step.beforeHash) {
     cleanupRollbackTemporaries(step, target);
-    step.state = std::string(FileTransactionStepState::rolledBack);
+    step.state = FileTransactionStepState::rolledBack;
     writeJournal(working);
     restored.push_back(step.relativePath);
     return;
@@ -114,7 +120,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
   if (hash != expectedAfterApply(step) && !(restoring && !hash)) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
-  step.state = std::string(FileTransactionStepState::restoring);
+  step.state = FileTransactionStepState::restoring;
   writeJournal(working);
 
   if (!step.beforeHash) {
@@ -126,8 +132,8 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
       const Path discarded = siblingTemporaryURL(target, "discarded");
       step.discardedPath = discarded.string();
       writeJournal(working);
-      fileManager_.moveNoReplace(target, discarded);
-      removeSibling(discarded);
+      moveAsideForRestore(step, target, discarded);
+      discardChecked(step, target, discarded, std::nullopt);
     }
   } else {
     const Path backup = backupURL(working.operationID, step.relativePath);
@@ -143,18 +149,23 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     removeSibling(restore);
     copyIntoSibling(backup, restore);
     if (currentContentHash(restore) != step.beforeHash) {
-      try {
-        removeSibling(restore);
-      } catch (const PlatformError&) {
-        // recorded in the journal; the next rollback removes it
-      }
+      // Recorded in the journal; the next run removes it.
+      ignoringOrdinaryErrors([&] { removeSibling(restore); });
       throw FileTransactionError::rollbackConflict(step.relativePath);
     }
     removeSibling(discarded);
-    if (fileManager_.lstatInfo(target).type != FileType::missing) fileManager_.moveNoReplace(target, discarded);
-    fileManager_.moveNoReplace(restore, target);
+    if (fileManager_.lstatInfo(target).type != FileType::missing) {
+      moveAsideForRestore(step, target, discarded);
+    }
+    try {
+      fileManager_.moveNoReplace(restore, target);
+    } catch (const PlatformError& error) {
+      // Written at the path while it was empty: someone's newest content, which stays.
+      if (error.errorNumber() == EEXIST) throw FileTransactionError::rollbackConflict(step.relativePath);
+      throw;
+    }
     if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-    removeSibling(discarded);
+    discardChecked(step, target, discarded, restore);
     if (step.displacedPath) {
       ensureSameParent(Path(*step.displacedPath), target);
       removeSibling(Path(*step.displacedPath));
@@ -162,9 +173,35 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
   }
 
   cleanupRollbackTemporaries(asRead, target);
-  step.state = std::string(FileTransactionStepState::rolledBack);
+  step.state = FileTransactionStepState::rolledBack;
   writeJournal(working);
   restored.push_back(step.relativePath);
+}
+
+void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,
+                                                  const Path& discarded) const {
+  // The last look before the target moves: the user or a host may have written it since the check above.
+  if (currentContentHash(target) != expectedAfterApply(step)) {
+    throw FileTransactionError::rollbackConflict(step.relativePath);
+  }
+  fileManager_.moveNoReplace(target, discarded);
+}
+
+void FileTransactionExecutor::discardChecked(const FileTransactionStep& step, const Path& target,
+                                             const Path& discarded,
+                                             const std::optional<Path>& restore) const {
+  if (fileManager_.lstatInfo(discarded).type == FileType::missing) return;
+  if (currentContentHash(discarded) == expectedAfterApply(step)) {
+    removeSibling(discarded);
+    return;
+  }
+  // Written to after the last look (a program that had it open): that is the newest content and goes back.
+  // The restored content returns to its "restore" sibling, unless it changed too: then both stay.
+  const bool targetFree = !restore || moveExpected(target, *restore, step.beforeHash);
+  if (targetFree && fileManager_.lstatInfo(target).type == FileType::missing) {
+    fileManager_.moveNoReplace(discarded, target);
+  }
+  throw FileTransactionError::rollbackConflict(step.relativePath);
 }
 
 void FileTransactionExecutor::validateRollbackTemporaries(const FileTransactionStep& step,

@@ -28,6 +28,10 @@ void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& s
     }
   }
 
+  // The plan names its root with links resolved; one that resolves elsewhere now was replaced or moved.
+  if (transactionRoot(plan.projectPath) != projectRoot) {
+    throw FileTransactionError::unsafeDestination(plan.projectPath);
+  }
   if (!fileManager_.isDirectoryFollowingLinks(projectRoot)) {
     throw FileTransactionError::unsafeDestination(projectRoot.string());
   }
@@ -42,13 +46,12 @@ void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& s
     if (currentContentHash(location.target) != change.beforeHash) {
       throw FileTransactionError::staleFile(change.relativePath);
     }
-    if (change.action == "remove") {
+    const auto action = FileTransactionAction::parse(change.action);
+    if (action == FileTransactionAction::Value::remove) {
       if (!change.beforeHash || change.afterHash) throw FileTransactionError::invalidStaging(change.relativePath);
       continue;
     }
-    if ((change.action != "add" && change.action != "update") || !change.afterHash) {
-      throw FileTransactionError::invalidStaging(change.relativePath);
-    }
+    if (!action || !change.afterHash) throw FileTransactionError::invalidStaging(change.relativePath);
     const Path staged = Path(stagingRoot.string() + "/" + change.relativePath);
     if (fileManager_.statInfo(staged).type == FileType::missing || currentContentHash(staged) != change.afterHash) {
       throw FileTransactionError::invalidStaging(staged.string());

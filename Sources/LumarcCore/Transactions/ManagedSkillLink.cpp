@@ -4,6 +4,7 @@
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -33,7 +34,8 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
                                const FileManager& fileManager, const UuidGenerator& newID) {
   const Path versionsRoot = FileManager::standardize(root);
   if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
-  fileManager.createDirectories(versionsRoot);
+  // The versions folder lies in the data root, which may not exist yet.
+  createFoldersInDataRoot(fileManager, versionsRoot.parent_path(), versionsRoot);
 
   const Path versionFolder = versionsRoot / contentHash;
   if (fileManager.statInfo(versionFolder).type != FileType::missing) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 
 namespace lumarc {
@@ -156,7 +157,7 @@ StoredDeploymentPlan DeploymentPlanStore::read(const Uuid& id) const {
 
 void DeploymentPlanStore::write(const StoredDeploymentPlan& stored) const {
   const Path folder = rootURL_ / stored.id().string();
-  fileManager_.createDirectories(folder);
+  createFoldersInDataRoot(fileManager_, dataRoot(), folder);
   const std::string bytes = json::writePrettySorted(Json(stored), /*finalNewline=*/false);
   fileManager_.writeAtomically(folder / kRecordFileName, bytes);
 }

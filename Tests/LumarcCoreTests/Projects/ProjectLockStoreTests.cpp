@@ -185,5 +185,46 @@ TEST_F(ProjectLockStoreTest, LegacyRecordsMustBeWholeRealAndConsistent) {
   EXPECT_EQ(store().legacyRecordURLs().size(), 2u);
 }
 
+// The same document padded with white space to `size` bytes: still valid JSON, and still the same content.
+std::string paddedTo(std::string document, std::uint64_t size) {
+  document.insert(document.find('{') + 1, size - document.size(), ' ');
+  return document;
+}
+
+TEST_F(ProjectLockStoreTest, OversizedDocumentsAreNeverReadWhole) {
+  const auto manifest = selection();
+  const auto lock = lockFor(manifest);
+  const std::string lockBytes = lock.encodedData();
+  writeJournal(project().string(), FileTransactionJournalState::applied, Sha256::hex(lockBytes));
+
+  // In the project folder, a manifest one byte over the limit is not in force, however well it is proven.
+  writeFile(project() / "lumarc.lock.json", lockBytes);
+  const std::string bigManifest = paddedTo(manifest.encodedData(), ProjectLockStore::manifestByteLimit + 1);
+  writeFile(project() / "lumarc.json", bigManifest);
+  EXPECT_TRUE(store().legacyRecordURLs().empty());
+  EXPECT_EQ(store().inspect().status, "absent");
+  writeFile(project() / "lumarc.json", paddedTo(manifest.encodedData(), ProjectLockStore::manifestByteLimit));
+  EXPECT_EQ(store().legacyRecordURLs().size(), 2u) << "at the limit it still counts";
+
+  // A proven lock over its limit is not in force either.
+  const std::string bigLock = paddedTo(lockBytes, ProjectLockStore::lockByteLimit + 1);
+  writeJournal(project().string(), FileTransactionJournalState::applied, Sha256::hex(bigLock));
+  writeFile(project() / "lumarc.lock.json", bigLock);
+  EXPECT_TRUE(store().legacyRecordURLs().empty());
+
+  // In the state folder, an oversized document is corrupt.
+  const auto dir = store().directoryURL();
+  writeFile(dir / "lumarc.json", bigManifest);
+  auto snapshot = store().inspect();
+  EXPECT_EQ(snapshot.status, "corrupt");
+  EXPECT_EQ(snapshot.issues, std::vector<std::string>{"项目清单无法读取：" + (dir / "lumarc.json").string()});
+  writeFile(dir / "lumarc.json", manifest.encodedData());
+  writeFile(dir / "lumarc.lock.json", paddedTo(lockBytes, ProjectLockStore::lockByteLimit + 1));
+  snapshot = store().inspect();
+  EXPECT_EQ(snapshot.status, "corrupt");
+  EXPECT_EQ(snapshot.issues,
+            std::vector<std::string>{"项目锁无法读取：" + (dir / "lumarc.lock.json").string()});
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -13,18 +13,14 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
+using testing::modeOf;
 using testing::TemporaryDirectory;
-
-mode_t modeOf(const Path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
 
 // Runs `probe` in a child process and returns its exit status (a second process, not a second descriptor).
 int inChildProcess(const std::function<int()>& probe) {
@@ -76,6 +72,55 @@ TEST(DataRootLock, BlockingAcquireWaitsForTheHolder) {
   holder.reset();
   waiter.join();
   EXPECT_TRUE(acquired.load());
+}
+
+// A thread that holds the lock and asks for it again would wait for itself forever; it is refused instead.
+TEST(DataRootLock, AHolderThatWaitsForItsOwnLockIsRefusedNotDeadlocked) {
+  TemporaryDirectory temp;
+  const DataRootLock held(temp.path());
+#ifdef NDEBUG
+  try {
+    const DataRootLock again(temp / "." / "");
+    ADD_FAILURE() << "locked twice";
+  } catch (const DataRootLockError& error) {
+    EXPECT_EQ(error.code(), "DATA_ROOT_LOCK_HELD");
+    EXPECT_EQ(error.kind(), DataRootLockError::Case::alreadyHeld);
+  }
+#else
+  EXPECT_DEATH(DataRootLock again(temp.path()), "misuse of DataRootLock");
+#endif
+  // The same thread may still probe, and another thread still waits its turn.
+  EXPECT_FALSE(DataRootLock::tryAcquire(temp.path()).has_value());
+  EXPECT_TRUE(held.guards(temp.path()));
+}
+
+TEST(DataRootLock, AMovedLockStillCountsAsHeldAndIsReleasedOnce) {
+  TemporaryDirectory temp;
+  {
+    std::optional<DataRootLock> first(std::in_place, temp.path());
+    DataRootLock moved = std::move(*first);
+    first.reset();
+#ifdef NDEBUG
+    EXPECT_THROW(DataRootLock again(temp.path()), DataRootLockError);
+#endif
+    EXPECT_TRUE(moved.guards(temp.path()));
+  }
+  const DataRootLock afterwards(temp.path());  // neither the move nor the release left a stale entry
+  EXPECT_TRUE(afterwards.guards(temp.path()));
+}
+
+TEST(DataRootLock, GuardsOnlyItsOwnDataRoot) {
+  TemporaryDirectory temp;
+  std::filesystem::create_directories(temp / "other");
+  std::filesystem::create_directory_symlink(temp / "one", temp / "alias");
+  const DataRootLock lock(temp / "one");
+  EXPECT_TRUE(lock.guards(temp / "one"));
+  EXPECT_TRUE(lock.guards(temp / "alias")) << "however the path is spelled";
+  EXPECT_FALSE(lock.guards(temp / "other"));
+#ifdef NDEBUG
+  EXPECT_THROW(lock.requireGuarding(temp / "other"), DataRootLockError);
+#endif
+  lock.requireGuarding(temp / "one");
 }
 
 TEST(SingleInstanceLock, ASecondInstanceIsRefusedUntilTheFirstEnds) {

@@ -88,6 +88,34 @@ TEST(FaultInjector, CrashFreezesTheDiskFromTheChosenOperationOn) {
   EXPECT_EQ(fs.readFile(temp / "staged"), "staged");
 }
 
+TEST(FaultInjector, AnActionRunsJustBeforeTheChosenOperationWhichThenGoesAhead) {
+  TemporaryDirectory temp;
+  std::vector<std::string> seen;
+  const auto faults = FaultInjector::actingAt(2, [&](std::string_view operation, const Path& path) {
+    seen.push_back(std::string(operation) + " " + path.filename().string());
+    EXPECT_TRUE(std::filesystem::exists(temp / "staged")) << "the first operation is done";
+    EXPECT_FALSE(std::filesystem::exists(temp / "final")) << "the second has not begun";
+  });
+  runScenario(FileManager(faults), temp.path());
+  EXPECT_EQ(seen, std::vector<std::string>{"moveNoReplace staged"});
+  EXPECT_EQ(FileManager().readFile(temp / "final"), "staged");
+  EXPECT_EQ(faults->operationCount(), 3u);
+}
+
+TEST(FaultInjector, ASimulatedCrashIsNoOrdinaryError) {
+  const auto faults = FaultInjector::crashingAt(1);
+  bool handledAsOrdinary = false;
+  try {
+    try {
+      faults->beforeMutation("op", "/x");
+    } catch (const std::exception&) {
+      handledAsOrdinary = true;
+    }
+  } catch (const SimulatedCrash&) {
+  }
+  EXPECT_FALSE(handledAsOrdinary);
+}
+
 TEST(FaultInjector, ConcurrentCallersEachGetTheirOwnNumber) {
   const auto faults = FaultInjector::failingAt(500);
   std::atomic<int> failures{0};

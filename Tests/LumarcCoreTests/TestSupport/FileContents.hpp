@@ -1,6 +1,6 @@
 #pragma once
 
-// Writing and reading whole files in tests. Every test support header uses these two, so a test binary holds
+// Writing and reading whole files, and the modes of entries, in tests. Every test support header uses these two, so a test binary holds
 // one definition of each however many of those headers its files include.
 
 #include <sys/stat.h>
@@ -31,6 +31,13 @@ inline std::string readFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path.string());
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The permission bits of what is at `path` (a link's own). Throws when nothing is there.
+inline mode_t modeOf(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) throw std::runtime_error("cannot stat " + path.string());
+  return st.st_mode & 07777;
 }
 
 }  // namespace lumarc::testing

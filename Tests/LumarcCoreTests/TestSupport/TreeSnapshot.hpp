@@ -37,6 +37,17 @@ class TreeSnapshot {
   const std::map<std::string, Entry>& entries() const noexcept { return entries_; }
   bool operator==(const TreeSnapshot&) const = default;
 
+  // How a failed expectation shows a snapshot: one entry a line, with its type, mode and size or link.
+  friend void PrintTo(const TreeSnapshot& snapshot, std::ostream* out) {
+    *out << "{";
+    for (const auto& [path, entry] : snapshot.entries_) {
+      *out << "\n  " << entry.type << " " << std::oct << entry.mode << std::dec << " " << path;
+      if (entry.type == 'f') *out << " (" << entry.content.size() << " bytes)";
+      if (entry.type == 'l') *out << " -> " << entry.content;
+    }
+    *out << "\n}";
+  }
+
   // The differences, one per line, for a failure message.
   static std::string differences(const TreeSnapshot& expected, const TreeSnapshot& actual) {
     std::ostringstream out;

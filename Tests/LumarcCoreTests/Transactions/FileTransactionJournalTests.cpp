@@ -154,6 +154,34 @@ TEST(FileTransactionJournalTest, DecodingRequiresTheRequiredKeysOnly) {
   fractional["createdAt"] = "2026-01-02T03:04:05.5Z";
   EXPECT_THROW(decodeFileTransactionJournal(fractional.dump()), JsonDecodeError);
   EXPECT_THROW(decodeFileTransactionJournal("{not json"), JsonDecodeError);
+
+  // Actions and states are closed sets: a text that names none of their values does not decode.
+  const std::vector<std::pair<std::string, std::string>> unknownTexts = {
+      {"state", "Applied"}, {"steps/0/state", "done"}, {"steps/0/action", "noop"}, {"steps/0/action", ""}};
+  for (const auto& [where, text] : unknownTexts) {
+    Json unknown = valid;
+    unknown[Json::json_pointer("/" + where)] = text;
+    EXPECT_THROW(decodeFileTransactionJournal(unknown.dump()), JsonDecodeError) << where << " = " << text;
+  }
+}
+
+TEST(FileTransactionJournalTest, ActionsAndStatesAreValuesWithTheirTextsAtTheJsonEdge) {
+  FileTransactionStep step("a", FileTransactionAction::remove, std::string(64, 'b'), std::nullopt,
+                           FileTransactionStepState::oldMoved);
+  EXPECT_EQ(step.action.value(), FileTransactionAction::Value::remove);
+  EXPECT_EQ(step.state, FileTransactionStepState::oldMoved);
+  const Json encoded = Json(step);
+  EXPECT_EQ(encoded["action"], "remove");
+  EXPECT_EQ(encoded["state"], "old-moved");
+  EXPECT_EQ(json::decode<FileTransactionStep>(encoded), step);
+
+  // Code written when these were texts still reads the same.
+  EXPECT_EQ(step.state, "old-moved");
+  EXPECT_EQ(std::string(step.state), "old-moved");
+  EXPECT_EQ(FileTransactionJournalState("rolling-back"), FileTransactionJournalState::rollingBack);
+  EXPECT_THROW(FileTransactionStepState("moved"), std::invalid_argument);
+  EXPECT_EQ(FileTransactionJournalState::parse("recovered"), FileTransactionJournalState::Value::recovered);
+  EXPECT_EQ(FileTransactionJournalState::parse("Recovered"), std::nullopt);
 }
 
 TEST(FileTransactionJournalTest, UnfinishedStates) {

@@ -75,6 +75,24 @@ TEST_F(FileTransactionRollbackTest, RollsBackAnAppliedOperationOnce) {
   EXPECT_TRUE(world.executor().rollback(failed).empty());
 }
 
+TEST_F(FileTransactionRollbackTest, AStaleCopyOfAJournalRollsBackWhatIsOnDiskNotWhatItSays) {
+  TransactionWorld::writeSkill(world.staging / ".agents/skills/alpha", {{"SKILL.md", {"alpha", 0644}}});
+  const auto addAlpha = world.plan({world.change(".agents/skills/alpha")});
+  const Uuid first = world.executor().apply(addAlpha, world.staging).operationID;
+  const auto staleCopy = world.journal(first);  // read while the operation was still "applied"
+  world.executor().rollback(first);
+  // A later operation adds the same skill folder again.
+  const auto second = world.executor().apply(world.plan({world.change(".agents/skills/alpha")}),
+                                             world.staging);
+  const auto afterSecond = world.snapshot();
+  const auto firstJournal = readFile(world.operations / first.string() / "journal.json");
+
+  EXPECT_TRUE(world.executor().rollback(staleCopy).empty()) << "the first operation is rolled back already";
+  EXPECT_TRUE(sameTrees(afterSecond, world.snapshot())) << "the second operation's folder is still there";
+  EXPECT_EQ(readFile(world.operations / first.string() / "journal.json"), firstJournal);
+  EXPECT_EQ(world.journal(second.operationID).state, "applied");
+}
+
 TEST_F(FileTransactionRollbackTest, RefusesATargetEditedAfterApplyBeforeChangingAnything) {
   const Uuid id = applySkillAndRules();
   writeFile(world.project / "AGENTS.md", "edited by hand\n");

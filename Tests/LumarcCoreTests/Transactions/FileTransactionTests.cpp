@@ -16,12 +16,6 @@ namespace {
 
 using namespace lumarc::testing;
 
-mode_t modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-
 bool hasHiddenSiblings(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (entry.path().filename().string().starts_with(".lumarc-")) return true;
@@ -301,6 +295,63 @@ TEST_F(FileTransactionApplyTest, AFailingThirdStepRestoresTheFirstTwoInReverse) 
   EXPECT_EQ(journal.state, "failed-rolled-back");
   const std::vector<std::string> states = {"rolled-back", "rolled-back", "pending", "pending", "pending"};
   for (std::size_t index = 0; index < states.size(); ++index) EXPECT_EQ(journal.steps[index].state, states[index]);
+}
+
+#ifdef NDEBUG
+TEST_F(FileTransactionApplyTest, ALockHolderCanOnlyUseTheOverloadsThatTakeItsLock) {
+  writeFile(world.project / "AGENTS.md", "old");
+  writeFile(world.staging / "AGENTS.md", "new");
+  const auto plan = world.plan({world.change("AGENTS.md")});
+  const auto before = world.snapshot();
+  {
+    const DataRootLock held(world.dataRoot);
+    // Taking the lock again would wait forever; the call is refused at once instead.
+    EXPECT_EQ(thrownBy<DataRootLockError>([&] { world.executor().apply(plan, world.staging); }).code(),
+              "DATA_ROOT_LOCK_HELD");
+    EXPECT_EQ(thrownBy<DataRootLockError>([&] { world.executor().recoverPendingOperations(); }).code(),
+              "DATA_ROOT_LOCK_HELD");
+    // A lock of another data root guards nothing here.
+    const DataRootLock other(world.temporary / "other-data");
+    EXPECT_EQ(thrownBy<DataRootLockError>([&] { world.executor().apply(plan, world.staging, other); }).code(),
+              "DATA_ROOT_LOCK_MISMATCH");
+    EXPECT_TRUE(sameTrees(before, world.snapshot()));
+    world.executor().apply(plan, world.staging, held);
+  }
+  EXPECT_EQ(readFile(world.project / "AGENTS.md"), "new");
+}
+#endif
+
+// The process's umask for the life of the object.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(previous_); }
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+ private:
+  mode_t previous_;
+};
+
+TEST_F(FileTransactionApplyTest, WhatIsNewHonoursTheUmaskWhatIsReplacedKeepsItsBits) {
+  writeFile(world.project / "AGENTS.md", "old rules\n", 0664);
+  writeFile(world.staging / "AGENTS.md", "new rules\n", 0644);
+  writeFile(world.staging / "CLAUDE.md", "claude rules\n", 0644);
+  TransactionWorld::writeSkill(world.staging / ".agents/skills/alpha",
+                               {{"SKILL.md", {"alpha", 0644}}, {"scripts/run.sh", {"#!/bin/sh\n", 0755}}});
+  const auto plan = world.plan(
+      {world.change("AGENTS.md"), world.change("CLAUDE.md"), world.change(".agents/skills/alpha")});
+
+  const ScopedUmask umask(027);
+  world.executor().apply(plan, world.staging);
+  EXPECT_EQ(modeOf(world.project / "AGENTS.md"), 0664u) << "a replaced file keeps its bits";
+  EXPECT_EQ(modeOf(world.project / "CLAUDE.md"), 0640u);
+  EXPECT_EQ(modeOf(world.project / ".agents"), 0750u) << "a parent folder the transaction creates";
+  EXPECT_EQ(modeOf(world.project / ".agents/skills"), 0750u);
+  EXPECT_EQ(modeOf(world.project / ".agents/skills/alpha"), 0750u);
+  EXPECT_EQ(modeOf(world.project / ".agents/skills/alpha/SKILL.md"), 0640u);
+  EXPECT_EQ(modeOf(world.project / ".agents/skills/alpha/scripts"), 0750u);
+  EXPECT_EQ(modeOf(world.project / ".agents/skills/alpha/scripts/run.sh"), 0750u) << "still executable";
 }
 
 TEST_F(FileTransactionApplyTest, FolderHashRules) {
