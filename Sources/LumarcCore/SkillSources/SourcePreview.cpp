@@ -146,7 +146,8 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   auto require = [](const GitRunResult& result) {
     if (!result.succeeded()) throw SourcePreviewError::gitFailed(GitRunner::trimmedGitMessage(result.output));
   };
-  require(git.clone(source.cloneURL, checkout));
+  // With a reference, only that commit is ever checked out.
+  require(git.clone(source.cloneURL, checkout, !requestedRef));
   if (requestedRef) {
     require(git.fetch(checkout, *requestedRef));
     require(git.checkoutFetched(checkout));

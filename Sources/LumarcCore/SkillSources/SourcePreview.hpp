@@ -12,8 +12,8 @@
 //     workspaceLimitExceeded as soon as together they pass the checkout's limits, every path through a
 //     link to a folder counted;
 //   - anything else is a remote address: checked (SourceAddress), cloned shallowly by the hardened git
-//   runner,
-//     optionally fetched and checked out at the reference, its HEAD read (40 or 64 hexadecimal digits), then
+//     runner (without a checkout when a reference is asked for), that reference fetched and checked out in a
+//     run that reads no user configuration (GitRunner.hpp), its HEAD read (40 or 64 hexadecimal digits), then
 //     scanned.
 // `replacing` names an earlier preview that must exist and be readable (else corruptPreview before anything
 // is created) and is removed once the new one is stored.

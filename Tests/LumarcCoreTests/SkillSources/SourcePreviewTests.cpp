@@ -200,6 +200,38 @@ TEST_F(SourcePreviewTests, HostileRepositoryIsPreviewedWithoutReadingOrRunningAn
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The user's own filter drivers (LFS among them) are chosen by the repository's .gitattributes and would be
+// fed the repository's bytes: no preview runs one, with or without a reference, and the files keep the bytes
+// the repository holds.
+TEST_F(SourcePreviewTests, TheUsersFilterDriversNeverRunOnRepositoryContent) {
+  const fs::path marker = temp_ / "smudge-ran";
+  writeFile(home() / ".gitconfig", "[filter \"evil\"]\n\tsmudge = \"sh -c 'cat >/dev/null; touch " +
+                                       marker.string() + "; echo smudged'\"\n\trequired = true\n");
+  GitRepositoryFixture repository(temp_ / "repo");
+  repository.commit({{".gitattributes", "* filter=evil\n"}, {"skill/SKILL.md", "---\nname: kept\n---\n"}},
+                    "filtered");
+
+  // The fixture is live: a plain clone under the same home runs the driver.
+  ProcessRequest plain;
+  plain.program = "/usr/bin/git";
+  plain.arguments = {"clone", "-q", repository.remote().string(), (temp_ / "plain").string()};
+  plain.environment = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"}};
+  ASSERT_TRUE(Process::run(plain).succeeded());
+  ASSERT_TRUE(fs::exists(marker));
+  fs::remove(marker);
+
+  const SourcePreviewService previews = service(repository.gitEnvironment());
+  for (const std::optional<std::string>& ref :
+       {std::optional<std::string>(), std::optional<std::string>("main")}) {
+    SCOPED_TRACE(ref.value_or("default branch"));
+    const SourcePreviewRecord record = previews.preview("https://git.test/owner/repo", ref);
+    EXPECT_FALSE(fs::exists(marker)) << "a filter driver ran";
+    ASSERT_EQ(pathsOf(record), std::vector<std::string>{"skill"});
+    EXPECT_EQ(record.candidates[0].declaredName, "kept");
+    EXPECT_EQ(testing::readFile(fs::path(record.workspacePath) / "skill/SKILL.md"), "---\nname: kept\n---\n");
+  }
+}
+
 TEST_F(SourcePreviewTests, GitFailuresAreReportedAndCleanedUp) {
   const std::string commit(40, 'a');
   // The stand-in logs each run's subcommand (after the fixed hardening options and any "-C <dir>").
