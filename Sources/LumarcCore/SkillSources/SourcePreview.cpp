@@ -48,6 +48,25 @@ std::optional<Path> localFileURLPath(const std::string& text) {
   return Path(path);
 }
 
+// A backslash, "|" and a line feed are escaped with a backslash, so that every line of the fingerprint
+// splits into exactly one path and one hash and no set of candidates can be spelt as another. Names without
+// those characters keep the text, and so the commit value, they always had.
+std::string fingerprintField(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\' || c == '|') {
+      escaped.push_back('\\');
+      escaped.push_back(c);
+    } else if (c == '\n') {
+      escaped.append("\\n");
+    } else {
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
 bool isBlank(const std::optional<std::string>& text) {
   return !text || text::trimWhitespaceAndNewlines(*text).empty();
 }
@@ -93,7 +112,7 @@ std::string SourcePreviewService::localFingerprint(const std::vector<SourceSkill
   std::vector<std::string> lines;
   lines.reserve(candidates.size());
   for (const SourceSkillCandidate& candidate : candidates)
-    lines.push_back(candidate.path + "|" + candidate.contentHash);
+    lines.push_back(fingerprintField(candidate.path) + "|" + fingerprintField(candidate.contentHash));
   std::sort(lines.begin(), lines.end(), text::Less());
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {

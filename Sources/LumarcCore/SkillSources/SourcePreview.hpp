@@ -77,7 +77,9 @@ class SourcePreviewService {
   // The runner every git run goes through (gitEnvironment, gitProgram, gitTimeLimits).
   GitRunner gitRunner() const;
 
-  // The commit value of a local preview: SHA-256 of the sorted "path|contentHash" lines joined by "\n".
+  // The commit value of a local preview: SHA-256 of the sorted "path|contentHash" lines joined by "\n",
+  // with "\\", "|" and a line feed inside a path or hash escaped by a backslash (so a folder name cannot
+  // pass for two candidates).
   static std::string localFingerprint(const std::vector<SourceSkillCandidate>& candidates);
 
  private:

@@ -413,6 +413,23 @@ TEST_F(SourcePreviewTests, LocalFingerprintFollowsTheCandidates) {
             SourcePreviewService::localFingerprint({}));
 }
 
+// Two different sets of skills never share a commit value, however their folders are named: a name holding
+// "|" and a line feed cannot pass for two lines of the fingerprint.
+TEST_F(SourcePreviewTests, LocalFingerprintCannotBeForgedByFolderNames) {
+  const fs::path honest = temp_ / "honest";
+  writeSkill(honest / "s", "s");
+  writeSkill(honest / "t", "t");
+  const SourcePreviewRecord first = service().preview(honest.string());
+  ASSERT_EQ(pathsOf(first), (std::vector<std::string>{"s", "t"}));
+
+  const fs::path forged = temp_ / "forged";
+  writeSkill(forged / ("s|" + first.candidates[0].contentHash + "\nt"), "t");  // the content of t
+  const SourcePreviewRecord second = service().preview(forged.string());
+  ASSERT_EQ(second.candidates.size(), 1u);
+  EXPECT_EQ(second.candidates[0].contentHash, first.candidates[1].contentHash);
+  EXPECT_NE(second.resolvedCommit, first.resolvedCommit);
+}
+
 TEST_F(SourcePreviewTests, LocalFolderHoldingThePreviewCacheOrMissingIsRefused) {
   fs::create_directories(previewsRoot());
   for (const fs::path& folder : {fs::path("/"), home(), home() / ".ombrel", previewsRoot()}) {
