@@ -189,11 +189,12 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
 
 // The copies together make the checkout, so they share its limits: copying stops once the scan would refuse
 // the checkout, before links to folders inside a copied folder multiply its files on disk.
-void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout) const {
+void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout,
+                                           SkillAssetWalkSession& session) const {
   const FileManager copierFileManager;
   WorkspaceBudget budget;
   if (fileManager.statInfo(root / kSkillDocument).type != FileType::missing) {
-    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager);
+    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager, &session);
     return;
   }
   for (const std::string& name : fileManager.listNames(root)) {
@@ -202,11 +203,11 @@ void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkou
     const FileType target = fileManager.statInfo(entry).type;
     if (target == FileType::missing) continue;
     if (target == FileType::directory) {
-      budget.copySkillFolder(entry, checkout / name, copierFileManager);
+      budget.copySkillFolder(entry, checkout / name, copierFileManager, &session);
     } else if (FileManager::resolve(entry) == entry) {
       const FileInfo info = fileManager.lstatInfo(entry);
       if (info.type != FileType::regular) continue;
-      budget.chargeFile(info.size);
+      budget.chargeFile(info.size, &session);
       fileManager.copyFile(entry, checkout / name);
     }
   }
@@ -232,11 +233,15 @@ SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
 
   fileManager.createDirectories(checkout);
   PathRemovalGuard guard(fileManager, staged);
-  copyLocalSkills(root, checkout);
+  // The copies and the scan are one preview's work, within one budget.
+  SkillAssetWalkSession session = previewWorkSession();
+  copyLocalSkills(root, checkout, session);
 
   // The commit of a local preview is a fingerprint of its candidates, and the commit is the only thing that
   // takes no part in finding them: one scan gives both, instead of hashing every copied skill a second time.
-  SourcePreviewRecord record = scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt);
+  SourcePreviewRecord record =
+      SourceCandidateScan(fileManager, clock)
+          .scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt, &session);
   record.resolvedCommit = localFingerprint(record.candidates);
   record.workspacePath = finalCheckout.string();
   store.publish(record, staged);

@@ -10,7 +10,7 @@
 //     skill folders and plain files are copied (never its ".git", never links to files) and scanned once,
 //     a fingerprint of the candidates becoming the commit value; the copies stop with
 //     workspaceLimitExceeded as soon as together they pass the checkout's limits, every path through a
-//     link to a folder counted;
+//     link to a folder counted, and the copies and the scan share the preview's one budget of work;
 //   - anything else is a remote address: checked (SourceAddress), cloned shallowly by the hardened git
 //     runner (without a checkout when a reference is asked for), that reference fetched and checked out in a
 //     run that reads no user configuration (GitRunner.hpp), its HEAD read (40 or 64 hexadecimal digits), then
@@ -86,7 +86,7 @@ class SourcePreviewService {
   SourcePreviewRecord previewRemote(std::string_view urlString, const std::optional<std::string>& ref,
                                     const std::optional<Uuid>& replacing) const;
   SourcePreviewRecord previewLocal(const Path& directory, const std::optional<Uuid>& replacing) const;
-  void copyLocalSkills(const Path& root, const Path& checkout) const;
+  void copyLocalSkills(const Path& root, const Path& checkout, SkillAssetWalkSession& session) const;
 };
 
 }  // namespace lumarc

@@ -11,10 +11,12 @@
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/GitFixtures.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
 namespace {
@@ -232,6 +234,24 @@ TEST_F(SourcePreviewTests, TheUsersFilterDriversNeverRunOnRepositoryContent) {
   }
 }
 
+// Nested candidates make each analysis walk everything below it again; a repository of a few hundred of them
+// would keep a preview busy for a long time within every per-candidate limit. The preview as a whole has one
+// budget, and passing it refuses the preview like any other limit.
+TEST_F(SourcePreviewTests, APreviewWhoseTotalWorkPassesItsBudgetIsRefusedAndLeavesNothing) {
+  GitRepositoryFixture repository(temp_ / "repo");
+  std::map<std::string, std::string> nested;
+  std::string folder;
+  for (int level = 0; level < 400; ++level) {
+    folder += "d/";
+    nested[folder + "SKILL.md"] = "---\nname: level\n---\n";
+  }
+  repository.commit(nested, "nested");
+  const SourcePreviewError error =
+      previewError([&] { service(repository.gitEnvironment()).preview("https://git.test/owner/repo"); });
+  EXPECT_EQ(error.code(), "SOURCE_LIMIT_EXCEEDED");
+  EXPECT_TRUE(previewEntries().empty());
+}
+
 TEST_F(SourcePreviewTests, GitFailuresAreReportedAndCleanedUp) {
   const std::string commit(40, 'a');
   // The stand-in logs each run's subcommand (after the fixed hardening options and any "-C <dir>").
@@ -428,6 +448,27 @@ TEST_F(SourcePreviewTests, LocalFingerprintCannotBeForgedByFolderNames) {
   ASSERT_EQ(second.candidates.size(), 1u);
   EXPECT_EQ(second.candidates[0].contentHash, first.candidates[1].contentHash);
   EXPECT_NE(second.resolvedCommit, first.resolvedCommit);
+}
+
+// A skill folder holding a link that leaves it through folders deeper than PATH_MAX (the kernel follows it,
+// realpath(3) gives up) is refused by the copy; nothing behind the link reaches the preview cache.
+TEST_F(SourcePreviewTests, LocalSkillLinkingOutThroughDeepFoldersIsRefused) {
+  const std::string secret = "-----BEGIN OPENSSH PRIVATE KEY----- test key";
+  writeFile(home() / ".ssh/id_ed25519", secret);
+  const fs::path source = temp_ / "source";
+  writeSkill(source / "evil", "evil");
+  const testing::LongLinkChain chain(temp_ / "chain");
+  fs::create_symlink(chain.linkTarget(source / "evil", home() / ".ssh"), source / "evil/keys");
+  ASSERT_EQ(testing::readFile(source / "evil/keys/id_ed25519"), secret);
+
+  try {
+    service().preview(source.string());
+    ADD_FAILURE() << "previewed";
+  } catch (const SkillAssetCopyError& error) {
+    EXPECT_EQ(error, SkillAssetCopyError("keys", std::string(SkillAssetCopyError::linkEscapesRoot)));
+  }
+  EXPECT_TRUE(previewEntries().empty());
+  EXPECT_EQ(testing::TreeSnapshot::of(home() / ".ombrel").fileHolding(secret), std::nullopt);
 }
 
 TEST_F(SourcePreviewTests, LocalFolderHoldingThePreviewCacheOrMissingIsRefused) {
