@@ -109,38 +109,36 @@ SkillAssetHashEntry SkillAssetCopier::hashEntry(const SkillAssetFile& file) {
 
 // ---- walks that write nothing ----
 
-SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from,
-                                               const FileManager& fileManager,
-                                               const SkillAssetWalkLimits& limits) {
-  const std::filesystem::path source = resolveSkillFolder(from, fileManager);
+SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from, const FileManager&,
+                                               const SkillAssetWalkLimits& limits,
+                                               SkillAssetWalkSession* session) {
+  const SkillAssetRoot source = openSkillFolder(from);
   std::vector<SkillAssetHashEntry> entries;
   std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
-  walkSkillFolder(source, fileManager,
-                  {{},
-                   [&](const SkillAssetWalkFile& file) {
-                     Sha256 hasher;
-                     // The size of what was hashed, from the one descriptor read, not a later look-up by path.
-                     const std::int64_t bytes =
-                         file.reader.stream([&](std::string_view chunk) { hasher.update(chunk); });
-                     total += bytes;
-                     entries.push_back({file.relativePath, file.mode, hasher.finishHex()});
-                     files.push_back({file.relativePath, entries.back().sha256, isExecutable(file.mode), bytes});
-                   }},
-                  limits);
+  walkSkillFolder(
+      source,
+      {{},
+       [&](const SkillAssetWalkFile& file) {
+         // The size of what was hashed, from the one descriptor read, not a later look-up by path.
+         const SkillAssetDigest digest = digestOf(file, session);
+         total += digest.bytes;
+         entries.push_back({file.relativePath, file.mode, digest.sha256});
+         files.push_back({file.relativePath, digest.sha256, isExecutable(file.mode), digest.bytes});
+       }},
+      limits, session);
 
   std::string contentHash = hashManifest(std::move(entries));
   return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
 }
 
 std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::filesystem::path& from,
-                                                                 const FileManager& fileManager) {
-  const std::filesystem::path source = resolveSkillFolder(from, fileManager);
+                                                                 const FileManager&) {
+  const SkillAssetRoot source = openSkillFolder(from);
   std::vector<SkillAssetFileRecord> records;
-  walkSkillFolder(source, fileManager,
-                  {{}, [&](const SkillAssetWalkFile& file) {
-                     records.push_back({file.relativePath, file.reader.readAll(), file.mode});
-                   }});
+  walkSkillFolder(source, {{}, [&](const SkillAssetWalkFile& file) {
+                             records.push_back({file.relativePath, file.reader().readAll(), file.mode});
+                           }});
   sortByPath(records, [](const SkillAssetFileRecord& r) -> const std::string& { return r.relativePath; });
   return records;
 }

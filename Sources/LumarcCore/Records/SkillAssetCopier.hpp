@@ -11,12 +11,17 @@
 //
 // The walk:
 //   - lists every entry, hidden ones and ".git" included, sorted per folder by text::compare;
-//   - follows a symbolic link only while it resolves inside the folder; the entry is recorded under the
-//     link's own path with its target's content and permissions, and a copy holds a real entry there;
+//   - reads through descriptors from the folder down (fstatat, openat with O_NOFOLLOW), so what it checks is
+//     what it reads;
+//   - follows a symbolic link only while it resolves inside the folder, resolving it component by component
+//     as the kernel would (no PATH_MAX on the way) before opening anything behind it; the entry is recorded
+//     under the link's own path with its target's content and permissions, and a copy holds a real entry
+//     there;
 //   - refuses, with SkillAssetCopyError (code "SKILL_ASSET_UNSAFE"), at the first fault in walk order:
-//       "软链越出 Skill 根目录"  an entry resolving outside the folder
+//       "软链越出 Skill 根目录"  an entry resolving outside the folder, or a link whose resolution cannot
+//                              be completed (an unreadable folder on the way), so it cannot be shown inside
 //       "软链形成循环"  a folder entered again while it is one of its own ancestors on the walk
-//       "软链目标不存在"  a dangling symbolic link
+//       "软链目标不存在"  a dangling symbolic link, or links looping into one another
 //       "仅允许普通文件"  neither a folder nor a regular file (pipe, socket, device), and also an
 //                        entry whose name is not valid UTF-8 (it cannot be recorded as a path)
 //   - a folder missing or not a folder at the start is DeploymentError::skillSourceMissing;
@@ -24,7 +29,10 @@
 //     to folders make a folder's files appear once per path that reaches it, so a folder from outside
 //     holding a few nested folders of such links reaches a number of paths exponential in their depth; the
 //     limits count every path, and a caller that walks such folders sets them. Without limits (the default)
-//     nothing is counted.
+//     nothing is counted;
+//   - with a SkillAssetWalkSession, shares digests and one budget of work with the caller's other walks
+//     (SkillAssetWalkSession.hpp): a file already hashed in the session is not read again, and passing the
+//     session's budget stops the walk with SkillAssetBudgetExhausted.
 // Platform failures (listing, reading, writing) are PlatformError, passed on unchanged.
 //
 // copy() is all or nothing: it builds the copy in a fresh hidden sibling of the destination and moves it into
@@ -42,6 +50,7 @@
 #include <vector>
 
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 
 namespace lumarc {
@@ -159,14 +168,18 @@ class SkillAssetCopier {
   // `limits` bound the walk (SkillAssetLimitExceeded). The copy is on disk when it returns; with
   // `Durability::deferred` it is not flushed, and the caller syncs the file system before anything durable
   // relies on it.
+  // The folder is read through descriptors; `fileManager` makes the copy's folders and files.
   static SkillAssetCopyResult copy(const std::filesystem::path& from, const std::filesystem::path& to,
                                    const FileManager& fileManager, const SkillAssetWalkLimits& limits = {},
-                                   Durability durability = Durability::immediate);
+                                   Durability durability = Durability::immediate,
+                                   SkillAssetWalkSession* session = nullptr);
 
   // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
-  // held whole. Throws as copy() does.
+  // held whole (and with a session, not read at all when the session has hashed them). Throws as copy() does.
+  // The file manager plays no part: the folder is read through descriptors.
   static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager,
-                                      const SkillAssetWalkLimits& limits = {});
+                                      const SkillAssetWalkLimits& limits = {},
+                                      SkillAssetWalkSession* session = nullptr);
 
   // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content
   // at once. Throws as analyze() does.

@@ -74,8 +74,10 @@ Path hiddenSibling(const Path& parent) {
 }  // namespace
 
 SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager,
-                                            const SkillAssetWalkLimits& limits, Durability durability) {
-  const Path source = resolveSkillFolder(from, fileManager);
+                                            const SkillAssetWalkLimits& limits, Durability durability,
+                                            SkillAssetWalkSession* session) {
+  const SkillAssetRoot root = openSkillFolder(from);
+  const Path& source = root.path;
   const Path destination = FileManager::standardize(to);
   const Path resolvedDestination = FileManager::resolve(to);
   if (resolvedDestination.native() == source.native() ||
@@ -96,12 +98,14 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
   std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
   walkSkillFolder(
-      source, fileManager,
+      root,
       {[&](const std::string& relativePath) {
          fileManager.createDirectories(staging / relativePath, 0755, durability);
        },
        [&](const SkillAssetWalkFile& file) {
-         const std::string content = file.reader.readAll();
+         SkillAssetFileReader& reader = file.reader();
+         if (session != nullptr) session->chargeBytes(reader.size());
+         const std::string content = reader.readAll();
          const Path target = staging / file.relativePath;
          fileManager.writeNewFile(target, content, file.mode, durability);  // exact bits
          const auto bytes = static_cast<std::int64_t>(content.size());
@@ -109,7 +113,7 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
          files.push_back({file.relativePath, entries.back().sha256, (file.mode & 0111) != 0, bytes});
          total += bytes;
        }},
-      limits);
+      limits, session);
 
   SkillAssetCopyResult result(std::move(files), hashManifest(std::move(entries)), total);
 

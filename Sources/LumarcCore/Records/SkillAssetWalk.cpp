@@ -1,12 +1,16 @@
 #include "LumarcCore/Records/SkillAssetWalk.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
-#include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/PathResolver.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -25,23 +29,11 @@ std::string displayable(std::string_view path) {
                             std::string(reason));
 }
 
-// Folders on the current chain from the root (resolved paths): entering one of them again is a cycle.
-class Ancestors {
- public:
-  bool contains(const std::string& path) const {
-    return std::find(paths_.begin(), paths_.end(), path) != paths_.end();
-  }
-  void push(std::string path) { paths_.push_back(std::move(path)); }
-  void pop() { paths_.pop_back(); }
-
- private:
-  std::vector<std::string> paths_;
-};
-
-// What the walk has met so far, every path counted, against the caller's limits.
+// What the walk has met so far, every path counted, against the caller's limits and the session's budget.
 class Tally {
  public:
-  explicit Tally(const SkillAssetWalkLimits& limits) : limits_(limits) {}
+  Tally(const SkillAssetWalkLimits& limits, SkillAssetWalkSession* session)
+      : limits_(limits), session_(session) {}
 
   void addFolder() {
     ++folders_;
@@ -62,84 +54,169 @@ class Tally {
         passes(folders_, limits_.maxFolders)) {
       throw SkillAssetLimitExceeded(files_, bytes_, folders_);
     }
+    if (session_ != nullptr) session_->chargePath();
   }
 
   const SkillAssetWalkLimits& limits_;
+  SkillAssetWalkSession* session_;
   std::int64_t files_ = 0;
   std::int64_t bytes_ = 0;
   std::int64_t folders_ = 0;
 };
 
+// A folder of the walk: where it lies below the root and, while it is being read, an open handle. The handle
+// is let go while a subfolder is walked (one descriptor per level would run out on a deep tree) and opened
+// again afterwards.
+struct Folder {
+  FolderBelow below;
+  std::optional<DirectoryHandle> handle;
+};
+
+Folder folderOf(DirectoryHandle handle, std::vector<std::string> real) {
+  FolderBelow below{std::move(real), handle.info()};
+  return Folder{std::move(below), std::move(handle)};
+}
+
 struct Walker {
-  const Path& root;
-  const FileManager& fileManager;
+  const SkillAssetRoot& root;
   const SkillAssetWalkCallbacks& callbacks;
   Tally tally;
-  Ancestors ancestors;
+  std::vector<std::string> ancestors;  // real paths of the folders on the current chain from the root
 
-  // `folder` is resolved already: the root by its caller, every other folder by visit().
-  void walk(const Path& folder, const std::string& relativePath) {
-    if (ancestors.contains(folder.native())) refuse(relativePath, SkillAssetCopyError::linkCycle);
-    ancestors.push(folder.native());
-
-    std::vector<std::string> names = fileManager.listNames(folder);
+  void walk(Folder& folder, const std::string& relativePath) {
+    const std::string realPath = folder.below.relativePath();
+    if (std::find(ancestors.begin(), ancestors.end(), realPath) != ancestors.end()) {
+      refuse(relativePath, SkillAssetCopyError::linkCycle);
+    }
+    ancestors.push_back(realPath);
+    std::vector<std::string> names = handleOf(folder).names();
     std::stable_sort(names.begin(), names.end(), text::Less{});
     for (const std::string& name : names) {
-      const std::string childPath = relativePath.empty() ? name : relativePath + "/" + name;
-      visit(folder / name, childPath, name);
+      visit(folder, name, relativePath.empty() ? name : relativePath + "/" + name);
     }
-    ancestors.pop();
+    ancestors.pop_back();
   }
 
-  void visit(const Path& entry, const std::string& relativePath, std::string_view name) {
-    if (!text::isValidUtf8(name)) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+  DirectoryHandle& handleOf(Folder& folder) const {
+    if (!folder.handle) folder.handle.emplace(DirectoryHandle::openBelow(root.handle, folder.below));
+    return *folder.handle;
+  }
 
-    // `entry` lies in a resolved folder inside the root, so only a link needs resolving and the bounds check.
-    Path resolved = entry;
-    FileInfo info = fileManager.lstatInfo(entry);
-    if (info.type == FileType::symlink) {
-      resolved = FileManager::resolve(entry);
-      if (!FileManager::isSameOrInside(resolved, root))
-        refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
-      info = fileManager.statInfo(resolved);
-    }
+  void visit(Folder& folder, const std::string& name, const std::string& relativePath) {
+    if (!text::isValidUtf8(name)) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    DirectoryHandle& handle = handleOf(folder);
+    const FileInfo info = handle.entryInfo(name);
     switch (info.type) {
-      case FileType::missing:
+      case FileType::missing:  // gone since the listing
         refuse(relativePath, SkillAssetCopyError::linkTargetMissing);
-      case FileType::directory:
-        tally.addFolder();
-        if (callbacks.onDirectory) callbacks.onDirectory(relativePath);
-        walk(resolved, relativePath);
+      case FileType::directory: {
+        DirectoryHandle opened = handle.openFolder(name);
+        Folder child{folder.below.child(name, opened.info()), std::move(opened)};
+        enter(folder, child, relativePath);
         return;
+      }
       case FileType::regular:
-        break;
+        yield(handle.descriptor(), name, handle.path() / name, info, relativePath);
+        return;
       case FileType::symlink:
+        followLink(folder, name, relativePath);
+        return;
       case FileType::other:
         refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
     }
+  }
 
-    std::optional<SkillAssetFileReader> reader = SkillAssetFileReader::open(resolved);
-    if (!reader) refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
-    tally.addFile(reader->size());
-    const auto mode = static_cast<std::uint16_t>(reader->permissions() & 0777);
-    callbacks.onFile(SkillAssetWalkFile{relativePath, *reader, mode});
+  // The link is resolved from its own folder before anything behind it is opened, and what is opened is what
+  // the resolution reached.
+  void followLink(Folder& folder, const std::string& name, const std::string& relativePath) {
+    const DirectoryHandle& handle = handleOf(folder);
+    PathResolver resolver(handle.duplicate(), folder.below.from(root.components));
+    if (const int error = resolver.follow(name); error != 0) {
+      // A link that leads nowhere (dangling, looping) has no target; one whose resolution cannot be completed
+      // cannot be shown to stay inside.
+      refuse(relativePath, PathResolver::leadsNowhere(error) || error == ELOOP
+                               ? SkillAssetCopyError::linkTargetMissing
+                               : SkillAssetCopyError::linkEscapesRoot);
+    }
+    std::optional<std::vector<std::string>> real = resolver.below(root.components);
+    if (!real) refuse(relativePath, SkillAssetCopyError::linkEscapesRoot);
+    switch (resolver.info().type) {
+      case FileType::directory: {
+        Folder child = folderOf(DirectoryHandle::open(resolver), *std::move(real));
+        enter(folder, child, relativePath);
+        return;
+      }
+      case FileType::regular:
+        yield(resolver.folderDescriptor(), resolver.components().back(), resolver.path(), resolver.info(),
+              relativePath);
+        return;
+      default:
+        refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    }
+  }
+
+  void enter(Folder& parent, Folder& child, const std::string& relativePath) {
+    tally.addFolder();
+    if (callbacks.onDirectory) callbacks.onDirectory(relativePath);
+    const Path parentPath = handleOf(parent).path();
+    parent.handle.reset();
+    walk(child, relativePath);
+    // Climbing back by ".." costs one step however deep the tree; a folder entered through a link has
+    // another parent, and its parent is opened again from the root when next needed.
+    if (child.handle) parent.handle = child.handle->openParent(parentPath, parent.below.identity);
+  }
+
+  void yield(int folderDescriptor, const std::string& name, const Path& path, const FileInfo& info,
+             const std::string& relativePath) {
+    tally.addFile(info.size);
+    callbacks.onFile(SkillAssetWalkFile(relativePath, info, folderDescriptor, name, path));
   }
 };
 
 }  // namespace
 
-Path resolveSkillFolder(const Path& folder, const FileManager& fileManager) {
-  Path resolved = FileManager::resolve(folder);
-  if (fileManager.statInfo(resolved).type != FileType::directory) {
-    throw DeploymentError::skillSourceMissing(resolved.string());
+SkillAssetRoot openSkillFolder(const Path& folder) {
+  PathResolver resolver;
+  const int error = resolver.followPath(std::filesystem::absolute(folder).native());
+  if (error != 0 || resolver.info().type != FileType::directory) {
+    Path shown;
+    try {
+      shown = FileManager::resolve(folder);
+    } catch (const PlatformError&) {
+      shown = FileManager::standardize(folder);
+    }
+    throw DeploymentError::skillSourceMissing(shown.string());
   }
-  return resolved;
+  return SkillAssetRoot{resolver.path(), resolver.components(), DirectoryHandle::open(resolver)};
 }
 
-void walkSkillFolder(const Path& root, const FileManager& fileManager,
-                     const SkillAssetWalkCallbacks& callbacks, const SkillAssetWalkLimits& limits) {
-  Walker walker{root, fileManager, callbacks, Tally(limits), {}};
-  walker.walk(root, "");
+void walkSkillFolder(const SkillAssetRoot& root, const SkillAssetWalkCallbacks& callbacks,
+                     const SkillAssetWalkLimits& limits, SkillAssetWalkSession* session) {
+  Walker walker{root, callbacks, Tally(limits, session), {}};
+  Folder top{FolderBelow{{}, root.handle.info()}, std::nullopt};
+  walker.walk(top, "");
+}
+
+SkillAssetFileReader& SkillAssetWalkFile::reader() const {
+  if (!reader_) {
+    reader_ = SkillAssetFileReader::openAt(folderDescriptor_, name_, path_);
+    // A link or anything else put in its place since the walk looked is not read.
+    if (!reader_ || reader_->info().device != info.device || reader_->info().inode != info.inode) {
+      reader_.reset();
+      refuse(relativePath, SkillAssetCopyError::regularFilesOnly);
+    }
+  }
+  return *reader_;
+}
+
+SkillAssetDigest digestOf(const SkillAssetWalkFile& file, SkillAssetWalkSession* session) {
+  if (session != nullptr) {
+    if (std::optional<SkillAssetDigest> known = session->knownDigest(file.info)) return *std::move(known);
+    return session->digest(file.reader());
+  }
+  Sha256 hasher;
+  const std::int64_t bytes = file.reader().stream([&](std::string_view chunk) { hasher.update(chunk); });
+  return SkillAssetDigest{hasher.finishHex(), bytes};
 }
 
 }  // namespace lumarc

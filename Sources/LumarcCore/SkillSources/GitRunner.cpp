@@ -8,13 +8,16 @@
 
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
 namespace {
 
-// Variables that point git at other repositories, object stores, configuration, programs or templates, or
-// loosen its transport rules: `git rev-parse --local-env-vars` and the configuration and protocol switches.
-constexpr std::array<std::string_view, 26> kScrubbedNames = {"GIT_ALTERNATE_OBJECT_DIRECTORIES",
+// Variables that point git at other repositories, object stores, configuration, programs or templates,
+// loosen its transport rules, swap its trust anchors or proxy program, or make it write traces:
+// `git rev-parse --local-env-vars`, the configuration and protocol switches, and the TLS, proxy and trace
+// variables.
+constexpr std::array<std::string_view, 30> kScrubbedNames = {"GIT_ALTERNATE_OBJECT_DIRECTORIES",
                                                              "GIT_CONFIG",
                                                              "GIT_CONFIG_PARAMETERS",
                                                              "GIT_CONFIG_COUNT",
@@ -39,9 +42,14 @@ constexpr std::array<std::string_view, 26> kScrubbedNames = {"GIT_ALTERNATE_OBJE
                                                              "GIT_DISCOVERY_ACROSS_FILESYSTEM",
                                                              "GIT_NAMESPACE",
                                                              "GIT_QUARANTINE_PATH",
-                                                             "GIT_ATTR_SOURCE"};
-// Whole families: GIT_CONFIG_KEY_<n>, GIT_CONFIG_VALUE_<n>, GIT_CONFIG_GLOBAL, GIT_CONFIG_SYSTEM …
-constexpr std::array<std::string_view, 1> kScrubbedPrefixes = {"GIT_CONFIG_"};
+                                                             "GIT_ATTR_SOURCE",
+                                                             "GIT_SSL_CAINFO",
+                                                             "GIT_SSL_CAPATH",
+                                                             "GIT_PROXY_COMMAND",
+                                                             "GIT_CURL_VERBOSE"};
+// Whole families: GIT_CONFIG_KEY_<n>, GIT_CONFIG_VALUE_<n>, GIT_CONFIG_GLOBAL, GIT_CONFIG_SYSTEM …;
+// GIT_SSL_CERT and GIT_SSL_CERT_PASSWORD_PROTECTED; GIT_TRACE, GIT_TRACE2_EVENT, GIT_TRACE_PACKET …
+constexpr std::array<std::string_view, 3> kScrubbedPrefixes = {"GIT_CONFIG_", "GIT_SSL_CERT", "GIT_TRACE"};
 
 const std::map<std::string, std::string>& fixedVariables() {
   static const std::map<std::string, std::string> variables = {
@@ -52,6 +60,49 @@ const std::map<std::string, std::string>& fixedVariables() {
   };
   return variables;
 }
+
+// Read by the runs that work on the repository's content instead of the user's and the system's files.
+const std::map<std::string, std::string>& repositoryOnlyVariables() {
+  static const std::map<std::string, std::string> variables = {
+      {"GIT_CONFIG_GLOBAL", "/dev/null"},
+      {"GIT_CONFIG_NOSYSTEM", "1"},
+  };
+  return variables;
+}
+
+// The clone's template: only info/attributes, which outranks every .gitattributes of the repository, so no
+// filter driver of the user's runs on what the clone checks out. Made in a fresh hidden folder beside the
+// checkout and removed with everything in it when the run is over.
+class FilterFreeTemplate {
+ public:
+  explicit FilterFreeTemplate(const Path& beside)
+      : folder_(beside / (".git-template-" + Uuid::random().string())) {
+    files_.createDirectory(folder_, 0700);
+    try {
+      files_.createDirectory(folder_ / "info", 0700);
+      files_.writeNewFile(folder_ / "info" / "attributes", GitRunner::filterFreeAttributes, 0600);
+    } catch (...) {
+      remove();
+      throw;
+    }
+  }
+  ~FilterFreeTemplate() { remove(); }
+  FilterFreeTemplate(const FilterFreeTemplate&) = delete;
+  FilterFreeTemplate& operator=(const FilterFreeTemplate&) = delete;
+
+  const Path& folder() const noexcept { return folder_; }
+
+ private:
+  void remove() noexcept {
+    try {
+      files_.removeIfPresent(folder_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): a leftover hidden folder is harmless
+    }
+  }
+
+  FileManager files_;
+  Path folder_;
+};
 
 bool isExecutableFile(const Path& path) {
   struct stat info {};
@@ -107,18 +158,21 @@ bool GitRunner::isScrubbed(std::string_view name) {
   return false;
 }
 
-std::map<std::string, std::string> GitRunner::environment() const {
-  return environment(processEnvironment());
+std::map<std::string, std::string> GitRunner::environment(GitSettings settings) const {
+  return environment(processEnvironment(), settings);
 }
 
-std::map<std::string, std::string> GitRunner::environment(
-    const std::map<std::string, std::string>& inherited) const {
+std::map<std::string, std::string> GitRunner::environment(const std::map<std::string, std::string>& inherited,
+                                                          GitSettings settings) const {
   std::map<std::string, std::string> variables;
   for (const auto& [name, value] : inherited) {
     if (!isScrubbed(name)) variables[name] = value;
   }
   for (const auto& [name, value] : gitEnvironment_) variables[name] = value;
   for (const auto& [name, value] : fixedVariables()) variables[name] = value;
+  if (settings == GitSettings::repositoryOnly) {
+    for (const auto& [name, value] : repositoryOnlyVariables()) variables[name] = value;
+  }
   return variables;
 }
 
@@ -131,9 +185,13 @@ const std::vector<std::string>& GitRunner::hardeningArguments() {
   return arguments;
 }
 
-std::vector<std::string> GitRunner::cloneArguments(const std::string& cloneURL, const Path& checkout) {
-  return withHardening({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules",
-                        "--", cloneURL, checkout.string()});
+std::vector<std::string> GitRunner::cloneArguments(const std::string& cloneURL, const Path& checkout,
+                                                   bool checkOut) {
+  std::vector<std::string> arguments = {"clone",     "--depth",         "1",
+                                        "--no-tags", "--single-branch", "--no-recurse-submodules"};
+  if (!checkOut) arguments.emplace_back("--no-checkout");
+  arguments.insert(arguments.end(), {"--", cloneURL, checkout.string()});
+  return withHardening(std::move(arguments));
 }
 
 std::vector<std::string> GitRunner::fetchArguments(const Path& checkout, const std::string& ref) {
@@ -152,10 +210,17 @@ std::vector<std::string> GitRunner::revParseArguments(const Path& checkout) {
 GitRunResult GitRunner::runProcess(const Path& executable, const std::vector<std::string>& arguments,
                                    const std::optional<Path>& currentDirectory,
                                    std::chrono::milliseconds timeout) const {
+  return execute(executable, arguments, currentDirectory, timeout, environment());
+}
+
+GitRunResult GitRunner::execute(const Path& executable, const std::vector<std::string>& arguments,
+                                const std::optional<Path>& currentDirectory,
+                                std::chrono::milliseconds timeout,
+                                std::map<std::string, std::string> environment) const {
   ProcessRequest request;
   request.program = executable;
   request.arguments = arguments;
-  request.environment = environment();
+  request.environment = std::move(environment);
   request.workingDirectory = currentDirectory;
   request.timeLimit = timeout;
   request.outputLimit = outputLimit;
@@ -178,8 +243,12 @@ GitRunResult GitRunner::runProcess(const Path& executable, const std::vector<std
   return result;
 }
 
-GitRunResult GitRunner::clone(const std::string& cloneURL, const Path& checkout) const {
-  return runProcess(program_, cloneArguments(cloneURL, checkout), std::nullopt, timeLimits_.clone);
+GitRunResult GitRunner::clone(const std::string& cloneURL, const Path& checkout, bool checkOut) const {
+  const FilterFreeTemplate filterFree(checkout.parent_path());
+  std::map<std::string, std::string> variables = environment();
+  variables["GIT_TEMPLATE_DIR"] = filterFree.folder().string();
+  return execute(program_, cloneArguments(cloneURL, checkout, checkOut), std::nullopt, timeLimits_.clone,
+                 std::move(variables));
 }
 
 GitRunResult GitRunner::fetch(const Path& checkout, const std::string& ref) const {
@@ -187,11 +256,13 @@ GitRunResult GitRunner::fetch(const Path& checkout, const std::string& ref) cons
 }
 
 GitRunResult GitRunner::checkoutFetched(const Path& checkout) const {
-  return runProcess(program_, checkoutArguments(checkout), std::nullopt, timeLimits_.checkout);
+  return execute(program_, checkoutArguments(checkout), std::nullopt, timeLimits_.checkout,
+                 environment(GitSettings::repositoryOnly));
 }
 
 GitRunResult GitRunner::revParseHead(const Path& checkout) const {
-  return runProcess(program_, revParseArguments(checkout), std::nullopt, timeLimits_.revParse);
+  return execute(program_, revParseArguments(checkout), std::nullopt, timeLimits_.revParse,
+                 environment(GitSettings::repositoryOnly));
 }
 
 std::string GitRunner::trimmedGitMessage(std::string_view output) {

@@ -7,16 +7,27 @@
 // Environment, in layers (a later layer replaces a variable of the same name):
 //   1. the application's own environment, less every variable that redirects or reconfigures git
 //      (GIT_DIR, GIT_CONFIG*, GIT_EXEC_PATH, GIT_TEMPLATE_DIR, GIT_SSL_NO_VERIFY, GIT_ALLOW_PROTOCOL, … see
-//      `isScrubbed`); the variables that reach the user's credentials (HOME, SSH_AUTH_SOCK, GIT_ASKPASS,
-//      GIT_SSH_COMMAND …) stay, so private repositories keep working;
+//      `isScrubbed`), swaps its trust anchors or client certificate (GIT_SSL_CAINFO, GIT_SSL_CAPATH,
+//      GIT_SSL_CERT*), its proxy program (GIT_PROXY_COMMAND) or makes it write traces (GIT_TRACE*,
+//      GIT_CURL_VERBOSE); the variables that reach the user's credentials (HOME, SSH_AUTH_SOCK, GIT_ASKPASS,
+//      GIT_SSH_COMMAND …) stay, so the user's credential helpers and private repositories keep working;
 //   2. the caller's `gitEnvironment` (tests reach a local bare repository through it, e.g. with
 //      GIT_CONFIG_COUNT/KEY/VALUE for `url.<file URL>.insteadOf` and `protocol.file.allow`);
-//   3. GIT_TERMINAL_PROMPT=0, GIT_LFS_SKIP_SMUDGE=1, GIT_HTTP_LOW_SPEED_LIMIT=1, GIT_HTTP_LOW_SPEED_TIME=30.
+//   3. GIT_TERMINAL_PROMPT=0, GIT_LFS_SKIP_SMUDGE=1, GIT_HTTP_LOW_SPEED_LIMIT=1, GIT_HTTP_LOW_SPEED_TIME=30;
+//      and for the runs that work on the repository's content without the network (checkout, rev-parse),
+//      GIT_CONFIG_GLOBAL=/dev/null and GIT_CONFIG_NOSYSTEM=1 as well (GitSettings::repositoryOnly).
+//
+// The user's configuration serves the transfers only (credentials, proxies, certificates): it also names
+// filter drivers (LFS among them) that the repository's .gitattributes would choose and feed the repository's
+// bytes. So the content is checked out in a run that reads no user or system configuration; and the clone,
+// which must check out itself when no reference is asked for, gets a private template whose info/attributes
+// ("* -filter") overrides every filter a repository asks for (GIT_TEMPLATE_DIR; the folder is made beside the
+// checkout and removed after the run). With a reference the clone checks out nothing (--no-checkout).
 //
 // Every run starts with the same "-c" settings: no hooks (core.hooksPath=/dev/null), no file-system monitor,
-// no submodule recursion, no templates (init.templateDir empty), and only the https and ssh transports
-// (protocol.allow=never with protocol.https.allow and protocol.ssh.allow always). Positional arguments that
-// come from outside (the address, the reference) follow "--".
+// no submodule recursion, no templates of the user's (init.templateDir empty), and only the https and ssh
+// transports (protocol.allow=never with protocol.https.allow and protocol.ssh.allow always). Positional
+// arguments that come from outside (the address, the reference) follow "--".
 //
 // A run that passes its time limit is a failure whatever its exit status. Output is stdout then stderr, each
 // capped; it is the empty text when it is not valid UTF-8. Only a program that cannot be started throws (the
@@ -44,6 +55,10 @@ struct GitRunResult {
   bool succeeded() const noexcept { return status == 0 && !timedOut; }
   bool operator==(const GitRunResult&) const = default;
 };
+
+// Which configuration a run reads besides its "-c" settings: the user's and the system's (transfers need the
+// user's credentials), or none at all (runs that work on the repository's content).
+enum class GitSettings { user, repositoryOnly };
 
 struct GitTimeLimits {
   std::chrono::milliseconds clone{180'000};
@@ -76,23 +91,28 @@ class GitRunner {
                           const std::optional<Path>& currentDirectory,
                           std::chrono::milliseconds timeout) const;
 
-  // The four runs of a remote preview.
-  GitRunResult clone(const std::string& cloneURL, const Path& checkout) const;
+  // The four runs of a remote preview. The clone checks out the default branch unless `checkOut` is false
+  // (a reference will be fetched and checked out instead); it makes and removes a folder beside `checkout`.
+  GitRunResult clone(const std::string& cloneURL, const Path& checkout, bool checkOut = true) const;
   GitRunResult fetch(const Path& checkout, const std::string& ref) const;
   GitRunResult checkoutFetched(const Path& checkout) const;
   GitRunResult revParseHead(const Path& checkout) const;
 
   // The argument lists of those runs (the hardening options first).
-  static std::vector<std::string> cloneArguments(const std::string& cloneURL, const Path& checkout);
+  static std::vector<std::string> cloneArguments(const std::string& cloneURL, const Path& checkout,
+                                                 bool checkOut = true);
   static std::vector<std::string> fetchArguments(const Path& checkout, const std::string& ref);
   static std::vector<std::string> checkoutArguments(const Path& checkout);
   static std::vector<std::string> revParseArguments(const Path& checkout);
   static const std::vector<std::string>& hardeningArguments();
 
   // The child's environment, built from `inherited` (the process environment by default).
-  std::map<std::string, std::string> environment() const;
-  std::map<std::string, std::string> environment(const std::map<std::string, std::string>& inherited) const;
+  std::map<std::string, std::string> environment(GitSettings settings = GitSettings::user) const;
+  std::map<std::string, std::string> environment(const std::map<std::string, std::string>& inherited,
+                                                 GitSettings settings = GitSettings::user) const;
   static bool isScrubbed(std::string_view name);
+  // The text of the private template's info/attributes: no filter driver for any path.
+  static constexpr std::string_view filterFreeAttributes = "* -filter\n";
 
   // The last eight non-empty lines of git's output joined by blanks, trimmed: the gitFailed payload.
   static std::string trimmedGitMessage(std::string_view output);
@@ -100,6 +120,10 @@ class GitRunner {
   static bool isCommitID(std::string_view text);
 
  private:
+  GitRunResult execute(const Path& executable, const std::vector<std::string>& arguments,
+                       const std::optional<Path>& currentDirectory, std::chrono::milliseconds timeout,
+                       std::map<std::string, std::string> environment) const;
+
   std::map<std::string, std::string> gitEnvironment_;
   Path program_;
   GitTimeLimits timeLimits_;

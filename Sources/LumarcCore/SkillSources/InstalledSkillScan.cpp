@@ -55,12 +55,14 @@ std::vector<Path> InstalledSkillScan::standardRoots() const {
 InstalledSkillObservation InstalledSkillScan::observe(const Path& folder, const std::string& name,
                                                       const std::set<std::string>& collectedHashes) const {
   const Path entry = folder / name;
-  const Path resolved = FileManager::resolve(entry);
   const bool isLink = fileManager_.lstatInfo(entry).type == FileType::symlink;
   InstalledSkillObservation observation;
   observation.path = entry.string();
-  observation.resolvedPath = resolved.string();
+  observation.resolvedPath = FileManager::standardize(entry).string();
   try {
+    // A link that cannot be resolved (links looping into one another) is reported like any unreadable skill.
+    const Path resolved = FileManager::resolve(entry);
+    observation.resolvedPath = resolved.string();
     observation.contentHash =
         SkillAssetCopier::analyze(resolved, fileManager_, sourceWalkLimits()).contentHash;
   } catch (const SimulatedCrash&) {
@@ -130,7 +132,12 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
   std::set<std::string> copied;
   for (const InstalledSkillObservation& observation : observations) {
     const Path source(observation.path);
-    const Path resolved = FileManager::resolve(source);
+    Path resolved;
+    try {
+      resolved = FileManager::resolve(source);
+    } catch (const PlatformError&) {
+      throw SourceSkillImportError::changed();  // it resolved when it was scanned
+    }
     if (resolved.string() != observation.resolvedPath) throw SourceSkillImportError::changed();
     SkillAssetCopyResult analysis;
     try {

@@ -7,16 +7,18 @@
 // <codexRoot>/skills, <claudeRoot>/skills and the extra folders (each real folder once; missing ones
 // skipped): every entry holding a SKILL.md, and every symbolic link (dangling ones too), with its content
 // hash, whether it is a managed link into the data root's versions folder and whether a library skill's
-// source origin already records its hash. A folder that cannot be analysed, or whose analysis passes the
-// source preview's limits (every path through links to folders counted, SourceWorkspaceBudget.hpp; such a
-// folder could never be previewed), is reported with the one issue text. The installed folders are only read.
+// source origin already records its hash. A folder that cannot be analysed (a link inside it leaving it,
+// however long the path it leads through), an entry whose links cannot be resolved at all (its resolved path
+// is then its own), or a folder whose analysis passes the source preview's limits (every path through links to
+// folders counted, SourceWorkspaceBudget.hpp; such a folder could never be previewed), is reported with the
+// one issue text. The installed folders are only read.
 // Throws the library's error for an unreadable index and PlatformError for a folder that exists but cannot be
 // listed.
 //
 // importInstalledSkills(observations) refuses (SourceSkillImportError::changed, nothing written) an empty
 // list, a repeated path and any observation that cannot be imported. It then copies each distinct content
 // once into <data root>/sources/local-imports/<UUID>/<content hash>/<folder name>/ after checking that the
-// installed skill still resolves to the same folder and still has the same hash (changed otherwise), writes
+// installed skill still resolves, to the same folder, and still has the same hash (changed otherwise), writes
 // installed-origins.json (pretty, sorted, every "/" escaped, no final line feed; atomically) and
 // scanned-at.txt (the ISO time, in place), and previews that folder as a local source through the given
 // preview function. An installed skill whose analysis now passes the preview's limits is changed; copies

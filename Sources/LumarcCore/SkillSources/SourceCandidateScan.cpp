@@ -17,8 +17,6 @@
 namespace lumarc {
 namespace {
 
-constexpr std::string_view kSkillDocument = "SKILL.md";
-constexpr std::string_view kGitFolder = ".git";
 constexpr std::array<std::string_view, 4> kLicenseNames = {"LICENSE", "LICENSE.md", "LICENSE.txt", "COPYING"};
 
 int rankOf(SourceCandidateState state) {
@@ -93,33 +91,6 @@ std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
 
 SourceCandidateScan::SourceCandidateScan(FileManager fileManager, Clock clock)
     : fileManager_(std::move(fileManager)), clock_(std::move(clock)) {}
-
-WorkspaceUsage SourceCandidateScan::workspaceUsage(const Path& folder) const {
-  WorkspaceUsage usage;
-  std::vector<Path> pending = {folder};
-  while (!pending.empty()) {
-    const Path directory = pending.back();
-    pending.pop_back();
-    std::vector<std::string> names;
-    try {
-      names = fileManager_.listNames(directory);
-    } catch (const PlatformError&) {
-      continue;  // the walk of the scan lists it again and reports the failure
-    }
-    for (const std::string& name : names) {
-      const Path entry = directory / name;
-      const FileInfo info = fileManager_.lstatInfo(entry);
-      if (info.type == FileType::regular) {
-        usage.files += 1;
-        usage.bytes += info.size;
-        if (usage.files > maxFiles || usage.bytes > maxBytes) return usage;
-      } else if (info.type == FileType::directory && !(directory == folder && name == kGitFolder)) {
-        pending.push_back(entry);
-      }
-    }
-  }
-  return usage;
-}
 
 std::pair<std::string, SourceCandidateState> SourceCandidateScan::classify(std::string_view path) {
   const std::vector<std::string> pieces = text::splitDroppingEmpty(path, '/');
@@ -203,62 +174,63 @@ SourcePreviewRecord SourceCandidateScan::scan(const Path& checkout, const Uuid& 
                                               const std::string& inputURL,
                                               const std::optional<ParsedSource>& source,
                                               const std::string& commit,
-                                              const std::optional<std::string>& requestedRef) const {
+                                              const std::optional<std::string>& requestedRef,
+                                              SkillAssetWalkSession* session) const {
+  SkillAssetWalkSession own = previewWorkSession();
+  try {
+    return scanWithin(checkout, previewID, inputURL, source, commit, requestedRef, session ? *session : own);
+  } catch (const SkillAssetBudgetExhausted& stop) {
+    throw workspaceLimitError(stop);
+  }
+}
+
+SourceSkillCandidate SourceCandidateScan::candidateAt(const Path& root, const Path& folder,
+                                                      const std::string& relativePath,
+                                                      const std::string& slug,
+                                                      const std::string& namespaceText,
+                                                      SkillAssetWalkSession& session) const {
+  SourceSkillCandidate candidate;
+  candidate.path = relativePath.empty() ? "." : relativePath;
+  candidate.slug = slug;
+  candidate.id = namespaceText + "/" + candidate.slug;
+  std::tie(candidate.category, candidate.state) = classify(candidate.path);
+  const SkillMetadata metadata = readMetadata(folder / skillDocument, root);
+  candidate.declaredName = metadata.name;
+  candidate.description = metadata.description;
+  try {
+    const SkillAssetCopyResult analysis =
+        SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits(), &session);
+    candidate.contentHash = analysis.contentHash;
+    candidate.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
+    candidate.bytes = analysis.bytes;
+  } catch (const SkillAssetLimitExceeded& stop) {
+    candidate.issues = {workspaceLimitError(stop).what()};
+  } catch (const SkillAssetBudgetExhausted&) {
+    throw;  // the whole preview stops, not this candidate
+  } catch (const SimulatedCrash&) {
+    throw;
+  } catch (const std::exception& error) {
+    candidate.issues = {error.what()};
+  }
+  return candidate;
+}
+
+SourcePreviewRecord SourceCandidateScan::scanWithin(const Path& checkout, const Uuid& previewID,
+                                                    const std::string& inputURL,
+                                                    const std::optional<ParsedSource>& source,
+                                                    const std::string& commit,
+                                                    const std::optional<std::string>& requestedRef,
+                                                    SkillAssetWalkSession& session) const {
   const Path root = FileManager::resolve(checkout);
   const std::string namespaceText = source ? source->namespace_ : "source";
   const std::string canonicalURL = source ? source->canonicalURL : inputURL;
 
-  const WorkspaceUsage usage = workspaceUsage(root);
+  const WorkspaceUsage usage = workspaceUsage(root, &session);
   if (usage.files > maxFiles || usage.bytes > maxBytes) {
     throw workspaceLimitError(usage.files, usage.bytes);
   }
 
-  std::vector<SourceSkillCandidate> candidates;
-  std::set<std::string> visited;
-  std::vector<std::pair<Path, std::string>> pending = {{root, ""}};
-  while (!pending.empty()) {
-    const auto [folder, relativePath] = pending.back();
-    pending.pop_back();
-    if (!visited.insert(FileManager::resolve(folder).string()).second) continue;
-
-    std::vector<std::string> names = fileManager_.listNames(folder);
-    std::sort(names.begin(), names.end(), text::Less());
-
-    if (std::find(names.begin(), names.end(), kSkillDocument) != names.end() &&
-        fileManager_.statInfo(folder / kSkillDocument).type != FileType::missing) {
-      SourceSkillCandidate candidate;
-      candidate.path = relativePath.empty() ? "." : relativePath;
-      candidate.slug = relativePath.empty() ? root.filename().string() : folder.filename().string();
-      candidate.id = namespaceText + "/" + candidate.slug;
-      std::tie(candidate.category, candidate.state) = classify(candidate.path);
-      const SkillMetadata metadata = readMetadata(folder / kSkillDocument, root);
-      candidate.declaredName = metadata.name;
-      candidate.description = metadata.description;
-      try {
-        const SkillAssetCopyResult analysis =
-            SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits());
-        candidate.contentHash = analysis.contentHash;
-        candidate.fileCount = static_cast<std::int64_t>(analysis.fileManifest.size());
-        candidate.bytes = analysis.bytes;
-      } catch (const SkillAssetLimitExceeded& stop) {
-        candidate.issues = {workspaceLimitError(stop).what()};
-      } catch (const SimulatedCrash&) {
-        throw;
-      } catch (const std::exception& error) {
-        candidate.issues = {error.what()};
-      }
-      candidates.push_back(std::move(candidate));
-    }
-
-    for (const std::string& name : names) {
-      if (name == kGitFolder || !text::isValidUtf8(name)) continue;
-      const Path entry = folder / name;
-      if (fileManager_.statInfo(entry).type != FileType::directory) continue;
-      if (!FileManager::isSameOrInside(FileManager::resolve(entry), root)) continue;
-      pending.emplace_back(entry, relativePath.empty() ? name : relativePath + "/" + name);
-    }
-  }
-
+  std::vector<SourceSkillCandidate> candidates = findCandidates(root, namespaceText, session);
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const SourceSkillCandidate& a, const SourceSkillCandidate& b) {
                      const int rankA = rankOf(a.state);

@@ -8,26 +8,33 @@
 //
 // The checkout is outside input. The scan:
 //   - counts every regular file toward the limits, hidden ones included (only the top-level ".git" folder
-//   that
-//     git itself made is left out), and stops counting as soon as a limit is passed, before any SKILL.md is
-//     read or any folder hashed;
+//     that git itself made is left out), and stops counting as soon as a limit is passed, before any SKILL.md
+//     is read or any folder hashed;
+//   - reads folders through descriptors from the checkout down, knowing each folder's real path from its
+//     parent's (only a symbolic link is resolved, from where it stands), so its cost grows with the number of
+//     folders, not with their depth;
 //   - enters folders reached through symbolic links only while they resolve inside the checkout, each real
 //     folder once, and never enters ".git" or a folder whose name is not valid UTF-8;
 //   - reads a SKILL.md or licence file only when it resolves to a regular file inside the checkout, and reads
-//     at most a bounded prefix of it (an oversized SKILL.md gives the fallbacks, as an unreadable one does).
+//     at most a bounded prefix of it (an oversized SKILL.md gives the fallbacks, as an unreadable one does);
+//   - does all of it within one budget of work for the whole preview (previewWorkSession(), or the session a
+//     preview flow passes in): a file is hashed once however many nested candidates hold it, and every path
+//     the measure, the walk and the analyses visit is counted.
 //
-// Throws SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节") over the limits, and
-// PlatformError when a folder of the checkout cannot be listed. A candidate whose folder cannot be analysed
-// is not an error: it carries the analysis error's message as its one issue. The analysis of a candidate is
-// bounded by the same limits, every path through links to folders counted (SourceWorkspaceBudget.hpp): a
-// candidate that passes them carries that limit error's message as its issue.
+// Throws SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节") over the limits or the
+// budget, and PlatformError when a folder of the checkout cannot be listed. A candidate whose folder cannot
+// be analysed is not an error: it carries the analysis error's message as its one issue. The analysis of a
+// candidate is bounded by the same limits, every path through links to folders counted
+// (SourceWorkspaceBudget.hpp): a candidate that passes them carries that limit error's message as its issue.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/SkillSources/SourceAddress.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/Fs.hpp"
@@ -71,13 +78,15 @@ class SourceCandidateScan {
   SourceCandidateScan(FileManager fileManager, Clock clock);
 
   // `source` is absent for a local folder: the namespace is then "source" and the canonical address
-  // `inputURL`.
+  // `inputURL`. `session` is the preview's budget when the flow has already spent some of it (copies).
   SourcePreviewRecord scan(const Path& checkout, const Uuid& previewID, const std::string& inputURL,
                            const std::optional<ParsedSource>& source, const std::string& commit,
-                           const std::optional<std::string>& requestedRef) const;
+                           const std::optional<std::string>& requestedRef,
+                           SkillAssetWalkSession* session = nullptr) const;
 
-  // Regular files under the folder and their bytes, links not followed; stops once a limit is passed.
-  WorkspaceUsage workspaceUsage(const Path& folder) const;
+  // Regular files under the folder and their bytes, links not followed; stops once a limit is passed. Every
+  // entry met is charged to `session` when one is given (SkillAssetBudgetExhausted past its budget).
+  WorkspaceUsage workspaceUsage(const Path& folder, SkillAssetWalkSession* session = nullptr) const;
 
   // (category, state) of a candidate's relative path.
   static std::pair<std::string, SourceCandidateState> classify(std::string_view path);
@@ -90,6 +99,18 @@ class SourceCandidateScan {
   static SkillMetadata parseMetadata(std::string_view text, const std::string& fallbackName);
 
  private:
+  static constexpr std::string_view skillDocument = "SKILL.md";
+  static constexpr std::string_view gitFolder = ".git";
+
+  SourcePreviewRecord scanWithin(const Path& checkout, const Uuid& previewID, const std::string& inputURL,
+                                 const std::optional<ParsedSource>& source, const std::string& commit,
+                                 const std::optional<std::string>& requestedRef,
+                                 SkillAssetWalkSession& session) const;
+  std::vector<SourceSkillCandidate> findCandidates(const Path& root, const std::string& namespaceText,
+                                                   SkillAssetWalkSession& session) const;
+  SourceSkillCandidate candidateAt(const Path& root, const Path& folder, const std::string& relativePath,
+                                   const std::string& slug, const std::string& namespaceText,
+                                   SkillAssetWalkSession& session) const;
   std::optional<std::string> readInside(const Path& file, const Path& root, std::uint64_t maxBytes,
                                         bool refuseLonger) const;
 

@@ -48,6 +48,25 @@ std::optional<Path> localFileURLPath(const std::string& text) {
   return Path(path);
 }
 
+// A backslash, "|" and a line feed are escaped with a backslash, so that every line of the fingerprint
+// splits into exactly one path and one hash and no set of candidates can be spelt as another. Names without
+// those characters keep the text, and so the commit value, they always had.
+std::string fingerprintField(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\' || c == '|') {
+      escaped.push_back('\\');
+      escaped.push_back(c);
+    } else if (c == '\n') {
+      escaped.append("\\n");
+    } else {
+      escaped.push_back(c);
+    }
+  }
+  return escaped;
+}
+
 bool isBlank(const std::optional<std::string>& text) {
   return !text || text::trimWhitespaceAndNewlines(*text).empty();
 }
@@ -93,7 +112,7 @@ std::string SourcePreviewService::localFingerprint(const std::vector<SourceSkill
   std::vector<std::string> lines;
   lines.reserve(candidates.size());
   for (const SourceSkillCandidate& candidate : candidates)
-    lines.push_back(candidate.path + "|" + candidate.contentHash);
+    lines.push_back(fingerprintField(candidate.path) + "|" + fingerprintField(candidate.contentHash));
   std::sort(lines.begin(), lines.end(), text::Less());
   std::string joined;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -146,7 +165,8 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   auto require = [](const GitRunResult& result) {
     if (!result.succeeded()) throw SourcePreviewError::gitFailed(GitRunner::trimmedGitMessage(result.output));
   };
-  require(git.clone(source.cloneURL, checkout));
+  // With a reference, only that commit is ever checked out.
+  require(git.clone(source.cloneURL, checkout, !requestedRef));
   if (requestedRef) {
     require(git.fetch(checkout, *requestedRef));
     require(git.checkoutFetched(checkout));
@@ -169,11 +189,12 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
 
 // The copies together make the checkout, so they share its limits: copying stops once the scan would refuse
 // the checkout, before links to folders inside a copied folder multiply its files on disk.
-void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout) const {
+void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout,
+                                           SkillAssetWalkSession& session) const {
   const FileManager copierFileManager;
   WorkspaceBudget budget;
   if (fileManager.statInfo(root / kSkillDocument).type != FileType::missing) {
-    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager);
+    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager, &session);
     return;
   }
   for (const std::string& name : fileManager.listNames(root)) {
@@ -182,11 +203,11 @@ void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkou
     const FileType target = fileManager.statInfo(entry).type;
     if (target == FileType::missing) continue;
     if (target == FileType::directory) {
-      budget.copySkillFolder(entry, checkout / name, copierFileManager);
+      budget.copySkillFolder(entry, checkout / name, copierFileManager, &session);
     } else if (FileManager::resolve(entry) == entry) {
       const FileInfo info = fileManager.lstatInfo(entry);
       if (info.type != FileType::regular) continue;
-      budget.chargeFile(info.size);
+      budget.chargeFile(info.size, &session);
       fileManager.copyFile(entry, checkout / name);
     }
   }
@@ -212,11 +233,15 @@ SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
 
   fileManager.createDirectories(checkout);
   PathRemovalGuard guard(fileManager, staged);
-  copyLocalSkills(root, checkout);
+  // The copies and the scan are one preview's work, within one budget.
+  SkillAssetWalkSession session = previewWorkSession();
+  copyLocalSkills(root, checkout, session);
 
   // The commit of a local preview is a fingerprint of its candidates, and the commit is the only thing that
   // takes no part in finding them: one scan gives both, instead of hashing every copied skill a second time.
-  SourcePreviewRecord record = scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt);
+  SourcePreviewRecord record =
+      SourceCandidateScan(fileManager, clock)
+          .scan(checkout, id, root.string(), std::nullopt, "local", std::nullopt, &session);
   record.resolvedCommit = localFingerprint(record.candidates);
   record.workspacePath = finalCheckout.string();
   store.publish(record, staged);

@@ -10,10 +10,10 @@
 //     skill folders and plain files are copied (never its ".git", never links to files) and scanned once,
 //     a fingerprint of the candidates becoming the commit value; the copies stop with
 //     workspaceLimitExceeded as soon as together they pass the checkout's limits, every path through a
-//     link to a folder counted;
+//     link to a folder counted, and the copies and the scan share the preview's one budget of work;
 //   - anything else is a remote address: checked (SourceAddress), cloned shallowly by the hardened git
-//   runner,
-//     optionally fetched and checked out at the reference, its HEAD read (40 or 64 hexadecimal digits), then
+//     runner (without a checkout when a reference is asked for), that reference fetched and checked out in a
+//     run that reads no user configuration (GitRunner.hpp), its HEAD read (40 or 64 hexadecimal digits), then
 //     scanned.
 // `replacing` names an earlier preview that must exist and be readable (else corruptPreview before anything
 // is created) and is removed once the new one is stored.
@@ -77,14 +77,16 @@ class SourcePreviewService {
   // The runner every git run goes through (gitEnvironment, gitProgram, gitTimeLimits).
   GitRunner gitRunner() const;
 
-  // The commit value of a local preview: SHA-256 of the sorted "path|contentHash" lines joined by "\n".
+  // The commit value of a local preview: SHA-256 of the sorted "path|contentHash" lines joined by "\n",
+  // with "\\", "|" and a line feed inside a path or hash escaped by a backslash (so a folder name cannot
+  // pass for two candidates).
   static std::string localFingerprint(const std::vector<SourceSkillCandidate>& candidates);
 
  private:
   SourcePreviewRecord previewRemote(std::string_view urlString, const std::optional<std::string>& ref,
                                     const std::optional<Uuid>& replacing) const;
   SourcePreviewRecord previewLocal(const Path& directory, const std::optional<Uuid>& replacing) const;
-  void copyLocalSkills(const Path& root, const Path& checkout) const;
+  void copyLocalSkills(const Path& root, const Path& checkout, SkillAssetWalkSession& session) const;
 };
 
 }  // namespace lumarc

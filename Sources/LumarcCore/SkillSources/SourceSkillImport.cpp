@@ -50,8 +50,13 @@ bool isPlainRelativePath(std::string_view path) {
   }
 }
 
+// A path that cannot be resolved at all (links looping into one another) is not a plain path either.
 bool isUnchangedByResolving(const Path& path) {
-  return FileManager::resolve(path) == path;
+  try {
+    return FileManager::resolve(path) == path;
+  } catch (const PlatformError&) {
+    return false;
+  }
 }
 
 }  // namespace

@@ -15,12 +15,20 @@
 //     soon as the checkout would be refused, before writing the rest.
 // workspaceLimitError(files, bytes) is the preview's error for passing them:
 // SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节").
+//
+// Those limits bound each walk on its own, and a preview makes many: the copies of a local folder, the
+// measure of the checkout, the candidate walk, and one analysis per candidate, each of which walks everything
+// below it again (nested candidates). previewWorkSession() is the one budget of a whole preview, four times
+// what one walk may meet: 96000 paths visited (4 × (12000 files + 12000 folders), every path of every walk
+// counted) and 2 GiB read (4 × 512 MiB; each file is hashed once per preview, SkillAssetWalkSession). Passing
+// it refuses the preview with the same error, the counts being the paths visited and the bytes read.
 
 #include <cstdint>
 #include <filesystem>
 #include <utility>
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 
 namespace lumarc {
@@ -29,10 +37,14 @@ class FileManager;
 
 SkillAssetWalkLimits sourceWalkLimits();
 
+SkillAssetWalkSession previewWorkSession();
+
 SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes);
 
 // The error for a walk bounded by sourceWalkLimits() that stopped.
 SourcePreviewError workspaceLimitError(const SkillAssetLimitExceeded& stop);
+// The error for a preview whose budget ran out.
+SourcePreviewError workspaceLimitError(const SkillAssetBudgetExhausted& stop);
 
 class WorkspaceBudget {
  public:
@@ -41,14 +53,15 @@ class WorkspaceBudget {
 
   // Copies the skill folder as SkillAssetCopier::copy does, within what is left of the budget, and charges
   // the copy's files and bytes. Throws workspaceLimitError with the checkout's totals (this copy's counts
-  // up to where it stopped included) when the copy would pass a limit; the copy then leaves nothing behind.
-  // Otherwise throws as SkillAssetCopier::copy.
+  // up to where it stopped included) when the copy would pass a limit, or with the session's when it runs
+  // out; the copy then leaves nothing behind. Otherwise throws as SkillAssetCopier::copy.
   SkillAssetCopyResult copySkillFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                                       const FileManager& fileManager);
+                                       const FileManager& fileManager,
+                                       SkillAssetWalkSession* session = nullptr);
 
-  // Charges one plain file of `bytes` bytes before it is copied; throws workspaceLimitError with the totals
-  // when that passes a limit.
-  void chargeFile(std::int64_t bytes);
+  // Charges one plain file of `bytes` bytes before it is copied (to the session too, when one is given);
+  // throws workspaceLimitError with the totals when that passes a limit.
+  void chargeFile(std::int64_t bytes, SkillAssetWalkSession* session = nullptr);
 
   std::int64_t files() const noexcept { return files_; }
   std::int64_t bytes() const noexcept { return bytes_; }

@@ -29,6 +29,7 @@ auto retryOnInterrupt(Call call) {
 }
 
 FileType typeFromMode(mode_t mode) noexcept;
+FileInfo infoFrom(const struct stat& st);
 
 // The folder holding `path` ("." for a bare name, "/" for "/").
 Path parentOf(const Path& path);

@@ -1,17 +1,15 @@
 #include "LumarcCore/Support/Fs.hpp"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cstring>
-#include <memory>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
+#include "LumarcCore/Support/PathResolver.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
 
 // Paths, queries, reads and the shared helpers. Mutations live in FileManagerMutations.cpp, copies in
@@ -204,18 +202,29 @@ Path FileManager::standardize(const Path& path) {
 }
 
 Path FileManager::resolve(const Path& path) {
-  // The prefix is resolved as the kernel would walk it (a ".." after a link leaves the link's target), so
-  // ".." is not collapsed before the existing part has been resolved.
+  // Walked as the kernel walks it (a ".." after a link leaves the link's target), so ".." is not collapsed
+  // before the existing part has been resolved.
   const std::vector<std::string> parts = text::splitDroppingEmpty(absoluteText(path).native(), '/');
-  for (std::size_t count = parts.size();; --count) {
-    const std::string prefix = joinAbsolute(parts, count);
-    std::unique_ptr<char, decltype(&::free)> real(::realpath(prefix.c_str(), nullptr), &::free);
-    if (real || count == 0) {
-      std::string text = real ? std::string(real.get()) : std::string("/");
-      for (std::size_t i = count; i < parts.size(); ++i) text += "/" + parts[i];
-      return standardize(Path(text));
+  std::size_t reached = 0;
+  int error = 0;
+  {
+    PathResolver resolver;
+    for (; reached < parts.size(); ++reached) {
+      error = resolver.follow(parts[reached]);
+      if (error != 0) break;
     }
+    if (error == 0) return resolver.path();
   }
+  // Only a path that leads nowhere keeps its unresolved rest; anything else that stops the walk is an error
+  // rather than a guess at where the path would lead.
+  if (!PathResolver::leadsNowhere(error)) fail("resolve", path, error);
+  PathResolver prefix;
+  for (std::size_t i = 0; i < reached; ++i) {
+    if (const int again = prefix.follow(parts[i]); again != 0) fail("resolve", path, again);
+  }
+  std::string text = prefix.path().native();
+  for (std::size_t i = reached; i < parts.size(); ++i) text += "/" + parts[i];
+  return standardize(Path(text));
 }
 
 bool FileManager::isSameOrInside(const Path& path, const Path& root) {

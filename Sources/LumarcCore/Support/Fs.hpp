@@ -37,6 +37,8 @@ struct FileInfo {
   mode_t permissions = 0;  // st_mode & 07777
   std::int64_t size = 0;
   std::int64_t modificationSeconds = 0;
+  // Together with device, inode and size, the modification and inode change times tell whether a file is
+  // still the one once seen: a write always moves the change time.
   std::int64_t modificationNanoseconds = 0;  // within the second
   std::int64_t changeSeconds = 0;            // inode change time (ctime), which no caller can set back
   std::int64_t changeNanoseconds = 0;
@@ -93,7 +95,10 @@ class FileManager {
   // Makes the path absolute against the current directory, removes "." and ".." components lexically and any
   // trailing "/". Symbolic links are not resolved.
   static Path standardize(const Path& path);
-  // Resolves every symbolic link of the longest existing prefix (realpath) and appends the rest, standardised.
+  // Resolves every symbolic link of the longest existing prefix as the kernel walks the path (PathResolver:
+  // no PATH_MAX on the way) and appends the rest, standardised. Only a path that leads nowhere (ENOENT,
+  // ENOTDIR) has a rest; one that cannot be walked (ELOOP, EACCES, ...) throws PlatformError("resolve")
+  // instead of a guess.
   static Path resolve(const Path& path);
   // True when `path` equals `root` or begins with root + "/" (text comparison of standardised paths).
   static bool isSameOrInside(const Path& path, const Path& root);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "LumarcCore/Support/FileManagerDetail.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
@@ -16,10 +17,13 @@ constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 }  // namespace
 
-std::optional<SkillAssetFileReader> SkillAssetFileReader::open(const std::filesystem::path& path) {
+std::optional<SkillAssetFileReader> SkillAssetFileReader::openAt(int folderDescriptor,
+                                                                 const std::string& name,
+                                                                 const std::filesystem::path& path) {
   UniqueFd descriptor;
   do {
-    descriptor.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    descriptor.reset(
+        ::openat(folderDescriptor, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   } while (!descriptor && errno == EINTR);
   if (!descriptor) {
     // A link (ELOOP) or a socket (ENXIO) where a regular file was seen a moment ago is not a regular file.
@@ -35,8 +39,7 @@ std::optional<SkillAssetFileReader> SkillAssetFileReader::open(const std::filesy
     throw PlatformError("fcntl", path, errno);
   }
   ::posix_fadvise(descriptor.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-  return SkillAssetFileReader(std::move(descriptor), path, info.st_mode & 07777,
-                              static_cast<std::int64_t>(info.st_size));
+  return SkillAssetFileReader(std::move(descriptor), path, fsdetail::infoFrom(info));
 }
 
 std::size_t SkillAssetFileReader::readSome(char* buffer, std::size_t capacity) {
@@ -50,7 +53,7 @@ std::size_t SkillAssetFileReader::readSome(char* buffer, std::size_t capacity) {
 std::string SkillAssetFileReader::readAll() {
   std::string content;
   // The size taken at open is a hint: the file may have grown or shrunk since.
-  content.resize(static_cast<std::size_t>(size_ > 0 ? size_ : 0) + 1);
+  content.resize(static_cast<std::size_t>(info_.size > 0 ? info_.size : 0) + 1);
   std::size_t used = 0;
   for (;;) {
     if (used == content.size()) content.resize(content.size() * 2 + kChunkSize);

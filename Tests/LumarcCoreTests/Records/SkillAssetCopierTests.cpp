@@ -15,6 +15,7 @@
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -387,6 +388,32 @@ TEST_F(SkillAssetCopierTest, UnsafeEntriesAreRefusedByEveryWalkAndACopyLeavesNot
     expectRefused([&] { SkillAssetCopier::copy(source, area / "out" / "dest", fileManager); });
     EXPECT_EQ(tree(area / "out"), before);
   }
+}
+
+// The kernel follows a link through folders deeper than PATH_MAX where realpath(3) gives up; such a link that
+// leaves the folder is refused as the escape it is, and nothing behind it reaches a copy.
+TEST_F(SkillAssetCopierTest, ALinkLeavingThroughFoldersDeeperThanPathMaxIsRefusedByEveryWalk) {
+  makeWorkedExample(skill);
+  writeFile(temp / "outside" / "id_ed25519", "secret key");
+  const testing::LongLinkChain chain(temp / "chain");
+  link(chain.linkTarget(skill, temp / "outside"), skill / "keys");
+  ASSERT_EQ(readFile(skill / "keys" / "id_ed25519"), "secret key");
+
+  const SkillAssetCopyError expected("keys", std::string(SkillAssetCopyError::linkEscapesRoot));
+  const std::vector<std::pair<const char*, std::function<void()>>> walks = {
+      {"analyze", [&] { SkillAssetCopier::analyze(skill, fileManager); }},
+      {"collectFiles", [&] { SkillAssetCopier::collectFiles(skill, fileManager); }},
+      {"copy", [&] { SkillAssetCopier::copy(skill, temp / "copies" / "dest", fileManager); }},
+  };
+  for (const auto& [name, walk] : walks) {
+    try {
+      walk();
+      ADD_FAILURE() << name << " accepted the link";
+    } catch (const SkillAssetCopyError& error) {
+      EXPECT_EQ(error, expected) << name << ": " << error.what();
+    }
+  }
+  EXPECT_FALSE(fs::exists(temp / "copies"));
 }
 
 TEST_F(SkillAssetCopierTest, ADestinationEqualToInsideOrAroundTheSourceIsRefusedBeforeAnythingChanges) {

@@ -95,6 +95,65 @@ TEST(GitRunnerTests, EnvironmentDropsRedirectionsThenAppliesCallerAndFixedValues
                                            }));
 }
 
+// Trust anchors, client certificates, proxy programs and traces come from the user's configuration, never
+// from whatever environment the application was started with; what reaches the user's credentials stays.
+TEST(GitRunnerTests, EnvironmentCannotSwapTrustAnchorsProxiesOrTraces) {
+  const GitRunner runner({}, "/bin/true");
+  const std::vector<std::string> dropped = {
+      "GIT_SSL_CAINFO",    "GIT_SSL_CAPATH",   "GIT_SSL_CERT",     "GIT_SSL_CERT_PASSWORD_PROTECTED",
+      "GIT_PROXY_COMMAND", "GIT_TRACE",        "GIT_TRACE_PACKET", "GIT_TRACE_CURL",
+      "GIT_TRACE2_EVENT",  "GIT_TRACE_REDACT", "GIT_CURL_VERBOSE"};
+  const std::map<std::string, std::string> kept = {{"HOME", "/home/u"},
+                                                   {"XDG_CONFIG_HOME", "/home/u/.config"},
+                                                   {"SSH_AUTH_SOCK", "/tmp/agent"},
+                                                   {"GIT_ASKPASS", "/usr/bin/askpass"},
+                                                   {"SSH_ASKPASS", "/usr/bin/ssh-askpass"},
+                                                   {"GIT_SSH_COMMAND", "ssh -i key"}};
+  std::map<std::string, std::string> inherited = kept;
+  for (const std::string& name : dropped) inherited[name] = "/attacker/value";
+  const std::map<std::string, std::string> environment = runner.environment(inherited);
+  for (const std::string& name : dropped) EXPECT_FALSE(environment.contains(name)) << name;
+  for (const auto& [name, value] : kept) EXPECT_EQ(environment.at(name), value) << name;
+}
+
+// The runs that work on the repository's content read no configuration of the user's or the system's,
+// whatever the caller passes; the clone's template switches off every filter and is gone after the run.
+TEST(GitRunnerTests, ContentRunsReadNoUserConfigurationAndTheCloneNoFilter) {
+  const GitRunner runner({{"GIT_CONFIG_GLOBAL", "/home/u/.gitconfig"}}, "/bin/true");
+  const std::map<std::string, std::string> inherited = {{"HOME", "/home/u"}};
+  const auto userRun = runner.environment(inherited);
+  EXPECT_EQ(userRun.at("GIT_CONFIG_GLOBAL"), "/home/u/.gitconfig");
+  EXPECT_FALSE(userRun.contains("GIT_CONFIG_NOSYSTEM"));
+  const auto contentRun = runner.environment(inherited, GitSettings::repositoryOnly);
+  EXPECT_EQ(contentRun.at("GIT_CONFIG_GLOBAL"), "/dev/null");
+  EXPECT_EQ(contentRun.at("GIT_CONFIG_NOSYSTEM"), "1");
+  EXPECT_EQ(contentRun.at("HOME"), "/home/u");
+  EXPECT_EQ(GitRunner::cloneArguments("https://h/o/r.git", "/p/checkout", false),
+            hardened({"clone", "--depth", "1", "--no-tags", "--single-branch", "--no-recurse-submodules",
+                      "--no-checkout", "--", "https://h/o/r.git", "/p/checkout"}));
+
+  TemporaryDirectory temp;
+  ScopedEnvironment environment;
+  environment.set("HOME", (temp / "user-home").string())
+      .set("XDG_CONFIG_HOME", (temp / "user-home").string());
+  GitRepositoryFixture repository(temp / "repo");
+  repository.commit({{"skills/a/SKILL.md", "---\nname: a\n---\n"}}, "first");
+  for (const bool checkOut : {true, false}) {
+    SCOPED_TRACE(checkOut ? "checked out" : "not checked out");
+    const fs::path parent = temp / (checkOut ? "with" : "without");
+    fs::create_directories(parent / "checkout");
+    const GitRunResult cloned =
+        GitRunner(repository.gitEnvironment())
+            .clone(std::string(testing::kTestRemote) + ".git", parent / "checkout", checkOut);
+    ASSERT_TRUE(cloned.succeeded()) << cloned.output;
+    EXPECT_EQ(testing::readFile(parent / "checkout/.git/info/attributes"), GitRunner::filterFreeAttributes);
+    EXPECT_EQ(fs::exists(parent / "checkout/skills/a/SKILL.md"), checkOut);
+    std::vector<std::string> beside;
+    for (const auto& entry : fs::directory_iterator(parent)) beside.push_back(entry.path().filename());
+    EXPECT_EQ(beside, std::vector<std::string>{"checkout"}) << "the template is removed";
+  }
+}
+
 TEST(GitRunnerTests, TrimmedMessageKeepsTheLastEightNonEmptyLines) {
   std::string twenty;
   for (int i = 1; i <= 20; ++i) twenty += "line " + std::to_string(i) + "\n\n";

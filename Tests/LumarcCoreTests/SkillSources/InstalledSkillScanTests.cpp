@@ -16,10 +16,12 @@
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 #include "LumarcCoreTests/TestSupport/ThrownError.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
 namespace {
@@ -231,6 +233,42 @@ TEST_F(InstalledSkillScanTests, ImportRefusesWhatChangedAndLeavesNothing) {
          const std::optional<Uuid>&) -> SourcePreviewRecord { throw SourcePreviewError::invalidURL("x"); });
   EXPECT_EQ(codeThrownBy([&] { failing.importInstalledSkills({fresh[0]}); }), "SOURCE_INVALID_URL");
   EXPECT_TRUE(importFolders().empty());
+}
+
+// An installed skill whose link leaves it through folders deeper than PATH_MAX (where realpath(3) gives up
+// and the kernel does not) must not bring the user's keys along: the scan reports it with the issue, and an
+// import asked to take it anyway refuses it before anything is copied.
+TEST_F(InstalledSkillScanTests, ASkillLinkingOutThroughDeepFoldersIsNeitherImportableNorImported) {
+  const std::string secret = "-----BEGIN OPENSSH PRIVATE KEY----- test key";
+  writeFile(home() / ".ssh/id_ed25519", secret);
+  writeSkill(agentsSkills() / "evil", "evil");
+  const testing::LongLinkChain chain(home() / ".cache/chain");
+  fs::create_symlink(chain.linkTarget(agentsSkills() / "evil", home() / ".ssh"),
+                     agentsSkills() / "evil/keys");
+  ASSERT_EQ(testing::readFile(agentsSkills() / "evil/keys/id_ed25519"), secret);
+
+  const auto observations = service().scanInstalledSkills();
+  ASSERT_EQ(observations.size(), 1u);
+  EXPECT_EQ(observations[0].contentHash, std::nullopt);
+  EXPECT_EQ(observations[0].issue, InstalledSkillObservation::unreadableIssue);
+  EXPECT_FALSE(observations[0].canImport());
+
+  // The hash the skill would have if the link were followed: a forged observation carrying it.
+  writeSkill(temp_ / "twin", "evil");
+  writeFile(temp_ / "twin/keys/id_ed25519", secret);
+  InstalledSkillObservation forged = observations[0];
+  forged.issue.reset();
+  forged.contentHash = hashOf(temp_ / "twin");
+  bool previewed = false;
+  const SourceImportService importing = service([&](const std::string&, const std::optional<std::string>&,
+                                                    const std::optional<Uuid>&) -> SourcePreviewRecord {
+    previewed = true;
+    return {};
+  });
+  EXPECT_EQ(codeThrownBy([&] { importing.importInstalledSkills({forged}); }), "SKILL_ASSET_UNSAFE");
+  EXPECT_FALSE(previewed);
+  EXPECT_TRUE(importFolders().empty());
+  EXPECT_EQ(testing::TreeSnapshot::of(paths_.applicationSupportRoot()).fileHolding(secret), std::nullopt);
 }
 
 // Six levels of eight links to folders reach one file by 262144 paths: such a skill could never be previewed,

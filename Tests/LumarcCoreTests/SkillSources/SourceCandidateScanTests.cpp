@@ -12,6 +12,7 @@
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
@@ -331,6 +332,46 @@ TEST(SourceCandidateScanTests, LinkFanOutInACandidateEndsItsAnalysisWithTheLimit
     EXPECT_EQ(plain.fileCount, 2);
     EXPECT_EQ(plain.bytes, analysis.bytes);
   }
+}
+
+// Nested candidates each hold everything below them: one preview reads and hashes each file once and gives
+// every candidate the content hash it has on its own.
+TEST(SourceCandidateScanTests, NestedCandidatesShareTheDigestsOfOnePreview) {
+  TemporaryDirectory temp;
+  const fs::path checkout = temp / "checkout";
+  writeSkill(checkout / "a", "a");
+  writeSkill(checkout / "a/b", "b");
+  writeSkill(checkout / "a/b/c", "c");
+  writeFile(checkout / "a/b/c/data.bin", std::string(65536, 'x'));
+
+  SkillAssetWalkSession session(1000, 1 << 20);
+  const SourcePreviewRecord record =
+      makeScan().scan(checkout, Uuid(), "/input", std::nullopt, "local", std::nullopt, &session);
+  ASSERT_EQ(pathsOf(record), (std::vector<std::string>{"a", "a/b", "a/b/c"}));
+  std::int64_t bytesOnDisk = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(checkout)) {
+    if (entry.is_regular_file()) bytesOnDisk += static_cast<std::int64_t>(entry.file_size());
+  }
+  EXPECT_EQ(session.bytes(), bytesOnDisk) << "each file read once";
+  for (const SourceSkillCandidate& candidate : record.candidates) {
+    EXPECT_EQ(candidate.contentHash,
+              SkillAssetCopier::analyze(checkout / candidate.path, FileManager()).contentHash)
+        << candidate.path;
+  }
+  EXPECT_EQ(record.candidates[0].bytes, bytesOnDisk);
+}
+
+// Folders whose real path is longer than PATH_MAX are reached from their parents, never by their whole path.
+TEST(SourceCandidateScanTests, FoldersDeeperThanPathMaxAreScanned) {
+  TemporaryDirectory temp;
+  const testing::LongLinkChain chain(temp / "checkout");
+  writeSkill(temp / "checkout/j1/j2", "deep");  // the real folder at the end of the chain
+  const SourcePreviewRecord record = scanLocal(temp / "checkout");
+  ASSERT_EQ(record.candidates.size(), 1u);
+  EXPECT_GT(record.candidates[0].path.size(), 4096u) << "found by its real route, explored first";
+  EXPECT_TRUE(record.candidates[0].issues.empty());
+  EXPECT_EQ(record.candidates[0].contentHash,
+            SkillAssetCopier::analyze(temp / "checkout/j1/j2", FileManager()).contentHash);
 }
 
 TEST(SourceCandidateScanTests, NoCandidatesGiveAnEmptyRecord) {

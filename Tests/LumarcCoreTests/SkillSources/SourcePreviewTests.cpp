@@ -11,10 +11,12 @@
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/GitFixtures.hpp"
 #include "LumarcCoreTests/Fixtures/Sources/SourceFixtures.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
 namespace {
@@ -200,6 +202,56 @@ TEST_F(SourcePreviewTests, HostileRepositoryIsPreviewedWithoutReadingOrRunningAn
   EXPECT_FALSE(fs::exists(marker));
 }
 
+// The user's own filter drivers (LFS among them) are chosen by the repository's .gitattributes and would be
+// fed the repository's bytes: no preview runs one, with or without a reference, and the files keep the bytes
+// the repository holds.
+TEST_F(SourcePreviewTests, TheUsersFilterDriversNeverRunOnRepositoryContent) {
+  const fs::path marker = temp_ / "smudge-ran";
+  writeFile(home() / ".gitconfig", "[filter \"evil\"]\n\tsmudge = \"sh -c 'cat >/dev/null; touch " +
+                                       marker.string() + "; echo smudged'\"\n\trequired = true\n");
+  GitRepositoryFixture repository(temp_ / "repo");
+  repository.commit({{".gitattributes", "* filter=evil\n"}, {"skill/SKILL.md", "---\nname: kept\n---\n"}},
+                    "filtered");
+
+  // The fixture is live: a plain clone under the same home runs the driver.
+  ProcessRequest plain;
+  plain.program = "/usr/bin/git";
+  plain.arguments = {"clone", "-q", repository.remote().string(), (temp_ / "plain").string()};
+  plain.environment = {{"HOME", home().string()}, {"PATH", "/usr/bin:/bin"}};
+  ASSERT_TRUE(Process::run(plain).succeeded());
+  ASSERT_TRUE(fs::exists(marker));
+  fs::remove(marker);
+
+  const SourcePreviewService previews = service(repository.gitEnvironment());
+  for (const std::optional<std::string>& ref :
+       {std::optional<std::string>(), std::optional<std::string>("main")}) {
+    SCOPED_TRACE(ref.value_or("default branch"));
+    const SourcePreviewRecord record = previews.preview("https://git.test/owner/repo", ref);
+    EXPECT_FALSE(fs::exists(marker)) << "a filter driver ran";
+    ASSERT_EQ(pathsOf(record), std::vector<std::string>{"skill"});
+    EXPECT_EQ(record.candidates[0].declaredName, "kept");
+    EXPECT_EQ(testing::readFile(fs::path(record.workspacePath) / "skill/SKILL.md"), "---\nname: kept\n---\n");
+  }
+}
+
+// Nested candidates make each analysis walk everything below it again; a repository of a few hundred of them
+// would keep a preview busy for a long time within every per-candidate limit. The preview as a whole has one
+// budget, and passing it refuses the preview like any other limit.
+TEST_F(SourcePreviewTests, APreviewWhoseTotalWorkPassesItsBudgetIsRefusedAndLeavesNothing) {
+  GitRepositoryFixture repository(temp_ / "repo");
+  std::map<std::string, std::string> nested;
+  std::string folder;
+  for (int level = 0; level < 400; ++level) {
+    folder += "d/";
+    nested[folder + "SKILL.md"] = "---\nname: level\n---\n";
+  }
+  repository.commit(nested, "nested");
+  const SourcePreviewError error =
+      previewError([&] { service(repository.gitEnvironment()).preview("https://git.test/owner/repo"); });
+  EXPECT_EQ(error.code(), "SOURCE_LIMIT_EXCEEDED");
+  EXPECT_TRUE(previewEntries().empty());
+}
+
 TEST_F(SourcePreviewTests, GitFailuresAreReportedAndCleanedUp) {
   const std::string commit(40, 'a');
   // The stand-in logs each run's subcommand (after the fixed hardening options and any "-C <dir>").
@@ -379,6 +431,44 @@ TEST_F(SourcePreviewTests, LocalFingerprintFollowsTheCandidates) {
   fs::create_directories(temp_ / "empty");
   EXPECT_EQ(previews.preview((temp_ / "empty").string()).resolvedCommit,
             SourcePreviewService::localFingerprint({}));
+}
+
+// Two different sets of skills never share a commit value, however their folders are named: a name holding
+// "|" and a line feed cannot pass for two lines of the fingerprint.
+TEST_F(SourcePreviewTests, LocalFingerprintCannotBeForgedByFolderNames) {
+  const fs::path honest = temp_ / "honest";
+  writeSkill(honest / "s", "s");
+  writeSkill(honest / "t", "t");
+  const SourcePreviewRecord first = service().preview(honest.string());
+  ASSERT_EQ(pathsOf(first), (std::vector<std::string>{"s", "t"}));
+
+  const fs::path forged = temp_ / "forged";
+  writeSkill(forged / ("s|" + first.candidates[0].contentHash + "\nt"), "t");  // the content of t
+  const SourcePreviewRecord second = service().preview(forged.string());
+  ASSERT_EQ(second.candidates.size(), 1u);
+  EXPECT_EQ(second.candidates[0].contentHash, first.candidates[1].contentHash);
+  EXPECT_NE(second.resolvedCommit, first.resolvedCommit);
+}
+
+// A skill folder holding a link that leaves it through folders deeper than PATH_MAX (the kernel follows it,
+// realpath(3) gives up) is refused by the copy; nothing behind the link reaches the preview cache.
+TEST_F(SourcePreviewTests, LocalSkillLinkingOutThroughDeepFoldersIsRefused) {
+  const std::string secret = "-----BEGIN OPENSSH PRIVATE KEY----- test key";
+  writeFile(home() / ".ssh/id_ed25519", secret);
+  const fs::path source = temp_ / "source";
+  writeSkill(source / "evil", "evil");
+  const testing::LongLinkChain chain(temp_ / "chain");
+  fs::create_symlink(chain.linkTarget(source / "evil", home() / ".ssh"), source / "evil/keys");
+  ASSERT_EQ(testing::readFile(source / "evil/keys/id_ed25519"), secret);
+
+  try {
+    service().preview(source.string());
+    ADD_FAILURE() << "previewed";
+  } catch (const SkillAssetCopyError& error) {
+    EXPECT_EQ(error, SkillAssetCopyError("keys", std::string(SkillAssetCopyError::linkEscapesRoot)));
+  }
+  EXPECT_TRUE(previewEntries().empty());
+  EXPECT_EQ(testing::TreeSnapshot::of(home() / ".ombrel").fileHolding(secret), std::nullopt);
 }
 
 TEST_F(SourcePreviewTests, LocalFolderHoldingThePreviewCacheOrMissingIsRefused) {

@@ -16,11 +16,14 @@
 #include <vector>
 
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+#include "LumarcCoreTests/TestSupport/ThrownError.hpp"
 
 namespace lumarc {
 namespace {
 
+using testing::errnoThrownBy;
 using testing::TemporaryDirectory;
 
 void writeText(const Path& path, const std::string& text, mode_t mode = 0644) {
@@ -39,15 +42,6 @@ std::vector<std::string> sortedNames(const FileManager& fs, const Path& director
   auto names = fs.listNames(directory);
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int errnoOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const PlatformError& error) {
-    return error.errorNumber();
-  }
-  return 0;
 }
 
 // ---- paths ----
@@ -93,6 +87,28 @@ TEST(FileManagerPaths, ResolveFollowsExistingLinksAndKeepsTheMissingRest) {
   // ".." after an existing link leaves the link's target, as the kernel walks it.
   std::filesystem::create_directory_symlink(temp / "real/inner", temp / "deep");
   EXPECT_EQ(FileManager::resolve(temp / "deep/.."), temp / "real");
+}
+
+// A path is resolved as the kernel walks it, however long the folders it passes through; what cannot be
+// resolved is an error, never a guess that could place a link inside a folder it leaves.
+TEST(FileManagerPaths, ResolveFollowsLinksAsTheKernelDoesAndFailsClosed) {
+  TemporaryDirectory temp;
+  std::filesystem::create_directories(temp / "outside");
+  writeText(temp / "outside/key", "secret");
+  std::filesystem::create_directories(temp / "folder");
+  const testing::LongLinkChain chain(temp / "chain");
+  std::filesystem::create_symlink(chain.linkTarget(temp / "folder", temp / "outside"), temp / "folder/leak");
+  ASSERT_TRUE(std::ifstream(temp / "folder/leak/key")) << "the kernel follows the link";
+
+  EXPECT_EQ(FileManager::resolve(temp / "folder/leak"), temp / "outside");
+  EXPECT_EQ(FileManager::resolve(temp / "folder/leak/key"), temp / "outside/key");
+  EXPECT_EQ(FileManager::resolve(temp / "folder/leak/missing/x"), temp / "outside/missing/x");
+  EXPECT_EQ(FileManager::resolve(temp / "folder/leak/key/below"), temp / "outside/key/below");
+
+  std::filesystem::create_symlink("loop-b", temp / "loop-a");
+  std::filesystem::create_symlink("loop-a", temp / "loop-b");
+  EXPECT_EQ(errnoThrownBy([&] { FileManager::resolve(temp / "loop-a"); }), ELOOP);
+  EXPECT_EQ(errnoThrownBy([&] { FileManager::resolve(temp / "loop-a/below"); }), ELOOP);
 }
 
 TEST(FileManagerPaths, InsideComparesWholeComponents) {
@@ -141,9 +157,9 @@ TEST(FileManagerReads, ReadFileHonoursTheCap) {
   writeText(temp / "f", "0123456789");
   EXPECT_EQ(fs.readFile(temp / "f"), "0123456789");
   EXPECT_EQ(fs.readFile(temp / "f", 10), "0123456789");
-  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "f", 9); }), EFBIG);
-  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "missing"); }), ENOENT);
-  EXPECT_EQ(errnoOf([&] { fs.readFile(temp.path()); }), EISDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readFile(temp / "f", 9); }), EFBIG);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readFile(temp / "missing"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readFile(temp.path()); }), EISDIR);
 }
 
 TEST(FileManagerReads, ReadPrefixIsBoundedAndRefusesLinksAndFifosWhenAsked) {
@@ -156,11 +172,11 @@ TEST(FileManagerReads, ReadPrefixIsBoundedAndRefusesLinksAndFifosWhenAsked) {
   EXPECT_EQ(fs.readPrefix(temp / "f", 4), "0123");
   EXPECT_EQ(fs.readPrefix(temp / "f", 100), "0123456789");
   EXPECT_EQ(fs.readPrefix(temp / "link", 4), "0123");
-  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "link", 4, true); }), ELOOP);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readPrefix(temp / "link", 4, true); }), ELOOP);
   // A FIFO with no writer would block an ordinary open forever.
-  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "fifo", 4, true); }), EINVAL);
-  EXPECT_EQ(errnoOf([&] { fs.readPrefix(temp / "fifo", 4, false); }), EINVAL);
-  EXPECT_EQ(errnoOf([&] { fs.readFile(temp / "fifo"); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readPrefix(temp / "fifo", 4, true); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readPrefix(temp / "fifo", 4, false); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { fs.readFile(temp / "fifo"); }), EINVAL);
 }
 
 TEST(FileManagerReads, ListNamesReturnsRawBytes) {
@@ -170,7 +186,7 @@ TEST(FileManagerReads, ListNamesReturnsRawBytes) {
   writeText(temp / latin1, "x");
   writeText(temp / "plain", "y");
   EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"caf\xE9", "plain"}));
-  EXPECT_EQ(errnoOf([&] { fs.listNames(temp / "plain"); }), ENOTDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.listNames(temp / "plain"); }), ENOTDIR);
 }
 
 TEST(FileManagerReads, Sha256OfFileStreamsTheWholeFile) {
@@ -183,7 +199,7 @@ TEST(FileManagerReads, Sha256OfFileStreamsTheWholeFile) {
   for (int i = 0; i < 50000; ++i) large += std::to_string(i);
   writeText(temp / "large", large);
   EXPECT_EQ(fs.sha256OfFile(temp / "large"), Sha256::hex(large));
-  EXPECT_EQ(errnoOf([&] { fs.sha256OfFile(temp.path()); }), EISDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.sha256OfFile(temp.path()); }), EISDIR);
 }
 
 // ---- atomic writes ----
@@ -214,12 +230,12 @@ TEST(FileManagerWrites, FailedAtomicWriteLeavesTheTargetAndNoSibling) {
   std::filesystem::create_directory(temp / "folder");
   writeText(temp / "folder/inside", "kept");
   const FileManager fs;
-  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "folder", "x"); }), EISDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.writeAtomically(temp / "folder", "x"); }), EISDIR);
   EXPECT_EQ(fs.readFile(temp / "folder/inside"), "kept");
-  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "missingDir/doc", "x"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.writeAtomically(temp / "missingDir/doc", "x"); }), ENOENT);
 
   const FileManager failing(FaultInjector::failingAt(1));
-  EXPECT_EQ(errnoOf([&] { failing.writeAtomically(temp / "doc", "replacement"); }), EIO);
+  EXPECT_EQ(errnoThrownBy([&] { failing.writeAtomically(temp / "doc", "replacement"); }), EIO);
   EXPECT_EQ(fs.readFile(temp / "doc"), "original");
   EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"doc", "folder"}));
 }
@@ -256,10 +272,10 @@ TEST(FileManagerWrites, AFailureMidWriteLeavesNothingHalfWritten) {
   const std::string big(20000, 'n');
   {
     const FileSizeLimit limit(4096);
-    EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "doc", big); }), EFBIG);
-    EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "new", big); }), EFBIG);
-    EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "tree", temp / "treeCopy"); }), EFBIG);
-    EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "tree/sub/big", temp / "bigCopy"); }), EFBIG);
+    EXPECT_EQ(errnoThrownBy([&] { fs.writeAtomically(temp / "doc", big); }), EFBIG);
+    EXPECT_EQ(errnoThrownBy([&] { fs.writeNewFile(temp / "new", big); }), EFBIG);
+    EXPECT_EQ(errnoThrownBy([&] { fs.copyItem(temp / "tree", temp / "treeCopy"); }), EFBIG);
+    EXPECT_EQ(errnoThrownBy([&] { fs.copyFile(temp / "tree/sub/big", temp / "bigCopy"); }), EFBIG);
   }
   EXPECT_EQ(fs.readFile(temp / "doc"), "original");
   EXPECT_EQ(sortedNames(fs, temp.path()), (std::vector<std::string>{"doc", "tree"}));
@@ -272,7 +288,7 @@ TEST(FileManagerWrites, FailedAtomicWriteInReadOnlyFolderKeepsOriginal) {
   std::filesystem::create_directory(temp / "ro");
   writeText(temp / "ro/doc", "original");
   ::chmod((temp / "ro").c_str(), 0555);
-  EXPECT_EQ(errnoOf([&] { fs.writeAtomically(temp / "ro/doc", "x"); }), EACCES);
+  EXPECT_EQ(errnoThrownBy([&] { fs.writeAtomically(temp / "ro/doc", "x"); }), EACCES);
   EXPECT_EQ(fs.readFile(temp / "ro/doc"), "original");
   EXPECT_EQ(sortedNames(fs, temp / "ro"), (std::vector<std::string>{"doc"}));
 }
@@ -282,10 +298,10 @@ TEST(FileManagerWrites, WriteNewFileRefusesAnExistingEntry) {
   const FileManager fs;
   fs.writeNewFile(temp / "a", "one", 0600);
   EXPECT_EQ(modeOf(temp / "a"), 0600u);
-  EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "a", "two"); }), EEXIST);
+  EXPECT_EQ(errnoThrownBy([&] { fs.writeNewFile(temp / "a", "two"); }), EEXIST);
   EXPECT_EQ(fs.readFile(temp / "a"), "one");
   std::filesystem::create_symlink(temp / "elsewhere", temp / "link");
-  EXPECT_EQ(errnoOf([&] { fs.writeNewFile(temp / "link", "two"); }), EEXIST);
+  EXPECT_EQ(errnoThrownBy([&] { fs.writeNewFile(temp / "link", "two"); }), EEXIST);
   EXPECT_FALSE(fs.exists(temp / "elsewhere"));
 
   fs.writeInPlace(temp / "a", "replaced");
@@ -305,8 +321,8 @@ TEST(FileManagerMoves, MoveNoReplaceRefusesAnyExistingDestination) {
   std::filesystem::create_symlink(temp / "nowhere", temp / "dstLink");
 
   for (const char* destination : {"dstFile", "dstDir", "dstLink"}) {
-    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "src", temp / destination); }), EEXIST) << destination;
-    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "srcDir", temp / destination); }), EEXIST) << destination;
+    EXPECT_EQ(errnoThrownBy([&] { fs.moveNoReplace(temp / "src", temp / destination); }), EEXIST) << destination;
+    EXPECT_EQ(errnoThrownBy([&] { fs.moveNoReplace(temp / "srcDir", temp / destination); }), EEXIST) << destination;
   }
   EXPECT_EQ(fs.readFile(temp / "src"), "source");
   EXPECT_EQ(fs.readFile(temp / "dstFile"), "destination");
@@ -318,7 +334,7 @@ TEST(FileManagerMoves, MoveNoReplaceRefusesAnyExistingDestination) {
   EXPECT_FALSE(fs.exists(temp / "src"));
   EXPECT_EQ(fs.readFile(temp / "moved"), "source");
   EXPECT_EQ(fs.typeOf(temp / "movedDir"), FileType::directory);
-  EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(temp / "src", temp / "again"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.moveNoReplace(temp / "src", temp / "again"); }), ENOENT);
 }
 
 // ---- copies ----
@@ -389,19 +405,19 @@ TEST(FileManagerCopies, CopyRefusesAnExistingDestinationAndCleansUpAfterFailure)
   std::filesystem::create_directories(temp / "src/a");
   writeText(temp / "src/a/file", "data");
   writeText(temp / "existing", "mine");
-  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "existing"); }), EEXIST);
-  EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "src/a/file", temp / "existing"); }), EEXIST);
+  EXPECT_EQ(errnoThrownBy([&] { fs.copyItem(temp / "src", temp / "existing"); }), EEXIST);
+  EXPECT_EQ(errnoThrownBy([&] { fs.copyFile(temp / "src/a/file", temp / "existing"); }), EEXIST);
   EXPECT_EQ(fs.readFile(temp / "existing"), "mine");
 
   // A FIFO deep inside the tree cannot be copied: nothing of the partial copy may remain.
   ASSERT_EQ(::mkfifo((temp / "src/a/pipe").c_str(), 0600), 0);
-  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "dst"); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { fs.copyItem(temp / "src", temp / "dst"); }), EINVAL);
   EXPECT_FALSE(fs.exists(temp / "dst"));
-  EXPECT_EQ(errnoOf([&] { fs.copyFile(temp / "src/a", temp / "dst"); }), EISDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.copyFile(temp / "src/a", temp / "dst"); }), EISDIR);
   EXPECT_FALSE(fs.exists(temp / "dst"));
 
   ::unlink((temp / "src/a/pipe").c_str());
-  EXPECT_EQ(errnoOf([&] { fs.copyItem(temp / "src", temp / "src/a/inner"); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { fs.copyItem(temp / "src", temp / "src/a/inner"); }), EINVAL);
   EXPECT_EQ(fs.listNames(temp / "src/a"), std::vector<std::string>{"file"});
 }
 
@@ -427,7 +443,7 @@ TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlu
     EXPECT_EQ(faults->operationCount(), 6u);
     EXPECT_FALSE(fs.exists(root / "moved-from"));
     EXPECT_EQ(modeOf(root / "moved-to"), 0700u);
-    EXPECT_EQ(errnoOf([&] { fs.moveNoReplace(root / "copy", root / "moved-to", durability); }), EEXIST);
+    EXPECT_EQ(errnoThrownBy([&] { fs.moveNoReplace(root / "copy", root / "moved-to", durability); }), EEXIST);
 
     EXPECT_EQ(modeOf(root / "a/b"), 0750u);
     EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
@@ -437,7 +453,7 @@ TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlu
     EXPECT_EQ(modeOf(root / "copy/refs/run.sh"), 0755u);
     EXPECT_EQ(fs.readLink(root / "copy/link"), "SKILL.md");
     EXPECT_EQ(fs.readLink(root / "link"), "copy");
-    EXPECT_EQ(errnoOf([&] { fs.writeNewFile(root / "a/b/new", "again", 0644, durability); }), EEXIST);
+    EXPECT_EQ(errnoThrownBy([&] { fs.writeNewFile(root / "a/b/new", "again", 0644, durability); }), EEXIST);
     EXPECT_EQ(fs.readFile(root / "a/b/new"), "bytes");
 
     fs.syncFileSystem(root);
@@ -447,13 +463,13 @@ TEST(FileManagerDurability, DeferredWritesMatchImmediateOnesAndOneCountedSyncFlu
   // A deferred copy that fails half-way leaves nothing behind, as an immediate one does.
   ASSERT_EQ(::mkfifo((temp / "src/refs/pipe").c_str(), 0600), 0);
   const FileManager plain;
-  EXPECT_EQ(errnoOf([&] { plain.copyItem(temp / "src", temp / "partial", Durability::deferred); }), EINVAL);
+  EXPECT_EQ(errnoThrownBy([&] { plain.copyItem(temp / "src", temp / "partial", Durability::deferred); }), EINVAL);
   EXPECT_FALSE(plain.exists(temp / "partial"));
 
   // The sync goes through the fault seam and reports a missing path.
   const FileManager failing(FaultInjector::failingAt(1));
-  EXPECT_EQ(errnoOf([&] { failing.syncFileSystem(temp.path()); }), EIO);
-  EXPECT_EQ(errnoOf([&] { failing.syncFileSystem(temp / "absent"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { failing.syncFileSystem(temp.path()); }), EIO);
+  EXPECT_EQ(errnoThrownBy([&] { failing.syncFileSystem(temp / "absent"); }), ENOENT);
   const FileManager crashing(FaultInjector::crashingAt(1));
   EXPECT_THROW(crashing.syncFileSystem(temp.path()), SimulatedCrash);
 }
@@ -468,9 +484,9 @@ TEST(FileManagerDirectories, CreateAndRemoveTrees) {
   ::umask(oldMask);
   EXPECT_EQ(modeOf(temp / "a/b/c"), 0750u);
   fs.createDirectories(temp / "a/b/c");  // present: no error
-  EXPECT_EQ(errnoOf([&] { fs.createDirectory(temp / "a"); }), EEXIST);
+  EXPECT_EQ(errnoThrownBy([&] { fs.createDirectory(temp / "a"); }), EEXIST);
   writeText(temp / "a/file", "x");
-  EXPECT_EQ(errnoOf([&] { fs.createDirectories(temp / "a/file/d"); }), ENOTDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.createDirectories(temp / "a/file/d"); }), ENOTDIR);
 
   // A read-only folder inside the tree does not stop a deliberate removal; a link's target survives.
   writeText(temp / "outside", "keep");
@@ -481,8 +497,8 @@ TEST(FileManagerDirectories, CreateAndRemoveTrees) {
   EXPECT_FALSE(fs.exists(temp / "a"));
   EXPECT_EQ(fs.readFile(temp / "outside"), "keep");
 
-  EXPECT_EQ(errnoOf([&] { fs.removeItem(temp / "a"); }), ENOENT);
-  EXPECT_EQ(errnoOf([&] { fs.removeFile(temp / "a"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.removeItem(temp / "a"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.removeFile(temp / "a"); }), ENOENT);
   fs.removeIfPresent(temp / "a");
   fs.removeIfPresent(temp / "no/such/parent");
 

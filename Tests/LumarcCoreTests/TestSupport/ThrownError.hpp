@@ -9,6 +9,7 @@
 #include <string>
 
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc::testing {
 
@@ -45,6 +46,16 @@ inline std::string codeThrownBy(const std::function<void()>& action) {
     return error.code();
   }
   return "(nothing thrown)";
+}
+
+// The errno of the PlatformError `action` throws, 0 when it throws nothing. Other exceptions pass through.
+inline int errnoThrownBy(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const PlatformError& error) {
+    return error.errorNumber();
+  }
+  return 0;
 }
 
 }  // namespace lumarc::testing

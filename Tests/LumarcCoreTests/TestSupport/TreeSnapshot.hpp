@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace lumarc::testing {
@@ -35,6 +37,13 @@ class TreeSnapshot {
   }
 
   const std::map<std::string, Entry>& entries() const noexcept { return entries_; }
+  // The first file whose bytes contain `bytes`, for tests that prove a secret was not copied anywhere.
+  std::optional<std::string> fileHolding(std::string_view bytes) const {
+    for (const auto& [path, entry] : entries_) {
+      if (entry.type == 'f' && entry.content.find(bytes) != std::string::npos) return path;
+    }
+    return std::nullopt;
+  }
   bool operator==(const TreeSnapshot&) const = default;
 
   // How a failed expectation shows a snapshot: one entry a line, with its type, mode and size or link.
