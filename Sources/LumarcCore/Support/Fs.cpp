@@ -26,6 +26,20 @@ FileType typeFromMode(mode_t mode) noexcept {
   return FileType::other;
 }
 
+FileInfo infoFrom(const struct stat& st) {
+  FileInfo info;
+  info.type = typeFromMode(st.st_mode);
+  info.permissions = st.st_mode & 07777;
+  info.size = static_cast<std::int64_t>(st.st_size);
+  info.modificationSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.modificationNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.changeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
+  info.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
+  info.device = st.st_dev;
+  info.inode = st.st_ino;
+  return info;
+}
+
 Path parentOf(const Path& path) {
   if (path == "/") return path;
   Path parent = path.parent_path();
@@ -161,20 +175,6 @@ std::string readUpTo(int fd, std::optional<std::uint64_t> limit, std::uint64_t s
     bytes.append(buffer.data(), static_cast<std::size_t>(got));
   }
   return bytes;
-}
-
-FileInfo infoFrom(const struct stat& st) {
-  FileInfo info;
-  info.type = typeFromMode(st.st_mode);
-  info.permissions = st.st_mode & 07777;
-  info.size = static_cast<std::int64_t>(st.st_size);
-  info.modificationSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-  info.modificationNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
-  info.changeSeconds = static_cast<std::int64_t>(st.st_ctim.tv_sec);
-  info.changeNanoseconds = static_cast<std::int64_t>(st.st_ctim.tv_nsec);
-  info.device = st.st_dev;
-  info.inode = st.st_ino;
-  return info;
 }
 
 FileInfo statOrMissing(const Path& path, bool followLinks) {
