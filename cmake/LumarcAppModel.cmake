@@ -25,7 +25,7 @@ lumarc_add_test_target(LumarcAppTests OWN_MAIN
   LIBRARIES LumarcAppModel Qt6::Test
   ENVIRONMENT HOME=${LUMARC_TEST_HOME} LUMARC_HOME=${LUMARC_TEST_HOME}
               CODEX_HOME=${LUMARC_TEST_HOME}/.codex CLAUDE_CONFIG_DIR=${LUMARC_TEST_HOME}/.claude
-              QT_QPA_PLATFORM=offscreen TZ=UTC)
+              XDG_CONFIG_HOME=${LUMARC_TEST_HOME}/.config QT_QPA_PLATFORM=offscreen TZ=UTC)
 set_target_properties(LumarcAppTests PROPERTIES AUTOMOC ON)
 # The key lint reads the sources it checks from the source tree.
 target_compile_definitions(LumarcAppTests PRIVATE LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
