@@ -12,6 +12,17 @@ set_target_properties(LumarcAppModel PROPERTIES AUTOMOC ON)
 target_include_directories(LumarcAppModel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Sources)
 target_include_directories(LumarcAppModel BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ModelWithoutWidgets)
 target_link_libraries(LumarcAppModel PUBLIC LumarcCore Qt6::Core Qt6::Concurrent)
+
+# What the program knows about its own build. All empty by default: a self-built program shows em dashes for
+# its version and says that online updates are not enabled. A release build sets all four.
+set(LUMARC_VERSION "" CACHE STRING "Version shown in the settings page, e.g. 1.2.0")
+set(LUMARC_BUILD_NUMBER "" CACHE STRING "Build number: a whole number above 0 that grows with every release")
+set(LUMARC_UPDATE_FEED_URL "" CACHE STRING "https address of the signed update feed")
+set(LUMARC_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the feed's 32-byte Ed25519 public key")
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/BuildInformation.cpp
+  PROPERTIES COMPILE_DEFINITIONS
+  "LUMARC_VERSION=\"${LUMARC_VERSION}\";LUMARC_BUILD_NUMBER=\"${LUMARC_BUILD_NUMBER}\";LUMARC_UPDATE_FEED_URL=\"${LUMARC_UPDATE_FEED_URL}\";LUMARC_UPDATE_PUBLIC_KEY=\"${LUMARC_UPDATE_PUBLIC_KEY}\"")
+
 # The translation table travels inside the library; TranslationTable registers it by this name.
 qt_add_resources(LumarcAppModel "LumarcAppModel"
   PREFIX "/App"
