@@ -5,8 +5,11 @@
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Concurrent Test)
 
+# The headers are listed too, so that AUTOMOC finds a QObject declared in a header without a source of its
+# own (an interface).
 file(GLOB_RECURSE LUMARC_APP_MODEL_SOURCES CONFIGURE_DEPENDS
-  ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/*.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/*.hpp)
 add_library(LumarcAppModel STATIC ${LUMARC_APP_MODEL_SOURCES})
 set_target_properties(LumarcAppModel PROPERTIES AUTOMOC ON)
 target_include_directories(LumarcAppModel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Sources)
