@@ -14,8 +14,8 @@ namespace lumarc {
 
 enum class AppAppearance { system, light, dark };
 
-inline constexpr std::array<AppAppearance, 3> kAllAppAppearances = {AppAppearance::system, AppAppearance::light,
-                                                                    AppAppearance::dark};
+inline constexpr std::array<AppAppearance, 3> kAllAppAppearances = {
+    AppAppearance::system, AppAppearance::light, AppAppearance::dark};
 
 std::string_view toString(AppAppearance appearance) noexcept;
 std::optional<AppAppearance> parseAppAppearance(std::string_view rawValue);

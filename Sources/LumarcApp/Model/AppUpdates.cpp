@@ -44,8 +44,8 @@ void AppUpdates::subscribe() {
   // triggered it and reports from another thread arrive here in order.
   connect(updater_.get(), &Updater::canCheckForUpdatesChanged, this, &AppUpdates::setCanCheckForUpdates,
           Qt::QueuedConnection);
-  connect(updater_.get(), &Updater::automaticallyChecksForUpdatesChanged, this, &AppUpdates::setAutomaticallyChecks,
-          Qt::QueuedConnection);
+  connect(updater_.get(), &Updater::automaticallyChecksForUpdatesChanged, this,
+          &AppUpdates::setAutomaticallyChecks, Qt::QueuedConnection);
   connect(updater_.get(), &Updater::statusChanged, this, &AppUpdates::setUpdateStatus, Qt::QueuedConnection);
   setCanCheckForUpdates(updater_->canCheckForUpdates());
   setAutomaticallyChecks(updater_->automaticallyChecksForUpdates());

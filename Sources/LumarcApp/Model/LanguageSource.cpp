@@ -1,8 +1,8 @@
 #include "LumarcApp/Model/LanguageSource.hpp"
 
 #include <cassert>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 namespace lumarc {
 

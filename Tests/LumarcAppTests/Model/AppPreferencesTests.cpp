@@ -87,9 +87,9 @@ TEST(AppPreferences, TheDefaultSettingsFileLiesInTheUsersConfigurationFolder) {
     AppPreferences preferences(openApplicationSettings());
     preferences.setLanguage(AppLanguage::chinese);
   }
-  const auto stored = QSettings(QString::fromStdString((configuration / "Lumarc/Lumarc.ini").string()),
-                                QSettings::IniFormat)
-                          .value(AppPreferences::languageKey);
+  const auto stored =
+      QSettings(QString::fromStdString((configuration / "Lumarc/Lumarc.ini").string()), QSettings::IniFormat)
+          .value(AppPreferences::languageKey);
   EXPECT_EQ(stored, u"zh-Hans"_s);
 }
 

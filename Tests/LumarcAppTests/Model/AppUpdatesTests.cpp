@@ -129,8 +129,9 @@ TEST(AppUpdates, ReportsFromAnotherThreadArriveOnTheControllersThread) {
   Harness harness(kConfigured);
   AppUpdates& updates = *harness.updates;
   QThread* seenOn = nullptr;
-  QObject::connect(&updates, &AppUpdates::canCheckForUpdatesChanged, &updates,
-                   [&] { seenOn = QThread::currentThread(); }, Qt::DirectConnection);
+  QObject::connect(
+      &updates, &AppUpdates::canCheckForUpdatesChanged, &updates, [&] { seenOn = QThread::currentThread(); },
+      Qt::DirectConnection);
   std::thread worker([&] { harness.fake->reportCanCheck(true); });
   worker.join();
   deliverQueuedReports();
@@ -167,10 +168,10 @@ TEST(AppUpdates, PassesRequestsOnOnlyWhenReady) {
 TEST(AppUpdates, MirrorsTheStateOfTheLastCheck) {
   Harness harness(kConfigured);
   QSignalSpy spy(harness.updates.get(), &AppUpdates::updateStatusChanged);
-  const UpdateStatus available{UpdateStage::available,
-                               UpdateOffer{u"1.3.0"_s, 43, QUrl(u"https://updates.example.com/a.tar.gz"_s), 10,
-                                           std::string(64, 'a')},
-                               LocalizedText(u"发现新版本 %@，可以安装。"_s, {u"1.3.0"_s}), true};
+  const UpdateStatus available{
+      UpdateStage::available,
+      UpdateOffer{u"1.3.0"_s, 43, QUrl(u"https://updates.example.com/a.tar.gz"_s), 10, std::string(64, 'a')},
+      LocalizedText(u"发现新版本 %@，可以安装。"_s, {u"1.3.0"_s}), true};
   emit harness.fake->statusChanged(available);
   deliverQueuedReports();
   EXPECT_EQ(harness.updates->updateStatus(), available);
@@ -184,14 +185,16 @@ struct VersionCase {
 
 TEST(AppUpdates, TheVersionLineShowsADashForWhatIsMissing) {
   const std::vector<VersionCase> cases = {
-      {{{BuildInformation::versionKey, u"1.2.0"_s}, {BuildInformation::buildNumberKey, u"42"_s}}, u"1.2.0 (42)"_s},
+      {{{BuildInformation::versionKey, u"1.2.0"_s}, {BuildInformation::buildNumberKey, u"42"_s}},
+       u"1.2.0 (42)"_s},
       {{}, u"— (—)"_s},
       {{{BuildInformation::versionKey, u"1.2.0"_s}}, u"1.2.0 (—)"_s},
       {{{BuildInformation::versionKey, 12}, {BuildInformation::buildNumberKey, u"42"_s}}, u"— (42)"_s},
   };
   for (const VersionCase& test : cases) {
     EXPECT_EQ(AppUpdates::versionLine(test.info), test.line);
-    const AppUpdates updates(test.info, [](const UpdateConfiguration&) { return std::unique_ptr<Updater>(); });
+    const AppUpdates updates(test.info,
+                             [](const UpdateConfiguration&) { return std::unique_ptr<Updater>(); });
     EXPECT_EQ(updates.version(), test.line);
   }
 }

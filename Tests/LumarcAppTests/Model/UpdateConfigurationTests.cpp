@@ -37,7 +37,8 @@ TEST(UpdateConfiguration, AcceptsOnlyAWellFormedHttpsAddressAndA32ByteKey) {
   const std::vector<InfoCase> cases = {
       {"both well formed", withAddress(kGoodAddress), true},
       {"the scheme in capitals", withAddress(u"HTTPS://updates.example.com/feed.json"_s), true},
-      {"a port and a query", withAddress(u"https://updates.example.com:8443/feed.json?channel=stable"_s), true},
+      {"a port and a query", withAddress(u"https://updates.example.com:8443/feed.json?channel=stable"_s),
+       true},
       {"no entries at all", {}, false},
       {"no address", {{kKey, kGoodKey}}, false},
       {"an address that is a number", withAddress(42), false},
