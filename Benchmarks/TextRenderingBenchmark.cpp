@@ -32,7 +32,8 @@ double seconds(std::chrono::steady_clock::duration duration) {
 }
 
 void renderAgainstLookups(benchmark::State& state, AppLanguage choice) {
-  LanguageSource::setChoice(choice);
+  const FixedLanguageChoice chosen(choice);
+  const LanguageSource::Following following = LanguageSource::follow(chosen);
   LanguageSource::setPreferredLanguages(
       choice == AppLanguage::system ? std::nullopt : std::optional<QStringList>(QStringList{}));
   const std::vector<LocalizedText> texts = textsOfTheTable();
@@ -52,7 +53,6 @@ void renderAgainstLookups(benchmark::State& state, AppLanguage choice) {
   state.counters["render_us_per_text"] =
       renderSeconds * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(texts.size()));
   state.counters["ratio"] = lookupSeconds > 0 ? renderSeconds / lookupSeconds : 0;
-  LanguageSource::setChoice(AppLanguage::system);
   LanguageSource::setPreferredLanguages(std::nullopt);
 }
 

@@ -2,8 +2,9 @@
 
 // The text layer every page draws through. Texts are Chinese keys; in English they are looked up in the
 // application's English table (TranslationTable::english()), falling back to the key. No caller in the
-// application passes a language: the choice held by LanguageSource decides, resolved against the platform's
-// preferred languages on every call, so a change of either shows at the next rendering.
+// application passes a language: the choice LanguageSource follows (the application's preferences) decides,
+// resolved against the platform's preferred languages on every call, so a change of either shows at the next
+// rendering.
 //
 //   text(key)          the string to show for a fixed label or a word that comes from data
 //   tr(text)           a LocalizedText rendered (see Translator for the slot rule)

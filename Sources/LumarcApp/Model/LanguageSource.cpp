@@ -1,14 +1,18 @@
 #include "LumarcApp/Model/LanguageSource.hpp"
 
+#include <cassert>
 #include <mutex>
+#include <utility>
 
 namespace lumarc {
 
 namespace {
 
+// Guarded, so that a text rendered on a background thread sees a whole value and a holder that stops being
+// followed is never read afterwards.
 struct LanguageState {
   std::mutex mutex;
-  AppLanguage choice = AppLanguage::system;
+  const LanguageChoice* followed = nullptr;
   std::optional<QStringList> preferredLanguages;
 };
 
@@ -19,14 +23,21 @@ LanguageState& state() {
 
 }  // namespace
 
-AppLanguage LanguageSource::choice() {
+LanguageSource::Following LanguageSource::follow(const LanguageChoice& holder) {
   std::lock_guard lock(state().mutex);
-  return state().choice;
+  const LanguageChoice* previous = std::exchange(state().followed, &holder);
+  return Following(&holder, previous);
 }
 
-void LanguageSource::setChoice(AppLanguage choice) {
+LanguageSource::Following::~Following() {
   std::lock_guard lock(state().mutex);
-  state().choice = choice;
+  assert(state().followed == followed_ && "language followings must end in reverse order");
+  state().followed = previous_;
+}
+
+AppLanguage LanguageSource::choice() {
+  std::lock_guard lock(state().mutex);
+  return state().followed != nullptr ? state().followed->language() : AppLanguage::system;
 }
 
 QStringList LanguageSource::preferredLanguages() {

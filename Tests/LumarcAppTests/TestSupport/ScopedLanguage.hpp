@@ -1,7 +1,8 @@
 #pragma once
 
-// Sets the language choice and the preferred-language list of the text layer for the life of the object and
-// puts the earlier ones back after; and inBothLanguages, what a rendering gives in Chinese and in English.
+// Makes the text layer follow a fixed language choice and a preferred-language list for the life of the
+// object, and puts the earlier choice and the platform's list back after; and inBothLanguages, what a
+// rendering gives in Chinese and in English.
 
 #include <QString>
 #include <QStringList>
@@ -16,19 +17,16 @@ namespace lumarc::testing {
 class ScopedLanguage {
  public:
   explicit ScopedLanguage(AppLanguage choice, std::optional<QStringList> preferredLanguages = QStringList{})
-      : savedChoice_(LanguageSource::choice()) {
-    LanguageSource::setChoice(choice);
+      : choice_(choice), following_(LanguageSource::follow(choice_)) {
     LanguageSource::setPreferredLanguages(std::move(preferredLanguages));
   }
-  ~ScopedLanguage() {
-    LanguageSource::setChoice(savedChoice_);
-    LanguageSource::setPreferredLanguages(std::nullopt);
-  }
+  ~ScopedLanguage() { LanguageSource::setPreferredLanguages(std::nullopt); }
   ScopedLanguage(const ScopedLanguage&) = delete;
   ScopedLanguage& operator=(const ScopedLanguage&) = delete;
 
  private:
-  AppLanguage savedChoice_;
+  FixedLanguageChoice choice_;
+  LanguageSource::Following following_;
 };
 
 struct InBothLanguages {
