@@ -33,10 +33,7 @@ struct SearchPage {
     column->addWidget(elsewhere);
     QObject::connect(&model, &FakeQueryModel::queryChanged, field, &SkillSearchField::setQuery);
     QObject::connect(field, &SkillSearchField::queryEdited, &model, &FakeQueryModel::updateQuery);
-    window.resize(480, 120);
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(testing::showActive(window, {480, 120}));
     elsewhere->setFocus();
   }
 

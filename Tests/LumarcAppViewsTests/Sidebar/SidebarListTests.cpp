@@ -30,10 +30,7 @@ struct Sidebar {
     column->addWidget(list);
     QObject::connect(&model, &FakeSectionModel::sectionChanged, list, &SidebarList::setSection);
     QObject::connect(list, &SidebarList::sectionChosen, &model, &FakeSectionModel::setSection);
-    window.resize(320, 700);
-    window.show();
-    window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_TRUE(testing::showActive(window, {320, 700}));
   }
 
   QRect rowRect(int row) const { return list->visualRect(list->model()->index(row, 0)); }

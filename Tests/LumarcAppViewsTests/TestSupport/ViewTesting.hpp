@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QTest>
 #include <QWidget>
 #include <cstdlib>
 #include <ostream>
@@ -39,6 +40,15 @@ class ScopedAppearance {
 
 inline const char* nameOf(ColorScheme scheme) {
   return scheme == ColorScheme::dark ? "dark" : "light";
+}
+
+// Shows the window at `size` and makes it the active one, as a user's window is: keyboard shortcuts and
+// focus work only there. False when the platform did not activate it.
+inline bool showActive(QWidget& window, QSize size) {
+  window.resize(size);
+  window.show();
+  window.activateWindow();
+  return QTest::qWaitForWindowActive(&window);
 }
 
 // What the widget draws now (its background included), as an image of device pixels.
