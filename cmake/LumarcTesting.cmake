@@ -1,11 +1,13 @@
 include(GoogleTest)
 
-# lumarc_add_test_target(<name> [OWN_MAIN] SOURCES ... LIBRARIES ... [ENVIRONMENT VAR=value ...])
+# lumarc_add_test_target(<name> [OWN_MAIN] SOURCES ... LIBRARIES ... [ENVIRONMENT VAR=value ...]
+#                        [UNSET VAR ...])
 # Declares a GoogleTest executable and registers its cases with ctest. The environment is set here,
-# never in test code, so every case starts from the same known state. OWN_MAIN: the sources bring their
-# own main() (one that creates the Qt application object first) instead of GoogleTest's.
+# never in test code, so every case starts from the same known state; UNSET names variables removed from
+# it. OWN_MAIN: the sources bring their own main() (one that creates the Qt application object first)
+# instead of GoogleTest's.
 function(lumarc_add_test_target name)
-  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "SOURCES;LIBRARIES;ENVIRONMENT;UNSET" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} GTest::gtest GTest::gmock)
   if(NOT ARG_OWN_MAIN)
@@ -20,5 +22,20 @@ function(lumarc_add_test_target name)
     LUMARC_TEST_SCRATCH_DIR="${CMAKE_BINARY_DIR}/test-scratch")
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    TEST_LIST ${name}_TESTS)
+  # The environment is set by a script that ctest runs after it has read the discovered tests: passed through
+  # gtest_discover_tests' PROPERTIES, a list of several variables is split into separate arguments and only
+  # the first variable arrives.
+  set(removed "")
+  foreach(variable IN LISTS ARG_UNSET)
+    list(APPEND removed "${variable}=unset:")
+  endforeach()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake")
+  file(WRITE "${script}"
+    "if(${name}_TESTS)\n"
+    "  set_tests_properties(\${${name}_TESTS} PROPERTIES\n"
+    "    ENVIRONMENT [==[${ARG_ENVIRONMENT}]==]\n"
+    "    ENVIRONMENT_MODIFICATION [==[${removed}]==])\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()

@@ -1,0 +1,52 @@
+#pragma once
+
+// One labelled value: the key in AppFont::secondary and the secondary colour, in a column exactly 88 wide
+// (a longer key wraps inside it, an empty one still takes the width, so the values of consecutive lines
+// start at the same place); 12 further on, the value in the primary colour, selectable. An ordinary value is
+// in AppFont::secondary and shows at most 2 lines, the second cut with an ellipsis; a monospaced value is in
+// AppFont::code and wraps over as many lines as it needs. Key and value share their first baseline; the rest
+// of the width stays empty. Texts are shown as passed (callers translate the key).
+
+#include <QString>
+#include <QWidget>
+
+namespace lumarc {
+
+class TokenLabel;
+
+class KeyValueLine : public QWidget {
+ public:
+  KeyValueLine(const QString& key, const QString& value, bool monospaced = false, QWidget* parent = nullptr);
+
+  void setTexts(const QString& key, const QString& value);
+  bool isMonospaced() const noexcept { return monospaced_; }
+  const QString& value() const noexcept { return value_; }
+
+  const TokenLabel& keyLabel() const noexcept { return *key_; }
+  const TokenLabel& valueLabel() const noexcept { return *valueLabel_; }
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  struct Placement {
+    QRect key;
+    QRect value;
+    QString shownValue;
+  };
+  Placement place(int width) const;
+  // Places the two labels for the current width; the value shown is the one fitted to that width.
+  void arrange();
+
+  bool monospaced_;
+  QString value_;
+  TokenLabel* key_;
+  TokenLabel* valueLabel_;
+};
+
+}  // namespace lumarc

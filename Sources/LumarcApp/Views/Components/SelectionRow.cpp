@@ -1,0 +1,48 @@
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+
+#include <QAccessible>
+#include <QPainter>
+
+#include "LumarcApp/Views/Components/ComponentAccessibility.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr qreal kRadius = 8;
+constexpr qreal kBorderWidth = 1;
+constexpr qreal kBorderOpacity = 0.28;
+
+}  // namespace
+
+void paintSelectionRow(QPainter& painter, const QRectF& rowRect, bool selected, ColorScheme scheme) {
+  if (!selected) return;
+  fillRounded(painter, rowRect, kRadius, AppColor::accentSoft.resolved(scheme));
+  QColor border = AppColor::accent.resolved(scheme);
+  border.setAlphaF(kBorderOpacity);
+  strokeRoundedInside(painter, rowRect, kRadius, kBorderWidth, border);
+}
+
+SelectionRow::SelectionRow(QWidget* parent) : QAbstractButton(parent) {
+  ensureComponentAccessibility();
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void SelectionRow::setSelected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+  QAccessible::State changed;
+  changed.selected = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  QAccessible::updateAccessibility(&event);
+}
+
+void SelectionRow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintSelectionRow(painter, QRectF(rect()), selected_, colorSchemeOf(palette()));
+}
+
+}  // namespace lumarc

@@ -1,0 +1,35 @@
+#pragma once
+
+// A short coloured state word: the text on one line in AppFont::metadata made semibold, in the tone's colour,
+// on the same colour at 10 % opacity filling a rounded rectangle (radius 6), padded 8 left and right and 4
+// top and bottom. Offered less width than it wants, it cuts the text at the end with an ellipsis; the
+// tooltip always holds the whole text. The text is shown as passed (callers translate it).
+
+#include <QString>
+#include <QWidget>
+
+#include "LumarcApp/Model/BadgeTone.hpp"
+
+namespace lumarc {
+
+class StatusBadge : public QWidget {
+ public:
+  StatusBadge(const QString& text, BadgeTone tone, QWidget* parent = nullptr);
+
+  const QString& text() const noexcept { return text_; }
+  BadgeTone tone() const noexcept { return tone_; }
+  void setText(const QString& text);
+  void setTone(BadgeTone tone);
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString text_;
+  BadgeTone tone_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,42 @@
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+
+#include <QPainter>
+
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr int kPadding = 20;
+constexpr int kSpacing = 14;
+constexpr qreal kRadius = 14;
+constexpr qreal kOutlineWidth = 1;
+constexpr qreal kEmphasisOutlineOpacity = 0.22;
+
+}  // namespace
+
+SurfaceCard::SurfaceCard(bool emphasis, QWidget* parent)
+    : QWidget(parent), emphasis_(emphasis), content_(new QVBoxLayout(this)) {
+  content_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  content_->setSpacing(kSpacing);
+  content_->setAlignment(Qt::AlignTop);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void SurfaceCard::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& colors = palette();
+  // The outline is centred on the card's edge, and the edge lies half a line inside the widget, so that the
+  // outer half of the line is drawn too: the line then lies wholly inside the widget.
+  const QRectF outer(rect());
+  const qreal inset = kOutlineWidth / 2;
+  fillRounded(painter, outer.adjusted(inset, inset, -inset, -inset), kRadius,
+              (emphasis_ ? AppColor::accentSoft : AppColor::surface).in(colors));
+  QColor outline = (emphasis_ ? AppColor::accent : AppColor::border).in(colors);
+  if (emphasis_) outline.setAlphaF(kEmphasisOutlineOpacity);
+  strokeRoundedInside(painter, outer, kRadius + inset, kOutlineWidth, outline);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,63 @@
+#pragma once
+
+// The window's colours. AppColor holds the nine named colours of the design system; SystemColor the few
+// standard colours the pages use besides them (secondary text, orange, red, the window background). Each is
+// a pair of opaque sRGB values, one per appearance, resolved when it is drawn, so the window follows a change
+// of appearance without being rebuilt.
+//
+//   AppColor::surface.resolved(ColorScheme::dark)   the dark value as a QColor
+//   AppColor::surface.in(widget.palette())          the value for the appearance the widget is drawn in
+//
+// AppColor::accent is the accent of the window (tint, focused field, selected and emphasised borders); it is
+// the same pair as AppColor::selection. AppColor::selection and AppColor::accentText share their light value
+// but not their dark one: they are two colours.
+//
+// All values are constants: nothing here is made at run time or changes.
+
+#include <QColor>
+#include <QPalette>
+#include <QRgb>
+
+#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Views/DesignSystem/ColorScheme.hpp"
+
+namespace lumarc {
+
+struct AdaptiveColor {
+  QRgb light;  // 0xRRGGBB
+  QRgb dark;
+
+  QColor resolved(ColorScheme scheme) const;
+  QColor in(const QPalette& palette) const { return resolved(colorSchemeOf(palette)); }
+
+  bool operator==(const AdaptiveColor&) const = default;
+};
+
+namespace AppColor {
+
+inline constexpr AdaptiveColor accent{0xA6472D, 0xDC896B};
+inline constexpr AdaptiveColor accentText{0xA6472D, 0xE6A48B};
+inline constexpr AdaptiveColor accentSoft{0xF7EAE3, 0x3C2C26};
+inline constexpr AdaptiveColor ink{0x302B26, 0xF1E9DF};
+inline constexpr AdaptiveColor surface{0xFFFDFA, 0x2B2927};
+inline constexpr AdaptiveColor border{0xE3DDD5, 0x47413C};
+inline constexpr AdaptiveColor positive{0x2D7050, 0x88C5A0};
+inline constexpr AdaptiveColor selection{0xA6472D, 0xDC896B};
+inline constexpr AdaptiveColor onSelection{0xFFFFFF, 0x302B26};
+
+}  // namespace AppColor
+
+namespace SystemColor {
+
+// Texts of the second rank: details, subtitles, keys of labelled values.
+inline constexpr AdaptiveColor secondary{0x7A726A, 0xA89F95};
+inline constexpr AdaptiveColor orange{0xFF9500, 0xFF9F0A};
+inline constexpr AdaptiveColor red{0xFF3B30, 0xFF453A};
+inline constexpr AdaptiveColor windowBackground{0xF4F0EA, 0x1F1D1B};
+
+}  // namespace SystemColor
+
+// The colour of a status badge's text; its background is the same colour at 10 % opacity.
+AdaptiveColor toneColor(BadgeTone tone);
+
+}  // namespace lumarc

@@ -1,0 +1,72 @@
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
+
+#include <QFontMetrics>
+#include <QStringList>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <vector>
+
+namespace lumarc {
+
+namespace {
+
+struct LineSpan {
+  int start;
+  int length;
+};
+
+// Where the lines of a text begin and end when wrapped into `width`; the text's line feeds must already be
+// line separators (asLaidOut), so that they end a line as they do in a label.
+std::vector<LineSpan> wrappedLines(const QString& laidOut, const QFont& font, int width) {
+  QTextLayout layout(laidOut, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  layout.setTextOption(option);
+  std::vector<LineSpan> lines;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    lines.push_back({line.textStart(), line.textLength()});
+  }
+  layout.endLayout();
+  return lines;
+}
+
+QString withoutTrailingSpace(QString line) {
+  while (!line.isEmpty() && (line.back().isSpace() || line.back() == QChar::LineSeparator)) line.chop(1);
+  return line;
+}
+
+QString asLaidOut(const QString& text) {
+  QString laidOut = text;
+  laidOut.replace(u'\n', QChar::LineSeparator);
+  return laidOut;
+}
+
+}  // namespace
+
+QString limitToLines(const QString& text, const QFont& font, int width, int maxLines) {
+  if (maxLines <= 0 || text.isEmpty()) return text;
+  const QString laidOut = asLaidOut(text);
+  const std::vector<LineSpan> lines = wrappedLines(laidOut, font, width);
+  if (static_cast<int>(lines.size()) <= maxLines) return text;
+
+  QStringList shown;
+  for (int index = 0; index + 1 < maxLines; ++index) {
+    shown << withoutTrailingSpace(laidOut.mid(lines[index].start, lines[index].length));
+  }
+  QString rest = laidOut.mid(lines[maxLines - 1].start);
+  rest.replace(QChar::LineSeparator, u' ');
+  shown << QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+  return shown.join(u'\n');
+}
+
+int wrappedHeight(const QString& text, const QFont& font, int width) {
+  if (text.isEmpty()) return 0;
+  // Whole line spacings: enough for the leading a text document adds between lines.
+  const auto lines = static_cast<int>(wrappedLines(asLaidOut(text), font, std::max(width, 1)).size());
+  return lines * QFontMetrics(font).lineSpacing();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,35 @@
+# The window's views: the design system, the shared components and the navigation, on Qt Widgets and Qt Svg
+# over the application model. The symbol images travel inside the library as a Qt resource (":/App/icons").
+
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg)
+
+file(GLOB_RECURSE LUMARC_APP_VIEW_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Views/*.cpp)
+add_library(LumarcAppViews STATIC ${LUMARC_APP_VIEW_SOURCES})
+set_target_properties(LumarcAppViews PROPERTIES AUTOMOC ON)
+target_link_libraries(LumarcAppViews PUBLIC LumarcAppModel Qt6::Widgets Qt6::Svg)
+
+file(GLOB LUMARC_APP_ICONS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons/*.svg)
+# Symbol registers the resource by this name.
+qt_add_resources(LumarcAppViews "LumarcAppViews"
+  PREFIX "/App/icons"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons
+  FILES ${LUMARC_APP_ICONS})
+
+# The view tests run in a QApplication on the offscreen platform, in Fusion with the application's own
+# palette and font; a platform theme or style chosen by the machine must not change what they draw.
+file(GLOB_RECURSE LUMARC_APP_VIEW_TEST_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/*.cpp)
+set(LUMARC_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
+lumarc_add_test_target(LumarcAppViewsTests OWN_MAIN
+  SOURCES ${LUMARC_APP_VIEW_TEST_SOURCES}
+  LIBRARIES LumarcAppViews Qt6::Test
+  ENVIRONMENT HOME=${LUMARC_TEST_HOME} LUMARC_HOME=${LUMARC_TEST_HOME}
+              CODEX_HOME=${LUMARC_TEST_HOME}/.codex CLAUDE_CONFIG_DIR=${LUMARC_TEST_HOME}/.claude
+              XDG_CONFIG_HOME=${LUMARC_TEST_HOME}/.config
+              QT_QPA_PLATFORM=offscreen TZ=UTC
+  UNSET QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI)
+set_target_properties(LumarcAppViewsTests PROPERTIES AUTOMOC ON)
+target_compile_definitions(LumarcAppViewsTests PRIVATE
+  LUMARC_SCREENSHOT_DIR="${LUMARC_SCREENSHOT_DIR}"
+  LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
