@@ -71,11 +71,17 @@ void BM_SidebarSectionChange(benchmark::State& state) {
 }
 
 void BM_SidebarLanguageChange(benchmark::State& state) {
-  changeAgainstRepaint(state, [](SidebarList&, int round) {
-    LanguageSource::setChoice(round % 2 == 0 ? AppLanguage::english : AppLanguage::chinese);
+  // The choice the preferences would hold, switched between the two languages on every change.
+  class AlternatingChoice final : public LanguageChoice {
+   public:
+    AppLanguage language() const override { return current; }
+    AppLanguage current = AppLanguage::chinese;
+  } choice;
+  const auto following = LanguageSource::follow(choice);
+  changeAgainstRepaint(state, [&](SidebarList&, int round) {
+    choice.current = round % 2 == 0 ? AppLanguage::english : AppLanguage::chinese;
     announceLanguageChange();
   });
-  LanguageSource::setChoice(AppLanguage::system);
 }
 
 BENCHMARK(BM_SidebarSectionChange)->Unit(benchmark::kMicrosecond);
