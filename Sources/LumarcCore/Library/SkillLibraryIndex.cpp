@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumarcCore/Library/CanonicalIDKeys.hpp"
+#include "LumarcCore/Library/SkillLibraryIndexDecoder.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
@@ -74,7 +75,7 @@ LibraryIndex SkillLibraryStore::load() const {
 
   LibraryIndex index;
   try {
-    index = json::parse(fileManager_.readFile(location)).get<LibraryIndex>();
+    index = decodeLibraryIndex(fileManager_.readFile(location));
   } catch (const PlatformError&) {
     throw SkillLibraryError::corrupt();
   } catch (const JsonDecodeError&) {
