@@ -1,8 +1,8 @@
 // The library page's two costs at a large library: merging the library index into the catalog (reading and
-// checking index.json included) and searching the merged catalog. Goal: each under 50 ms for a catalog of
-// 5,000 entries and a library of 5,000 records. Each benchmark also times its anchor in the same run and
-// reports the ratio: parsing index.json alone for the merge, a plain substring scan of the same texts for the
-// search.
+// checking index.json included) and searching the merged catalog. Goals for a catalog of 5,000 entries and a
+// library of 5,000 records whose package folders all exist: the merge under 20 ms, the search under 16 ms.
+// Each benchmark also times its anchor in the same run and reports the ratio: parsing index.json alone into a
+// nlohmann::json document for the merge, a plain substring scan of the same texts for the search.
 
 #include <benchmark/benchmark.h>
 
@@ -74,6 +74,10 @@ struct LargeLibrary {
     for (int i = 0; i < 50; ++i) index.hiddenIDs.push_back("catalog/skill-" + std::to_string(i * 7));
     store.prepareRoot();
     store.write(index);
+    // Every record's package exists, as in a real library, so that checking the records looks at real folders.
+    for (const LibrarySkillRecord& record : index.records) {
+      store.fileManager().createDirectory(store.rootURL() / record.entry.path, 0755, Durability::deferred);
+    }
     for (int i = catalogSize - 1; i >= 0; --i) {  // reverse order: the merge has real sorting to do
       const std::string slug = "skill-" + std::to_string(i);
       base.entries.push_back(entryFor("catalog/" + slug, slug, "catalog", "skills/" + slug, i));

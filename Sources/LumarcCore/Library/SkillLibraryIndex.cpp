@@ -1,11 +1,14 @@
 // Reading, checking and writing the library's index.json.
 
-#include <set>
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "LumarcCore/Library/CanonicalIDKeys.hpp"
+#include "LumarcCore/Library/SkillLibraryIndexDecoder.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
-#include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
 namespace {
@@ -72,7 +75,7 @@ LibraryIndex SkillLibraryStore::load() const {
 
   LibraryIndex index;
   try {
-    index = json::parse(fileManager_.readFile(location)).get<LibraryIndex>();
+    index = decodeLibraryIndex(fileManager_.readFile(location));
   } catch (const PlatformError&) {
     throw SkillLibraryError::corrupt();
   } catch (const JsonDecodeError&) {
@@ -82,16 +85,19 @@ LibraryIndex SkillLibraryStore::load() const {
   }
   if (index.schemaVersion != 1) throw SkillLibraryError::corrupt();
 
-  std::set<std::string> ids;
-  for (const LibrarySkillRecord& record : index.records) {
-    if (!ids.insert(text::nfc(record.entry.id)).second) throw SkillLibraryError::corrupt();
-  }
-  const PackageLocator locate(*this);
+  CanonicalIDKeys canonical;
+  std::vector<std::string_view> ids;
+  ids.reserve(index.records.size());
+  for (const LibrarySkillRecord& record : index.records) ids.push_back(canonical(record.entry.id));
+  std::sort(ids.begin(), ids.end());
+  if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) throw SkillLibraryError::corrupt();
+
+  const PackageLocator locator(*this);
   for (const LibrarySkillRecord& record : index.records) {
     if (!hasValidKind(record.entry) || !isValidRecordSlug(record.entry.slug)) {
       throw SkillLibraryError::corrupt();
     }
-    locate(record.entry.path);
+    locator.check(record.entry.path);
   }
   return index;
 }

@@ -3,44 +3,39 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "LumarcCore/Library/CanonicalIDKeys.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
-namespace {
-
-std::set<std::string> canonicalSet(const std::vector<std::string>& ids) {
-  std::set<std::string> set;
-  for (const std::string& id : ids) set.insert(text::nfc(id));
-  return set;
-}
-
-}  // namespace
 
 CatalogDocument SkillLibraryStore::catalog(const CatalogDocument& merging) const {
   LibraryIndex index = load();
-  const std::set<std::string> hidden = canonicalSet(index.hiddenIDs);
+  std::set<std::string, std::less<>> hidden;
+  for (const std::string& id : index.hiddenIDs) hidden.insert(text::nfc(id));
 
-  // Sort keys are the composed forms, computed once; byte order of UTF-8 is scalar order. Library entries
-  // are moved out of the loaded index, base entries copied.
+  // Sort keys are the composed forms, made once (views of the ids themselves where those are ASCII); byte
+  // order of UTF-8 is scalar order. Library entries are moved out of the loaded index, base entries copied.
   struct Item {
-    std::string key;
+    std::string_view key;
     const SkillEntry* base;
     SkillEntry* library;
   };
+  CanonicalIDKeys canonical;
   std::vector<Item> items;
   items.reserve(merging.entries.size() + index.records.size());
   for (const SkillEntry& entry : merging.entries) {
-    std::string key = text::nfc(entry.id);
-    if (!hidden.contains(key)) items.push_back({std::move(key), &entry, nullptr});
+    const std::string_view key = canonical(entry.id);
+    if (!hidden.contains(key)) items.push_back({key, &entry, nullptr});
   }
   for (LibrarySkillRecord& record : index.records) {
-    std::string key = text::nfc(record.entry.id);
-    if (!hidden.contains(key)) items.push_back({std::move(key), nullptr, &record.entry});
+    const std::string_view key = canonical(record.entry.id);
+    if (!hidden.contains(key)) items.push_back({key, nullptr, &record.entry});
   }
   std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
 
@@ -48,7 +43,14 @@ CatalogDocument SkillLibraryStore::catalog(const CatalogDocument& merging) const
   merged.schemaVersion = merging.schemaVersion;
   merged.hashAlgorithm = merging.hashAlgorithm;
   merged.entries.reserve(items.size());
-  for (Item& item : items) merged.entries.push_back(item.base ? *item.base : std::move(*item.library));
+  // A library entry's key views its id, so it is moved only here, after the sort.
+  for (const Item& item : items) {
+    if (item.base != nullptr) {
+      merged.entries.push_back(*item.base);
+    } else {
+      merged.entries.push_back(std::move(*item.library));
+    }
+  }
   return merged;
 }
 

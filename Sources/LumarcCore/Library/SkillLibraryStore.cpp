@@ -52,16 +52,35 @@ SkillLibraryStore::PackageLocator::PackageLocator(const SkillLibraryStore& store
   // "packages" or at the package folder, since a package path is exactly those two plain components.
   const Path root = FileManager::standardize(store.rootURL_);
   if (FileManager::resolve(root) != root) throw SkillLibraryError::unsafePath();
+  if (packagesType_ != FileType::directory) return;
+  try {
+    std::set<std::string, std::less<>> links;
+    for (DirectoryEntry& entry : store.fileManager_.listEntries(store.rootURL_ / "packages")) {
+      if (entry.type == FileType::symlink) links.insert(std::move(entry.name));
+    }
+    linkNames_ = std::move(links);
+  } catch (const PlatformError&) {
+    // A folder that can be searched but not read: look at each package instead, as packageURL would.
+  }
+}
+
+void SkillLibraryStore::PackageLocator::check(std::string_view path) const {
+  if (!isPackagePath(path)) throw SkillLibraryError::unsafePath();
+  if (packagesType_ == FileType::symlink) throw SkillLibraryError::unsafePath();
+  if (packagesType_ == FileType::directory && isLink(path.substr(path.find('/') + 1))) {
+    throw SkillLibraryError::unsafePath();
+  }
 }
 
 Path SkillLibraryStore::PackageLocator::operator()(std::string_view path) const {
-  if (!isPackagePath(path)) throw SkillLibraryError::unsafePath();
-  if (packagesType_ == FileType::symlink) throw SkillLibraryError::unsafePath();
-  Path location = store_.rootURL_ / std::string(path);
-  if (packagesType_ == FileType::directory && store_.fileManager_.lstatInfo(location).type == FileType::symlink) {
-    throw SkillLibraryError::unsafePath();
-  }
-  return location;
+  check(path);
+  return store_.rootURL_ / std::string(path);
+}
+
+bool SkillLibraryStore::PackageLocator::isLink(std::string_view packageName) const {
+  if (linkNames_) return linkNames_->contains(packageName);
+  return store_.fileManager_.lstatInfo(store_.rootURL_ / "packages" / std::string(packageName)).type ==
+         FileType::symlink;
 }
 
 Path SkillLibraryStore::sourceURL(const SkillEntry& entry, const std::optional<Path>& repositoryRoot) const {

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -154,15 +155,23 @@ class SkillLibraryStore {
   Path indexURL() const;
   // "packages/" followed by one UUID in the 8-4-4-4-12 form, either case.
   static bool isPackagePath(std::string_view path);
-  // packageURL for many records at once: the same checks, with the root examined once instead of per path.
+  // packageURL for many records at once: the same checks, with the root examined once and the package
+  // folders found by one listing of packages/ instead of one lstat per path.
   class PackageLocator {
    public:
     explicit PackageLocator(const SkillLibraryStore& store);
+    // The checks alone, for callers that need no location.
+    void check(std::string_view path) const;
     Path operator()(std::string_view path) const;
 
    private:
+    bool isLink(std::string_view packageName) const;
+
     const SkillLibraryStore& store_;
     FileType packagesType_;
+    // The names in packages/ that are symbolic links; absent when packages/ is no folder or cannot be listed,
+    // and then each package is examined on its own.
+    std::optional<std::set<std::string, std::less<>>> linkNames_;
   };
   // A fresh "packages/<UUID>" path, upper-case.
   std::string newPackagePath() const;

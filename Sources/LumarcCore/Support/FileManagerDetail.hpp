@@ -44,6 +44,8 @@ void fsyncDirectory(const Path& path, std::string_view operation);
 
 // Entry names of an open folder (the descriptor stays open and owned by the caller).
 std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors);
+// The same entries with their types (DirectoryEntry), links not followed.
+std::vector<DirectoryEntry> entriesIn(int directoryFd, const Path& pathForErrors);
 
 // 16 hexadecimal digits from the kernel's random source, for unguessable sibling names.
 std::string randomSuffix();

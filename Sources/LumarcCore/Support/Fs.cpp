@@ -76,7 +76,11 @@ void fsyncDirectory(const Path& path, std::string_view operation) {
   fsyncOrFail(fd.get(), operation, path);
 }
 
-std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors) {
+namespace {
+
+// Calls visit(entry) for every entry of an open folder but "." and "..", in directory order.
+template <class Visit>
+void visitEntries(int directoryFd, const Path& pathForErrors, Visit&& visit) {
   // fdopendir takes the descriptor over, so it gets a duplicate; rewinding makes repeated listings complete.
   UniqueFd copy(::fcntl(directoryFd, F_DUPFD_CLOEXEC, 0));
   if (!copy) fail("list", pathForErrors, errno);
@@ -84,7 +88,6 @@ std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors) {
   if (!dir) fail("list", pathForErrors, errno);
   copy.release();
   ::rewinddir(dir.get());
-  std::vector<std::string> names;
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -94,9 +97,51 @@ std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors) {
     }
     const std::string_view name(entry->d_name);
     if (name == "." || name == "..") continue;
-    names.emplace_back(name);
+    visit(*entry);
   }
+}
+
+// The type readdir reports, or FileType::missing when the file system does not say.
+FileType typeFromDirectoryEntry(unsigned char type) noexcept {
+  switch (type) {
+    case DT_UNKNOWN:
+      return FileType::missing;
+    case DT_REG:
+      return FileType::regular;
+    case DT_DIR:
+      return FileType::directory;
+    case DT_LNK:
+      return FileType::symlink;
+    default:
+      return FileType::other;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> namesIn(int directoryFd, const Path& pathForErrors) {
+  std::vector<std::string> names;
+  visitEntries(directoryFd, pathForErrors, [&](const dirent& entry) { names.emplace_back(entry.d_name); });
   return names;
+}
+
+std::vector<DirectoryEntry> entriesIn(int directoryFd, const Path& pathForErrors) {
+  std::vector<DirectoryEntry> entries;
+  visitEntries(directoryFd, pathForErrors, [&](const dirent& entry) {
+    FileType type = typeFromDirectoryEntry(entry.d_type);
+    if (type == FileType::missing) {
+      struct stat st {};
+      if (::fstatat(directoryFd, entry.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        type = typeFromMode(st.st_mode);
+      } else if (errno == ENOENT) {
+        return;  // removed since the folder was read
+      } else {
+        fail("lstat", pathForErrors / entry.d_name, errno);
+      }
+    }
+    entries.push_back({entry.d_name, type});
+  });
+  return entries;
 }
 
 std::string randomSuffix() {
@@ -299,6 +344,11 @@ std::string FileManager::readLink(const Path& path) const {
 std::vector<std::string> FileManager::listNames(const Path& directory) const {
   const UniqueFd fd = openDirectory(directory, "list");
   return namesIn(fd.get(), directory);
+}
+
+std::vector<DirectoryEntry> FileManager::listEntries(const Path& directory) const {
+  const UniqueFd fd = openDirectory(directory, "list");
+  return entriesIn(fd.get(), directory);
 }
 
 void FileManager::beforeMutation(std::string_view operation, const Path& path) const {

@@ -32,6 +32,14 @@ enum class FileType { missing, regular, directory, symlink, other };
 // that many calls create together and that nothing relies on until one such record is written.
 enum class Durability { immediate, deferred };
 
+// One entry of a folder listing: its name as raw bytes and what lstat would call it.
+struct DirectoryEntry {
+  std::string name;
+  FileType type = FileType::missing;
+
+  bool operator==(const DirectoryEntry&) const = default;
+};
+
 struct FileInfo {
   FileType type = FileType::missing;
   mode_t permissions = 0;  // st_mode & 07777
@@ -124,6 +132,10 @@ class FileManager {
   std::string readLink(const Path& path) const;
   // Names of the folder's entries ("." and ".." excluded) as raw bytes, in directory order.
   std::vector<std::string> listNames(const Path& directory) const;
+  // listNames with each entry's type, links not followed: one pass over the folder instead of an lstat per
+  // name (the type comes from the listing itself; only where the file system leaves it out is the entry
+  // examined). An entry removed while the folder is listed is left out.
+  std::vector<DirectoryEntry> listEntries(const Path& directory) const;
   std::string sha256OfFile(const Path& path) const;
 
   // ---- mutations (each is one counted operation; throw PlatformError) ----

@@ -189,6 +189,8 @@ std::string trimWhitespace(std::string_view utf8) { return trimmed(utf8, isWhite
 std::string trimWhitespaceAndNewlines(std::string_view utf8) { return trimmed(utf8, isWhitespaceOrNewline); }
 
 std::string lowercased(std::string_view utf8) {
+  // ASCII maps to ASCII under the simple Unicode mapping; the search lower-cases thousands of such texts.
+  if (isAscii(utf8)) return asciiLowercased(utf8);
   std::string out;
   out.reserve(utf8.size());
   for (std::size_t at = 0; at < utf8.size();) {

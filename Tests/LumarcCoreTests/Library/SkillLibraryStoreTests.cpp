@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,87 @@ TEST_F(SkillLibraryStoreTest, MergeOrdersByScalarValueNotLocale) {
   std::vector<std::string> ids;
   for (const SkillEntry& entry : store.catalog(base).entries) ids.push_back(entry.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"r/B", "r/a", "r/z", "r/é"}));
+}
+
+// Ids meet by their composed forms: a decomposed "é" sorts as the composed one (after "f", though its first
+// byte is "e"), ties keep base entries first, a hidden id hides both spellings, and two records whose ids
+// differ only in composition are one id twice.
+TEST_F(SkillLibraryStoreTest, MergeAndLoadCompareIdsByComposedForm) {
+  const std::string composed = "caf\xC3\xA9";     // café with U+00E9
+  const std::string decomposed = "cafe\xCC\x81";  // café with e + U+0301
+  const std::string pathA = std::string("packages/") + uuidA;
+  writeIndex(indexJson({recordJson("personal/" + decomposed, decomposed, "personal", pathA)}));
+  const CatalogDocument base{
+      1,
+      "s",
+      {repositoryEntry("personal/" + composed, "skills/x"), repositoryEntry("personal/cafF", "skills/y"),
+       repositoryEntry("personal/caff", "z")}};
+  const auto mergedIDs = [&] {
+    std::vector<std::string> ids;
+    for (const SkillEntry& entry : store.catalog(base).entries) ids.push_back(entry.id);
+    return ids;
+  };
+  EXPECT_EQ(mergedIDs(), (std::vector<std::string>{"personal/cafF", "personal/caff", "personal/" + composed,
+                                                   "personal/" + decomposed}));
+
+  writeIndex(indexJson({recordJson("personal/" + decomposed, decomposed, "personal", pathA)},
+                       "[\"personal/" + composed + "\"]"));
+  EXPECT_EQ(mergedIDs(), (std::vector<std::string>{"personal/cafF", "personal/caff"}));
+
+  writeIndex(indexJson(
+      {recordJson("personal/" + decomposed, decomposed, "personal", pathA),
+       recordJson("personal/" + composed, composed, "personal", std::string("packages/") + uuidB)}));
+  EXPECT_EQ(codeThrownBy([&] { store.load(); }), "LIBRARY_CORRUPT");
+}
+
+// Only a link on the way to a record's package makes the library unsafe: the package itself or packages/
+// being a link. Whatever else lies in packages/, and packages that are missing or not folders, do not.
+TEST_F(SkillLibraryStoreTest, PackageReachedThroughALinkIsUnsafe) {
+  const std::string text =
+      indexJson({recordJson("personal/a", "a", "personal", std::string("packages/") + uuidA)});
+  const fs::path elsewhere = temporary / "elsewhere";
+  const struct {
+    const char* label;
+    std::function<void(const fs::path& packages)> lay;
+    const char* expected;
+  } cases[] = {
+      {"package is a link to a folder",
+       [&](const fs::path& p) { fs::create_directory_symlink(elsewhere, p / uuidA); }, "PATH_OUTSIDE_ROOT"},
+      {"package is a dangling link",
+       [&](const fs::path& p) { fs::create_symlink(temporary / "none", p / uuidA); }, "PATH_OUTSIDE_ROOT"},
+      {"packages is a link",
+       [&](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directories(elsewhere / uuidA);
+         fs::create_directory_symlink(elsewhere, p);
+       },
+       "PATH_OUTSIDE_ROOT"},
+      {"another package is a link",
+       [&](const fs::path& p) {
+         fs::create_directory(p / uuidA);
+         fs::create_directory_symlink(elsewhere, p / uuidB);
+       },
+       "(nothing thrown)"},
+      {"package is missing", [](const fs::path&) {}, "(nothing thrown)"},
+      {"package is a file", [](const fs::path& p) { writeFile(p / uuidA, "x"); }, "(nothing thrown)"},
+      {"packages is a file",
+       [](const fs::path& p) {
+         fs::remove(p);
+         writeFile(p, "x");
+       },
+       "(nothing thrown)"},
+  };
+  for (const auto& example : cases) {
+    SCOPED_TRACE(example.label);
+    fs::remove_all(root);
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    fs::create_directories(root / "packages");
+    writeIndex(text);
+    example.lay(root / "packages");
+    EXPECT_EQ(codeThrownBy([&] { store.load(); }), example.expected);
+    EXPECT_EQ(codeThrownBy([&] { store.sourceURLs(); }), example.expected);
+  }
 }
 
 TEST_F(SkillLibraryStoreTest, RemovingAPersonalSkillDropsTheRecordAndKeepsThePackage) {

@@ -189,6 +189,28 @@ TEST(FileManagerReads, ListNamesReturnsRawBytes) {
   EXPECT_EQ(errnoThrownBy([&] { fs.listNames(temp / "plain"); }), ENOTDIR);
 }
 
+// The listing's types must be what lstat says: a link is a link whatever it points at (a folder, nothing).
+TEST(FileManagerReads, ListEntriesTellsTypesWithoutFollowingLinks) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  writeText(temp / "file", "x");
+  std::filesystem::create_directory(temp / "folder");
+  std::filesystem::create_directory_symlink(temp / "folder", temp / "link-to-folder");
+  std::filesystem::create_symlink(temp / "absent", temp / "dangling");
+  ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
+
+  std::vector<DirectoryEntry> entries = fs.listEntries(temp.path());
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  EXPECT_EQ(entries, (std::vector<DirectoryEntry>{{"dangling", FileType::symlink},
+                                                  {"fifo", FileType::other},
+                                                  {"file", FileType::regular},
+                                                  {"folder", FileType::directory},
+                                                  {"link-to-folder", FileType::symlink}}));
+  for (const DirectoryEntry& entry : entries) EXPECT_EQ(fs.lstatInfo(temp / entry.name).type, entry.type);
+  EXPECT_EQ(errnoOf([&] { fs.listEntries(temp / "file"); }), ENOTDIR);
+  EXPECT_EQ(errnoOf([&] { fs.listEntries(temp / "absent"); }), ENOENT);
+}
+
 TEST(FileManagerReads, Sha256OfFileStreamsTheWholeFile) {
   TemporaryDirectory temp;
   const FileManager fs;
