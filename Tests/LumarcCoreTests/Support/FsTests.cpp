@@ -207,8 +207,8 @@ TEST(FileManagerReads, ListEntriesTellsTypesWithoutFollowingLinks) {
                                                   {"folder", FileType::directory},
                                                   {"link-to-folder", FileType::symlink}}));
   for (const DirectoryEntry& entry : entries) EXPECT_EQ(fs.lstatInfo(temp / entry.name).type, entry.type);
-  EXPECT_EQ(errnoOf([&] { fs.listEntries(temp / "file"); }), ENOTDIR);
-  EXPECT_EQ(errnoOf([&] { fs.listEntries(temp / "absent"); }), ENOENT);
+  EXPECT_EQ(errnoThrownBy([&] { fs.listEntries(temp / "file"); }), ENOTDIR);
+  EXPECT_EQ(errnoThrownBy([&] { fs.listEntries(temp / "absent"); }), ENOENT);
 }
 
 TEST(FileManagerReads, Sha256OfFileStreamsTheWholeFile) {
