@@ -200,8 +200,9 @@ class MCPEditApplyTest : public testing::MCPFixture {
     return plan;
   }
   fs::path staging(const DeploymentPlan& plan) { return dataRoot / "staging" / plan.id.string(); }
-  FileTransactionExecutor executor() {
-    return FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", FileManager(), clock());
+  FileTransactionExecutor executor(FileManager fileManager = FileManager()) {
+    return FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", std::move(fileManager),
+                                   clock());
   }
   mode_t modeOf(const fs::path& path) {
     struct stat info {};
@@ -244,6 +245,49 @@ TEST_F(MCPEditApplyTest, AHostWriteBeforeApplyMakesThePlanStale) {
   EXPECT_EQ(testing::codeThrownBy([&] { executor().apply(plan, staging(plan)); }), "PLAN_STALE");
   EXPECT_EQ(readFile(target.configPath()), hostVersion);
   EXPECT_EQ(modeOf(target.configPath()), 0600u);
+}
+
+// The host rewrites its file after the executor validated the plan, before any one of the apply's own writes:
+// whichever moment it is, the host's bytes are what stays, and the apply either says the plan is stale or
+// finished before the host wrote.
+TEST_F(MCPEditApplyTest, AHostWriteAfterValidationNeverLosesTheHostsVersion) {
+  const MCPConfigurationTarget target = codexTarget();
+  const std::string original = "model = \"o3\"\n";
+  const std::string hostVersion = "model = \"o3\"\n[projects.\"/work\"]\ntrust_level = \"trusted\"\n";
+  const auto prepare = [&] {
+    fs::remove_all(dataRoot / "operations");
+    fs::remove_all(dataRoot / "staging");
+    writeFile(target.configPath(), original, 0600);
+    return stagedPlan(manager().makeEdit(target, mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user,
+                                                          "stdio", "uvx")),
+                      "upsert");
+  };
+  const auto counter = FaultInjector::counting();
+  {
+    const DeploymentPlan plan = prepare();
+    executor(FileManager(counter)).apply(plan, staging(plan));
+  }
+  const std::uint64_t count = counter->operationCount();
+  ASSERT_GT(count, 2u);
+
+  for (std::uint64_t writeAt = 1; writeAt <= count; ++writeAt) {
+    const DeploymentPlan plan = prepare();
+    const std::string moment = "host write before operation " + std::to_string(writeAt);
+    const auto faults = FaultInjector::actingAt(
+        writeAt, [&](std::string_view, const Path&) { writeFile(target.configPath(), hostVersion, 0600); });
+    std::string code;
+    try {
+      executor(FileManager(faults)).apply(plan, staging(plan));
+    } catch (const FileTransactionError& error) {
+      code = error.code();
+    }
+    if (writeAt == 1) {
+      EXPECT_EQ(code, "PLAN_STALE") << moment;
+    }
+    EXPECT_TRUE(code.empty() || code == "PLAN_STALE") << moment << ": " << code;
+    EXPECT_EQ(readFile(target.configPath()), hostVersion) << moment;
+    EXPECT_EQ(modeOf(target.configPath()), 0600u) << moment;
+  }
 }
 
 }  // namespace
