@@ -98,22 +98,6 @@ bool matchesShorthand(std::string_view text) {
   return true;
 }
 
-bool isLetterOrNumber(char32_t scalar) {
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(scalar))) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool isRefusedInRef(char32_t scalar) {
   if (scalar >= 0x0A && scalar <= 0x0D) return true;
   if (scalar == 0x85) return true;
@@ -147,7 +131,7 @@ std::string SourceAddress::slugComponent(std::string_view component) {
   std::u32string out;
   bool lastWasDash = false;
   for (char32_t scalar : text::decode(text::lowercased(component))) {
-    if (isLetterOrNumber(scalar)) {
+    if (text::isLetterOrDigit(scalar)) {
       out.push_back(scalar);
       lastWasDash = false;
     } else if (!lastWasDash) {
