@@ -11,8 +11,8 @@
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
-#include "LumarcAppViewsTests/TestSupport/FakeUpdater.hpp"
 #include "LumarcAppViewsTests/TestSupport/PreferencesRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/UpdatesRig.hpp"
 
 namespace lumarc {
 namespace {

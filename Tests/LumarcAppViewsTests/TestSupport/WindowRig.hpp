@@ -9,8 +9,8 @@
 
 #include "LumarcApp/Views/Window/MainWindow.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
-#include "LumarcAppViewsTests/TestSupport/FakeUpdater.hpp"
 #include "LumarcAppViewsTests/TestSupport/PreferencesRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/UpdatesRig.hpp"
 
 namespace lumarc::testing {
 

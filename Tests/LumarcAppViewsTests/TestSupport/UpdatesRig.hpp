@@ -1,48 +1,17 @@
 #pragma once
 
-// An update service that does what the test says and counts what it is asked, and the update controllers a
-// view test needs over it: ready (over this fake), not configured (a self-built program), or failed to start.
-// Reports reach the controller queued, as from the real service: a test lets the event loop run to see them.
+// The update controllers a view test needs: ready (over a FakeUpdater), not configured (a self-built
+// program), or failed to start.
 
 #include <QVariantMap>
 #include <functional>
 #include <memory>
-#include <stdexcept>
-#include <vector>
 
 #include "LumarcApp/Model/AppUpdates.hpp"
 #include "LumarcApp/Model/BuildInformation.hpp"
-#include "LumarcApp/Model/Updater.hpp"
+#include "LumarcAppTests/TestSupport/FakeUpdater.hpp"
 
 namespace lumarc::testing {
-
-class FakeUpdater final : public Updater {
- public:
-  bool startFails = false;
-  bool canCheck = false;
-  bool automatic = false;
-  int checks = 0;
-  std::vector<bool> automaticRequests;
-
-  void start() override {
-    if (startFails) throw std::runtime_error("the update service refused to start");
-  }
-  bool canCheckForUpdates() const override { return canCheck; }
-  bool automaticallyChecksForUpdates() const override { return automatic; }
-  UpdateStatus status() const override { return {}; }
-  void checkForUpdates() override { ++checks; }
-  void setAutomaticallyChecksForUpdates(bool enabled) override { automaticRequests.push_back(enabled); }
-  void installUpdate() override {}
-
-  void reportCanCheck(bool value) {
-    canCheck = value;
-    emit canCheckForUpdatesChanged(value);
-  }
-  void reportAutomatic(bool value) {
-    automatic = value;
-    emit automaticallyChecksForUpdatesChanged(value);
-  }
-};
 
 // The build information of a release: version 2.4.1, build 57, a well-formed feed and key.
 inline QVariantMap releaseBuild() {
@@ -60,7 +29,7 @@ class UpdatesRig {
  public:
   static UpdatesRig notConfigured() { return UpdatesRig({}, {}); }
   static UpdatesRig failing() {
-    return UpdatesRig(releaseBuild(), [](FakeUpdater& fake) { fake.startFails = true; });
+    return UpdatesRig(releaseBuild(), [](FakeUpdater& fake) { fake.startThrows = true; });
   }
   static UpdatesRig ready(bool canCheck = true, bool automatic = false) {
     return UpdatesRig(releaseBuild(), [=](FakeUpdater& fake) {
