@@ -6,7 +6,11 @@ target_link_libraries(lumarc PRIVATE LumarcAppViews)
 install(TARGETS lumarc RUNTIME DESTINATION bin)
 
 # The real program on a virtual X display, in a home of its own: it paints its first frame, and a second
-# launch is refused with its message and a non-zero status while the first keeps running.
-add_test(NAME RealProgramSingleInstance
-  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/RealProgram/single-instance.sh $<TARGET_FILE:lumarc>)
-set_tests_properties(RealProgramSingleInstance PROPERTIES TIMEOUT 90)
+# launch is refused with its message and a non-zero status while the first keeps running; a launch whose
+# data root cannot be made is refused and changes nothing.
+foreach(scenario single-instance blocked-data-root)
+  add_test(NAME RealProgram.${scenario}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/RealProgram/real-program.sh
+            $<TARGET_FILE:lumarc> ${scenario})
+  set_tests_properties(RealProgram.${scenario} PROPERTIES TIMEOUT 90)
+endforeach()

@@ -1,6 +1,7 @@
 // The program's entry. Before anything of the data root is touched, the program makes sure it is the only
 // one running for this user: a second launch is refused (a message box in the chosen language, the same
-// message on the standard error, a non-zero status) and runs nothing else. Then it shows its one window in
+// message on the standard error, a non-zero status) and runs nothing else. A data root that cannot be made
+// or locked refuses the launch the same way. Then it shows its one window in
 // the chosen appearance and language; closing the window ends the program.
 
 #include <QApplication>
@@ -17,7 +18,6 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/LanguageSource.hpp"
 #include "LumarcApp/Model/LinuxUpdater.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/DesignSystem/AppPreferencesModifier.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/Window/FirstFrameReport.hpp"
@@ -46,12 +46,6 @@ int refuseLaunch(const QString& message, FirstFrameReport& report) {
   return kRefusedStatus;
 }
 
-// The lock of the one running instance, in the data root (made private to the user when missing); none when
-// another instance holds it. Throws what the data root's creation throws.
-std::optional<SingleInstanceLock> lockSingleInstance() {
-  return SingleInstanceLock::tryAcquire(LumarcRuntimePaths::standardApplicationSupportRoot());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,11 +57,18 @@ int main(int argc, char** argv) {
   AppPreferencesModifier appearance(application, preferences);
   FirstFrameReport firstFrame(FirstFrameReport::modeFromEnvironment());
 
+  const Path dataRoot = LumarcRuntimePaths::standardApplicationSupportRoot();
   std::optional<SingleInstanceLock> instance;
   try {
-    instance = lockSingleInstance();
+    instance = SingleInstanceLock::tryAcquire(dataRoot);
   } catch (const std::exception& error) {
-    return refuseLaunch(L10n::text(UserFacingText::error(error)), firstFrame);
+    // The technical reason goes to the standard error for whoever looks into it; the sentence names the
+    // folder.
+    std::cerr << error.what() << std::endl;
+    return refuseLaunch(
+        L10n::tr(LocalizedText(u"鸾匣无法使用数据文件夹 %@，请确认它是一个你可以写入的文件夹。"_s,
+                               {QString::fromStdString(dataRoot.string())})),
+        firstFrame);
   }
   if (!instance) return refuseLaunch(L10n::text(u"鸾匣已在运行，请使用已经打开的窗口。"_s), firstFrame);
 

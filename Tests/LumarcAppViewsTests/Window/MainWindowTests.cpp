@@ -148,6 +148,11 @@ TEST(MainWindow, ARowClickWritesTheSectionOnceAndAHeadingClickNothing) {
   EXPECT_EQ(changes.count(), 2);
   EXPECT_EQ(list.selectedSection(), std::nullopt);
   EXPECT_TRUE(settingsRow(rig).isSelected());
+
+  // A change of the model is shown and written back by nobody.
+  rig.state().setSection(mcp);
+  EXPECT_EQ(changes.count(), 3);
+  EXPECT_EQ(list.selectedSection(), mcp);
 }
 
 TEST(MainWindow, APageIsMadeAfreshEachTimeItsSectionIsShown) {

@@ -8,6 +8,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AccessibleName.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 
 // The resources of a static library are registered only when asked for by name, outside any namespace.
@@ -25,7 +26,6 @@ constexpr int kLogoSize = 48;
 constexpr int kPadding = 14;
 constexpr int kSpacing = 10;
 constexpr int kTextSpacing = 3;
-constexpr QChar kFullWidthComma(0xFF0C);
 
 // The logo keeps its own colours in both appearances.
 class Logo : public QWidget {
@@ -77,7 +77,7 @@ void BrandHeader::changeEvent(QEvent* event) {
 void BrandHeader::retranslate() {
   title_->setFullText(L10n::tr(LocalizedText(u"鸾匣 Ombrel"_s)));
   subtitle_->setFullText(L10n::tr(LocalizedText(u"鸾匣工作台"_s)));
-  setAccessibleName(title_->fullText() + kFullWidthComma + subtitle_->fullText());
+  setAccessibleName(titleAndSubtitle(title_->fullText(), subtitle_->fullText()));
 }
 
 }  // namespace lumarc

@@ -9,6 +9,7 @@
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/AccessibleName.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 #include "LumarcApp/Views/Window/BrandHeader.hpp"
@@ -27,7 +28,6 @@ constexpr int kRowPadding = 8;
 constexpr int kRowSpacing = 10;
 constexpr int kTextSpacing = 3;
 constexpr int kSymbolSize = 18;
-constexpr QChar kFullWidthComma(0xFF0C);
 
 }  // namespace
 
@@ -92,8 +92,8 @@ void SidebarView::changeEvent(QEvent* event) {
 void SidebarView::retranslate() {
   settingsTitle_->setFullText(L10n::text(u"设置"_s));
   settingsSubtitle_->setFullText(L10n::text(u"外观与语言"_s));
-  settingsRow_->setAccessibleName(settingsTitle_->fullText() + kFullWidthComma +
-                                  settingsSubtitle_->fullText());
+  settingsRow_->setAccessibleName(
+      titleAndSubtitle(settingsTitle_->fullText(), settingsSubtitle_->fullText()));
 }
 
 }  // namespace lumarc
