@@ -1,12 +1,11 @@
 // The program's entry. Before anything of the data root is touched, the program makes sure it is the only
 // one running for this user: a second launch is refused (a message box in the chosen language, the same
 // message on the standard error, a non-zero status) and runs nothing else. A data root that cannot be made
-// or locked refuses the launch the same way. Then it shows its one window in
-// the chosen appearance and language; closing the window ends the program.
+// or locked refuses the launch the same way. Then it shows its one window in the chosen appearance and
+// language; closing the window ends the program.
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
 #include <exception>
 #include <iostream>
 #include <optional>

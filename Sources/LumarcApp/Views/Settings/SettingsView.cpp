@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
