@@ -166,6 +166,19 @@ TEST(MainWindow, APageIsMadeAfreshEachTimeItsSectionIsShown) {
   EXPECT_EQ(rig.window().findChildren<PlaceholderPage*>().size(), 1u);
 }
 
+TEST(MainWindow, ARemovedPageNotYetDeletedGoesWithTheWindow) {
+  QPointer<QWidget> removed;
+  {
+    WindowRig rig;
+    rig.state().setSection(settings);
+    removed = page(rig);
+    rig.state().setSection(projects);
+    ASSERT_FALSE(removed.isNull()) << "deleted later, once the event that removed it is done";
+  }
+  // The settings page refers to the preferences and the update controller, which are gone now.
+  EXPECT_TRUE(removed.isNull());
+}
+
 TEST(MainWindow, ASectionWithoutItsPageSaysSoUnderItsHeader) {
   WindowRig rig;
   rig.state().setSection(mcp);

@@ -1,10 +1,12 @@
 #include "LumarcApp/Views/DesignSystem/AppPreferencesModifier.hpp"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QStyleHints>
 
 #include "LumarcApp/Model/AppPreferences.hpp"
+#include "LumarcApp/Model/LanguageSource.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
@@ -22,6 +24,7 @@ AppPreferencesModifier::AppPreferencesModifier(QApplication& application, AppPre
 #endif
   applyAppearance();
   QLocale::setDefault(preferences_.locale());
+  installQtTexts();
 }
 
 std::optional<ColorScheme> AppPreferencesModifier::platformColorScheme() {
@@ -47,7 +50,19 @@ void AppPreferencesModifier::applyAppearance() {
 void AppPreferencesModifier::applyLanguage() {
   assertMainThread();
   QLocale::setDefault(preferences_.locale());
+  installQtTexts();
   announceLanguageChange();
+}
+
+void AppPreferencesModifier::installQtTexts() {
+  // Qt's words are English without a translation; a translation missing from the machine leaves them so.
+  qtTexts_.reset();
+  if (LanguageSource::resolve() != AppLanguage::chinese) return;
+  auto translator = std::make_unique<QTranslator>();
+  if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return;
+  QCoreApplication::installTranslator(translator.get());
+  qtTexts_ = std::move(translator);
 }
 
 }  // namespace lumarc

@@ -31,6 +31,10 @@ DetailView::DetailView(MainWindowState& state, AppPreferences& preferences, AppU
   showPage(state.section());
 }
 
+DetailView::~DetailView() {
+  for (const QPointer<QWidget>& removed : removedPages_) delete removed.data();
+}
+
 void DetailView::showPage(NavigationItem section) {
   assertMainThread();
   if (page_ != nullptr) {
@@ -39,6 +43,8 @@ void DetailView::showPage(NavigationItem section) {
     page_->hide();
     page_->setParent(nullptr);
     page_->deleteLater();
+    std::erase_if(removedPages_, [](const QPointer<QWidget>& removed) { return removed.isNull(); });
+    removedPages_.emplace_back(page_);
   }
   page_ = makePage(section);
   column_->addWidget(page_, 1);

@@ -9,7 +9,9 @@
 // changes nothing. The settings page is built over the preferences and the update controller; every other
 // section shows its placeholder until its page is built. Main thread only.
 
+#include <QPointer>
 #include <QWidget>
+#include <vector>
 
 #include "LumarcApp/Model/NavigationItem.hpp"
 
@@ -28,6 +30,10 @@ class DetailView : public QWidget {
   DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
              QWidget* parent = nullptr);
 
+  // Pages removed but not yet deleted go with the column: they hold references to what the column was
+  // built over, which may not outlive it.
+  ~DetailView() override;
+
   QWidget* page() const noexcept { return page_; }
 
  protected:
@@ -41,6 +47,7 @@ class DetailView : public QWidget {
   AppUpdates& updates_;
   QVBoxLayout* column_;
   QWidget* page_ = nullptr;
+  std::vector<QPointer<QWidget>> removedPages_;
 };
 
 }  // namespace lumarc
