@@ -15,9 +15,9 @@ build: configure
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-run:
-	@echo "The desktop window is not part of this build yet; 'make test' builds and checks the core." >&2
-	@exit 1
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target lumarc
+	$(BUILD_DIR)/lumarc
 
 clean:
 	rm -rf $(BUILD_DIR)

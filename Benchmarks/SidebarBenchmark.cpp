@@ -5,36 +5,19 @@
 //   section   the model moves to another section (setSection): the selection moves and the list repaints
 //   language  the language changes (announceLanguageChange): every row's texts are rendered anew
 //
-// Widgets need a QApplication; without a display the benchmark draws on the offscreen platform.
+// Widgets need a QApplication (BenchmarkApplication.hpp).
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <chrono>
-#include <memory>
 
+#include "BenchmarkApplication.hpp"
 #include "LumarcApp/Model/LanguageSource.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
-#include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 
 namespace lumarc {
 namespace {
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "LumarcBenchmarks";
-  static char* argv[] = {name, nullptr};
-  static const std::unique_ptr<QApplication> instance = [] {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    auto made = std::make_unique<QApplication>(argc, argv);
-    applyAppearance(*made, ColorScheme::light);
-    return made;
-  }();
-  return *instance;
-}
 
 double seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
@@ -42,7 +25,7 @@ double seconds(std::chrono::steady_clock::duration duration) {
 
 template <class Change>
 void changeAgainstRepaint(benchmark::State& state, Change&& change) {
-  application();
+  benchmarks::application();
   SidebarList list(NavigationItem::projects, 1000);
   list.resize(320, 700);
   list.show();
@@ -65,8 +48,8 @@ void changeAgainstRepaint(benchmark::State& state, Change&& change) {
 }
 
 void BM_SidebarSectionChange(benchmark::State& state) {
-  constexpr NavigationItem sections[] = {NavigationItem::mcp, NavigationItem::skills, NavigationItem::settings,
-                                         NavigationItem::globalConfiguration};
+  constexpr NavigationItem sections[] = {NavigationItem::mcp, NavigationItem::skills,
+                                         NavigationItem::settings, NavigationItem::globalConfiguration};
   changeAgainstRepaint(state, [&](SidebarList& list, int round) { list.setSection(sections[round % 4]); });
 }
 

@@ -15,6 +15,11 @@ qt_add_resources(LumarcAppViews "LumarcAppViews"
   PREFIX "/App/icons"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons
   FILES ${LUMARC_APP_ICONS})
+# Images drawn in their own colours (the logo); BrandHeader registers them by this name.
+qt_add_resources(LumarcAppViews "LumarcAppViewsImages"
+  PREFIX "/App/images"
+  BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/images
+  FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/images/OmbrelLogo.svg)
 
 # The view tests run in a QApplication on the offscreen platform, in Fusion with the application's own
 # palette and font; a platform theme or style chosen by the machine must not change what they draw.

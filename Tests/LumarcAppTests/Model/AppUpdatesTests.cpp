@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/AppUpdates.hpp"
 #include "LumarcApp/Model/BuildInformation.hpp"
+#include "LumarcAppTests/TestSupport/FakeUpdater.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 
 namespace lumarc {
@@ -17,38 +18,7 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// An updater that does what the test says and records what it is asked.
-class FakeUpdater final : public Updater {
- public:
-  bool startThrows = false;
-  bool canCheck = false;
-  bool automatic = false;
-  UpdateStatus current;
-  int starts = 0;
-  int checks = 0;
-  int installs = 0;
-  std::vector<bool> automaticRequests;
-
-  void start() override {
-    ++starts;
-    if (startThrows) throw std::runtime_error("the service refused to start");
-  }
-  bool canCheckForUpdates() const override { return canCheck; }
-  bool automaticallyChecksForUpdates() const override { return automatic; }
-  UpdateStatus status() const override { return current; }
-  void checkForUpdates() override { ++checks; }
-  void setAutomaticallyChecksForUpdates(bool enabled) override { automaticRequests.push_back(enabled); }
-  void installUpdate() override { ++installs; }
-
-  void reportCanCheck(bool value) {
-    canCheck = value;
-    emit canCheckForUpdatesChanged(value);
-  }
-  void reportAutomatic(bool value) {
-    automatic = value;
-    emit automaticallyChecksForUpdatesChanged(value);
-  }
-};
+using testing::FakeUpdater;
 
 const QVariantMap kConfigured = {
     {BuildInformation::updateFeedURLKey, u"https://updates.example.com/feed.json"_s},

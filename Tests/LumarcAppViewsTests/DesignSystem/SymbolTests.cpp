@@ -14,7 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 
 // Every symbol name the window draws: the sections' and those the components name themselves.
 QStringList symbolNamesInUse() {
-  QStringList names = {u"chevron.down"_s, u"chevron.right"_s, u"magnifyingglass"_s, u"xmark.circle.fill"_s};
+  QStringList names = {u"chevron.down"_s,      u"chevron.right"_s, u"magnifyingglass"_s,
+                       u"xmark.circle.fill"_s, u"gearshape"_s,     u"circle.lefthalf.filled"_s,
+                       u"arrow.down.circle"_s, u"lock.shield"_s,   u"rectangle.3.group"_s};
   for (const NavigationItem item : kAllNavigationItems) names << systemImage(item);
   return names;
 }

@@ -9,9 +9,10 @@
 
 #include <QPalette>
 
-namespace lumarc {
+// The enumeration itself belongs to the preferences, which resolve the user's choice to it.
+#include "LumarcApp/Model/AppAppearance.hpp"
 
-enum class ColorScheme { light, dark };
+namespace lumarc {
 
 ColorScheme colorSchemeOf(const QPalette& palette);
 

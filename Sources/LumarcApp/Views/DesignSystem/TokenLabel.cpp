@@ -9,6 +9,8 @@ namespace lumarc {
 TokenLabel::TokenLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
     : QLabel(parent), color_(color) {
   setTextFormat(Qt::PlainText);
+  // Inside a button a label would draw in the button's text colour; it keeps to its own.
+  setForegroundRole(QPalette::WindowText);
   setFont(font);
   setText(text);
   resolveColor();

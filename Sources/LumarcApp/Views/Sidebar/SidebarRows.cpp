@@ -2,15 +2,9 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Views/DesignSystem/AccessibleName.hpp"
 
 namespace lumarc {
-
-namespace {
-
-// Joins a row's title and subtitle for assistive technologies, in both languages alike.
-constexpr QChar kFullWidthComma(0xFF0C);
-
-}  // namespace
 
 const std::vector<SidebarRow>& sidebarRows() {
   static const std::vector<SidebarRow> rows = [] {
@@ -72,7 +66,7 @@ QVariant SidebarRowModel::data(const QModelIndex& index, int role) const {
     case SubtitleRole:
       return subtitleOf(item);
     case Qt::AccessibleTextRole:
-      return title(item) + kFullWidthComma + subtitleOf(item);
+      return titleAndSubtitle(title(item), subtitleOf(item));
     case Qt::ToolTipRole:
       return title(item) + u'\n' + subtitleOf(item);
     case SymbolRole:

@@ -1,0 +1,73 @@
+#include "LumarcApp/Views/Window/DetailView.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/Settings/SettingsView.hpp"
+#include "LumarcApp/Views/Window/MainWindowState.hpp"
+#include "LumarcApp/Views/Window/PlaceholderPage.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr int kHorizontalPadding = 28;
+constexpr int kVerticalPadding = 24;
+constexpr qreal kWashOpacity = 0.045;
+constexpr int kWashHeight = 240;
+
+}  // namespace
+
+DetailView::DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+                       QWidget* parent)
+    : QWidget(parent), preferences_(preferences), updates_(updates), column_(new QVBoxLayout(this)) {
+  setObjectName(QStringLiteral("detail"));
+  column_->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
+  column_->setSpacing(0);
+  connect(&state, &MainWindowState::sectionChanged, this, &DetailView::showPage);
+  showPage(state.section());
+}
+
+DetailView::~DetailView() {
+  for (const QPointer<QWidget>& removed : removedPages_) delete removed.data();
+}
+
+void DetailView::showPage(NavigationItem section) {
+  assertMainThread();
+  if (page_ != nullptr) {
+    // The section may change from inside the old page (one of its buttons): it goes once that event is done,
+    // and leaves the window's tree at once so that nothing finds it meanwhile.
+    page_->hide();
+    page_->setParent(nullptr);
+    page_->deleteLater();
+    std::erase_if(removedPages_, [](const QPointer<QWidget>& removed) { return removed.isNull(); });
+    removedPages_.emplace_back(page_);
+  }
+  page_ = makePage(section);
+  column_->addWidget(page_, 1);
+  page_->show();
+}
+
+QWidget* DetailView::makePage(NavigationItem section) {
+  if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
+  return new PlaceholderPage(section, this);
+}
+
+void DetailView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& colors = palette();
+  painter.fillRect(rect(), colors.color(QPalette::Window));
+  QColor top = AppColor::accent.in(colors);
+  QColor bottom = top;
+  top.setAlphaF(kWashOpacity);
+  bottom.setAlphaF(0);
+  QLinearGradient wash(0, 0, 0, kWashHeight);
+  wash.setColorAt(0, top);
+  wash.setColorAt(1, bottom);
+  painter.fillRect(QRect(0, 0, width(), kWashHeight), wash);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,53 @@
+#pragma once
+
+// The detail column of the main window: the page of the current section, from its top-left corner, padded
+// 28 left and right and 24 top and bottom, on the window's background with a faint wash of the accent colour
+// (4.5 % at the top, fading out over 240 pixels).
+//
+// A page is made afresh each time its section is shown and removed when another is, so nothing a page holds
+// for itself (search texts, open editors) survives a change of section. A write of the section already shown
+// changes nothing. The settings page is built over the preferences and the update controller; every other
+// section shows its placeholder until its page is built. Main thread only.
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+#include "LumarcApp/Model/NavigationItem.hpp"
+
+class QVBoxLayout;
+
+namespace lumarc {
+
+class AppPreferences;
+class AppUpdates;
+class MainWindowState;
+
+class DetailView : public QWidget {
+  Q_OBJECT
+
+ public:
+  DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+             QWidget* parent = nullptr);
+
+  // Pages removed but not yet deleted go with the column: they hold references to what the column was
+  // built over, which may not outlive it.
+  ~DetailView() override;
+
+  QWidget* page() const noexcept { return page_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void showPage(NavigationItem section);
+  QWidget* makePage(NavigationItem section);
+
+  AppPreferences& preferences_;
+  AppUpdates& updates_;
+  QVBoxLayout* column_;
+  QWidget* page_ = nullptr;
+  std::vector<QPointer<QWidget>> removedPages_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,33 @@
+#include "LumarcApp/Views/Window/MainWindow.hpp"
+
+#include <QEvent>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Window/AppMenus.hpp"
+#include "LumarcApp/Views/Window/ContentView.hpp"
+
+namespace lumarc {
+
+MainWindow::MainWindow(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+                       QWidget* parent)
+    : QMainWindow(parent),
+      content_(new ContentView(state, preferences, updates, this)),
+      menus_(new AppMenus(*this, state, updates)) {
+  setObjectName(QStringLiteral("main"));
+  setCentralWidget(content_);
+  resize(defaultSize);
+  retranslate();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void MainWindow::retranslate() {
+  // The translated brand name is the title as it stands; it is not looked up again.
+  setWindowTitle(L10n::text(QStringLiteral("鸾匣")));
+  menus_->retranslate();
+}
+
+}  // namespace lumarc

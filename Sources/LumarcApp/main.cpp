@@ -1,0 +1,81 @@
+// The program's entry. Before anything of the data root is touched, the program makes sure it is the only
+// one running for this user: a second launch is refused (a message box in the chosen language, the same
+// message on the standard error, a non-zero status) and runs nothing else. A data root that cannot be made
+// or locked refuses the launch the same way. Then it shows its one window in the chosen appearance and
+// language; closing the window ends the program.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "LumarcApp/Model/AppPreferences.hpp"
+#include "LumarcApp/Model/AppUpdates.hpp"
+#include "LumarcApp/Model/ApplicationSettings.hpp"
+#include "LumarcApp/Model/BuildInformation.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/LinuxUpdater.hpp"
+#include "LumarcApp/Views/DesignSystem/AppPreferencesModifier.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/Window/FirstFrameReport.hpp"
+#include "LumarcApp/Views/Window/MainWindow.hpp"
+#include "LumarcApp/Views/Window/MainWindowState.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+
+namespace {
+
+using namespace lumarc;
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kRefusedStatus = 1;
+
+// Says why this launch cannot go on, on the standard error and in a message box, and gives the status to
+// end with.
+int refuseLaunch(const QString& message, FirstFrameReport& report) {
+  std::cerr << message.toStdString() << std::endl;
+  QMessageBox box(QMessageBox::Warning, L10n::text(u"鸾匣"_s), message);
+  box.setObjectName(u"launch.refused"_s);
+  box.setTextFormat(Qt::PlainText);
+  box.addButton(buttonText(L10n::text(u"好"_s)), QMessageBox::AcceptRole);
+  report.watch(box);
+  box.exec();
+  return kRefusedStatus;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(u"Lumarc"_s);
+
+  AppPreferences preferences(openApplicationSettings());
+  const LanguageSource::Following language = LanguageSource::follow(preferences);
+  AppPreferencesModifier appearance(application, preferences);
+  FirstFrameReport firstFrame(FirstFrameReport::modeFromEnvironment());
+
+  const Path dataRoot = LumarcRuntimePaths::standardApplicationSupportRoot();
+  std::optional<SingleInstanceLock> instance;
+  try {
+    instance = SingleInstanceLock::tryAcquire(dataRoot);
+  } catch (const std::exception& error) {
+    // The technical reason goes to the standard error for whoever looks into it; the sentence names the
+    // folder.
+    std::cerr << error.what() << std::endl;
+    return refuseLaunch(
+        L10n::tr(LocalizedText(u"鸾匣无法使用数据文件夹 %@，请确认它是一个你可以写入的文件夹。"_s,
+                               {QString::fromStdString(dataRoot.string())})),
+        firstFrame);
+  }
+  if (!instance) return refuseLaunch(L10n::text(u"鸾匣已在运行，请使用已经打开的窗口。"_s), firstFrame);
+
+  const QVariantMap build = BuildInformation::current();
+  AppUpdates updates(build, LinuxUpdater::factoryForThisProgram(build));
+  MainWindowState state;
+  MainWindow window(state, preferences, updates);
+  firstFrame.watch(window);
+  window.show();
+  return application.exec();
+}
