@@ -258,6 +258,22 @@ class AppModel final : public QObject {
   void insertSourcePreview(std::size_t index, SourcePreviewRecord preview);
   void removeSourcePreview(std::size_t index);
 
+  // Skill search and pending work (AppModelSearch.cpp). None of these fails towards its caller.
+
+  // The library entries that match `query` (and the skills' source origins), in library order; every entry
+  // for a blank query.
+  std::vector<SkillEntry> filteredSkills() const;
+  // Sets `query`, then keeps `selectedSkillID` when the new search still shows it, else selects the first
+  // skill shown (none when nothing matches).
+  void updateQuery(const QString& text);
+  // Changes a project's draft would make: per host (at least one), the skills in exactly one of the draft
+  // and the project, plus the rule block when it does not hold what the draft asks for; plus one when the
+  // project's lock is not "valid". Reads the project's rule files.
+  std::int64_t pendingChangeCount(const ProjectRecord& project) const;
+  // `pendingPlans` = the stored plans, newest first, neither applied nor expired (a plan expiring exactly now
+  // is still pending). A listing failure keeps the list and puts the error's text into `actionMessage`.
+  void refreshPendingPlans();
+
  signals:
   void snapshotChanged();
   void sectionChanged();
@@ -321,6 +337,9 @@ class AppModel final : public QObject {
 
   // The start-up work after the initial values and the stores.
   void startUp();
+
+  // True when every host's rule file holds, in its managed block, exactly the fragments the draft asks for.
+  bool ruleBlockMatches(const ProjectRecord& project) const;
 
   // Stored fields, in this order; observed fields first announce through the writers above.
   AppSnapshot snapshot_;
