@@ -261,8 +261,10 @@ class AppModel final : public QObject {
   // Skill search and pending work (AppModelSearch.cpp). None of these fails towards its caller.
 
   // The library entries that match `query` (and the skills' source origins), in library order; every entry
-  // for a blank query.
-  std::vector<SkillEntry> filteredSkills() const;
+  // for a blank query. Worked out once per change of the snapshot, the query or the origins (one keystroke
+  // asks for it twice: the selection rule and the list), and a query that extends the previous one searches
+  // only the previous matches. The reference holds until the next such change.
+  const std::vector<SkillEntry>& filteredSkills() const;
   // Sets `query`, then keeps `selectedSkillID` when the new search still shows it, else selects the first
   // skill shown (none when nothing matches).
   void updateQuery(const QString& text);
@@ -392,6 +394,14 @@ class AppModel final : public QObject {
   // service (the optional LumarcService facade: built at start-up, rebuilt by the library reload and the
   // fragment operations, announced on every assignment, never read by a page) joins here with the facade.
   const Clock clock_;
+  // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
+  // origins change, kept as the base of the next search (but no longer current) when the query changes.
+  struct SkillSearch {
+    std::string needle;
+    std::vector<SkillEntry> entries;
+    bool current = true;
+  };
+  mutable std::optional<SkillSearch> skillSearch_;
 };
 
 }  // namespace lumarc

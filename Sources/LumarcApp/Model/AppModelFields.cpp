@@ -201,12 +201,14 @@ const std::optional<LocalizedText>& AppModel::aiAccessError() const {
 }
 
 void AppModel::setSnapshot(AppSnapshot value) {
+  skillSearch_.reset();
   assignAlways(snapshot_, std::move(value), &AppModel::snapshotChanged);
 }
 void AppModel::setSection(NavigationItem value) {
   assignOnChange(section_, std::move(value), &AppModel::sectionChanged);
 }
 void AppModel::setQuery(QString value) {
+  if (skillSearch_) skillSearch_->current = false;
   assignOnChange(query_, std::move(value), &AppModel::queryChanged);
 }
 void AppModel::setSelectedProjectID(QString value) {
@@ -294,6 +296,7 @@ void AppModel::setSourceImportError(std::optional<QString> value) {
   assignOnChange(sourceImportError_, std::move(value), &AppModel::sourceImportErrorChanged);
 }
 void AppModel::setSourceOrigins(SourceOriginMap value) {
+  skillSearch_.reset();
   assignOnChange(sourceOrigins_, std::move(value), &AppModel::sourceOriginsChanged);
 }
 void AppModel::setSelectedSkillDocument(QString value) {

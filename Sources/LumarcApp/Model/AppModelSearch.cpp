@@ -11,6 +11,7 @@
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
+#include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
 namespace {
@@ -29,6 +30,11 @@ std::string expectedRuleBody(const std::vector<std::string>& fragments,
     if (found != templates.end()) bodies.emplace_back(found->id, found->body);
   }
   return ProjectRuleBlocks::ruleBody(bodies);
+}
+
+// The text the skill search looks for in each entry, as matchingSkills reads the typed query.
+std::string searchNeedle(std::string_view query) {
+  return text::lowercased(text::trimWhitespaceAndNewlines(query));
 }
 
 std::int64_t symmetricDifferenceSize(const std::set<std::string>& left, const std::set<std::string>& right) {
@@ -52,14 +58,24 @@ std::int64_t symmetricDifferenceSize(const std::set<std::string>& left, const st
 
 }  // namespace
 
-std::vector<SkillEntry> AppModel::filteredSkills() const {
+const std::vector<SkillEntry>& AppModel::filteredSkills() const {
   assertOnModelThread();
-  return matchingSkills(snapshot_.catalog.entries, query_.toStdString(), std::nullopt, sourceOrigins_);
+  if (skillSearch_ && skillSearch_->current) return skillSearch_->entries;
+  const std::string query = query_.toStdString();
+  // The search keeps the entries whose text contains the needle, so the matches of a needle that contains
+  // the previous one are among the previous matches (in the same order).
+  std::string needle = searchNeedle(query);
+  const bool narrows =
+      skillSearch_ && !skillSearch_->needle.empty() && needle.find(skillSearch_->needle) != std::string::npos;
+  std::vector<SkillEntry> entries = matchingSkills(
+      narrows ? skillSearch_->entries : snapshot_.catalog.entries, query, std::nullopt, sourceOrigins_);
+  skillSearch_ = SkillSearch{std::move(needle), std::move(entries)};
+  return skillSearch_->entries;
 }
 
 void AppModel::updateQuery(const QString& text) {
   setQuery(text);
-  const std::vector<SkillEntry> shown = filteredSkills();
+  const std::vector<SkillEntry>& shown = filteredSkills();
   if (selectedSkillID_) {
     const std::string selected = selectedSkillID_->toStdString();
     const bool stillShown = std::any_of(shown.begin(), shown.end(),

@@ -95,6 +95,38 @@ TEST(SkillSearch, AnnouncesOnlyWhatChanged) {
   EXPECT_EQ(selection.count(), 1);
 }
 
+TEST(SkillSearch, TheListFollowsEveryFieldItIsWorkedOutFrom) {
+  const ModelHomes homes;
+  const auto model = homes.model(snapshotWith({skillEntry("team/alpha", "alpha"), skillEntry("team/beta", "beta")}));
+  model->updateQuery(u"acme"_s);
+  EXPECT_TRUE(model->filteredSkills().empty());
+
+  SourceSkillOrigin origin;
+  origin.url = "https://github.com/acme/kit";
+  model->setSourceOrigins({{"team/beta", origin}});
+  EXPECT_EQ(idsOf(model->filteredSkills()), std::vector<std::string>{"team/beta"});
+
+  model->setSnapshot(snapshotWith({skillEntry("team/alpha", "alpha")}));
+  EXPECT_TRUE(model->filteredSkills().empty());
+
+  model->setQuery(u"alp"_s);
+  EXPECT_EQ(idsOf(model->filteredSkills()), std::vector<std::string>{"team/alpha"});
+}
+
+TEST(SkillSearch, TypingAndDeletingShowWhatAWholeSearchWouldShow) {
+  const ModelHomes homes;
+  const std::vector<SkillEntry> library = {
+      skillEntry("team/review", "review", "Reads a change"), skillEntry("team/rewrite", "rewrite", "Edits prose"),
+      skillEntry("team/deploy", "deploy", "Ships a release"), skillEntry("team/preview", "preview", "审阅 REVIEW")};
+  const auto model = homes.model(snapshotWith(library));
+  for (const QString& typed : {u"r"_s, u"re"_s, u"rev"_s, u"revi"_s, u"rev"_s, u"re"_s, u""_s, u"e"_s, u"re"_s,
+                               u" RE\n"_s, u"rel"_s, u"审"_s, u"审阅"_s, u"阅 re"_s, u"x"_s, u"xr"_s}) {
+    model->updateQuery(typed);
+    EXPECT_EQ(idsOf(model->filteredSkills()), idsOf(matchingSkills(library, typed.toStdString())))
+        << typed.toStdString();
+  }
+}
+
 // A project folder with rule files, and records of it.
 class PendingChanges : public ::testing::Test {
  protected:

@@ -72,12 +72,16 @@ TEST(AppModelState, StartsWithTheInitialValuesAndSelectsTheFirstCatalogSkill) {
   EXPECT_FALSE(empty->selectedSkillID().has_value());
 }
 
-TEST(AppModelState, WithoutAStartSnapshotLoadsTheBuiltInContentAndWritesNothing) {
+TEST(AppModelState, WithoutArgumentsLoadsTheBuiltInContentOverTheStandardDataRootAndWritesNothing) {
   const ModelHomes homes;
   const auto before = testing::TreeSnapshot::of(homes.temp.path());
   const auto model = homes.model(std::nullopt);
   EXPECT_EQ(model->snapshot(), AppSnapshot::loadDefault(homes.paths()));
   EXPECT_FALSE(model->snapshot().templates.empty());
+  EXPECT_EQ(testing::TreeSnapshot::of(homes.temp.path()), before);
+
+  const AppModel detected;  // what the application entry makes
+  EXPECT_EQ(detected.runtimePaths().applicationSupportRoot(), homes.dataRoot());
   EXPECT_EQ(testing::TreeSnapshot::of(homes.temp.path()), before);
 }
 
