@@ -343,7 +343,8 @@ class AppModel final : public QObject {
   // True when every host's rule file holds, in its managed block, exactly the fragments the draft asks for.
   bool ruleBlockMatches(const ProjectRecord& project) const;
 
-  // Stored fields, in this order; observed fields first announce through the writers above.
+  // The stored fields in their fixed order; observed ones change only through the writers and the in-place
+  // edits above.
   AppSnapshot snapshot_;
   const AppSnapshot baseSnapshot_;
   const LumarcRuntimePaths runtimePaths_;
@@ -357,6 +358,7 @@ class AppModel final : public QObject {
   SkillInstallMethod skillInstallMethod_ = SkillInstallMethod::symlink;
   std::optional<Uuid> selectedPreviewID_;
   QString selectedPresetID_ = QStringLiteral("personal-base");
+  // presetSelection and presetEditor (both absent at first) join here with their types.
   std::optional<QString> presetError_;
   QString selectedTemplateID_ = QStringLiteral("base-zh");
   std::optional<QString> templateError_;
