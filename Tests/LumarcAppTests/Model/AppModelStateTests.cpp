@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMetaProperty>
 #include <QSignalSpy>
 #include <functional>
 #include <memory>
@@ -187,6 +188,25 @@ TEST(AppModelState, HistoryLinesGoWhereTheyAreInserted) {
   model->insertHistoryLine(0, u"older"_s);
   model->insertHistoryLine(0, u"newer"_s);
   EXPECT_EQ(model->history(), (QStringList{u"newer"_s, u"older"_s}));
+}
+
+TEST(AppModelState, EveryPropertyIsWritableAndAnnouncedByItsOwnSignal) {
+  const ModelHomes homes;
+  const auto model = homes.model();
+  const QMetaObject& meta = AppModel::staticMetaObject;
+  ASSERT_GT(meta.propertyCount(), meta.propertyOffset());
+  for (int index = meta.propertyOffset(); index < meta.propertyCount(); ++index) {
+    const QMetaProperty property = meta.property(index);
+    const QByteArray name = property.name();
+    EXPECT_TRUE(property.isWritable()) << name.constData();
+    ASSERT_TRUE(property.hasNotifySignal()) << name.constData();
+    EXPECT_EQ(property.notifySignal().name(), name + "Changed") << name.constData();
+  }
+
+  QSignalSpy spy(model.get(), &AppModel::selectedProjectIDChanged);
+  EXPECT_TRUE(model->setProperty("selectedProjectID", u"A"_s));
+  EXPECT_EQ(model->property("selectedProjectID").toString(), u"A"_s);
+  EXPECT_EQ(spy.count(), 1);
 }
 
 TEST(AgentNames, CanonicalIdentifiersAreSortedAndKeepDuplicates) {
