@@ -7,8 +7,9 @@
 //   wholeSearch every keystroke replaces the text by one that matches nearly every skill, so each one
 //               searches the whole library and copies nearly every entry: the slowest keystroke there is
 //
-// Counters: "ratio" (keystroke time over anchor time), "keystroke_ms" (the goal is one frame, 16 ms) and
-// "anchor_us".
+// Counters: "ratio" (keystroke time over anchor time), "keystroke_ms" (the goal is one frame, 16 ms),
+// "anchor_us", and "core_search_ms", one call of the core's skill search over the whole library with the same
+// text: where a keystroke's time goes.
 //
 // Every skill comes from a source, as the source synchronisation makes them, so the search also reads each
 // skill's origin; a quarter of the descriptions are Chinese, so not every text takes the ASCII path.
@@ -75,14 +76,15 @@ double seconds(std::chrono::steady_clock::duration duration) {
 
 void keystrokeAgainstNameScan(benchmark::State& state, const std::vector<const char*>& typedTexts) {
   const testing::TemporaryDirectory temp;
-  Library library = libraryOfSkills();
+  const Library library = libraryOfSkills();
   std::vector<std::string> names;
   for (const SkillEntry& entry : library.snapshot.catalog.entries) names.push_back(entry.declaredName);
-  AppModel model(std::move(library.snapshot), LumarcRuntimePaths(temp / "data"));
-  model.setSourceOrigins(std::move(library.origins));
+  AppModel model(library.snapshot, LumarcRuntimePaths(temp / "data"));
+  model.setSourceOrigins(library.origins);
 
   double keystrokeSeconds = 0;
   double anchorSeconds = 0;
+  double wholeSearchSeconds = 0;
   std::size_t round = 0;
   for (auto _ : state) {
     const char* typed = typedTexts[round++ % typedTexts.size()];
@@ -98,11 +100,17 @@ void keystrokeAgainstNameScan(benchmark::State& state, const std::vector<const c
     }
     benchmark::DoNotOptimize(shown);
     anchorSeconds += seconds(std::chrono::steady_clock::now() - start);
+
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(
+        matchingSkills(library.snapshot.catalog.entries, typed, std::nullopt, library.origins));
+    wholeSearchSeconds += seconds(std::chrono::steady_clock::now() - start);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["ratio"] = anchorSeconds > 0 ? keystrokeSeconds / anchorSeconds : 0;
   state.counters["keystroke_ms"] = keystrokeSeconds * 1e3 / iterations;
   state.counters["anchor_us"] = anchorSeconds * 1e6 / iterations;
+  state.counters["core_search_ms"] = wholeSearchSeconds * 1e3 / iterations;
 }
 
 void BM_SkillSearchKeystrokeTyping(benchmark::State& state) {
