@@ -1,0 +1,409 @@
+#pragma once
+
+// AppModel: the one state object of the main window. Every page reads its observed fields and calls its
+// operations; the operations call the core and put the outcome back into the fields (a new list, a selection,
+// a stored plan to review, or a message). No operation fails towards a page: errors end in `actionMessage` or
+// in one of the page error fields, which hold the user-facing text of the error.
+//
+// Observation. Each observed field is a Q_PROPERTY with a reader, a writer and a change signal of its own
+// name. A writer follows one of two rules, fixed per field:
+//   - on change: the signal is sent only when the new value differs by the type's equality (optional values
+//     equal when both are absent or both hold equal values; lists element by element in order; maps by equal
+//     keys and values). Assigning an equal value stores it and tells nobody.
+//   - every assignment: `snapshot`, `actionMessage` and `aiAccessError` always send their signal, even for an
+//     identical value: their texts are shown again (a repeated status message is still news to the user).
+// In-place edits of a list field (one `projects` record replaced at its index, a line inserted into
+// `history`, a preview inserted into or removed from `sourcePreviews`) always send the list's signal,
+// without comparison, even when the edited record comes out unchanged.
+// The signal is sent after the new value is in place.
+//
+// Threads. The model lives on the main thread for the whole process: every field access and every operation
+// runs there (asserted in debug builds). The long operations that come later run their core work on a pool
+// of their own and touch fields only on the main thread.
+//
+// Start-up. The constructor gives every field its initial value, keeps the runtime paths, builds the start
+// snapshot (the given one, or the built-in content for the runtime paths) and the four store constants, and
+// selects the first catalog skill. The rest of the start-up sequence joins startUp() with the service facade.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcCore/Library/SkillPackageFile.hpp"
+#include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/Projects/ProjectDraftStore.hpp"
+#include "LumarcCore/Projects/ProjectInspection.hpp"
+#include "LumarcCore/Projects/ProjectStore.hpp"
+#include "LumarcCore/Records/DisplayRecords.hpp"
+#include "LumarcCore/Records/PluginInventoryRecord.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Records/Snapshot.hpp"
+#include "LumarcCore/Records/SourceSkillOrigin.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
+#include "LumarcCore/Support/IsoDate.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+#include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
+
+namespace lumarc {
+
+// Per project (the record's id), the diagnostics of its last reading.
+using ProjectIssueMap = std::map<std::string, std::vector<std::string>>;
+// Per project (the record's id), the skill folders found in it.
+using ProjectSkillObservationMap = std::map<std::string, std::vector<ProjectSkillObservation>>;
+// Per library entry id, the repository the skill was imported from.
+using SourceOriginMap = std::map<std::string, SourceSkillOrigin>;
+
+class AppModel final : public QObject {
+  Q_OBJECT
+  // Rule "every assignment" for snapshot, actionMessage and aiAccessError; "on change" for the others.
+  Q_PROPERTY(lumarc::AppSnapshot snapshot READ snapshot WRITE setSnapshot NOTIFY snapshotChanged)
+  Q_PROPERTY(lumarc::NavigationItem section READ section WRITE setSection NOTIFY sectionChanged)
+  Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+  Q_PROPERTY(QString selectedProjectID READ selectedProjectID WRITE setSelectedProjectID NOTIFY
+                 selectedProjectIDChanged)
+  Q_PROPERTY(std::optional<QString> selectedSkillID READ selectedSkillID WRITE setSelectedSkillID NOTIFY
+                 selectedSkillIDChanged)
+  Q_PROPERTY(QString selectedMCPID READ selectedMCPID WRITE setSelectedMCPID NOTIFY selectedMCPIDChanged)
+  Q_PROPERTY(
+      QString selectedPluginID READ selectedPluginID WRITE setSelectedPluginID NOTIFY selectedPluginIDChanged)
+  Q_PROPERTY(lumarc::SkillInstallMethod skillInstallMethod READ skillInstallMethod WRITE setSkillInstallMethod
+                 NOTIFY skillInstallMethodChanged)
+  Q_PROPERTY(std::optional<lumarc::Uuid> selectedPreviewID READ selectedPreviewID WRITE setSelectedPreviewID
+                 NOTIFY selectedPreviewIDChanged)
+  Q_PROPERTY(
+      QString selectedPresetID READ selectedPresetID WRITE setSelectedPresetID NOTIFY selectedPresetIDChanged)
+  Q_PROPERTY(
+      std::optional<QString> presetError READ presetError WRITE setPresetError NOTIFY presetErrorChanged)
+  Q_PROPERTY(QString selectedTemplateID READ selectedTemplateID WRITE setSelectedTemplateID NOTIFY
+                 selectedTemplateIDChanged)
+  Q_PROPERTY(std::optional<QString> templateError READ templateError WRITE setTemplateError NOTIFY
+                 templateErrorChanged)
+  Q_PROPERTY(
+      std::vector<lumarc::ProjectRecord> projects READ projects WRITE setProjects NOTIFY projectsChanged)
+  Q_PROPERTY(lumarc::ProjectIssueMap projectIssues READ projectIssues WRITE setProjectIssues NOTIFY
+                 projectIssuesChanged)
+  Q_PROPERTY(lumarc::ProjectSkillObservationMap projectSkillObservations READ projectSkillObservations WRITE
+                 setProjectSkillObservations NOTIFY projectSkillObservationsChanged)
+  Q_PROPERTY(std::vector<lumarc::MCPServerRecord> mcpServers READ mcpServers WRITE setMcpServers NOTIFY
+                 mcpServersChanged)
+  Q_PROPERTY(std::vector<lumarc::MCPConfigurationInspection> mcpConfigInspections READ mcpConfigInspections
+                 WRITE setMcpConfigInspections NOTIFY mcpConfigInspectionsChanged)
+  Q_PROPERTY(
+      std::vector<lumarc::PluginInventoryRecord> plugins READ plugins WRITE setPlugins NOTIFY pluginsChanged)
+  Q_PROPERTY(std::vector<std::string> pluginIssues READ pluginIssues WRITE setPluginIssues NOTIFY
+                 pluginIssuesChanged)
+  Q_PROPERTY(std::vector<std::string> pluginScanRoots READ pluginScanRoots WRITE setPluginScanRoots NOTIFY
+                 pluginScanRootsChanged)
+  Q_PROPERTY(bool planPresented READ planPresented WRITE setPlanPresented NOTIFY planPresentedChanged)
+  Q_PROPERTY(std::optional<lumarc::StoredDeploymentPlan> preparedPlan READ preparedPlan WRITE setPreparedPlan
+                 NOTIFY preparedPlanChanged)
+  Q_PROPERTY(std::vector<lumarc::StoredDeploymentPlan> pendingPlans READ pendingPlans WRITE setPendingPlans
+                 NOTIFY pendingPlansChanged)
+  Q_PROPERTY(std::vector<lumarc::SourcePreviewRecord> sourcePreviews READ sourcePreviews WRITE
+                 setSourcePreviews NOTIFY sourcePreviewsChanged)
+  Q_PROPERTY(lumarc::LocalizedText actionMessage READ actionMessage WRITE setActionMessage NOTIFY
+                 actionMessageChanged)
+  Q_PROPERTY(QStringList history READ history WRITE setHistory NOTIFY historyChanged)
+  Q_PROPERTY(bool isWorking READ isWorking WRITE setIsWorking NOTIFY isWorkingChanged)
+  Q_PROPERTY(
+      std::optional<QString> libraryError READ libraryError WRITE setLibraryError NOTIFY libraryErrorChanged)
+  Q_PROPERTY(std::optional<QString> skillRemovalError READ skillRemovalError WRITE setSkillRemovalError NOTIFY
+                 skillRemovalErrorChanged)
+  Q_PROPERTY(std::optional<QString> sourceImportError READ sourceImportError WRITE setSourceImportError NOTIFY
+                 sourceImportErrorChanged)
+  Q_PROPERTY(lumarc::SourceOriginMap sourceOrigins READ sourceOrigins WRITE setSourceOrigins NOTIFY
+                 sourceOriginsChanged)
+  Q_PROPERTY(QString selectedSkillDocument READ selectedSkillDocument WRITE setSelectedSkillDocument NOTIFY
+                 selectedSkillDocumentChanged)
+  Q_PROPERTY(std::vector<lumarc::SkillPackageFile> selectedSkillFiles READ selectedSkillFiles WRITE
+                 setSelectedSkillFiles NOTIFY selectedSkillFilesChanged)
+  Q_PROPERTY(std::optional<QString> skillFilesError READ skillFilesError WRITE setSkillFilesError NOTIFY
+                 skillFilesErrorChanged)
+  Q_PROPERTY(std::optional<lumarc::SkillPackageFile> selectedSkillFile READ selectedSkillFile WRITE
+                 setSelectedSkillFile NOTIFY selectedSkillFileChanged)
+  Q_PROPERTY(std::optional<lumarc::SkillFilePreview> selectedSkillFilePreview READ selectedSkillFilePreview
+                 WRITE setSelectedSkillFilePreview NOTIFY selectedSkillFilePreviewChanged)
+  Q_PROPERTY(std::optional<QString> skillFilePreviewError READ skillFilePreviewError WRITE
+                 setSkillFilePreviewError NOTIFY skillFilePreviewErrorChanged)
+  Q_PROPERTY(
+      qint64 hiddenSkillCount READ hiddenSkillCount WRITE setHiddenSkillCount NOTIFY hiddenSkillCountChanged)
+  Q_PROPERTY(std::optional<lumarc::LocalizedText> aiAccessError READ aiAccessError WRITE setAiAccessError
+                 NOTIFY aiAccessErrorChanged)
+
+ public:
+  // The managed rule block every project plan and inspection of the model works on.
+  static constexpr std::string_view kRuleBlockID = "project-rules";
+
+  // `snapshot`: the start content; none loads the built-in content for the runtime paths (the library
+  // supplies the skills). `runtimePaths`: none detects them from the process environment and the program's
+  // own location, with the standard data root. `globalLocations`: the hosts' user-level locations; none lets
+  // the user-level page detect them. `clock` decides which stored plans have expired.
+  explicit AppModel(std::optional<AppSnapshot> snapshot = std::nullopt,
+                    std::optional<LumarcRuntimePaths> runtimePaths = std::nullopt,
+                    std::optional<GlobalConfigurationLocations> globalLocations = std::nullopt,
+                    Clock clock = systemNow);
+  ~AppModel() override;
+  AppModel(const AppModel&) = delete;
+  AppModel& operator=(const AppModel&) = delete;
+
+  // Constants.
+  const LumarcRuntimePaths& runtimePaths() const noexcept { return runtimePaths_; }
+  // globalConfiguration (a GlobalConfigurationModel over these locations, shared with the user-level page)
+  // joins here with that model; until then the model keeps the locations it was given.
+  const std::optional<GlobalConfigurationLocations>& globalLocations() const noexcept {
+    return globalLocations_;
+  }
+
+  // Observed fields: readers.
+  const AppSnapshot& snapshot() const;
+  NavigationItem section() const;
+  const QString& query() const;
+  const QString& selectedProjectID() const;
+  const std::optional<QString>& selectedSkillID() const;
+  const QString& selectedMCPID() const;
+  const QString& selectedPluginID() const;
+  SkillInstallMethod skillInstallMethod() const;
+  const std::optional<Uuid>& selectedPreviewID() const;
+  const QString& selectedPresetID() const;
+  // presetSelection (the request that opens the preset selection sheet; every assignment) and presetEditor
+  // (the open preset editor's draft; on change) join here with their types.
+  const std::optional<QString>& presetError() const;
+  const QString& selectedTemplateID() const;
+  const std::optional<QString>& templateError() const;
+  const std::vector<ProjectRecord>& projects() const;
+  const ProjectIssueMap& projectIssues() const;
+  const ProjectSkillObservationMap& projectSkillObservations() const;
+  const std::vector<MCPServerRecord>& mcpServers() const;
+  const std::vector<MCPConfigurationInspection>& mcpConfigInspections() const;
+  const std::vector<PluginInventoryRecord>& plugins() const;
+  const std::vector<std::string>& pluginIssues() const;
+  const std::vector<std::string>& pluginScanRoots() const;
+  bool planPresented() const;
+  const std::optional<StoredDeploymentPlan>& preparedPlan() const;
+  const std::vector<StoredDeploymentPlan>& pendingPlans() const;
+  const std::vector<SourcePreviewRecord>& sourcePreviews() const;
+  const LocalizedText& actionMessage() const;
+  const QStringList& history() const;
+  bool isWorking() const;
+  const std::optional<QString>& libraryError() const;
+  const std::optional<QString>& skillRemovalError() const;
+  const std::optional<QString>& sourceImportError() const;
+  const SourceOriginMap& sourceOrigins() const;
+  const QString& selectedSkillDocument() const;
+  const std::vector<SkillPackageFile>& selectedSkillFiles() const;
+  const std::optional<QString>& skillFilesError() const;
+  const std::optional<SkillPackageFile>& selectedSkillFile() const;
+  const std::optional<SkillFilePreview>& selectedSkillFilePreview() const;
+  const std::optional<QString>& skillFilePreviewError() const;
+  qint64 hiddenSkillCount() const;
+  const std::optional<LocalizedText>& aiAccessError() const;
+
+  // Observed fields: writers, each with its field's announcement rule.
+  void setSnapshot(AppSnapshot snapshot);
+  void setSection(NavigationItem section);
+  void setQuery(QString query);
+  void setSelectedProjectID(QString id);
+  void setSelectedSkillID(std::optional<QString> id);
+  void setSelectedMCPID(QString id);
+  void setSelectedPluginID(QString id);
+  void setSkillInstallMethod(SkillInstallMethod method);
+  void setSelectedPreviewID(std::optional<Uuid> id);
+  void setSelectedPresetID(QString id);
+  void setPresetError(std::optional<QString> error);
+  void setSelectedTemplateID(QString id);
+  void setTemplateError(std::optional<QString> error);
+  void setProjects(std::vector<ProjectRecord> projects);
+  void setProjectIssues(ProjectIssueMap issues);
+  void setProjectSkillObservations(ProjectSkillObservationMap observations);
+  void setMcpServers(std::vector<MCPServerRecord> servers);
+  void setMcpConfigInspections(std::vector<MCPConfigurationInspection> inspections);
+  void setPlugins(std::vector<PluginInventoryRecord> plugins);
+  void setPluginIssues(std::vector<std::string> issues);
+  void setPluginScanRoots(std::vector<std::string> roots);
+  void setPlanPresented(bool presented);
+  void setPreparedPlan(std::optional<StoredDeploymentPlan> plan);
+  void setPendingPlans(std::vector<StoredDeploymentPlan> plans);
+  void setSourcePreviews(std::vector<SourcePreviewRecord> previews);
+  void setActionMessage(LocalizedText message);
+  void setHistory(QStringList history);
+  void setIsWorking(bool working);
+  void setLibraryError(std::optional<QString> error);
+  void setSkillRemovalError(std::optional<QString> error);
+  void setSourceImportError(std::optional<QString> error);
+  void setSourceOrigins(SourceOriginMap origins);
+  void setSelectedSkillDocument(QString document);
+  void setSelectedSkillFiles(std::vector<SkillPackageFile> files);
+  void setSkillFilesError(std::optional<QString> error);
+  void setSelectedSkillFile(std::optional<SkillPackageFile> file);
+  void setSelectedSkillFilePreview(std::optional<SkillFilePreview> preview);
+  void setSkillFilePreviewError(std::optional<QString> error);
+  void setHiddenSkillCount(qint64 count);
+  void setAiAccessError(std::optional<LocalizedText> error);
+
+  // In-place edits of list fields; each always announces its list. The model's draft, history and preview
+  // operations edit through these. `index` must name an element (and may equal the size for an insertion).
+  void replaceProject(std::size_t index, ProjectRecord record);
+  void insertHistoryLine(std::size_t index, QString line);
+  void insertSourcePreview(std::size_t index, SourcePreviewRecord preview);
+  void removeSourcePreview(std::size_t index);
+
+  // Skill search and pending work (AppModelSearch.cpp). None of these fails towards its caller.
+
+  // The library entries that match `query` (and the skills' source origins), in library order; every entry
+  // for a blank query. Worked out once per change of the snapshot, the query or the origins (one keystroke
+  // asks for it twice: the selection rule and the list), and a query that extends the previous one searches
+  // only the previous matches. The reference holds until the next such change.
+  const std::vector<SkillEntry>& filteredSkills() const;
+  // Sets `query`, then keeps `selectedSkillID` when the new search still shows it, else selects the first
+  // skill shown (none when nothing matches).
+  void updateQuery(const QString& text);
+  // Changes a project's draft would make: per host (at least one), the skills in exactly one of the draft
+  // and the project, plus the rule block when it does not hold what the draft asks for; plus one when the
+  // project's lock is not "valid". Reads the project's rule files.
+  std::int64_t pendingChangeCount(const ProjectRecord& project) const;
+  // `pendingPlans` = the stored plans, newest first, neither applied nor expired (a plan expiring exactly now
+  // is still pending). A listing failure keeps the list and puts the error's text into `actionMessage`.
+  void refreshPendingPlans();
+
+ signals:
+  void snapshotChanged();
+  void sectionChanged();
+  void queryChanged();
+  void selectedProjectIDChanged();
+  void selectedSkillIDChanged();
+  void selectedMCPIDChanged();
+  void selectedPluginIDChanged();
+  void skillInstallMethodChanged();
+  void selectedPreviewIDChanged();
+  void selectedPresetIDChanged();
+  void presetErrorChanged();
+  void selectedTemplateIDChanged();
+  void templateErrorChanged();
+  void projectsChanged();
+  void projectIssuesChanged();
+  void projectSkillObservationsChanged();
+  void mcpServersChanged();
+  void mcpConfigInspectionsChanged();
+  void pluginsChanged();
+  void pluginIssuesChanged();
+  void pluginScanRootsChanged();
+  void planPresentedChanged();
+  void preparedPlanChanged();
+  void pendingPlansChanged();
+  void sourcePreviewsChanged();
+  void actionMessageChanged();
+  void historyChanged();
+  void isWorkingChanged();
+  void libraryErrorChanged();
+  void skillRemovalErrorChanged();
+  void sourceImportErrorChanged();
+  void sourceOriginsChanged();
+  void selectedSkillDocumentChanged();
+  void selectedSkillFilesChanged();
+  void skillFilesErrorChanged();
+  void selectedSkillFileChanged();
+  void selectedSkillFilePreviewChanged();
+  void skillFilePreviewErrorChanged();
+  void hiddenSkillCountChanged();
+  void aiAccessErrorChanged();
+
+ private:
+  using Announcement = void (AppModel::*)();
+
+  // What the start content and the store roots derive from.
+  struct Start {
+    AppSnapshot snapshot;
+    LumarcRuntimePaths runtimePaths;
+  };
+  static Start resolveStart(std::optional<AppSnapshot> snapshot,
+                            std::optional<LumarcRuntimePaths> runtimePaths);
+  AppModel(Start start, std::optional<GlobalConfigurationLocations> globalLocations, Clock clock);
+
+  // The two announcement rules.
+  template <class Value>
+  void assignOnChange(Value& field, Value value, Announcement announce);
+  template <class Value>
+  void assignAlways(Value& field, Value value, Announcement announce);
+  void assertOnModelThread() const;
+
+  // The start-up work after the initial values and the stores.
+  void startUp();
+
+  // True when every host's rule file holds, in its managed block, exactly the fragments the draft asks for.
+  bool ruleBlockMatches(const ProjectRecord& project) const;
+
+  // The stored fields in their fixed order; observed ones change only through the writers and the in-place
+  // edits above.
+  AppSnapshot snapshot_;
+  const AppSnapshot baseSnapshot_;
+  const LumarcRuntimePaths runtimePaths_;
+  const std::optional<GlobalConfigurationLocations> globalLocations_;
+  NavigationItem section_ = NavigationItem::projects;
+  QString query_;
+  QString selectedProjectID_;
+  std::optional<QString> selectedSkillID_;
+  QString selectedMCPID_;
+  QString selectedPluginID_;
+  SkillInstallMethod skillInstallMethod_ = SkillInstallMethod::symlink;
+  std::optional<Uuid> selectedPreviewID_;
+  QString selectedPresetID_ = QStringLiteral("personal-base");
+  // presetSelection and presetEditor (both absent at first) join here with their types.
+  std::optional<QString> presetError_;
+  QString selectedTemplateID_ = QStringLiteral("base-zh");
+  std::optional<QString> templateError_;
+  std::vector<ProjectRecord> projects_;
+  ProjectIssueMap projectIssues_;
+  ProjectSkillObservationMap projectSkillObservations_;
+  std::vector<MCPServerRecord> mcpServers_;
+  std::vector<MCPConfigurationInspection> mcpConfigInspections_;
+  std::vector<PluginInventoryRecord> plugins_;
+  std::vector<std::string> pluginIssues_;
+  std::vector<std::string> pluginScanRoots_;
+  bool planPresented_ = false;
+  std::optional<StoredDeploymentPlan> preparedPlan_;
+  std::vector<StoredDeploymentPlan> pendingPlans_;
+  std::vector<SourcePreviewRecord> sourcePreviews_;
+  LocalizedText actionMessage_{u"本机快照已载入"};
+  QStringList history_;
+  bool isWorking_ = false;
+  std::optional<QString> libraryError_;
+  std::optional<QString> skillRemovalError_;
+  std::optional<QString> sourceImportError_;
+  SourceOriginMap sourceOrigins_;
+  QString selectedSkillDocument_;
+  std::vector<SkillPackageFile> selectedSkillFiles_;
+  std::optional<QString> skillFilesError_;
+  std::optional<SkillPackageFile> selectedSkillFile_;
+  std::optional<SkillFilePreview> selectedSkillFilePreview_;
+  std::optional<QString> skillFilePreviewError_;
+  qint64 hiddenSkillCount_ = 0;
+  std::optional<LocalizedText> aiAccessError_;
+  const ProjectStore projectStore_;
+  const ProjectDraftStore draftStore_;
+  const DeploymentPlanStore planStore_;
+  const FileTransactionExecutor executor_;
+  // service (the optional LumarcService facade: built at start-up, rebuilt by the library reload and the
+  // fragment operations, announced on every assignment, never read by a page) joins here with the facade.
+  const Clock clock_;
+  // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
+  // origins change, kept as the base of the next search (but no longer current) when the query changes.
+  struct SkillSearch {
+    std::string needle;
+    std::vector<SkillEntry> entries;
+    bool current = true;
+  };
+  mutable std::optional<SkillSearch> skillSearch_;
+};
+
+}  // namespace lumarc
