@@ -1,8 +1,8 @@
 // The program's entry. Before anything of the data root is touched, the program makes sure it is the only
 // one running for this user: a second launch is refused (a message box in the chosen language, the same
 // message on the standard error, a non-zero status) and runs nothing else. A data root that cannot be made
-// or locked refuses the launch the same way. Then it shows its one window in the chosen appearance and
-// language; closing the window ends the program.
+// or locked refuses the launch the same way. Then it builds the application model and shows its one window,
+// bound to the model, in the chosen appearance and language; closing the window ends the program.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 
+#include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/AppPreferences.hpp"
 #include "LumarcApp/Model/AppUpdates.hpp"
 #include "LumarcApp/Model/ApplicationSettings.hpp"
@@ -22,6 +23,7 @@
 #include "LumarcApp/Views/Window/FirstFrameReport.hpp"
 #include "LumarcApp/Views/Window/MainWindow.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
+#include "LumarcApp/Views/Window/WindowModelBinding.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 
@@ -73,7 +75,10 @@ int main(int argc, char** argv) {
 
   const QVariantMap build = BuildInformation::current();
   AppUpdates updates(build, LinuxUpdater::factoryForThisProgram(build));
+  // The model is built only now, under the lock: a refused launch must not have read anything of the data root.
+  AppModel model;
   MainWindowState state;
+  bindWindowState(state, model);
   MainWindow window(state, preferences, updates);
   firstFrame.watch(window);
   window.show();
