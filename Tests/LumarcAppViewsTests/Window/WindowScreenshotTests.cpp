@@ -1,5 +1,5 @@
 // Pictures of the whole window, light and dark, at its starting size (build/screenshots): the shell on the
-// projects section, and the settings page. Each test checks that both pictures were written, differ, and
+// projects section, and the settings page, in Chinese and in English. Each test checks that both pictures were written, differ, and
 // show Chinese text as glyphs: the brand title's row is not empty.
 
 #include <gtest/gtest.h>
@@ -32,6 +32,15 @@ TEST(WindowScreenshots, ShellAndSettingsPageInBothAppearances) {
   expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-shell"_s));
   rig.state().setSection(NavigationItem::settings);
   expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-settings"_s));
+}
+
+TEST(WindowScreenshots, ShellAndSettingsPageInEnglish) {
+  testing::WindowRig rig;
+  rig.preferences().setLanguage(AppLanguage::english);
+  rig.state().setSkillCount(1000);
+  expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-shell-english"_s));
+  rig.state().setSection(NavigationItem::settings);
+  expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-settings-english"_s));
 }
 
 TEST(WindowScreenshots, ChineseTextIsDrawnInTheBundledFont) {
