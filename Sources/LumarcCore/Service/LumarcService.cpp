@@ -42,6 +42,8 @@ std::map<std::string, Path> repositorySkillFolders(const LumarcRuntimePaths& pat
 
 }  // namespace
 
+LumarcService::LumarcService(LumarcRuntimePaths paths) : LumarcService(std::move(paths), Components{}) {}
+
 LumarcService::LumarcService(LumarcRuntimePaths paths, Components components)
     : LumarcService(assemble(std::move(paths), std::move(components))) {}
 

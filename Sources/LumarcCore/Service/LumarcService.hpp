@@ -26,7 +26,25 @@
 //
 // The repository root in `paths` must be one LumarcRuntimePaths::detect found (it never searches the current
 // directory): with LUMARC_REPOSITORY_LIBRARY its catalog's skill folders become planning sources.
-
+//
+// Operations, by the file that carries them out:
+//   LumarcServiceProjects.cpp  project plans and the read-only queries the companion executable asks
+//   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
+//
+// Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
+// <data root>/staging/<PLAN ID>; a planning failure after that folder was made removes it again, so a refused
+// plan leaves nothing behind.
+//
+// Apply (one path for every kind, told apart by the plan's "planType"): the gate, the kind's checks, the file
+// transaction or the plugin command, the MCP ownership record and the marking all run under one hold of the
+// data-root lock, so two callers (threads or processes) never apply one plan twice: the second is refused
+// at the gate with PLAN_ALREADY_APPLIED. The staging folder must lie in <data root>/staging once links and
+// ".." are resolved (STAGING_INVALID). A project plan must carry its management data (PLAN_INVALID_STATE)
+// and the objects of the lock it installs must verify; a user-level plan must validate against the facade's
+// user-level locations and carry its own digest; an MCP plan records the entry it wrote in managed-mcp.json
+// and is rolled back when that record or the marking fails; a plugin plan runs the host command and is
+// marked applied whenever the command was consumed. What rollback undoes of an MCP operation includes its
+// ownership record (MCPOwnershipUndo.hpp).
 
 #include <map>
 #include <optional>
@@ -37,7 +55,11 @@
 #include "LumarcCore/Projects/ProjectStore.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Records/Snapshot.hpp"
+#include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Plugins/PluginOperationRecords.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Service/ServiceRecords.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
@@ -46,21 +68,24 @@
 
 namespace lumarc {
 
+class MCPConfigurationManager;
+
 class LumarcService {
  public:
   // What a caller may supply instead of the defaults; everything left out is built over the data root.
   struct Components {
-    std::optional<ProjectStore> projectStore;
-    std::optional<ProjectDraftStore> draftStore;
-    std::optional<DeploymentPlanStore> planStore;
-    std::optional<FileTransactionExecutor> executor;
-    std::optional<PluginLifecycleManager> pluginLifecycleManager;
-    std::optional<GlobalConfigurationLocations> globalLocations;
-    std::optional<AppSnapshot> snapshot;
-    std::map<std::string, Path> skillSourceURLs;  // laid over the repository's skill folders
+    std::optional<ProjectStore> projectStore{};
+    std::optional<ProjectDraftStore> draftStore{};
+    std::optional<DeploymentPlanStore> planStore{};
+    std::optional<FileTransactionExecutor> executor{};
+    std::optional<PluginLifecycleManager> pluginLifecycleManager{};
+    std::optional<GlobalConfigurationLocations> globalLocations{};
+    std::optional<AppSnapshot> snapshot{};
+    std::map<std::string, Path> skillSourceURLs{};  // laid over the repository's skill folders
   };
 
-  explicit LumarcService(LumarcRuntimePaths paths, Components components = {});
+  explicit LumarcService(LumarcRuntimePaths paths);
+  LumarcService(LumarcRuntimePaths paths, Components components);
 
   // The snapshot construction starts from when none is given (step 4). Never fails.
   static AppSnapshot defaultSnapshot(const LumarcRuntimePaths& paths);
@@ -73,6 +98,43 @@ class LumarcService {
   // The extra skill folders the planners use besides the library's packages (step 5).
   const std::map<std::string, Path>& injectedSkillSourceURLs() const noexcept { return injectedSkillSourceURLs_; }
 
+  // ---- project plans and queries ----
+  // A pending plan deploying the skills (at most kSelectionLimit; SELECTION_LIMIT_EXCEEDED before any lookup)
+  // and rule fragments (each a template of the snapshot; INSTRUCTION_NOT_FOUND) into the registered project.
+  // Without `agents`: the draft's, else the manifest's, else the registration's, else "codex".
+  StoredDeploymentPlan makePlan(const Uuid& projectID, const std::vector<std::string>& skillIDs,
+                                const std::vector<std::string>& instructionIDs,
+                                const std::optional<std::vector<std::string>>& agents,
+                                const std::string& ruleBlockID, SkillInstallMethod installMethod) const;
+  std::vector<ProjectServiceSummary> projects() const;
+  // Never fails: an unreadable library only loses the origins from the search text.
+  std::vector<SkillEntry> skills(const std::string& query, const std::optional<std::string>& sourceID,
+                                 bool includeBlocked) const;
+  // Stored plans neither applied nor expired, newest first.
+  std::vector<StoredDeploymentPlan> pendingPlans() const;
+  std::vector<SourcePreviewRecord> sourcePreviews() const;
+  SourcePreviewRecord sourcePreview(const Uuid& id) const;
+  // Any state, expired and applied included.
+  StoredDeploymentPlan plan(const Uuid& planID) const;
+  ProjectStateSnapshot projectState(const Uuid& projectID) const;
+  // The objects of one project's lock, or of every registered project's lock (0 and 0 when none has one).
+  ObjectStoreVerification verifyProjectObjects(const std::optional<Uuid>& projectID) const;
+  // Unfinished file transactions rolled back, then interrupted plugin commands marked, under the data-root
+  // lock so that no apply of another process is taken for interrupted.
+  std::vector<Uuid> recoverPendingOperations() const;
+
+  // ---- approval, apply and rollback ----
+  StoredDeploymentPlan approve(const Uuid& planID, const std::string& digest) const;
+  ApplyServiceResult apply(const Uuid& planID, const std::string& digest) const;
+  FileTransactionJournal operation(const Uuid& operationID) const;
+  // A file transaction's journal, else a plugin command's (OPERATION_NOT_FOUND of the file transaction when
+  // neither exists).
+  OperationInspection operationInspection(const Uuid& operationID) const;
+  // Undoes a file transaction (PLUGIN_ROLLBACK_UNSUPPORTED for a plugin command); returns the restored paths.
+  std::vector<std::string> rollback(const Uuid& operationID) const;
+
+  // Most skills one project plan may select.
+  static constexpr std::size_t kSelectionLimit = 200;
 
  private:
   struct Assembly;
@@ -80,6 +142,20 @@ class LumarcService {
   explicit LumarcService(Assembly assembly);
 
   Path dataRoot() const { return paths_.applicationSupportRoot(); }
+  // Library packages by skill id, with the injected folders for ids the library lacks.
+  std::map<std::string, Path> resolvedSkillSources() const;
+  // Rule-fragment bodies by template id.
+  std::map<std::string, std::string> fragmentBodies() const;
+  ProjectLockStore lockStore(const ProjectRegistration& project) const;
+  // Stores a planned plan pending; when that fails its staging folder is removed.
+  StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
+
+  // The MCP configuration manager over the user's home and the data root's registry.
+  MCPConfigurationManager mcpManager(const std::optional<Path>& projectRoot) const;
+
+  ApplyServiceResult applyPluginPlan(const StoredDeploymentPlan& stored, const std::string& digest) const;
+  void recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
+                          const TransactionResult& transaction, const DataRootLock& held) const;
 
   LumarcRuntimePaths paths_;
   AppSnapshot snapshot_;
