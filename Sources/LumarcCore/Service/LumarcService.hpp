@@ -30,6 +30,7 @@
 // Operations, by the file that carries them out:
 //   LumarcServiceProjects.cpp  project plans and the read-only queries the companion executable asks
 //   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
+//   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
 // <data root>/staging/<PLAN ID>; a planning failure after that folder was made removes it again, so a refused
@@ -59,6 +60,8 @@
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Service/ServiceRecords.hpp"
+#include "LumarcCore/Service/SourceLibrarySync.hpp"
+#include "LumarcCore/SkillSources/SourceImportService.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -106,6 +109,10 @@ class LumarcService {
                                 const std::vector<std::string>& instructionIDs,
                                 const std::optional<std::vector<std::string>>& agents,
                                 const std::string& ruleBlockID, SkillInstallMethod installMethod) const;
+  // A new preview of a git address or local folder, then the library synchronised with it (without the one it
+  // replaces, which is removed afterwards). A failed synchronisation removes the new preview again.
+  SourcePreviewRecord previewSource(const std::string& urlString, const std::optional<std::string>& ref,
+                                    const std::optional<Uuid>& replacing) const;
   std::vector<ProjectServiceSummary> projects() const;
   // Never fails: an unreadable library only loses the origins from the search text.
   std::vector<SkillEntry> skills(const std::string& query, const std::optional<std::string>& sourceID,
@@ -133,6 +140,17 @@ class LumarcService {
   // Undoes a file transaction (PLUGIN_ROLLBACK_UNSUPPORTED for a plugin command); returns the restored paths.
   std::vector<std::string> rollback(const Uuid& operationID) const;
 
+  // ---- sources and imports ----
+  // SourceLibrarySync.hpp.
+  void synchronizeSourceLibrary(const std::optional<Uuid>& excluding) const;
+  void removeSource(const Uuid& previewID) const;
+  // SourceImportService.hpp, over the hosts' homes of the process environment.
+  SourceImportCandidate sourceForImport(const Uuid& previewID, const std::string& path) const;
+  SourceSkillImportDraft sourceSkillImportDraft(const Uuid& previewID, const std::string& path) const;
+  SkillEntry importSourceSkill(const SourceSkillImportDraft& draft) const;
+  std::vector<InstalledSkillObservation> scanInstalledSkills(const std::vector<Path>& additionalRoots) const;
+  SourcePreviewRecord importInstalledSkills(const std::vector<InstalledSkillObservation>& observations) const;
+
   // Most skills one project plan may select.
   static constexpr std::size_t kSelectionLimit = 200;
 
@@ -150,6 +168,8 @@ class LumarcService {
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 
+  SourceImportService sourceImport() const;
+  SourceLibrarySync sourceLibrarySync() const;
   // The MCP configuration manager over the user's home and the data root's registry.
   MCPConfigurationManager mcpManager(const std::optional<Path>& projectRoot) const;
 
