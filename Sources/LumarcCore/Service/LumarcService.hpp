@@ -30,6 +30,7 @@
 // Operations, by the file that carries them out:
 //   LumarcServiceProjects.cpp  project plans and the read-only queries the companion executable asks
 //   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
+//   LumarcServiceUserLevel.cpp user-level plans of the two hosts
 //   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
@@ -139,6 +140,19 @@ class LumarcService {
   OperationInspection operationInspection(const Uuid& operationID) const;
   // Undoes a file transaction (PLUGIN_ROLLBACK_UNSUPPORTED for a plugin command); returns the restored paths.
   std::vector<std::string> rollback(const Uuid& operationID) const;
+
+  // ---- user-level plans ----
+  // Skills for one host ("codex" or "claude-code", exactly one; PLAN_INVALID otherwise) added to what its
+  // user level already selects; saved skills the catalog no longer knows are kept from their unchanged managed
+  // folders (SKILL_MANAGED_DRIFT when changed or gone). A home other than the user's plans against
+  // <home>/.codex and <home>/.claude, and is refused (PLAN_INVALID) unless those files are the facade's own,
+  // since apply validates against them.
+  StoredDeploymentPlan makeUserSkillPlan(const std::vector<std::string>& skillIDs,
+                                         const std::vector<std::string>& agents, SkillInstallMethod installMethod,
+                                         bool adoptExistingSkills, const Path& homeDirectory) const;
+  // The complete user-level selection of one host, placed by link when it names no method.
+  StoredDeploymentPlan makeGlobalPlan(MCPHost host, const GlobalConfigurationDraft& selection,
+                                      bool takeOverExisting) const;
 
   // ---- sources and imports ----
   // SourceLibrarySync.hpp.
