@@ -31,6 +31,7 @@
 //   LumarcServiceProjects.cpp  project plans and the read-only queries the companion executable asks
 //   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
 //   LumarcServiceUserLevel.cpp user-level plans of the two hosts
+//   LumarcServiceMCP.cpp       MCP configuration and plugin plans and their readers
 //   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
@@ -58,6 +59,7 @@
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Records/Snapshot.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Service/ServiceRecords.hpp"
@@ -154,6 +156,19 @@ class LumarcService {
   StoredDeploymentPlan makeGlobalPlan(MCPHost host, const GlobalConfigurationDraft& selection,
                                       bool takeOverExisting) const;
 
+  // ---- MCP and plugin plans ----
+  // Both hosts' MCP files (the Claude Code project file with a project).
+  std::vector<MCPConfigurationInspection> mcpConfigurations(const std::optional<Uuid>& projectID) const;
+  // A pending one-change plan adding, replacing, editing or removing one server entry; its new file content
+  // is staged. A removal must name the entry it removes (`existingServer`).
+  StoredDeploymentPlan makeMCPConfigPlan(const std::optional<Uuid>& projectID, const MCPConfigurationDraft& draft,
+                                         const std::optional<MCPObservedServer>& existingServer, bool remove,
+                                         bool replaceArguments) const;
+  PluginInventorySnapshot plugins(const std::optional<Uuid>& projectID) const;
+  StoredDeploymentPlan makePluginLifecyclePlan(const std::optional<Uuid>& projectID,
+                                               const PluginLifecycleRequest& request) const;
+  PluginLifecycleOperation pluginOperation(const Uuid& operationID) const;
+
   // ---- sources and imports ----
   // SourceLibrarySync.hpp.
   void synchronizeSourceLibrary(const std::optional<Uuid>& excluding) const;
@@ -182,6 +197,8 @@ class LumarcService {
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 
+  // The registered project's folder, none without an identifier (PROJECT_NOT_FOUND for an unknown one).
+  std::optional<Path> projectRoot(const std::optional<Uuid>& projectID) const;
   SourceImportService sourceImport() const;
   SourceLibrarySync sourceLibrarySync() const;
   // The MCP configuration manager over the user's home and the data root's registry.
