@@ -32,6 +32,7 @@
 //   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
 //   LumarcServiceUserLevel.cpp user-level plans of the two hosts
 //   LumarcServiceMCP.cpp       MCP configuration and plugin plans and their readers
+//   LumarcServiceInstallation.cpp  presets, projects and plans for the companion executable
 //   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
@@ -168,6 +169,22 @@ class LumarcService {
   StoredDeploymentPlan makePluginLifecyclePlan(const std::optional<Uuid>& projectID,
                                                const PluginLifecycleRequest& request) const;
   PluginLifecycleOperation pluginOperation(const Uuid& operationID) const;
+
+  // ---- installation entry points (the companion executable) ----
+  // The merged presets whose "<id> <name> <description>" holds the trimmed query, ignoring case (Unicode
+  // case folding); every preset for an empty query.
+  std::vector<PresetRecord> presets(const std::string& query) const;
+  // Exactly one of the two, the path absolute (INVALID_ARGUMENTS otherwise); a path must canonicalise to a
+  // registered project (PROJECT_NOT_REGISTERED).
+  ProjectRegistration installationProject(const std::optional<Uuid>& projectID,
+                                          const std::optional<std::string>& projectPath) const;
+  // An ordinary pending project plan (links) adding the skills and the preset's skills and rule fragments to
+  // what the project's manifest already selects. A preset with plugins or MCP connections is refused.
+  StoredDeploymentPlan makeInstallationPlan(const std::optional<Uuid>& projectID,
+                                            const std::optional<std::string>& projectPath,
+                                            const std::vector<std::string>& skillIDs,
+                                            const std::optional<std::string>& presetID,
+                                            const std::optional<std::vector<std::string>>& agents) const;
 
   // ---- sources and imports ----
   // SourceLibrarySync.hpp.
