@@ -18,23 +18,6 @@ std::string metadataValue(const DeploymentPlan& plan, const char* key, const cha
   return found == plan.metadata->end() ? fallback : found->second;
 }
 
-// The action word a plugin rollback refusal names.
-std::string actionWord(PluginLifecycleAction action) {
-  switch (action) {
-    case PluginLifecycleAction::install:
-      return "安装";
-    case PluginLifecycleAction::update:
-      return "更新";
-    case PluginLifecycleAction::enable:
-      return "启用";
-    case PluginLifecycleAction::disable:
-      return "停用";
-    case PluginLifecycleAction::uninstall:
-      return "卸载";
-  }
-  return "安装";
-}
-
 // The plugin journal of the operation, or none when it has none (any other failure is thrown).
 std::optional<PluginLifecycleOperation> pluginJournal(const PluginLifecycleManager& manager, const Uuid& operationID) {
   try {
@@ -132,7 +115,7 @@ OperationInspection LumarcService::operationInspection(const Uuid& operationID) 
 
 std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {
   if (const auto plugin = pluginJournal(pluginLifecycle_, operationID)) {
-    throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, actionWord(plugin->action));
+    throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, std::string(displayName(plugin->action)));
   }
   const DataRootLock held(dataRoot());
   std::vector<std::string> restored = executor_.rollback(operationID, held);
