@@ -144,13 +144,24 @@ void BM_StartUpSynchronisation(benchmark::State& state) {
   const LumarcService facade(fixture.paths());
   double ownSeconds = 0;
   double anchorSeconds = 0;
+  double verifySeconds = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
     facade.synchronizeSourceLibrary(std::nullopt);
     ownSeconds += benchmarks::secondsSince(start);
     anchorSeconds += fixture.secondsToHashSourcePackages();
+
+    // Where the time goes: the part of the run that proves each candidate in its checkout.
+    start = std::chrono::steady_clock::now();
+    for (const SourcePreviewRecord& preview : facade.sourcePreviews()) {
+      for (const SourceSkillCandidate& candidate : preview.candidates) {
+        benchmark::DoNotOptimize(facade.sourceForImport(preview.id, candidate.path));
+      }
+    }
+    verifySeconds += benchmarks::secondsSince(start);
   }
   state.counters["sync_ms"] = ownSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["verify_candidates_ms"] = verifySeconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["hash_once_ms"] = anchorSeconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["ratio_to_hash"] = ownSeconds / anchorSeconds;
 }

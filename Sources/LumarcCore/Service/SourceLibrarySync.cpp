@@ -143,7 +143,8 @@ void SourceLibrarySync::synchronize(const std::optional<Uuid>& excluding) const 
     }
   }
   store.prepareRoot();
-  store.write(next);
+  // Start-up runs this with nothing changed; rewriting (and syncing) an identical index then is pure cost.
+  if (next != loaded || !fileManager_.exists(store.rootURL() / "index.json")) store.write(next);
   created.keep();
 }
 
