@@ -11,7 +11,8 @@
 //               `sourceForImport`) without ".git", with the source's licence files in "_source_licenses"
 //               (one more "_" for each name the package already uses);
 // unless the first index record of that id with the same origin still has a package with its recorded
-// content hash, which is kept as it is. The index is written with the loaded schema and hidden ids.
+// content hash, which is kept as it is. The index is written with the loaded schema and hidden ids (an
+// index that would come out unchanged is left alone).
 // Any failure removes every package folder this run created and leaves index.json as it was; dropped
 // records' packages are never deleted. The run holds the data-root lock from reading the index to writing
 // it, as every read-modify-write of the index does.

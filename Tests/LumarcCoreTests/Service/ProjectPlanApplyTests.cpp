@@ -150,6 +150,20 @@ TEST_F(ProjectPlanApplyTest, AProjectPlanWithoutManagementDataIsRefusedAfterTheS
   }
 }
 
+TEST_F(ProjectPlanApplyTest, WithoutAStagedLockTheProjectsCurrentLockIsVerified) {
+  const SkillEntry skill = addPersonalSkill("mine");
+  const ProjectRegistration project = registerProject("app");
+  const LumarcService facade = service();
+  const StoredDeploymentPlan stored = approvedPlan(facade, project.id, {skill.id});
+  ASSERT_TRUE(fs::exists(fs::path(stored.stagingPath) / "lumarc.lock.json"));
+  fs::remove(fs::path(stored.stagingPath) / "lumarc.lock.json");
+  const fs::path current = ProjectLockStore(project.canonicalPath, dataRoot).directoryURL() / "lumarc.lock.json";
+  EXPECT_EQ(outcomeOf([&] { facade.apply(stored.id(), stored.plan.digest); }),
+            "PROJECT_LOCK_CORRUPT|项目锁无法读取：" + current.string());
+  EXPECT_FALSE(fs::exists(fs::path(project.canonicalPath) / ".agents"));
+  EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
+}
+
 TEST_F(ProjectPlanApplyTest, TwoThreadsApplyingOnePlanApplyItOnce) {
   const SkillEntry skill = addPersonalSkill("mine");
   const ProjectRegistration project = registerProject("app");
