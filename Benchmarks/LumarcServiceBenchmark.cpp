@@ -45,11 +45,7 @@ struct LargeDataRoot {
 
   LargeDataRoot() {
     fs::create_directories(home);
-    environment.set("HOME", home.string())
-        .set("LUMARC_HOME", home.string())
-        .set("CODEX_HOME", (home / ".codex").string())
-        .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
-        .unset("LUMARC_REPOSITORY_LIBRARY");
+    environment.homesUnder(home.string()).unset("LUMARC_REPOSITORY_LIBRARY");
     writeLibrary();
     const AppSnapshot builtIn = LumarcService::defaultSnapshot(paths());
     for (int i = 0; i < kPresets; ++i) {

@@ -23,10 +23,7 @@ class PluginPlanApplyTest : public testing::PluginLifecycleTest {
     fs::copy_file(home.path() / ".claude/plugins/installed_plugins.json", temp / "disabled-index.json");
     writeIndex(true);
     fs::create_directories(temp / "tmp");
-    environment.set("HOME", home.path().string())
-        .set("LUMARC_HOME", home.path().string())
-        .set("CODEX_HOME", (home.path() / ".codex").string())
-        .set("CLAUDE_CONFIG_DIR", (home.path() / ".claude").string());
+    environment.homesUnder(home.path().string());
   }
 
   LumarcService facade() {

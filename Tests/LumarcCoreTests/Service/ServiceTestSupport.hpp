@@ -35,10 +35,7 @@ class ServiceWorld : public ::testing::Test {
  protected:
   ServiceWorld() {
     fs::create_directories(home);
-    environment.set("HOME", home.string())
-        .set("LUMARC_HOME", home.string())
-        .set("CODEX_HOME", (home / ".codex").string())
-        .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
+    environment.homesUnder(home.string())
         .unset("LUMARC_REPOSITORY_LIBRARY")
         .unset("LUMARC_REPOSITORY_ROOT");
   }
