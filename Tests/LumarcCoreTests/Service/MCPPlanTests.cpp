@@ -65,8 +65,11 @@ TEST_F(MCPPlanTest, AServerIsWrittenRecordedAndOnRollbackForgottenForBothHosts) 
     EXPECT_NE(registry().find("\"serverName\" : \"docs\""), std::string::npos);
 
     // The same draft again changes nothing and leaves no staging behind.
+    const auto stagingCount = [&] { return std::distance(fs::directory_iterator(dataRoot / "staging"), {}); };
+    const auto stagedBefore = stagingCount();
     EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false); }),
               "PLAN_NO_CHANGES|计划没有可执行的变更。");
+    EXPECT_EQ(stagingCount(), stagedBefore);
     EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::applied);
 
     // Undone, the file is gone again and so is the ownership the apply recorded: a hand-made entry of that
