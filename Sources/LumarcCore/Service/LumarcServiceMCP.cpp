@@ -6,6 +6,7 @@
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
+#include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 
 namespace lumarc {
@@ -25,6 +26,12 @@ std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const
 }
 
 }  // namespace
+
+MCPConfigurationManager LumarcService::mcpManager(const std::optional<Path>& projectRoot) const {
+  return MCPConfigurationManager(projectRoot ? std::optional(FileManager::resolve(*projectRoot)) : std::nullopt,
+                                 dataRoot(), processEnvironment(),
+                                 FileManager::standardize(LumarcRuntimePaths::homeDirectory()));
+}
 
 std::optional<Path> LumarcService::projectRoot(const std::optional<Uuid>& projectID) const {
   if (!projectID) return std::nullopt;

@@ -5,14 +5,12 @@
 #include <set>
 
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
-#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Projects/ProjectInspection.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
-#include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 
 namespace lumarc {
@@ -45,12 +43,6 @@ std::map<std::string, std::string> LumarcService::fragmentBodies() const {
 
 ProjectLockStore LumarcService::lockStore(const ProjectRegistration& project) const {
   return ProjectLockStore(Path(project.canonicalPath), dataRoot());
-}
-
-MCPConfigurationManager LumarcService::mcpManager(const std::optional<Path>& projectRoot) const {
-  return MCPConfigurationManager(projectRoot ? std::optional(FileManager::resolve(*projectRoot)) : std::nullopt,
-                                 dataRoot(), processEnvironment(),
-                                 FileManager::standardize(LumarcRuntimePaths::homeDirectory()));
 }
 
 StoredDeploymentPlan LumarcService::storePending(const DeploymentPlan& plan) const {
