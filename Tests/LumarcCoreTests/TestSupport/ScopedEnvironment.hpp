@@ -31,6 +31,14 @@ class ScopedEnvironment {
     setenv(name.c_str(), value.c_str(), 1);
     return *this;
   }
+  // Every home the system reads (HOME, LUMARC_HOME, CODEX_HOME, CLAUDE_CONFIG_DIR) inside `home`, as a test
+  // machine's user would have them.
+  ScopedEnvironment& homesUnder(const std::string& home) {
+    return set("HOME", home)
+        .set("LUMARC_HOME", home)
+        .set("CODEX_HOME", home + "/.codex")
+        .set("CLAUDE_CONFIG_DIR", home + "/.claude");
+  }
   ScopedEnvironment& unset(const std::string& name) {
     remember(name);
     unsetenv(name.c_str());
