@@ -249,10 +249,20 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& sourc
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source, Batch& batch) const {
   ensureSafeRoot();
+  return materializeSkill(SkillAssetCopier::collect(source, fileManager_), batch);
+}
+
+ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection,
+                                                               Batch& batch) const {
+  ensureSafeRoot();
   ObjectMaterializationResult result;
   std::vector<SkillAssetFile> files;
-  for (const SkillAssetFileRecord& record : SkillAssetCopier::collectFiles(source, fileManager_)) {
-    const std::string digest = SkillAssetCopier::sha256(record.content);
+  const std::vector<SkillAssetFile>& digests = collection.analysis.fileManifest;
+  for (std::size_t index = 0; index < collection.files.size(); ++index) {
+    const SkillAssetFileRecord& record = collection.files[index];
+    // A collection pairs them by construction; anything else is hashed here rather than trusted.
+    const bool paired = index < digests.size() && digests[index].path == record.relativePath;
+    const std::string digest = paired ? digests[index].sha256 : SkillAssetCopier::sha256(record.content);
     result.objectsWritten += writeObject(record.content, digest, batch.objects_.get());
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;

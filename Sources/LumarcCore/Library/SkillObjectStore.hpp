@@ -136,6 +136,10 @@ class SkillObjectStore {
     std::unique_ptr<PendingFiles> manifests_;
   };
   ObjectMaterializationResult materializeSkill(const Path& source, Batch& batch) const;
+  // The same for a folder already read (SkillAssetCopier::collect): its files are stored from the collected
+  // bytes under the digests taken when they were read, so the folder is neither read nor hashed again. A file
+  // stored before is still read back and checked.
+  ObjectMaterializationResult materializeSkill(const SkillAssetCollection& collection, Batch& batch) const;
   void publish(Batch& batch) const;
   // Stores one blob (a rule fragment's text) and returns its digest.
   std::string materializeData(std::string_view bytes) const;

@@ -143,7 +143,16 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
 
   // 14-16. Skills.
   run.storedSkills.emplace();
-  for (const SkillEntry& entry : run.selectedEntries) SkillPlacement::placeSelectedSkill(run, entry);
+  // Each round's sources and target folders are read on the planner's threads first; the skills are then
+  // placed one by one in manifest order. A round of two skills per thread bounds what is held in memory.
+  const std::size_t round = 2 * workerPool.threads();
+  for (std::size_t first = 0; first < run.selectedEntries.size(); first += round) {
+    const std::size_t end = std::min(first + round, run.selectedEntries.size());
+    std::vector<PreparedSkill> prepared = SkillPlacement::prepareSelectedSkills(run, first, end, workerPool);
+    for (std::size_t index = first; index < end; ++index) {
+      SkillPlacement::placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
+    }
+  }
   run.objectStore->publish(*run.storedSkills);
   SkillPlacement::planDeselectedSkills(run);
   std::set<std::string> selectedIDs;

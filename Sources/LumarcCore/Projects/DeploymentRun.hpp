@@ -4,6 +4,7 @@
 // SkillPlacement, ProjectRuleBlocks, ProjectStateFiles). Not a stored record: it lives for one makePlan call.
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,10 +18,26 @@
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Projects/ProjectPathSafety.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
+
+// What the planning of one selected skill reads, taken ahead of it on a worker pool (SkillPlacement.hpp).
+struct PreparedSkill {
+  // The source folder read once, when it could be read within the bound on what is held in memory; else its
+  // content hash alone, or neither when it cannot be analysed.
+  std::optional<SkillAssetCollection> collection;
+  std::optional<std::string> contentHash;
+  // Per target of the run: the digest of what lies at the skill's folder there, or the error taking it
+  // threw; neither where it was left for the skill's turn (a link, or a target that failed its checks).
+  struct TargetDigest {
+    std::optional<std::string> digest;
+    std::exception_ptr error;
+  };
+  std::vector<std::optional<TargetDigest>> targetDigests;
+};
 
 struct DeploymentRun {
   DeploymentRun(const DeploymentPlanner& planner, const DeploymentRequest& request, ProjectPathSafety safety,

@@ -37,16 +37,28 @@
 // undesired path: PLAN_INVALID unless it is a previous path; observed; nothing more when gone; "remove" when
 // unchanged; SKILL_MANAGED_DRIFT when changed.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/Projects/DeploymentRun.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc::SkillPlacement {
 
 // <skillsRoot>/<slug>, the key of owned hashes, changes and observations.
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry);
 
+// Reads what placeSelectedSkill needs of the selected entries [first, end) on a worker pool: each source
+// folder (read once, its files kept for the object store; a folder past a few megabytes is only hashed) and
+// the digest of every target folder that passes the target checks and is a plain folder. Nothing is
+// written; errors are kept for placeSelectedSkill to throw where it would have met them, so the plan and
+// its errors are the same whatever the number of threads.
+std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
+                                                 const WorkerPool& pool = WorkerPool());
+
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry);
+void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared);
 void planDeselectedSkills(DeploymentRun& run);
 
 }  // namespace lumarc::SkillPlacement
