@@ -8,6 +8,7 @@
 
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Projects/DeploymentRun.hpp"
+#include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Projects/ProjectOwnershipReader.hpp"
 #include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
@@ -154,6 +155,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
     }
   }
   run.objectStore->publish(*run.storedSkills);
+  // One sync for all new version folders, as for the objects; the staged links to them were checked against
+  // the folders prepare() had just verified.
+  ManagedSkillLink::publish(run.pendingVersions, fileManager);
   SkillPlacement::planDeselectedSkills(run);
   std::set<std::string> selectedIDs;
   for (const SkillEntry& entry : run.selectedEntries) selectedIDs.insert(entry.id);

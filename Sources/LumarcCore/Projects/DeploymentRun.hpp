@@ -13,6 +13,7 @@
 
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
@@ -76,6 +77,8 @@ struct DeploymentRun {
   // The skills' new stored files, named together once every selected skill is stored (destroyed before the
   // store).
   std::optional<SkillObjectStore::Batch> storedSkills;
+  // New pinned version folders of the link method, named together once every selected skill is placed.
+  ManagedSkillLink::PendingVersions pendingVersions;
 
   std::vector<PlannedChange> changes;
   std::vector<PlannedObservation> observations;

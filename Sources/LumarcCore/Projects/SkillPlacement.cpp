@@ -123,7 +123,7 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
     if (!run.planner.versionsRoot) throw DeploymentError::invalidPlan();
     if (!placement.pinned) {
       placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
-                                                   fileManager);
+                                                   fileManager, run.pendingVersions);
       run.safety.rememberVerifiedPin(*placement.pinned, contentHash);
     }
     afterHash = ManagedSkillLink::linkHash(*placement.pinned, contentHash);

@@ -11,7 +11,8 @@
 //   - every file is stored in the object store; a result with another content hash is SkillAssetCopyError
 //     "内容指纹不一致：预期 <catalog hash>，实际 <stored hash>"; the locked revision is recorded;
 //   - per target, the folder's future hash is the content hash (copy method) or the link hash of the pinned
-//     version folder (link method; prepared once per skill; PLAN_INVALID without a versions root), and the
+//     version folder (link method; prepared once per skill into the run's pending version folders, which
+//     the planner names together after one sync; PLAN_INVALID without a versions root), and the
 //     project's folder is checked, observed and decided against the owned hashes:
 //
 //     current digest   owned                         outcome
