@@ -27,14 +27,15 @@
 //      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
 //      siblings); any other step is a batch of its own. Per batch:
 //        a. per step: check the target still has its beforeHash; back up what is replaced or removed into
-//           `backup/<relativePath>` (checked against beforeHash: what rollback would restore is what was
-//           verified) and copy the staged copy into its "staged" sibling (checked against afterHash), neither
-//           flushed; parent folders a target lacks are made here, unflushed too;
+//           `backup/<relativePath>` and copy the staged copy into its "staged" sibling, neither flushed;
+//           parent folders a target lacks are made here, unflushed too. Then every backup is checked against
+//           beforeHash (what rollback would restore is what was verified) and every staged sibling against
+//           afterHash, hashed on the worker pool and judged in step order;
 //        b. one syncfs per file system holding anything written in (a), then ONE journal write recording
 //           every step of the batch "staged";
 //        c. per step: look at the target once more immediately before moving its old content aside to the
-//           "previous" / "removed" sibling, move the new content in, and check it has afterHash (a remove:
-//           the target is gone); the moves are not flushed one by one;
+//           "previous" / "removed" sibling, move the new content in, and check it has afterHash at once (a
+//           remove: the target is gone); the moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
 //        e. per step: check the moved-aside content against beforeHash immediately before deleting it.
 //      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
@@ -89,6 +90,7 @@
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
 
@@ -112,8 +114,11 @@ struct RecoveryReport {
 
 class FileTransactionExecutor {
  public:
+  // `workerPool` hashes the backups and staged siblings of a batch; the journal and every result are the same
+  // whatever its thread count.
   FileTransactionExecutor(Path operationsRoot, std::optional<Path> versionsRoot, FileManager fileManager = FileManager(),
-                          Clock clock = systemNow, UuidGenerator idGenerator = Uuid::random);
+                          Clock clock = systemNow, UuidGenerator idGenerator = Uuid::random,
+                          WorkerPool workerPool = WorkerPool());
 
   const Path& operationsRoot() const noexcept { return operationsRoot_; }
   const std::optional<Path>& versionsRoot() const noexcept { return versionsRoot_; }
@@ -184,6 +189,8 @@ class FileTransactionExecutor {
   void applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const;
   void stageStep(ApplyRun& run, std::size_t index) const;
   void moveStep(ApplyRun& run, std::size_t index) const;
+  // The checks of a batch's backups and staged siblings, hashed on the worker pool and judged in step order.
+  void verifyStaged(ApplyRun& run, const FileTransactionBatch& batch) const;
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
   void settleOwedSyncs(ApplyRun& run) const;
   // Deletes the content a step moved aside once it is checked to be the plan's beforeHash; otherwise gives
@@ -217,6 +224,7 @@ class FileTransactionExecutor {
   FileManager fileManager_;
   Clock clock_;
   UuidGenerator idGenerator_;
+  WorkerPool workerPool_;
 };
 
 }  // namespace lumarc

@@ -20,6 +20,7 @@ Path stagedCopyOf(const Path& stagingRoot, const std::string& relativePath) {
 
 void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const {
   for (std::size_t index = batch.first; index < batch.end; ++index) stageStep(run, index);
+  verifyStaged(run, batch);
   settleOwedSyncs(run);
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     run.journal.steps[index].state = FileTransactionStepState::staged;
@@ -44,7 +45,7 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
 }
 
 // Backs up what the step replaces or removes and copies its new content into the "staged" sibling, without
-// flushing either (the batch syncs once before it records them), and checks both against the plan.
+// flushing either (the batch syncs once before it records them); verifyStaged checks both.
 void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const {
   const FileTransactionStep& step = run.journal.steps[index];
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
@@ -78,9 +79,38 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   if (old.type == FileType::regular && fresh.type == FileType::regular && old.permissions != fresh.permissions) {
     fileManager_.setPermissions(staged, old.permissions);
   }
-  if (currentContentHash(staged) != step.afterHash) {
-    ignoringOrdinaryErrors([&] { removeSibling(staged); });  // recorded in the journal; rollback removes it
-    throw FileTransactionError::invalidStaging(stagedCopy.string());
+}
+
+namespace {
+
+// One content a batch check expects at a path.
+struct ExpectedContent {
+  std::size_t step;
+  Path path;
+  std::optional<std::string> hash;
+  bool staged;  // a "staged" sibling (else a backup)
+};
+
+}  // namespace
+
+void FileTransactionExecutor::verifyStaged(ApplyRun& run, const FileTransactionBatch& batch) const {
+  std::vector<ExpectedContent> expected;
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    const FileTransactionStep& step = run.journal.steps[index];
+    if (step.beforeHash) {
+      expected.push_back({index, backupURL(run.journal.operationID, step.relativePath), step.beforeHash, false});
+    }
+    if (step.temporaryPath) expected.push_back({index, Path(*step.temporaryPath), step.afterHash, true});
+  }
+  const std::vector<std::optional<std::string>> found =
+      workerPool_.map(expected.size(), [&](std::size_t at) { return currentContentHash(expected[at].path); });
+  for (std::size_t at = 0; at < expected.size(); ++at) {
+    if (found[at] == expected[at].hash) continue;
+    const FileTransactionStep& step = run.journal.steps[expected[at].step];
+    if (!expected[at].staged) throw FileTransactionError::staleFile(step.relativePath);
+    // Recorded in the journal; rollback removes it.
+    ignoringOrdinaryErrors([&] { removeSibling(expected[at].path); });
+    throw FileTransactionError::invalidStaging(stagedCopyOf(run.stagingRoot, step.relativePath).string());
   }
 }
 
@@ -90,11 +120,11 @@ void FileTransactionExecutor::backUp(ApplyRun& run, std::size_t index, const Pat
   createParentFolders(backup);
   fileManager_.copyItem(target, backup, Durability::deferred);
   run.owedSyncs.push_back(backup.parent_path());
-  if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
 }
 
-// Moves the old content aside and the new content in, unflushed. The journal says "staged" meanwhile; a
-// rollback tells from the hashes at the target and at the moved-aside name how far the step got.
+// Moves the old content aside and the new content in, unflushed, and checks what came in. The journal says
+// "staged" meanwhile; a rollback tells from the hashes at the target and at the moved-aside name how far the
+// step got.
 void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
   const FileTransactionStep& step = run.journal.steps[index];
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
@@ -116,6 +146,7 @@ void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
     if (error.errorNumber() != EEXIST) throw;
     giveTargetBack(run, index, target);
   }
+  // At once, before anything else can happen at the path: an edit that lands later is someone's newest content.
   if (currentContentHash(target).value_or("") != *step.afterHash) {
     throw FileTransactionError::staleFile(step.relativePath);
   }

@@ -122,5 +122,47 @@ TEST(FileTransactionBatchTest, TheJournalIsWrittenAsOftenWhateverTheNumberOfStep
   }
 }
 
+// A journal without what differs between two runs by design: identifiers, times and sibling names.
+std::vector<std::string> stepsOf(const FileTransactionJournal& journal) {
+  std::vector<std::string> steps;
+  for (const auto& step : journal.steps) {
+    steps.push_back(step.relativePath + " " + std::string(step.action.text()) + " " + step.beforeHash.value_or("-") +
+                    " " + step.afterHash.value_or("-") + " " + std::string(step.state.text()));
+  }
+  return steps;
+}
+
+TEST(FileTransactionBatchTest, OneAndEightThreadsJournalAndFailAlike) {
+  std::vector<std::vector<std::string>> journals;
+  std::vector<std::string> errors;
+  for (const std::size_t threads : {1u, 8u}) {
+    TransactionWorld world;
+    const auto plan = oneBatch(world);
+    const auto executor = FileTransactionExecutor(world.operations, world.versions, FileManager(), {}, {},
+                                                  WorkerPool(threads));
+    journals.push_back(stepsOf(world.journal(executor.apply(plan, world.staging).operationID)));
+
+    // Two staged copies spoiled after validation: the first in step order is the one reported.
+    TransactionWorld spoiled;
+    const auto again = oneBatch(spoiled);
+    const auto spoil = [&] {
+      writeFile(spoiled.staging / "CLAUDE.md", "altered");
+      writeFile(spoiled.staging / ".agents/skills/kept/SKILL.md", "altered");
+      return Uuid::random();
+    };
+    const auto failing = FileTransactionExecutor(spoiled.operations, spoiled.versions, FileManager(), {}, spoil,
+                                                 WorkerPool(threads));
+    try {
+      failing.apply(again, spoiled.staging);
+      errors.emplace_back("ok");
+    } catch (const FileTransactionError& error) {
+      errors.push_back(error.code() + " " + error.payload().substr(spoiled.staging.string().size()));
+    }
+  }
+  EXPECT_EQ(journals[0], journals[1]);
+  EXPECT_EQ(errors[0], "STAGING_INVALID /.agents/skills/kept");
+  EXPECT_EQ(errors[1], errors[0]);
+}
+
 }  // namespace
 }  // namespace lumarc
