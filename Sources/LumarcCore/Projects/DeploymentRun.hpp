@@ -7,6 +7,7 @@
 #include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,9 @@ struct PreparedSkill {
   // content hash alone, or neither when it cannot be analysed.
   std::optional<SkillAssetCollection> collection;
   std::optional<std::string> contentHash;
+  // The collection's files already stored and found intact, or the error checking them threw.
+  std::set<std::string> intactObjects;
+  std::exception_ptr objectError;
   // Per target of the run: the digest of what lies at the skill's folder there, or the error taking it
   // threw; neither where it was left for the skill's turn (a link, or a target that failed its checks).
   struct TargetDigest {

@@ -213,6 +213,16 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
     PreparedSkill prepared;
     try {
       prepared.collection = SkillAssetCopier::collect(source, run.fileManager(), {{}, kCollectedBytesPerSkill, {}});
+      // Storing them checks the files already stored again: done here, on the pool, before the skill's turn.
+      try {
+        for (const SkillAssetFile& file : prepared.collection->analysis.fileManifest) {
+          if (!prepared.intactObjects.contains(file.sha256) && run.objectStore->containsIntactObject(file.sha256)) {
+            prepared.intactObjects.insert(file.sha256);
+          }
+        }
+      } catch (const std::exception&) {
+        prepared.objectError = std::current_exception();
+      }
     } catch (const SkillAssetLimitExceeded&) {
       prepared.contentHash = analysedHash(source, run.fileManager());
     } catch (const std::exception&) {
@@ -272,8 +282,10 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   if (!run.storedSkills) ownBatch.emplace();
   SkillObjectStore::Batch& batch = run.storedSkills ? *run.storedSkills : *ownBatch;
   // The collected bytes are the ones hashed above: stored as they are, the folder is not read again.
-  const ObjectMaterializationResult materialized = collected ? objectStore.materializeSkill(*prepared.collection, batch)
-                                                             : objectStore.materializeSkill(working, batch);
+  if (collected && prepared.objectError) std::rethrow_exception(prepared.objectError);
+  const ObjectMaterializationResult materialized =
+      collected ? objectStore.materializeSkill(*prepared.collection, batch, prepared.intactObjects)
+                : objectStore.materializeSkill(working, batch);
   if (ownBatch) objectStore.publish(*ownBatch);
   if (materialized.contentHash != entry.contentHash) {
     throw SkillAssetCopyError(entry.path, "内容指纹不一致：预期 " + entry.contentHash + "，实际 " +

@@ -51,8 +51,9 @@ namespace lumarc::SkillPlacement {
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry);
 
 // Reads what placeSelectedSkill needs of the selected entries [first, end) on a worker pool: each source
-// folder (read once, its files kept for the object store; a folder past a few megabytes is only hashed) and
-// the digest of every target folder that passes the target checks and is a plain folder. Nothing is
+// folder (read once, its files kept for the object store; a folder past a few megabytes is only hashed), the
+// stored files it names (checked intact, as storing them again would) and the digest of every target folder
+// that passes the target checks and is a plain folder. Nothing is
 // written; errors are kept for placeSelectedSkill to throw where it would have met them, so the plan and
 // its errors are the same whatever the number of threads.
 std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,

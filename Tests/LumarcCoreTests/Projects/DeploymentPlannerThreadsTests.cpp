@@ -106,5 +106,20 @@ TEST(DeploymentPlannerThreadsTest, TheFirstErrorIsTheSameWithOneOrEightThreads) 
   EXPECT_EQ(single.substr(0, single.find('|')), "SKILL_MANAGED_DRIFT");
 }
 
+TEST(DeploymentPlannerThreadsTest, AStoredFileThatChangedIsReportedAlikeWithOneOrEightThreads) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  // Every stored file of the deployed skills damaged: re-planning stores the same files again and must notice.
+  for (const auto& entry : fs::recursive_directory_iterator(world.dataRoot / "objects/sha256")) {
+    if (!entry.is_regular_file()) continue;
+    fs::permissions(entry.path(), fs::perms(0644));
+    writeFile(entry.path(), "damaged");
+  }
+  const auto request = world.request(ids, {"base"});
+  const std::string single = outcomeOf([&] { planWith(world, request, 1); });
+  EXPECT_EQ(single.substr(0, single.find('|')), "OFFLINE_OBJECT_CORRUPT");
+  EXPECT_EQ(outcomeOf([&] { planWith(world, request, 8); }), single);
+}
+
 }  // namespace
 }  // namespace lumarc
