@@ -134,7 +134,7 @@ SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from
          }},
         limits, session);
   } else {
-    hashSkillFolderInRounds(source, limits, pool, record);
+    hashSkillFolderInParallel(source, limits, pool, record);
   }
 
   std::string contentHash = hashManifest(std::move(entries));

@@ -1,11 +1,16 @@
 // Hashing a skill folder's files on several threads while one thread walks it: the walk stays the single
 // reader of the folder's structure (its checks and order are SkillAssetWalk's), and only the reading and
-// hashing of file content, by far the larger part of the work, is spread. A round of files is hashed in the
-// background while the walk gathers the next one.
+// hashing of file content, by far the larger part of the work, is spread. The walking thread hands each file,
+// held open, to a line of hashing threads that live as long as the walk; a small folder never starts them.
 
+#include <condition_variable>
 #include <cstdint>
-#include <future>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LumarcCore/Records/SkillAssetWalk.hpp"
@@ -14,23 +19,10 @@
 namespace lumarc {
 namespace {
 
-// A round ends at this many files (each holds a descriptor, and two rounds are open at a time) or bytes,
-// whichever comes first.
-constexpr std::size_t kFilesPerRound = 128;
-constexpr std::int64_t kBytesPerRound = 32 << 20;
-// A folder smaller than this is hashed on the walking thread: starting threads would cost more than they save.
+// Files held open at once (each holds a descriptor until it is hashed).
+constexpr std::size_t kOpenFiles = 256;
+// The bytes hashed on the walking thread before the hashing threads are worth starting.
 constexpr std::int64_t kBytesWorthThreads = 1 << 20;
-
-struct PendingFile {
-  std::string relativePath;
-  std::uint16_t mode = 0;
-  SkillAssetFileReader reader;
-};
-
-struct HashedRound {
-  std::vector<PendingFile> files;
-  std::vector<SkillAssetDigest> digests;
-};
 
 SkillAssetDigest digestOf(SkillAssetFileReader& reader) {
   Sha256 hasher;
@@ -38,61 +30,122 @@ SkillAssetDigest digestOf(SkillAssetFileReader& reader) {
   return SkillAssetDigest{hasher.finishHex(), bytes};
 }
 
-HashedRound hashRound(std::vector<PendingFile> files, const WorkerPool& workers) {
-  std::vector<SkillAssetDigest> digests =
-      workers.map(files.size(), [&](std::size_t index) { return digestOf(files[index].reader); });
-  return HashedRound{std::move(files), std::move(digests)};
-}
+class HashingLine {
+ public:
+  explicit HashingLine(const WorkerPool& pool) : threads_(pool.threads()) {}
+  HashingLine(const HashingLine&) = delete;
+  HashingLine& operator=(const HashingLine&) = delete;
+  ~HashingLine() {
+    {
+      const std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }  // the workers are joined here, before the files they use go
+
+  // The next file in walk order: hashed here while the folder is small, else handed to the hashing threads
+  // (waiting while kOpenFiles files are open).
+  void push(const std::string& relativePath, std::uint16_t mode, SkillAssetFileReader reader) {
+    std::unique_lock lock(mutex_);
+    Entry& entry = entries_.emplace_back(Entry{relativePath, mode, std::move(reader), {}, {}});
+    if (workers_.empty() && (threads_ == 1 || inlineBytes_ + entry.reader->size() < kBytesWorthThreads)) {
+      inlineBytes_ += entry.reader->size();
+      lock.unlock();
+      hash(entry);
+      return;
+    }
+    room_.wait(lock, [&] { return open_ < kOpenFiles; });
+    ++open_;
+    waiting_.push_back(&entry);
+    if (workers_.empty()) {
+      for (std::size_t worker = 0; worker < threads_; ++worker) workers_.emplace_back([this] { work(); });
+    }
+    ready_.notify_one();
+  }
+
+  // Waits for every file, then hands each to `record` in walk order; the failure of the first file that
+  // failed is thrown instead.
+  template <class Record>
+  void finish(const Record& record) {
+    {
+      std::unique_lock lock(mutex_);
+      done_.wait(lock, [&] { return waiting_.empty() && open_ == 0; });
+    }
+    for (const Entry& entry : entries_) {
+      if (entry.error) std::rethrow_exception(entry.error);
+    }
+    for (const Entry& entry : entries_) record(entry.relativePath, entry.mode, *entry.digest);
+  }
+
+ private:
+  struct Entry {
+    std::string relativePath;
+    std::uint16_t mode = 0;
+    std::optional<SkillAssetFileReader> reader;
+    std::optional<SkillAssetDigest> digest;
+    std::exception_ptr error;
+  };
+
+  static void hash(Entry& entry) {
+    try {
+      entry.digest = digestOf(*entry.reader);
+    } catch (...) {  // whatever it was, it is the error of this file, thrown in its turn
+      entry.error = std::current_exception();
+    }
+    entry.reader.reset();  // the descriptor is closed at once
+  }
+
+  void work() {
+    for (;;) {
+      Entry* entry = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !waiting_.empty() || closed_; });
+        if (waiting_.empty()) return;
+        entry = waiting_.front();
+        waiting_.pop_front();
+      }
+      hash(*entry);
+      {
+        const std::lock_guard lock(mutex_);
+        --open_;
+      }
+      room_.notify_one();
+      done_.notify_all();
+    }
+  }
+
+  std::size_t threads_;
+  std::mutex mutex_;
+  std::condition_variable ready_;  // a file waits, or the line closes
+  std::condition_variable room_;   // a file was hashed: one more may be opened
+  std::condition_variable done_;
+  std::deque<Entry> entries_;  // walk order; a deque keeps each entry where it is while more are added
+  std::deque<Entry*> waiting_;
+  std::size_t open_ = 0;
+  std::int64_t inlineBytes_ = 0;
+  bool closed_ = false;
+  std::vector<std::jthread> workers_;  // last: joined first, while everything they use is still there
+};
 
 }  // namespace
 
-void hashSkillFolderInRounds(
+void hashSkillFolderInParallel(
     const SkillAssetRoot& root, const SkillAssetWalkLimits& limits, const WorkerPool& pool,
     const std::function<void(const std::string& relativePath, std::uint16_t mode, const SkillAssetDigest& digest)>&
         record) {
-  std::vector<PendingFile> round;
-  std::int64_t roundBytes = 0;
-  bool threaded = false;  // once a round was worth threads, the rest of the folder is too
-  std::future<HashedRound> inFlight;
-
-  const auto recordRound = [&](const HashedRound& hashed) {
-    for (std::size_t index = 0; index < hashed.files.size(); ++index) {
-      record(hashed.files[index].relativePath, hashed.files[index].mode, hashed.digests[index]);
-    }
-  };
-  // Records the round in flight, if any: its files come before everything gathered since.
-  const auto settle = [&] {
-    if (inFlight.valid()) recordRound(inFlight.get());
-  };
-  const auto dispatch = [&](bool last) {
-    threaded = threaded || roundBytes >= kBytesWorthThreads;
-    std::vector<PendingFile> files = std::move(round);
-    round.clear();
-    roundBytes = 0;
-    settle();
-    if (!threaded) {
-      recordRound(hashRound(std::move(files), WorkerPool(1)));
-    } else if (last) {
-      recordRound(hashRound(std::move(files), pool));
-    } else {
-      inFlight = std::async(std::launch::async,
-                            [files = std::move(files), &pool]() mutable { return hashRound(std::move(files), pool); });
-    }
-  };
-
+  HashingLine line(pool);
   try {
     walkSkillFolder(root, {{}, [&](const SkillAssetWalkFile& file) {
-                             round.push_back({file.relativePath, file.mode, file.takeReader()});
-                             roundBytes += round.back().reader.size();
-                             if (round.size() >= kFilesPerRound || roundBytes >= kBytesPerRound) dispatch(false);
+                             line.push(file.relativePath, file.mode, file.takeReader());
                            }},
                     limits);
   } catch (...) {
     // The files the walk handed on before its fault come first: a read failure among them is the error.
-    dispatch(true);
+    line.finish(record);
     throw;
   }
-  dispatch(true);
+  line.finish(record);
 }
 
 }  // namespace lumarc

@@ -76,11 +76,12 @@ SkillAssetRoot openSkillFolder(const std::filesystem::path& folder);
 void walkSkillFolder(const SkillAssetRoot& root, const SkillAssetWalkCallbacks& callbacks,
                      const SkillAssetWalkLimits& limits = {}, SkillAssetWalkSession* session = nullptr);
 
-// Walks the folder without a session and hashes its files on `pool`'s threads, a round of files at a time
-// (each round's files held open, so what is hashed is what the walk checked), handing each file's path, mode
-// and digest to `record` in walk order. A fault of the walk is thrown only once the files before it are
-// hashed, so the error is the one a walk in one thread would have met first.
-void hashSkillFolderInRounds(
+// Walks the folder without a session and hashes its files on `pool`'s threads (started only once the folder
+// passes a megabyte; at most a few hundred files held open, so what is hashed is what the walk checked),
+// handing each file's path, mode and digest to `record` in walk order once the walk is done. A fault of the
+// walk is thrown only once the files before it are hashed, so the error is the one a walk in one thread would
+// have met first.
+void hashSkillFolderInParallel(
     const SkillAssetRoot& root, const SkillAssetWalkLimits& limits, const WorkerPool& pool,
     const std::function<void(const std::string& relativePath, std::uint16_t mode, const SkillAssetDigest& digest)>&
         record);
