@@ -35,6 +35,8 @@ struct PreparedSkill {
   // The collection's files already stored and found intact, or the error checking them threw.
   std::set<std::string> intactObjects;
   std::exception_ptr objectError;
+  // Link method: the pinned version folder of the catalog's content hash exists and was found intact.
+  bool intactVersion = false;
   // Per target of the run: the digest of what lies at the skill's folder there, or the error taking it
   // threw; neither where it was left for the skill's turn (a link, or a target that failed its checks).
   struct TargetDigest {

@@ -105,6 +105,7 @@ struct Placement {
   const Path& working;
   const ObjectMaterializationResult& materialized;
   std::optional<Path> pinned;  // prepared once per skill, shared by both hosts
+  bool intactVersion = false;  // its version folder was found intact ahead (PreparedSkill)
 };
 
 // The staged item is written only when the decision asks for a change: a folder that stays as it is ("noop",
@@ -122,6 +123,9 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   if (byLink) {
     if (!run.planner.versionsRoot) throw DeploymentError::invalidPlan();
     if (!placement.pinned) {
+      if (placement.intactVersion) {
+        run.pendingVersions.rememberIntact(*run.planner.versionsRoot / placement.entry.contentHash);
+      }
       placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
                                                    fileManager, run.pendingVersions);
       run.safety.rememberVerifiedPin(*placement.pinned, contentHash);
@@ -231,6 +235,10 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
     for (const ProjectDeploymentTarget& target : run.targets) {
       prepared.targetDigests.push_back(digestAhead(run, target, entry));
     }
+    if (run.request.installMethod == SkillInstallMethod::symlink && run.planner.versionsRoot) {
+      prepared.intactVersion =
+          ManagedSkillLink::isIntactVersion(*run.planner.versionsRoot, entry.contentHash, run.fileManager());
+    }
     return prepared;
   });
 }
@@ -296,7 +304,7 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   run.lockedSkills.emplace_back(entry.id, entry.sourceId, entry.path, entry.declaredVersion,
                                 materialized.contentHash, entry.licenseReview, materialized.fileManifest);
 
-  Placement placement{entry, working, materialized, std::nullopt};
+  Placement placement{entry, working, materialized, std::nullopt, prepared.intactVersion};
   for (std::size_t index = 0; index < run.targets.size(); ++index) {
     placeForTarget(run, placement, run.targets[index],
                    index < prepared.targetDigests.size() ? prepared.targetDigests[index] : std::nullopt);

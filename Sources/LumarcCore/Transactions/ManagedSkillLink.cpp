@@ -1,5 +1,6 @@
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 
@@ -45,7 +46,7 @@ namespace {
 
 // The versions root, ready, and the existing version folder of that content (re-hashed), if there is one.
 std::optional<Path> existingVersion(const Path& versionsRoot, const Path& versionFolder, const std::string& contentHash,
-                                    const FileManager& fileManager) {
+                                    const FileManager& fileManager, bool knownIntact) {
   if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
   // The versions folder lies in the data root, which may not exist yet.
   createFoldersInDataRoot(fileManager, versionsRoot.parent_path(), versionsRoot);
@@ -53,7 +54,7 @@ std::optional<Path> existingVersion(const Path& versionsRoot, const Path& versio
   if (!reachedWithoutLinks(FileManager::standardize(versionFolder))) {
     throw FileTransactionError::staleFile(versionFolder.string());
   }
-  if (SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
+  if (!knownIntact && SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
     throw FileTransactionError::staleFile(versionFolder.string());
   }
   return versionFolder;
@@ -85,12 +86,31 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
                                const FileManager& fileManager, PendingVersions& pending, const UuidGenerator& newID) {
   const Path versionsRoot = FileManager::standardize(root);
   const Path versionFolder = versionsRoot / contentHash;
-  if (auto existing = existingVersion(versionsRoot, versionFolder, contentHash, fileManager)) return *existing;
+  const bool knownIntact =
+      std::find(pending.intact_.begin(), pending.intact_.end(), versionFolder) != pending.intact_.end();
+  if (auto existing = existingVersion(versionsRoot, versionFolder, contentHash, fileManager, knownIntact)) {
+    return *existing;
+  }
   for (const PendingVersions::Folder& folder : pending.folders_) {
     if (folder.name == versionFolder) return versionFolder;
   }
   pending.folders_.push_back({checkedCopy(source, contentHash, versionsRoot, fileManager, newID), versionFolder});
   return versionFolder;
+}
+
+bool ManagedSkillLink::isIntactVersion(const Path& root, const std::string& contentHash,
+                                       const FileManager& fileManager) {
+  const Path versionsRoot = FileManager::standardize(root);
+  const Path versionFolder = versionsRoot / contentHash;
+  try {
+    if (!reachedWithoutLinks(versionsRoot) || fileManager.lstatInfo(versionFolder).type != FileType::directory ||
+        !reachedWithoutLinks(versionFolder)) {
+      return false;
+    }
+    return SkillAssetCopier::analyze(versionFolder, fileManager, {}, nullptr, WorkerPool(1)).contentHash == contentHash;
+  } catch (const std::exception&) {
+    return false;  // prepare() meets the problem again and reports it
+  }
 }
 
 // A version folder under its final name is always complete: its content reaches the disk before the name

@@ -56,11 +56,19 @@ struct ManagedSkillLink {
     PendingVersions(const PendingVersions&) = delete;
     PendingVersions& operator=(const PendingVersions&) = delete;
 
+    // A version folder the caller found intact just before (isIntactVersion): prepare() checks again that it is
+    // reached without links, but does not hash it again.
+    void rememberIntact(const Path& versionFolder) { intact_.push_back(FileManager::standardize(versionFolder)); }
+
    private:
     friend struct ManagedSkillLink;
     struct Folder;
     std::vector<Folder> folders_;
+    std::vector<Path> intact_;
   };
+  // Whether <root>/<contentHash> is a version folder reached without links whose content hash is its name.
+  // Reads only (nothing is created); may run on several threads at once.
+  static bool isIntactVersion(const Path& root, const std::string& contentHash, const FileManager& fileManager);
   // prepare() into `pending`: returns the name the folder will have once published (an existing folder is
   // re-hashed and returned as it is; one already pending is returned again).
   static Path prepare(const Path& source, const std::string& contentHash, const Path& root,

@@ -259,5 +259,20 @@ TEST_F(ManagedSkillLinkTest, PendingVersionsAreNamedOnlyWhenPublished) {
   EXPECT_EQ(sortedNames(versions_), std::vector<std::string>{sourceHash_});
 }
 
+TEST_F(ManagedSkillLinkTest, AnIntactVersionIsItsNameReachedWithoutLinks) {
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_)) << "not there yet";
+  const Path folder = publish();
+  EXPECT_TRUE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_));
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, kOtherHash, files_));
+
+  // Reached through a link, it is not taken for the version folder.
+  const Path linkedRoot = temporary_ / "linked-versions";
+  files_.createSymlink(versions_, linkedRoot);
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(linkedRoot, sourceHash_, files_));
+
+  files_.writeAtomically(folder / "SKILL.md", "altered");
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_));
+}
+
 }  // namespace
 }  // namespace lumarc
