@@ -84,6 +84,15 @@ inline SkillCatalog& twoHundredSkills() {
   return *instance;
 }
 
+// The same with `skills` skills (200 is the one above), so that growth shows.
+inline SkillCatalog& skillCatalog(int skills) {
+  if (skills == 200) return twoHundredSkills();
+  static std::map<int, std::unique_ptr<SkillCatalog>> catalogs;
+  auto& catalog = catalogs[skills];
+  if (!catalog) catalog = std::make_unique<SkillCatalog>(skills, 20);
+  return *catalog;
+}
+
 inline double secondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -1,8 +1,8 @@
-// Planning a project of 200 selected skills of 20 files each (about 4,000 files, 16 MB) for both hosts, by
+// Planning a project of 50, 200 or 800 selected skills of 20 files each (200: about 4,000 files, 16 MB) for both hosts, by
 // copy and by managed link: the first plan (empty object store, no version folders, empty project) and the
 // re-plan of the same selection once the first plan was applied (which ends in "no changes"). The anchor, in
 // the same run, is hashing the same 200 skill folders once (SkillAssetCopier::analyze). All from a warm page
-// cache. Goals: first plan at most 4 times the anchor ("first_ratio"), re-plan at most 2.5 times
+// cache. Goals: first plan at most 6 times the anchor ("first_ratio"), re-plan at most 2 times
 // ("replan_ratio").
 
 #include <benchmark/benchmark.h>
@@ -26,8 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
-  benchmarks::SkillCatalog& skills = benchmarks::twoHundredSkills();
+void BM_PlanSkillsForBothHosts(benchmark::State& state) {
+  benchmarks::SkillCatalog& skills = benchmarks::skillCatalog(static_cast<int>(state.range(1)));
   const SkillInstallMethod method = state.range(0) == 0 ? SkillInstallMethod::copy : SkillInstallMethod::symlink;
   const DeploymentRequest request(skills.ids, {}, {"claude-code", "codex"}, "project-rules", method, false);
 
@@ -73,9 +73,8 @@ void BM_PlanTwoHundredSkillsForBothHosts(benchmark::State& state) {
   state.SetLabel(method == SkillInstallMethod::copy ? "copy" : "symlink");
 }
 
-BENCHMARK(BM_PlanTwoHundredSkillsForBothHosts)
-    ->Arg(0)
-    ->Arg(1)
+BENCHMARK(BM_PlanSkillsForBothHosts)
+    ->ArgsProduct({{0, 1}, {50, 200, 800}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);

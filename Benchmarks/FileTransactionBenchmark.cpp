@@ -1,6 +1,9 @@
-// Apply of a project plan that adds 200 skill folders of 20 files each (about 4,000 files, 16 MB), against its
-// anchor in the same run: `cp -a` of the same tree followed by `sync`. Both start from a warm page cache and
-// end with everything on disk. Goal: apply takes at most 3 times the anchor (counter "ratio").
+// Apply of a project plan that adds 50, 200 or 800 skill folders of 20 files each (about 80 KB a folder),
+// against its anchor in the same run: `cp -a` of the same tree followed by a syncfs of the file system it was
+// copied to (a `sync` would also flush what other processes wrote). Both start from a warm page cache, after
+// a sync, and end with everything on disk. Goals: apply takes at most 2.5 times the anchor at 200 skills
+// (counter "ratio"), and the ratio at 800 skills stays within 1.2 times the one at 200 (linear growth).
+// "journal_kB" is the size of the finished journal; an apply of independent folders writes it four times.
 
 #include <benchmark/benchmark.h>
 
@@ -22,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kSkills = 200;
 constexpr int kFilesPerSkill = 20;
 
 struct StagedTree {
@@ -30,9 +32,9 @@ struct StagedTree {
   fs::path staging = directory / "data/staging/plan";
   std::vector<std::string> skills;  // relative paths
 
-  StagedTree() {
+  explicit StagedTree(int count) {
     std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    for (int skill = 0; skill < kSkills; ++skill) {
+    for (int skill = 0; skill < count; ++skill) {
       const std::string relative = ".agents/skills/skill-" + std::to_string(skill);
       skills.push_back(relative);
       benchmarks::writeSkillFolder(staging / relative, kFilesPerSkill, state);
@@ -40,9 +42,11 @@ struct StagedTree {
   }
 };
 
-StagedTree& tree() {
-  static const std::unique_ptr<StagedTree> instance = std::make_unique<StagedTree>();
-  return *instance;
+StagedTree& tree(int skills) {
+  static std::map<int, std::unique_ptr<StagedTree>> trees;
+  auto& tree = trees[skills];
+  if (!tree) tree = std::make_unique<StagedTree>(skills);
+  return *tree;
 }
 
 fs::path program(const char* name) {
@@ -65,8 +69,8 @@ double seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
 
-void BM_ApplyOfTwoHundredSkillFolders(benchmark::State& state) {
-  StagedTree& staged = tree();
+void BM_ApplyOfSkillFolders(benchmark::State& state) {
+  StagedTree& staged = tree(static_cast<int>(state.range(0)));
   const fs::path dataRoot = staged.directory / "data";
   const FileTransactionExecutor executor(dataRoot / "operations", dataRoot / "versions");
 
@@ -80,6 +84,7 @@ void BM_ApplyOfTwoHundredSkillFolders(benchmark::State& state) {
 
   double applySeconds = 0;
   double anchorSeconds = 0;
+  fs::path journal;
   int round = 0;
   for (auto _ : state) {
     const fs::path project = staged.directory / ("project-" + std::to_string(round));
@@ -92,6 +97,7 @@ void BM_ApplyOfTwoHundredSkillFolders(benchmark::State& state) {
 
     auto start = std::chrono::steady_clock::now();
     const auto result = executor.apply(plan, staged.staging);
+    journal = result.journalURL;
     const double apply = seconds(std::chrono::steady_clock::now() - start);
     applySeconds += apply;
     state.SetIterationTime(apply);
@@ -99,15 +105,22 @@ void BM_ApplyOfTwoHundredSkillFolders(benchmark::State& state) {
 
     start = std::chrono::steady_clock::now();
     run(program("cp"), {"-a", (staged.staging / ".agents/skills").string(), (copy / "skills").string()});
-    run(program("sync"), {});
+    FileManager().syncFileSystem(copy);
     anchorSeconds += seconds(std::chrono::steady_clock::now() - start);
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
   state.counters["ratio"] = applySeconds / anchorSeconds;
+  state.counters["journal_kB"] = static_cast<double>(fs::file_size(journal)) / 1e3;
 }
 
-BENCHMARK(BM_ApplyOfTwoHundredSkillFolders)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyOfSkillFolders)
+    ->Arg(50)
+    ->Arg(200)
+    ->Arg(800)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace lumarc

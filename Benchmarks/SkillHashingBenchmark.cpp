@@ -1,6 +1,8 @@
 // Content hashing of a large skill folder (analyze) against its anchor, raw SHA-256 over the same bytes
 // already in memory, measured in the same run. The folder: 2,000 files of 100,000 bytes (200 MB) in 20
-// subfolders. Goal: analyze reaches at least 70 % of the raw throughput (counter "ratio").
+// subfolders. Goal: on 4 or more cores, analyze (which hashes on one thread per core, up to WorkerPool's
+// bound) reaches at least 1.5 times the single-thread raw throughput (counter "ratio"; "threads" is the
+// number it used).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,7 @@
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -83,6 +86,7 @@ void BM_SkillFolderHashing(benchmark::State& state) {
   state.counters["analyze_MBps"] = megabytes / analyzeSeconds;
   state.counters["raw_sha256_MBps"] = megabytes / rawSeconds;
   state.counters["ratio"] = rawSeconds / analyzeSeconds;
+  state.counters["threads"] = static_cast<double>(WorkerPool().threads());
 }
 BENCHMARK(BM_SkillFolderHashing)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

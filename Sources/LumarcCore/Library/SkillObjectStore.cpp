@@ -168,14 +168,18 @@ struct SkillObjectStore::PendingFiles {
   std::set<std::string> digests;  // already waiting: a second file with the same bytes stores nothing
 };
 
-std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
-                                           PendingFiles* batch) const {
+bool SkillObjectStore::containsIntactObject(const std::string& digest) const {
   const Path location = objectURL(digest);
-  if (batch && batch->digests.contains(digest)) return 0;
-  if (fileManager_.exists(location)) {
-    if (SkillAssetCopier::sha256(fileManager_.readFile(location)) == digest) return 0;
-    throw SkillObjectStoreError::objectCorrupt(digest);
-  }
+  if (!fileManager_.exists(location)) return false;
+  if (SkillAssetCopier::sha256(fileManager_.readFile(location)) == digest) return true;
+  throw SkillObjectStoreError::objectCorrupt(digest);
+}
+
+std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
+                                           PendingFiles* batch, bool knownIntact) const {
+  const Path location = objectURL(digest);
+  if (knownIntact || (batch && batch->digests.contains(digest))) return 0;
+  if (containsIntactObject(digest)) return 0;
   const Durability durability = batch ? Durability::deferred : Durability::immediate;
   fileManager_.createDirectories(location.parent_path(), 0755, durability);
   auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
@@ -249,11 +253,26 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& sourc
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source, Batch& batch) const {
   ensureSafeRoot();
+  return materializeSkill(SkillAssetCopier::collect(source, fileManager_), batch);
+}
+
+ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection,
+                                                               Batch& batch) const {
+  return materializeSkill(collection, batch, {});
+}
+
+ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection, Batch& batch,
+                                                               const std::set<std::string>& intact) const {
+  ensureSafeRoot();
   ObjectMaterializationResult result;
   std::vector<SkillAssetFile> files;
-  for (const SkillAssetFileRecord& record : SkillAssetCopier::collectFiles(source, fileManager_)) {
-    const std::string digest = SkillAssetCopier::sha256(record.content);
-    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get());
+  const std::vector<SkillAssetFile>& digests = collection.analysis.fileManifest;
+  for (std::size_t index = 0; index < collection.files.size(); ++index) {
+    const SkillAssetFileRecord& record = collection.files[index];
+    // A collection pairs them by construction; anything else is hashed here rather than trusted.
+    const bool paired = index < digests.size() && digests[index].path == record.relativePath;
+    const std::string digest = paired ? digests[index].sha256 : SkillAssetCopier::sha256(record.content);
+    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get(), intact.contains(digest));
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});

@@ -21,6 +21,7 @@
 // encoding byte for byte, so that layout can never change.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,17 @@ class SkillObjectStore {
     std::unique_ptr<PendingFiles> manifests_;
   };
   ObjectMaterializationResult materializeSkill(const Path& source, Batch& batch) const;
+  // The same for a folder already read (SkillAssetCopier::collect): its files are stored from the collected
+  // bytes under the digests taken when they were read, so the folder is neither read nor hashed again. A file
+  // stored before is still read back and checked.
+  ObjectMaterializationResult materializeSkill(const SkillAssetCollection& collection, Batch& batch) const;
+  // The same, where the stored files of the digests in `intact` were just found intact (containsIntactObject):
+  // those are not read again.
+  ObjectMaterializationResult materializeSkill(const SkillAssetCollection& collection, Batch& batch,
+                                               const std::set<std::string>& intact) const;
+  // Whether the stored file of `digest` is there, read back and hashed as storing the same bytes again checks
+  // it: objectCorrupt when its bytes no longer match. Reads only; may run on several threads at once.
+  bool containsIntactObject(const std::string& digest) const;
   void publish(Batch& batch) const;
   // Stores one blob (a rule fragment's text) and returns its digest.
   std::string materializeData(std::string_view bytes) const;
@@ -154,7 +166,8 @@ class SkillObjectStore {
 
  private:
   void ensureSafeRoot() const;
-  std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr) const;
+  std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr,
+                           bool knownIntact = false) const;
   std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr) const;
   void publish(PendingFiles& batch) const;
   void validateRelativePath(std::string_view path) const;

@@ -8,6 +8,7 @@
 
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Projects/DeploymentRun.hpp"
+#include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Projects/ProjectOwnershipReader.hpp"
 #include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
@@ -143,8 +144,20 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
 
   // 14-16. Skills.
   run.storedSkills.emplace();
-  for (const SkillEntry& entry : run.selectedEntries) SkillPlacement::placeSelectedSkill(run, entry);
+  // Each round's sources and target folders are read on the planner's threads first; the skills are then
+  // placed one by one in manifest order. A round of two skills per thread bounds what is held in memory.
+  const std::size_t round = 2 * workerPool.threads();
+  for (std::size_t first = 0; first < run.selectedEntries.size(); first += round) {
+    const std::size_t end = std::min(first + round, run.selectedEntries.size());
+    std::vector<PreparedSkill> prepared = SkillPlacement::prepareSelectedSkills(run, first, end, workerPool);
+    for (std::size_t index = first; index < end; ++index) {
+      SkillPlacement::placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
+    }
+  }
   run.objectStore->publish(*run.storedSkills);
+  // One sync for all new version folders, as for the objects; the staged links to them were checked against
+  // the folders prepare() had just verified.
+  ManagedSkillLink::publish(run.pendingVersions, fileManager);
   SkillPlacement::planDeselectedSkills(run);
   std::set<std::string> selectedIDs;
   for (const SkillEntry& entry : run.selectedEntries) selectedIDs.insert(entry.id);

@@ -41,6 +41,7 @@
 #include "LumarcCore/Transactions/DeploymentPlanDigest.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
@@ -57,6 +58,9 @@ class DeploymentPlanner {
   FileManager fileManager;
   Clock clock;
   UuidGenerator idGenerator;
+  // The threads that read skill sources and target folders ahead of their placement; the plan is the same
+  // whatever their number.
+  WorkerPool workerPool;
 
   // init(catalog:repositoryRoot:stagingRoot:operationsRoot:skillSourceURLs:versionsRoot:fileManager:clock:
   // idGenerator:); stores every field unchanged.

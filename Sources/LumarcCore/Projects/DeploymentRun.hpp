@@ -4,23 +4,47 @@
 // SkillPlacement, ProjectRuleBlocks, ProjectStateFiles). Not a stored record: it lives for one makePlan call.
 
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Projects/ProjectPathSafety.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
+
+// What the planning of one selected skill reads, taken ahead of it on a worker pool (SkillPlacement.hpp).
+struct PreparedSkill {
+  // The source folder read once, when it could be read within the bound on what is held in memory; else its
+  // content hash alone, or neither when it cannot be analysed.
+  std::optional<SkillAssetCollection> collection;
+  std::optional<std::string> contentHash;
+  // The collection's files already stored and found intact, or the error checking them threw.
+  std::set<std::string> intactObjects;
+  std::exception_ptr objectError;
+  // Link method: the pinned version folder of the catalog's content hash exists and was found intact.
+  bool intactVersion = false;
+  // Per target of the run: the digest of what lies at the skill's folder there, or the error taking it
+  // threw; neither where it was left for the skill's turn (a link, or a target that failed its checks).
+  struct TargetDigest {
+    std::optional<std::string> digest;
+    std::exception_ptr error;
+  };
+  std::vector<std::optional<TargetDigest>> targetDigests;
+};
 
 struct DeploymentRun {
   DeploymentRun(const DeploymentPlanner& planner, const DeploymentRequest& request, ProjectPathSafety safety,
@@ -59,6 +83,8 @@ struct DeploymentRun {
   // The skills' new stored files, named together once every selected skill is stored (destroyed before the
   // store).
   std::optional<SkillObjectStore::Batch> storedSkills;
+  // New pinned version folders of the link method, named together once every selected skill is placed.
+  ManagedSkillLink::PendingVersions pendingVersions;
 
   std::vector<PlannedChange> changes;
   std::vector<PlannedObservation> observations;

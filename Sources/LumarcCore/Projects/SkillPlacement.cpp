@@ -14,6 +14,7 @@
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc::SkillPlacement {
 
@@ -51,13 +52,52 @@ class ScratchFolder {
   std::optional<Path> path_;
 };
 
+// A source folder is kept in memory, read once for both its hash and the object store, up to this size; a
+// larger one is hashed as a stream and read again when it is stored.
+constexpr std::int64_t kCollectedBytesPerSkill = 8 << 20;
+
 // The content hash of the skill's current folder, or nothing when it cannot be analysed for any reason.
 std::optional<std::string> analysedHash(const Path& source, const FileManager& fileManager) {
   try {
-    return SkillAssetCopier::analyze(source, fileManager).contentHash;
+    // One thread: the skills themselves are spread over the pool.
+    return SkillAssetCopier::analyze(source, fileManager, {}, nullptr, WorkerPool(1)).contentHash;
   } catch (const std::exception&) {
     return std::nullopt;
   }
+}
+
+Path sourceOf(const DeploymentRun& run, const SkillEntry& entry) {
+  const auto override = run.planner.skillSourceURLs.find(entry.id);
+  return override != run.planner.skillSourceURLs.end() ? override->second : run.planner.repositoryRoot / entry.path;
+}
+
+// The digest of a plain folder at the skill's place in `target`, taken once the target checks pass; nothing
+// for a link or an empty place, which the skill's turn looks at itself (a managed link's pinned folder is
+// verified there, once).
+std::optional<PreparedSkill::TargetDigest> digestAhead(const DeploymentRun& run, const ProjectDeploymentTarget& target,
+                                                        const SkillEntry& entry) {
+  const std::string path = skillFolderPath(target, entry);
+  const Path destination = run.projectRoot / path;
+  if (run.fileManager().lstatInfo(destination).type != FileType::directory) return std::nullopt;
+  try {
+    run.safety.ensureSafeTarget(destination, run.projectRoot, run.ownedSkillHashes.contains(path));
+  } catch (const std::exception&) {
+    return std::nullopt;  // thrown again in the skill's turn
+  }
+  PreparedSkill::TargetDigest taken;
+  try {
+    taken.digest = run.safety.directoryDigest(destination);
+  } catch (const std::exception&) {
+    taken.error = std::current_exception();
+  }
+  return taken;
+}
+
+std::optional<std::string> digestAt(const DeploymentRun& run, const Path& destination,
+                                    const std::optional<PreparedSkill::TargetDigest>& ahead) {
+  if (!ahead) return run.safety.directoryDigest(destination);
+  if (ahead->error) std::rethrow_exception(ahead->error);
+  return ahead->digest;
 }
 
 struct Placement {
@@ -65,13 +105,15 @@ struct Placement {
   const Path& working;
   const ObjectMaterializationResult& materialized;
   std::optional<Path> pinned;  // prepared once per skill, shared by both hosts
+  bool intactVersion = false;  // its version folder was found intact ahead (PreparedSkill)
 };
 
 // The staged item is written only when the decision asks for a change: a folder that stays as it is ("noop",
 // or kept under its present owner) needs nothing in the staging folder, and the staged copies are the costly
 // part of a plan. The after hash does not depend on the staged item: a copy has the materialised content
 // hash, a managed link the link hash of the version folder prepare() has just verified.
-void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeploymentTarget& target) {
+void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeploymentTarget& target,
+                    const std::optional<PreparedSkill::TargetDigest>& ahead) {
   const FileManager& fileManager = run.fileManager();
   const std::string path = skillFolderPath(target, placement.entry);
   const std::string& contentHash = placement.materialized.contentHash;
@@ -81,8 +123,11 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   if (byLink) {
     if (!run.planner.versionsRoot) throw DeploymentError::invalidPlan();
     if (!placement.pinned) {
+      if (placement.intactVersion) {
+        run.pendingVersions.rememberIntact(*run.planner.versionsRoot / placement.entry.contentHash);
+      }
       placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
-                                                   fileManager);
+                                                   fileManager, run.pendingVersions);
       run.safety.rememberVerifiedPin(*placement.pinned, contentHash);
     }
     afterHash = ManagedSkillLink::linkHash(*placement.pinned, contentHash);
@@ -92,7 +137,7 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   const auto owned = run.ownedSkillHashes.find(path);
   const bool isOwned = owned != run.ownedSkillHashes.end();
   run.safety.ensureSafeTarget(destination, run.projectRoot, isOwned);
-  const std::optional<std::string> current = run.safety.directoryDigest(destination);
+  const std::optional<std::string> current = digestAt(run, destination, ahead);
   run.observations.emplace_back(path, current);
 
   std::string action;
@@ -164,16 +209,55 @@ std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEn
   return target.skillsRoot + "/" + entry.slug;
 }
 
+std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
+                                                 const WorkerPool& pool) {
+  return pool.map(end - first, [&](std::size_t offset) {
+    const SkillEntry& entry = run.selectedEntries[first + offset];
+    const Path source = sourceOf(run, entry);
+    PreparedSkill prepared;
+    try {
+      prepared.collection = SkillAssetCopier::collect(source, run.fileManager(), {{}, kCollectedBytesPerSkill, {}});
+      // Storing them checks the files already stored again: done here, on the pool, before the skill's turn.
+      try {
+        for (const SkillAssetFile& file : prepared.collection->analysis.fileManifest) {
+          if (!prepared.intactObjects.contains(file.sha256) && run.objectStore->containsIntactObject(file.sha256)) {
+            prepared.intactObjects.insert(file.sha256);
+          }
+        }
+      } catch (const std::exception&) {
+        prepared.objectError = std::current_exception();
+      }
+    } catch (const SkillAssetLimitExceeded&) {
+      prepared.contentHash = analysedHash(source, run.fileManager());
+    } catch (const std::exception&) {
+      // Not analysable: the skill's turn rebuilds it from the store, as for a changed folder.
+    }
+    for (const ProjectDeploymentTarget& target : run.targets) {
+      prepared.targetDigests.push_back(digestAhead(run, target, entry));
+    }
+    if (run.request.installMethod == SkillInstallMethod::symlink && run.planner.versionsRoot) {
+      prepared.intactVersion =
+          ManagedSkillLink::isIntactVersion(*run.planner.versionsRoot, entry.contentHash, run.fileManager());
+    }
+    return prepared;
+  });
+}
+
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
+  PreparedSkill prepared;
+  prepared.contentHash = analysedHash(sourceOf(run, entry), run.fileManager());
+  placeSelectedSkill(run, entry, std::move(prepared));
+}
+
+void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared) {
   const FileManager& fileManager = run.fileManager();
   const SkillObjectStore& objectStore = *run.objectStore;
-  const auto override = run.planner.skillSourceURLs.find(entry.id);
-  const Path source =
-      override != run.planner.skillSourceURLs.end() ? override->second : run.planner.repositoryRoot / entry.path;
+  const Path source = sourceOf(run, entry);
 
   ScratchFolder scratch(fileManager, run.stagingFolder);
   Path working = source;
-  const std::optional<std::string> currentHash = analysedHash(source, fileManager);
+  const std::optional<std::string> currentHash =
+      prepared.collection ? std::optional<std::string>(prepared.collection->analysis.contentHash) : prepared.contentHash;
   if (!currentHash || *currentHash != entry.contentHash) {
     // Rebuilt from the store: what earlier skills of this plan stored must be there under its names.
     if (run.storedSkills) objectStore.publish(*run.storedSkills);
@@ -201,8 +285,16 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
     }
   }
 
+  const bool collected = prepared.collection && working == source;
+  std::optional<SkillObjectStore::Batch> ownBatch;
+  if (!run.storedSkills) ownBatch.emplace();
+  SkillObjectStore::Batch& batch = run.storedSkills ? *run.storedSkills : *ownBatch;
+  // The collected bytes are the ones hashed above: stored as they are, the folder is not read again.
+  if (collected && prepared.objectError) std::rethrow_exception(prepared.objectError);
   const ObjectMaterializationResult materialized =
-      run.storedSkills ? objectStore.materializeSkill(working, *run.storedSkills) : objectStore.materializeSkill(working);
+      collected ? objectStore.materializeSkill(*prepared.collection, batch, prepared.intactObjects)
+                : objectStore.materializeSkill(working, batch);
+  if (ownBatch) objectStore.publish(*ownBatch);
   if (materialized.contentHash != entry.contentHash) {
     throw SkillAssetCopyError(entry.path, "内容指纹不一致：预期 " + entry.contentHash + "，实际 " +
                                               materialized.contentHash);
@@ -212,8 +304,11 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
   run.lockedSkills.emplace_back(entry.id, entry.sourceId, entry.path, entry.declaredVersion,
                                 materialized.contentHash, entry.licenseReview, materialized.fileManifest);
 
-  Placement placement{entry, working, materialized, std::nullopt};
-  for (const ProjectDeploymentTarget& target : run.targets) placeForTarget(run, placement, target);
+  Placement placement{entry, working, materialized, std::nullopt, prepared.intactVersion};
+  for (std::size_t index = 0; index < run.targets.size(); ++index) {
+    placeForTarget(run, placement, run.targets[index],
+                   index < prepared.targetDigests.size() ? prepared.targetDigests[index] : std::nullopt);
+  }
 }
 
 void planDeselectedSkills(DeploymentRun& run) {

@@ -11,7 +11,8 @@
 //   - every file is stored in the object store; a result with another content hash is SkillAssetCopyError
 //     "内容指纹不一致：预期 <catalog hash>，实际 <stored hash>"; the locked revision is recorded;
 //   - per target, the folder's future hash is the content hash (copy method) or the link hash of the pinned
-//     version folder (link method; prepared once per skill; PLAN_INVALID without a versions root), and the
+//     version folder (link method; prepared once per skill into the run's pending version folders, which
+//     the planner names together after one sync; PLAN_INVALID without a versions root), and the
 //     project's folder is checked, observed and decided against the owned hashes:
 //
 //     current digest   owned                         outcome
@@ -37,16 +38,29 @@
 // undesired path: PLAN_INVALID unless it is a previous path; observed; nothing more when gone; "remove" when
 // unchanged; SKILL_MANAGED_DRIFT when changed.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/Projects/DeploymentRun.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc::SkillPlacement {
 
 // <skillsRoot>/<slug>, the key of owned hashes, changes and observations.
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry);
 
+// Reads what placeSelectedSkill needs of the selected entries [first, end) on a worker pool: each source
+// folder (read once, its files kept for the object store; a folder past a few megabytes is only hashed), the
+// stored files it names (checked intact, as storing them again would) and the digest of every target folder
+// that passes the target checks and is a plain folder. Nothing is
+// written; errors are kept for placeSelectedSkill to throw where it would have met them, so the plan and
+// its errors are the same whatever the number of threads.
+std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
+                                                 const WorkerPool& pool = WorkerPool());
+
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry);
+void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared);
 void planDeselectedSkills(DeploymentRun& run);
 
 }  // namespace lumarc::SkillPlacement

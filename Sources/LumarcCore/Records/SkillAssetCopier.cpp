@@ -9,6 +9,7 @@
 #include "LumarcCore/Support/JsonStringEscape.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
 namespace {
@@ -111,22 +112,30 @@ SkillAssetHashEntry SkillAssetCopier::hashEntry(const SkillAssetFile& file) {
 
 SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from, const FileManager&,
                                                const SkillAssetWalkLimits& limits,
-                                               SkillAssetWalkSession* session) {
+                                               SkillAssetWalkSession* session, const WorkerPool& pool) {
   const SkillAssetRoot source = openSkillFolder(from);
   std::vector<SkillAssetHashEntry> entries;
   std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
-  walkSkillFolder(
-      source,
-      {{},
-       [&](const SkillAssetWalkFile& file) {
-         // The size of what was hashed, from the one descriptor read, not a later look-up by path.
-         const SkillAssetDigest digest = digestOf(file, session);
-         total += digest.bytes;
-         entries.push_back({file.relativePath, file.mode, digest.sha256});
-         files.push_back({file.relativePath, digest.sha256, isExecutable(file.mode), digest.bytes});
-       }},
-      limits, session);
+  const auto record = [&](const std::string& relativePath, std::uint16_t mode, const SkillAssetDigest& digest) {
+    total += digest.bytes;
+    entries.push_back({relativePath, mode, digest.sha256});
+    files.push_back({relativePath, digest.sha256, isExecutable(mode), digest.bytes});
+  };
+
+  if (session != nullptr || pool.threads() == 1) {
+    // A session is one thread's: its digests are looked up and its budget charged in walk order.
+    walkSkillFolder(
+        source,
+        {{},
+         [&](const SkillAssetWalkFile& file) {
+           // The size of what was hashed, from the one descriptor read, not a later look-up by path.
+           record(file.relativePath, file.mode, digestOf(file, session));
+         }},
+        limits, session);
+  } else {
+    hashSkillFolderInParallel(source, limits, pool, record);
+  }
 
   std::string contentHash = hashManifest(std::move(entries));
   return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
@@ -141,6 +150,28 @@ std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::file
                            }});
   sortByPath(records, [](const SkillAssetFileRecord& r) -> const std::string& { return r.relativePath; });
   return records;
+}
+
+SkillAssetCollection SkillAssetCopier::collect(const std::filesystem::path& from, const FileManager&,
+                                               const SkillAssetWalkLimits& limits) {
+  const SkillAssetRoot source = openSkillFolder(from);
+  SkillAssetCollection collection;
+  std::vector<SkillAssetHashEntry> entries;
+  std::vector<SkillAssetFile> files;
+  std::int64_t total = 0;
+  walkSkillFolder(source, {{}, [&](const SkillAssetWalkFile& file) {
+                             std::string content = file.reader().readAll();
+                             const auto bytes = static_cast<std::int64_t>(content.size());
+                             total += bytes;
+                             entries.push_back({file.relativePath, file.mode, sha256(content)});
+                             files.push_back({file.relativePath, entries.back().sha256, isExecutable(file.mode), bytes});
+                             collection.files.push_back({file.relativePath, std::move(content), file.mode});
+                           }},
+                  limits);
+  std::string contentHash = hashManifest(std::move(entries));
+  collection.analysis = SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
+  sortByPath(collection.files, [](const SkillAssetFileRecord& r) -> const std::string& { return r.relativePath; });
+  return collection;
 }
 
 }  // namespace lumarc

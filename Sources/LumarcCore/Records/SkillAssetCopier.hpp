@@ -52,6 +52,7 @@
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
 
@@ -157,6 +158,15 @@ struct SkillAssetHashEntry {
   bool operator==(const SkillAssetHashEntry&) const = default;
 };
 
+// A folder read once: every file with its bytes and mode, and the folder's analysis taken from those very
+// bytes. `files` and `analysis.fileManifest` list the same paths in the same order.
+struct SkillAssetCollection {
+  SkillAssetCopyResult analysis;
+  std::vector<SkillAssetFileRecord> files;
+
+  bool operator==(const SkillAssetCollection&) const = default;
+};
+
 class SkillAssetCopier {
  public:
   SkillAssetCopier() = delete;
@@ -177,14 +187,22 @@ class SkillAssetCopier {
   // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
   // held whole (and with a session, not read at all when the session has hashed them). Throws as copy() does.
   // The file manager plays no part: the folder is read through descriptors.
+  // Without a session, large files are hashed on `pool`'s threads while the walk goes on; the result is the
+  // same whatever the thread count, and so is the error (the first in walk order).
   static SkillAssetCopyResult analyze(const std::filesystem::path& from, const FileManager& fileManager,
                                       const SkillAssetWalkLimits& limits = {},
-                                      SkillAssetWalkSession* session = nullptr);
+                                      SkillAssetWalkSession* session = nullptr,
+                                      const WorkerPool& pool = WorkerPool());
 
   // Every file of the folder with its bytes and mode, ascending by relative path. Holds every file's content
   // at once. Throws as analyze() does.
   static std::vector<SkillAssetFileRecord> collectFiles(const std::filesystem::path& from,
                                                         const FileManager& fileManager);
+
+  // collectFiles and analyze from one walk that reads each file once. Throws as analyze() does; `limits`
+  // bound the walk (and so what it holds in memory).
+  static SkillAssetCollection collect(const std::filesystem::path& from, const FileManager& fileManager,
+                                      const SkillAssetWalkLimits& limits = {});
 
   // SHA-256 as 64 lower-case hexadecimal digits.
   static std::string sha256(std::string_view bytes);

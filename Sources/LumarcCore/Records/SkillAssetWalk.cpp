@@ -209,6 +209,13 @@ SkillAssetFileReader& SkillAssetWalkFile::reader() const {
   return *reader_;
 }
 
+SkillAssetFileReader SkillAssetWalkFile::takeReader() const {
+  reader();
+  SkillAssetFileReader taken = *std::move(reader_);
+  reader_.reset();
+  return taken;
+}
+
 SkillAssetDigest digestOf(const SkillAssetWalkFile& file, SkillAssetWalkSession* session) {
   if (session != nullptr) {
     if (std::optional<SkillAssetDigest> known = session->knownDigest(file.info)) return *std::move(known);

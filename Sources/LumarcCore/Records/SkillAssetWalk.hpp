@@ -24,6 +24,7 @@
 #include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/Support/DirectoryHandle.hpp"
 #include "LumarcCore/Support/SkillAssetFileReader.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
 
@@ -46,6 +47,8 @@ class SkillAssetWalkFile {
   // Opens the file on first use, without following a link, and only when it is still that regular file
   // (else SkillAssetCopyError "仅允许普通文件"); read it whole or stream it.
   SkillAssetFileReader& reader() const;
+  // The reader, opened as reader() opens it, for the caller to keep beyond the callback.
+  SkillAssetFileReader takeReader() const;
 
  private:
   int folderDescriptor_;
@@ -72,6 +75,16 @@ SkillAssetRoot openSkillFolder(const std::filesystem::path& folder);
 
 void walkSkillFolder(const SkillAssetRoot& root, const SkillAssetWalkCallbacks& callbacks,
                      const SkillAssetWalkLimits& limits = {}, SkillAssetWalkSession* session = nullptr);
+
+// Walks the folder without a session and hashes its files on `pool`'s threads (started only once the folder
+// passes a megabyte; at most a few hundred files held open, so what is hashed is what the walk checked),
+// handing each file's path, mode and digest to `record` in walk order once the walk is done. A fault of the
+// walk is thrown only once the files before it are hashed, so the error is the one a walk in one thread would
+// have met first.
+void hashSkillFolderInParallel(
+    const SkillAssetRoot& root, const SkillAssetWalkLimits& limits, const WorkerPool& pool,
+    const std::function<void(const std::string& relativePath, std::uint16_t mode, const SkillAssetDigest& digest)>&
+        record);
 
 // The SHA-256 and size of a walked file: the session's when it has read the same file before, else read now.
 SkillAssetDigest digestOf(const SkillAssetWalkFile& file, SkillAssetWalkSession* session);

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +13,8 @@
 // started as soon as it was written, so the disk works on them together) and each folder. A large one would
 // pay a journal commit per fsync, many times what `cp -a` and `sync` cost; it syncs the destination's file
 // system once instead (syncfs), which covers every file and folder it wrote. A deferred copy flushes nothing:
-// its caller syncs the file system once after many of them.
+// its caller syncs the file system once after many of them. Files are cloned (FICLONE) where the file system
+// can, and copied where it cannot.
 
 namespace lumarc {
 
@@ -86,6 +89,10 @@ class CopyContext {
 };
 
 void copyBytes(int source, int destination, const Path& from, const Path& to) {
+  // Where the file system can, the copy is a clone: it shares the source's blocks until either side is
+  // written, and a write to one never reaches the other (unlike a hard link, which this never makes). Any
+  // refusal (another file system, none that clones, an odd file) leaves the destination empty for the copy.
+  if (::ioctl(destination, FICLONE, source) == 0) return;
   bool kernelCopy = true;
   for (;;) {
     if (kernelCopy) {

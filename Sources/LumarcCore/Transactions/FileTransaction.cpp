@@ -29,12 +29,14 @@ Path appendRelative(const Path& root, const std::string& relativePath) { return 
 }  // namespace
 
 FileTransactionExecutor::FileTransactionExecutor(Path operationsRoot, std::optional<Path> versionsRoot,
-                                                 FileManager fileManager, Clock clock, UuidGenerator idGenerator)
+                                                 FileManager fileManager, Clock clock, UuidGenerator idGenerator,
+                                                 WorkerPool workerPool)
     : operationsRoot_(FileManager::standardize(operationsRoot)),
       versionsRoot_(versionsRoot ? std::optional<Path>(FileManager::standardize(*versionsRoot)) : std::nullopt),
       fileManager_(std::move(fileManager)),
       clock_(clock ? std::move(clock) : Clock(systemNow)),
-      idGenerator_(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)) {}
+      idGenerator_(idGenerator ? std::move(idGenerator) : UuidGenerator(Uuid::random)),
+      workerPool_(workerPool) {}
 
 Path FileTransactionExecutor::dataRoot() const { return operationsRoot_.parent_path(); }
 

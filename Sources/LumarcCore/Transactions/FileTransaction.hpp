@@ -23,15 +23,29 @@
 //      backup or staged path;
 //   2. create `<operationsRoot>/<OPERATION ID>/` and write the journal "applying" (every step "pending", its
 //      temporary siblings already named, so that whatever a dead apply left beside a target is known);
-//   3. per step: back up what is replaced or removed into `backup/<relativePath>` (checked against
-//      beforeHash: what rollback would restore is what was verified), copy the staged copy into its "staged"
-//      sibling, check the target once more immediately before moving its old content aside, move the new
-//      content in, and check the moved-aside content against beforeHash immediately before deleting it,
-//      rewriting the journal after each state change ("staged", "old-moved", "applied"). Content that
-//      someone else wrote meanwhile is never deleted: it goes back to the target, the step counts as not
-//      done, and apply fails with staleFile. An updated regular file keeps the old file's mode bits; what is
-//      new (files, folders, parent folders) gets the staged modes less what the process umask withholds from
-//      group and others;
+//   3. carry the steps out in batches, in plan order. A batch is a run of consecutive steps whose targets
+//      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
+//      siblings); any other step is a batch of its own. Per batch:
+//        a. per step: check the target still has its beforeHash; back up what is replaced or removed into
+//           `backup/<relativePath>` and copy the staged copy into its "staged" sibling, neither flushed;
+//           parent folders a target lacks are made here, unflushed too. Then every backup is checked against
+//           beforeHash (what rollback would restore is what was verified) and every staged sibling against
+//           afterHash, hashed on the worker pool and judged in step order;
+//        b. one syncfs per file system holding anything written in (a), then ONE journal write recording
+//           every step of the batch "staged";
+//        c. per step: look at the target once more immediately before moving its old content aside to the
+//           "previous" / "removed" sibling, move the new content in, and check it has afterHash at once (a
+//           remove: the target is gone); the moves are not flushed one by one;
+//        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
+//        e. per step: check the moved-aside content against beforeHash immediately before deleting it.
+//      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
+//      done, and rollback tells which from the hashes at the target and at the moved-aside name (both are
+//      checked: the target must hold beforeHash, afterHash or nothing, the sibling beforeHash). Nothing is
+//      recorded before the data it relies on is durable, so the journal bytes an apply writes grow with the
+//      number of steps, not with its square. Content that someone else wrote meanwhile is never deleted: it
+//      goes back to the target, the step counts as not done, and apply fails with staleFile. An updated
+//      regular file keeps the old file's mode bits; what is new (files, folders, parent folders) gets the
+//      staged modes less what the process umask withholds from group and others;
 //   4. journal "applied".
 //   Any failure in 3–4 rolls back what was done, records "failed-rolled-back" (or "failed" when the rollback
 //   itself failed) and rethrows the error that stopped apply. A SimulatedCrash is never caught.
@@ -56,8 +70,9 @@
 // release builds, never a deadlock). Each also holds an exclusive lock on the operation folder
 // (TransactionFolderLock) while it works on it.
 //
-// Durability: journals are written atomically and fsynced; backups and staged copies are fsynced before the
-// journal records a state that relies on them; moves fsync both folders.
+// Durability: journals are written atomically and fsynced; backups and staged copies are synced (syncfs) before
+// the journal records a state that relies on them; the moves of a batch are fsynced (their folders, once each)
+// before the journal records them.
 //
 // Errors: FileTransactionError (see its cases), DeploymentError::invalidPlan (a project plan without its
 // state storage mark), errors of ManagedSkillLink::hash (unmanaged or altered links), DataRootLockError (a
@@ -75,8 +90,11 @@
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
+
+struct FileTransactionBatch;
 
 // What recovery did with the unfinished journals of the operations root, in listing order.
 struct RecoveryReport {
@@ -96,8 +114,11 @@ struct RecoveryReport {
 
 class FileTransactionExecutor {
  public:
+  // `workerPool` hashes the backups and staged siblings of a batch; the journal and every result are the same
+  // whatever its thread count.
   FileTransactionExecutor(Path operationsRoot, std::optional<Path> versionsRoot, FileManager fileManager = FileManager(),
-                          Clock clock = systemNow, UuidGenerator idGenerator = Uuid::random);
+                          Clock clock = systemNow, UuidGenerator idGenerator = Uuid::random,
+                          WorkerPool workerPool = WorkerPool());
 
   const Path& operationsRoot() const noexcept { return operationsRoot_; }
   const std::optional<Path>& versionsRoot() const noexcept { return versionsRoot_; }
@@ -167,11 +188,12 @@ class FileTransactionExecutor {
   void validate(const DeploymentPlan& plan, const Path& stagingRoot, const Path& projectRoot) const;
 
   TransactionResult applyHoldingDataRoot(const DeploymentPlan& plan, const Path& stagingRoot) const;
-  void applyStep(ApplyRun& run, std::size_t index) const;
-  void applyRemove(ApplyRun& run, std::size_t index, const Location& location) const;
-  void applyAddOrUpdate(ApplyRun& run, std::size_t index, const Location& location) const;
+  void applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const;
+  void stageStep(ApplyRun& run, std::size_t index) const;
+  void moveStep(ApplyRun& run, std::size_t index) const;
+  // The checks of a batch's backups and staged siblings, hashed on the worker pool and judged in step order.
+  void verifyStaged(ApplyRun& run, const FileTransactionBatch& batch) const;
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
-  void prepareStagedSiblings(ApplyRun& run, std::size_t from) const;
   void settleOwedSyncs(ApplyRun& run) const;
   // Deletes the content a step moved aside once it is checked to be the plan's beforeHash; otherwise gives
   // the target back (below).
@@ -204,6 +226,7 @@ class FileTransactionExecutor {
   FileManager fileManager_;
   Clock clock_;
   UuidGenerator idGenerator_;
+  WorkerPool workerPool_;
 };
 
 }  // namespace lumarc

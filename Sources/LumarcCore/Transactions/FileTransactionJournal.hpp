@@ -5,8 +5,8 @@
 // Every plan that writes files is carried out as one transaction by FileTransactionExecutor
 // (FileTransaction.hpp). Its operation folder is `<operationsRoot>/<OPERATION ID>/` (upper-case UUID) and holds
 // `journal.json` and `backup/<relativePath>` (a copy of every target the transaction replaces or removes; the
-// scope is not part of that path). The journal is rewritten after every change of state, so rollback and
-// start-up recovery can work from it alone.
+// scope is not part of that path). The journal is rewritten whenever steps change state (during apply, once
+// per batch of steps: FileTransaction.hpp), so rollback and start-up recovery can work from it alone.
 //
 // Journal states (FileTransactionJournalState, FileTransactionStates.hpp):
 //   "applying"            apply under way, or interrupted                        unfinished
@@ -16,8 +16,9 @@
 //   "rolling-back"        a rollback is under way, or was interrupted             unfinished
 //   "rolled-back"         the transaction was undone                              final
 //   "recovered"           never written; read as finished                         final
-// Step states (FileTransactionStepState): "pending" -> "staged" -> "old-moved" (when old content was moved
-// aside) -> "applied"; under rollback "restoring" -> "rolled-back".
+// Step states (FileTransactionStepState): "pending" -> "staged" -> "applied"; under rollback "restoring" ->
+// "rolled-back". "old-moved" (old content moved aside) is still read, but apply no longer writes it: a step
+// recorded "staged" may already have its moves done.
 //
 // Temporary siblings lie beside their target and are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the
 // suffix being "staged" and "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded"
@@ -144,7 +145,7 @@ std::string encodeFileTransactionJournal(const FileTransactionJournal& journal);
 FileTransactionJournal decodeFileTransactionJournal(std::string_view bytes);
 
 // Gives the same bytes as encodeFileTransactionJournal, reusing the text of each step, and of the rest of the
-// journal, that is unchanged since its previous call: an apply rewrites its journal after every state change,
+// journal, that is unchanged since its previous call: an apply rewrites its journal after every batch of steps,
 // and encoding hundreds of unchanged steps each time would cost more than writing the file.
 class FileTransactionJournalEncoder {
  public:

@@ -112,7 +112,8 @@ class FileTransactionAction : public TextualEnum<FileTransactionActionTraits> {
   static const FileTransactionAction add, update, remove;
 };
 
-// "pending" -> "staged" -> "old-moved" (when old content was moved aside) -> "applied" under apply;
+// "pending" -> "staged" -> "applied" under apply ("old-moved", old content moved aside, is still read but
+// no longer written: FileTransaction.hpp);
 // "restoring" -> "rolled-back" under rollback.
 class FileTransactionStepState : public TextualEnum<FileTransactionStepStateTraits> {
  public:

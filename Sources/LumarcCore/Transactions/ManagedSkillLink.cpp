@@ -1,5 +1,9 @@
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <set>
+
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
@@ -30,37 +34,100 @@ std::string ManagedSkillLink::linkHash(const Path& target, const std::string& co
   return hasher.finishHex();
 }
 
-Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
-                               const FileManager& fileManager, const UuidGenerator& newID) {
-  const Path versionsRoot = FileManager::standardize(root);
+struct ManagedSkillLink::PendingVersions::Folder {
+  std::unique_ptr<PathRemovalGuard> temporary;
+  Path name;
+};
+
+ManagedSkillLink::PendingVersions::PendingVersions() = default;
+ManagedSkillLink::PendingVersions::~PendingVersions() = default;
+
+namespace {
+
+// The versions root, ready, and the existing version folder of that content (re-hashed), if there is one.
+std::optional<Path> existingVersion(const Path& versionsRoot, const Path& versionFolder, const std::string& contentHash,
+                                    const FileManager& fileManager, bool knownIntact) {
   if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
   // The versions folder lies in the data root, which may not exist yet.
   createFoldersInDataRoot(fileManager, versionsRoot.parent_path(), versionsRoot);
-
-  const Path versionFolder = versionsRoot / contentHash;
-  if (fileManager.statInfo(versionFolder).type != FileType::missing) {
-    if (!reachedWithoutLinks(FileManager::standardize(versionFolder))) {
-      throw FileTransactionError::staleFile(versionFolder.string());
-    }
-    if (SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
-      throw FileTransactionError::staleFile(versionFolder.string());
-    }
-    return versionFolder;
+  if (fileManager.statInfo(versionFolder).type == FileType::missing) return std::nullopt;
+  if (!reachedWithoutLinks(FileManager::standardize(versionFolder))) {
+    throw FileTransactionError::staleFile(versionFolder.string());
   }
+  if (!knownIntact && SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
+    throw FileTransactionError::staleFile(versionFolder.string());
+  }
+  return versionFolder;
+}
 
-  const Path temporary = versionsRoot / concat(".", newID().string());
-  PathRemovalGuard guard(fileManager, temporary);
-  if (SkillAssetCopier::copy(source, temporary, fileManager, {}, Durability::deferred).contentHash != contentHash) {
+// A checked copy of `source` in a fresh temporary folder of the versions root, not flushed.
+std::unique_ptr<PathRemovalGuard> checkedCopy(const Path& source, const std::string& contentHash,
+                                              const Path& versionsRoot, const FileManager& fileManager,
+                                              const UuidGenerator& newID) {
+  auto guard = std::make_unique<PathRemovalGuard>(fileManager, versionsRoot / concat(".", newID().string()));
+  if (SkillAssetCopier::copy(source, guard->path(), fileManager, {}, Durability::deferred).contentHash !=
+      contentHash) {
     throw SourceSkillImportError::changed();
   }
-  // A version folder under its final name is always complete: its content reaches the disk before the name
-  // does. The name itself is flushed with the plan that stages a link to it, and again before a transaction
-  // records that link.
-  fileManager.syncFileSystem(temporary);
-  // Never replaces: a folder published meanwhile by another preparation stays as it is.
-  fileManager.moveNoReplace(temporary, versionFolder, Durability::deferred);
-  guard.dismiss();
+  return guard;
+}
+
+}  // namespace
+
+Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
+                               const FileManager& fileManager, const UuidGenerator& newID) {
+  PendingVersions pending;
+  const Path versionFolder = prepare(source, contentHash, root, fileManager, pending, newID);
+  publish(pending, fileManager);
   return versionFolder;
+}
+
+Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
+                               const FileManager& fileManager, PendingVersions& pending, const UuidGenerator& newID) {
+  const Path versionsRoot = FileManager::standardize(root);
+  const Path versionFolder = versionsRoot / contentHash;
+  const bool knownIntact =
+      std::find(pending.intact_.begin(), pending.intact_.end(), versionFolder) != pending.intact_.end();
+  if (auto existing = existingVersion(versionsRoot, versionFolder, contentHash, fileManager, knownIntact)) {
+    return *existing;
+  }
+  for (const PendingVersions::Folder& folder : pending.folders_) {
+    if (folder.name == versionFolder) return versionFolder;
+  }
+  pending.folders_.push_back({checkedCopy(source, contentHash, versionsRoot, fileManager, newID), versionFolder});
+  return versionFolder;
+}
+
+bool ManagedSkillLink::isIntactVersion(const Path& root, const std::string& contentHash,
+                                       const FileManager& fileManager) {
+  const Path versionsRoot = FileManager::standardize(root);
+  const Path versionFolder = versionsRoot / contentHash;
+  try {
+    if (!reachedWithoutLinks(versionsRoot) || fileManager.lstatInfo(versionFolder).type != FileType::directory ||
+        !reachedWithoutLinks(versionFolder)) {
+      return false;
+    }
+    return SkillAssetCopier::analyze(versionFolder, fileManager, {}, nullptr, WorkerPool(1)).contentHash == contentHash;
+  } catch (const std::exception&) {
+    return false;  // prepare() meets the problem again and reports it
+  }
+}
+
+// A version folder under its final name is always complete: its content reaches the disk before the name
+// does. The names themselves are flushed with the plan that stages links to them, and again before a
+// transaction records such a link.
+void ManagedSkillLink::publish(PendingVersions& pending, const FileManager& fileManager) {
+  std::set<dev_t> devices;
+  for (const PendingVersions::Folder& folder : pending.folders_) {
+    const Path& temporary = folder.temporary->path();
+    if (devices.insert(fileManager.statInfo(temporary).device).second) fileManager.syncFileSystem(temporary);
+  }
+  for (PendingVersions::Folder& folder : pending.folders_) {
+    // Never replaces: a folder published meanwhile by another preparation stays as it is.
+    fileManager.moveNoReplace(folder.temporary->path(), folder.name, Durability::deferred);
+    folder.temporary->dismiss();
+  }
+  pending.folders_.clear();
 }
 
 std::optional<std::string> ManagedSkillLink::hash(const Path& entry, const std::optional<Path>& versionsRoot,

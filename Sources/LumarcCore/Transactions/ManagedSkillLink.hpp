@@ -30,6 +30,7 @@
 // they were.
 
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "LumarcCore/Support/Fs.hpp"
@@ -43,6 +44,37 @@ struct ManagedSkillLink {
   // folder.
   static Path prepare(const Path& source, const std::string& contentHash, const Path& root,
                       const FileManager& fileManager = FileManager(), const UuidGenerator& newID = Uuid::random);
+
+  // Version folders prepared together: each is copied and checked under its temporary name as prepare() does,
+  // and publish() syncs their file system once and only then gives them their names (never replacing one
+  // that appeared meanwhile: EEXIST, as prepare()). Until then a folder's name is known but not there; a
+  // batch dropped unpublished removes its temporary folders. The file manager must outlive the batch.
+  class PendingVersions {
+   public:
+    PendingVersions();
+    ~PendingVersions();
+    PendingVersions(const PendingVersions&) = delete;
+    PendingVersions& operator=(const PendingVersions&) = delete;
+
+    // A version folder the caller found intact just before (isIntactVersion): prepare() checks again that it is
+    // reached without links, but does not hash it again.
+    void rememberIntact(const Path& versionFolder) { intact_.push_back(FileManager::standardize(versionFolder)); }
+
+   private:
+    friend struct ManagedSkillLink;
+    struct Folder;
+    std::vector<Folder> folders_;
+    std::vector<Path> intact_;
+  };
+  // Whether <root>/<contentHash> is a version folder reached without links whose content hash is its name.
+  // Reads only (nothing is created); may run on several threads at once.
+  static bool isIntactVersion(const Path& root, const std::string& contentHash, const FileManager& fileManager);
+  // prepare() into `pending`: returns the name the folder will have once published (an existing folder is
+  // re-hashed and returned as it is; one already pending is returned again).
+  static Path prepare(const Path& source, const std::string& contentHash, const Path& root,
+                      const FileManager& fileManager, PendingVersions& pending,
+                      const UuidGenerator& newID = Uuid::random);
+  static void publish(PendingVersions& pending, const FileManager& fileManager);
 
   // The link hash when `entry` is a managed link; nothing when `entry` is not a symbolic link (or nothing is
   // there); throws for every other symbolic link. Without a versions root no symbolic link is accepted.

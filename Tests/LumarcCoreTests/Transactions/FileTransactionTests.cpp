@@ -273,7 +273,7 @@ TEST_F(FileTransactionApplyTest, AnAddInsideAFolderAnEarlierStepRemovesLandsInAF
   for (const auto& step : world.journal(result.operationID).steps) EXPECT_EQ(step.state, "applied");
 }
 
-TEST_F(FileTransactionApplyTest, AFailingThirdStepRestoresTheFirstTwoInReverse) {
+TEST_F(FileTransactionApplyTest, AFailingThirdStagedCopyStopsTheBatchBeforeAnythingMoved) {
   for (const char* name : {"a.md", "b.md", "c.md", "d.md", "e.md"}) {
     writeFile(world.project / name, std::string("old ") + name);
     writeFile(world.staging / name, std::string("new ") + name);
@@ -293,8 +293,8 @@ TEST_F(FileTransactionApplyTest, AFailingThirdStepRestoresTheFirstTwoInReverse) 
 
   const auto journal = world.journal(world.operationsWithJournal().at(0));
   EXPECT_EQ(journal.state, "failed-rolled-back");
-  const std::vector<std::string> states = {"rolled-back", "rolled-back", "pending", "pending", "pending"};
-  for (std::size_t index = 0; index < states.size(); ++index) EXPECT_EQ(journal.steps[index].state, states[index]);
+  // The five independent files form one batch, which stages every step before it moves any.
+  for (const auto& step : journal.steps) EXPECT_EQ(step.state, "pending");
 }
 
 #ifdef NDEBUG

@@ -236,5 +236,43 @@ TEST(SourceSkillImportError, CasesCarryTheirCodesAndNoMessage) {
   EXPECT_FALSE(SourceSkillImportError::changed() == SourceSkillImportError::unavailable());
 }
 
+TEST_F(ManagedSkillLinkTest, PendingVersionsAreNamedOnlyWhenPublished) {
+  {
+    ManagedSkillLink::PendingVersions pending;
+    const Path folder = ManagedSkillLink::prepare(source_, sourceHash_, versions_, files_, pending);
+    EXPECT_EQ(folder, FileManager::standardize(versions_ / sourceHash_));
+    EXPECT_EQ(ManagedSkillLink::prepare(source_, sourceHash_, versions_, files_, pending), folder) << "pending once";
+    EXPECT_FALSE(files_.exists(folder));
+    EXPECT_EQ(sortedNames(versions_).size(), 1u) << "one temporary folder";
+  }
+  EXPECT_TRUE(sortedNames(versions_).empty()) << "a batch dropped unpublished leaves nothing";
+
+  ManagedSkillLink::PendingVersions pending;
+  const Path folder = ManagedSkillLink::prepare(source_, sourceHash_, versions_, files_, pending);
+  ManagedSkillLink::publish(pending, files_);
+  EXPECT_EQ(sortedNames(versions_), std::vector<std::string>{sourceHash_});
+  EXPECT_EQ(SkillAssetCopier::analyze(folder, files_).contentHash, sourceHash_);
+  // Published, it is an existing version: checked again and reused, nothing pending.
+  ManagedSkillLink::PendingVersions again;
+  EXPECT_EQ(ManagedSkillLink::prepare(source_, sourceHash_, versions_, files_, again), folder);
+  ManagedSkillLink::publish(again, files_);
+  EXPECT_EQ(sortedNames(versions_), std::vector<std::string>{sourceHash_});
+}
+
+TEST_F(ManagedSkillLinkTest, AnIntactVersionIsItsNameReachedWithoutLinks) {
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_)) << "not there yet";
+  const Path folder = publish();
+  EXPECT_TRUE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_));
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, kOtherHash, files_));
+
+  // Reached through a link, it is not taken for the version folder.
+  const Path linkedRoot = temporary_ / "linked-versions";
+  files_.createSymlink(versions_, linkedRoot);
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(linkedRoot, sourceHash_, files_));
+
+  files_.writeAtomically(folder / "SKILL.md", "altered");
+  EXPECT_FALSE(ManagedSkillLink::isIntactVersion(versions_, sourceHash_, files_));
+}
+
 }  // namespace
 }  // namespace lumarc

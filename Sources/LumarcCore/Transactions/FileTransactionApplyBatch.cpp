@@ -1,0 +1,202 @@
+#include <cerrno>
+#include <set>
+
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Transactions/FileTransactionApplyRun.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
+
+// One batch of an apply: stage every step, one sync, one journal write; move every step, one fsync per
+// folder, one journal write; then delete what the moves displaced. The protocol is in FileTransaction.hpp.
+
+namespace lumarc {
+
+namespace {
+
+Path stagedCopyOf(const Path& stagingRoot, const std::string& relativePath) {
+  return Path(stagingRoot.string() + "/" + relativePath);
+}
+
+}  // namespace
+
+void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const {
+  for (std::size_t index = batch.first; index < batch.end; ++index) stageStep(run, index);
+  verifyStaged(run, batch);
+  settleOwedSyncs(run);
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    run.journal.steps[index].state = FileTransactionStepState::staged;
+  }
+  writeJournal(run.journal, &run.encoder);
+
+  for (std::size_t index = batch.first; index < batch.end; ++index) moveStep(run, index);
+  // The moves were not flushed one by one: each folder they changed is, once, before they are recorded.
+  std::set<Path> folders;
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    folders.insert(run.targets[index].parent_path());
+  }
+  for (const Path& folder : folders) fileManager_.syncDirectory(folder);
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    run.journal.steps[index].state = FileTransactionStepState::applied;
+  }
+  writeJournal(run.journal, &run.encoder);
+
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    discardDisplaced(run, index, run.targets[index]);
+  }
+}
+
+// Backs up what the step replaces or removes and copies its new content into the "staged" sibling, without
+// flushing either (the batch syncs once before it records them); verifyStaged checks both.
+void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const {
+  const FileTransactionStep& step = run.journal.steps[index];
+  const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
+  const Path& target = location.target;
+  if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
+  if (step.action == FileTransactionAction::remove) {
+    backUp(run, index, target);
+    return;
+  }
+
+  // Its content was checked before the transaction began; the copy made of it is checked below, before the
+  // journal relies on it, so hashing the staged copy again here would only repeat that work.
+  const Path stagedCopy = stagedCopyOf(run.stagingRoot, step.relativePath);
+  const Path staged(*step.temporaryPath);
+  if (fileManager_.statInfo(stagedCopy).type == FileType::missing) {
+    throw FileTransactionError::invalidStaging(stagedCopy.string());
+  }
+  if (fileManager_.lstatInfo(target.parent_path()).type == FileType::missing) {
+    fileManager_.createDirectories(target.parent_path(), 0777 & ~run.clearedBits, Durability::deferred);
+    run.owedSyncs.push_back(target.parent_path());
+  }
+  if (step.beforeHash) backUp(run, index, target);
+
+  removeSibling(Path(*step.displacedPath));
+  removeSibling(staged);
+  fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits);
+  run.owedSyncs.push_back(staged.parent_path());
+  // A replaced regular file keeps its permission bits: host configuration files may be private.
+  const FileInfo old = fileManager_.lstatInfo(target);
+  const FileInfo fresh = fileManager_.lstatInfo(staged);
+  if (old.type == FileType::regular && fresh.type == FileType::regular && old.permissions != fresh.permissions) {
+    fileManager_.setPermissions(staged, old.permissions);
+  }
+}
+
+namespace {
+
+// One content a batch check expects at a path.
+struct ExpectedContent {
+  std::size_t step;
+  Path path;
+  std::optional<std::string> hash;
+  bool staged;  // a "staged" sibling (else a backup)
+};
+
+}  // namespace
+
+void FileTransactionExecutor::verifyStaged(ApplyRun& run, const FileTransactionBatch& batch) const {
+  std::vector<ExpectedContent> expected;
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    const FileTransactionStep& step = run.journal.steps[index];
+    if (step.beforeHash) {
+      expected.push_back({index, backupURL(run.journal.operationID, step.relativePath), step.beforeHash, false});
+    }
+    if (step.temporaryPath) expected.push_back({index, Path(*step.temporaryPath), step.afterHash, true});
+  }
+  const std::vector<std::optional<std::string>> found =
+      workerPool_.map(expected.size(), [&](std::size_t at) { return currentContentHash(expected[at].path); });
+  for (std::size_t at = 0; at < expected.size(); ++at) {
+    if (found[at] == expected[at].hash) continue;
+    const FileTransactionStep& step = run.journal.steps[expected[at].step];
+    if (!expected[at].staged) throw FileTransactionError::staleFile(step.relativePath);
+    // Recorded in the journal; rollback removes it.
+    ignoringOrdinaryErrors([&] { removeSibling(expected[at].path); });
+    throw FileTransactionError::invalidStaging(stagedCopyOf(run.stagingRoot, step.relativePath).string());
+  }
+}
+
+void FileTransactionExecutor::backUp(ApplyRun& run, std::size_t index, const Path& target) const {
+  const FileTransactionStep& step = run.journal.steps[index];
+  const Path backup = backupURL(run.journal.operationID, step.relativePath);
+  createParentFolders(backup);
+  fileManager_.copyItem(target, backup, Durability::deferred);
+  run.owedSyncs.push_back(backup.parent_path());
+}
+
+// Moves the old content aside and the new content in, unflushed, and checks what came in. The journal says
+// "staged" meanwhile; a rollback tells from the hashes at the target and at the moved-aside name how far the
+// step got.
+void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
+  const FileTransactionStep& step = run.journal.steps[index];
+  const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
+  const Path& target = location.target;
+  const Path displaced(*step.displacedPath);
+
+  // The last look before the old content moves: the user or a host may have written the target since.
+  if (currentContentHash(target) != step.beforeHash) giveTargetBack(run, index, target);
+  if (step.beforeHash) fileManager_.moveNoReplace(target, displaced, Durability::deferred);
+  if (step.action == FileTransactionAction::remove) {
+    // Something written at the path while the old content lay aside is someone's new file.
+    if (fileManager_.lstatInfo(target).type != FileType::missing) giveTargetBack(run, index, target);
+    return;
+  }
+  try {
+    fileManager_.moveNoReplace(Path(*step.temporaryPath), target, Durability::deferred);
+  } catch (const PlatformError& error) {
+    // Written at the path while the old content lay aside: that is someone's newest content.
+    if (error.errorNumber() != EEXIST) throw;
+    giveTargetBack(run, index, target);
+  }
+  // At once, before anything else can happen at the path: an edit that lands later is someone's newest content.
+  if (currentContentHash(target).value_or("") != *step.afterHash) {
+    throw FileTransactionError::staleFile(step.relativePath);
+  }
+}
+
+void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const {
+  const FileTransactionStep& step = run.journal.steps[index];
+  const Path displaced(*step.displacedPath);
+  if (fileManager_.lstatInfo(displaced).type == FileType::missing) return;  // an add: nothing lay there
+  if (currentContentHash(displaced) == step.beforeHash) {
+    removeSibling(displaced);
+    return;
+  }
+  // Written to while it lay aside (by a program that had it open): the newest content, which goes back. The
+  // new content makes way into its "staged" sibling, unless it was changed too: then everything stays where
+  // it is and the rollback reports the conflict.
+  if (step.action != FileTransactionAction::remove &&
+      !moveExpected(target, Path(*step.temporaryPath), step.afterHash)) {
+    throw FileTransactionError::staleFile(step.relativePath);
+  }
+  giveTargetBack(run, index, target);
+}
+
+void FileTransactionExecutor::giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const {
+  FileTransactionStep& step = run.journal.steps[index];
+  const Path displaced(*step.displacedPath);
+  if (fileManager_.lstatInfo(displaced).type != FileType::missing) {
+    if (fileManager_.lstatInfo(target).type == FileType::missing) {
+      fileManager_.moveNoReplace(displaced, target);
+    } else if (currentContentHash(displaced) == step.beforeHash) {
+      // A newer content took the target while the old one lay aside; the old one is in the backup.
+      removeSibling(displaced);
+    } else {
+      throw FileTransactionError::staleFile(step.relativePath);  // two contents of others: both stay
+    }
+  }
+  // The target holds what someone else left there and the step's own content is at most in its "staged"
+  // sibling: for rollback the step was never done.
+  step.state = FileTransactionStepState::pending;
+  throw FileTransactionError::staleFile(step.relativePath);
+}
+
+// One sync per file system, however many folders on it hold content written without a flush.
+void FileTransactionExecutor::settleOwedSyncs(ApplyRun& run) const {
+  std::set<dev_t> devices;
+  for (const Path& folder : run.owedSyncs) {
+    const FileInfo info = fileManager_.statInfo(folder);
+    if (info.type == FileType::directory && devices.insert(info.device).second) fileManager_.syncFileSystem(folder);
+  }
+  run.owedSyncs.clear();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Support/WorkerPool.hpp"
+#include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
+
+// The planner reads skill sources and target folders on several threads: the plan, its digest, the journal
+// of its apply and the first error must be the same with one thread as with eight.
+
+namespace lumarc {
+namespace {
+
+using namespace lumarc::testing;
+
+constexpr int kSkills = 24;
+
+// kSkills skills of a few files each, the first half already deployed by `method`.
+std::vector<std::string> setUp(DeploymentWorld& world, SkillInstallMethod method) {
+  std::vector<std::string> ids;
+  for (int skill = 0; skill < kSkills; ++skill) {
+    const std::string slug = "skill-" + std::to_string(skill);
+    world.addSkill("team/" + slug, slug,
+                   {{"SKILL.md", "---\nname: " + slug + "\ndescription: test\n---\n"},
+                    {"references/notes.md", std::string(3000 + skill * 97, static_cast<char>('a' + skill % 26))},
+                    {"scripts/run.sh", "#!/bin/sh\necho " + slug + "\n"}});
+    ids.push_back("team/" + slug);
+  }
+  world.deploy(world.request({ids.begin(), ids.begin() + kSkills / 2}, {"base"}, {"claude-code", "codex"}, method));
+  return ids;
+}
+
+const Uuid kPlanID = *Uuid::parse("5A1E0C7D-2B4F-4E6A-9C8D-0F1E2D3C4B5A");
+
+// One plan id for every plan, so that two plans of the same request are comparable byte for byte (the lock a
+// plan stages names it); the staging folder of an earlier one is cleared first.
+DeploymentPlan planWith(const DeploymentWorld& world, const DeploymentRequest& request, std::size_t threads) {
+  fs::remove_all(world.dataRoot / "staging" / kPlanID.string());
+  DeploymentPlanner planner = world.planner();
+  planner.idGenerator = [] { return kPlanID; };
+  planner.workerPool = WorkerPool(threads);
+  return planner.makePlan(world.project, request, {}, world.fragments);
+}
+
+// A plan's changes and observations as text, for messages a person can read.
+std::vector<std::string> summaryOf(const DeploymentPlan& plan) {
+  std::vector<std::string> lines;
+  for (const PlannedChange& change : plan.changes) {
+    lines.push_back(change.action + " " + change.relativePath + " " + change.beforeHash.value_or("-") + " " +
+                    change.afterHash.value_or("-"));
+  }
+  for (const PlannedObservation& observation : plan.observations.value_or(std::vector<PlannedObservation>{})) {
+    lines.push_back("observed " + observation.relativePath + " " + observation.contentHash.value_or("-"));
+  }
+  return lines;
+}
+
+// The journal without what differs from one run to the next by design: identifiers, times, places.
+std::vector<std::tuple<std::string, std::string, std::optional<std::string>, std::optional<std::string>, std::string>>
+stepsOf(const FileTransactionJournal& journal) {
+  std::vector<std::tuple<std::string, std::string, std::optional<std::string>, std::optional<std::string>, std::string>>
+      steps;
+  for (const FileTransactionStep& step : journal.steps) {
+    steps.emplace_back(step.relativePath, std::string(step.action.text()), step.beforeHash, step.afterHash,
+                       std::string(step.state.text()));
+  }
+  return steps;
+}
+
+TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsMakeTheSamePlanAndJournal) {
+  for (const SkillInstallMethod method : {SkillInstallMethod::copy, SkillInstallMethod::symlink}) {
+    DeploymentWorld world;
+    const auto ids = setUp(world, method);
+    const auto request = world.request(ids, {"base", "tests"}, {"claude-code", "codex"}, method);
+    const DeploymentPlan single = planWith(world, request, 1);
+    const DeploymentPlan many = planWith(world, request, 8);
+    EXPECT_EQ(single.digest, many.digest);
+    EXPECT_EQ(summaryOf(single), summaryOf(many));
+    EXPECT_TRUE(single.changes == many.changes && single.ownershipReceipt == many.ownershipReceipt);
+
+    // Applied in turn on the same project (the first rolled back again), they journal the same steps.
+    const auto first = world.apply(single);
+    const auto firstJournal = decodeFileTransactionJournal(readFile(first.journalURL));
+    world.executor().rollback(first.operationID);
+    const auto second = world.apply(planWith(world, request, 8));
+    const auto secondJournal = decodeFileTransactionJournal(readFile(second.journalURL));
+    EXPECT_EQ(firstJournal.planDigest, secondJournal.planDigest);
+    EXPECT_EQ(firstJournal.ownershipReceipt, secondJournal.ownershipReceipt);
+    EXPECT_EQ(firstJournal.metadata, secondJournal.metadata);
+    EXPECT_EQ(stepsOf(firstJournal), stepsOf(secondJournal));
+  }
+}
+
+TEST(DeploymentPlannerThreadsTest, TheFirstErrorIsTheSameWithOneOrEightThreads) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  // A deployed folder edited by hand (skill 1, earlier in manifest order) and a source gone that the store never held (skill 20): one
+  // thread meets the drift first, and so must eight.
+  writeFile(world.project / ".claude/skills/skill-1/SKILL.md", "edited\n");
+  fs::remove_all(world.dataRoot / "repo/skill-20");
+  const auto request = world.request(ids, {"base"});
+  const std::string single = outcomeOf([&] { planWith(world, request, 1); });
+  EXPECT_NE(single, "ok");
+  EXPECT_EQ(outcomeOf([&] { planWith(world, request, 8); }), single);
+  EXPECT_EQ(single.substr(0, single.find('|')), "SKILL_MANAGED_DRIFT");
+}
+
+TEST(DeploymentPlannerThreadsTest, AStoredFileThatChangedIsReportedAlikeWithOneOrEightThreads) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  // Every stored file of the deployed skills damaged: re-planning stores the same files again and must notice.
+  for (const auto& entry : fs::recursive_directory_iterator(world.dataRoot / "objects/sha256")) {
+    if (!entry.is_regular_file()) continue;
+    fs::permissions(entry.path(), fs::perms(0644));
+    writeFile(entry.path(), "damaged");
+  }
+  const auto request = world.request(ids, {"base"});
+  const std::string single = outcomeOf([&] { planWith(world, request, 1); });
+  EXPECT_EQ(single.substr(0, single.find('|')), "OFFLINE_OBJECT_CORRUPT");
+  EXPECT_EQ(outcomeOf([&] { planWith(world, request, 8); }), single);
+}
+
+}  // namespace
+}  // namespace lumarc
