@@ -71,15 +71,30 @@ bool ManagedMCPRegistry::isManaged(const std::string& configPath, const std::str
   });
 }
 
+std::vector<ManagedMCPServerRecord> ManagedMCPRegistry::records(const std::string& configPath,
+                                                                const std::string& serverName) const {
+  std::vector<ManagedMCPServerRecord> kept = load().servers;
+  const std::string key = pathKey(configPath);
+  std::erase_if(kept, [&](const ManagedMCPServerRecord& record) { return !matches(record, key, serverName); });
+  return kept;
+}
+
 void ManagedMCPRegistry::record(const std::string& configPath, const std::string& serverName,
                                 const std::string& contentHash, const std::optional<std::string>& entryHash,
-                                const DataRootLock& /*held*/) const {
+                                const DataRootLock& held) const {
+  replace(configPath, serverName, {{pathKey(configPath), serverName, contentHash, clock_(), entryHash}}, held);
+}
+
+void ManagedMCPRegistry::replace(const std::string& configPath, const std::string& serverName,
+                                 const std::vector<ManagedMCPServerRecord>& records,
+                                 const DataRootLock& /*held*/) const {
   Document document = load();
   const std::string key = pathKey(configPath);
   std::erase_if(document.servers,
                 [&](const ManagedMCPServerRecord& record) { return matches(record, key, serverName); });
-  document.servers.push_back({key, serverName, contentHash, clock_(), entryHash});
-  std::stable_sort(document.servers.begin(), document.servers.end(),
+  // Forgetting keeps the order of the rest; a pair written anew lands in its sorted place.
+  document.servers.insert(document.servers.end(), records.begin(), records.end());
+  if (!records.empty()) std::stable_sort(document.servers.begin(), document.servers.end(),
                    [](const ManagedMCPServerRecord& a, const ManagedMCPServerRecord& b) {
                      if (a.configPath != b.configPath) return a.configPath < b.configPath;
                      return a.serverName < b.serverName;
@@ -88,12 +103,8 @@ void ManagedMCPRegistry::record(const std::string& configPath, const std::string
 }
 
 void ManagedMCPRegistry::forget(const std::string& configPath, const std::string& serverName,
-                                const DataRootLock& /*held*/) const {
-  Document document = load();
-  const std::string key = pathKey(configPath);
-  std::erase_if(document.servers,
-                [&](const ManagedMCPServerRecord& record) { return matches(record, key, serverName); });
-  write(document);
+                                const DataRootLock& held) const {
+  replace(configPath, serverName, {}, held);
 }
 
 }  // namespace lumarc

@@ -71,6 +71,12 @@ class ManagedMCPRegistry {
   // Replaces every record of the pair by one new record with the clock's time.
   void record(const std::string& configPath, const std::string& serverName, const std::string& contentHash,
               const std::optional<std::string>& entryHash, const DataRootLock& held) const;
+  // Replaces every record of the pair by `records` (none: forget), sorting as record() does when there are any; how
+  // an MCP operation's rollback puts back the pair's records as they were before it.
+  void replace(const std::string& configPath, const std::string& serverName,
+               const std::vector<ManagedMCPServerRecord>& records, const DataRootLock& held) const;
+  // The records of the pair as stored (throws as record() does for an unreadable registry).
+  std::vector<ManagedMCPServerRecord> records(const std::string& configPath, const std::string& serverName) const;
   // Removes every record of the pair; rewrites the file even when none was there.
   void forget(const std::string& configPath, const std::string& serverName, const DataRootLock& held) const;
 

@@ -18,6 +18,10 @@ LumarcServiceError LumarcServiceError::unknownInstruction(const std::string& ins
   return LumarcServiceError(Case::unknownInstruction, "找不到指令片段：" + instructionID);
 }
 
+LumarcServiceError LumarcServiceError::invalidStagingPath(const std::string& stagingPath) {
+  return LumarcServiceError(Case::invalidStagingPath, "计划 staging 路径不在允许目录内：" + stagingPath);
+}
+
 std::string_view LumarcServiceError::codeOf(Case kind) noexcept {
   switch (kind) {
     case Case::repositoryNotFound:
@@ -26,6 +30,8 @@ std::string_view LumarcServiceError::codeOf(Case kind) noexcept {
       return "SELECTION_LIMIT_EXCEEDED";
     case Case::unknownInstruction:
       return "INSTRUCTION_NOT_FOUND";
+    case Case::invalidStagingPath:
+      return "STAGING_INVALID";
   }
   return "REPOSITORY_NOT_FOUND";
 }

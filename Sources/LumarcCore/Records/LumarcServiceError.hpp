@@ -7,6 +7,8 @@
 //                                                   catalog was asked for
 //   tooManySelections   "SELECTION_LIMIT_EXCEEDED"  more skills selected for one plan than a plan may place
 //   unknownInstruction  "INSTRUCTION_NOT_FOUND"     a selected rule fragment has no text
+//   invalidStagingPath  "STAGING_INVALID"           a plan's staging folder lies outside the data root's
+//                                                   staging folder
 //
 //   throw LumarcServiceError::repositoryNotFound();
 //   catch (const LumarcServiceError& e) { if (e.kind() == LumarcServiceError::Case::repositoryNotFound) ... }
@@ -23,11 +25,12 @@ namespace lumarc {
 
 class LumarcServiceError : public LumarcCodedError {
  public:
-  enum class Case { repositoryNotFound, tooManySelections, unknownInstruction };
+  enum class Case { repositoryNotFound, tooManySelections, unknownInstruction, invalidStagingPath };
 
   static LumarcServiceError repositoryNotFound();
   static LumarcServiceError tooManySelections(std::size_t count);
   static LumarcServiceError unknownInstruction(const std::string& instructionID);
+  static LumarcServiceError invalidStagingPath(const std::string& stagingPath);
 
   static std::string_view codeOf(Case kind) noexcept;
 

@@ -291,6 +291,8 @@ std::string MCPConfigurationError::codeOf(Case kind) {
       return "PATH_OUTSIDE_ROOT";
     case Case::notOwned:
       return "MCP_CONFIG_NOT_OWNED";
+    case Case::removalUnnamed:
+      return "MCP_CONFIG_CONFLICT";
   }
   return {};
 }
@@ -311,6 +313,8 @@ std::string MCPConfigurationError::prefixOf(Case kind) {
       return "MCP 配置路径不安全：";
     case Case::notOwned:
       return "MCP Server 不由当前管理器拥有，不能修改：";
+    case Case::removalUnnamed:
+      return "删除 MCP Server 需要先在配置中选中要删除的条目：";
   }
   return {};
 }

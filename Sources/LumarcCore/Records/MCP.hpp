@@ -111,7 +111,8 @@ class MCPConfigurationError : public LumarcCodedError {
     configCorrupt,
     rootMissing,
     unsafePath,
-    notOwned
+    notOwned,
+    removalUnnamed  // a removal that names no existing entry; "MCP_CONFIG_CONFLICT" as the conflict it replaces
   };
 
   MCPConfigurationError(Case kind, std::string text);
@@ -131,6 +132,7 @@ class MCPConfigurationError : public LumarcCodedError {
   static MCPConfigurationError rootMissing(std::string text) { return {Case::rootMissing, std::move(text)}; }
   static MCPConfigurationError unsafePath(std::string text) { return {Case::unsafePath, std::move(text)}; }
   static MCPConfigurationError notOwned(std::string text) { return {Case::notOwned, std::move(text)}; }
+  static MCPConfigurationError removalUnnamed(std::string text) { return {Case::removalUnnamed, std::move(text)}; }
 
   Case kind() const noexcept { return kind_; }
   const std::string& text() const noexcept { return text_; }

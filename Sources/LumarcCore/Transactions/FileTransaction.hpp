@@ -118,6 +118,10 @@ class FileTransactionExecutor {
   // The same run, reporting the rollbacks' failures instead of throwing them (a listing failure is thrown).
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held) const;
 
+  // <operationsRoot>/<OPERATION ID>/journal.json, decoded: operationNotFound when it is missing, journalCorrupt
+  // when it does not decode, PlatformError when it cannot be read.
+  FileTransactionJournal loadJournal(const Uuid& operationID) const;
+
   // The hash by which plans and journals know a target: a managed link's link hash, a folder's content hash, a
   // file's SHA-256; none when nothing is there. Refuses other links and special files (unsafeDestination).
   std::optional<std::string> currentContentHash(const Path& path) const;
@@ -160,8 +164,6 @@ class FileTransactionExecutor {
   bool moveExpected(const Path& from, const Path& to, const std::optional<std::string>& expected) const;
 
   void writeJournal(const FileTransactionJournal& journal, FileTransactionJournalEncoder* encoder = nullptr) const;
-  FileTransactionJournal loadJournal(const Uuid& operationID) const;
-
   void validate(const DeploymentPlan& plan, const Path& stagingRoot, const Path& projectRoot) const;
 
   TransactionResult applyHoldingDataRoot(const DeploymentPlan& plan, const Path& stagingRoot) const;

@@ -1,0 +1,171 @@
+// What every start-up and background task pays for the service facade, at a large data root: a library of
+// 5,000 skills, 50 presets, 50 templates and 20 stored source previews of 10 skills each (20 files a skill,
+// about 16 MB of packages). Two costs, each with its anchor measured in the same run:
+//   - construction (migration check, built-in content, library merge, presets, templates, stores); anchor:
+//     parsing index.json alone. Goal: under 100 ms.
+//   - the start-up synchronisation of the 20 previews when nothing changed (every package reused); anchor:
+//     hashing every source-derived package once (SkillAssetCopier::analyze). Goal: at most 1.5 times the
+//     anchor. The synchronisation verifies each candidate in its checkout and each package it reuses, so it
+//     hashes the same bytes twice: its floor is about twice the anchor.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BenchmarkSkillFolders.hpp"
+#include "LumarcCore/Library/SkillLibraryStore.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Service/PresetStore.hpp"
+#include "LumarcCore/Service/TemplateStore.hpp"
+#include "LumarcCore/SkillSources/SourcePreview.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
+#include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLibrarySkills = 5'000;
+constexpr int kPresets = 50;
+constexpr int kTemplates = 50;
+constexpr int kPreviews = 20;
+constexpr int kSkillsPerPreview = 10;
+constexpr int kFilesPerSkill = 20;
+
+struct LargeDataRoot {
+  testing::TemporaryDirectory temporary;
+  fs::path home = temporary / "home";
+  fs::path dataRoot = home / ".ombrel";
+  testing::ScopedEnvironment environment;
+
+  LargeDataRoot() {
+    fs::create_directories(home);
+    environment.set("HOME", home.string())
+        .set("LUMARC_HOME", home.string())
+        .set("CODEX_HOME", (home / ".codex").string())
+        .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
+        .unset("LUMARC_REPOSITORY_LIBRARY");
+    writeLibrary();
+    const AppSnapshot builtIn = LumarcService::defaultSnapshot(paths());
+    for (int i = 0; i < kPresets; ++i) {
+      PresetStore(dataRoot).save(PresetRecord("preset-" + std::to_string(i), "预设 " + std::to_string(i), "",
+                                              1, {}, {"base-zh"}, {}, {}, "local"),
+                                 builtIn.presets);
+    }
+    for (int i = 0; i < kTemplates; ++i) {
+      TemplateStore(dataRoot).save(TemplateRecord{"template-" + std::to_string(i), "片段 " + std::to_string(i),
+                                                  "Rule " + std::to_string(i) + ".\n", "", true},
+                                   builtIn.templates);
+    }
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    for (int preview = 0; preview < kPreviews; ++preview) {
+      const fs::path source = temporary / "sources" / ("repo-" + std::to_string(preview));
+      for (int skill = 0; skill < kSkillsPerPreview; ++skill) {
+        const fs::path folder = source / "skills" / ("skill-" + std::to_string(skill));
+        benchmarks::writeSkillFolder(folder, kFilesPerSkill, state);
+        testing::writeFile(folder / "SKILL.md", "---\nname: skill\ndescription: bench\n---\nBody.\n");
+      }
+      SourcePreviewService(paths().previewsRoot(), {}, FileManager()).preview(source.string());
+    }
+    LumarcService(paths()).synchronizeSourceLibrary(std::nullopt);
+  }
+
+  LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot); }
+
+  void writeLibrary() {
+    const SkillLibraryStore store(dataRoot / "skills");
+    LibraryIndex index;
+    for (int i = 0; i < kLibrarySkills; ++i) {
+      const std::string slug = "personal-skill-" + std::to_string(i);
+      LibrarySkillRecord record;
+      record.entry.id = "personal/" + slug;
+      record.entry.slug = slug;
+      record.entry.declaredName = slug;
+      record.entry.description = "Helps with task number " + std::to_string(i) + ".";
+      record.entry.metadataReview = "not-schema-validated";
+      record.entry.sourceId = "personal";
+      record.entry.path = "packages/" + Uuid::random().string();
+      record.entry.contentHash = std::string(64, 'a');
+      record.entry.integrity = "snapshotted";
+      record.entry.licenseReview = "required";
+      index.records.push_back(std::move(record));
+    }
+    store.prepareRoot();
+    store.write(index);
+    for (const LibrarySkillRecord& record : index.records) {
+      store.fileManager().createDirectory(store.rootURL() / record.entry.path, 0755, Durability::deferred);
+    }
+  }
+
+  // The anchor of the synchronisation: hashing every source-derived package once.
+  double secondsToHashSourcePackages() const {
+    const SkillLibraryStore store(dataRoot / "skills");
+    const auto start = std::chrono::steady_clock::now();
+    for (const LibrarySkillRecord& record : store.load().records) {
+      if (record.entry.sourceId.starts_with("source-")) {
+        benchmark::DoNotOptimize(SkillAssetCopier::analyze(store.packageURL(record.entry.path), FileManager()));
+      }
+    }
+    return benchmarks::secondsSince(start);
+  }
+};
+
+LargeDataRoot& largeDataRoot() {
+  static LargeDataRoot instance;
+  return instance;
+}
+
+void BM_FacadeConstruction(benchmark::State& state) {
+  LargeDataRoot& fixture = largeDataRoot();
+  double ownSeconds = 0;
+  double anchorSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const LumarcService facade(fixture.paths());
+    benchmark::DoNotOptimize(facade.snapshot().catalog.entries.size());
+    ownSeconds += benchmarks::secondsSince(start);
+
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(json::parse(FileManager().readFile(fixture.dataRoot / "skills/index.json")));
+    anchorSeconds += benchmarks::secondsSince(start);
+  }
+  state.counters["construction_ms"] = ownSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio_to_parse"] = ownSeconds / anchorSeconds;
+}
+BENCHMARK(BM_FacadeConstruction)->Unit(benchmark::kMillisecond);
+
+void BM_StartUpSynchronisation(benchmark::State& state) {
+  LargeDataRoot& fixture = largeDataRoot();
+  const LumarcService facade(fixture.paths());
+  double ownSeconds = 0;
+  double anchorSeconds = 0;
+  double verifySeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    facade.synchronizeSourceLibrary(std::nullopt);
+    ownSeconds += benchmarks::secondsSince(start);
+    anchorSeconds += fixture.secondsToHashSourcePackages();
+
+    // Where the time goes: the part of the run that proves each candidate in its checkout.
+    start = std::chrono::steady_clock::now();
+    for (const SourcePreviewRecord& preview : facade.sourcePreviews()) {
+      for (const SourceSkillCandidate& candidate : preview.candidates) {
+        benchmark::DoNotOptimize(facade.sourceForImport(preview.id, candidate.path));
+      }
+    }
+    verifySeconds += benchmarks::secondsSince(start);
+  }
+  state.counters["sync_ms"] = ownSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["verify_candidates_ms"] = verifySeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["hash_once_ms"] = anchorSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio_to_hash"] = ownSeconds / anchorSeconds;
+}
+BENCHMARK(BM_StartUpSynchronisation)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace lumarc

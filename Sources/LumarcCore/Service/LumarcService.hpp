@@ -1,0 +1,239 @@
+#pragma once
+
+// LumarcService: the one facade through which the application model (and the companion executable) reaches
+// the core. A plain value built from the runtime paths: it wires one store per kind of state under the data
+// root and assembles, once, the content snapshot every operation reads. Every operation is synchronous, runs
+// on the caller's thread and works on the files of the data root; nothing is kept in memory between calls.
+//
+// Construction, in this order (the first failure is thrown unchanged and no facade exists):
+//   1. the one-time legacy migration of the runtime paths (PlatformError);
+//   2. the user-level configuration manager over the given locations, else those detected from the process
+//      environment;
+//   3. the built-in content (AppSnapshot::load over the repository root; never fails);
+//   4. the working snapshot: the given one, else the built-in content without its bundled skills and
+//      sources unless LUMARC_REPOSITORY_LIBRARY is "1" (defaultSnapshot);
+//   5. the injected skill folders: with LUMARC_REPOSITORY_LIBRARY "1" and a repository root that holds
+//      registry/catalog.json, every entry of that catalog whose path is a plain relative path maps to the
+//      folder under the root (an entry path with "..", or a catalog taken from the resources instead of the
+//      root, would name folders outside the repository); the given skillSourceURLs are laid over them;
+//   6. the catalog: the library's records merged over the working catalog (SkillLibraryError);
+//   7. the presets: presets.json over the working presets (PresetStoreError::corrupt);
+//   8. the templates: templates.json over the working templates (TemplateStoreError::corrupt);
+//   9. the stores, each the given one or the default over the data root.
+// It writes nothing beyond what the migration moves. The snapshot is fixed from then on: a change made to the
+// library, presets or templates afterwards is seen only by a facade built after it. Any number of facades
+// over one data root may exist; they share the files, never memory.
+//
+// The repository root in `paths` must be one LumarcRuntimePaths::detect found (it never searches the current
+// directory): with LUMARC_REPOSITORY_LIBRARY its catalog's skill folders become planning sources.
+//
+// Operations, by the file that carries them out:
+//   LumarcServiceProjects.cpp  project plans and the read-only queries the companion executable asks
+//   LumarcServiceApply.cpp     approval, the single apply path of every plan kind, operations and rollback
+//   LumarcServiceUserLevel.cpp user-level plans of the two hosts
+//   LumarcServiceMCP.cpp       MCP configuration and plugin plans and their readers
+//   LumarcServiceInstallation.cpp  presets, projects and plans for the companion executable
+//   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
+//
+// Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
+// <data root>/staging/<PLAN ID>; a planning failure after that folder was made removes it again, so a refused
+// plan leaves nothing behind.
+//
+// Apply (one path for every kind, told apart by the plan's "planType"): the gate, the kind's checks, the file
+// transaction or the plugin command, the MCP ownership record and the marking all run under one hold of the
+// data-root lock, so two callers (threads or processes) never apply one plan twice: the second is refused
+// at the gate with PLAN_ALREADY_APPLIED. The staging folder must lie in <data root>/staging once links and
+// ".." are resolved (STAGING_INVALID). A project plan must carry its management data (PLAN_INVALID_STATE)
+// and the objects of the lock it installs must verify; a user-level plan must validate against the facade's
+// user-level locations and carry its own digest; an MCP plan records the entry it wrote in managed-mcp.json
+// and is rolled back when that record or the marking fails; a plugin plan runs the host command and is
+// marked applied whenever the command was consumed. What rollback undoes of an MCP operation includes its
+// ownership record (MCPOwnershipUndo.hpp).
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
+#include "LumarcCore/Projects/ProjectDraftStore.hpp"
+#include "LumarcCore/Projects/ProjectStore.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Records/Snapshot.hpp"
+#include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/Plugins/PluginOperationRecords.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Service/ServiceRecords.hpp"
+#include "LumarcCore/Service/SourceLibrarySync.hpp"
+#include "LumarcCore/SkillSources/SourceImportService.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+#include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
+#include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
+
+namespace lumarc {
+
+class MCPConfigurationManager;
+
+class LumarcService {
+ public:
+  // What a caller may supply instead of the defaults; everything left out is built over the data root.
+  struct Components {
+    std::optional<ProjectStore> projectStore{};
+    std::optional<ProjectDraftStore> draftStore{};
+    std::optional<DeploymentPlanStore> planStore{};
+    std::optional<FileTransactionExecutor> executor{};
+    std::optional<PluginLifecycleManager> pluginLifecycleManager{};
+    std::optional<GlobalConfigurationLocations> globalLocations{};
+    std::optional<AppSnapshot> snapshot{};
+    std::map<std::string, Path> skillSourceURLs{};  // laid over the repository's skill folders
+  };
+
+  explicit LumarcService(LumarcRuntimePaths paths);
+  LumarcService(LumarcRuntimePaths paths, Components components);
+
+  // The snapshot construction starts from when none is given (step 4). Never fails.
+  static AppSnapshot defaultSnapshot(const LumarcRuntimePaths& paths);
+  // LUMARC_REPOSITORY_LIBRARY is exactly "1", read anew on every call.
+  static bool usesRepositoryLibrary();
+
+  const LumarcRuntimePaths& paths() const noexcept { return paths_; }
+  const AppSnapshot& snapshot() const noexcept { return snapshot_; }
+  const GlobalConfigurationManager& globalConfiguration() const noexcept { return globalConfiguration_; }
+  // The extra skill folders the planners use besides the library's packages (step 5).
+  const std::map<std::string, Path>& injectedSkillSourceURLs() const noexcept { return injectedSkillSourceURLs_; }
+
+  // ---- project plans and queries ----
+  // A pending plan deploying the skills (at most kSelectionLimit; SELECTION_LIMIT_EXCEEDED before any lookup)
+  // and rule fragments (each a template of the snapshot; INSTRUCTION_NOT_FOUND) into the registered project.
+  // Without `agents`: the draft's, else the manifest's, else the registration's, else "codex".
+  StoredDeploymentPlan makePlan(const Uuid& projectID, const std::vector<std::string>& skillIDs,
+                                const std::vector<std::string>& instructionIDs,
+                                const std::optional<std::vector<std::string>>& agents,
+                                const std::string& ruleBlockID, SkillInstallMethod installMethod) const;
+  // A new preview of a git address or local folder, then the library synchronised with it (without the one it
+  // replaces, which is removed afterwards). A failed synchronisation removes the new preview again.
+  SourcePreviewRecord previewSource(const std::string& urlString, const std::optional<std::string>& ref,
+                                    const std::optional<Uuid>& replacing) const;
+  std::vector<ProjectServiceSummary> projects() const;
+  // Never fails: an unreadable library only loses the origins from the search text.
+  std::vector<SkillEntry> skills(const std::string& query, const std::optional<std::string>& sourceID,
+                                 bool includeBlocked) const;
+  // Stored plans neither applied nor expired, newest first.
+  std::vector<StoredDeploymentPlan> pendingPlans() const;
+  std::vector<SourcePreviewRecord> sourcePreviews() const;
+  SourcePreviewRecord sourcePreview(const Uuid& id) const;
+  // Any state, expired and applied included.
+  StoredDeploymentPlan plan(const Uuid& planID) const;
+  ProjectStateSnapshot projectState(const Uuid& projectID) const;
+  // The objects of one project's lock, or of every registered project's lock (0 and 0 when none has one).
+  ObjectStoreVerification verifyProjectObjects(const std::optional<Uuid>& projectID) const;
+  // Unfinished file transactions rolled back, then interrupted plugin commands marked, under the data-root
+  // lock so that no apply of another process is taken for interrupted.
+  std::vector<Uuid> recoverPendingOperations() const;
+
+  // ---- approval, apply and rollback ----
+  StoredDeploymentPlan approve(const Uuid& planID, const std::string& digest) const;
+  ApplyServiceResult apply(const Uuid& planID, const std::string& digest) const;
+  FileTransactionJournal operation(const Uuid& operationID) const;
+  // A file transaction's journal, else a plugin command's (OPERATION_NOT_FOUND of the file transaction when
+  // neither exists).
+  OperationInspection operationInspection(const Uuid& operationID) const;
+  // Undoes a file transaction (PLUGIN_ROLLBACK_UNSUPPORTED for a plugin command); returns the restored paths.
+  std::vector<std::string> rollback(const Uuid& operationID) const;
+
+  // ---- user-level plans ----
+  // Skills for one host ("codex" or "claude-code", exactly one; PLAN_INVALID otherwise) added to what its
+  // user level already selects; saved skills the catalog no longer knows are kept from their unchanged managed
+  // folders (SKILL_MANAGED_DRIFT when changed or gone). A home other than the user's plans against
+  // <home>/.codex and <home>/.claude, and is refused (PLAN_INVALID) unless those files are the facade's own,
+  // since apply validates against them.
+  StoredDeploymentPlan makeUserSkillPlan(const std::vector<std::string>& skillIDs,
+                                         const std::vector<std::string>& agents, SkillInstallMethod installMethod,
+                                         bool adoptExistingSkills, const Path& homeDirectory) const;
+  // The complete user-level selection of one host, placed by link when it names no method.
+  StoredDeploymentPlan makeGlobalPlan(MCPHost host, const GlobalConfigurationDraft& selection,
+                                      bool takeOverExisting) const;
+
+  // ---- MCP and plugin plans ----
+  // Both hosts' MCP files (the Claude Code project file with a project).
+  std::vector<MCPConfigurationInspection> mcpConfigurations(const std::optional<Uuid>& projectID) const;
+  // A pending one-change plan adding, replacing, editing or removing one server entry; its new file content
+  // is staged. A removal must name the entry it removes (`existingServer`).
+  StoredDeploymentPlan makeMCPConfigPlan(const std::optional<Uuid>& projectID, const MCPConfigurationDraft& draft,
+                                         const std::optional<MCPObservedServer>& existingServer, bool remove,
+                                         bool replaceArguments) const;
+  PluginInventorySnapshot plugins(const std::optional<Uuid>& projectID) const;
+  StoredDeploymentPlan makePluginLifecyclePlan(const std::optional<Uuid>& projectID,
+                                               const PluginLifecycleRequest& request) const;
+  PluginLifecycleOperation pluginOperation(const Uuid& operationID) const;
+
+  // ---- installation entry points (the companion executable) ----
+  // The merged presets whose "<id> <name> <description>" holds the trimmed query, ignoring case (Unicode
+  // case folding); every preset for an empty query.
+  std::vector<PresetRecord> presets(const std::string& query) const;
+  // Exactly one of the two, the path absolute (INVALID_ARGUMENTS otherwise); a path must canonicalise to a
+  // registered project (PROJECT_NOT_REGISTERED).
+  ProjectRegistration installationProject(const std::optional<Uuid>& projectID,
+                                          const std::optional<std::string>& projectPath) const;
+  // An ordinary pending project plan (links) adding the skills and the preset's skills and rule fragments to
+  // what the project's manifest already selects. A preset with plugins or MCP connections is refused.
+  StoredDeploymentPlan makeInstallationPlan(const std::optional<Uuid>& projectID,
+                                            const std::optional<std::string>& projectPath,
+                                            const std::vector<std::string>& skillIDs,
+                                            const std::optional<std::string>& presetID,
+                                            const std::optional<std::vector<std::string>>& agents) const;
+
+  // ---- sources and imports ----
+  // SourceLibrarySync.hpp.
+  void synchronizeSourceLibrary(const std::optional<Uuid>& excluding) const;
+  void removeSource(const Uuid& previewID) const;
+  // SourceImportService.hpp, over the hosts' homes of the process environment.
+  SourceImportCandidate sourceForImport(const Uuid& previewID, const std::string& path) const;
+  SourceSkillImportDraft sourceSkillImportDraft(const Uuid& previewID, const std::string& path) const;
+  SkillEntry importSourceSkill(const SourceSkillImportDraft& draft) const;
+  std::vector<InstalledSkillObservation> scanInstalledSkills(const std::vector<Path>& additionalRoots) const;
+  SourcePreviewRecord importInstalledSkills(const std::vector<InstalledSkillObservation>& observations) const;
+
+  // Most skills one project plan may select.
+  static constexpr std::size_t kSelectionLimit = 200;
+
+ private:
+  struct Assembly;
+  static Assembly assemble(LumarcRuntimePaths paths, Components components);
+  explicit LumarcService(Assembly assembly);
+
+  Path dataRoot() const { return paths_.applicationSupportRoot(); }
+  // Library packages by skill id, with the injected folders for ids the library lacks.
+  std::map<std::string, Path> resolvedSkillSources() const;
+  // Rule-fragment bodies by template id.
+  std::map<std::string, std::string> fragmentBodies() const;
+  ProjectLockStore lockStore(const ProjectRegistration& project) const;
+  // Stores a planned plan pending; when that fails its staging folder is removed.
+  StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
+
+  // The registered project's folder, none without an identifier (PROJECT_NOT_FOUND for an unknown one).
+  std::optional<Path> projectRoot(const std::optional<Uuid>& projectID) const;
+  SourceImportService sourceImport() const;
+  SourceLibrarySync sourceLibrarySync() const;
+  // The MCP configuration manager over the user's home and the data root's registry.
+  MCPConfigurationManager mcpManager(const std::optional<Path>& projectRoot) const;
+
+  ApplyServiceResult applyPluginPlan(const StoredDeploymentPlan& stored, const std::string& digest) const;
+  void recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
+                          const TransactionResult& transaction, const DataRootLock& held) const;
+
+  LumarcRuntimePaths paths_;
+  AppSnapshot snapshot_;
+  GlobalConfigurationManager globalConfiguration_;
+  ProjectStore projectStore_;
+  ProjectDraftStore draftStore_;
+  DeploymentPlanStore planStore_;
+  FileTransactionExecutor executor_;
+  PluginLifecycleManager pluginLifecycle_;
+  std::map<std::string, Path> injectedSkillSourceURLs_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,126 @@
+// Approval, the single apply path of every plan kind, reading operations back, and rollback.
+
+#include <exception>
+
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Plugins/PluginLifecycleError.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Service/MCPOwnershipUndo.hpp"
+#include "LumarcCore/Service/PlanApplyChecks.hpp"
+#include "LumarcCore/Support/Environment.hpp"
+
+namespace lumarc {
+namespace {
+
+std::string metadataValue(const DeploymentPlan& plan, const char* key, const char* fallback) {
+  if (!plan.metadata) return fallback;
+  const auto found = plan.metadata->find(key);
+  return found == plan.metadata->end() ? fallback : found->second;
+}
+
+// The plugin journal of the operation, or none when it has none (any other failure is thrown).
+std::optional<PluginLifecycleOperation> pluginJournal(const PluginLifecycleManager& manager, const Uuid& operationID) {
+  try {
+    return manager.loadOperation(operationID);
+  } catch (const PluginLifecycleError& error) {
+    if (error.code() == "OPERATION_NOT_FOUND") return std::nullopt;
+    throw;
+  }
+}
+
+}  // namespace
+
+StoredDeploymentPlan LumarcService::approve(const Uuid& planID, const std::string& digest) const {
+  return planStore_.approve(planID, digest);
+}
+
+ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& digest) const {
+  // One hold from the gate to the marking: a second apply of this plan waits here and is then refused at the
+  // gate, whichever thread or process it comes from.
+  const DataRootLock held(dataRoot());
+  const StoredDeploymentPlan stored = planStore_.requireApprovedForApply(planID, digest);
+  const std::string kind = planTypeOf(stored.plan);
+  if (kind == kPlanTypePluginLifecycle) return applyPluginPlan(stored, digest);
+
+  const Path staging = allowedStagingFolder(stored.stagingPath, dataRoot());
+  if (kind == kPlanTypeGlobalConfiguration) {
+    globalConfiguration_.validate(stored.plan);
+    if (GlobalConfigurationManager::planDigest(stored.plan) != stored.plan.digest) {
+      throw DeploymentPlanStoreError::digestMismatch();
+    }
+  }
+  if (kind == kPlanTypeSkillDeployment) {
+    requireManagementData(stored.plan);
+    verifyPlannedObjects(stored.plan, staging, dataRoot());
+  }
+  const TransactionResult transaction = executor_.apply(stored.plan, staging, held);
+  if (kind == kPlanTypeMCPConfiguration) {
+    recordMCPOwnership(stored, digest, transaction, held);
+  } else {
+    planStore_.markApplied(planID, digest, transaction.operationID);
+  }
+  return {transaction.operationID, planID, digest, transaction.changedPaths, transaction.journalURL.string(),
+          std::nullopt};
+}
+
+void LumarcService::recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
+                                       const TransactionResult& transaction, const DataRootLock& held) const {
+  const MCPConfigurationManager manager = mcpManager(std::nullopt);
+  const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), executor_.fileManager());
+  try {
+    undo.remember(transaction.operationID, stored.plan, held);
+    manager.recordApplied(stored.plan, held);
+    planStore_.markApplied(stored.id(), digest, transaction.operationID);
+  } catch (...) {
+    // The host file goes back to what it was, and with it the ownership record; the error that stopped the
+    // apply is the one reported, whatever the undo meets.
+    try {
+      executor_.rollback(transaction.operationID, held);
+      undo.restore(transaction.operationID, held);
+    } catch (...) {  // NOLINT(bugprone-empty-catch)
+    }
+    throw;
+  }
+}
+
+ApplyServiceResult LumarcService::applyPluginPlan(const StoredDeploymentPlan& stored, const std::string& digest) const {
+  const PluginLifecycleExecution execution = pluginLifecycle_.execute(stored);
+  if (execution.planConsumed) planStore_.markApplied(stored.id(), digest, execution.operationID);
+  if (!execution.succeeded) {
+    if (execution.state.find("uncertain") != std::string::npos) {
+      throw PluginLifecycleError::executionUncertain(execution.operationID, execution.message);
+    }
+    throw PluginLifecycleError::executionFailed(execution.operationID, execution.state, execution.message);
+  }
+  const std::string changed = metadataValue(stored.plan, "pluginHost", "plugin") + ":" +
+                              metadataValue(stored.plan, "pluginID", "unknown");
+  return {execution.operationID, stored.id(), digest, {changed}, execution.journalPath, execution.message};
+}
+
+FileTransactionJournal LumarcService::operation(const Uuid& operationID) const {
+  return executor_.loadJournal(operationID);
+}
+
+OperationInspection LumarcService::operationInspection(const Uuid& operationID) const {
+  try {
+    return OperationInspection::of(executor_.loadJournal(operationID));
+  } catch (const LumarcCodedError& error) {
+    if (error.code() != "OPERATION_NOT_FOUND") throw;
+    const std::exception_ptr notFound = std::current_exception();
+    const std::optional<PluginLifecycleOperation> plugin = pluginJournal(pluginLifecycle_, operationID);
+    if (!plugin) std::rethrow_exception(notFound);
+    return OperationInspection::of(*plugin);
+  }
+}
+
+std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {
+  if (const auto plugin = pluginJournal(pluginLifecycle_, operationID)) {
+    throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, std::string(displayName(plugin->action)));
+  }
+  const DataRootLock held(dataRoot());
+  std::vector<std::string> restored = executor_.rollback(operationID, held);
+  MCPOwnershipUndo(executor_.operationsRoot(), mcpManager(std::nullopt).registry(), executor_.fileManager()).restore(operationID, held);
+  return restored;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,108 @@
+// MCP configuration and plugin plans, and the readers of both hosts' MCP files and plugins.
+
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Plugins/PluginInventoryManager.hpp"
+#include "LumarcCore/Projects/Deployment.hpp"
+#include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
+#include "LumarcCore/Support/PathRemovalGuard.hpp"
+
+namespace lumarc {
+namespace {
+
+// The one-line summary of an MCP plan's change.
+std::string summaryLine(const MCPConfigEditResult& edit, bool remove) {
+  const std::string verb = edit.action == kMCPEditAdd ? "新增" : remove ? "删除" : "更新";
+  return verb + " " + std::string(displayName(edit.target.host)) + " " +
+         std::string(displayName(edit.target.scope)) + " MCP Server " + edit.serverName;
+}
+
+std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const std::string& configPath) {
+  return {"目标配置：" + configPath, "环境变量只写入 ${NAME} 引用，不读取或复制值。",
+          target.host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
+                                        : "Claude JSON 会保留未知键，但对象键顺序会归一化。"};
+}
+
+}  // namespace
+
+std::optional<Path> LumarcService::projectRoot(const std::optional<Uuid>& projectID) const {
+  if (!projectID) return std::nullopt;
+  return Path(projectStore_.project(*projectID).canonicalPath);
+}
+
+std::vector<MCPConfigurationInspection> LumarcService::mcpConfigurations(const std::optional<Uuid>& projectID) const {
+  return mcpManager(projectRoot(projectID)).inspectAll();
+}
+
+StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>& projectID,
+                                                      const MCPConfigurationDraft& draft,
+                                                      const std::optional<MCPObservedServer>& existingServer,
+                                                      bool remove, bool replaceArguments) const {
+  const MCPConfigurationManager manager = mcpManager(projectRoot(projectID));
+  const std::vector<MCPConfigurationTarget> targets = manager.targets();
+  const auto target = std::find_if(targets.begin(), targets.end(), [&](const MCPConfigurationTarget& candidate) {
+    return candidate.host == draft.host && candidate.scope == draft.scope;
+  });
+  if (target == targets.end()) {
+    throw MCPConfigurationError::unsupportedTarget(std::string(toString(draft.host)) + "/" +
+                                                   std::string(toString(draft.scope)));
+  }
+  if (remove && !existingServer) throw MCPConfigurationError::removalUnnamed(draft.name);
+  const MCPConfigEditResult edit =
+      existingServer ? manager.makeExistingEdit(*target, *existingServer,
+                                                remove ? std::nullopt : std::optional(draft), replaceArguments)
+                     : manager.makeEdit(*target, draft);
+  if (edit.action == kMCPEditNoop) throw DeploymentError::noChanges();
+
+  DeploymentPlan plan;
+  plan.id = Uuid::random();
+  const FileManager fileManager;
+  PathRemovalGuard staging(fileManager, paths_.stagingRoot() / plan.id.string());
+  fileManager.removeIfPresent(staging.path());
+  const Path stagedFile = staging.path() / target->relativePath;
+  createFoldersInDataRoot(fileManager, dataRoot(), stagedFile.parent_path());
+  fileManager.writeAtomically(stagedFile, edit.content);
+
+  const std::string configPath = FileManager::standardize(Path(target->rootPath) / target->relativePath).string();
+  const std::string host(toString(target->host));
+  const std::string scope(toString(target->scope));
+  plan.projectPath = target->rootPath;
+  plan.createdAt = systemNow();
+  plan.changes = {PlannedChange(edit.action, target->relativePath, edit.beforeHash, edit.afterHash,
+                                summaryLine(edit, remove))};
+  plan.warnings = mcpWarnings(*target, configPath);
+  plan.metadata = std::map<std::string, std::string>{
+      {"planType", std::string(kPlanTypeMCPConfiguration)},
+      {"mcpAction", remove ? "remove" : "upsert"},
+      {"host", host},
+      {"scope", scope},
+      {"serverName", edit.serverName},
+      {"configPath", configPath},
+      {"projectID", projectID ? projectID->string() : ""},
+  };
+  plan.digest = DeploymentPlanner::calculateDigest(target->rootPath, "", plan.changes,
+                                                   {"mcp:" + host + ":" + scope + ":" + edit.serverName},
+                                                   plan.metadata, std::nullopt, std::nullopt);
+  StoredDeploymentPlan stored = planStore_.save(plan, staging.path().string());
+  staging.dismiss();
+  return stored;
+}
+
+PluginInventorySnapshot LumarcService::plugins(const std::optional<Uuid>& projectID) const {
+  const std::optional<Path> root = projectRoot(projectID);
+  return PluginInventoryManager(root ? std::optional(FileManager::resolve(*root)) : std::nullopt,
+                                FileManager::standardize(PluginInventoryManager::defaultHomeDirectory()))
+      .inspect();
+}
+
+StoredDeploymentPlan LumarcService::makePluginLifecyclePlan(const std::optional<Uuid>& projectID,
+                                                            const PluginLifecycleRequest& request) const {
+  return pluginLifecycle_.makePlan(request, projectRoot(projectID));
+}
+
+PluginLifecycleOperation LumarcService::pluginOperation(const Uuid& operationID) const {
+  return pluginLifecycle_.loadOperation(operationID);
+}
+
+}  // namespace lumarc

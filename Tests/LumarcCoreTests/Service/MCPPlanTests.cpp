@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
+
+namespace lumarc {
+namespace {
+
+using testing::codeThrownBy;
+using testing::outcomeOf;
+using testing::readFile;
+using testing::ServiceWorld;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+MCPConfigurationDraft docsDraft(MCPHost host, const std::string& command = "/usr/bin/docs-server") {
+  MCPConfigurationDraft draft;
+  draft.name = "docs";
+  draft.host = host;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  draft.commandOrURL = command;
+  draft.args = {"--serve"};
+  draft.envKeys = {"DOCS_TOKEN"};
+  return draft;
+}
+
+class MCPPlanTest : public ServiceWorld {
+ protected:
+  MCPPlanTest() { fs::create_directories(home / ".codex"); }
+
+  fs::path configFile(MCPHost host) const {
+    return host == MCPHost::codex ? home / ".codex/config.toml" : home / ".claude.json";
+  }
+  std::string registry() const {
+    return fs::exists(dataRoot / "managed-mcp.json") ? readFile(dataRoot / "managed-mcp.json") : std::string();
+  }
+  bool stagingIsEmpty() const { return !fs::exists(dataRoot / "staging") || fs::is_empty(dataRoot / "staging"); }
+
+  ApplyServiceResult approveAndApply(const LumarcService& facade, const StoredDeploymentPlan& stored) {
+    facade.approve(stored.id(), stored.plan.digest);
+    return facade.apply(stored.id(), stored.plan.digest);
+  }
+};
+
+TEST_F(MCPPlanTest, AServerIsWrittenRecordedAndOnRollbackForgottenForBothHosts) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    const LumarcService facade = service();
+    const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false);
+    const std::map<std::string, std::string>& metadata = *stored.plan.metadata;
+    EXPECT_EQ(metadata.at("planType"), "mcp-configuration");
+    EXPECT_EQ(metadata.at("mcpAction"), "upsert");
+    EXPECT_EQ(metadata.at("configPath"), configFile(host).string());
+    EXPECT_EQ(stored.plan.warnings.front(), "目标配置：" + configFile(host).string());
+    EXPECT_EQ(stored.plan.changes.at(0).unifiedDiff,
+              "新增 " + std::string(displayName(host)) + " 用户 MCP Server docs");
+
+    const ApplyServiceResult applied = approveAndApply(facade, stored);
+    const std::string written = readFile(configFile(host));
+    EXPECT_NE(written.find("docs-server"), std::string::npos);
+    EXPECT_NE(registry().find("\"serverName\" : \"docs\""), std::string::npos);
+
+    // The same draft again changes nothing and leaves no staging behind.
+    EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false); }),
+              "PLAN_NO_CHANGES|计划没有可执行的变更。");
+    EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::applied);
+
+    // Undone, the file is gone again and so is the ownership the apply recorded: a hand-made entry of that
+    // name and content in a Claude Code file is the user's, never overwritten (Codex ownership is the
+    // marker lines in the file itself).
+    facade.rollback(applied.operationID);
+    EXPECT_FALSE(fs::exists(configFile(host)));
+    EXPECT_EQ(registry().find("\"serverName\" : \"docs\""), std::string::npos);
+    if (host == MCPHost::claudeCode) {
+      writeFile(configFile(host), written);
+      EXPECT_EQ(codeThrownBy([&] {
+                  facade.makeMCPConfigPlan(std::nullopt, docsDraft(host, "/usr/bin/other"), std::nullopt, false, false);
+                }),
+                "MCP_CONFIG_CONFLICT");
+      fs::remove(configFile(host));
+    }
+    fs::remove_all(dataRoot / "staging");
+  }
+}
+
+TEST_F(MCPPlanTest, RollingBackAnUpdatePutsBackTheOwnershipOfTheEarlierEntry) {
+  const LumarcService facade = service();
+  approveAndApply(facade, facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), std::nullopt, false, false));
+  const std::string recorded = registry();
+  const ApplyServiceResult update = approveAndApply(
+      facade, facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode, "/usr/bin/v2"), std::nullopt, false, false));
+  EXPECT_NE(registry(), recorded);
+  facade.rollback(update.operationID);
+  EXPECT_EQ(registry(), recorded);
+  // The earlier entry is the system's again: a new draft may replace it.
+  EXPECT_NO_THROW(
+      facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode, "/usr/bin/v3"), std::nullopt, false, false));
+}
+
+TEST_F(MCPPlanTest, AHostWriteBetweenValidationAndApplyIsNeverOverwritten) {
+  writeFile(configFile(MCPHost::claudeCode), "{\"theme\": \"dark\"}\n");
+  const std::string hostVersion = "{\"theme\": \"light\"}\n";
+  LumarcService::Components components;
+  components.executor = FileTransactionExecutor(
+      dataRoot / "operations", dataRoot / "versions",
+      FileManager(FaultInjector::actingAt(1, [&](std::string_view, const fs::path&) {
+        writeFile(configFile(MCPHost::claudeCode), hostVersion);
+      })));
+  const LumarcService facade = service(std::move(components));
+  const StoredDeploymentPlan stored =
+      facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), std::nullopt, false, false);
+  facade.approve(stored.id(), stored.plan.digest);
+
+  EXPECT_EQ(codeThrownBy([&] { facade.apply(stored.id(), stored.plan.digest); }), "PLAN_STALE");
+  EXPECT_EQ(readFile(configFile(MCPHost::claudeCode)), hostVersion);
+  EXPECT_EQ(registry(), "");
+  EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
+}
+
+TEST_F(MCPPlanTest, AFailedOwnershipRecordRollsTheFileBack) {
+  writeFile(configFile(MCPHost::claudeCode), "{\"theme\": \"dark\"}\n");
+  writeFile(dataRoot / "managed-mcp.json", "not json");
+  const LumarcService facade = service();
+  const StoredDeploymentPlan stored =
+      facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), std::nullopt, false, false);
+  facade.approve(stored.id(), stored.plan.digest);
+  EXPECT_THROW(facade.apply(stored.id(), stored.plan.digest), std::exception);
+  EXPECT_EQ(readFile(configFile(MCPHost::claudeCode)), "{\"theme\": \"dark\"}\n");
+  EXPECT_EQ(readFile(dataRoot / "managed-mcp.json"), "not json");
+  EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
+}
+
+TEST_F(MCPPlanTest, RefusedDraftsWriteNothing) {
+  const ProjectRegistration project = registerProject("app");
+  const LumarcService facade = service();
+  MCPConfigurationDraft projectDraft = docsDraft(MCPHost::claudeCode);
+  projectDraft.scope = MCPConfigurationScope::project;
+  EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, projectDraft, std::nullopt, false, false); }),
+            "MCP_CONFIG_TARGET_UNSUPPORTED|不支持的 MCP 配置目标：claude-code/project");
+  projectDraft.host = MCPHost::codex;
+  EXPECT_EQ(codeThrownBy([&] { facade.makeMCPConfigPlan(project.id, projectDraft, std::nullopt, false, false); }),
+            "MCP_CONFIG_TARGET_UNSUPPORTED");
+  EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, true, false); }),
+            "MCP_CONFIG_CONFLICT|删除 MCP Server 需要先在配置中选中要删除的条目：docs");
+  EXPECT_EQ(codeThrownBy([&] { facade.plugins(Uuid::random()); }), "PROJECT_NOT_FOUND");
+  EXPECT_FALSE(fs::exists(dataRoot / "plans"));
+  EXPECT_TRUE(stagingIsEmpty());
+  EXPECT_EQ(facade.mcpConfigurations(project.id).size(), 3u);
+}
+
+}  // namespace
+}  // namespace lumarc
