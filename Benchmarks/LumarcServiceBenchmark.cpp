@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkLibrary.hpp"
 #include "BenchmarkSkillFolders.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
@@ -50,7 +51,7 @@ struct LargeDataRoot {
         .set("CODEX_HOME", (home / ".codex").string())
         .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
         .unset("LUMARC_REPOSITORY_LIBRARY");
-    writeLibrary();
+    benchmarks::writePersonalLibrary(dataRoot / "skills", kLibrarySkills);
     const AppSnapshot builtIn = LumarcService::defaultSnapshot(paths());
     for (int i = 0; i < kPresets; ++i) {
       PresetStore(dataRoot).save(PresetRecord("preset-" + std::to_string(i), "预设 " + std::to_string(i), "",
@@ -76,31 +77,6 @@ struct LargeDataRoot {
   }
 
   LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot); }
-
-  void writeLibrary() {
-    const SkillLibraryStore store(dataRoot / "skills");
-    LibraryIndex index;
-    for (int i = 0; i < kLibrarySkills; ++i) {
-      const std::string slug = "personal-skill-" + std::to_string(i);
-      LibrarySkillRecord record;
-      record.entry.id = "personal/" + slug;
-      record.entry.slug = slug;
-      record.entry.declaredName = slug;
-      record.entry.description = "Helps with task number " + std::to_string(i) + ".";
-      record.entry.metadataReview = "not-schema-validated";
-      record.entry.sourceId = "personal";
-      record.entry.path = "packages/" + Uuid::random().string();
-      record.entry.contentHash = std::string(64, 'a');
-      record.entry.integrity = "snapshotted";
-      record.entry.licenseReview = "required";
-      index.records.push_back(std::move(record));
-    }
-    store.prepareRoot();
-    store.write(index);
-    for (const LibrarySkillRecord& record : index.records) {
-      store.fileManager().createDirectory(store.rootURL() / record.entry.path, 0755, Durability::deferred);
-    }
-  }
 
   // The anchor of the synchronisation: hashing every source-derived package once.
   double secondsToHashSourcePackages() const {
