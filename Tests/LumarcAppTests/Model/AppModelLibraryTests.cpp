@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -54,6 +55,31 @@ TEST_F(ModelLibrary, TheReadingPaneShowsTheSelectedSkillAndOnlyItsOwnFiles) {
   model->loadSelectedSkillDocument();
   EXPECT_TRUE(model->selectedSkillDocument().isEmpty());
   EXPECT_TRUE(model->selectedSkillFiles().empty());
+}
+
+TEST_F(ModelLibrary, ASkillWhoseDocumentCannotBeReadStillShowsItsFiles) {
+  const fs::path package = homes.paths().libraryRoot() / alpha.path;
+  testing::writeFile(package / "notes.md", "Read me.\n");
+  fs::remove(package / "SKILL.md");
+  fs::create_directories(package / "SKILL.md");  // a document that cannot be read as a file
+
+  model->loadSelectedSkillDocument();
+  EXPECT_TRUE(model->libraryError().has_value());
+  EXPECT_TRUE(model->selectedSkillDocument().isEmpty());
+  EXPECT_FALSE(model->skillFilesError().has_value());
+  const SkillPackageFile notes{"notes.md", 9};
+  ASSERT_NE(std::find(model->selectedSkillFiles().begin(), model->selectedSkillFiles().end(), notes),
+            model->selectedSkillFiles().end());
+
+  model->openSkillFile(notes);
+  EXPECT_EQ(model->selectedSkillFile(), notes);
+  ASSERT_TRUE(model->selectedSkillFilePreview().has_value());
+  EXPECT_EQ(model->selectedSkillFilePreview()->text, "Read me.\n");
+  EXPECT_EQ(model->selectedSkillFileURL(), fs::canonical(package) / "notes.md");
+
+  model->openSkillFile(SkillPackageFile{"elsewhere.md", 9});
+  EXPECT_FALSE(model->selectedSkillFile().has_value()) << "the previous preview is cleared";
+  EXPECT_FALSE(model->selectedSkillFilePreview().has_value());
 }
 
 TEST_F(ModelLibrary, SavingASkillClearsTheSearchAndSelectsIt) {

@@ -49,6 +49,7 @@ TEST_F(StartUp, AnEmptyDataRootLoadsTheBuiltInContentAndNoProject) {
   EXPECT_FALSE(model->sourceImportError().has_value());
   EXPECT_FALSE(model->templateError().has_value());
   EXPECT_FALSE(model->presetError().has_value());
+  EXPECT_FALSE(model->mcpConfigInspections().empty()) << "both hosts' files are read, present or not";
 }
 
 TEST_F(StartUp, LoadsTheLibraryAndTheProjectsWithTheirInitialDrafts) {
