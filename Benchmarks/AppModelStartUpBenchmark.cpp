@@ -24,8 +24,6 @@
 #include "LumarcCore/Projects/ProjectInspection.hpp"
 #include "LumarcCore/Projects/ProjectStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
-#include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
-#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
@@ -35,19 +33,8 @@ namespace fs = std::filesystem;
 constexpr int kLibrarySkills = 5'000;
 constexpr int kProjects = 200;
 
-struct StartUpDataRoot {
-  testing::TemporaryDirectory temporary;
-  fs::path home = temporary / "home";
-  fs::path dataRoot = home / ".ombrel";
-  testing::ScopedEnvironment environment;
-
+struct StartUpDataRoot : benchmarks::BenchmarkHome {
   StartUpDataRoot() {
-    fs::create_directories(home);
-    environment.set("HOME", home.string())
-        .set("LUMARC_HOME", home.string())
-        .set("CODEX_HOME", (home / ".codex").string())
-        .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
-        .unset("LUMARC_REPOSITORY_LIBRARY");
     benchmarks::writePersonalLibrary(dataRoot / "skills", kLibrarySkills);
     const ProjectStore projects(dataRoot);
     for (int i = 0; i < kProjects; ++i) {
@@ -56,8 +43,6 @@ struct StartUpDataRoot {
       projects.registerProject(folder, std::nullopt, {"codex"});
     }
   }
-
-  LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot); }
 
   double secondsOfDirectCoreCalls() const {
     const auto start = std::chrono::steady_clock::now();

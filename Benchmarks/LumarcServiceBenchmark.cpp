@@ -23,8 +23,6 @@
 #include "LumarcCore/Service/TemplateStore.hpp"
 #include "LumarcCore/SkillSources/SourcePreview.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
-#include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
-#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
@@ -38,19 +36,8 @@ constexpr int kPreviews = 20;
 constexpr int kSkillsPerPreview = 10;
 constexpr int kFilesPerSkill = 20;
 
-struct LargeDataRoot {
-  testing::TemporaryDirectory temporary;
-  fs::path home = temporary / "home";
-  fs::path dataRoot = home / ".ombrel";
-  testing::ScopedEnvironment environment;
-
+struct LargeDataRoot : benchmarks::BenchmarkHome {
   LargeDataRoot() {
-    fs::create_directories(home);
-    environment.set("HOME", home.string())
-        .set("LUMARC_HOME", home.string())
-        .set("CODEX_HOME", (home / ".codex").string())
-        .set("CLAUDE_CONFIG_DIR", (home / ".claude").string())
-        .unset("LUMARC_REPOSITORY_LIBRARY");
     benchmarks::writePersonalLibrary(dataRoot / "skills", kLibrarySkills);
     const AppSnapshot builtIn = LumarcService::defaultSnapshot(paths());
     for (int i = 0; i < kPresets; ++i) {
@@ -76,15 +63,14 @@ struct LargeDataRoot {
     LumarcService(paths()).synchronizeSourceLibrary(std::nullopt);
   }
 
-  LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot); }
-
   // The anchor of the synchronisation: hashing every source-derived package once.
   double secondsToHashSourcePackages() const {
     const SkillLibraryStore store(dataRoot / "skills");
     const auto start = std::chrono::steady_clock::now();
     for (const LibrarySkillRecord& record : store.load().records) {
       if (record.entry.sourceId.starts_with("source-")) {
-        benchmark::DoNotOptimize(SkillAssetCopier::analyze(store.packageURL(record.entry.path), FileManager()));
+        benchmark::DoNotOptimize(
+            SkillAssetCopier::analyze(store.packageURL(record.entry.path), FileManager()));
       }
     }
     return benchmarks::secondsSince(start);
