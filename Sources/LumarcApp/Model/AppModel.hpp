@@ -441,7 +441,10 @@ class AppModel final : public QObject {
   void persistDraft(std::size_t index, ProjectRecord record);
 
   // True when every host's rule file holds, in its managed block, exactly the fragments the draft asks for.
-  bool ruleBlockMatches(const ProjectRecord& project) const;
+  // `inspected`, when given, is the project's inspection made a moment ago with the same catalog and roots;
+  // without it the project is inspected now.
+  bool ruleBlockMatches(const ProjectRecord& project, const ProjectInspection* inspected = nullptr) const;
+  std::int64_t pendingChangeCount(const ProjectRecord& project, const ProjectInspection* inspected) const;
 
   // The stored fields in their fixed order; observed ones change only through the writers and the in-place
   // edits above.

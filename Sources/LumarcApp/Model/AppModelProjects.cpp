@@ -91,7 +91,8 @@ void AppModel::reloadProjects(const std::optional<Uuid>& preferredID) {
     std::optional<ProjectDraft> draft = draftStore_.load(registration.id);
     if (!draft) draft = saveInitialDraft(registration, inspection, lockState);
     ProjectReading reading = projectReading(registration, inspection, inspectionFailure, lockState, *draft);
-    reading.record.pendingChanges = pendingChangeCount(reading.record);
+    // The inspection above serves the rule-block check too, unless it failed (then the check tries again).
+    reading.record.pendingChanges = pendingChangeCount(reading.record, inspection ? &*inspection : nullptr);
     readings.push_back(std::move(reading));
   }
 
