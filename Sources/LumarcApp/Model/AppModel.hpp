@@ -28,8 +28,8 @@
 // plugins and the source previews; and the first status message. It never fails: a failure of the
 // migration, the library reload or the project reload ends the sequence with its sentence in
 // `actionMessage`. A transaction that cannot be rolled back does not stop it: every unfinished journal is
-// examined, the projects still load (those with an unfinished journal stay blocked by their lock state) and
-// the status message is the failure's sentence.
+// examined, the projects still load (no plan is made for a project while its journal is unfinished) and the
+// status message is the failure's sentence.
 //
 // Busy flag. Registration, plan preparation and apply set `isWorking` while they run and then put back the
 // value they found, so that they never end the busy state of a long task running meanwhile.
@@ -499,6 +499,11 @@ class AppModel final : public QObject {
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;
+  // Workaround until the core refuses it itself: the core keeps a project with an unfinished journal from
+  // being planned only once the project has a lock. Per project folder (as its journal names it), the
+  // operation the start-up could not roll back; a project plan for that folder is refused until a later
+  // start-up recovers it.
+  std::map<std::string, Uuid> unrecoveredOperations_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

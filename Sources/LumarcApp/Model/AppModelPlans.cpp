@@ -14,6 +14,7 @@
 #include "LumarcApp/Model/AgentNames.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 
 namespace lumarc {
 
@@ -83,6 +84,14 @@ void AppModel::prepareDeploymentPlan() {
       });
   if (!fragmentsKnown) {
     setActionMessage(LocalizedText(u"草稿中有找不到的AGENTS 片段，请重新选择预设或AGENTS 片段"_s));
+    return;
+  }
+
+  if (const auto unrecovered = unrecoveredOperations_.find(project.path);
+      unrecovered != unrecoveredOperations_.end()) {
+    const Path operation = runtimePaths_.operationsRoot() / unrecovered->second.string();
+    setActionMessage(
+        LocalizedText(UserFacingText::error(FileTransactionError::journalCorrupt(operation.string()))));
     return;
   }
 

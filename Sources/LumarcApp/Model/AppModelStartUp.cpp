@@ -53,11 +53,19 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     reloadLibrary();
     {
       // Every unfinished journal is examined; one that cannot be rolled back is reported, not a reason to
-      // stop: its project stays blocked by its lock state and the others are still shown.
+      // stop: the planner refuses its project while the journal is unfinished, and the others are shown.
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
       recoveredCount = report.recovered.size();
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
+      for (const RecoveryReport::Failure& failure : report.failures) {
+        try {
+          unrecoveredOperations_.emplace(executor_.loadJournal(failure.operationID).projectPath,
+                                         failure.operationID);
+        } catch (const std::exception&) {
+          // A journal that cannot be read names no folder; the planner's own checks are all that is left.
+        }
+      }
     }
     reloadProjects(std::nullopt);
   } catch (...) {

@@ -61,7 +61,8 @@ TEST_F(StartUp, LoadsTheLibraryAndTheProjectsWithTheirInitialDrafts) {
   EXPECT_EQ(model->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
   ASSERT_EQ(model->projects().size(), 2u);
   EXPECT_EQ(model->selectedProjectID(), QString::fromStdString(alpha.id.string()));
-  EXPECT_EQ(model->selectedSkillID(), QString::fromStdString(skill.id)) << "the search selects the first skill";
+  EXPECT_EQ(model->selectedSkillID(), QString::fromStdString(skill.id))
+      << "the search selects the first skill";
 
   const ProjectRecord& first = model->projects()[0];
   EXPECT_EQ(first.adapter, "Codex") << "a registration without hosts drafts for Codex";
@@ -88,21 +89,34 @@ TEST_F(StartUp, TwoInterruptedWritesAreRolledBackAndCounted) {
   }
 }
 
-TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndTheProjectsStillLoad) {
-  registerProject("alpha");
+TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocked) {
+  const ProjectRegistration alpha = registerProject("alpha");
   registerProject("beta");
-  const Uuid unreadable = Uuid::random();
-  fs::create_directories(journalPath(unreadable));  // a journal that cannot be read as a file
-  const QString expected = sentenceOf([&] {
-    FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot()).recoverPendingOperations();
-  });
+  // The interrupted apply had added AGENTS.md; the user has changed it since, so rolling back would lose
+  // their text.
+  const std::string edited = "Edited by hand since.\n";
+  writeFile(projectFolder("alpha") / "AGENTS.md", edited);
+  const Uuid stuck = writeUnfinishedJournal(
+      alpha.canonicalPath, {FileTransactionStep("AGENTS.md", FileTransactionAction::add, std::nullopt,
+                                                std::string(64, 'b'), FileTransactionStepState::applied)});
+  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  const QString expected = sentenceOf([&] { executor.recoverPendingOperations(); });
   const Uuid recoverable = writeUnfinishedJournal(projectFolder("beta"));
 
   const auto model = homes.model(std::nullopt);
   EXPECT_EQ(model->actionMessage(), LocalizedText(expected));
   EXPECT_EQ(model->projects().size(), 2u);
-  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
-  EXPECT_FALSE(executor.loadJournal(recoverable).state.isUnfinished()) << "the other journal is still examined";
+  EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
+  EXPECT_TRUE(executor.loadJournal(stuck).state.isUnfinished());
+  EXPECT_FALSE(executor.loadJournal(recoverable).state.isUnfinished())
+      << "the other journal is still examined";
+
+  model->setSelectedProjectID(QString::fromStdString(alpha.id.string()));
+  model->prepareDeploymentPlan();
+  EXPECT_FALSE(model->preparedPlan().has_value()) << "no plan while the project's journal is unfinished";
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(UserFacingText::error(FileTransactionError::journalCorrupt(stuck.string()))));
+  EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
 }
 
 struct DamagedFileCase {
@@ -119,7 +133,8 @@ TEST(StartUpDamagedFiles, ADamagedStoreFileStopsOrNarrowsTheStartAndIsLeftByteFo
   const std::vector<DamagedFileCase> cases = {
       {"drafts", "project-drafts.json",
        [&](const testing::ModelHomes& homes, const AppModel& model) {
-         const QString expected = sentenceOf([&] { ProjectDraftStore(homes.dataRoot()).load(Uuid::random()); });
+         const QString expected =
+             sentenceOf([&] { ProjectDraftStore(homes.dataRoot()).load(Uuid::random()); });
          EXPECT_EQ(model.actionMessage(), LocalizedText(expected));
          EXPECT_FALSE(model.templateError().has_value());
          stoppedBeforeTheRefreshes(model);

@@ -30,15 +30,20 @@ class ModelWorld : public ::testing::Test {
         .save(SkillEditorDraft(slug, skillDocument(slug), std::nullopt), std::nullopt);
   }
 
-  std::filesystem::path projectFolder(const std::string& name) const { return homes.temp / "projects" / name; }
+  std::filesystem::path projectFolder(const std::string& name) const {
+    return homes.temp / "projects" / name;
+  }
 
-  ProjectRegistration registerProject(const std::string& name, const std::vector<std::string>& agents = {}) const {
+  ProjectRegistration registerProject(const std::string& name,
+                                      const std::vector<std::string>& agents = {}) const {
     std::filesystem::create_directories(projectFolder(name));
     return ProjectStore(homes.dataRoot()).registerProject(projectFolder(name), name, agents);
   }
 
-  // A journal an interrupted apply left behind: still "applying", no step done yet.
-  Uuid writeUnfinishedJournal(const std::filesystem::path& project) const {
+  // A journal an interrupted apply left behind: still "applying", with the given steps (none done yet when
+  // none are given).
+  Uuid writeUnfinishedJournal(const std::filesystem::path& project,
+                              std::vector<FileTransactionStep> steps = {}) const {
     FileTransactionJournal journal;
     journal.operationID = Uuid::random();
     journal.projectPath = project.string();
@@ -46,6 +51,7 @@ class ModelWorld : public ::testing::Test {
     journal.planDigest = std::string(64, 'a');
     journal.createdAt = *homes.now;
     journal.state = FileTransactionJournalState::applying;
+    journal.steps = std::move(steps);
     Json json;
     to_json(json, journal);
     writeFile(journalPath(journal.operationID), json.dump());
