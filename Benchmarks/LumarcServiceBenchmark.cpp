@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchmarkLibrary.hpp"
 #include "BenchmarkSkillFolders.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
@@ -22,8 +23,6 @@
 #include "LumarcCore/Service/TemplateStore.hpp"
 #include "LumarcCore/SkillSources/SourcePreview.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
-#include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
-#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
@@ -37,16 +36,9 @@ constexpr int kPreviews = 20;
 constexpr int kSkillsPerPreview = 10;
 constexpr int kFilesPerSkill = 20;
 
-struct LargeDataRoot {
-  testing::TemporaryDirectory temporary;
-  fs::path home = temporary / "home";
-  fs::path dataRoot = home / ".ombrel";
-  testing::ScopedEnvironment environment;
-
+struct LargeDataRoot : benchmarks::BenchmarkHome {
   LargeDataRoot() {
-    fs::create_directories(home);
-    environment.homesUnder(home.string()).unset("LUMARC_REPOSITORY_LIBRARY");
-    writeLibrary();
+    benchmarks::writePersonalLibrary(dataRoot / "skills", kLibrarySkills);
     const AppSnapshot builtIn = LumarcService::defaultSnapshot(paths());
     for (int i = 0; i < kPresets; ++i) {
       PresetStore(dataRoot).save(PresetRecord("preset-" + std::to_string(i), "预设 " + std::to_string(i), "",
@@ -71,40 +63,14 @@ struct LargeDataRoot {
     LumarcService(paths()).synchronizeSourceLibrary(std::nullopt);
   }
 
-  LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot); }
-
-  void writeLibrary() {
-    const SkillLibraryStore store(dataRoot / "skills");
-    LibraryIndex index;
-    for (int i = 0; i < kLibrarySkills; ++i) {
-      const std::string slug = "personal-skill-" + std::to_string(i);
-      LibrarySkillRecord record;
-      record.entry.id = "personal/" + slug;
-      record.entry.slug = slug;
-      record.entry.declaredName = slug;
-      record.entry.description = "Helps with task number " + std::to_string(i) + ".";
-      record.entry.metadataReview = "not-schema-validated";
-      record.entry.sourceId = "personal";
-      record.entry.path = "packages/" + Uuid::random().string();
-      record.entry.contentHash = std::string(64, 'a');
-      record.entry.integrity = "snapshotted";
-      record.entry.licenseReview = "required";
-      index.records.push_back(std::move(record));
-    }
-    store.prepareRoot();
-    store.write(index);
-    for (const LibrarySkillRecord& record : index.records) {
-      store.fileManager().createDirectory(store.rootURL() / record.entry.path, 0755, Durability::deferred);
-    }
-  }
-
   // The anchor of the synchronisation: hashing every source-derived package once.
   double secondsToHashSourcePackages() const {
     const SkillLibraryStore store(dataRoot / "skills");
     const auto start = std::chrono::steady_clock::now();
     for (const LibrarySkillRecord& record : store.load().records) {
       if (record.entry.sourceId.starts_with("source-")) {
-        benchmark::DoNotOptimize(SkillAssetCopier::analyze(store.packageURL(record.entry.path), FileManager()));
+        benchmark::DoNotOptimize(
+            SkillAssetCopier::analyze(store.packageURL(record.entry.path), FileManager()));
       }
     }
     return benchmarks::secondsSince(start);

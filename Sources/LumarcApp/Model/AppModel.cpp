@@ -27,7 +27,7 @@ LumarcRuntimePaths detectedRuntimePaths() {
 AppModel::Start AppModel::resolveStart(std::optional<AppSnapshot> snapshot,
                                        std::optional<LumarcRuntimePaths> runtimePaths) {
   LumarcRuntimePaths paths = runtimePaths ? std::move(*runtimePaths) : detectedRuntimePaths();
-  AppSnapshot start = snapshot ? std::move(*snapshot) : AppSnapshot::loadDefault(paths);
+  AppSnapshot start = snapshot ? std::move(*snapshot) : LumarcService::defaultSnapshot(paths);
   return {std::move(start), std::move(paths)};
 }
 
@@ -40,7 +40,7 @@ AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> glob
     : snapshot_(start.snapshot),
       baseSnapshot_(std::move(start.snapshot)),
       runtimePaths_(std::move(start.runtimePaths)),
-      globalLocations_(std::move(globalLocations)),
+      globalConfiguration_(runtimePaths_, globalLocations),
       projectStore_(runtimePaths_.applicationSupportRoot()),
       draftStore_(runtimePaths_.applicationSupportRoot()),
       planStore_(runtimePaths_.plansRoot(), FileManager(), clock),
@@ -53,19 +53,10 @@ AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> glob
   if (!snapshot_.catalog.entries.empty()) {
     selectedSkillID_ = QString::fromStdString(snapshot_.catalog.entries.front().id);
   }
-  startUp();
+  startUp(globalLocations);
 }
 
 AppModel::~AppModel() = default;
-
-void AppModel::startUp() {
-  // The start-up sequence continues here once the service facade exists, in this order: build the facade
-  // (start-up goes on without it), migrate an older installation's state, synchronise the source library
-  // (with the facade only; its failure goes to sourceImportError), reload the library, roll back the file
-  // transactions an earlier run left unfinished, reload the projects, refresh the MCP configurations, the
-  // plugins and the source previews, and set the first status message. A failure of the migration, the
-  // library reload, the recovery or the project reload ends the sequence with its text in actionMessage.
-}
 
 void AppModel::assertOnModelThread() const {
   assert(QThread::currentThread() == thread() && "the application model is used on the main thread only");

@@ -21,32 +21,47 @@
 // runs there (asserted in debug builds). The long operations that come later run their core work on a pool
 // of their own and touch fields only on the main thread.
 //
-// Start-up. The constructor gives every field its initial value, keeps the runtime paths, builds the start
-// snapshot (the given one, or the built-in content for the runtime paths) and the four store constants, and
-// selects the first catalog skill. The rest of the start-up sequence joins startUp() with the service facade.
+// Start-up (AppModelStartUp.cpp). The constructor runs the whole start-up synchronously: initial values,
+// the start snapshot, the four store constants and the user-level page's model; the service facade (start-up
+// goes on without it); the legacy migration; the source library's synchronisation; the library reload; the
+// roll-back of file transactions an earlier run left unfinished; the projects; the MCP configurations, the
+// plugins and the source previews; and the first status message. It never fails: a failure of the
+// migration, the library reload or the project reload ends the sequence with its sentence in
+// `actionMessage`. A transaction that cannot be rolled back does not stop it: every unfinished journal is
+// examined, the projects still load (no plan is made for a project while its journal is unfinished) and the
+// status message is the failure's sentence.
+//
+// Busy flag. Registration, plan preparation and apply set `isWorking` while they run and then put back the
+// value they found, so that they never end the busy state of a long task running meanwhile.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "LumarcApp/Model/AgentHost.hpp"
+#include "LumarcApp/Model/GlobalConfigurationModel.hpp"
 #include "LumarcApp/Model/LocalizedText.hpp"
 #include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Library/SkillPackageFile.hpp"
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Projects/ProjectInspection.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Projects/ProjectStore.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 #include "LumarcCore/Records/PluginInventoryRecord.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Records/Snapshot.hpp"
 #include "LumarcCore/Records/SourceSkillOrigin.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
@@ -144,6 +159,10 @@ class AppModel final : public QObject {
  public:
   // The managed rule block every project plan and inspection of the model works on.
   static constexpr std::string_view kRuleBlockID = "project-rules";
+  // The host every registration names, and a project's draft gets when its registration names none.
+  static constexpr std::string_view kDefaultAgent = "codex";
+  // The integrity of a library entry nothing may use.
+  static constexpr std::string_view kBlockedIntegrity = "blocked";
 
   // `snapshot`: the start content; none loads the built-in content for the runtime paths (the library
   // supplies the skills). `runtimePaths`: none detects them from the process environment and the program's
@@ -159,11 +178,9 @@ class AppModel final : public QObject {
 
   // Constants.
   const LumarcRuntimePaths& runtimePaths() const noexcept { return runtimePaths_; }
-  // globalConfiguration (a GlobalConfigurationModel over these locations, shared with the user-level page)
-  // joins here with that model; until then the model keeps the locations it was given.
-  const std::optional<GlobalConfigurationLocations>& globalLocations() const noexcept {
-    return globalLocations_;
-  }
+  // The user-level page's model, over the runtime paths and the locations the constructor was given.
+  GlobalConfigurationModel& globalConfiguration() noexcept { return globalConfiguration_; }
+  const GlobalConfigurationModel& globalConfiguration() const noexcept { return globalConfiguration_; }
 
   // Observed fields: readers.
   const AppSnapshot& snapshot() const;
@@ -276,6 +293,54 @@ class AppModel final : public QObject {
   // is still pending). A listing failure keeps the list and puts the error's text into `actionMessage`.
   void refreshPendingPlans();
 
+  // Start-up and reloading (AppModelStartUp.cpp, AppModelProjects.cpp). The refreshes never fail: a failure
+  // puts its sentence into `actionMessage` and changes nothing else; without a facade the MCP and plugin
+  // refreshes do nothing.
+  void refreshMCPConfigurations();
+  void refreshPlugins();
+  void refreshSourcePreviews();
+
+  // Skill library (AppModelLibrary.cpp). Every failure ends as its sentence in the pane's error field.
+  // The selected skill's SKILL.md and attached files, each reported on its own.
+  void loadSelectedSkillDocument();
+  // Previews one file of the current file list; any other file only clears the previous preview.
+  void openSkillFile(const SkillPackageFile& file);
+  // Where the previewed file lies, to reveal it; none without one.
+  std::optional<Path> selectedSkillFileURL();
+  // An editor draft over the entry's current document; none when it cannot be read.
+  std::optional<SkillEditorDraft> editorDraft(const SkillEntry& entry);
+  // True once the skill is saved: the search is cleared and the saved skill selected. When the library
+  // cannot be read back afterwards the result is still true (the skill is saved; saving again would be
+  // refused as a duplicate) and the reload's sentence is left in `libraryError`.
+  bool saveSkill(const SkillEditorDraft& draft);
+  // Removes (personal skills) or hides (the others) each entry once, stopping at the first failure; returns
+  // the identifiers removed. Deployed project files stay as they are.
+  std::set<std::string> removeSkills(const std::vector<SkillEntry>& entries);
+  void restoreHiddenSkills();
+  std::optional<SourcePreviewRecord> selectedSourcePreview() const;
+  // Entries whose integrity is exactly "blocked".
+  std::int64_t blockedCount() const;
+
+  // Projects and drafts (AppModelDrafts.cpp). Registration writes only this system's records, never a file
+  // of the project; true when the folder is registered, selected and the project list reloaded.
+  bool registerProject(const Path& folder, const std::optional<std::string>& name = std::nullopt);
+  // Each switches one skill, rule fragment or host in or out of the selected project's draft and saves it.
+  void toggleSkill(const SkillEntry& skill);
+  void toggleInstructionID(const std::string& id);
+  void toggleAgent(AgentHost host);
+
+  // Plans (AppModelPlans.cpp). A prepared plan becomes `preparedPlan` and opens the plan sheet.
+  void prepareUserSkillPlan(const std::vector<std::string>& skillIDs, const std::vector<std::string>& agents,
+                            SkillInstallMethod method, bool adoptExisting);
+  void prepareDeploymentPlan();
+  // True when the prepared plan was approved, applied and everything after it read again. A failure keeps
+  // the sheet open with the sentence in `actionMessage`.
+  bool approveAndApplyPreparedPlan();
+  void refreshMCPStatus(const MCPServerRecord& row);
+
+  // The newest-first history keeps this many lines.
+  static constexpr qsizetype kHistoryLength = 20;
+
  signals:
   void snapshotChanged();
   void sectionChanged();
@@ -337,18 +402,56 @@ class AppModel final : public QObject {
   void assignAlways(Value& field, Value value, Announcement announce);
   void assertOnModelThread() const;
 
+  // Sets `isWorking` for its lifetime, then puts back the value it found.
+  class WorkingScope {
+   public:
+    explicit WorkingScope(AppModel& model) : model_(model), previous_(model.isWorking()) {
+      model_.setIsWorking(true);
+    }
+    ~WorkingScope() { model_.setIsWorking(previous_); }
+    WorkingScope(const WorkingScope&) = delete;
+    WorkingScope& operator=(const WorkingScope&) = delete;
+
+   private:
+    AppModel& model_;
+    bool previous_;
+  };
+
   // The start-up work after the initial values and the stores.
-  void startUp();
+  void startUp(const std::optional<GlobalConfigurationLocations>& globalLocations);
+  // A facade over the runtime paths and these user-level locations, building its own stores and snapshot.
+  LumarcService makeService(const std::optional<GlobalConfigurationLocations>& locations) const;
+  // Both throw the first failing step's error; the fields set before it stay.
+  void reloadLibrary();
+  void reloadProjects(const std::optional<Uuid>& preferredID);
+  // The library store the skill operations use, afresh for each call.
+  SkillLibraryStore libraryStore() const;
+  // The first catalog entry named by `selectedSkillID`.
+  std::optional<SkillEntry> selectedEntry() const;
+  // The first element of `projects` whose id is `selectedProjectID`.
+  std::optional<std::size_t> selectedProjectIndex() const;
+  // The first draft of a registered project without one, saved: the manifest's selection when the project
+  // has one, else the skills found in the folder (none without an inspection) for the registration's hosts
+  // ("codex" when it names none).
+  ProjectDraft saveInitialDraft(const ProjectRegistration& registration,
+                                const std::optional<ProjectInspection>& inspection,
+                                const ProjectStateSnapshot& lockState) const;
+  // Puts the edited record of `projects` at `index` back in place, saves its draft and, once saved, its
+  // pending count.
+  void persistDraft(std::size_t index, ProjectRecord record);
 
   // True when every host's rule file holds, in its managed block, exactly the fragments the draft asks for.
-  bool ruleBlockMatches(const ProjectRecord& project) const;
+  // `inspected`, when given, is the project's inspection made a moment ago with the same catalog and roots;
+  // without it the project is inspected now.
+  bool ruleBlockMatches(const ProjectRecord& project, const ProjectInspection* inspected = nullptr) const;
+  std::int64_t pendingChangeCount(const ProjectRecord& project, const ProjectInspection* inspected) const;
 
   // The stored fields in their fixed order; observed ones change only through the writers and the in-place
   // edits above.
   AppSnapshot snapshot_;
   const AppSnapshot baseSnapshot_;
   const LumarcRuntimePaths runtimePaths_;
-  const std::optional<GlobalConfigurationLocations> globalLocations_;
+  GlobalConfigurationModel globalConfiguration_;
   NavigationItem section_ = NavigationItem::projects;
   QString query_;
   QString selectedProjectID_;
@@ -393,8 +496,14 @@ class AppModel final : public QObject {
   const ProjectDraftStore draftStore_;
   const DeploymentPlanStore planStore_;
   const FileTransactionExecutor executor_;
-  // service (the optional LumarcService facade: built at start-up, rebuilt by the library reload and the
-  // fragment operations, announced on every assignment, never read by a page) joins here with the facade.
+  // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
+  // reach it.
+  std::optional<LumarcService> service_;
+  // Workaround until the core refuses it itself: the core keeps a project with an unfinished journal from
+  // being planned only once the project has a lock. Per project folder (as its journal names it), the
+  // operation the start-up could not roll back; a project plan for that folder is refused until a later
+  // start-up recovers it.
+  std::map<std::string, Uuid> unrecoveredOperations_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

@@ -86,16 +86,21 @@ void AppModel::updateQuery(const QString& text) {
 }
 
 std::int64_t AppModel::pendingChangeCount(const ProjectRecord& project) const {
+  return pendingChangeCount(project, nullptr);
+}
+
+std::int64_t AppModel::pendingChangeCount(const ProjectRecord& project,
+                                          const ProjectInspection* inspected) const {
   assertOnModelThread();
   const std::int64_t hostFactor = std::max<std::int64_t>(1, static_cast<std::int64_t>(project.agents.size()));
   const std::int64_t skillChanges =
       symmetricDifferenceSize(project.draftSkillIDs, project.appliedSkillIDs) * hostFactor;
-  const std::int64_t ruleChanges = ruleBlockMatches(project) ? 0 : hostFactor;
+  const std::int64_t ruleChanges = ruleBlockMatches(project, inspected) ? 0 : hostFactor;
   const std::int64_t lockChange = project.lockStatus == kValidLockStatus ? 0 : 1;
   return skillChanges + ruleChanges + lockChange;
 }
 
-bool AppModel::ruleBlockMatches(const ProjectRecord& project) const {
+bool AppModel::ruleBlockMatches(const ProjectRecord& project, const ProjectInspection* inspected) const {
   const std::string expected = expectedRuleBody(project.fragments, snapshot_.templates);
   std::vector<ProjectDeploymentTarget> targets;
   for (const std::string& agent : canonicalAgentIDs(project.agents)) {
@@ -105,18 +110,22 @@ bool AppModel::ruleBlockMatches(const ProjectRecord& project) const {
   if (targets.empty()) return false;
 
   // The model's own state root, so that ownership evidence is read where this model keeps it.
-  ProjectInspection inspection;
-  try {
-    inspection = ProjectInspector::inspect(Path(project.path), snapshot_.catalog, std::string(kRuleBlockID),
-                                           runtimePaths_.operationsRoot(), runtimePaths_.versionsRoot(),
-                                           FileManager());
-  } catch (const std::exception&) {
-    return false;  // the rules count as pending
+  std::optional<ProjectInspection> inspectedNow;
+  if (inspected == nullptr) {
+    try {
+      inspectedNow = ProjectInspector::inspect(Path(project.path), snapshot_.catalog,
+                                               std::string(kRuleBlockID), runtimePaths_.operationsRoot(),
+                                               runtimePaths_.versionsRoot(), FileManager());
+    } catch (const std::exception&) {
+      return false;  // the rules count as pending
+    }
+    inspected = &*inspectedNow;
   }
+  const std::map<std::string, std::string>& ruleBodies = inspected->ruleBodies;
   return std::all_of(targets.begin(), targets.end(), [&](const ProjectDeploymentTarget& target) {
-    const auto body = inspection.ruleBodies.find(target.instructionsFile);
-    if (expected.empty()) return body == inspection.ruleBodies.end();
-    return body != inspection.ruleBodies.end() && body->second == expected;
+    const auto body = ruleBodies.find(target.instructionsFile);
+    if (expected.empty()) return body == ruleBodies.end();
+    return body != ruleBodies.end() && body->second == expected;
   });
 }
 

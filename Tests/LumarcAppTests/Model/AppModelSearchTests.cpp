@@ -122,7 +122,9 @@ TEST(SkillSearch, TypingAndDeletingShowWhatAWholeSearchWouldShow) {
   for (const QString& typed : {u"r"_s, u"re"_s, u"rev"_s, u"revi"_s, u"rev"_s, u"re"_s, u""_s, u"e"_s, u"re"_s,
                                u" RE\n"_s, u"rel"_s, u"审"_s, u"审阅"_s, u"阅 re"_s, u"x"_s, u"xr"_s}) {
     model->updateQuery(typed);
-    EXPECT_EQ(idsOf(model->filteredSkills()), idsOf(matchingSkills(library, typed.toStdString())))
+    // The start-up's library reload gives the catalog the library's order.
+    EXPECT_EQ(idsOf(model->filteredSkills()),
+              idsOf(matchingSkills(model->snapshot().catalog.entries, typed.toStdString())))
         << typed.toStdString();
   }
 }

@@ -5,6 +5,7 @@
 
 #include <QMetaProperty>
 #include <QSignalSpy>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -16,7 +17,6 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
-#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
 namespace {
@@ -54,8 +54,8 @@ TEST(AppModelState, StartsWithTheInitialValuesAndSelectsTheFirstCatalogSkill) {
   EXPECT_EQ(model->section(), NavigationItem::projects);
   EXPECT_EQ(model->selectedSkillID(), u"team/first"_s);
   EXPECT_EQ(model->selectedPresetID(), u"personal-base"_s);
-  EXPECT_EQ(model->selectedTemplateID(), u"base-zh"_s);
-  EXPECT_EQ(model->actionMessage(), LocalizedText(u"本机快照已载入"_s));
+  EXPECT_TRUE(model->selectedTemplateID().isEmpty()) << "the start content has no fragment to select";
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"尚未添加项目"_s)) << "the start-up's closing message";
   EXPECT_EQ(model->skillInstallMethod(), SkillInstallMethod::symlink);
   EXPECT_TRUE(model->query().isEmpty());
   EXPECT_TRUE(model->selectedProjectID().isEmpty());
@@ -73,17 +73,19 @@ TEST(AppModelState, StartsWithTheInitialValuesAndSelectsTheFirstCatalogSkill) {
   EXPECT_FALSE(empty->selectedSkillID().has_value());
 }
 
-TEST(AppModelState, WithoutArgumentsLoadsTheBuiltInContentOverTheStandardDataRootAndWritesNothing) {
+TEST(AppModelState, WithoutArgumentsLoadsTheBuiltInContentOverTheStandardDataRootAndWritesOnlyThere) {
   const ModelHomes homes;
-  const auto before = testing::TreeSnapshot::of(homes.temp.path());
   const auto model = homes.model(std::nullopt);
   EXPECT_EQ(model->snapshot(), AppSnapshot::loadDefault(homes.paths()));
   EXPECT_FALSE(model->snapshot().templates.empty());
-  EXPECT_EQ(testing::TreeSnapshot::of(homes.temp.path()), before);
+  std::filesystem::remove_all(homes.dataRoot());
 
   const AppModel detected;  // what the application entry makes
   EXPECT_EQ(detected.runtimePaths().applicationSupportRoot(), homes.dataRoot());
-  EXPECT_EQ(testing::TreeSnapshot::of(homes.temp.path()), before);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(homes.home())) {
+    const std::filesystem::path relative = entry.path().lexically_relative(homes.home());
+    EXPECT_EQ(*relative.begin(), ".ombrel") << entry.path();
+  }
 }
 
 struct AnnouncementCase {

@@ -1,0 +1,16 @@
+#pragma once
+
+// The MCP servers page shows one row per server observed in a host's configuration file. The row keeps the
+// server's identity and shape but never its arguments (they may carry secrets): only how many there are.
+
+#include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/Records/DisplayRecords.hpp"
+
+namespace lumarc {
+
+// id, name, transport, command and environment names copied; host as its display name; scope "用户" or
+// "项目", " · " and the configuration path; args one "<N 个参数已收起>" entry when there are any; state and
+// note by whether this system wrote the entry. Pure; never fails.
+MCPServerRecord mcpServerRow(const MCPObservedServer& server);
+
+}  // namespace lumarc
