@@ -5,16 +5,16 @@
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationError.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
-#include "LumarcCore/Support/Sha256.hpp"
-#include "LumarcCore/Support/Text.hpp"
 
-// The deployment plan of a host's user-level selection. The changes come in this order: the selected skills in
-// selection order, the rules file, the resources no longer selected (by path), the state file.
+// The deployment plan of a host's user-level selection. The changes come in this order: the selected skills
+// in selection order, the rules file, the resources no longer selected (by path), the state file.
 
 namespace lumarc {
 
@@ -35,6 +35,8 @@ struct Deployment {
   const std::map<std::string, Path>& sourceURLs;
   bool takeOverExisting;
   SkillInstallMethod installMethod;
+  // New version folders of this plan, named together after one sync of their file system.
+  ManagedSkillLink::PendingVersions& pendingVersions;
   std::set<std::string> slugs;
   std::set<std::string> keptPaths;
 
@@ -67,10 +69,12 @@ const SkillEntry* catalogEntry(const CatalogDocument& catalog, const std::string
 
 // Stages the skill at the target's place in the staging folder; returns the hash the target will have.
 //
-// The source must hold exactly the catalog's content. Hashing it is the costly part of a plan, so it is hashed
-// once where that can be done on the way: a copy hashes what it copies, and so does the first preparation of a
-// pinned version folder. Only a version folder that already exists is checked apart from its source.
-std::string stageSkill(const Deployment& run, const SkillEntry& entry, const Path& source, const Path& staged) {
+// The source must hold exactly the catalog's content. Hashing it is the costly part of a plan, so it is
+// hashed once where that can be done on the way: a copy hashes what it copies, and so does the first
+// preparation of a pinned version folder. Only a version folder that already exists is checked apart from its
+// source.
+std::string stageSkill(const Deployment& run, const SkillEntry& entry, const Path& source,
+                       const Path& staged) {
   const FileManager& fileManager = run.manager.fileManager;
   // No folder can have another content hash; this one also names a version folder.
   if (!Sha256::isHexDigest(entry.contentHash)) throw DeploymentError::skillSourceChanged(source.string());
@@ -86,7 +90,8 @@ std::string stageSkill(const Deployment& run, const SkillEntry& entry, const Pat
   }
   Path pinned;
   try {
-    pinned = ManagedSkillLink::prepare(source, entry.contentHash, versionsRoot, fileManager);
+    pinned =
+        ManagedSkillLink::prepare(source, entry.contentHash, versionsRoot, fileManager, run.pendingVersions);
   } catch (const SourceSkillImportError& error) {
     if (error.kind() != SourceSkillImportError::Case::changed) throw;
     throw DeploymentError::skillSourceChanged(source.string());
@@ -117,7 +122,8 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
   const SkillEntry* entry = catalogEntry(catalog, id);
   if (!entry) throw DeploymentError::skillNotFound(id);
   if (entry->isBlocked()) throw DeploymentError::skillBlocked(id);
-  const Path target = GlobalConfigurationManager::appendRelative(manager.locations.skillsRoot(run.host), entry->slug);
+  const Path target =
+      GlobalConfigurationManager::appendRelative(manager.locations.skillsRoot(run.host), entry->slug);
   if (!manager.allowedResource(target, run.host)) throw DeploymentError::invalidPlan();
   if (!run.slugs.insert(entry->slug).second) throw DeploymentError::invalidPlan();
   run.keptPaths.insert(target.string());
@@ -145,8 +151,9 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
   run.next.managed[target.string()] = record;
 
   const bool takenOver = before && !existing;
-  const std::string_view summary =
-      takenOver ? kTakeOverSummary : run.installMethod == SkillInstallMethod::symlink ? kLinkSummary : kCopySummary;
+  const std::string_view summary = takenOver                                          ? kTakeOverSummary
+                                   : run.installMethod == SkillInstallMethod::symlink ? kLinkSummary
+                                                                                      : kCopySummary;
   run.builder.append(target, before, after, std::string(summary));
 }
 
@@ -188,9 +195,9 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
   const auto schema = GlobalConfigurationManager::kRuleBlockSchema;
   std::string newText = ManagedBlocks::upsert(current.value_or(""), id, body, schema).content;
   const std::optional<std::string> original = existing ? existing->originalRules : current;
-  run.next.managed[rules.string()] = GlobalManagedResource{
-      SkillAssetCopier::sha256(body), std::nullopt, std::nullopt, original,
-      ManagedBlocks::upsert(original.value_or(""), id, body, schema).content};
+  run.next.managed[rules.string()] =
+      GlobalManagedResource{SkillAssetCopier::sha256(body), std::nullopt, std::nullopt, original,
+                            ManagedBlocks::upsert(original.value_or(""), id, body, schema).content};
   run.builder.write(std::move(newText), rules, std::string(kRulesSummary));
 }
 
@@ -200,7 +207,8 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
     MCPHost host, const GlobalConfigurationDraft& selection, const CatalogDocument& catalog,
     const std::map<std::string, Path>& sourceURLs, const std::map<std::string, std::string>& fragments,
     bool takeOverExisting, SkillInstallMethod installMethod) const {
-  if (selection.skillIDs.size() > kSelectionLimit) throw LumarcServiceError::tooManySelections(selection.skillIDs.size());
+  if (selection.skillIDs.size() > kSelectionLimit)
+    throw LumarcServiceError::tooManySelections(selection.skillIDs.size());
   // Every package read from the repository must lie inside it; checked before anything is created.
   if (paths.repositoryRoot()) {
     for (const std::string& id : selection.skillIDs) {
@@ -214,8 +222,12 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
 
   GlobalPlanBuilder builder(*this, host, "deploy");
   builder.requireState(saved);
-  Deployment run{*this, builder, host, saved, next, sourceURLs, takeOverExisting, installMethod, {}, {}};
+  ManagedSkillLink::PendingVersions pendingVersions;
+  Deployment run{*this,         builder,         host, saved, next, sourceURLs, takeOverExisting,
+                 installMethod, pendingVersions, {},   {}};
   for (const std::string& id : selection.skillIDs) placeSkill(run, catalog, id);
+  // The staged links already name their version folders; from here on those folders exist.
+  ManagedSkillLink::publish(pendingVersions, fileManager);
   planRules(run, selection, fragments);
 
   if (saved) {
