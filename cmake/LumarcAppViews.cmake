@@ -10,6 +10,9 @@ set_target_properties(LumarcAppViews PROPERTIES AUTOMOC ON)
 target_link_libraries(LumarcAppViews PUBLIC LumarcAppModel Qt6::Widgets Qt6::Svg)
 
 file(GLOB LUMARC_APP_ICONS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons/*.svg)
+# A resource is found by its symbol name; the few files named otherwise carry that name as their alias.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons/puzzle.extension.svg
+  PROPERTIES QT_RESOURCE_ALIAS puzzlepiece.extension.svg)
 # Symbol registers the resource by this name.
 qt_add_resources(LumarcAppViews "LumarcAppViews"
   PREFIX "/App/icons"

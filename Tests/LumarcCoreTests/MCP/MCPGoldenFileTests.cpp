@@ -46,39 +46,39 @@ class MCPGoldenFileTest : public testing::MCPFixture, public ::testing::WithPara
   }
   std::string extension() const { return GetParam().host == MCPHost::codex ? ".toml" : ".json"; }
 
-  MCPConfigurationDraft draftOf(const Json& spec, const MCPConfigurationTarget& target) const {
-    const Json& draft = spec.at("draft");
+  MCPConfigurationDraft draftOf(const Json& caseDocument, const MCPConfigurationTarget& target) const {
+    const Json& draft = caseDocument.at("draft");
     return testing::mcpDraft(draft.at("name"), target.host, target.scope, draft.at("transport"),
                              draft.at("commandOrURL"), draft.at("args"), draft.at("envKeys"));
   }
 
-  MCPConfigEditResult run(const Json& spec, const MCPConfigurationTarget& target) {
-    const std::string operation = spec.at("operation");
-    if (operation == "upsert") return manager().makeEdit(target, draftOf(spec, target));
-    const MCPObservedServer server = observed(manager().inspect(target).servers, spec.at("server"));
+  MCPConfigEditResult run(const Json& caseDocument, const MCPConfigurationTarget& target) {
+    const std::string operation = caseDocument.at("operation");
+    if (operation == "upsert") return manager().makeEdit(target, draftOf(caseDocument, target));
+    const MCPObservedServer server = observed(manager().inspect(target).servers, caseDocument.at("server"));
     if (operation == "remove") return manager().makeExistingEdit(target, server, std::nullopt, false);
-    return manager().makeExistingEdit(target, server, draftOf(spec, target),
-                                      spec.value("replaceArguments", false));
+    return manager().makeExistingEdit(target, server, draftOf(caseDocument, target),
+                                      caseDocument.value("replaceArguments", false));
   }
 };
 
 TEST_P(MCPGoldenFileTest, ProducesTheExpectedFileAndLeavesTheOldOne) {
   const fs::path folder = caseFolder();
-  const Json spec = json::parse(testing::readFile(folder / "case.json"));
+  const Json caseDocument = json::parse(testing::readFile(folder / "case.json"));
   const MCPConfigurationTarget target =
       GetParam().host == MCPHost::codex ? codexTarget() : claudeUserTarget();
   const fs::path config = target.configPath();
   const bool hasInput = fs::exists(folder / ("in" + extension()));
   const std::string before = hasInput ? testing::readFile(folder / ("in" + extension())) : "";
   if (hasInput) testing::writeFile(config, before, 0600);
-  for (const std::string& name : spec.value("managed", std::vector<std::string>{}))
+  for (const std::string& name : caseDocument.value("managed", std::vector<std::string>{}))
     recordAsWritten(target, name);
 
   std::optional<MCPConfigEditResult> result;
-  const std::string outcome = mcpOutcome([&] { result = run(spec, target); });
+  const std::string outcome = mcpOutcome([&] { result = run(caseDocument, target); });
 
-  if (spec.contains("error")) {
-    EXPECT_EQ(outcome, replaced(spec.at("error"), "{configPath}", config.string()));
+  if (caseDocument.contains("error")) {
+    EXPECT_EQ(outcome, replaced(caseDocument.at("error"), "{configPath}", config.string()));
   } else {
     ASSERT_EQ(outcome, "ok");
     const std::string expected = testing::readFile(folder / ("out" + extension()));
@@ -86,11 +86,12 @@ TEST_P(MCPGoldenFileTest, ProducesTheExpectedFileAndLeavesTheOldOne) {
     EXPECT_EQ(result->afterHash, Sha256::hex(expected));
     EXPECT_EQ(result->beforeHash, hasInput ? std::optional(Sha256::hex(before)) : std::nullopt);
     EXPECT_EQ(result->target, target);
-    EXPECT_EQ(result->serverName, spec.contains("server")
-                                      ? spec.at("server").get<std::string>()
-                                      : text::trimWhitespace(spec.at("draft").at("name").get<std::string>()));
-    if (spec.contains("action")) {
-      EXPECT_EQ(result->action, spec.at("action").get<std::string>());
+    EXPECT_EQ(result->serverName,
+              caseDocument.contains("server")
+                  ? caseDocument.at("server").get<std::string>()
+                  : text::trimWhitespace(caseDocument.at("draft").at("name").get<std::string>()));
+    if (caseDocument.contains("action")) {
+      EXPECT_EQ(result->action, caseDocument.at("action").get<std::string>());
     }
   }
   if (hasInput) {
