@@ -499,11 +499,6 @@ class AppModel final : public QObject {
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;
-  // Workaround until the core refuses it itself: the core keeps a project with an unfinished journal from
-  // being planned only once the project has a lock. Per project folder (as its journal names it), the
-  // operation the start-up could not roll back; a project plan for that folder is refused until a later
-  // start-up recovers it.
-  std::map<std::string, Uuid> unrecoveredOperations_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

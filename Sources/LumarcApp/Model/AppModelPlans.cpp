@@ -87,14 +87,6 @@ void AppModel::prepareDeploymentPlan() {
     return;
   }
 
-  if (const auto unrecovered = unrecoveredOperations_.find(project.path);
-      unrecovered != unrecoveredOperations_.end()) {
-    const Path operation = runtimePaths_.operationsRoot() / unrecovered->second.string();
-    setActionMessage(
-        LocalizedText(UserFacingText::error(FileTransactionError::journalCorrupt(operation.string()))));
-    return;
-  }
-
   const WorkingScope working(*this);
   const std::vector<std::string> agents = canonicalAgentIDs(project.agents);
   // A set iterates in ascending byte order, which is code-point order for UTF-8.

@@ -58,14 +58,6 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
       recoveredCount = report.recovered.size();
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
-      for (const RecoveryReport::Failure& failure : report.failures) {
-        try {
-          unrecoveredOperations_.emplace(executor_.loadJournal(failure.operationID).projectPath,
-                                         failure.operationID);
-        } catch (const std::exception&) {
-          // A journal that cannot be read names no folder; the planner's own checks are all that is left.
-        }
-      }
     }
     reloadProjects(std::nullopt);
   } catch (...) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 
 namespace lumarc::ProjectOwnershipReader {
 
@@ -19,15 +19,13 @@ void intersect(std::map<std::string, std::string>& kept, const std::map<std::str
 
 }  // namespace
 
-std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const std::optional<Path>& operationsRoot,
+std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
+                                               const std::optional<Path>& operationsRoot,
                                                const FileManager& fileManager) {
   if (!operationsRoot || fileManager.statInfo(*operationsRoot).type == FileType::missing) return std::nullopt;
 
-  const Path lockFile = ProjectLockStore(projectRoot, operationsRoot->parent_path(), fileManager).observedLockURL();
-  if (fileManager.statInfo(lockFile).type == FileType::missing) return std::nullopt;
-  const std::string lockHash = fileManager.sha256OfFile(lockFile);
-
-  std::vector<ProjectOwnershipReceipt> proofs;
+  // Journals first: an unfinished one blocks the project whether or not it has a lock yet.
+  std::vector<FileTransactionJournal> journals;
   for (const std::string& name : fileManager.listNames(*operationsRoot)) {
     const auto operationID = Uuid::parse(name);
     if (!operationID) continue;
@@ -43,6 +41,15 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const st
     if (journal.state.isUnfinished()) {
       throw FileTransactionError::journalCorrupt((*operationsRoot / name).string());
     }
+    journals.push_back(std::move(journal));
+  }
+
+  const Path lockFile =
+      ProjectLockStore(projectRoot, operationsRoot->parent_path(), fileManager).observedLockURL();
+  if (fileManager.statInfo(lockFile).type == FileType::missing) return std::nullopt;
+  const std::string lockHash = fileManager.sha256OfFile(lockFile);
+  std::vector<ProjectOwnershipReceipt> proofs;
+  for (const FileTransactionJournal& journal : journals) {
     if (journal.state == FileTransactionJournalState::applied && journal.ownershipReceipt &&
         journal.ownershipReceipt->lockHash == lockHash) {
       proofs.push_back(*journal.ownershipReceipt);

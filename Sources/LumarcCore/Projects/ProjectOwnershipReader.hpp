@@ -1,30 +1,34 @@
 #pragma once
 
 // Proof of ownership from applied journals. The system never takes a file in a project for its own because it
-// looks like its own: a file-transaction journal (FileTransactionJournal.hpp) proves ownership when it belongs to
-// the project (its projectPath is exactly the project root's path text), it is "applied", and its receipt names
-// the SHA-256 of the exact bytes of the lock file in force for the project now (ProjectLockStore's
-// observedLockURL). The reader returns the entries on which every such journal agrees, whatever the listing order.
+// looks like its own: a file-transaction journal (FileTransactionJournal.hpp) proves ownership when it
+// belongs to the project (its projectPath is exactly the project root's path text), it is "applied", and its
+// receipt names the SHA-256 of the exact bytes of the lock file in force for the project now
+// (ProjectLockStore's observedLockURL). The reader returns the entries on which every such journal agrees,
+// whatever the listing order.
 //
 //   receipt(projectRoot, operationsRoot, fileManager)
 //     nothing   no operations folder given or on disk; no lock file in force; no journal proves the lock
-//     receipt   lockHash = the lock file's hash; skillHashes and ruleHashes (always present) = the entries that
+//     receipt   lockHash = the lock file's hash; skillHashes and ruleHashes (always present) = the entries
+//     that
 //               every proving journal holds with the same value
 //
-// Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and journals
-// of other projects are ignored. Throws: FileTransactionError::journalCorrupt (the operation folder's path,
-// "RECOVERY_REQUIRED") as soon as a journal of this project is unfinished ("applying", "failed",
-// "rolling-back"), since its files may then be in a state no journal describes; PlatformError when the lock file
-// cannot be read or the operations folder cannot be listed. Writes nothing, keeps nothing between calls.
+// Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and
+// journals of other projects are ignored. Throws: FileTransactionError::journalCorrupt (the operation
+// folder's path, "RECOVERY_REQUIRED") as soon as a journal of this project is unfinished, lock file or not
+// ("applying", "failed", "rolling-back"), since its files may then be in a state no journal describes;
+// PlatformError when the lock file cannot be read or the operations folder cannot be listed. Writes nothing,
+// keeps nothing between calls.
 
 #include <optional>
 
-#include "LumarcCore/Transactions/ProjectOwnership.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Transactions/ProjectOwnership.hpp"
 
 namespace lumarc::ProjectOwnershipReader {
 
-std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot, const std::optional<Path>& operationsRoot,
+std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
+                                               const std::optional<Path>& operationsRoot,
                                                const FileManager& fileManager = FileManager());
 
 }  // namespace lumarc::ProjectOwnershipReader

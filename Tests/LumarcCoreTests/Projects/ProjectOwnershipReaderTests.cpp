@@ -102,6 +102,15 @@ TEST_F(ProjectOwnershipReaderTest, AnUnfinishedJournalOfTheProjectStopsTheReadin
     EXPECT_EQ(error.code(), "RECOVERY_REQUIRED");
     EXPECT_EQ(error.payload(), (operations() / unfinished.string()).string());
   }
+
+  // A project whose first apply was cut off has no lock yet, and is just as much in an undescribed state.
+  fs::remove(lockFile());
+  try {
+    read();
+    ADD_FAILURE() << "an unfinished journal of a project without a lock was ignored";
+  } catch (const FileTransactionError& error) {
+    EXPECT_EQ(error.code(), "RECOVERY_REQUIRED");
+  }
 }
 
 TEST_F(ProjectOwnershipReaderTest, StrayEntriesAreIgnored) {
