@@ -203,8 +203,7 @@ TEST(MainWindow, EachSheetOpensWithItsFieldAndWritesFalseBackWhenItCloses) {
       {"sheet.plan", &MainWindowState::setPlanPresented, &MainWindowState::planPresented},
       {"sheet.presetSelection", &MainWindowState::setPresetSelectionPresented,
        &MainWindowState::presetSelectionPresented},
-      {"sheet.presetEditor", &MainWindowState::setPresetEditorPresented,
-       &MainWindowState::presetEditorPresented},
+      // The preset editor is a real sheet: PresetEditorSheetTests drive it through the window.
   };
   WindowRig rig;
   MainWindowState& state = rig.state();

@@ -3,6 +3,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
@@ -50,8 +52,13 @@ void ContentView::hostSheets(MainWindowState& state, [[maybe_unused]] AppModel& 
   presetSelectionSheet_ =
       new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s},
                     [&state](bool presented) { state.setPresetSelectionPresented(presented); });
-  presetEditorSheet_ = new SheetHost(*this, {u"sheet.presetEditor"_s, u"编辑预设"_s},
-                                     [&state](bool presented) { state.setPresetEditorPresented(presented); });
+  presetEditorSheet_ = new SheetHost(
+      *this,
+      {u"sheet.presetEditor"_s, u"编辑预设"_s,
+       [&model](QWidget& window) -> QDialog* {
+         return new PresetEditorSheet(model, model.presetEditor().value_or(PresetEditorDraft()), &window);
+       }},
+      [&state](bool presented) { state.setPresetEditorPresented(presented); });
   connect(&state, &MainWindowState::planPresentedChanged, planSheet_, &SheetHost::present);
   connect(&state, &MainWindowState::presetSelectionPresentedChanged, presetSelectionSheet_,
           &SheetHost::present);

@@ -1,0 +1,172 @@
+#include "LumarcApp/Views/Presets/PresetDetail.hpp"
+
+#include <QBoxLayout>
+#include <QPushButton>
+#include <algorithm>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Presets/FlowingButtons.hpp"
+#include "LumarcApp/Views/Presets/PresetComponentText.hpp"
+#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QWidget* componentHeader(PresetComponent component, std::size_t count, QWidget* parent) {
+  auto* header = new QWidget(parent);
+  auto* row = new QHBoxLayout(header);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(new SymbolLabel(symbolName(component), L10n::text(titleKey(component)), AppFont::heading(),
+                                 AppColor::ink, header));
+  row->addStretch(1);
+  const QString counted = count == 0 ? L10n::text(u"未包含条目"_s)
+                                     : L10n::tr(LocalizedText(u"%@ 条"_s, {static_cast<qint64>(count)}));
+  row->addWidget(new TokenLabel(counted, AppFont::metadata(), SystemColor::secondary, header));
+  return header;
+}
+
+QWidget* componentRow(const QString& first, const QString& second, QWidget* parent) {
+  auto* entry = new QWidget(parent);
+  auto* lines = new QVBoxLayout(entry);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(3);
+  QFont medium = AppFont::secondary();
+  medium.setWeight(QFont::Medium);
+  for (auto* label : {new TokenLabel(first, medium, AppColor::ink, entry),
+                      new TokenLabel(second, AppFont::metadata(), SystemColor::secondary, entry)}) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    lines->addWidget(label);
+  }
+  return entry;
+}
+
+QWidget* fragmentEntry(const std::string& id, const std::vector<TemplateRecord>& templates, QWidget* parent) {
+  const auto found = std::find_if(templates.begin(), templates.end(),
+                                  [&](const TemplateRecord& record) { return record.id == id; });
+  if (found == templates.end()) {
+    auto* missing = new TokenLabel(QString::fromStdString(id), AppFont::secondary(), SystemColor::red, parent);
+    missing->setObjectName(u"presets.rule.missing."_s + QString::fromStdString(id));
+    return missing;
+  }
+  auto* entry = new QWidget(parent);
+  auto* lines = new QVBoxLayout(entry);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(3);
+  auto* title = new TokenLabel(displayedTemplateTitle(*found), AppFont::secondary(), AppColor::ink);
+  auto* body = new TokenLabel(QString::fromStdString(found->body), AppFont::code(), AppColor::ink);
+  body->setWordWrap(true);
+  body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  body->setContentsMargins(0, 8, 0, 0);
+  auto* group = new DisclosureGroup(title, body, entry);
+  group->setObjectName(u"presets.rule.details."_s + QString::fromStdString(id));
+  lines->addWidget(group);
+  auto* purpose = new TokenLabel(displayedTemplatePurpose(*found), AppFont::secondary(), SystemColor::secondary, entry);
+  purpose->setWordWrap(true);
+  lines->addWidget(purpose);
+  return entry;
+}
+
+}  // namespace
+
+PresetDetail::PresetDetail(const PresetRecord& preset, const AppSnapshot& snapshot, QWidget* parent)
+    : QWidget(parent) {
+  setObjectName(u"presets.detail"_s);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  column->addWidget(makeSummary(preset));
+  column->addWidget(makeComponents(preset, snapshot));
+  column->addStretch(1);
+}
+
+QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
+  auto* card = new SurfaceCard(true, this);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(12);
+  auto* titleRow = new QHBoxLayout;
+  auto* name = new TokenLabel(displayedPresetName(preset), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  name->setObjectName(u"presets.detail.name"_s);
+  name->setWordWrap(true);
+  titleRow->addWidget(name, 1);
+  titleRow->addWidget(new StatusBadge(L10n::tr(LocalizedText(u"版本 %@"_s, {preset.revision})), BadgeTone::accent, card),
+                      0, Qt::AlignTop);
+  stack->addLayout(titleRow);
+  const QString description = displayedPresetDescription(preset);
+  if (!description.isEmpty()) {
+    auto* text = new TokenLabel(description, AppFont::body(), SystemColor::secondary, card);
+    text->setObjectName(u"presets.detail.description"_s);
+    text->setWordWrap(true);
+    stack->addWidget(text);
+  }
+
+  auto* choose = new QPushButton(buttonText(L10n::text(u"用于项目…"_s)), card);
+  choose->setObjectName(u"presets.chooseProject"_s);
+  makeProminent(*choose);
+  auto* edit = new QPushButton(buttonText(L10n::text(u"编辑预设"_s)), card);
+  edit->setObjectName(u"presets.edit"_s);
+  auto* duplicate = new QPushButton(buttonText(L10n::text(u"复制为新预设"_s)), card);
+  duplicate->setObjectName(u"presets.duplicate"_s);
+  stack->addWidget(new FlowingButtons({choose, edit, duplicate}, 10, card));
+  connect(choose, &QPushButton::clicked, this, &PresetDetail::chooseProjectRequested);
+  connect(edit, &QPushButton::clicked, this, &PresetDetail::editRequested);
+  connect(duplicate, &QPushButton::clicked, this, &PresetDetail::duplicateRequested);
+  return card;
+}
+
+QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppSnapshot& snapshot) {
+  auto* card = new SurfaceCard(false, this);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(18);
+  const auto section = [&](PresetComponent component, std::size_t count, auto&& addEntries) {
+    if (component != PresetComponent::skills) stack->addWidget(new Divider(card));
+    auto* holder = new QWidget(card);
+    holder->setObjectName(u"presets.section."_s + QString::fromUtf8(rawValue(component)));
+    auto* lines = new QVBoxLayout(holder);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(10);
+    lines->addWidget(componentHeader(component, count, holder));
+    addEntries(*lines, holder);
+    stack->addWidget(holder);
+  };
+  const auto& entries = snapshot.catalog.entries;
+  section(PresetComponent::skills, preset.skills.size(), [&](QVBoxLayout& lines, QWidget* holder) {
+    for (const std::string& id : preset.skills) {
+      const auto found = std::find_if(entries.begin(), entries.end(), [&](const SkillEntry& entry) { return entry.id == id; });
+      const QString fallback = QString::fromStdString(id);
+      lines.addWidget(found == entries.end()
+                          ? componentRow(fallback, fallback, holder)
+                          : componentRow(QString::fromStdString(found->declaredName),
+                                         QString::fromStdString(found->sourceId), holder));
+    }
+  });
+  section(PresetComponent::plugins, preset.plugins.size(), [&](QVBoxLayout& lines, QWidget* holder) {
+    for (const PresetPluginReference& plugin : preset.plugins) {
+      lines.addWidget(componentRow(QString::fromStdString(plugin.name), pluginReferenceDetail(plugin), holder));
+    }
+  });
+  section(PresetComponent::mcp, preset.mcpServers.size(), [&](QVBoxLayout& lines, QWidget* holder) {
+    for (const MCPConfigurationDraft& server : preset.mcpServers) {
+      lines.addWidget(componentRow(QString::fromStdString(server.name), mcpDraftDetail(server), holder));
+    }
+  });
+  section(PresetComponent::instructions, preset.instructionFragments.size(), [&](QVBoxLayout& lines, QWidget* holder) {
+    for (const std::string& id : preset.instructionFragments) lines.addWidget(fragmentEntry(id, snapshot.templates, holder));
+  });
+  return card;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,37 @@
+#pragma once
+
+// Small widgets the presets page and the preset editor build alike: a borderless button of a symbol and a
+// text (the new-preset and add-connection buttons), a red message line led by a warning symbol, and the
+// header of a component section (title with symbol, count at the trailing edge).
+
+#include <QString>
+#include <QWidget>
+
+class QPushButton;
+
+namespace lumarc {
+
+class TokenLabel;
+
+// Flat, at least 32 high, symbol tinted with the accent text colour. The text doubles as tooltip and
+// accessible name.
+QPushButton* symbolTextButton(const QString& symbolName, QWidget* parent);
+void setSymbolTextButtonText(QPushButton& button, const QString& text);
+
+// The bordered-prominent look of a sheet's or a card's main action: accent fill, text in AppColor::onSelection.
+// Never a default button: Return does not press it.
+void makeProminent(QPushButton& button);
+
+// "exclamationmark.circle" and a wrapping text in AppFont::secondary, red; the text is shown as passed.
+class ErrorLine : public QWidget {
+ public:
+  explicit ErrorLine(QWidget* parent = nullptr);
+
+  void setText(const QString& text);
+  QString text() const;
+
+ private:
+  TokenLabel* text_;
+};
+
+}  // namespace lumarc
