@@ -56,7 +56,10 @@ struct Editor {
   QPushButton& save() { return find<QPushButton>(u"presets.editor.save"_s); }
   QCheckBox& skill(const SkillEntry& entry) { return find<QCheckBox>(u"presets.editor.skill."_s + QString::fromStdString(entry.id)); }
   ConfirmationDialog* confirmation() { return sheet->findChild<ConfirmationDialog*>(u"confirmation"_s); }
-  void settle() { QCoreApplication::sendPostedEvents(); }
+  void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   const testing::ScopedLanguage chinese{AppLanguage::chinese};
   testing::ModelHomes homes;

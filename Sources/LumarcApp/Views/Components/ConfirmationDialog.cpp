@@ -14,7 +14,7 @@ namespace lumarc {
 using namespace Qt::Literals::StringLiterals;
 
 ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& destructive, const QString& cancel,
-                                       QWidget* parent)
+                                       QWidget* parent, const QString& message)
     : QDialog(parent) {
   setObjectName(u"confirmation"_s);
   setWindowModality(Qt::WindowModal);
@@ -26,6 +26,12 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& dest
   heading->setObjectName(u"confirmation.title"_s);
   heading->setWordWrap(true);
   column->addWidget(heading);
+  if (!message.isEmpty()) {
+    auto* text = new TokenLabel(message, AppFont::secondary(), SystemColor::secondary, this);
+    text->setObjectName(u"confirmation.message"_s);
+    text->setWordWrap(true);
+    column->addWidget(text);
+  }
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   cancel_ = new QPushButton(buttonText(cancel), this);
@@ -47,8 +53,9 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& dest
 }
 
 ConfirmationDialog* ConfirmationDialog::ask(QWidget& parent, const QString& title, const QString& destructive,
-                                            const QString& cancel, std::function<void()> onDestructive) {
-  auto* dialog = new ConfirmationDialog(title, destructive, cancel, &parent);
+                                            const QString& cancel, std::function<void()> onDestructive,
+                                            const QString& message) {
+  auto* dialog = new ConfirmationDialog(title, destructive, cancel, &parent, message);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   connect(dialog, &ConfirmationDialog::answered, &parent, [onDestructive = std::move(onDestructive)](bool chosen) {
     if (chosen) onDestructive();
