@@ -18,6 +18,8 @@
 #include "LumarcApp/Model/LanguageSource.hpp"
 #include "LumarcApp/Views/Window/MainWindow.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
+#include "LumarcApp/Views/Window/WindowModelBinding.hpp"
+#include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -39,9 +41,16 @@ void BM_SectionSwitch(benchmark::State& state) {
       QString::fromStdString((folder / "Lumarc.ini").string()), QSettings::IniFormat));
   const LanguageSource::Following language = LanguageSource::follow(preferences);
   AppUpdates updates({}, {});
+  testing::ModelHomes homes;
+  std::vector<SkillEntry> skills;
+  for (int index = 0; index < 1000; ++index) {
+    const std::string slug = "skill-" + std::to_string(index);
+    skills.push_back(testing::skillEntry("personal/" + slug, slug));
+  }
+  const std::unique_ptr<AppModel> model = homes.model(testing::snapshotWith(std::move(skills)));
   MainWindowState shell;
-  shell.setSkillCount(1000);
-  MainWindow window(shell, preferences, updates);
+  bindWindowState(shell, *model);
+  MainWindow window(shell, preferences, updates, *model);
   window.resize(MainWindow::defaultSize);
   window.show();
   paintNow(window);

@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
   AppModel model;
   MainWindowState state;
   bindWindowState(state, model);
-  MainWindow window(state, preferences, updates);
+  MainWindow window(state, preferences, updates, model);
   firstFrame.watch(window);
   window.show();
   return application.exec();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The main window as the program sets it up (PreferencesRig, an update controller, the window's state),
+// The main window as the program sets it up (PreferencesRig, an update controller, the window's state bound
+// to an application model over temporary homes),
 // shown active at its starting size, with lookups of its named widgets and actions.
 
 #include <QAction>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "LumarcApp/Views/Window/MainWindow.hpp"
+#include "LumarcApp/Views/Window/WindowModelBinding.hpp"
+#include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcAppViewsTests/TestSupport/PreferencesRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/UpdatesRig.hpp"
@@ -19,12 +22,16 @@ class WindowRig {
   explicit WindowRig(UpdatesRig updates = UpdatesRig::notConfigured(), const std::string& stored = {})
       : preferences_(stored),
         updates_(std::move(updates)),
-        window_(std::make_unique<MainWindow>(state_, preferences_.preferences(), updates_.updates())) {
+        model_(homes_.model()) {
+    bindWindowState(state_, *model_);
+    window_ = std::make_unique<MainWindow>(state_, preferences_.preferences(), updates_.updates(), *model_);
     EXPECT_TRUE(showActive(*window_, MainWindow::defaultSize));
   }
 
   MainWindow& window() { return *window_; }
   MainWindowState& state() { return state_; }
+  AppModel& model() { return *model_; }
+  const ModelHomes& homes() const { return homes_; }
   AppPreferences& preferences() { return preferences_.preferences(); }
   UpdatesRig& updates() { return updates_; }
   const SettingsFile& settingsFile() const { return preferences_.file(); }
@@ -41,6 +48,8 @@ class WindowRig {
  private:
   PreferencesRig preferences_;
   UpdatesRig updates_;
+  ModelHomes homes_;
+  std::unique_ptr<AppModel> model_;
   MainWindowState state_;
   std::unique_ptr<MainWindow> window_;
 };

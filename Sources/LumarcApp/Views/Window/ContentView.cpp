@@ -19,11 +19,11 @@ constexpr int kHandleWidth = 1;
 }  // namespace
 
 ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
-                         QWidget* parent)
+                         AppModel& model, QWidget* parent)
     : QWidget(parent),
       split_(new QSplitter(Qt::Horizontal, this)),
       sidebar_(new SidebarView(state, split_)),
-      detail_(new DetailView(state, preferences, updates, split_)) {
+      detail_(new DetailView(state, preferences, updates, model, split_)) {
   setObjectName(u"content"_s);
   setMinimumSize(minimumWindowSize);
   auto* frame = new QVBoxLayout(this);
@@ -41,10 +41,10 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
   split_->setStretchFactor(0, 0);
   split_->setStretchFactor(1, 1);
   split_->setSizes({sidebarMinimumWidth, minimumWindowSize.width() - sidebarMinimumWidth});
-  hostSheets(state);
+  hostSheets(state, model);
 }
 
-void ContentView::hostSheets(MainWindowState& state) {
+void ContentView::hostSheets(MainWindowState& state, [[maybe_unused]] AppModel& model) {
   planSheet_ = new SheetHost(*this, {u"sheet.plan"_s, u"审阅计划"_s},
                              [&state](bool presented) { state.setPlanPresented(presented); });
   presetSelectionSheet_ =

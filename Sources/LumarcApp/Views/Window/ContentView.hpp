@@ -13,6 +13,7 @@ class QSplitter;
 
 namespace lumarc {
 
+class AppModel;
 class AppPreferences;
 class AppUpdates;
 class DetailView;
@@ -28,7 +29,7 @@ class ContentView : public QWidget {
   static constexpr int sidebarMinimumWidth = 320;
   static constexpr int sidebarMaximumWidth = 400;
 
-  ContentView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+  ContentView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates, AppModel& model,
               QWidget* parent = nullptr);
 
   QSplitter* splitView() const noexcept { return split_; }
@@ -39,7 +40,7 @@ class ContentView : public QWidget {
   const SheetHost& presetEditorSheet() const noexcept { return *presetEditorSheet_; }
 
  private:
-  void hostSheets(MainWindowState& state);
+  void hostSheets(MainWindowState& state, AppModel& model);
 
   QSplitter* split_;
   SidebarView* sidebar_;

@@ -22,8 +22,12 @@ constexpr int kWashHeight = 240;
 }  // namespace
 
 DetailView::DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
-                       QWidget* parent)
-    : QWidget(parent), preferences_(preferences), updates_(updates), column_(new QVBoxLayout(this)) {
+                       AppModel& model, QWidget* parent)
+    : QWidget(parent),
+      preferences_(preferences),
+      updates_(updates),
+      model_(model),
+      column_(new QVBoxLayout(this)) {
   setObjectName(QStringLiteral("detail"));
   column_->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
   column_->setSpacing(0);

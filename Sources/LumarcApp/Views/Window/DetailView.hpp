@@ -6,8 +6,8 @@
 //
 // A page is made afresh each time its section is shown and removed when another is, so nothing a page holds
 // for itself (search texts, open editors) survives a change of section. A write of the section already shown
-// changes nothing. The settings page is built over the preferences and the update controller; every other
-// section shows its placeholder until its page is built. Main thread only.
+// changes nothing. The settings page is built over the preferences and the update controller, the others over the
+// application model; a section whose page is not built yet shows its placeholder. Main thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -19,6 +19,7 @@ class QVBoxLayout;
 
 namespace lumarc {
 
+class AppModel;
 class AppPreferences;
 class AppUpdates;
 class MainWindowState;
@@ -27,7 +28,7 @@ class DetailView : public QWidget {
   Q_OBJECT
 
  public:
-  DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+  DetailView(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates, AppModel& model,
              QWidget* parent = nullptr);
 
   // Pages removed but not yet deleted go with the column: they hold references to what the column was
@@ -45,6 +46,7 @@ class DetailView : public QWidget {
 
   AppPreferences& preferences_;
   AppUpdates& updates_;
+  AppModel& model_;
   QVBoxLayout* column_;
   QWidget* page_ = nullptr;
   std::vector<QPointer<QWidget>> removedPages_;

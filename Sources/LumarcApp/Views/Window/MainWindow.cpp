@@ -9,9 +9,9 @@
 namespace lumarc {
 
 MainWindow::MainWindow(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
-                       QWidget* parent)
+                       AppModel& model, QWidget* parent)
     : QMainWindow(parent),
-      content_(new ContentView(state, preferences, updates, this)),
+      content_(new ContentView(state, preferences, updates, model, this)),
       menus_(new AppMenus(*this, state, updates)) {
   setObjectName(QStringLiteral("main"));
   setCentralWidget(content_);

@@ -9,6 +9,7 @@
 namespace lumarc {
 
 class AppMenus;
+class AppModel;
 class AppPreferences;
 class AppUpdates;
 class ContentView;
@@ -20,7 +21,7 @@ class MainWindow : public QMainWindow {
  public:
   static constexpr QSize defaultSize{1280, 820};
 
-  MainWindow(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
+  MainWindow(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates, AppModel& model,
              QWidget* parent = nullptr);
 
   ContentView* content() const noexcept { return content_; }

@@ -15,7 +15,7 @@ void SheetHost::present(bool presented) {
     return;
   }
   if (dialog_) return;
-  auto* dialog = new PlaceholderSheet(sheet_.titleKey, &window_);
+  QDialog* dialog = sheet_.make ? sheet_.make(window_) : new PlaceholderSheet(sheet_.titleKey, &window_);
   dialog->setObjectName(sheet_.identifier);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog_ = dialog;

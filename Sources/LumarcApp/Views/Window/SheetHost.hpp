@@ -8,8 +8,7 @@
 //                            the window manager); nothing else runs
 //   field becomes false  ->  an open sheet is closed
 //
-// This build's sheets are placeholders that say plainly that the sheet is not built yet; later builds give
-// the host the real sheet. A field that is already true when the host is made opens the sheet at once.
+// A sheet given no maker is a placeholder that says plainly that the sheet is not built yet. A field that is already true when the host is made opens the sheet at once.
 // Main thread only.
 
 #include <QDialog>
@@ -27,6 +26,9 @@ class SheetHost : public QObject {
   struct Sheet {
     QString identifier;  // the dialog's objectName
     QString titleKey;
+    // Makes the real sheet, parented to the window; none shows the placeholder that says the sheet is not
+    // built yet.
+    std::function<QDialog*(QWidget& window)> make;
   };
 
   SheetHost(QWidget& window, Sheet sheet, std::function<void(bool)> writeBack);
