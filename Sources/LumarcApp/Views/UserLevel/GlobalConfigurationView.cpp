@@ -23,13 +23,14 @@ constexpr int kSpacing = 18;
 
 GlobalConfigurationView::GlobalConfigurationView(AppModel& model, QWidget* parent)
     : QScrollArea(parent), model_(model) {
-  setObjectName(u"global.configuration"_s);
+  setObjectName(u"page.globalConfiguration"_s);
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setAutoFillBackground(false);
 
   auto* content = new QWidget;
+  content->setObjectName(u"global.configuration"_s);
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSpacing);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The user-level configuration page ("global.configuration"): what one host loads for the current user,
+// The user-level configuration page ("page.globalConfiguration", as the window names its pages; its content
+// is "global.configuration"): what one host loads for the current user,
 // outside any project. A header, then the host card and the column of the draft, observations and history
 // cards: side by side (host card 320 wide) when the page is offered 850 or more, else the host card above.
 //
