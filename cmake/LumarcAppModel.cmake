@@ -36,6 +36,8 @@ qt_add_resources(LumarcAppModel "LumarcAppModel"
 
 file(GLOB_RECURSE LUMARC_APP_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/*.cpp)
+# Tests/LumarcAppTests/Programs holds the sources of programs a test places and runs, each its own program.
+list(FILTER LUMARC_APP_TEST_SOURCES EXCLUDE REGEX "/Tests/LumarcAppTests/Programs/")
 lumarc_add_test_target(LumarcAppTests OWN_MAIN
   SOURCES ${LUMARC_APP_TEST_SOURCES}
   LIBRARIES LumarcAppModel Qt6::Test ZLIB::ZLIB
@@ -45,3 +47,8 @@ lumarc_add_test_target(LumarcAppTests OWN_MAIN
 set_target_properties(LumarcAppTests PROPERTIES AUTOMOC ON)
 # The key lint reads the sources it checks from the source tree.
 target_compile_definitions(LumarcAppTests PRIVATE LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
+# The companion program's stand-in, which the AI-access tests put into a fake installation.
+add_executable(LumarcCompanionStandIn ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/Programs/CompanionStandIn.cpp)
+add_dependencies(LumarcAppTests LumarcCompanionStandIn)
+target_compile_definitions(LumarcAppTests PRIVATE
+  LUMARC_COMPANION_STAND_IN="$<TARGET_FILE:LumarcCompanionStandIn>")

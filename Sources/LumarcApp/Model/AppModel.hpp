@@ -48,6 +48,7 @@
 #include "LumarcApp/Model/AgentHost.hpp"
 #include "LumarcApp/Model/GlobalConfigurationModel.hpp"
 #include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/MCPAccessInstallation.hpp"
 #include "LumarcApp/Model/NavigationItem.hpp"
 // Presets and templates
 #include "LumarcApp/Model/PresetDraftPreview.hpp"
@@ -377,6 +378,26 @@ class AppModel final : public QObject {
   // True once stored and selected; false with the reason in `templateError`, everything else unchanged.
   bool saveTemplate(const TemplateEditorDraft& draft);
   void removeTemplate(const TemplateRecord& record);
+  // MCP, plugin and AI-access actions (AppModelMCP.cpp, AppModelPlugins.cpp, AppModelCompanion.cpp). Each
+  // turns a request into a stored plan for the plan sheet and writes no file; none fails towards a page.
+  // True when a plan for adding, editing (`existingServer`) or removing (`remove`, which skips the draft's
+  // checks) one server entry is under review; the draft's check messages, one per line, or the refusal's
+  // sentence end in `actionMessage` otherwise.
+  bool makeMCPConfigPlan(const MCPConfigurationDraft& draft, const std::optional<MCPObservedServer>& existingServer,
+                         bool remove, bool replaceArguments);
+  // The observed server whose id is `selectedMCPID`, among all inspections in order.
+  std::optional<MCPObservedServer> selectedMCPObservation() const;
+  // The host's user-scope inspection among `mcpConfigInspections`.
+  std::optional<MCPConfigurationInspection> mcpAccessInspection(MCPHost host) const;
+  // The companion program for the running program and the runtime paths' repository root.
+  std::optional<MCPAccessInstallation> detectCompanion() const;
+  // A plan registering the companion with `host`; without one, or when the plan is refused, the reason is
+  // in `aiAccessError` (the status message stays as it was when nothing was found).
+  bool prepareAIAccess(MCPHost host);
+  // A plan running the host's own command for `plugin`; its scope: user for Codex, the recorded scope word of
+  // Claude Code, else project when the manifest lies inside the selected project's folder.
+  void makePluginLifecyclePlan(const PluginInventoryRecord& plugin, PluginLifecycleAction action,
+                               bool acknowledgeExecutableComponents);
 
   // The newest-first history keeps this many lines.
   static constexpr qsizetype kHistoryLength = 20;

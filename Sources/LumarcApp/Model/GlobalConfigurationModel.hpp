@@ -19,10 +19,13 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationRecords.hpp"
@@ -81,6 +84,22 @@ class GlobalConfigurationModel final : public QObject {
   // the take-over option goes off, and the page is read again (refresh() runs whatever failed before it).
   void didApply();
 
+  // Draft edits (GlobalConfigurationModelDraft.cpp), each saved at once. An id switched on goes to the end of
+  // its list (every earlier occurrence removed first); switched off, every occurrence goes. A failed save
+  // leaves `draft` as last saved and the sentence in `error`; a successful one clears `error`.
+  void setSkill(const std::string& id, bool enabled);
+  void setInstruction(const std::string& id, bool enabled);
+  void setInstallMethod(SkillInstallMethod method);
+
+  // Plans for the plan sheet (stored pending by the core; approval and apply are the application model's).
+  // Each clears `error` first and, on failure, returns none with the sentence in `error`.
+  // The current draft deployed for the current host, taking over same-named content when `takeOverExisting`.
+  std::optional<StoredDeploymentPlan> prepareDeployment();
+  // User-level management of the current host ended (`mode`).
+  std::optional<StoredDeploymentPlan> prepareRestore(GlobalRestoreMode mode);
+  // One recorded operation of the current host undone.
+  std::optional<StoredDeploymentPlan> prepareUndo(const Uuid& operationID);
+
  signals:
   void hostChanged();
   void draftChanged();
@@ -98,6 +117,7 @@ class GlobalConfigurationModel final : public QObject {
   void assignOnChange(Value& field, Value value, Announcement announce);
 
   GlobalConfigurationManager manager() const;
+  void save(GlobalConfigurationDraft draft);
   void setHost(MCPHost host);
   void setDraft(GlobalConfigurationDraft draft);
   void setInspection(std::optional<GlobalConfigurationInspection> inspection);

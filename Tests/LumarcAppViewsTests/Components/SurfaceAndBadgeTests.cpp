@@ -97,6 +97,23 @@ TEST(StatusBadge, DrawsTheToneColourOnItselfAtTenPercent) {
   }
 }
 
+TEST(StatusBadge, AWordGivenItsSizeHintIsDrawnWhole) {
+  // Words whose exact advance is a fraction above the whole pixels of the hint.
+  for (const QString& word : {QStringLiteral("Completed"), QStringLiteral("Managed by Lumarc"), QStringLiteral("已完成")}) {
+    StatusBadge fitted(word, BadgeTone::positive);
+    fitted.resize(fitted.sizeHint());
+    StatusBadge roomy(word, BadgeTone::positive);
+    roomy.resize(roomy.sizeHint() + QSize(40, 0));
+    const QImage tight = rendered(fitted);
+    const QImage wide = rendered(roomy);
+    for (int x = 8; x < tight.width() - 8; ++x) {
+      for (int y = 0; y < tight.height(); ++y) {
+        ASSERT_EQ(pixel(tight, {x, y}), pixel(wide, {x, y})) << word.toStdString() << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(StatusBadge, StaysOneLinePaddedAndKeepsTheWholeTextInItsTooltip) {
   const QString longText = QStringLiteral("这是一段很长的状态文字，放不下时在结尾截断");
   StatusBadge badge(longText, BadgeTone::warning);

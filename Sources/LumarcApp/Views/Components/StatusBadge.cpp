@@ -57,7 +57,11 @@ void StatusBadge::paintEvent(QPaintEvent*) {
   fillRounded(painter, QRectF(rect()), kRadius, fill);
 
   const QRect textRect = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
-  const QString shown = QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width());
+  // The size hint rounds the text's advance to whole pixels; measured exactly, a word given its hint can be
+  // a fraction wider and would lose its end to an ellipsis. Only a badge narrower than its hint is cut.
+  const QString shown = width() >= sizeHint().width()
+                            ? text_
+                            : QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width());
   painter.setPen(color);
   painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

@@ -47,10 +47,10 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
 }
 
 void ContentView::hostSheets(MainWindowState& state, [[maybe_unused]] AppModel& model) {
-  planSheet_ = new SheetHost(*this, {u"sheet.plan"_s, u"审阅计划"_s},
+  planSheet_ = new SheetHost(*this, {u"sheet.plan"_s, u"审阅计划"_s, {}},
                              [&state](bool presented) { state.setPlanPresented(presented); });
   presetSelectionSheet_ =
-      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s},
+      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s, {}},
                     [&state](bool presented) { state.setPresetSelectionPresented(presented); });
   presetEditorSheet_ = new SheetHost(
       *this,

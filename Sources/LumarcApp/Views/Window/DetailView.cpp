@@ -9,6 +9,7 @@
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Templates/TemplatesView.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
 
@@ -61,6 +62,7 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
   if (section == NavigationItem::presets) return new PresetsView(model_, this);
   if (section == NavigationItem::templates) return new TemplatesView(model_, this);
+  if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);
   return new PlaceholderPage(section, this);
 }
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// The companion program: a separate command-line program a host can start as an MCP server, so that an agent
+// can list presets, search skills and prepare plans that the user still approves in the window. The window
+// never writes its registration directly; it finds a usable copy, turns it into an ordinary MCP connection
+// draft (server "ombrel", user scope, stdio) and lets the user approve the plan made from it.
+//
+// Where a copy is looked for, in this order (the first that passes every check wins):
+//   1. "lumarc" beside the running program (origin `bundled`; an installed or relocated program);
+//   2. with a repository root: <root>/dist/lumarc, then <root>/build/lumarc (origin `development`).
+// No environment variable and no search path is consulted. A candidate counts only when
+//   - it is a regular file once links are followed, executable and neither group- nor world-writable (the
+//     hosts will run it: a file others may rewrite would run their code under the user's name);
+//   - it is not the running program itself (the window's own program is called "lumarc" too, and
+//     registering the window as an MCP server would start a window in every agent session);
+//   - the core-resource folder the candidate would use holds a regular catalog.json: the first folder of
+//     Resources/Core beside it, ../share/lumarc/Resources/Core, and, for development copies, the
+//     repository's Resources/Core (the same order the core itself searches).
+// Nothing here writes anything, and nothing fails: a candidate that cannot be examined is skipped.
+
+#include <optional>
+#include <vector>
+
+#include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+struct MCPAccessInstallation {
+  enum class Origin { bundled, development };
+
+  // One place a copy may lie, with the core-resource folders that copy would use, in search order.
+  struct Candidate {
+    Path executableURL;
+    Origin origin = Origin::bundled;
+    std::vector<Path> resourceFolders;
+
+    bool operator==(const Candidate&) const = default;
+  };
+
+  Path executableURL;  // standardised
+  Origin origin = Origin::bundled;
+
+  // The server name every registration uses.
+  static constexpr std::string_view kServerName = "ombrel";
+  static constexpr std::string_view kTransport = "stdio";
+
+  // The candidates for a running program at `programURL` (none when it is unknown) and a repository root.
+  static std::vector<Candidate> candidates(const std::optional<Path>& programURL,
+                                           const std::optional<Path>& repositoryRoot);
+  // The first candidate that passes every check above, or none.
+  static std::optional<MCPAccessInstallation> detect(const std::optional<Path>& programURL,
+                                                     const std::optional<Path>& repositoryRoot,
+                                                     const FileManager& fileManager);
+
+  // The user-level connection that registers this copy with `host`: "--state" and the data root, then
+  // "--repository" and the repository root when there is one, then "mcp", "serve", "--transport", "stdio".
+  MCPConfigurationDraft draft(MCPHost host, const LumarcRuntimePaths& paths) const;
+
+  bool operator==(const MCPAccessInstallation&) const = default;
+};
+
+// How a host's user-level MCP configuration stands towards the found copy, in the order the page lists them.
+enum class MCPAccessConnectionState { notConfigured, configured, needsUpdate, externalEntry, undetermined };
+
+// `inspection`: the host's user-scope configuration as last read (none when it was not read).
+//   undetermined   no inspection, or one that lists no servers but reports issues;
+//   externalEntry  an "ombrel" the system does not manage, or (without "ombrel") another server running the copy;
+//   needsUpdate    a managed "ombrel" while no copy was found, or running another command or not over stdio;
+//   configured     a managed "ombrel" running exactly the copy's path over stdio;
+//   notConfigured  otherwise.
+MCPAccessConnectionState inspectMCPAccessConnection(const std::optional<MCPConfigurationInspection>& inspection,
+                                                    const std::optional<MCPAccessInstallation>& installation);
+
+}  // namespace lumarc

@@ -1,0 +1,294 @@
+#include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/MCP/MCPDraftText.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kMargin = 26;
+constexpr int kSpacing = 16;
+constexpr QSize kSheetSize{600, 620};
+// The two long labels wrap inside this, so the fields keep most of the sheet's width.
+constexpr int kLabelWidth = 190;
+constexpr const char* kTransports[] = {"stdio", "streamable-http"};
+
+MCPConfigurationDraft initialDraft(const std::optional<MCPObservedServer>& server) {
+  MCPConfigurationDraft draft;
+  draft.host = MCPHost::codex;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  if (!server) return draft;
+  draft.name = server->name;
+  draft.host = server->host;
+  draft.scope = server->scope;
+  draft.transport = server->transport;
+  draft.commandOrURL = server->command;
+  return draft;
+}
+
+TokenLabel* fieldLabel(QWidget* parent) { return new TokenLabel({}, AppFont::body(), AppColor::ink, parent); }
+
+}  // namespace
+
+MCPConfigSheet::MCPConfigSheet(AppModel& model, std::optional<MCPObservedServer> existingServer, QWidget* parent)
+    : QDialog(parent), model_(model), existingServer_(std::move(existingServer)), draft_(initialDraft(existingServer_)) {
+  setObjectName(u"mcp.sheet"_s);
+  setWindowModality(Qt::WindowModal);
+  setFixedSize(kSheetSize);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+  stack->setSpacing(kSpacing);
+
+  auto* header = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  title_ = new TokenLabel({}, AppFont::semibold(AppFont::title()), AppColor::ink, this);
+  subtitle_ = new TokenLabel({}, AppFont::body(), SystemColor::secondary, this);
+  subtitle_->setWordWrap(true);
+  titles->addWidget(title_);
+  titles->addWidget(subtitle_);
+  header->addLayout(titles, 1);
+  mode_ = new StatusBadge({}, BadgeTone::warning, this);
+  mode_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  header->addWidget(mode_);
+  stack->addLayout(header);
+
+  buildForm(stack);
+
+  issues_ = new QWidget(this);
+  issues_->setObjectName(u"mcp.sheet.issues"_s);
+  auto* issueColumn = new QVBoxLayout(issues_);
+  issueColumn->setContentsMargins(0, 0, 0, 0);
+  issueColumn->setSpacing(4);
+  stack->addWidget(issues_);
+  projectWarning_ = new SymbolLabel(u"exclamationmark.triangle"_s, {}, AppFont::secondary(), SystemColor::orange, this);
+  projectWarning_->setObjectName(u"mcp.sheet.projectWarning"_s);
+  stack->addWidget(projectWarning_);
+  codexNote_ = new SymbolLabel(u"info.circle"_s, {}, AppFont::secondary(), SystemColor::secondary, this);
+  codexNote_->setObjectName(u"mcp.sheet.codexNote"_s);
+  stack->addWidget(codexNote_);
+  error_ = new TokenLabel({}, AppFont::secondary(), SystemColor::red, this);
+  error_->setObjectName(u"mcp.sheet.error"_s);
+  error_->setWordWrap(true);
+  error_->hide();
+  stack->addWidget(error_);
+  stack->addStretch(1);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  cancel_ = new QPushButton(this);
+  cancel_->setObjectName(u"mcp.sheet.cancel"_s);
+  save_ = new QPushButton(this);
+  save_->setObjectName(u"mcp.sheet.save"_s);
+  for (QPushButton* button : {cancel_, save_}) {
+    button->setAutoDefault(false);  // Return never presses a button of this sheet
+    button->setDefault(false);
+    buttons->addWidget(button);
+  }
+  stack->addLayout(buttons);
+  connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(save_, &QPushButton::clicked, this, &MCPConfigSheet::save);
+
+  retranslate();
+}
+
+void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
+  const bool editing = existingServer_.has_value();
+  auto* form = new QFormLayout;
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignTop);
+  nameLabel_ = fieldLabel(this);
+  name_ = new QLineEdit(QString::fromStdString(draft_.name), this);
+  name_->setObjectName(u"mcp.sheet.name"_s);
+  name_->setEnabled(!editing);
+  form->addRow(nameLabel_, name_);
+
+  hostLabel_ = fieldLabel(this);
+  host_ = new QComboBox(this);
+  host_->setObjectName(u"mcp.sheet.host"_s);
+  for (const MCPHost host : kAllMCPHosts) host_->addItem(QString::fromUtf8(displayName(host)));
+  host_->setCurrentIndex(draft_.host == MCPHost::codex ? 0 : 1);
+  host_->setEnabled(!editing);
+  form->addRow(hostLabel_, host_);
+
+  scopeLabel_ = fieldLabel(this);
+  scope_ = new QComboBox(this);
+  scope_->setObjectName(u"mcp.sheet.scope"_s);
+  scope_->setEnabled(!editing);
+  form->addRow(scopeLabel_, scope_);
+
+  transportLabel_ = fieldLabel(this);
+  transport_ = new QComboBox(this);
+  transport_->setObjectName(u"mcp.sheet.transport"_s);
+  for (const char* transport : kTransports) transport_->addItem(QString::fromUtf8(transport));
+  transport_->setCurrentIndex(draft_.transport == "streamable-http" ? 1 : 0);
+  transport_->setEnabled(!editing);
+  form->addRow(transportLabel_, transport_);
+
+  commandLabel_ = fieldLabel(this);
+  command_ = new QLineEdit(QString::fromStdString(draft_.commandOrURL), this);
+  command_->setObjectName(u"mcp.sheet.command"_s);
+  form->addRow(commandLabel_, command_);
+
+  replace_ = new QCheckBox(this);
+  replace_->setObjectName(u"mcp.sheet.replaceArguments"_s);
+  replaceNote_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
+  replaceNote_->setWordWrap(true);
+  argumentsLabel_ = fieldLabel(this);
+  argumentsLabel_->setWordWrap(true);
+  argumentsLabel_->setMaximumWidth(kLabelWidth);
+  arguments_ = new QPlainTextEdit(this);
+  arguments_->setObjectName(u"mcp.sheet.arguments"_s);
+  arguments_->setTabChangesFocus(true);
+  arguments_->setFixedHeight(72);
+  environmentLabel_ = fieldLabel(this);
+  environmentLabel_->setWordWrap(true);
+  environmentLabel_->setMaximumWidth(kLabelWidth);
+  environment_ = new QLineEdit(this);
+  environment_->setObjectName(u"mcp.sheet.environment"_s);
+  if (editing) {
+    form->addRow(replace_);
+    form->addRow(replaceNote_);
+  } else {
+    replace_->hide();
+    replaceNote_->hide();
+  }
+  form->addRow(argumentsLabel_, arguments_);
+  if (!editing) form->addRow(environmentLabel_, environment_);
+  else {
+    environmentLabel_->hide();
+    environment_->hide();
+  }
+  stack->addLayout(form);
+
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    draft_.name = text.toStdString();
+    showState();
+  });
+  connect(host_, &QComboBox::activated, this, [this](int index) {
+    draft_.host = kAllMCPHosts.at(static_cast<std::size_t>(index));
+    if (draft_.host == MCPHost::codex) draft_.scope = MCPConfigurationScope::user;
+    showScopes();
+    showState();
+  });
+  connect(scope_, &QComboBox::activated, this, [this](int index) {
+    draft_.scope = *parseMCPConfigurationScope(scope_->itemData(index).toString().toStdString());
+    showState();
+  });
+  connect(transport_, &QComboBox::activated, this, [this](int index) {
+    draft_.transport = kTransports[index];
+    retranslate();
+  });
+  connect(command_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    draft_.commandOrURL = text.toStdString();
+    showState();
+  });
+  connect(replace_, &QCheckBox::toggled, this, [this](bool on) {
+    replaceArguments_ = on;
+    showState();
+  });
+  connect(arguments_, &QPlainTextEdit::textChanged, this, [this] {
+    draft_.args = mcpArgumentsFromText(arguments_->toPlainText());
+    showState();
+  });
+  connect(environment_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    draft_.envKeys = mcpEnvironmentNamesFromText(text);
+    showState();
+  });
+  showScopes();
+}
+
+// "项目" only for Claude Code; "用户" always.
+void MCPConfigSheet::showScopes() {
+  scope_->clear();
+  if (draft_.host == MCPHost::claudeCode) scope_->addItem(L10n::text(u"项目"_s), u"project"_s);
+  scope_->addItem(L10n::text(u"用户"_s), u"user"_s);
+  scope_->setCurrentIndex(scope_->findData(QString::fromUtf8(toString(draft_.scope))));
+}
+
+void MCPConfigSheet::showState() {
+  const bool editing = existingServer_.has_value();
+  const bool argumentsShown = !editing || replaceArguments_;
+  argumentsLabel_->setVisible(argumentsShown);
+  arguments_->setVisible(argumentsShown);
+
+  for (QWidget* row : issues_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete row;
+  const std::vector<std::string> issues = draft_.validationIssues();
+  if (showValidation_) {
+    for (const std::string& issue : issues) {
+      auto* row = new SymbolLabel(u"exclamationmark.triangle"_s, L10n::text(QString::fromStdString(issue)),
+                                  AppFont::secondary(), SystemColor::red, issues_);
+      issues_->layout()->addWidget(row);
+    }
+  }
+  issues_->setVisible(showValidation_ && !issues.empty());
+  projectWarning_->setVisible(draft_.scope == MCPConfigurationScope::project && model_.selectedProjectID().isEmpty());
+  codexNote_->setVisible(draft_.host == MCPHost::codex && draft_.scope == MCPConfigurationScope::project);
+}
+
+void MCPConfigSheet::save() {
+  showValidation_ = true;
+  error_->hide();
+  showState();
+  if (!draft_.validationIssues().empty()) return;
+  // The checks judge the command trimmed; a padded command must not reach the host's file.
+  MCPConfigurationDraft handed = draft_;
+  handed.commandOrURL = text::trimWhitespaceAndNewlines(handed.commandOrURL);
+  if (model_.makeMCPConfigPlan(handed, existingServer_, false, replaceArguments_)) {
+    accept();
+    return;
+  }
+  error_->setText(L10n::tr(model_.actionMessage()));
+  error_->show();
+}
+
+void MCPConfigSheet::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void MCPConfigSheet::retranslate() {
+  setWindowTitle(L10n::text(u"生成 MCP 配置计划"_s));
+  title_->setText(L10n::text(u"生成 MCP 配置计划"_s));
+  subtitle_->setText(L10n::text(u"填写连接信息和环境变量名称。先预览计划，批准后才会修改 AI 工具配置。"_s));
+  mode_->setText(L10n::text(u"计划模式"_s));
+  nameLabel_->setText(L10n::text(u"名称"_s));
+  hostLabel_->setText(L10n::text(u"AI 工具"_s));
+  scopeLabel_->setText(L10n::text(u"使用范围"_s));
+  transportLabel_->setText(L10n::text(u"连接方式"_s));
+  // "URL" is shown as it stands.
+  commandLabel_->setText(draft_.transport == "stdio" ? L10n::text(u"启动命令"_s) : u"URL"_s);
+  replace_->setText(buttonText(L10n::text(u"替换启动参数"_s)));
+  replaceNote_->setText(L10n::text(u"默认保留现有参数、环境变量和其他配置；开启替换后，空参数表示清空。"_s));
+  argumentsLabel_->setText(L10n::text(u"参数（每行一个，保留参数内空格）"_s));
+  environmentLabel_->setText(L10n::text(u"环境变量名称（逗号分隔）"_s));
+  projectWarning_->setText(L10n::text(u"请先到「项目」添加并选择一个项目，再配置项目连接。"_s));
+  codexNote_->setText(L10n::text(u"Codex 目前只支持用户级配置；项目连接请选择 Claude Code。"_s));
+  cancel_->setText(buttonText(L10n::text(u"取消"_s)));
+  save_->setText(buttonText(L10n::text(u"生成配置计划"_s)));
+  showScopes();
+  showState();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,319 @@
+#include "LumarcApp/Views/UserLevel/GlobalDraftCard.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/ObservedToggle.hpp"
+#include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalPageParts.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kRowHeight = 90;
+constexpr int kListHeightLimit = 280;
+constexpr int kRowSpacing = 12;
+constexpr std::array<SkillInstallMethod, 2> kMethods = {SkillInstallMethod::symlink, SkillInstallMethod::copy};
+
+bool contains(const std::vector<std::string>& ids, const std::string& id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+TokenLabel* note(QWidget* parent) {
+  auto* label = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QVBoxLayout* column(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+void clear(QWidget* holder) {
+  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+}
+
+// One row of an id nothing knows any more: the id, an optional orange word, and a remove button.
+QWidget* unavailableRow(const QString& id, const QString& word, const QString& button, QWidget* parent,
+                        std::function<void()> remove) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->addWidget(new TokenLabel(id, AppFont::code(), AppColor::ink, row));
+  if (!word.isEmpty()) line->addWidget(new TokenLabel(word, AppFont::body(), SystemColor::orange, row));
+  line->addStretch(1);
+  auto* removeButton = new QPushButton(buttonText(button), row);
+  removeButton->setAutoDefault(false);
+  QObject::connect(removeButton, &QPushButton::clicked, row, std::move(remove));
+  line->addWidget(removeButton);
+  return row;
+}
+
+}  // namespace
+
+int GlobalDraftCard::skillListHeight(std::size_t matches) {
+  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, kListHeightLimit));
+}
+
+GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard(false, parent), model_(model) {
+  setObjectName(u"global.draftCard"_s);
+  QVBoxLayout* stack = contentLayout();
+  GlobalConfigurationModel& configuration = model_.globalConfiguration();
+
+  auto* header = new QHBoxLayout;
+  heading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
+  preview_ = new QPushButton(this);
+  preview_->setObjectName(u"global.preview"_s);
+  preview_->setDefault(true);  // the prominent look; the page is no dialog, so Return never reaches it
+  preview_->setAutoDefault(false);
+  header->addWidget(heading_);
+  header->addStretch(1);
+  header->addWidget(preview_);
+  stack->addLayout(header);
+  firstNote_ = note(this);
+  stack->addWidget(firstNote_);
+  error_ = new TokenLabel({}, AppFont::body(), SystemColor::red, this);
+  error_->setObjectName(u"global.error"_s);
+  error_->setWordWrap(true);
+  stack->addWidget(error_);
+
+  auto* methodGroup = new QVBoxLayout;
+  methodGroup->setSpacing(6);
+  methodLabel_ = new TokenLabel({}, AppFont::semibold(AppFont::secondary()), AppColor::ink, this);
+  method_ = new QComboBox(this);
+  method_->setObjectName(u"global.installMethod"_s);
+  method_->addItems({QString(), QString()});
+  methodGroup->addWidget(methodLabel_);
+  methodGroup->addWidget(method_, 0, Qt::AlignLeft);
+  stack->addLayout(methodGroup);
+  methodNote_ = note(this);
+  stack->addWidget(methodNote_);
+
+  search_ = new SkillSearchField(this);
+  search_->setObjectName(u"global.search"_s);
+  stack->addWidget(search_);
+  skillScroll_ = new QScrollArea(this);
+  skillScroll_->setObjectName(u"global.skills"_s);
+  skillScroll_->setWidgetResizable(true);
+  skillScroll_->setFrameShape(QFrame::NoFrame);
+  skillScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  skillRows_ = new QWidget;
+  column(skillRows_, kRowSpacing);
+  skillScroll_->setWidget(skillRows_);
+  skillScroll_->viewport()->setAutoFillBackground(false);
+  skillRows_->setAutoFillBackground(false);
+  stack->addWidget(skillScroll_);
+  noMatch_ = new TokenLabel({}, AppFont::body(), AppColor::ink, this);
+  noMatch_->setWordWrap(true);
+  stack->addWidget(noMatch_);
+  unavailableSkills_ = new QWidget(this);
+  column(unavailableSkills_, 6);
+  stack->addWidget(unavailableSkills_);
+  stack->addWidget(new Divider(this));
+
+  fragmentsHeading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
+  stack->addWidget(fragmentsHeading_);
+  fragments_ = new QWidget(this);
+  column(fragments_, kRowSpacing);
+  stack->addWidget(fragments_);
+  unavailableFragments_ = new QWidget(this);
+  column(unavailableFragments_, 6);
+  stack->addWidget(unavailableFragments_);
+  stack->addWidget(new Divider(this));
+  // The box's long sentence wraps in a label of its own (a check box never wraps its text); a click on the
+  // sentence switches the box as a click on a box's own text does.
+  auto* takeOverRow = new QHBoxLayout;
+  takeOver_ = new QCheckBox(this);
+  takeOver_->setObjectName(u"global.takeOver"_s);
+  takeOverText_ = new TokenLabel({}, AppFont::body(), AppColor::ink, this);
+  takeOverText_->setWordWrap(true);
+  takeOverText_->installEventFilter(this);
+  takeOverRow->addWidget(takeOver_, 0, Qt::AlignTop);
+  takeOverRow->addWidget(takeOverText_, 1);
+  stack->addLayout(takeOverRow);
+  takeOverNote_ = note(this);
+  stack->addWidget(takeOverNote_);
+
+  connect(preview_, &QPushButton::clicked, this,
+          [this] { presentPlan(model_, model_.globalConfiguration().prepareDeployment()); });
+  connect(method_, &QComboBox::activated, this, [this](int index) {
+    model_.globalConfiguration().setInstallMethod(kMethods.at(static_cast<std::size_t>(index)));
+  });
+  connect(search_, &SkillSearchField::queryEdited, &configuration, &GlobalConfigurationModel::setQuery);
+  connect(takeOver_, &QCheckBox::toggled, &configuration, &GlobalConfigurationModel::setTakeOverExisting);
+  connect(&configuration, &GlobalConfigurationModel::takeOverExistingChanged, this, &GlobalDraftCard::showState);
+  connect(&configuration, &GlobalConfigurationModel::errorChanged, this, &GlobalDraftCard::showState);
+  connect(&configuration, &GlobalConfigurationModel::queryChanged, this, &GlobalDraftCard::showSkills);
+  connect(&configuration, &GlobalConfigurationModel::draftChanged, this, &GlobalDraftCard::showDraft);
+  connect(&configuration, &GlobalConfigurationModel::inspectionChanged, this, &GlobalDraftCard::showDraft);
+  connect(&model_, &AppModel::snapshotChanged, this, &GlobalDraftCard::showDraft);
+  connect(&model_, &AppModel::sourceOriginsChanged, this, &GlobalDraftCard::showSkills);
+  connect(&model_, &AppModel::isWorkingChanged, this, &GlobalDraftCard::showState);
+
+  retranslate();
+}
+
+void GlobalDraftCard::showDraft() {
+  showSkills();
+  showFragments();
+  showState();
+}
+
+void GlobalDraftCard::showState() {
+  const GlobalConfigurationModel& configuration = model_.globalConfiguration();
+  const bool inspected = configuration.inspection().has_value();
+  preview_->setEnabled(inspected && !model_.isWorking());
+  error_->setVisible(configuration.error().has_value());
+  if (configuration.error()) error_->setText(L10n::text(*configuration.error()));
+  const SkillInstallMethod shown = configuration.draft().installMethod.value_or(SkillInstallMethod::symlink);
+  method_->setCurrentIndex(shown == SkillInstallMethod::copy ? 1 : 0);
+  const QSignalBlocker quiet(takeOver_);
+  takeOver_->setChecked(configuration.takeOverExisting());
+}
+
+void GlobalDraftCard::showSkills() {
+  const GlobalConfigurationModel& configuration = model_.globalConfiguration();
+  const GlobalConfigurationDraft& draft = configuration.draft();
+  const bool inspected = configuration.inspection().has_value();
+  const auto& entries = model_.snapshot().catalog.entries;
+  const std::vector<SkillEntry> matches =
+      matchingSkills(entries, configuration.query().toStdString(), std::nullopt, model_.sourceOrigins());
+  search_->setQuery(configuration.query());
+
+  clear(skillRows_);
+  for (const SkillEntry& skill : matches) {
+    auto* row = new QWidget(skillRows_);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* box = new ObservedToggle(row);
+    const QString id = QString::fromStdString(skill.id);
+    box->setObjectName(u"global.skill."_s + id);
+    box->setAccessibleName(QString::fromStdString(skill.slug));
+    const bool ticked = contains(draft.skillIDs, skill.id);
+    box->setChecked(ticked);
+    // Unticking a blocked skill must stay possible: only ticking one is refused.
+    box->setEnabled(inspected && (ticked || skill.integrity != AppModel::kBlockedIntegrity));
+    connect(box, &ObservedToggle::toggleRequested, this,
+            [this, id = skill.id](bool wanted) { model_.globalConfiguration().setSkill(id, wanted); });
+    line->addWidget(box, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    texts->addWidget(new TokenLabel(QString::fromStdString(skill.slug), AppFont::semibold(AppFont::body()),
+                                    AppColor::ink, row));
+    auto* idLine = new TokenLabel(id, AppFont::metadata(), SystemColor::secondary, row);
+    idLine->setToolTip(id);
+    texts->addWidget(idLine);
+    auto* description =
+        new TokenLabel(QString::fromStdString(skill.description), AppFont::secondary(), SystemColor::secondary, row);
+    description->setWordWrap(true);
+    texts->addWidget(description);
+    line->addLayout(texts, 1);
+    skillRows_->layout()->addWidget(row);
+    row->show();
+  }
+  skillScroll_->setFixedHeight(skillListHeight(matches.size()));
+  skillScroll_->setVisible(!matches.empty());
+  noMatch_->setVisible(matches.empty());
+
+  clear(unavailableSkills_);
+  for (const std::string& id : draft.skillIDs) {
+    const bool known = std::any_of(entries.begin(), entries.end(), [&](const SkillEntry& e) { return e.id == id; });
+    if (known) continue;
+    QWidget* row = unavailableRow(QString::fromStdString(id), L10n::text(u"技能不可用"_s), L10n::text(u"移除"_s),
+                                  unavailableSkills_, [this, id] { model_.globalConfiguration().setSkill(id, false); });
+    unavailableSkills_->layout()->addWidget(row);
+    row->show();
+  }
+  unavailableSkills_->setVisible(!unavailableSkills_->findChildren<QWidget*>().isEmpty());
+}
+
+void GlobalDraftCard::showFragments() {
+  const GlobalConfigurationModel& configuration = model_.globalConfiguration();
+  const GlobalConfigurationDraft& draft = configuration.draft();
+  const bool inspected = configuration.inspection().has_value();
+  const auto& templates = model_.snapshot().templates;
+
+  clear(fragments_);
+  for (const TemplateRecord& fragment : templates) {
+    auto* box = new ObservedToggle(fragments_);
+    const QString title = QString::fromStdString(fragment.title);
+    box->setText(buttonText(fragment.isLocal ? title : L10n::text(title)));
+    box->setChecked(contains(draft.instructionIDs, fragment.id));
+    box->setEnabled(inspected);
+    connect(box, &ObservedToggle::toggleRequested, this,
+            [this, id = fragment.id](bool wanted) { model_.globalConfiguration().setInstruction(id, wanted); });
+    auto* body = new TokenLabel(QString::fromStdString(fragment.body), AppFont::code(), AppColor::ink);
+    body->setWordWrap(true);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* group = new DisclosureGroup(new TokenLabel(L10n::text(u"查看规则正文"_s), AppFont::body(), AppColor::ink),
+                                      body, fragments_);
+    fragments_->layout()->addWidget(box);
+    fragments_->layout()->addWidget(group);
+    box->show();
+    group->show();
+  }
+
+  clear(unavailableFragments_);
+  for (const std::string& id : draft.instructionIDs) {
+    const bool known =
+        std::any_of(templates.begin(), templates.end(), [&](const TemplateRecord& t) { return t.id == id; });
+    if (known) continue;
+    QWidget* row =
+        unavailableRow(QString::fromStdString(id), {}, L10n::text(u"移除不可用的片段"_s), unavailableFragments_,
+                       [this, id] { model_.globalConfiguration().setInstruction(id, false); });
+    unavailableFragments_->layout()->addWidget(row);
+    row->show();
+  }
+  unavailableFragments_->setVisible(!unavailableFragments_->findChildren<QWidget*>().isEmpty());
+}
+
+bool GlobalDraftCard::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == takeOverText_ && event->type() == QEvent::MouseButtonRelease) {
+    takeOver_->click();
+    return true;
+  }
+  return SurfaceCard::eventFilter(watched, event);
+}
+
+void GlobalDraftCard::changeEvent(QEvent* event) {
+  SurfaceCard::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void GlobalDraftCard::retranslate() {
+  heading_->setText(L10n::text(u"全局配置草稿"_s));
+  preview_->setText(buttonText(L10n::text(u"预览变更"_s)));
+  firstNote_->setText(L10n::text(u"勾选只保存草稿；批准计划后才会写入全局目录。"_s));
+  methodLabel_->setText(L10n::text(u"技能安装方式"_s));
+  method_->setAccessibleName(methodLabel_->text());
+  method_->setItemText(0, L10n::text(u"软链接（推荐）"_s));
+  method_->setItemText(1, L10n::text(u"复制独立文件"_s));
+  methodNote_->setText(L10n::text(u"软链接指向 ~/.ombrel 中的固定版本；复制后的文件可独立编辑。"_s));
+  noMatch_->setText(L10n::text(u"没有匹配的技能，请调整搜索或先加入技能库。"_s));
+  fragmentsHeading_->setText(L10n::text(u"AGENTS 片段"_s));
+  takeOverText_->setText(L10n::text(u"接管所选资源的已有同名内容，并保留原始备份"_s));
+  takeOver_->setAccessibleName(takeOverText_->text());
+  takeOverNote_->setText(L10n::text(u"默认保留已有内容；接管后可恢复原始版本。用户后续改动会阻止覆盖或还原。"_s));
+  showDraft();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,27 @@
+#pragma once
+
+// Pieces the cards of the user-level page share.
+//
+// makePathLine: a path as the page shows it: the text as it stands (data, never translated) in AppFont::code
+// and the secondary colour, selectable, wrapped over as many lines as it needs and never cut.
+//
+// presentPlan: the one way the page hands a plan to the window: a plan becomes the model's prepared plan and
+// opens the plan sheet; none (the model's error line says why) changes nothing.
+
+#include <QString>
+#include <optional>
+
+#include "LumarcCore/Transactions/PlanStore.hpp"
+
+class QWidget;
+
+namespace lumarc {
+
+class AppModel;
+class TokenLabel;
+
+TokenLabel* makePathLine(const QString& path, QWidget* parent);
+
+void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan);
+
+}  // namespace lumarc

@@ -1,0 +1,185 @@
+// The MCP connection sheet over a real model and host files in temporary homes: what it hands to the model,
+// what it shows before and after, and that only an approved plan changes a host file.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
+#include "LumarcApp/Views/MCP/MCPDraftText.hpp"
+#include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using Strings = std::vector<std::string>;
+
+class MCPSheet : public testing::MCPFixture, public ::testing::Test {
+ protected:
+  std::unique_ptr<MCPConfigSheet> open(std::optional<MCPObservedServer> server = std::nullopt) {
+    auto sheet = std::make_unique<MCPConfigSheet>(*model, std::move(server));
+    sheet->show();
+    QCoreApplication::processEvents();
+    return sheet;
+  }
+  template <class Widget>
+  static Widget& in(MCPConfigSheet& sheet, const QString& name) {
+    auto* found = sheet.findChild<Widget*>(u"mcp.sheet."_s + name);
+    if (found == nullptr) throw std::runtime_error("no " + name.toStdString());
+    return *found;
+  }
+  static void choose(QComboBox& picker, int index) {
+    picker.setCurrentIndex(index);
+    emit picker.activated(index);
+  }
+  static QStringList issueTexts(MCPConfigSheet& sheet) {
+    QStringList texts;
+    for (auto* row : in<QWidget>(sheet, u"issues"_s).findChildren<SymbolLabel*>()) texts << row->textLabel().text();
+    return texts;
+  }
+};
+
+TEST(MCPDraftText, ArgumentsKeepTheirSpacesAndNamesAreTrimmed) {
+  EXPECT_EQ(mcpArgumentsFromText(u"--port\n\n8080\n two words \n"_s), (Strings{"--port", "8080", " two words "}));
+  EXPECT_EQ(mcpEnvironmentNamesFromText(u"API_KEY, \tOTHER ,,"_s), (Strings{"API_KEY", "OTHER"}));
+  EXPECT_TRUE(mcpEnvironmentNamesFromText(u",,,"_s).empty());
+}
+
+TEST_F(MCPSheet, ANewConnectionIsCheckedFromTheFirstSaveOnAndThenPlanned) {
+  auto sheet = open();
+  EXPECT_EQ(in<QComboBox>(*sheet, u"host"_s).currentText(), u"Codex"_s);
+  EXPECT_EQ(in<QComboBox>(*sheet, u"scope"_s).count(), 1) << "Codex offers the user scope only";
+  EXPECT_EQ(in<QComboBox>(*sheet, u"transport"_s).currentText(), u"stdio"_s);
+  EXPECT_FALSE(in<QWidget>(*sheet, u"issues"_s).isVisible()) << "nothing is judged before a save";
+
+  QSignalSpy plans(model.get(), &AppModel::preparedPlanChanged);
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  EXPECT_TRUE(issueTexts(*sheet).contains(L10n::text(u"名称只能包含字母、数字、点、下划线或连字符。"_s)));
+  EXPECT_EQ(plans.count(), 0);
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"name"_s), u"files2"_s);
+  EXPECT_FALSE(issueTexts(*sheet).contains(L10n::text(u"名称只能包含字母、数字、点、下划线或连字符。"_s)))
+      << "a valid name takes its message away at once";
+
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"command"_s), u"  npx  "_s);
+  in<QPlainTextEdit>(*sheet, u"arguments"_s).setPlainText(u"-y\n\n@scope/server two\n"_s);
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"environment"_s), u"ROOT_DIR, TOKEN_NAME"_s);
+  EXPECT_EQ(sheet->draft().args, (Strings{"-y", "@scope/server two"}));
+  EXPECT_EQ(sheet->draft().envKeys, (Strings{"ROOT_DIR", "TOKEN_NAME"}));
+
+  QTest::keyClick(sheet.get(), Qt::Key_Return);
+  EXPECT_FALSE(model->preparedPlan().has_value()) << "Return generates nothing";
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  EXPECT_EQ(sheet->result(), QDialog::Accepted);
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  const std::string toml = testing::readFile(codexConfig());
+  EXPECT_NE(toml.find("command = \"npx\""), std::string::npos) << "handed over trimmed:\n" << toml;
+  EXPECT_NE(toml.find("\"@scope/server two\""), std::string::npos) << toml;
+}
+
+TEST_F(MCPSheet, ProjectScopeIsOfferedForClaudeCodeOnlyAndWarnsWithoutAProject) {
+  auto sheet = open();
+  choose(in<QComboBox>(*sheet, u"host"_s), 1);
+  ASSERT_EQ(in<QComboBox>(*sheet, u"scope"_s).count(), 2);
+  choose(in<QComboBox>(*sheet, u"scope"_s), 0);
+  EXPECT_EQ(sheet->draft().scope, MCPConfigurationScope::project);
+  EXPECT_TRUE(in<QWidget>(*sheet, u"projectWarning"_s).isVisible());
+  choose(in<QComboBox>(*sheet, u"host"_s), 0);
+  EXPECT_EQ(sheet->draft().scope, MCPConfigurationScope::user) << "Codex falls back to the user scope";
+  EXPECT_FALSE(in<QWidget>(*sheet, u"projectWarning"_s).isVisible());
+  EXPECT_FALSE(in<QWidget>(*sheet, u"codexNote"_s).isVisible());
+
+  choose(in<QComboBox>(*sheet, u"transport"_s), 1);
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  const QStringList issues = issueTexts(*sheet);
+  ASSERT_GE(issues.size(), 2);
+  EXPECT_EQ(issues.indexOf(L10n::text(u"请填写服务地址。"_s)) + 1,
+            issues.indexOf(L10n::text(u"请填写以 http:// 或 https:// 开头的服务地址。"_s)))
+      << "the address check ends the list";
+}
+
+TEST_F(MCPSheet, EditingReplacesOnlyWhatTheUserAskedFor) {
+  const std::string before = testing::readFile(claudeJson());
+  auto sheet = open(server("files"));
+  EXPECT_FALSE(in<QLineEdit>(*sheet, u"name"_s).isEnabled());
+  EXPECT_FALSE(in<QComboBox>(*sheet, u"host"_s).isEnabled());
+  EXPECT_FALSE(in<QPlainTextEdit>(*sheet, u"arguments"_s).isVisible());
+  EXPECT_FALSE(in<QLineEdit>(*sheet, u"environment"_s).isVisible());
+  EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text(), u"npx"_s);
+
+  in<QCheckBox>(*sheet, u"replaceArguments"_s).click();
+  EXPECT_TRUE(in<QPlainTextEdit>(*sheet, u"arguments"_s).isVisible());
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  EXPECT_EQ(testing::readFile(claudeJson()), before) << "nothing written before approval";
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  const Json files = Json::parse(testing::readFile(claudeJson())).at("mcpServers").at("files");
+  EXPECT_EQ(files.at("args"), Json::array()) << "replacing with nothing clears them";
+  EXPECT_EQ(files.at("env"), (Json{{"FILES_ROOT", "/srv/files"}})) << "the environment stays";
+}
+
+TEST_F(MCPSheet, ARedactedCommandLeftAsShownStaysByteForByte) {
+  const MCPObservedServer secret = server("secret");
+  ASSERT_NE(secret.command.find("<已隐藏>"), std::string::npos) << secret.command;
+  auto sheet = open(secret);
+  EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text().toStdString(), secret.command) << "never the real command";
+  in<QCheckBox>(*sheet, u"replaceArguments"_s).click();
+  in<QPlainTextEdit>(*sheet, u"arguments"_s).setPlainText(u"--verbose"_s);
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const Json entry = Json::parse(testing::readFile(claudeJson())).at("mcpServers").at("secret");
+  EXPECT_EQ(entry.at("command"), "run --token=s3cr3t");
+  EXPECT_EQ(entry.at("args"), (Json{"--verbose"}));
+}
+
+TEST_F(MCPSheet, ARefusedPlanKeepsTheSheetOpenWithTheReasonAndEscapeAsksNothing) {
+  const std::string before = testing::readFile(codexConfig());
+  auto sheet = open();
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"name"_s), u"remote"_s);  // an unmanaged entry of that name
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"command"_s), u"npx"_s);
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  EXPECT_TRUE(sheet->isVisible());
+  const auto& error = in<TokenLabel>(*sheet, u"error"_s);
+  EXPECT_TRUE(error.isVisible());
+  EXPECT_EQ(error.text(), L10n::tr(model->actionMessage()));
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::saveScreenshots(*sheet, u"mcp-sheet-refused"_s, sheet->size());
+  }
+
+  QSignalSpy messages(model.get(), &AppModel::actionMessageChanged);
+  QTest::keyClick(sheet.get(), Qt::Key_Escape);
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(sheet->result(), QDialog::Rejected);
+  EXPECT_EQ(messages.count(), 0) << "cancelling asks the model nothing";
+  EXPECT_EQ(testing::readFile(codexConfig()), before);
+}
+
+TEST_F(MCPSheet, Screenshots) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    auto add = open();
+    testing::saveScreenshots(*add, u"mcp-sheet-add"_s, add->size());
+    QTest::mouseClick(&in<QPushButton>(*add, u"save"_s), Qt::LeftButton);
+    testing::saveScreenshots(*add, u"mcp-sheet-issues"_s, add->size());
+    auto edit = open(server("files"));
+    testing::saveScreenshots(*edit, u"mcp-sheet-edit"_s, edit->size());
+  }
+}
+
+}  // namespace
+}  // namespace lumarc

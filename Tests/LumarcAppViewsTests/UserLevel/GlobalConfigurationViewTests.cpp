@@ -1,0 +1,216 @@
+// The user-level configuration page over a real application model in temporary homes: choosing the host,
+// ticking skills into the draft, previewing, and what the page shows once the plan was applied.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <filesystem>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ObservedToggle.hpp"
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalDraftCard.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalHistoryCards.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+
+// A library with the skill "writer", the page over a model of it, shown at a page's size.
+class GlobalPage : public testing::ModelWorld {
+ protected:
+  GlobalPage() {
+    writer = addPersonalSkill("writer");
+    model = homes.model(std::nullopt);
+    page = std::make_unique<GlobalConfigurationView>(*model);
+    EXPECT_TRUE(testing::showActive(*page, {904, 772}));
+    settle();
+  }
+
+  // Lets the page's queued read run.
+  static void settle() { QCoreApplication::processEvents(); }
+
+  template <class Widget>
+  Widget& find(const QString& name) {
+    auto* found = page->findChild<Widget*>(name);
+    if (found == nullptr) throw std::runtime_error("no " + name.toStdString());
+    return *found;
+  }
+  QPushButton& button(const QString& name) { return find<QPushButton>(name); }
+  ObservedToggle& skillBox(const SkillEntry& skill) {
+    return find<ObservedToggle>(u"global.skill."_s + QString::fromStdString(skill.id));
+  }
+  GlobalConfigurationModel& configuration() { return model->globalConfiguration(); }
+  QPushButton* buttonTitled(const QString& text) {
+    for (QPushButton* candidate : page->findChildren<QPushButton*>()) {
+      if (candidate->text() == text) return candidate;
+    }
+    throw std::runtime_error("no button " + text.toStdString());
+  }
+  // Everything under the home but this system's own data root.
+  std::map<std::string, testing::TreeSnapshot::Entry> hostTree() const {
+    auto entries = testing::TreeSnapshot::of(homes.home()).entries();
+    std::erase_if(entries, [](const auto& entry) { return entry.first.starts_with(".ombrel"); });
+    return entries;
+  }
+
+  SkillEntry writer;
+  std::unique_ptr<AppModel> model;
+  std::unique_ptr<GlobalConfigurationView> page;
+};
+
+TEST_F(GlobalPage, ATickedSkillIsPreviewedApprovedAndThenInTheHostsUserFolder) {
+  const auto untouched = hostTree();
+  QTest::mouseClick(&find<SelectionRow>(u"global.host.claude-code"_s), Qt::LeftButton);
+  EXPECT_EQ(configuration().host(), MCPHost::claudeCode);
+  EXPECT_TRUE(find<SelectionRow>(u"global.host.claude-code"_s).isSelected());
+  ASSERT_TRUE(configuration().inspection().has_value());
+
+  configuration().setSkill("earlier", true);
+  QTest::mouseClick(&skillBox(writer), Qt::LeftButton);
+  EXPECT_EQ(configuration().draft().skillIDs, (std::vector<std::string>{"earlier", writer.id}))
+      << "a ticked skill goes last";
+  QTest::mouseClick(buttonTitled(L10n::text(u"移除"_s)), Qt::LeftButton);
+  EXPECT_EQ(configuration().draft().skillIDs, (std::vector<std::string>{writer.id}))
+      << "the unavailable id's remove button takes it out";
+
+  auto& method = find<QComboBox>(u"global.installMethod"_s);
+  EXPECT_EQ(method.currentText(), L10n::text(u"软链接（推荐）"_s));
+  method.setCurrentIndex(1);
+  emit method.activated(1);
+  EXPECT_EQ(configuration().draft().installMethod, SkillInstallMethod::copy);
+  EXPECT_EQ(hostTree(), untouched) << "ticking only saves the draft";
+
+  QTest::mouseClick(&button(u"global.preview"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->planPresented());
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  EXPECT_EQ(planTypeOf(model->preparedPlan()->plan), kPlanTypeGlobalConfiguration);
+  EXPECT_EQ(hostTree(), untouched) << "nothing written before approval";
+
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  EXPECT_EQ(fs::symlink_status(homes.home() / ".claude" / "skills" / "writer").type(), fs::file_type::directory)
+      << "copied, not linked";
+  ASSERT_FALSE(configuration().operations().empty());
+  const GlobalOperationRecord& applied = configuration().operations().front();
+  EXPECT_EQ(globalActionTitle(applied.action), u"部署全局配置"_s);
+  EXPECT_EQ(globalStateTitle(applied.journal.state), u"已完成"_s);
+  EXPECT_TRUE(button(u"global.restoreBaseline"_s).isEnabled());
+  settle();
+  const auto& state = find<StatusBadge>(u"global.state."_s + QString::fromStdString(applied.id().string()));
+  EXPECT_EQ(state.text(), L10n::text(u"已完成"_s));
+  EXPECT_GE(state.width(), state.sizeHint().width()) << "the state word is never cut";
+  QPushButton& undo = button(u"global.undo."_s + QString::fromStdString(applied.id().string()));
+  EXPECT_TRUE(undo.isEnabled());
+
+  model->setIsWorking(true);
+  EXPECT_FALSE(button(u"global.preview"_s).isEnabled());
+  EXPECT_FALSE(button(u"global.restoreBaseline"_s).isEnabled());
+  EXPECT_FALSE(button(u"global.undo."_s + QString::fromStdString(applied.id().string())).isEnabled());
+  EXPECT_TRUE(button(u"global.rescan"_s).isEnabled());
+  model->setIsWorking(false);
+
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const testing::ScopedLanguage chosen(language);
+      announceLanguageChange();
+      settle();
+      testing::saveScreenshots(*page, u"global-configuration-applied-"_s +
+                                          (language == AppLanguage::english ? u"en"_s : u"zh"_s),
+                               {1024, 772});
+    }
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    testing::saveScreenshots(*page, u"global-configuration-history"_s, {1024, 772});
+    page->verticalScrollBar()->setValue(0);
+  }
+  announceLanguageChange();
+}
+
+TEST_F(GlobalPage, TheCardsStandSideBySideFrom850) {
+  // Inside a window, as the detail column holds it: a child's resize reaches it at once.
+  QWidget window;
+  window.resize(1000, 800);
+  page->setParent(&window);
+  window.show();
+  page->show();
+  page->resize(849, 772);
+  settle();
+  EXPECT_FALSE(page->isTwoColumn());
+  const auto& host = find<QWidget>(u"global.hostCard"_s);
+  const auto& draft = find<GlobalDraftCard>(u"global.draftCard"_s);
+  EXPECT_LT(host.geometry().bottom(), draft.mapTo(page->widget(), QPoint()).y()) << "host card above";
+
+  page->resize(850, 772);
+  settle();
+  ASSERT_EQ(page->width(), 850);
+  EXPECT_TRUE(page->isTwoColumn());
+  EXPECT_EQ(host.width(), GlobalConfigurationView::kHostCardWidth);
+  EXPECT_GT(draft.mapTo(page->widget(), QPoint()).x(), host.geometry().right()) << "configuration cards beside";
+  EXPECT_EQ(host.geometry().top(), draft.mapTo(page->widget(), QPoint()).y()) << "tops aligned";
+  page->setParent(nullptr);  // the fixture owns it
+}
+
+TEST_F(GlobalPage, ASkillListOfAHundredMatchesStaysAtItsLimit) {
+  EXPECT_EQ(GlobalDraftCard::skillListHeight(0), 0);
+  EXPECT_EQ(GlobalDraftCard::skillListHeight(1), 90);
+  EXPECT_EQ(GlobalDraftCard::skillListHeight(3), 270);
+  EXPECT_EQ(GlobalDraftCard::skillListHeight(100), 280);
+
+  configuration().setQuery(u"no such skill"_s);
+  EXPECT_EQ(find<GlobalDraftCard>(u"global.draftCard"_s).skillList().height(), 0);
+  EXPECT_TRUE(page->findChildren<ObservedToggle*>(u"global.skill."_s + QString::fromStdString(writer.id)).isEmpty());
+}
+
+TEST_F(GlobalPage, ABlockedSkillCanBeUntickedButNeverTicked) {
+  AppSnapshot snapshot = model->snapshot();
+  SkillEntry blocked = testing::skillEntry("blocked-one", "blocked-one");
+  blocked.integrity = std::string(AppModel::kBlockedIntegrity);
+  snapshot.catalog.entries.push_back(blocked);
+  model->setSnapshot(snapshot);
+  EXPECT_FALSE(skillBox(blocked).isEnabled());
+  configuration().setSkill(blocked.id, true);
+  EXPECT_TRUE(skillBox(blocked).isChecked());
+  EXPECT_TRUE(skillBox(blocked).isEnabled());
+  QTest::mouseClick(&skillBox(blocked), Qt::LeftButton);
+  EXPECT_TRUE(configuration().draft().skillIDs.empty());
+  EXPECT_FALSE(skillBox(blocked).isEnabled());
+}
+
+TEST_F(GlobalPage, ARefusedPreviewShowsTheCoreReasonAndOpensNoSheet) {
+  configuration().setSkill("not-in-the-library", true);
+  QTest::mouseClick(&button(u"global.preview"_s), Qt::LeftButton);
+  EXPECT_FALSE(model->planPresented());
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  const auto& error = find<TokenLabel>(u"global.error"_s);
+  EXPECT_TRUE(error.isVisible());
+  EXPECT_EQ(error.text(), L10n::text(*configuration().error()));
+
+  configuration().setSkill("not-in-the-library", false);
+  EXPECT_FALSE(error.isVisible()) << "a successful save clears the line";
+}
+
+TEST_F(GlobalPage, EmptyPageScreenshots) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::saveScreenshots(*page, u"global-configuration-empty"_s, {1024, 772});
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
