@@ -8,6 +8,7 @@
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Skills/SkillsView.hpp"
+#include "LumarcApp/Views/Sources/SourcesView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
 
@@ -59,6 +60,7 @@ void DetailView::showPage(NavigationItem section) {
 QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
   if (section == NavigationItem::skills) return new SkillsView(model_, this);
+  if (section == NavigationItem::sources) return new SourcesView(model_, this);
   return new PlaceholderPage(section, this);
 }
 
