@@ -464,6 +464,8 @@ class AppModel final : public QObject {
   // Runs `work` on the pool, then `finish(TaskOutcome)` on the main thread, then clears `isWorking`.
   template <class Work, class Finish>
   auto runLongTask(Work work, Finish finish);
+  // reloadLibrary(), with the sentence of its failure instead of the exception.
+  std::optional<QString> reloadLibraryFailure();
 
   // The start-up work after the initial values and the stores.
   void startUp(const std::optional<GlobalConfigurationLocations>& globalLocations);

@@ -34,14 +34,10 @@ QFuture<bool> AppModel::importSourceSkill(const SourceSkillImportDraft& draft) {
   return runLongTask(
       [paths = runtimePaths_, draft] { return LumarcService(paths).importSourceSkill(draft); },
       [this](TaskOutcome<SkillEntry> outcome) {
-        if (!outcome.value) {
-          setSourceImportError(UserFacingText::error(outcome.error));
-          return false;
-        }
-        try {
-          reloadLibrary();
-        } catch (...) {
-          setSourceImportError(UserFacingText::error(std::current_exception()));
+        const std::optional<QString> failure =
+            outcome.value ? reloadLibraryFailure() : UserFacingText::error(outcome.error);
+        if (failure) {
+          setSourceImportError(failure);
           return false;
         }
         setQuery(QString());
@@ -77,14 +73,10 @@ QFuture<bool> AppModel::importInstalledSkills(const std::vector<InstalledSkillOb
         return LumarcService(paths, std::move(components)).importInstalledSkills(observations);
       },
       [this](TaskOutcome<SourcePreviewRecord> outcome) {
-        if (!outcome.value) {
-          setActionMessage(LocalizedText(UserFacingText::error(outcome.error)));
-          return false;
-        }
-        try {
-          reloadLibrary();
-        } catch (...) {
-          setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+        const std::optional<QString> failure =
+            outcome.value ? reloadLibraryFailure() : UserFacingText::error(outcome.error);
+        if (failure) {
+          setActionMessage(LocalizedText(*failure));
           return false;
         }
         refreshSourcePreviews();

@@ -15,6 +15,15 @@ namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
 
+std::optional<QString> AppModel::reloadLibraryFailure() {
+  try {
+    reloadLibrary();
+  } catch (...) {
+    return UserFacingText::error(std::current_exception());
+  }
+  return std::nullopt;
+}
+
 bool AppModel::beginLongTask() {
   assertOnModelThread();
   if (isWorking_) return false;
@@ -43,14 +52,10 @@ QFuture<bool> AppModel::previewSource(const QString& urlString, const std::optio
         return LumarcService(paths).previewSource(address, reference, replacing);
       },
       [this, replacing](TaskOutcome<SourcePreviewRecord> outcome) {
-        if (!outcome.value) {
-          setActionMessage(LocalizedText(UserFacingText::error(outcome.error)));
-          return false;
-        }
-        try {
-          reloadLibrary();
-        } catch (...) {
-          setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+        const std::optional<QString> failure =
+            outcome.value ? reloadLibraryFailure() : UserFacingText::error(outcome.error);
+        if (failure) {
+          setActionMessage(LocalizedText(*failure));
           return false;
         }
         SourcePreviewRecord record = std::move(*outcome.value);

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -26,11 +27,6 @@ constexpr int kPadding = 24;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 ActionButton* button(const QString& key, const QString& name, QWidget* parent,
                      ActionButton::Style style = ActionButton::Style::plain) {
@@ -49,8 +45,8 @@ InstalledSkillScanSheet::InstalledSkillScanSheet(AppModel& model, QWidget* paren
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   stack->setSpacing(16);
-  stack->addWidget(wrapped(L10n::text(u"扫描已安装技能"_s), AppFont::title(), AppColor::ink, this));
-  stack->addWidget(wrapped(
+  stack->addWidget(wrappedLabel(L10n::text(u"扫描已安装技能"_s), AppFont::title(), AppColor::ink, this));
+  stack->addWidget(wrappedLabel(
       L10n::text(u"扫描 Codex、Claude Code 的技能目录。收录会复制完整技能包到 ~/.ombrel，原安装保持原样；相同内容合并，原始路径全部保留。"_s),
       AppFont::secondary(), SystemColor::secondary, this));
 
@@ -77,10 +73,10 @@ InstalledSkillScanSheet::InstalledSkillScanSheet(AppModel& model, QWidget* paren
   scroll->setWidget(list_);
   stack->addWidget(scroll, 1);
 
-  errorLabel_ = wrapped({}, AppFont::secondary(), SystemColor::red, this);
+  errorLabel_ = wrappedLabel({}, AppFont::secondary(), SystemColor::red, this);
   errorLabel_->setObjectName(u"skills.scan.error"_s);
   stack->addWidget(errorLabel_);
-  stack->addWidget(wrapped(L10n::text(u"收录后，在技能库勾选技能并选择「启用到 AI 工具…」，可预览接管已有安装、备份与软链变更。"_s),
+  stack->addWidget(wrappedLabel(L10n::text(u"收录后，在技能库勾选技能并选择「启用到 AI 工具…」，可预览接管已有安装、备份与软链变更。"_s),
                            AppFont::secondary(), SystemColor::secondary, this));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -168,16 +164,9 @@ void InstalledSkillScanSheet::reject() {
 }
 
 void InstalledSkillScanSheet::showItems() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  discardWidgets(*rows_);
   if (items_.empty()) {
-    rows_->addWidget(wrapped(L10n::text(u"未发现技能，可添加其他技能目录后重新扫描。"_s), AppFont::body(),
+    rows_->addWidget(wrappedLabel(L10n::text(u"未发现技能，可添加其他技能目录后重新扫描。"_s), AppFont::body(),
                              SystemColor::secondary, list_));
   }
   for (const InstalledSkillObservation& item : items_) {
@@ -209,20 +198,20 @@ QWidget* InstalledSkillScanSheet::row(const InstalledSkillObservation& item, QWi
 
   auto* lines = new QVBoxLayout;
   lines->setSpacing(4);
-  lines->addWidget(wrapped(fromStd(Path(item.path).filename().string()), AppFont::heading(), AppColor::ink, row));
+  lines->addWidget(wrappedLabel(fromStd(Path(item.path).filename().string()), AppFont::heading(), AppColor::ink, row));
   const auto selectable = [&](const std::string& text, AdaptiveColor color) {
-    auto* label = wrapped(fromStd(text), AppFont::secondary(), color, row);
+    auto* label = wrappedLabel(fromStd(text), AppFont::secondary(), color, row);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(label);
   };
   selectable(item.path, AppColor::ink);
   if (item.resolvedPath != item.path) selectable(item.resolvedPath, SystemColor::secondary);
-  if (item.issue) lines->addWidget(wrapped(L10n::text(fromStd(*item.issue)), AppFont::secondary(), SystemColor::red, row));
+  if (item.issue) lines->addWidget(wrappedLabel(L10n::text(fromStd(*item.issue)), AppFont::secondary(), SystemColor::red, row));
   if (item.collected && !item.managed) {
-    lines->addWidget(wrapped(L10n::text(u"相同内容已在技能库中"_s), AppFont::secondary(), SystemColor::secondary, row));
+    lines->addWidget(wrappedLabel(L10n::text(u"相同内容已在技能库中"_s), AppFont::secondary(), SystemColor::secondary, row));
   }
   if (item.managed) {
-    lines->addWidget(wrapped(L10n::text(u"鸾匣管理，无需重复收录"_s), AppFont::secondary(), SystemColor::secondary, row));
+    lines->addWidget(wrappedLabel(L10n::text(u"鸾匣管理，无需重复收录"_s), AppFont::secondary(), SystemColor::secondary, row));
   }
   layout->addLayout(lines, 1);
   return row;

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -30,9 +31,7 @@ constexpr AdaptiveColor kTertiary{0xB3ABA2, 0x6F6861};
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 TokenLabel* label(const QString& text, const QFont& font, AdaptiveColor color, QWidget& parent) {
-  auto* made = new TokenLabel(text, font, color, &parent);
-  made->setWordWrap(true);
-  return made;
+  return wrappedLabel(text, font, color, &parent);
 }
 
 }  // namespace
@@ -84,13 +83,7 @@ void SkillContentView::rebuild() {
                                                     {QString::number(model_.selectedSkillFiles().size())})));
   tabs_->setCurrentIndex(showsFiles_ ? 1 : 0);
 
-  if (body_) {
-    // Taken out at once (a search for a named part must not find the old one) but deleted later: the
-    // rebuild may have been started by a button inside it.
-    body_->hide();
-    body_->setParent(nullptr);
-    body_->deleteLater();
-  }
+  if (body_) discardWidget(*body_);
   body_ = new QWidget(this);
   auto* stack = new QVBoxLayout(body_);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -33,8 +34,7 @@ using Field = UserFacingText::MetadataField;
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
 TokenLabel* note(const QString& text, QWidget* parent, AdaptiveColor color = SystemColor::secondary) {
-  auto* label = new TokenLabel(text, AppFont::secondary(), color, parent);
-  label->setWordWrap(true);
+  auto* label = wrappedLabel(text, AppFont::secondary(), color, parent);
   label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   return label;
 }
@@ -102,10 +102,7 @@ void SkillDetailColumn::rebuild() {
   if (!entry) {
     empty_->setTexts(L10n::text(u"没有匹配的技能"_s), L10n::text(u"请清空搜索，或到「技能来源」预览其他仓库。"_s));
     layers_->setCurrentWidget(empty_);
-    if (content_) {
-      content_->setParent(nullptr);
-      content_->deleteLater();
-    }
+    if (content_) discardWidget(*content_);
     contentIdentity_.clear();
     return;
   }
@@ -113,8 +110,7 @@ void SkillDetailColumn::rebuild() {
   // The reading pane lives on while it shows the same content; a new skill or new content starts afresh.
   const QString identity = fromStd(entry->id) + u":"_s + fromStd(entry->contentHash);
   if (content_ && identity != contentIdentity_) {
-    content_->setParent(nullptr);
-    content_->deleteLater();
+    discardWidget(*content_);
     content_ = nullptr;
   }
   if (!content_) content_ = new SkillContentView(model_);

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -25,11 +26,6 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 24;
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -51,7 +47,7 @@ SkillEditorSheet::SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWid
   header->addStretch(1);
   header->addWidget(new StatusBadge(L10n::text(u"本机技能库"_s), BadgeTone::accent, this));
   stack->addLayout(header);
-  stack->addWidget(wrapped(L10n::text(u"编辑完整 SKILL.md，包含 name、description 和正文。保存后可在项目草稿中选择。"_s),
+  stack->addWidget(wrappedLabel(L10n::text(u"编辑完整 SKILL.md，包含 name、description 和正文。保存后可在项目草稿中选择。"_s),
                            AppFont::secondary(), SystemColor::secondary, this));
 
   auto* slugRow = new QHBoxLayout;
@@ -63,7 +59,7 @@ SkillEditorSheet::SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWid
   slugRow->addWidget(slug_, 1);
   stack->addLayout(slugRow);
   if (initial_.original && !isEditing()) {
-    auto* notice = wrapped(L10n::text(u"将复制到 personal 来源，附带文件一并保留。相同标识的不同来源可共存。"_s),
+    auto* notice = wrappedLabel(L10n::text(u"将复制到 personal 来源，附带文件一并保留。相同标识的不同来源可共存。"_s),
                            AppFont::secondary(), SystemColor::secondary, this);
     notice->setObjectName(u"skills.editor.copyNotice"_s);
     stack->addWidget(notice);
@@ -83,7 +79,7 @@ SkillEditorSheet::SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWid
   library->setObjectName(u"skills.editor.library"_s);
   library->setTextInteractionFlags(Qt::TextSelectableByMouse);
   stack->addWidget(library);
-  error_ = wrapped({}, AppFont::secondary(), SystemColor::red, this);
+  error_ = wrappedLabel({}, AppFont::secondary(), SystemColor::red, this);
   error_->setObjectName(u"skills.editor.error"_s);
   error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   stack->addWidget(error_);

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -24,11 +25,6 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kWidth = 600;
 constexpr int kPadding = 26;
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -42,8 +38,8 @@ UserSkillInstallSheet::UserSkillInstallSheet(AppModel& model, std::vector<std::s
   stack->setSpacing(16);
   stack->setSizeConstraint(QLayout::SetFixedSize);
 
-  stack->addWidget(wrapped(L10n::text(u"用户级启用技能"_s), AppFont::title(), AppColor::ink, this));
-  stack->addWidget(wrapped(L10n::text(u"用户级技能会影响所选 AI 工具的全部项目。已有受管技能会保留；安装方式也会应用于它们。"_s),
+  stack->addWidget(wrappedLabel(L10n::text(u"用户级启用技能"_s), AppFont::title(), AppColor::ink, this));
+  stack->addWidget(wrappedLabel(L10n::text(u"用户级技能会影响所选 AI 工具的全部项目。已有受管技能会保留；安装方式也会应用于它们。"_s),
                            AppFont::secondary(), SystemColor::secondary, this));
 
   auto* hostRow = new QHBoxLayout;
@@ -85,7 +81,7 @@ UserSkillInstallSheet::UserSkillInstallSheet(AppModel& model, std::vector<std::s
   adopt_ = new QCheckBox(buttonText(L10n::text(u"迁移同内容的现有目录（先备份，再替换）"_s)), this);
   adopt_->setObjectName(u"skills.install.adopt"_s);
   stack->addWidget(adopt_);
-  stack->addWidget(wrapped(L10n::text(u"迁移前可把现有 skills 目录添加为本地来源，完整复制到鸾匣。内容不同的同名技能会阻止安装。"_s),
+  stack->addWidget(wrappedLabel(L10n::text(u"迁移前可把现有 skills 目录添加为本地来源，完整复制到鸾匣。内容不同的同名技能会阻止安装。"_s),
                            AppFont::secondary(), SystemColor::secondary, this));
 
   auto* buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -23,11 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -47,10 +43,10 @@ SourceEditorSheet::SourceEditorSheet(AppModel& model, SourceEditorDraft draft, Q
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   stack->setSpacing(20);
   stack->setSizeConstraint(QLayout::SetFixedSize);
-  auto* title = wrapped(L10n::text(replacing ? u"编辑技能来源"_s : u"添加技能来源"_s), AppFont::title(), AppColor::ink, this);
+  auto* title = wrappedLabel(L10n::text(replacing ? u"编辑技能来源"_s : u"添加技能来源"_s), AppFont::title(), AppColor::ink, this);
   title->setFixedWidth(560);
   stack->addWidget(title);
-  stack->addWidget(wrapped(L10n::text(replacing ? u"修改链接或版本后重新预览，成功后替换原记录；失败时保留原预览。"_s
+  stack->addWidget(wrappedLabel(L10n::text(replacing ? u"修改链接或版本后重新预览，成功后替换原记录；失败时保留原预览。"_s
                                                 : u"填写 Git 仓库链接或本地目录，同步后即可在技能库搜索。"_s),
                            AppFont::body(), SystemColor::secondary, this));
 
@@ -88,11 +84,7 @@ SourceEditorSheet::SourceEditorSheet(AppModel& model, SourceEditorDraft draft, Q
   progress_ = new QWidget(this);
   auto* progress = new QHBoxLayout(progress_);
   progress->setContentsMargins(0, 0, 0, 0);
-  auto* bar = new QProgressBar(progress_);
-  bar->setRange(0, 0);
-  bar->setFixedWidth(48);
-  bar->setTextVisible(false);
-  progress->addWidget(bar);
+  progress->addWidget(busyIndicator(progress_));
   progress->addWidget(new TokenLabel(L10n::text(u"正在下载并扫描技能，不会修改项目。"_s), AppFont::secondary(),
                                      SystemColor::secondary, progress_));
   buttons->addWidget(progress_);

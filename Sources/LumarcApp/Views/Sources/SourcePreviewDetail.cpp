@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
@@ -37,14 +38,9 @@ QString firstCharacters(const std::string& value, std::size_t count) {
   return fromStd(std::string(text::graphemePrefix(value, count)));
 }
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 TokenLabel* selectable(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = wrapped(text, font, color, parent);
+  auto* label = wrappedLabel(text, font, color, parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
@@ -183,7 +179,7 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   actions->addSpacing(8);
   actions->addWidget(more);
   stack->addLayout(actions);
-  stack->addWidget(wrapped(L10n::text(u"同步完成的技能已在技能库中，可到项目页选择并预览变更。"_s), AppFont::secondary(),
+  stack->addWidget(wrappedLabel(L10n::text(u"同步完成的技能已在技能库中，可到项目页选择并预览变更。"_s), AppFont::secondary(),
                            SystemColor::secondary, card));
   return card;
 }
@@ -209,7 +205,7 @@ QWidget* SourcePreviewDetail::makeFoldersCard(QWidget* parent) {
     stack->addLayout(row);
   }
   for (const std::string& warning : preview_.warnings) {
-    stack->addWidget(wrapped(L10n::text(warningLine(warning)), AppFont::secondary(), SystemColor::secondary, card));
+    stack->addWidget(wrappedLabel(L10n::text(warningLine(warning)), AppFont::secondary(), SystemColor::secondary, card));
   }
   return card;
 }
@@ -260,7 +256,7 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   stack->addLayout(top);
   stack->addWidget(selectable(path, AppFont::code(), SystemColor::secondary, tile));
   if (!candidate.description.empty()) {
-    auto* description = wrapped(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, tile);
+    auto* description = wrappedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, tile);
     description->setMaximumHeight(3 * description->fontMetrics().lineSpacing());
     stack->addWidget(description);
   }
@@ -275,7 +271,7 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   facts->addStretch(1);
   stack->addLayout(facts);
   for (std::size_t issue = 0; issue < candidate.issues.size(); ++issue) {
-    stack->addWidget(wrapped(L10n::text(u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s), AppFont::secondary(),
+    stack->addWidget(wrappedLabel(L10n::text(u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s), AppFont::secondary(),
                              SystemColor::red, tile));
   }
   return tile;

@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
@@ -30,11 +31,6 @@ constexpr int kPadding = 24;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -60,25 +56,21 @@ bool SourceSkillImportSheet::duplicate() const {
 }
 
 void SourceSkillImportSheet::build() {
-  if (content_) {
-    content_->hide();
-    content_->setParent(nullptr);
-    content_->deleteLater();
-  }
+  if (content_) discardWidget(*content_);
   content_ = new QWidget(this);
   auto* stack = new QVBoxLayout(content_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
   const bool added = addedID_.has_value();
-  stack->addWidget(wrapped(L10n::text(added ? u"已加入技能库"_s : u"加入技能库"_s), AppFont::semibold(AppFont::title()),
+  stack->addWidget(wrappedLabel(L10n::text(added ? u"已加入技能库"_s : u"加入技能库"_s), AppFont::semibold(AppFont::title()),
                            AppColor::ink, content_));
   slug_ = nullptr;
   message_ = nullptr;
   if (added) {
-    stack->addWidget(wrapped(L10n::text(u"技能已独立保存在本机，删除来源预览不会影响它。到项目页勾选技能，再预览变更并批准写入。"_s),
+    stack->addWidget(wrappedLabel(L10n::text(u"技能已独立保存在本机，删除来源预览不会影响它。到项目页勾选技能，再预览变更并批准写入。"_s),
                              AppFont::body(), AppColor::ink, content_));
   } else {
-    stack->addWidget(wrapped(L10n::text(u"完整保存技能正文、附带文件和仓库许可文件。加入后可在项目中选择，导入时不运行脚本。"_s),
+    stack->addWidget(wrappedLabel(L10n::text(u"完整保存技能正文、附带文件和仓库许可文件。加入后可在项目中选择，导入时不运行脚本。"_s),
                              AppFont::secondary(), SystemColor::secondary, content_));
     auto* slugRow = new QHBoxLayout;
     slugRow->addWidget(new TokenLabel(L10n::text(u"技能标识"_s), AppFont::body(), AppColor::ink, content_));
@@ -87,7 +79,7 @@ void SourceSkillImportSheet::build() {
     slug_->setPlaceholderText(u"my-skill"_s);
     slugRow->addWidget(slug_, 1);
     stack->addLayout(slugRow);
-    message_ = wrapped({}, AppFont::secondary(), SystemColor::red, content_);
+    message_ = wrappedLabel({}, AppFont::secondary(), SystemColor::red, content_);
     message_->setObjectName(u"sources.import.message"_s);
     stack->addWidget(message_);
     connect(slug_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -114,13 +106,13 @@ void SourceSkillImportSheet::build() {
   if (!origin.licenseHashes.empty()) {
     QStringList names;
     for (const auto& [name, hash] : origin.licenseHashes) names.append(fromStd(name));  // the map is sorted
-    lines->addWidget(wrapped(names.join(u" · "_s), AppFont::code(), AppColor::ink, details));
+    lines->addWidget(wrappedLabel(names.join(u" · "_s), AppFont::code(), AppColor::ink, details));
   }
   auto* files = new QWidget;
   auto* fileLines = new QVBoxLayout(files);
   fileLines->setContentsMargins(0, 8, 0, 0);
   for (const SkillAssetFile& file : draft_.files) {
-    fileLines->addWidget(wrapped(fromStd(file.path), AppFont::code(), AppColor::ink, files));
+    fileLines->addWidget(wrappedLabel(fromStd(file.path), AppFont::code(), AppColor::ink, files));
   }
   auto* group = new DisclosureGroup(new TokenLabel(L10n::text(u"附属文件"_s), AppFont::body(), AppColor::ink), files, details);
   group->setObjectName(u"sources.import.files"_s);
@@ -137,7 +129,7 @@ void SourceSkillImportSheet::build() {
   scroll->setWidget(details);
   stack->addWidget(scroll, 1);
 
-  error_ = wrapped({}, AppFont::secondary(), SystemColor::red, content_);
+  error_ = wrappedLabel({}, AppFont::secondary(), SystemColor::red, content_);
   error_->setObjectName(u"sources.import.error"_s);
   stack->addWidget(error_);
 
@@ -167,11 +159,7 @@ void SourceSkillImportSheet::build() {
       model_.setSection(NavigationItem::projects);
     });
   } else {
-    auto* bar = new QProgressBar(content_);
-    bar->setRange(0, 0);
-    bar->setFixedWidth(48);
-    bar->setTextVisible(false);
-    progress_ = bar;
+    progress_ = busyIndicator(content_);
     confirm_ = new ActionButton(L10n::text(u"加入技能库"_s), ActionButton::Style::prominent, {}, content_);
     confirm_->setObjectName(u"sources.import.confirm"_s);
     // The sheet's confirming step: Return adds (the slug field is a single line).

@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -178,14 +179,7 @@ QWidget* SourcesView::sourceRow(const SourcePreviewRecord& preview, QWidget* par
 }
 
 void SourcesView::showList() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-    delete item;
-  }
+  discardWidgets(*rows_);
   const auto& previews = model_.sourcePreviews();
   count_->setText(QString::number(previews.size()));
   if (previews.empty()) {
@@ -199,11 +193,7 @@ void SourcesView::showList() {
 }
 
 void SourcesView::showDetail() {
-  if (detail_) {
-    detail_->hide();
-    detail_->setParent(nullptr);
-    detail_->deleteLater();
-  }
+  if (detail_) discardWidget(*detail_);
   if (const std::optional<SourcePreviewRecord> preview = model_.selectedSourcePreview()) {
     auto* detail = new SourcePreviewDetail(model_, *preview, this);
     connect(detail, &SourcePreviewDetail::editRequested, this,
