@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QProgressBar>
+#include <QVBoxLayout>
 
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
@@ -25,6 +26,13 @@ QProgressBar* busyIndicator(QWidget* parent) {
   bar->setFixedWidth(kBusyIndicatorWidth);
   bar->setTextVisible(false);
   return bar;
+}
+
+QVBoxLayout* stackedColumn(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
 }
 
 void discardWidget(QWidget& widget) {

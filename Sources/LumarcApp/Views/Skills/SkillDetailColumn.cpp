@@ -39,13 +39,6 @@ TokenLabel* note(const QString& text, QWidget* parent, AdaptiveColor color = Sys
   return label;
 }
 
-QVBoxLayout* column(QWidget* widget, int spacing) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 BadgeTone integrityTone(const std::string& integrity) {
   if (integrity == "blocked") return BadgeTone::danger;
   if (integrity == "snapshotted") return BadgeTone::positive;
@@ -118,7 +111,7 @@ void SkillDetailColumn::rebuild() {
   content_->setParent(nullptr);
 
   auto* page = new QWidget;
-  QVBoxLayout* stack = column(page, 16);
+  QVBoxLayout* stack = stackedColumn(page, 16);
   stack->addWidget(makeSummaryCard(*entry, page));
   content_->setParent(page);
   stack->addWidget(content_);
@@ -184,7 +177,7 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
       false, card));
 
   auto* content = new QWidget;
-  QVBoxLayout* lines = column(content, 10);
+  QVBoxLayout* lines = stackedColumn(content, 10);
   lines->setContentsMargins(0, 12, 0, 0);
   lines->addWidget(new KeyValueLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
   const auto origin = model_.sourceOrigins().find(entry.id);

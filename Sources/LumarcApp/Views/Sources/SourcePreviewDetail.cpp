@@ -45,13 +45,6 @@ TokenLabel* selectable(const QString& text, const QFont& font, AdaptiveColor col
   return label;
 }
 
-QVBoxLayout* column(QWidget* widget, int spacing) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
-
 // A candidate's background: the primary colour at a faint opacity on a rounded rectangle.
 class CandidateTile : public QWidget {
  public:
@@ -78,7 +71,7 @@ SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord pr
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
-  QVBoxLayout* stack = column(content, 16);
+  QVBoxLayout* stack = stackedColumn(content, 16);
   stack->addWidget(makeSourceCard(content));
   stack->addWidget(makeFoldersCard(content));
   stack->addWidget(makeSkillsCard(content));
@@ -231,7 +224,7 @@ QWidget* SourcePreviewDetail::makeSkillsCard(QWidget* parent) {
 
 QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate, QWidget* parent) {
   auto* tile = new CandidateTile(parent);
-  QVBoxLayout* stack = column(tile, 6);
+  QVBoxLayout* stack = stackedColumn(tile, 6);
   stack->setContentsMargins(11, 11, 11, 11);
   const QString path = fromStd(candidate.path);
 
