@@ -34,13 +34,16 @@
 // Busy flag. Registration, plan preparation and apply set `isWorking` while they run and then put back the
 // value they found, so that they never end the busy state of a long task running meanwhile.
 
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <cstdint>
+#include <exception>
 #include <map>
-#include <set>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +70,9 @@
 #include "LumarcCore/Records/Snapshot.hpp"
 #include "LumarcCore/Records/SourceSkillOrigin.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/SkillSources/InstalledSkillScan.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
+#include "LumarcCore/SkillSources/SourceSkillImport.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
@@ -398,6 +403,36 @@ class AppModel final : public QObject {
   // Claude Code, else project when the manifest lies inside the selected project's folder.
   void makePluginLifecyclePlan(const PluginInventoryRecord& plugin, PluginLifecycleAction action,
                                bool acknowledgeExecutableComponents);
+  // Sources and imports (AppModelSources.cpp, AppModelImports.cpp). The long operations run their core work
+  // on the model's own thread pool, each on a facade built there from copies of the runtime paths (the
+  // installed-skill ones also get the user-level locations); the model's facade never leaves the main thread.
+  // A long operation sets `isWorking` for its whole run, including the work on the main thread after it; its
+  // future finishes on the main thread once the fields are set. While `isWorking` is set a long operation is
+  // refused at once with its failure value and changes nothing (a blank address is still reported first);
+  // so are saveSkill, removeSkills and restoreHiddenSkills, whose library writes the task's final index
+  // write would drop.
+  QFuture<bool> previewSource(const QString& urlString, const std::optional<QString>& ref,
+                              const std::optional<Uuid>& replacing);
+  // Refused silently while busy; a failure keeps the list and the selection.
+  void removeSourcePreview(const Uuid& previewID);
+  QFuture<std::optional<SourceSkillImportDraft>> prepareSourceSkillImport(const Uuid& previewID,
+                                                                          const std::string& path);
+  QFuture<bool> importSourceSkill(const SourceSkillImportDraft& draft);
+  // The hosts' installed skill folders and the extra ones; an empty list without a facade; none when refused
+  // or when the scan failed (the caller keeps what it showed). Read-only, but run as a long task so that a
+  // large folder never freezes the window.
+  QFuture<std::optional<std::vector<InstalledSkillObservation>>> scanInstalledSkills(
+      const std::vector<Path>& additionalRoots);
+  QFuture<bool> importInstalledSkills(const std::vector<InstalledSkillObservation>& observations);
+  // The library skill imported from exactly this candidate (same repository, commit, path and content).
+  std::optional<QString> importedSkillID(const SourcePreviewRecord& preview,
+                                         const SourceSkillCandidate& candidate) const;
+  // Opens the skills section on this skill, whatever the search showed.
+  void showLibrarySkill(const QString& skillID);
+  // A row's launch command: with an observed server, its command and how many arguments were folded away
+  // (never the arguments); else the row's command and arguments.
+  QString mcpCommandPreview(const MCPServerRecord& row) const;
+  void inspectPlugin(const PluginInventoryRecord& record);
 
   // The newest-first history keeps this many lines.
   static constexpr qsizetype kHistoryLength = 20;
@@ -482,6 +517,19 @@ class AppModel final : public QObject {
 
   // The facade over the runtime paths and the user-level page's locations, or none when it cannot be built.
   void rebuildService();
+  // Long tasks (AppModelLongTask.hpp). What the worker hands back: its value or what it threw.
+  template <class Value>
+  struct TaskOutcome {
+    std::optional<Value> value;
+    std::exception_ptr error;
+  };
+  // False when a long task already runs; else sets `isWorking`.
+  bool beginLongTask();
+  // Runs `work` on the pool, then `finish(TaskOutcome)` on the main thread, then clears `isWorking`.
+  template <class Work, class Finish>
+  auto runLongTask(Work work, Finish finish);
+  // reloadLibrary(), with the sentence of its failure instead of the exception.
+  std::optional<QString> reloadLibraryFailure();
 
   // The start-up work after the initial values and the stores.
   void startUp(const std::optional<GlobalConfigurationLocations>& globalLocations);
@@ -577,6 +625,9 @@ class AppModel final : public QObject {
     bool current = true;
   };
   mutable std::optional<SkillSearch> skillSearch_;
+  // Long tasks: declared last so that it is destroyed first, waiting for a running task's core work while
+  // the rest of the model still stands (its main-thread part never runs once the model is gone).
+  QThreadPool longTaskPool_;
 };
 
 }  // namespace lumarc

@@ -3,6 +3,9 @@
 // The skill library as the skills page shows it: the selected skill's reading pane, the editor draft and its
 // saving, removal and hiding, and the counts the page shows. Every failure ends as its sentence in the error
 // field of the pane concerned; only the three successes speak through `actionMessage`.
+//
+// The three writing operations refuse while a long task runs (failure value, nothing changed): a source
+// preview or import rewrites the library's index when it finishes and would drop a skill saved meanwhile.
 
 #include <algorithm>
 #include <exception>
@@ -94,6 +97,7 @@ std::optional<SkillEditorDraft> AppModel::editorDraft(const SkillEntry& entry) {
 
 bool AppModel::saveSkill(const SkillEditorDraft& draft) {
   assertOnModelThread();
+  if (isWorking_) return false;
   setLibraryError(std::nullopt);
   SkillEntry saved;
   try {
@@ -121,6 +125,7 @@ bool AppModel::saveSkill(const SkillEditorDraft& draft) {
 
 std::set<std::string> AppModel::removeSkills(const std::vector<SkillEntry>& entries) {
   assertOnModelThread();
+  if (isWorking_) return {};
   setLibraryError(std::nullopt);
   setSkillRemovalError(std::nullopt);
   std::set<std::string> removed;
@@ -160,6 +165,7 @@ std::set<std::string> AppModel::removeSkills(const std::vector<SkillEntry>& entr
 
 void AppModel::restoreHiddenSkills() {
   assertOnModelThread();
+  if (isWorking_) return;
   setLibraryError(std::nullopt);
   try {
     libraryStore().restoreHidden();

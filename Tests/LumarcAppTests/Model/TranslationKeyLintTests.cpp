@@ -20,10 +20,11 @@ using testing::SourceLiteral;
 const std::filesystem::path kSourceRoot = LUMARC_SOURCE_ROOT;
 
 // Chinese literals of the application that are not texts to look up: a date pattern and the word for zero
-// bytes, both chosen per language by the formatter itself.
+// bytes, both chosen per language by the formatter itself; the new-skill template, a document the user edits.
 const std::set<std::string> kNotKeys = {
     "yyyy年M月d日 HH:mm",
     "零字节",
+    "---\nname: my-skill\ndescription: 描述技能的用途与使用条件\n---\n\n# My Skill\n\n",
 };
 
 // Core files whose messages the window shows through the table (built-in fragment titles and purposes, MCP

@@ -10,6 +10,8 @@
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Templates/TemplatesView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
+#include "LumarcApp/Views/Skills/SkillsView.hpp"
+#include "LumarcApp/Views/Sources/SourcesView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
 
@@ -63,6 +65,8 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::presets) return new PresetsView(model_, this);
   if (section == NavigationItem::templates) return new TemplatesView(model_, this);
   if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);
+  if (section == NavigationItem::skills) return new SkillsView(model_, this);
+  if (section == NavigationItem::sources) return new SourcesView(model_, this);
   return new PlaceholderPage(section, this);
 }
 

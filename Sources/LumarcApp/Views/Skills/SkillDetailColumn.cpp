@@ -1,0 +1,240 @@
+#include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Skills/SkillContentView.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using Field = UserFacingText::MetadataField;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+TokenLabel* note(const QString& text, QWidget* parent, AdaptiveColor color = SystemColor::secondary) {
+  auto* label = wrappedLabel(text, AppFont::secondary(), color, parent);
+  label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  return label;
+}
+
+BadgeTone integrityTone(const std::string& integrity) {
+  if (integrity == "blocked") return BadgeTone::danger;
+  if (integrity == "snapshotted") return BadgeTone::positive;
+  return BadgeTone::warning;
+}
+
+}  // namespace
+
+SkillDetailColumn::SkillDetailColumn(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  layers_ = new QStackedLayout(this);
+  empty_ = new EmptyState(u"wand.and.stars"_s, {}, {}, this);
+  empty_->setObjectName(u"skills.detail.empty"_s);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(u"skills.detail"_s);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll_->viewport()->setAutoFillBackground(false);
+  layers_->addWidget(empty_);
+  layers_->addWidget(scroll_);
+
+  connect(&model_, &AppModel::selectedSkillIDChanged, this, &SkillDetailColumn::rebuild);
+  connect(&model_, &AppModel::snapshotChanged, this, &SkillDetailColumn::rebuild);
+  connect(&model_, &AppModel::sourceOriginsChanged, this, &SkillDetailColumn::rebuild);
+  rebuild();
+}
+
+DisclosureGroup* SkillDetailColumn::details() const { return details_; }
+
+SkillContentView* SkillDetailColumn::contentView() const { return content_; }
+
+std::optional<SkillEntry> SkillDetailColumn::selectedEntry() const {
+  const std::optional<QString>& selected = model_.selectedSkillID();
+  if (!selected) return std::nullopt;
+  const std::string id = selected->toStdString();
+  const auto& entries = model_.snapshot().catalog.entries;
+  const auto found = std::find_if(entries.begin(), entries.end(), [&](const SkillEntry& e) { return e.id == id; });
+  if (found == entries.end()) return std::nullopt;
+  return *found;
+}
+
+QString SkillDetailColumn::storagePath(const SkillEntry& entry) const {
+  if (entry.sourceId != SkillLibraryStore::sourceID && !entry.sourceId.starts_with("source-")) {
+    return fromStd(entry.path);
+  }
+  QString path = fromStd((model_.runtimePaths().applicationSupportRoot() / "skills" / entry.path).string());
+  while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+  return path;
+}
+
+void SkillDetailColumn::rebuild() {
+  const std::optional<SkillEntry> entry = selectedEntry();
+  if (!entry) {
+    empty_->setTexts(L10n::text(u"没有匹配的技能"_s), L10n::text(u"请清空搜索，或到「技能来源」预览其他仓库。"_s));
+    layers_->setCurrentWidget(empty_);
+    if (content_) discardWidget(*content_);
+    contentIdentity_.clear();
+    return;
+  }
+
+  // The reading pane lives on while it shows the same content; a new skill or new content starts afresh.
+  const QString identity = fromStd(entry->id) + u":"_s + fromStd(entry->contentHash);
+  if (content_ && identity != contentIdentity_) {
+    discardWidget(*content_);
+    content_ = nullptr;
+  }
+  if (!content_) content_ = new SkillContentView(model_);
+  contentIdentity_ = identity;
+  content_->setParent(nullptr);
+
+  auto* page = new QWidget;
+  QVBoxLayout* stack = stackedColumn(page, 16);
+  stack->addWidget(makeSummaryCard(*entry, page));
+  content_->setParent(page);
+  stack->addWidget(content_);
+  if (entry->isBlocked()) stack->addWidget(makeReasonsCard(*entry, page));
+  stack->addStretch(1);
+  QWidget* previous = scroll_->takeWidget();
+  scroll_->setWidget(page);
+  page->setAutoFillBackground(false);
+  if (previous) previous->deleteLater();
+  // A widget taken from one parent to another is hidden by the move.
+  content_->setVisible(true);
+  layers_->setCurrentWidget(scroll_);
+}
+
+QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* parent) {
+  auto* card = new SurfaceCard(true, parent);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(9);
+
+  auto* titleRow = new QHBoxLayout;
+  auto* slug = new TokenLabel(fromStd(entry.slug), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  slug->setObjectName(u"skills.detail.slug"_s);
+  slug->setWordWrap(true);
+  titleRow->addWidget(slug, 1);
+  auto* integrity = new StatusBadge(L10n::text(UserFacingText::metadata(entry.integrity, Field::integrity)),
+                                    integrityTone(entry.integrity), card);
+  // The state word is never cut: the slug wraps instead.
+  integrity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  titleRow->addWidget(integrity, 0, Qt::AlignTop);
+  stack->addLayout(titleRow);
+
+  auto* description = new TokenLabel(fromStd(entry.description), AppFont::body(), SystemColor::secondary, card);
+  description->setWordWrap(true);
+  stack->addWidget(description);
+
+  const bool personal = entry.sourceId == SkillLibraryStore::sourceID;
+  auto* actions = new QHBoxLayout;
+  auto* edit = new ActionButton(L10n::text(personal ? u"编辑技能"_s : u"复制并编辑"_s), ActionButton::Style::plain,
+                                u"square.and.pencil"_s, card);
+  edit->setObjectName(u"skills.detail.edit"_s);
+  edit->setEnabled(!entry.isBlocked());
+  auto* remove = new ActionButton(L10n::text(u"从技能库移除"_s), ActionButton::Style::destructive, u"trash"_s, card);
+  remove->setObjectName(u"skills.detail.remove"_s);
+  actions->addWidget(edit);
+  actions->addWidget(remove);
+  actions->addStretch(1);
+  stack->addLayout(actions);
+  connect(edit, &QPushButton::clicked, this, [this, entry] {
+    if (std::optional<SkillEditorDraft> draft = model_.editorDraft(entry)) emit editRequested(*draft);
+  });
+  connect(remove, &QPushButton::clicked, this, [this, entry] { emit removalRequested({entry}); });
+
+  if (personal) {
+    stack->addWidget(note(L10n::text(u"保存在本机。到「项目」选择这个技能，预览变更后再写入项目。"_s), card));
+  }
+  stack->addWidget(new Divider(card));
+  stack->addWidget(new KeyValueLine(L10n::text(u"版本"_s),
+                                    entry.declaredVersion ? fromStd(*entry.declaredVersion) : L10n::text(u"未声明"_s),
+                                    false, card));
+  stack->addWidget(new KeyValueLine(
+      L10n::text(u"文件大小"_s),
+      L10n::tr(LocalizedText(u"%@ 文件 · %@"_s, {QString::number(entry.fileCount), L10n::byteCount(entry.bytes)})),
+      false, card));
+
+  auto* content = new QWidget;
+  QVBoxLayout* lines = stackedColumn(content, 10);
+  lines->setContentsMargins(0, 12, 0, 0);
+  lines->addWidget(new KeyValueLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
+  const auto origin = model_.sourceOrigins().find(entry.id);
+  if (origin != model_.sourceOrigins().end()) {
+    lines->addWidget(new KeyValueLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content));
+    lines->addWidget(new KeyValueLine(L10n::text(u"来源版本"_s), fromStd(origin->second.commit), true, content));
+    lines->addWidget(new KeyValueLine(L10n::text(u"仓内路径"_s), fromStd(origin->second.path), true, content));
+  }
+  lines->addWidget(new KeyValueLine(L10n::text(u"内容指纹"_s), fromStd(entry.contentHash), true, content));
+  lines->addWidget(note(L10n::text(u"内容指纹用于核对文件、路径和执行权限是否改变。"_s), content));
+  auto* storage = new KeyValueLine(L10n::text(u"存储路径"_s), storagePath(entry), true, content);
+  storage->setObjectName(u"skills.detail.storagePath"_s);
+  lines->addWidget(storage);
+  lines->addWidget(new KeyValueLine(
+      L10n::text(u"许可"_s), L10n::text(UserFacingText::metadata(entry.licenseReview, Field::licenseReview)), false,
+      content));
+  lines->addWidget(new KeyValueLine(
+      L10n::text(u"技能信息"_s), L10n::text(UserFacingText::metadata(entry.metadataReview, Field::metadataReview)),
+      false, content));
+  if (!entry.excludedPaths.empty()) {
+    QStringList paths;
+    for (const std::string& path : entry.excludedPaths) paths.append(fromStd(path));
+    lines->addWidget(note(L10n::tr(LocalizedText(u"排除路径：%@"_s, {paths.join(u"、"_s)})), content));
+  }
+  auto* label = new TokenLabel(L10n::text(u"详细信息"_s), AppFont::heading(), AppColor::ink);
+  const bool wasExpanded = details_ && details_->isExpanded();
+  const QString previous = details_ ? details_->property("skill").toString() : QString();
+  details_ = new DisclosureGroup(label, content, card);
+  details_->setObjectName(u"skills.details"_s);
+  details_->setProperty("skill", fromStd(entry.id));
+  // Rebuilt for a language change or a reload, the details stay open for the same skill.
+  details_->setExpanded(wasExpanded && previous == fromStd(entry.id));
+  stack->addWidget(details_);
+  return card;
+}
+
+QWidget* SkillDetailColumn::makeReasonsCard(const SkillEntry& entry, QWidget* parent) {
+  auto* card = new SurfaceCard(false, parent);
+  card->setObjectName(u"skills.detail.reasons"_s);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(9);
+  stack->addWidget(new SymbolLabel(u"exclamationmark.triangle.fill"_s, L10n::text(u"暂不可用的原因"_s),
+                                   AppFont::heading(), SystemColor::red, card));
+  if (entry.issues.empty()) {
+    stack->addWidget(note(L10n::text(u"技能文件未通过检查，请核对来源文件后重试。"_s), card));
+  }
+  for (const CatalogIssue& issue : entry.issues) {
+    if (issue.path) stack->addWidget(new KeyValueLine(L10n::text(u"问题路径"_s), fromStd(*issue.path), true, card));
+    stack->addWidget(note(L10n::text(UserFacingText::catalogIssue(issue)), card));
+  }
+  stack->addWidget(note(L10n::text(u"请修复来源文件后重新导入，再把技能用于项目。"_s), card));
+  return card;
+}
+
+void SkillDetailColumn::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) rebuild();
+}
+
+}  // namespace lumarc

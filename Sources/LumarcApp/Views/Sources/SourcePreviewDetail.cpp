@@ -1,0 +1,273 @@
+#include "LumarcApp/Views/Sources/SourcePreviewDetail.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+QString firstCharacters(const std::string& value, std::size_t count) {
+  return fromStd(std::string(text::graphemePrefix(value, count)));
+}
+
+
+TokenLabel* selectable(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
+  auto* label = wrappedLabel(text, font, color, parent);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+// A candidate's background: the primary colour at a faint opacity on a rounded rectangle.
+class CandidateTile : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = AppColor::ink.in(palette());
+    fill.setAlphaF(0.035);
+    fillRounded(painter, QRectF(rect()), 9, fill);
+  }
+};
+
+}  // namespace
+
+SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord preview, QWidget* parent)
+    : QScrollArea(parent), model_(model), preview_(std::move(preview)) {
+  setObjectName(u"sources.detail"_s);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  QVBoxLayout* stack = stackedColumn(content, 16);
+  stack->addWidget(makeSourceCard(content));
+  stack->addWidget(makeFoldersCard(content));
+  stack->addWidget(makeSkillsCard(content));
+  stack->addStretch(1);
+  setWidget(content);
+  content->setAutoFillBackground(false);
+}
+
+std::vector<std::pair<std::string, int>> SourcePreviewDetail::folderGroups(const SourcePreviewRecord& preview) {
+  std::vector<std::pair<std::string, int>> groups;
+  for (const SourceSkillCandidate& candidate : preview.candidates) {
+    std::string path = candidate.path;
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    const std::size_t slash = path.rfind('/');
+    std::string key = slash == std::string::npos || slash == 0 ? std::string(".") : path.substr(0, slash);
+    const auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == key; });
+    if (found == groups.end()) {
+      groups.emplace_back(std::move(key), 1);
+    } else {
+      ++found->second;
+    }
+  }
+  std::stable_sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return text::less(a.first, b.first); });
+  return groups;
+}
+
+QString SourcePreviewDetail::warningLine(const std::string& warning) {
+  if (warning == "内容指纹与许可提示不等于安全、合规或模型行为审核。") {
+    return u"内容指纹和许可提示不代表已完成安全、合规或行为审查。"_s;
+  }
+  if (warning == "预览只 clone 固定提交并读取文本，不执行仓库脚本、hooks、postinstall 或子模块。") {
+    return u"来源预览只读取固定版本的文本，不运行仓库脚本或读取子模块。"_s;
+  }
+  return u"来源包含无法识别的提示，请先核对仓库内容和许可，不要直接启用。"_s;
+}
+
+QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
+  auto* card = new SurfaceCard(true, parent);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(9);
+  auto* top = new QHBoxLayout;
+  auto* names = new QVBoxLayout;
+  names->setSpacing(4);
+  auto* address = selectable(fromStd(preview_.canonicalURL), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  address->setObjectName(u"sources.detail.address"_s);
+  names->addWidget(address);
+  names->addWidget(selectable(L10n::tr(LocalizedText(u"固定于 %@…"_s, {firstCharacters(preview_.resolvedCommit, 16)})),
+                              AppFont::code(), SystemColor::secondary, card));
+  top->addLayout(names, 1);
+  top->addWidget(new StatusBadge(L10n::text(u"已配置来源"_s), BadgeTone::neutral, card), 0, Qt::AlignTop);
+  stack->addLayout(top);
+  stack->addWidget(new Divider(card));
+  stack->addWidget(new KeyValueLine(L10n::text(u"来源标识"_s), fromStd(preview_.namespace_), true, card));
+  stack->addWidget(new KeyValueLine(L10n::text(u"完整版本标识"_s), fromStd(preview_.resolvedCommit), true, card));
+  stack->addWidget(new KeyValueLine(L10n::text(u"许可线索"_s),
+                                    L10n::text(UserFacingText::licenseEvidence(preview_.licenseEvidence)), false, card));
+  stack->addWidget(new KeyValueLine(L10n::text(u"创建时间"_s), L10n::date(preview_.createdAt), false, card));
+
+  const bool working = model_.isWorking();
+  auto* reveal = new ActionButton(L10n::text(u"在文件管理器中显示预览文件"_s), ActionButton::Style::plain, {}, card);
+  reveal->setObjectName(u"sources.preview.reveal"_s);
+  reveal->setMinimumHeight(32);
+  stack->addWidget(reveal, 0, Qt::AlignLeft);
+  connect(reveal, &QPushButton::clicked, this, [this] {
+    // The checkout the import reads, named by the id: preview.json's own path is not trusted.
+    const Path checkout =
+        model_.runtimePaths().applicationSupportRoot() / "cache" / "sources" / preview_.id.string() / "checkout";
+    FileRevealer::reveal(fromStd(checkout.string()));
+  });
+
+  auto* actions = new QHBoxLayout;
+  auto* edit = new ActionButton(L10n::text(u"编辑来源"_s), ActionButton::Style::plain, u"pencil"_s, card);
+  edit->setObjectName(u"sources.preview.edit"_s);
+  edit->setMinimumHeight(32);
+  edit->setEnabled(!working);
+  connect(edit, &QPushButton::clicked, this, [this] { emit editRequested(preview_); });
+  auto* more = new QToolButton(card);
+  more->setObjectName(u"sources.preview.more"_s);
+  more->setText(buttonText(L10n::text(u"更多操作"_s)));
+  more->setToolTip(L10n::text(u"更多操作"_s));
+  more->setAccessibleName(L10n::text(u"更多操作"_s));
+  more->setIcon(QIcon(Symbol::named(u"ellipsis"_s).pixmap({15, 15}, AppColor::ink.in(palette()), devicePixelRatioF())));
+  more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  more->setAutoRaise(true);
+  more->setPopupMode(QToolButton::InstantPopup);
+  more->setMinimumHeight(32);
+  more->setEnabled(!working);
+  auto* menu = new QMenu(more);
+  QAction* remove = menu->addAction(QIcon(Symbol::named(u"trash"_s).pixmap({15, 15}, SystemColor::red.in(palette()),
+                                                                           devicePixelRatioF())),
+                                    buttonText(L10n::text(u"删除来源"_s)));
+  remove->setObjectName(u"sources.preview.delete"_s);
+  remove->setEnabled(!working);
+  connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(preview_); });
+  more->setMenu(menu);
+  actions->addWidget(edit);
+  actions->addStretch(1);
+  actions->addSpacing(8);
+  actions->addWidget(more);
+  stack->addLayout(actions);
+  stack->addWidget(wrappedLabel(L10n::text(u"同步完成的技能已在技能库中，可到项目页选择并预览变更。"_s), AppFont::secondary(),
+                           SystemColor::secondary, card));
+  return card;
+}
+
+QWidget* SourcePreviewDetail::makeFoldersCard(QWidget* parent) {
+  auto* card = new SurfaceCard(false, parent);
+  card->setObjectName(u"sources.detail.folders"_s);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(10);
+  auto* title = new QHBoxLayout;
+  title->addWidget(new TokenLabel(L10n::text(u"文件夹"_s), AppFont::heading(), AppColor::ink, card));
+  title->addStretch(1);
+  title->addWidget(new TokenLabel(
+      L10n::tr(LocalizedText(u"%@ 个 SKILL.md"_s, {QString::number(preview_.candidates.size())})), AppFont::secondary(),
+      SystemColor::secondary, card));
+  stack->addLayout(title);
+  for (const auto& [key, count] : folderGroups(preview_)) {
+    auto* row = new QHBoxLayout;
+    auto* folder = selectable(fromStd(key), AppFont::code(), AppColor::ink, card);
+    folder->setObjectName(u"sources.detail.folder"_s);
+    row->addWidget(folder, 1);
+    row->addWidget(new TokenLabel(QString::number(count), AppFont::code(), AppColor::ink, card));
+    stack->addLayout(row);
+  }
+  for (const std::string& warning : preview_.warnings) {
+    stack->addWidget(wrappedLabel(L10n::text(warningLine(warning)), AppFont::secondary(), SystemColor::secondary, card));
+  }
+  return card;
+}
+
+QWidget* SourcePreviewDetail::makeSkillsCard(QWidget* parent) {
+  auto* card = new SurfaceCard(false, parent);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(12);
+  stack->addWidget(new TokenLabel(L10n::text(u"发现的技能"_s), AppFont::heading(), AppColor::ink, card));
+  if (preview_.candidates.empty()) {
+    auto* empty = new EmptyState(u"doc.questionmark"_s, L10n::text(u"没有找到 SKILL.md"_s),
+                                 L10n::text(u"请检查仓库链接、分支或标签，再重新预览。技能库未改变。"_s), card);
+    empty->setMinimumHeight(180);
+    stack->addWidget(empty);
+    return card;
+  }
+  std::vector<SourceSkillCandidate> candidates = preview_.candidates;
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const SourceSkillCandidate& a, const SourceSkillCandidate& b) { return text::less(a.path, b.path); });
+  for (const SourceSkillCandidate& candidate : candidates) stack->addWidget(candidateRow(candidate, card));
+  return card;
+}
+
+QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate, QWidget* parent) {
+  auto* tile = new CandidateTile(parent);
+  QVBoxLayout* stack = stackedColumn(tile, 6);
+  stack->setContentsMargins(11, 11, 11, 11);
+  const QString path = fromStd(candidate.path);
+
+  auto* top = new QHBoxLayout;
+  auto* name = new TokenLabel(fromStd(candidate.declaredName), AppFont::semibold(AppFont::body()), AppColor::ink, tile);
+  name->setObjectName(u"sources.candidate.name"_s);
+  top->addWidget(name);
+  top->addWidget(new TokenLabel(fromStd(candidate.id), AppFont::code(), SystemColor::secondary, tile));
+  top->addStretch(1);
+  if (const std::optional<QString> imported = model_.importedSkillID(preview_, candidate)) {
+    auto* view = new ActionButton(L10n::text(u"在技能库查看"_s), ActionButton::Style::plain, {}, tile);
+    view->setObjectName(u"sources.view."_s + path);
+    connect(view, &QPushButton::clicked, this, [this, id = *imported] { model_.showLibrarySkill(id); });
+    top->addWidget(view);
+  } else {
+    auto* add = new ActionButton(L10n::text(u"加入技能库…"_s), ActionButton::Style::plain, {}, tile);
+    add->setObjectName(u"sources.import."_s + path);
+    add->setEnabled(!model_.isWorking() && candidate.issues.empty() && !candidate.contentHash.empty());
+    connect(add, &QPushButton::clicked, this, [this, path = candidate.path] { emit importRequested(preview_, path); });
+    top->addWidget(add);
+  }
+  stack->addLayout(top);
+  stack->addWidget(selectable(path, AppFont::code(), SystemColor::secondary, tile));
+  if (!candidate.description.empty()) {
+    auto* description = wrappedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, tile);
+    description->setMaximumHeight(3 * description->fontMetrics().lineSpacing());
+    stack->addWidget(description);
+  }
+  auto* facts = new QHBoxLayout;
+  const QString hash = candidate.contentHash.empty() ? L10n::text(u"无内容指纹"_s)
+                                                     : firstCharacters(candidate.contentHash, 16) + u"…"_s;
+  facts->addWidget(new TokenLabel(hash, AppFont::code(), SystemColor::secondary, tile));
+  facts->addWidget(new TokenLabel(
+      L10n::tr(LocalizedText(u"· %@ 文件 · %@ 字节"_s,
+                             {QString::number(candidate.fileCount), QString::number(candidate.bytes)})),
+      AppFont::metadata(), SystemColor::secondary, tile));
+  facts->addStretch(1);
+  stack->addLayout(facts);
+  for (std::size_t issue = 0; issue < candidate.issues.size(); ++issue) {
+    stack->addWidget(wrappedLabel(L10n::text(u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s), AppFont::secondary(),
+                             SystemColor::red, tile));
+  }
+  return tile;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,55 @@
+#pragma once
+
+// The detail of one source preview on the sources page, a scrolling column of three cards:
+//   the source: address, pinned commit, identifier, licence signal, creation time; "在文件管理器中显示预览文件"
+//     ("sources.preview.reveal"), "编辑来源" ("sources.preview.edit") and the more menu
+//     ("sources.preview.more") holding "删除来源" ("sources.preview.delete");
+//   the folders in which SKILL.md files were found, with how many each, and the preview's safety notes;
+//   the discovered skills, each with "加入技能库…" ("sources.import.<path>") or, once that candidate is in
+//     the library, "在技能库查看" ("sources.view.<path>").
+// Actions that start work are disabled while the model works; the detail only asks the page (signals) and
+// keeps nothing. The reveal shows the checkout the preview's id names in the data root, never the
+// `workspacePath` stored in preview.json, which any process of the user could have edited.
+// Repository text (names, descriptions, paths) is shown as plain text. Main thread only.
+
+#include <QScrollArea>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
+
+namespace lumarc {
+
+class AppModel;
+
+class SourcePreviewDetail : public QScrollArea {
+  Q_OBJECT
+
+ public:
+  SourcePreviewDetail(AppModel& model, SourcePreviewRecord preview, QWidget* parent = nullptr);
+
+  const SourcePreviewRecord& preview() const noexcept { return preview_; }
+
+  // Folder key (the path without its last component, "." for none) and how many candidates it holds, in
+  // ordinal key order.
+  static std::vector<std::pair<std::string, int>> folderGroups(const SourcePreviewRecord& preview);
+  // The line shown for one of the preview's warnings.
+  static QString warningLine(const std::string& warning);
+
+ signals:
+  void editRequested(const SourcePreviewRecord& preview);
+  void deleteRequested(const SourcePreviewRecord& preview);
+  void importRequested(const SourcePreviewRecord& preview, const std::string& path);
+
+ private:
+  QWidget* makeSourceCard(QWidget* parent);
+  QWidget* makeFoldersCard(QWidget* parent);
+  QWidget* makeSkillsCard(QWidget* parent);
+  QWidget* candidateRow(const SourceSkillCandidate& candidate, QWidget* parent);
+
+  AppModel& model_;
+  const SourcePreviewRecord preview_;
+};
+
+}  // namespace lumarc

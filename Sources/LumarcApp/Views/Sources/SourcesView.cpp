@@ -1,0 +1,278 @@
+#include "LumarcApp/Views/Sources/SourcesView.hpp"
+
+#include <QEvent>
+#include <QFuture>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
+#include "LumarcApp/Views/Sources/SourcePreviewDetail.hpp"
+#include "LumarcApp/Views/Sources/SourceSkillImportSheet.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kSpacing = 18;
+constexpr int kListWidth = 320;
+constexpr int kListHeight = 620;
+
+QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+QString SourcesView::repositoryName(const QString& canonicalURL) {
+  const QUrl url(canonicalURL, QUrl::StrictMode);
+  if (!url.isValid()) return canonicalURL;
+  QString path = url.path(QUrl::FullyEncoded);
+  while (path.startsWith(u'/')) path.remove(0, 1);
+  while (path.endsWith(u'/')) path.chop(1);
+  return path;
+}
+
+SourcesView::SourcesView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(u"page.sources"_s);
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kSpacing);
+  header_ = new PageHeader(u"SOURCE REGISTRY"_s, {}, {}, this);
+  stack->addWidget(header_);
+  error_ = new TokenLabel({}, AppFont::secondary(), SystemColor::red, this);
+  error_->setObjectName(u"sources.error"_s);
+  error_->setWordWrap(true);
+  stack->addWidget(error_);
+  auto* columns = new QHBoxLayout;
+  columns->setSpacing(kSpacing);
+  columns->addWidget(makeListCard(), 0, Qt::AlignTop);
+  detailHost_ = new QVBoxLayout;
+  columns->addLayout(detailHost_, 1);
+  stack->addLayout(columns, 1);
+
+  connect(add_, &QPushButton::clicked, this, [this] { openEditor(SourceEditorDraft()); });
+  connect(&model_, &AppModel::sourcePreviewsChanged, this, [this] {
+    showList();
+    showDetail();
+  });
+  connect(&model_, &AppModel::selectedPreviewIDChanged, this, [this] {
+    showList();
+    showDetail();
+  });
+  connect(&model_, &AppModel::isWorkingChanged, this, [this] {
+    add_->setEnabled(!model_.isWorking());
+    showDetail();
+  });
+  connect(&model_, &AppModel::snapshotChanged, this, &SourcesView::showDetail);
+  connect(&model_, &AppModel::sourceOriginsChanged, this, &SourcesView::showDetail);
+  connect(&model_, &AppModel::sourceImportErrorChanged, this, &SourcesView::showError);
+
+  // Every visit reads the stored previews again.
+  model_.refreshSourcePreviews();
+  retranslate();
+}
+
+QWidget* SourcesView::makeListCard() {
+  auto* card = new SurfaceCard(false, this);
+  card->setFixedWidth(kListWidth);
+  auto* header = new QHBoxLayout;
+  listTitle_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, card);
+  add_ = new ActionButton({}, ActionButton::Style::plain, u"plus"_s, card);
+  add_->setObjectName(u"sources.add"_s);
+  add_->setFlat(true);
+  add_->setMinimumHeight(32);
+  add_->setEnabled(!model_.isWorking());
+  header->addWidget(listTitle_);
+  header->addStretch(1);
+  header->addWidget(add_);
+  card->contentLayout()->addLayout(header);
+
+  auto* scroll = new QScrollArea(card);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setMaximumHeight(kListHeight);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  auto* content = new QWidget;
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(12);
+  auto* countRow = new QHBoxLayout;
+  countTitle_ = new TokenLabel({}, AppFont::semibold(AppFont::secondary()), AppColor::ink, content);
+  count_ = new TokenLabel({}, AppFont::code(), SystemColor::secondary, content);
+  count_->setObjectName(u"sources.count"_s);
+  countRow->addWidget(countTitle_);
+  countRow->addStretch(1);
+  countRow->addWidget(count_);
+  stack->addLayout(countRow);
+  rowsHost_ = new QWidget(content);
+  rows_ = new QVBoxLayout(rowsHost_);
+  rows_->setContentsMargins(0, 0, 0, 0);
+  rows_->setSpacing(12);
+  stack->addWidget(rowsHost_);
+  stack->addStretch(1);
+  scroll->setWidget(content);
+  content->setAutoFillBackground(false);
+  card->contentLayout()->addWidget(scroll);
+  return card;
+}
+
+QWidget* SourcesView::sourceRow(const SourcePreviewRecord& preview, QWidget* parent) {
+  const bool selected = model_.selectedPreviewID() == preview.id;
+  auto* row = new SelectionRow(parent);
+  row->setObjectName(u"sources.preview."_s + fromStd(preview.id.string()));
+  row->setSelected(selected);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 6, 8, 6);
+  layout->setSpacing(9);
+  layout->addWidget(new SymbolView(selected ? u"checkmark.circle.fill"_s : u"circle"_s, 17,
+                                   selected ? AppColor::accentText : SystemColor::secondary, row),
+                    0, Qt::AlignTop);
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(3);
+  auto* name = new TokenLabel(repositoryName(fromStd(preview.canonicalURL)), AppFont::semibold(AppFont::body()),
+                              AppColor::ink, row);
+  name->setObjectName(u"sources.preview.name"_s);
+  lines->addWidget(name);
+  auto* detail = new TokenLabel(
+      L10n::tr(LocalizedText(u"%@ · %@ 个技能"_s, {fromStd(std::string(text::graphemePrefix(preview.resolvedCommit, 12))),
+                                                QString::number(preview.candidates.size())})),
+      AppFont::code(), SystemColor::secondary, row);
+  detail->setObjectName(u"sources.preview.detail"_s);
+  lines->addWidget(detail);
+  layout->addLayout(lines, 1);
+  connect(row, &QAbstractButton::clicked, this, [this, id = preview.id] { model_.setSelectedPreviewID(id); });
+
+  row->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(row, &QWidget::customContextMenuRequested, this, [this, row, preview](const QPoint& position) {
+    QMenu menu(row);
+    const bool working = model_.isWorking();
+    QAction* sync = menu.addAction(buttonText(L10n::text(u"同步来源"_s)));
+    QAction* edit = menu.addAction(buttonText(L10n::text(u"编辑来源"_s)));
+    QAction* remove = menu.addAction(buttonText(L10n::text(u"删除来源"_s)));
+    for (QAction* action : {sync, edit, remove}) action->setEnabled(!working);
+    QAction* chosen = menu.exec(row->mapToGlobal(position));
+    if (chosen == sync) synchronize(preview);
+    if (chosen == edit) openEditor(SourceEditorDraft(preview));
+    if (chosen == remove) confirmDeletion(preview);
+  });
+  return row;
+}
+
+void SourcesView::showList() {
+  discardWidgets(*rows_);
+  const auto& previews = model_.sourcePreviews();
+  count_->setText(QString::number(previews.size()));
+  if (previews.empty()) {
+    auto* empty = new TokenLabel(L10n::text(u"还没有技能来源。点「添加技能来源」同步仓库或本地目录。"_s),
+                                 AppFont::secondary(), SystemColor::secondary, rowsHost_);
+    empty->setObjectName(u"sources.empty"_s);
+    empty->setWordWrap(true);
+    rows_->addWidget(empty);
+  }
+  for (const SourcePreviewRecord& preview : previews) rows_->addWidget(sourceRow(preview, rowsHost_));
+}
+
+void SourcesView::showDetail() {
+  if (detail_) discardWidget(*detail_);
+  if (const std::optional<SourcePreviewRecord> preview = model_.selectedSourcePreview()) {
+    auto* detail = new SourcePreviewDetail(model_, *preview, this);
+    connect(detail, &SourcePreviewDetail::editRequested, this,
+            [this](const SourcePreviewRecord& record) { openEditor(SourceEditorDraft(record)); });
+    connect(detail, &SourcePreviewDetail::deleteRequested, this, &SourcesView::confirmDeletion);
+    connect(detail, &SourcePreviewDetail::importRequested, this, &SourcesView::prepareImport);
+    detail_ = detail;
+  } else {
+    auto* empty = new EmptyState(u"arrow.down.doc"_s, L10n::text(u"选择一个来源"_s),
+                                 L10n::text(u"选择左侧来源，查看路径、版本和许可审查状态。"_s), this);
+    empty->setObjectName(u"sources.detail.empty"_s);
+    detail_ = empty;
+  }
+  detailHost_->addWidget(detail_);
+}
+
+void SourcesView::showError() {
+  const std::optional<QString>& error = model_.sourceImportError();
+  error_->setVisible(error.has_value() && !importSheet_);
+  if (error) error_->setText(L10n::text(*error));
+}
+
+SourceEditorSheet* SourcesView::editor() const { return editor_; }
+
+SourceSkillImportSheet* SourcesView::importSheet() const { return importSheet_; }
+
+void SourcesView::openEditor(const SourceEditorDraft& draft) {
+  if (editor_) return;
+  editor_ = new SourceEditorSheet(model_, draft, this);
+  editor_->setAttribute(Qt::WA_DeleteOnClose);
+  editor_->open();
+}
+
+void SourcesView::confirmDeletion(const SourcePreviewRecord& preview) {
+  const ConfirmationRequest request{
+      L10n::text(u"删除这个技能来源？"_s),
+      L10n::tr(LocalizedText(u"将删除 %@ 的来源配置、下载缓存和搜索条目。已部署的技能版本和项目配置保留。"_s,
+                             {fromStd(preview.canonicalURL)})),
+      L10n::text(u"删除来源"_s), L10n::text(u"取消"_s), true};
+  if (Confirmation::ask(*this, request)) model_.removeSourcePreview(preview.id);
+}
+
+void SourcesView::synchronize(const SourcePreviewRecord& preview) {
+  const std::optional<QString> ref =
+      preview.requestedRef ? std::optional(fromStd(*preview.requestedRef)) : std::nullopt;
+  lastTask_ = model_.previewSource(fromStd(preview.canonicalURL), ref, preview.id).then(this, [](bool) {});
+}
+
+void SourcesView::prepareImport(const SourcePreviewRecord& preview, const std::string& path) {
+  lastTask_ = model_.prepareSourceSkillImport(preview.id, path)
+                  .then(this, [this](std::optional<SourceSkillImportDraft> draft) {
+                    if (!draft || importSheet_) return;
+                    importSheet_ = new SourceSkillImportSheet(model_, std::move(*draft), this);
+                    importSheet_->setAttribute(Qt::WA_DeleteOnClose);
+                    connect(importSheet_, &QDialog::finished, this, [this] {
+                      importSheet_ = nullptr;
+                      showError();
+                    });
+                    showError();
+                    importSheet_->open();
+                  });
+}
+
+void SourcesView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void SourcesView::retranslate() {
+  header_->setTexts(u"SOURCE REGISTRY"_s, L10n::text(u"技能来源"_s),
+                    L10n::text(u"配置来源后同步到 ~/.ombrel，全部技能可在技能库搜索；启用时选择软链接或复制。"_s));
+  listTitle_->setText(L10n::text(u"技能来源"_s));
+  add_->setLabel(L10n::text(u"添加技能来源"_s));
+  add_->setToolTip(L10n::text(u"添加技能来源"_s));
+  add_->setAccessibleName(L10n::text(u"添加技能来源"_s));
+  countTitle_->setText(L10n::text(u"已配置来源"_s));
+  showList();
+  showDetail();
+  showError();
+}
+
+}  // namespace lumarc

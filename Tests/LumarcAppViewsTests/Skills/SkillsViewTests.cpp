@@ -1,0 +1,126 @@
+// The skills page in the window: searching and checking, removing and restoring through the confirmation,
+// the detail column and the shortcut to a new skill.
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include <QLineEdit>
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
+#include "LumarcApp/Views/Skills/SkillEditorSheet.hpp"
+#include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class SkillsPage : public testing::SkillsFixture {
+ protected:
+  QString matchCount() { return window->find<TokenLabel>(u"skills.matchCount"_s)->text(); }
+  QPushButton& removeChecked() { return *window->find<QPushButton>(u"skills.removeChecked"_s); }
+};
+
+TEST_F(SkillsPage, SearchingKeepsTheChecksAndRemovalAsksFirst) {
+  EXPECT_EQ(matchCount(), u"3 个匹配"_s);
+  clickCheckBox("alpha");
+  clickCheckBox("beta");
+  EXPECT_TRUE(isChecked("alpha"));
+  EXPECT_TRUE(isChecked("beta"));
+  EXPECT_EQ(model->selectedSkillID(), QString::fromStdString(personal.id)) << "a check box does not select";
+
+  QTest::keyClicks(window->find<QLineEdit>(u"skills.search"_s), u"bet"_s);
+  EXPECT_EQ(model->query(), u"bet"_s);
+  EXPECT_EQ(matchCount(), u"1 个匹配"_s);
+  EXPECT_TRUE(isChecked("alpha")) << "a skill the search hides stays checked";
+  EXPECT_EQ(removeChecked().text(), u"移除勾选项（2）"_s);
+
+  // Escape (the cancel answer) keeps everything.
+  std::vector<ConfirmationRequest> asked;
+  {
+    const Confirmation::StandIn cancel([&](const ConfirmationRequest& request) {
+      asked.push_back(request);
+      return false;
+    });
+    removeChecked().click();
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, u"从技能库移除？"_s);
+  EXPECT_TRUE(asked[0].message.contains(u"alpha、beta"_s)) << asked[0].message.toStdString();
+  EXPECT_TRUE(isChecked("alpha"));
+  EXPECT_EQ(model->snapshot().catalog.entries.size(), 3u);
+
+  {
+    const Confirmation::StandIn confirm([](const ConfirmationRequest& request) { return request.confirm == u"移除"_s; });
+    removeChecked().click();
+  }
+  EXPECT_EQ(model->actionMessage().key(), u"已从技能库移除 %@ 个技能；已部署的项目文件保持不变"_s);
+  EXPECT_EQ(model->actionMessage().arguments().at(0).raw(), u"2"_s);
+  EXPECT_TRUE(page->listColumn().checkedIDs().empty());
+  EXPECT_FALSE(removeChecked().isEnabled());
+
+  // The source skill was hidden, not deleted: it can be restored.
+  auto* restore = window->find<QPushButton>(u"skills.restoreHidden"_s);
+  ASSERT_TRUE(restore->isVisible());
+  EXPECT_EQ(restore->text(), u"恢复隐藏条目（1）"_s);
+  restore->click();
+  EXPECT_EQ(model->hiddenSkillCount(), 0);
+  EXPECT_FALSE(restore->isVisible());
+  model->updateQuery({});
+  EXPECT_NO_FATAL_FAILURE(entry("beta"));
+}
+
+TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
+  auto* detail = &page->detailColumn();
+  ASSERT_NE(detail->details(), nullptr);
+  EXPECT_FALSE(detail->details()->isExpanded());
+  QTest::mouseClick(detail->details()->header(), Qt::LeftButton);
+  EXPECT_TRUE(detail->details()->isExpanded());
+  const auto* storage = window->find<KeyValueLine>(u"skills.detail.storagePath"_s);
+  EXPECT_EQ(storage->value(),
+            QString::fromStdString((homes.dataRoot() / "skills" / personal.path).lexically_normal().string()));
+  EXPECT_EQ(window->find<QPushButton>(u"skills.detail.edit"_s)->text(), u"编辑技能"_s);
+
+  clickRow("broken");
+  EXPECT_EQ(model->selectedSkillID(), u"builtin/broken"_s);
+  auto* edit = window->find<QPushButton>(u"skills.detail.edit"_s);
+  EXPECT_EQ(edit->text(), u"复制并编辑"_s);
+  EXPECT_FALSE(edit->isEnabled());
+  EXPECT_NE(window->window().findChild<QWidget*>(u"skills.detail.reasons"_s), nullptr);
+  EXPECT_EQ(window->find<KeyValueLine>(u"skills.detail.storagePath"_s)->value(), u"skills/broken"_s);
+  EXPECT_EQ(window->find<StatusBadge>(u"skills.blockedCount"_s)->text(), u"1 个暂不可用"_s);
+}
+
+TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {
+  model->setLibraryError(u"earlier"_s);
+  EXPECT_TRUE(window->find<TokenLabel>(u"skills.error"_s)->isVisible());
+  QTest::keyClick(&window->window(), Qt::Key_N, Qt::ControlModifier);
+  SkillEditorSheet* editor = page->editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->draft().document, SkillsView::newSkillTemplate());
+  EXPECT_EQ(editor->draft().document.size(), 86u);
+  EXPECT_TRUE(editor->draft().slug.empty());
+  EXPECT_FALSE(model->libraryError().has_value());
+  EXPECT_FALSE(window->find<TokenLabel>(u"skills.error"_s)->isVisible());
+  editor->reject();
+  EXPECT_EQ(page->editor(), nullptr);
+}
+
+TEST_F(SkillsPage, Screenshots) {
+  clickCheckBox("alpha");
+  testing::saveScreenshots(window->window(), u"skills-page"_s);
+  window->preferences().setLanguage(AppLanguage::english);
+  testing::saveScreenshots(window->window(), u"skills-page-en"_s);
+  EXPECT_EQ(matchCount(), u"Matches: 3"_s);
+}
+
+}  // namespace
+}  // namespace lumarc
