@@ -348,6 +348,9 @@ class AppModel final : public QObject {
                          bool remove, bool replaceArguments);
   // The observed server whose id is `selectedMCPID`, among all inspections in order.
   std::optional<MCPObservedServer> selectedMCPObservation() const;
+  // A stdio row's command as the MCP page previews it, in the user's language: the command, then
+  // " <N 个参数已收起>" when the server has arguments (their values are never read).
+  static QString mcpCommandPreview(const MCPServerRecord& row);
   // The host's user-scope inspection among `mcpConfigInspections`.
   std::optional<MCPConfigurationInspection> mcpAccessInspection(MCPHost host) const;
   // The companion program for the running program and the runtime paths' repository root.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 
 namespace lumarc {
@@ -52,6 +53,15 @@ std::optional<MCPObservedServer> AppModel::selectedMCPObservation() const {
     }
   }
   return std::nullopt;
+}
+
+QString AppModel::mcpCommandPreview(const MCPServerRecord& row) {
+  QString preview = QString::fromStdString(row.command);
+  if (row.args.empty()) return preview;
+  // The row keeps only the folded "<N 个参数已收起>"; the count is all the preview shows of the arguments.
+  const std::string& folded = row.args.front();
+  const std::string count = folded.substr(1, folded.find(' ') == std::string::npos ? 0 : folded.find(' ') - 1);
+  return preview + L10n::tr(LocalizedText(u" <%@ 个参数已收起>"_s, {count}));
 }
 
 std::optional<MCPConfigurationInspection> AppModel::mcpAccessInspection(MCPHost host) const {

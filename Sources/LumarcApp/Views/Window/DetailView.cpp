@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/MCP/MCPServersView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
@@ -59,6 +60,7 @@ void DetailView::showPage(NavigationItem section) {
 QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
   if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);
+  if (section == NavigationItem::mcp) return new MCPServersView(model_, this);
   return new PlaceholderPage(section, this);
 }
 
