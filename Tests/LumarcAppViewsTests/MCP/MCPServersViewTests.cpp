@@ -36,7 +36,9 @@ class MCPPage : public testing::MCPFixture, public ::testing::Test {
 
   QStringList rowNames() const {
     QStringList names;
-    for (auto* row : page->findChildren<SelectionRow*>()) names << row->accessibleName();
+    for (auto* row : page->findChildren<SelectionRow*>()) {
+      if (!row->isHidden()) names << row->accessibleName();
+    }
     return names;
   }
   template <class Widget>

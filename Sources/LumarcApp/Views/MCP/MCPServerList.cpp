@@ -28,6 +28,7 @@ constexpr int kSpacing = 12;
 constexpr int kSearchButton = 24;
 constexpr int kNarrowestText = 60;
 constexpr int kBadgeWidth = 96;
+const QString kRowSymbol = u"point.3.connected.trianglepath.dotted"_s;
 
 }  // namespace
 
@@ -122,30 +123,25 @@ MCPServerList::MCPServerList(AppModel& model, QWidget* parent) : SurfaceCard(fal
     emit queryChanged();
     showRows();
   });
-  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServerList::showRows);
+  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServerList::buildRows);
   connect(&model_, &AppModel::selectedMCPIDChanged, this, &MCPServerList::showRows);
   retranslate();
 }
 
-void MCPServerList::showRows() {
-  clearButton_->setVisible(!query_.isEmpty());
+void MCPServerList::buildRows() {
   QLayout* column = rows_->layout();
   while (column->count() > 1) delete column->takeAt(0)->widget();
-  const std::vector<MCPServerRecord> shown = filteredMCPServers(model_.mcpServers(), query_);
-  const std::string selected = model_.selectedMCPID().toStdString();
+  built_.clear();
   int index = 0;
-  for (const MCPServerRecord& server : shown) {
+  for (const MCPServerRecord& server : model_.mcpServers()) {
     auto* row = new SelectionRow(rows_);
     row->setObjectName(u"mcp.row."_s + QString::fromStdString(server.id));
     row->setAccessibleName(QString::fromStdString(server.name));
-    const bool isSelected = server.id == selected;
-    row->setSelected(isSelected);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(6, 8, 6, 8);
     line->setSpacing(10);
-    line->addWidget(new SymbolView(u"point.3.connected.trianglepath.dotted"_s, 16,
-                                   isSelected ? AppColor::accentText : SystemColor::secondary, row),
-                    0, Qt::AlignTop);
+    auto* symbol = new SymbolView(kRowSymbol, 16, SystemColor::secondary, row);
+    line->addWidget(symbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     auto* name = new TokenLabel(QString::fromStdString(server.name), AppFont::semibold(AppFont::body()),
@@ -168,10 +164,35 @@ void MCPServerList::showRows() {
     connect(row, &SelectionRow::clicked, this,
             [this, id = QString::fromStdString(server.id)] { model_.setSelectedMCPID(id); });
     static_cast<QVBoxLayout*>(column)->insertWidget(index++, row);
+    built_.push_back({server, row, symbol, false});
   }
-  emptyLine_->setVisible(shown.empty());
+  showRows();
+}
+
+void MCPServerList::showRows() {
+  clearButton_->setVisible(!query_.isEmpty());
+  const std::string selected = model_.selectedMCPID().toStdString();
+  const QString needle = query_.trimmed();
+  bool anyShown = false;
+  for (Row& row : built_) {
+    const bool shown = needle.isEmpty() || !filteredMCPServers({row.server}, needle).empty();
+    markSelected(row, row.server.id == selected);
+    row.widget->setVisible(shown);
+    anyShown = anyShown || shown;
+  }
+  emptyLine_->setVisible(!anyShown);
   emptyLine_->setText(query_.isEmpty() ? L10n::text(u"还没有 MCP 服务。点击「添加 MCP 服务」开始配置。"_s)
                                        : L10n::text(u"没有匹配的 MCP 服务，请调整搜索条件。"_s));
+}
+
+void MCPServerList::markSelected(Row& row, bool selected) {
+  if (row.selected == selected) return;
+  row.selected = selected;
+  row.widget->setSelected(selected);
+  auto* symbol = new SymbolView(kRowSymbol, 16, selected ? AppColor::accentText : SystemColor::secondary, row.widget);
+  static_cast<QBoxLayout*>(row.widget->layout())->replaceWidget(row.symbol, symbol);
+  delete row.symbol;
+  row.symbol = symbol;
 }
 
 void MCPServerList::changeEvent(QEvent* event) {
@@ -187,7 +208,7 @@ void MCPServerList::retranslate() {
   clearButton_->setAccessibleName(L10n::text(u"清空搜索"_s));
   clearButton_->setToolTip(clearButton_->accessibleName());
   note_->setText(L10n::text(u"「由鸾匣管理」表示配置由鸾匣写入，仍需在 AI 工具中确认服务是否加载。"_s));
-  showRows();
+  buildRows();
 }
 
 }  // namespace lumarc

@@ -18,7 +18,9 @@ class QScrollArea;
 namespace lumarc {
 
 class AppModel;
+class SelectionRow;
 class SymbolButton;
+class SymbolView;
 class TokenLabel;
 
 // The rows whose name, host, scope text or command holds the trimmed query, ignoring case, in the model's
@@ -46,7 +48,18 @@ class MCPServerList : public SurfaceCard {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The rows are built once per change of the model's list (or language); a search or a selection only
+  // shows, hides and marks the rows already built.
+  void buildRows();
   void showRows();
+  struct Row {
+    MCPServerRecord server;
+    SelectionRow* widget;
+    SymbolView* symbol;
+    bool selected;
+  };
+  // The row's symbol in the colour of its selection state (a symbol keeps the colour it was made with).
+  void markSelected(Row& row, bool selected);
   void retranslate();
 
   AppModel& model_;
@@ -59,6 +72,7 @@ class MCPServerList : public SurfaceCard {
   TokenLabel* emptyLine_;
   QScrollArea* scroll_;
   QWidget* rows_;
+  std::vector<Row> built_;
   TokenLabel* note_;
 };
 
