@@ -8,6 +8,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
@@ -122,7 +123,12 @@ TEST_F(MCPPage, Screenshots) {
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
     testing::saveScreenshots(*page, u"mcp-page-filled"_s, {1100, 772});
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    testing::saveScreenshots(*page, u"mcp-page-filled-zh"_s, {1100, 772});
   }
+  announceLanguageChange();
   testing::writeFile(codexConfig(), "");
   testing::writeFile(claudeJson(), "{}");
   model->refreshMCPConfigurations();
