@@ -181,13 +181,13 @@ TEST(MainWindow, ARemovedPageNotYetDeletedGoesWithTheWindow) {
 
 TEST(MainWindow, ASectionWithoutItsPageSaysSoUnderItsHeader) {
   WindowRig rig;
-  rig.state().setSection(mcp);
+  rig.state().setSection(plugins);
   auto* placeholder = qobject_cast<PlaceholderPage*>(page(rig));
   ASSERT_NE(placeholder, nullptr);
   const PageHeader* header = &placeholder->header();
   const EmptyState* empty = &placeholder->emptyState();
-  EXPECT_EQ(header->eyebrowLabel().text(), u"MCP SERVERS"_s);
-  EXPECT_EQ(header->titleLabel().text(), u"管理 AI 工具的 MCP 服务"_s);
+  EXPECT_EQ(header->eyebrowLabel().text(), u"PLUGIN INVENTORY"_s);
+  EXPECT_EQ(header->titleLabel().text(), u"插件管理"_s);
   EXPECT_EQ(empty->titleLabel().text(), u"此页面尚未完成"_s);
   rig.preferences().setLanguage(AppLanguage::english);
   EXPECT_EQ(empty->titleLabel().text(), u"This page is not finished yet"_s);

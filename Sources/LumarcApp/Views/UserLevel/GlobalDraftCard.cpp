@@ -35,22 +35,8 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-TokenLabel* note(QWidget* parent) {
-  auto* label = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
-QVBoxLayout* column(QWidget* widget, int spacing) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
-void clear(QWidget* holder) {
-  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-}
 
 // One row of an id nothing knows any more: the id, an optional orange word, and a remove button.
 QWidget* unavailableRow(const QString& id, const QString& word, const QString& button, QWidget* parent,
@@ -89,7 +75,7 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   header->addStretch(1);
   header->addWidget(preview_);
   stack->addLayout(header);
-  firstNote_ = note(this);
+  firstNote_ = makeNote(this);
   stack->addWidget(firstNote_);
   error_ = new TokenLabel({}, AppFont::body(), SystemColor::red, this);
   error_->setObjectName(u"global.error"_s);
@@ -105,7 +91,7 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   methodGroup->addWidget(methodLabel_);
   methodGroup->addWidget(method_, 0, Qt::AlignLeft);
   stack->addLayout(methodGroup);
-  methodNote_ = note(this);
+  methodNote_ = makeNote(this);
   stack->addWidget(methodNote_);
 
   search_ = new SkillSearchField(this);
@@ -117,7 +103,7 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   skillScroll_->setFrameShape(QFrame::NoFrame);
   skillScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   skillRows_ = new QWidget;
-  column(skillRows_, kRowSpacing);
+  makeColumn(skillRows_, kRowSpacing);
   skillScroll_->setWidget(skillRows_);
   skillScroll_->viewport()->setAutoFillBackground(false);
   skillRows_->setAutoFillBackground(false);
@@ -126,17 +112,17 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   noMatch_->setWordWrap(true);
   stack->addWidget(noMatch_);
   unavailableSkills_ = new QWidget(this);
-  column(unavailableSkills_, 6);
+  makeColumn(unavailableSkills_, 6);
   stack->addWidget(unavailableSkills_);
   stack->addWidget(new Divider(this));
 
   fragmentsHeading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
   stack->addWidget(fragmentsHeading_);
   fragments_ = new QWidget(this);
-  column(fragments_, kRowSpacing);
+  makeColumn(fragments_, kRowSpacing);
   stack->addWidget(fragments_);
   unavailableFragments_ = new QWidget(this);
-  column(unavailableFragments_, 6);
+  makeColumn(unavailableFragments_, 6);
   stack->addWidget(unavailableFragments_);
   stack->addWidget(new Divider(this));
   // The box's long sentence wraps in a label of its own (a check box never wraps its text); a click on the
@@ -150,7 +136,7 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   takeOverRow->addWidget(takeOver_, 0, Qt::AlignTop);
   takeOverRow->addWidget(takeOverText_, 1);
   stack->addLayout(takeOverRow);
-  takeOverNote_ = note(this);
+  takeOverNote_ = makeNote(this);
   stack->addWidget(takeOverNote_);
 
   connect(preview_, &QPushButton::clicked, this,
@@ -199,7 +185,7 @@ void GlobalDraftCard::showSkills() {
       matchingSkills(entries, configuration.query().toStdString(), std::nullopt, model_.sourceOrigins());
   search_->setQuery(configuration.query());
 
-  clear(skillRows_);
+  clearChildren(skillRows_);
   for (const SkillEntry& skill : matches) {
     auto* row = new QWidget(skillRows_);
     auto* line = new QHBoxLayout(row);
@@ -234,7 +220,7 @@ void GlobalDraftCard::showSkills() {
   skillScroll_->setVisible(!matches.empty());
   noMatch_->setVisible(matches.empty());
 
-  clear(unavailableSkills_);
+  clearChildren(unavailableSkills_);
   for (const std::string& id : draft.skillIDs) {
     const bool known = std::any_of(entries.begin(), entries.end(), [&](const SkillEntry& e) { return e.id == id; });
     if (known) continue;
@@ -252,7 +238,7 @@ void GlobalDraftCard::showFragments() {
   const bool inspected = configuration.inspection().has_value();
   const auto& templates = model_.snapshot().templates;
 
-  clear(fragments_);
+  clearChildren(fragments_);
   for (const TemplateRecord& fragment : templates) {
     auto* box = new ObservedToggle(fragments_);
     const QString title = QString::fromStdString(fragment.title);
@@ -272,7 +258,7 @@ void GlobalDraftCard::showFragments() {
     group->show();
   }
 
-  clear(unavailableFragments_);
+  clearChildren(unavailableFragments_);
   for (const std::string& id : draft.instructionIDs) {
     const bool known =
         std::any_of(templates.begin(), templates.end(), [&](const TemplateRecord& t) { return t.id == id; });

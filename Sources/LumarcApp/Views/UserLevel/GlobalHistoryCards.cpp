@@ -21,22 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kCardSpacing = 12;
 constexpr int kEntrySpacing = 5;
 
-QBoxLayout* column(QWidget* widget, int spacing) {
-  auto* layout = new QVBoxLayout(widget);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(spacing);
-  return layout;
-}
 
-void clear(QWidget* holder) {
-  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-}
 
-TokenLabel* note(QWidget* parent) {
-  auto* label = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -72,9 +58,9 @@ GlobalObservationsCard::GlobalObservationsCard(AppModel& model, QWidget* parent)
   header->addWidget(rescan_);
   contentLayout()->addLayout(header);
   files_ = new QWidget(this);
-  column(files_, kCardSpacing);
+  makeColumn(files_, kCardSpacing);
   contentLayout()->addWidget(files_);
-  note_ = note(this);
+  note_ = makeNote(this);
   contentLayout()->addWidget(note_);
 
   connect(rescan_, &QPushButton::clicked, this, [this] { model_.globalConfiguration().refresh(); });
@@ -87,12 +73,12 @@ void GlobalObservationsCard::render() {
   heading_->setText(L10n::text(u"全局文件现状"_s));
   rescan_->setText(buttonText(L10n::text(u"重新扫描"_s)));
   note_->setText(L10n::text(u"文件存在不代表当前会话已加载；同名优先级由 AI 工具决定。"_s));
-  clear(files_);
+  clearChildren(files_);
   const auto& inspection = model_.globalConfiguration().inspection();
   if (!inspection) return;
   for (const GlobalResourceObservation& resource : inspection->resources) {
     auto* entry = new QWidget(files_);
-    QBoxLayout* stack = column(entry, kEntrySpacing);
+    QVBoxLayout* stack = makeColumn(entry, kEntrySpacing);
     stack->addWidget(makePathLine(QString::fromStdString(resource.path), entry));
     auto* badges = new QHBoxLayout;
     badges->addWidget(new StatusBadge(L10n::text(resource.managed ? u"由鸾匣管理"_s : u"用户已有"_s),
@@ -131,12 +117,12 @@ GlobalHistoryCard::GlobalHistoryCard(AppModel& model, QWidget* parent) : Surface
   }
   buttons->addStretch(1);
   contentLayout()->addWidget(restoreButtons_);
-  explanation_ = note(this);
+  explanation_ = makeNote(this);
   contentLayout()->addWidget(explanation_);
   empty_ = new TokenLabel({}, AppFont::body(), AppColor::ink, this);
   contentLayout()->addWidget(empty_);
   operations_ = new QWidget(this);
-  column(operations_, kCardSpacing);
+  makeColumn(operations_, kCardSpacing);
   contentLayout()->addWidget(operations_);
 
   GlobalConfigurationModel& configuration = model_.globalConfiguration();
@@ -166,10 +152,10 @@ void GlobalHistoryCard::render() {
 
   const auto& operations = configuration.operations();
   empty_->setVisible(operations.empty());
-  clear(operations_);
+  clearChildren(operations_);
   for (const GlobalOperationRecord& record : operations) {
     auto* entry = new QWidget(operations_);
-    QBoxLayout* stack = column(entry, kEntrySpacing);
+    QVBoxLayout* stack = makeColumn(entry, kEntrySpacing);
     auto* line = new QHBoxLayout;
     line->addWidget(new TokenLabel(L10n::date(record.journal.createdAt), AppFont::secondary(), AppColor::ink, entry));
     line->addWidget(new TokenLabel(L10n::text(globalActionTitle(record.action)), AppFont::body(), AppColor::ink, entry));

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/UserLevel/GlobalPageParts.hpp"
 
 #include <QSizePolicy>
+#include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -14,6 +15,23 @@ TokenLabel* makePathLine(const QString& path, QWidget* parent) {
   line->setTextInteractionFlags(Qt::TextSelectableByMouse);
   line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   return line;
+}
+
+TokenLabel* makeNote(QWidget* parent) {
+  auto* label = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QVBoxLayout* makeColumn(QWidget* widget, int spacing) {
+  auto* layout = new QVBoxLayout(widget);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(spacing);
+  return layout;
+}
+
+void clearChildren(QWidget* holder) {
+  for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
 }
 
 void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {

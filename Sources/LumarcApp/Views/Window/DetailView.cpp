@@ -1,19 +1,20 @@
-#include "LumarcApp/Views/Window/DetailView.hpp"
 
-#include <QLinearGradient>
-#include <QPainter>
-#include <QVBoxLayout>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/MCP/MCPServersView.hpp"
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
-#include "LumarcApp/Views/Templates/TemplatesView.hpp"
-#include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Skills/SkillsView.hpp"
 #include "LumarcApp/Views/Sources/SourcesView.hpp"
+#include "LumarcApp/Views/Templates/TemplatesView.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
+#include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
 
 namespace lumarc {
 
@@ -67,6 +68,7 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);
   if (section == NavigationItem::skills) return new SkillsView(model_, this);
   if (section == NavigationItem::sources) return new SourcesView(model_, this);
+  if (section == NavigationItem::mcp) return new MCPServersView(model_, this);
   return new PlaceholderPage(section, this);
 }
 

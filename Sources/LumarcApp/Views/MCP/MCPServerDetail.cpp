@@ -1,0 +1,184 @@
+#include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/MCP/MCPServerList.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TokenLabel* secondaryNote(const QString& text, QWidget* parent) {
+  auto* label = new TokenLabel(text, AppFont::secondary(), SystemColor::secondary, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
+  auto* badge = new StatusBadge(text, tone, parent);
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return badge;
+}
+
+}  // namespace
+
+MCPServerDetail::MCPServerDetail(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(u"mcp.detail"_s);
+  stack_ = new QStackedLayout(this);
+  empty_ = new EmptyState(u"point.3.connected.trianglepath.dotted"_s, {}, {}, this);
+  stack_->addWidget(empty_);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->viewport()->setAutoFillBackground(false);
+  cards_ = new QWidget;
+  cards_->setAutoFillBackground(false);
+  auto* column = new QVBoxLayout(cards_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(16);
+  scroll->setWidget(cards_);
+  stack_->addWidget(scroll);
+  render();
+}
+
+void MCPServerDetail::show(const std::optional<MCPServerRecord>& row) {
+  row_ = row;
+  failure_.reset();
+  render();
+}
+
+void MCPServerDetail::showFailure(const std::optional<QString>& sentence) {
+  failure_ = sentence;
+  render();
+}
+
+void MCPServerDetail::render() {
+  empty_->setTexts(L10n::text(u"选择一个 MCP 服务"_s),
+                   L10n::text(u"从左侧选择服务查看配置，或点击「添加 MCP 服务」创建连接计划。"_s));
+  QLayout* column = cards_->layout();
+  while (QLayoutItem* item = column->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  if (!row_) {
+    stack_->setCurrentIndex(0);
+    return;
+  }
+  stack_->setCurrentIndex(1);
+  const MCPServerRecord& row = *row_;
+  const QString note = L10n::text(QString::fromStdString(row.note));
+  const QString state = L10n::text(mcpStateText(row.state));
+
+  auto* identity = new SurfaceCard(true, cards_);
+  identity->contentLayout()->setSpacing(10);
+  auto* top = new QHBoxLayout;
+  auto* names = new QVBoxLayout;
+  names->setSpacing(5);
+  names->addWidget(new TokenLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()),
+                                  AppColor::ink, identity));
+  names->addWidget(secondaryNote(note, identity));
+  top->addLayout(names, 1);
+  top->addWidget(fixedBadge(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
+  identity->contentLayout()->addLayout(top);
+  identity->contentLayout()->addWidget(new Divider(identity));
+  auto* badges = new QHBoxLayout;
+  badges->setSpacing(8);
+  badges->addWidget(fixedBadge(QString::fromStdString(row.transport), BadgeTone::accent, identity));
+  badges->addWidget(new StatusBadge(UserFacingText::localizedScope(row.scope), BadgeTone::neutral, identity));
+  badges->addWidget(fixedBadge(QString::fromStdString(row.host), BadgeTone::neutral, identity));
+  badges->addStretch(1);
+  identity->contentLayout()->addLayout(badges);
+  column->addWidget(identity);
+
+  auto* connection = new SurfaceCard(false, cards_);
+  connection->contentLayout()->setSpacing(10);
+  connection->contentLayout()->addWidget(new TokenLabel(L10n::text(u"连接预览"_s), AppFont::heading(), AppColor::ink, connection));
+  const bool stdio = row.transport == "stdio";
+  auto* preview = new TokenLabel(stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command),
+                                 AppFont::code(), AppColor::ink, connection);
+  preview->setObjectName(u"mcp.preview"_s);
+  preview->setWordWrap(true);
+  preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (stdio) {
+    preview->setMargin(12);
+    preview->setAutoFillBackground(true);
+    QPalette shade = preview->palette();
+    QColor fill = AppColor::ink.in(shade);
+    fill.setAlphaF(0.05);
+    shade.setColor(QPalette::Window, fill);
+    preview->setPalette(shade);
+  }
+  connection->contentLayout()->addWidget(preview);
+  if (!row.envKeys.empty()) {
+    QStringList names;
+    for (const std::string& key : row.envKeys) names << QString::fromStdString(key);
+    auto* environment = new SymbolLabel(
+        u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(u"、"_s)})),
+        AppFont::secondary(), SystemColor::secondary, connection);
+    environment->setObjectName(u"mcp.environment"_s);
+    connection->contentLayout()->addWidget(environment);
+  }
+  connection->contentLayout()->addWidget(secondaryNote(note, connection));
+  column->addWidget(connection);
+
+  auto* actions = new SurfaceCard(false, cards_);
+  actions->contentLayout()->setSpacing(10);
+  actions->contentLayout()->addWidget(new TokenLabel(L10n::text(u"操作"_s), AppFont::heading(), AppColor::ink, actions));
+  auto* buttons = new QHBoxLayout;
+  auto* rescan = new QPushButton(buttonText(L10n::text(u"重新扫描"_s)), actions);
+  rescan->setObjectName(u"mcp.rescan"_s);
+  rescan->setAutoDefault(false);
+  connect(rescan, &QPushButton::clicked, this, [this, row] { model_.refreshMCPStatus(row); });
+  buttons->addWidget(rescan);
+  if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation()) {
+    auto* edit = new QPushButton(buttonText(L10n::text(u"编辑…"_s)), actions);
+    edit->setObjectName(u"mcp.edit"_s);
+    auto* remove = new QPushButton(buttonText(L10n::text(u"删除…"_s)), actions);
+    remove->setObjectName(u"mcp.delete"_s);
+    for (QPushButton* button : {edit, remove}) {
+      button->setAutoDefault(false);
+      buttons->addWidget(button);
+    }
+    connect(edit, &QPushButton::clicked, this, [this, server = *observed] { emit editRequested(server); });
+    connect(remove, &QPushButton::clicked, this, [this, server = *observed] { emit deleteRequested(server); });
+  }
+  buttons->addStretch(1);
+  actions->contentLayout()->addLayout(buttons);
+  actions->contentLayout()->addWidget(secondaryNote(
+      L10n::text(u"编辑和删除只影响选中的服务，保留其他配置。用户级配置会影响该工具的全部项目；修改前须预览并批准计划。"_s),
+      actions));
+  if (failure_) {
+    auto* failure = new TokenLabel(*failure_, AppFont::secondary(), SystemColor::red, actions);
+    failure->setObjectName(u"mcp.error"_s);
+    failure->setWordWrap(true);
+    actions->contentLayout()->addWidget(failure);
+  }
+  column->addWidget(actions);
+  static_cast<QVBoxLayout*>(column)->addStretch(1);
+}
+
+void MCPServerDetail::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) render();
+}
+
+}  // namespace lumarc

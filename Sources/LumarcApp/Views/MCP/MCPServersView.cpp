@@ -1,0 +1,164 @@
+#include "LumarcApp/Views/MCP/MCPServersView.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
+#include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
+#include "LumarcApp/Views/MCP/MCPServerList.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kSpacing = 18;
+
+// A window-modal question whose destructive button answers true; every other way out answers false.
+void askInMessageBox(QWidget* page, const QString& title, const QString& message, const QString& confirm,
+                     std::function<void(bool)> answer) {
+  auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, page->window());
+  box->setInformativeText(message);
+  box->setTextFormat(Qt::PlainText);
+  QPushButton* destructive = box->addButton(buttonText(confirm), QMessageBox::DestructiveRole);
+  box->addButton(buttonText(L10n::text(u"取消"_s)), QMessageBox::RejectRole);
+  for (QAbstractButton* button : box->buttons()) {
+    if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
+  }
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  QObject::connect(box, &QMessageBox::finished, page, [box, destructive, answer = std::move(answer)](int) {
+    answer(box->clickedButton() == destructive);
+  });
+  box->open();
+}
+
+}  // namespace
+
+MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(u"page.mcp"_s);
+  confirmer_ = [this](const QString& title, const QString& message, const QString& confirm,
+                      std::function<void(bool)> answer) {
+    askInMessageBox(this, title, message, confirm, std::move(answer));
+  };
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kSpacing);
+  header_ = new PageHeader(u"MCP SERVERS"_s, {}, {}, this);
+  stack->addWidget(header_);
+
+  auto* summary = new QHBoxLayout;
+  summary->setSpacing(8);
+  targets_ = new StatusBadge({}, BadgeTone::accent, this);
+  servers_ = new StatusBadge({}, BadgeTone::neutral, this);
+  previewBadge_ = new StatusBadge({}, BadgeTone::warning, this);
+  credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, this);
+  for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) {
+    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    summary->addWidget(badge);
+  }
+  summary->addStretch(1);
+  add_ = new QPushButton(this);
+  add_->setObjectName(u"mcp.add"_s);
+  add_->setIcon(QIcon(Symbol::named(u"plus"_s).pixmap({14, 14}, AppColor::accent.resolved(ColorScheme::light), 2)));
+  add_->setAutoDefault(false);
+  summary->addWidget(add_);
+  stack->addLayout(summary);
+
+  auto* main = new QHBoxLayout;
+  main->setSpacing(kSpacing);
+  list_ = new MCPServerList(model_, this);
+  detail_ = new MCPServerDetail(model_, this);
+  main->addWidget(list_);
+  main->addWidget(detail_, 1);
+  stack->addLayout(main, 1);
+
+  connect(add_, &QPushButton::clicked, this, [this] { presentSheet(std::nullopt); });
+  connect(detail_, &MCPServerDetail::editRequested, this, [this](const MCPObservedServer& server) {
+    detail_->showFailure(std::nullopt);
+    presentSheet(server);
+  });
+  connect(detail_, &MCPServerDetail::deleteRequested, this, &MCPServersView::confirmRemoval);
+  connect(list_, &MCPServerList::queryChanged, this, &MCPServersView::showDetail);
+  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showDetail);
+  connect(&model_, &AppModel::selectedMCPIDChanged, this, &MCPServersView::showDetail);
+  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showCounts);
+  connect(&model_, &AppModel::mcpConfigInspectionsChanged, this, &MCPServersView::showCounts);
+  connect(&model_, &AppModel::selectedProjectIDChanged, this, [this] { model_.refreshMCPConfigurations(); });
+  retranslate();
+  showDetail();
+}
+
+MCPConfigSheet* MCPServersView::openSheet() const { return window()->findChild<MCPConfigSheet*>(); }
+
+void MCPServersView::presentSheet(std::optional<MCPObservedServer> server) {
+  auto* sheet = new MCPConfigSheet(model_, std::move(server), window());
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->open();
+}
+
+void MCPServersView::confirmRemoval(const MCPObservedServer& server) {
+  detail_->showFailure(std::nullopt);
+  confirmer_(L10n::text(u"删除 MCP 服务？"_s),
+             L10n::text(u"只移除选中的服务配置，不卸载程序。预览并批准计划后才会写入；用户级配置会影响该工具的全部项目。"_s),
+             L10n::text(u"生成删除计划"_s), [this, server](bool confirmed) {
+               if (!confirmed) return;
+               MCPConfigurationDraft removal;
+               removal.name = server.name;
+               removal.host = server.host;
+               removal.scope = server.scope;
+               removal.transport = server.transport;
+               removal.commandOrURL = server.command;
+               if (!model_.makeMCPConfigPlan(removal, server, true, false)) {
+                 detail_->showFailure(L10n::tr(model_.actionMessage()));
+               }
+             });
+}
+
+// The selected row, while the search still shows it.
+void MCPServersView::showDetail() {
+  const std::string selected = model_.selectedMCPID().toStdString();
+  std::optional<MCPServerRecord> row;
+  for (const MCPServerRecord& shown : filteredMCPServers(model_.mcpServers(), list_->query())) {
+    if (!selected.empty() && shown.id == selected) row = shown;
+  }
+  detail_->show(row);
+}
+
+void MCPServersView::showCounts() {
+  targets_->setText(L10n::tr(LocalizedText(u"%@ 个配置目标"_s, {static_cast<qint64>(model_.mcpConfigInspections().size())})));
+  servers_->setText(L10n::tr(LocalizedText(u"%@ 个服务"_s, {static_cast<qint64>(model_.mcpServers().size())})));
+}
+
+void MCPServersView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  QTimer::singleShot(0, this, [this] { model_.refreshMCPConfigurations(); });
+}
+
+void MCPServersView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void MCPServersView::retranslate() {
+  header_->setTexts(u"MCP SERVERS"_s, L10n::text(u"管理 AI 工具的 MCP 服务"_s),
+                    L10n::text(u"查看 Codex 和 Claude Code 的 MCP 配置。修改前先生成计划，等你在本机批准；不会读取凭据值或启动服务。"_s));
+  previewBadge_->setText(L10n::text(u"修改前预览并批准"_s));
+  credentialsBadge_->setText(L10n::text(u"凭据只保留引用"_s));
+  add_->setText(buttonText(L10n::text(u"添加 MCP 服务"_s)));
+  showCounts();
+}
+
+}  // namespace lumarc

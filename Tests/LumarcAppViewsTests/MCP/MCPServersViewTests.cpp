@@ -1,0 +1,160 @@
+// The MCP servers page over a real model and both hosts' files in temporary homes.
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
+#include "LumarcApp/Views/MCP/MCPServerList.hpp"
+#include "LumarcApp/Views/MCP/MCPServersView.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+class MCPPage : public testing::MCPFixture, public ::testing::Test {
+ protected:
+  MCPPage() {
+    page = std::make_unique<MCPServersView>(*model);
+    page->setConfirmer([this](const QString& title, const QString&, const QString&, std::function<void(bool)> answer) {
+      asked << title;
+      answer(nextAnswer);
+    });
+    EXPECT_TRUE(testing::showActive(*page, {1100, 772}));
+    QCoreApplication::processEvents();
+  }
+
+  QStringList rowNames() const {
+    QStringList names;
+    for (auto* row : page->findChildren<SelectionRow*>()) {
+      if (!row->isHidden()) names << row->accessibleName();
+    }
+    return names;
+  }
+  template <class Widget>
+  Widget* find(const QString& name) const { return page->findChild<Widget*>(name); }
+  void select(const std::string& name) { model->setSelectedMCPID(QString::fromStdString(server(name).id())); }
+
+  std::unique_ptr<MCPServersView> page;
+  QStringList asked;
+  bool nextAnswer = true;
+};
+
+TEST_F(MCPPage, BothHostsRowsFoldArgumentsAndTheSearchNarrowsThem) {
+  EXPECT_EQ(rowNames(), (QStringList{u"remote"_s, u"files"_s, u"secret"_s}));
+  select("files");
+  auto* preview = find<TokenLabel>(u"mcp.preview"_s);
+  ASSERT_NE(preview, nullptr);
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_EQ(model->mcpCommandPreview(model->mcpServers()[1]), u"npx <3 个参数已收起>"_s);
+  }
+  EXPECT_EQ(preview->text(), u"npx"_s + L10n::tr(LocalizedText(u" <%@ 个参数已收起>"_s, {3})));
+  EXPECT_FALSE(preview->text().contains(u"/srv/files"_s)) << "argument values are never shown";
+  select("remote");
+  EXPECT_FALSE(find<TokenLabel>(u"mcp.preview"_s)->text().contains(u"abc123"_s)) << "the token stays hidden";
+
+  QTest::keyClick(page.get(), Qt::Key_F, Qt::ControlModifier);
+  auto* search = find<QLineEdit>(u"mcp.search"_s);
+  EXPECT_TRUE(search->hasFocus());
+  QTest::keyClicks(search, u"CLAUDE"_s);
+  EXPECT_EQ(rowNames(), (QStringList{u"files"_s, u"secret"_s}));
+  EXPECT_EQ(find<QWidget>(u"mcp.edit"_s), nullptr) << "the selected row is hidden: no detail";
+  search->clear();
+  QTest::keyClicks(search, u"nothing-like-this"_s);
+  EXPECT_TRUE(rowNames().isEmpty());
+}
+
+TEST_F(MCPPage, RemovalIsConfirmedThenPlannedAndARefusalShowsUnderTheActions) {
+  select("files");
+  const std::string before = testing::readFile(claudeJson());
+  nextAnswer = false;
+  QTest::mouseClick(find<QPushButton>(u"mcp.delete"_s), Qt::LeftButton);
+  EXPECT_EQ(asked, QStringList{L10n::text(u"删除 MCP 服务？"_s)});
+  EXPECT_FALSE(model->preparedPlan().has_value()) << "cancelled: nothing asked of the model";
+
+  nextAnswer = true;
+  QTest::mouseClick(find<QPushButton>(u"mcp.delete"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  EXPECT_TRUE(model->planPresented());
+  EXPECT_EQ(testing::readFile(claudeJson()), before) << "nothing written before approval";
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  EXPECT_FALSE(Json::parse(testing::readFile(claudeJson())).at("mcpServers").contains("files"));
+
+  // The same entry again, gone meanwhile: the core refuses and the page says why where the user acted.
+  select("secret");
+  testing::writeFile(claudeJson(), R"({"mcpServers": {}})");
+  QTest::mouseClick(find<QPushButton>(u"mcp.delete"_s), Qt::LeftButton);
+  auto* failure = find<TokenLabel>(u"mcp.error"_s);
+  ASSERT_NE(failure, nullptr);
+  EXPECT_EQ(failure->text(), L10n::tr(model->actionMessage()));
+  model->refreshMCPConfigurations();
+  EXPECT_EQ(find<TokenLabel>(u"mcp.error"_s), nullptr) << "gone with the next selection";
+}
+
+TEST_F(MCPPage, AddAndEditOpenTheConnectionSheet) {
+  QTest::mouseClick(find<QPushButton>(u"mcp.add"_s), Qt::LeftButton);
+  MCPConfigSheet* sheet = page->openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->draft().name.empty());
+  sheet->reject();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  select("files");
+  QTest::mouseClick(find<QPushButton>(u"mcp.edit"_s), Qt::LeftButton);
+  sheet = page->openSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->draft().name, "files");
+  sheet->reject();
+}
+
+TEST_F(MCPPage, Screenshots) {
+  select("files");
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::saveScreenshots(*page, u"mcp-page-filled"_s, {1100, 772});
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    testing::saveScreenshots(*page, u"mcp-page-filled-zh"_s, {1100, 772});
+  }
+  announceLanguageChange();
+  testing::writeFile(codexConfig(), "");
+  testing::writeFile(claudeJson(), "{}");
+  model->refreshMCPConfigurations();
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::saveScreenshots(*page, u"mcp-page-empty"_s, {1100, 772});
+  }
+}
+
+TEST(MCPServerFilter, MatchesNameHostScopeOrCommandIgnoringCase) {
+  MCPServerRecord codex{"1", "alpha", "Codex", "stdio", "用户 · /h/.codex/config.toml", "npx", {}, {}, "仅观察", ""};
+  MCPServerRecord claude{"2", "beta", "Claude Code", "stdio", "用户 · /h/.claude.json", "uvx", {}, {}, "仅观察", ""};
+  const std::vector<MCPServerRecord> rows = {codex, claude};
+  const auto names = [&](const QString& query) {
+    QStringList found;
+    for (const MCPServerRecord& row : filteredMCPServers(rows, query)) found << QString::fromStdString(row.name);
+    return found;
+  };
+  EXPECT_EQ(names(u"  "_s), (QStringList{u"alpha"_s, u"beta"_s}));
+  EXPECT_EQ(names(u"CODEX"_s), QStringList{u"alpha"_s});
+  EXPECT_EQ(names(u".claude.json"_s), QStringList{u"beta"_s});
+  EXPECT_EQ(names(u"UVX"_s), QStringList{u"beta"_s});
+  EXPECT_EQ(mcpStateText("管理器受管"), u"由鸾匣管理"_s);
+  EXPECT_EQ(mcpStateText("其他"), u"配置状态待检查"_s);
+  EXPECT_EQ(mcpListTone("仅观察"), BadgeTone::warning);
+}
+
+}  // namespace
+}  // namespace lumarc
