@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
 
@@ -76,6 +78,18 @@ QCheckBox* checkRow(const QString& objectName, bool checked, const std::vector<T
   column.addWidget(row);
   return box;
 }
+
+// An MCP connection's row: AppColor::surface in a rounded rectangle of radius 8.
+class SurfaceRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    fillRounded(painter, QRectF(rect()), 8, AppColor::surface.in(palette()));
+  }
+};
 
 bool sameScopelessPlugin(const PresetPluginReference& reference, const PluginInventoryRecord& record) {
   return reference.host == record.host && reference.pluginID == record.pluginID;
@@ -251,7 +265,7 @@ QWidget* presetMCPSection(const PresetEditorDraft& draft, const PresetEditorSect
   }
   for (std::size_t index = 0; index < draft.mcpServers.size(); ++index) {
     const MCPConfigurationDraft& server = draft.mcpServers[index];
-    auto* row = new QWidget(section);
+    auto* row = new SurfaceRow(section);
     row->setObjectName(u"presets.editor.mcpRow."_s + QString::fromStdString(server.presetID()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 12, 12, 12);
