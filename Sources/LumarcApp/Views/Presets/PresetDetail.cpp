@@ -104,7 +104,7 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
   titleRow->addWidget(name, 1);
   auto* badge = new StatusBadge(L10n::tr(LocalizedText(u"版本 %@"_s, {preset.revision})), BadgeTone::accent, card);
   // The revision is short: it keeps its whole text and the name wraps instead.
-  badge->setMinimumWidth(badge->sizeHint().width());
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   titleRow->addWidget(badge, 0, Qt::AlignTop);
   stack->addLayout(titleRow);
   const QString description = displayedPresetDescription(preset);
