@@ -181,6 +181,24 @@ TEST(PresetEditorSheet, AStalePluginReferenceShowsItsRowAndCanBeRemoved) {
   EXPECT_EQ(editor.sheet->findChild<QWidget*>(row), nullptr);
 }
 
+TEST(PresetEditorSheet, MissingFragmentsAreListedSortedAndRemovedOneByOne) {
+  PresetEditorDraft draft;
+  draft.instructions = {"zz-gone", "base-zh", "aa-gone"};
+  Editor editor(draft);
+  editor.sheet->selectCategory(PresetComponent::instructions);
+  editor.settle();
+  QStringList missing;
+  for (const QWidget* row : editor.sheet->findChildren<QWidget*>()) {
+    if (row->objectName().startsWith(u"presets.editor.missingRule."_s) && !row->objectName().endsWith(u".remove"_s)) {
+      missing << row->objectName().mid(27);
+    }
+  }
+  EXPECT_EQ(missing, (QStringList{u"aa-gone"_s, u"zz-gone"_s}));
+  editor.find(u"presets.editor.missingRule.aa-gone"_s).findChild<QPushButton*>()->click();
+  editor.settle();
+  EXPECT_EQ(editor.sheet->draft().instructions, (std::set<std::string>{"base-zh", "zz-gone"}));
+}
+
 TEST(PresetEditorSheet, TheWindowPresentsItForTheModelsDraft) {
   testing::WindowRig rig;
   PresetEditorDraft draft;

@@ -13,18 +13,6 @@ QString joined(std::string_view host, const QString& scopeKey, const QString& la
   return QString::fromUtf8(host) + u" · "_s + L10n::text(scopeKey) + u" · "_s + last;
 }
 
-QString pluginScopeKey(PluginLifecycleScope scope) {
-  switch (scope) {
-    case PluginLifecycleScope::user:
-      return u"用户"_s;
-    case PluginLifecycleScope::project:
-      return u"项目"_s;
-    case PluginLifecycleScope::local:
-      return u"本机项目"_s;
-  }
-  return {};
-}
-
 }  // namespace
 
 std::string_view rawValue(PresetComponent component) noexcept {
@@ -70,7 +58,7 @@ QString symbolName(PresetComponent component) {
 }
 
 QString pluginReferenceDetail(const PresetPluginReference& reference) {
-  return joined(displayName(reference.host), pluginScopeKey(reference.scope),
+  return joined(displayName(reference.host), QString::fromUtf8(displayName(reference.scope)),
                 QString::fromStdString(reference.manifestDigest).left(10));
 }
 

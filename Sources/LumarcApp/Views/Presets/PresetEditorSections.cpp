@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
+#include <set>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
@@ -16,6 +19,7 @@
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
 
@@ -75,6 +79,18 @@ QCheckBox* checkRow(const QString& objectName, bool checked, const std::vector<T
   return box;
 }
 
+// An MCP connection's row: AppColor::surface in a rounded rectangle of radius 8.
+class SurfaceRow : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    fillRounded(painter, QRectF(rect()), 8, AppColor::surface.in(palette()));
+  }
+};
+
 bool sameScopelessPlugin(const PresetPluginReference& reference, const PluginInventoryRecord& record) {
   return reference.host == record.host && reference.pluginID == record.pluginID;
 }
@@ -92,35 +108,66 @@ PresetPluginReference presetPluginReference(const PluginInventoryRecord& record)
   return PresetPluginReference(record, scope);
 }
 
+namespace {
+
+constexpr std::size_t kFirstSkillRows = 40;  // more than a sheet shows at once
+constexpr std::size_t kSkillRowBatch = 100;
+
+void addSkillRow(const SkillEntry& skill, bool chosen, const PresetEditorSectionActions& actions,
+                 QVBoxLayout& column, QWidget* section) {
+  const bool blocked = skill.integrity == kBlocked;
+  std::vector<TokenLabel*> lines = {
+      new TokenLabel(QString::fromStdString(skill.declaredName), medium(AppFont::secondary()), AppColor::ink),
+      new TokenLabel(QString::fromStdString(skill.sourceId), AppFont::metadata(), SystemColor::secondary)};
+  if (blocked) lines.push_back(new TokenLabel(L10n::text(u"暂不可用"_s), AppFont::metadata(), SystemColor::red));
+  QCheckBox* box = checkRow(u"presets.editor.skill."_s + QString::fromStdString(skill.id), chosen, lines,
+                            column, section);
+  box->setToolTip(QString::fromStdString(skill.id));
+  box->setEnabled(!blocked || chosen);
+  QObject::connect(box, &QCheckBox::toggled, box, [box, blocked, id = skill.id, actions](bool checked) {
+    actions.change([&](PresetEditorDraft& edited) {
+      if (checked) edited.skills.insert(id);
+      else edited.skills.erase(id);
+    }, false);
+    // Once unticked, a blocked skill cannot come back.
+    if (blocked && !checked) box->setEnabled(false);
+  });
+}
+
+// Adds the rows from `next` on in batches, one batch per turn of the event loop, before the final stretch;
+// the rows of a section that is gone are never made.
+void addSkillRowsLater(QWidget* section, QVBoxLayout* column, std::shared_ptr<const std::vector<SkillEntry>> matches,
+                       std::set<std::string> chosen, std::size_t next, PresetEditorSectionActions actions) {
+  QMetaObject::invokeMethod(section, [=] {
+    const std::size_t end = std::min(matches->size(), next + kSkillRowBatch);
+    for (std::size_t index = next; index < end; ++index) {
+      const SkillEntry& skill = (*matches)[index];
+      auto* holder = new QVBoxLayout;
+      addSkillRow(skill, chosen.contains(skill.id), actions, *holder, section);
+      column->insertLayout(column->count() - 1, holder);
+    }
+    if (end < matches->size()) addSkillRowsLater(section, column, matches, chosen, end, actions);
+  }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 QWidget* presetSkillsSection(const AppModel& model, const PresetEditorDraft& draft, const QString& search,
                              const PresetEditorSectionActions& actions) {
   auto* section = new QWidget;
   section->setObjectName(u"presets.editor.section.skills"_s);
   QVBoxLayout* column = sectionColumn(section);
-  const std::vector<SkillEntry> matches =
-      matchingSkills(model.snapshot().catalog.entries, search.toStdString(), std::nullopt, model.sourceOrigins());
-  if (matches.empty()) column->addWidget(note(u"没有匹配的技能"_s, section));
-  for (const SkillEntry& skill : matches) {
-    const bool blocked = skill.integrity == kBlocked;
-    const bool chosen = draft.skills.contains(skill.id);
-    std::vector<TokenLabel*> lines = {
-        new TokenLabel(QString::fromStdString(skill.declaredName), medium(AppFont::secondary()), AppColor::ink),
-        new TokenLabel(QString::fromStdString(skill.sourceId), AppFont::metadata(), SystemColor::secondary)};
-    if (blocked) lines.push_back(new TokenLabel(L10n::text(u"暂不可用"_s), AppFont::metadata(), SystemColor::red));
-    QCheckBox* box =
-        checkRow(u"presets.editor.skill."_s + QString::fromStdString(skill.id), chosen, lines, *column, section);
-    box->setToolTip(QString::fromStdString(skill.id));
-    box->setEnabled(!blocked || chosen);
-    QObject::connect(box, &QCheckBox::toggled, box, [box, blocked, id = skill.id, actions](bool checked) {
-      actions.change([&](PresetEditorDraft& edited) {
-        if (checked) edited.skills.insert(id);
-        else edited.skills.erase(id);
-      }, false);
-      // Once unticked, a blocked skill cannot come back.
-      if (blocked && !checked) box->setEnabled(false);
-    });
+  auto matches = std::make_shared<const std::vector<SkillEntry>>(
+      matchingSkills(model.snapshot().catalog.entries, search.toStdString(), std::nullopt, model.sourceOrigins()));
+  if (matches->empty()) column->addWidget(note(u"没有匹配的技能"_s, section));
+  // The first screenful now; a long library follows while the sheet is already on screen.
+  const std::size_t first = std::min(matches->size(), kFirstSkillRows);
+  for (std::size_t index = 0; index < first; ++index) {
+    const SkillEntry& skill = (*matches)[index];
+    addSkillRow(skill, draft.skills.contains(skill.id), actions, *column, section);
   }
   column->addStretch(1);
+  if (first < matches->size()) addSkillRowsLater(section, column, matches, draft.skills, first, actions);
   return section;
 }
 
@@ -218,7 +265,7 @@ QWidget* presetMCPSection(const PresetEditorDraft& draft, const PresetEditorSect
   }
   for (std::size_t index = 0; index < draft.mcpServers.size(); ++index) {
     const MCPConfigurationDraft& server = draft.mcpServers[index];
-    auto* row = new QWidget(section);
+    auto* row = new SurfaceRow(section);
     row->setObjectName(u"presets.editor.mcpRow."_s + QString::fromStdString(server.presetID()));
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 12, 12, 12);

@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -11,7 +10,6 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -50,7 +48,7 @@ std::size_t countOf(const PresetEditorDraft& draft, PresetComponent component) {
 }  // namespace
 
 PresetEditorSheet::PresetEditorSheet(AppModel& model, PresetEditorDraft draft, QWidget* parent)
-    : QDialog(parent), model_(model), draft_(std::move(draft)), initial_(draft_) {
+    : GuardedSheet(parent), model_(model), draft_(std::move(draft)), initial_(draft_) {
   setObjectName(u"presets.editor"_s);
   setWindowModality(Qt::WindowModal);
   setFixedSize(kSize);
@@ -308,30 +306,8 @@ std::optional<QString> PresetEditorSheet::acceptMCP(std::optional<std::size_t> i
   return std::nullopt;
 }
 
-void PresetEditorSheet::reject() {
-  if (!isDirty()) {
-    dismiss();
-    return;
-  }
-  ConfirmationDialog::ask(*this, L10n::text(u"放弃未保存的修改？"_s), L10n::text(u"放弃修改"_s),
-                          L10n::text(u"继续编辑"_s), [this] { dismiss(); });
-}
-
-void PresetEditorSheet::closeEvent(QCloseEvent* event) {
-  if (isDirty()) {
-    event->ignore();
-    reject();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void PresetEditorSheet::dismiss() {
-  QDialog::done(QDialog::Rejected);
-}
-
 void PresetEditorSheet::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
+  GuardedSheet::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

@@ -7,7 +7,7 @@
 // all run the cancel flow, which closes at once for an unchanged copy and otherwise asks
 // "放弃未保存的修改？". Return presses no button.
 
-#include <QDialog>
+#include "LumarcApp/Views/Components/GuardedSheet.hpp"
 #include <QString>
 #include <optional>
 
@@ -28,7 +28,7 @@ class SelectionRow;
 class SymbolLabel;
 class TokenLabel;
 
-class PresetEditorSheet : public QDialog {
+class PresetEditorSheet : public GuardedSheet {
   Q_OBJECT
 
  public:
@@ -36,6 +36,7 @@ class PresetEditorSheet : public QDialog {
 
   const PresetEditorDraft& draft() const noexcept { return draft_; }
   bool isDirty() const { return draft_ != initial_; }
+  bool hasUnsavedChanges() const override { return isDirty(); }
   bool saveAllowed() const;
   PresetComponent category() const noexcept { return category_; }
   void selectCategory(PresetComponent category);
@@ -45,11 +46,8 @@ class PresetEditorSheet : public QDialog {
   // The answer the MCP form gets for a finished connection: a refusal text, or none once it is in the draft.
   std::optional<QString> acceptMCP(std::optional<std::size_t> index, const MCPConfigurationDraft& server);
 
-  // The cancel flow.
-  void reject() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -61,8 +59,6 @@ class PresetEditorSheet : public QDialog {
   void showCounts();
   void showError();
   void retranslate();
-  // Closes the sheet without asking.
-  void dismiss();
 
   AppModel& model_;
   PresetEditorDraft draft_;

@@ -3,14 +3,12 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Presets/PresetDetail.hpp"
@@ -42,18 +40,8 @@ PresetsView::PresetsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
   row->setSpacing(kSpacing);
   list_ = new PresetListCard(this);
   row->addWidget(list_);
-  auto* detailHolder = new QWidget(this);
-  detailStack_ = new QStackedLayout(detailHolder);
-  empty_ = new EmptyState(u"rectangle.3.group"_s, {}, {}, detailHolder);
-  empty_->setObjectName(u"presets.empty"_s);
-  detailStack_->addWidget(empty_);
-  detailScroll_ = new QScrollArea(detailHolder);
-  detailScroll_->setWidgetResizable(true);
-  detailScroll_->setFrameShape(QFrame::NoFrame);
-  detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  detailScroll_->viewport()->setAutoFillBackground(false);
-  detailStack_->addWidget(detailScroll_);
-  row->addWidget(detailHolder, 1);
+  detail_ = new DetailPane(u"rectangle.3.group"_s, u"presets.empty"_s, this);
+  row->addWidget(detail_, 1);
   column->addLayout(row, 1);
 
   newPreset_ = new QAction(this);
@@ -94,8 +82,7 @@ void PresetsView::showList() {
 void PresetsView::showDetail() {
   const PresetRecord* preset = shownPreset();
   if (preset == nullptr) {
-    detailStack_->setCurrentWidget(empty_);
-    delete detailScroll_->takeWidget();
+    detail_->showEmpty();
     return;
   }
   auto* detail = new PresetDetail(*preset, model_.snapshot());
@@ -103,10 +90,7 @@ void PresetsView::showDetail() {
   connect(detail, &PresetDetail::chooseProjectRequested, this, [this, shown] { chooseProject(shown); });
   connect(detail, &PresetDetail::editRequested, this, [this, shown] { openEditor(&shown, false); });
   connect(detail, &PresetDetail::duplicateRequested, this, [this, shown] { openEditor(&shown, true); });
-  delete detailScroll_->takeWidget();
-  detailScroll_->setWidget(detail);
-  detail->setAutoFillBackground(false);
-  detailStack_->setCurrentWidget(detailScroll_);
+  detail_->showDetail(detail);
 }
 
 void PresetsView::showError() {
@@ -133,7 +117,7 @@ void PresetsView::changeEvent(QEvent* event) {
 void PresetsView::retranslate() {
   header_->setTexts(u"PRESETS"_s, L10n::text(u"用户预设"_s),
                     L10n::text(u"保存常用的技能、插件、MCP 服务和规则组合，再选择项目使用。"_s));
-  empty_->setTexts(L10n::text(u"选择一个预设"_s), L10n::text(u"从左侧选择预设，或点「新建预设」保存常用组合。"_s));
+  detail_->setEmptyTexts(L10n::text(u"选择一个预设"_s), L10n::text(u"从左侧选择预设，或点「新建预设」保存常用组合。"_s));
   list_->retranslate();
   showList();
   showDetail();

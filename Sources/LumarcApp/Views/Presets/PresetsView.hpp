@@ -9,13 +9,11 @@
 #include <QWidget>
 
 class QAction;
-class QScrollArea;
-class QStackedLayout;
 
 namespace lumarc {
 
 class AppModel;
-class EmptyState;
+class DetailPane;
 class ErrorLine;
 class PageHeader;
 class PresetListCard;
@@ -43,9 +41,7 @@ class PresetsView : public QWidget {
   PageHeader* header_;
   ErrorLine* error_;
   PresetListCard* list_;
-  QStackedLayout* detailStack_;
-  EmptyState* empty_;
-  QScrollArea* detailScroll_;
+  DetailPane* detail_;
   QAction* newPreset_;
 };
 

@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/Templates/TemplateEditorSheet.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -12,7 +11,6 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -34,7 +32,7 @@ QString rawDocumentText(const QPlainTextEdit& editor) {
 }
 
 TemplateEditorSheet::TemplateEditorSheet(AppModel& model, TemplateEditorDraft draft, QWidget* parent)
-    : QDialog(parent), model_(model), draft_(std::move(draft)), initial_(draft_) {
+    : GuardedSheet(parent), model_(model), draft_(std::move(draft)), initial_(draft_) {
   setObjectName(u"templates.editor"_s);
   setWindowModality(Qt::WindowModal);
   setMinimumSize(640, 520);
@@ -141,34 +139,12 @@ void TemplateEditorSheet::attemptSave() {
   if (model_.saveTemplate(draft_)) dismiss();
 }
 
-void TemplateEditorSheet::reject() {
-  if (!hasChanges()) {
-    model_.setTemplateError(std::nullopt);
-    dismiss();
-    return;
-  }
-  ConfirmationDialog::ask(*this, L10n::text(u"放弃未保存的修改？"_s), L10n::text(u"放弃修改"_s),
-                          L10n::text(u"继续编辑"_s), [this] {
-                            model_.setTemplateError(std::nullopt);
-                            dismiss();
-                          });
-}
-
-void TemplateEditorSheet::closeEvent(QCloseEvent* event) {
-  if (hasChanges()) {
-    event->ignore();
-    reject();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TemplateEditorSheet::dismiss() {
-  QDialog::done(QDialog::Rejected);
+void TemplateEditorSheet::abandoned() {
+  model_.setTemplateError(std::nullopt);
 }
 
 void TemplateEditorSheet::changeEvent(QEvent* event) {
-  QDialog::changeEvent(event);
+  GuardedSheet::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

@@ -8,7 +8,7 @@
 // "放弃未保存的修改？" while anything differs from the opening values. Return presses no button and inserts a
 // line break in the body.
 
-#include <QDialog>
+#include "LumarcApp/Views/Components/GuardedSheet.hpp"
 #include <QString>
 #include <optional>
 
@@ -23,7 +23,7 @@ namespace lumarc {
 class AppModel;
 class TokenLabel;
 
-class TemplateEditorSheet : public QDialog {
+class TemplateEditorSheet : public GuardedSheet {
   Q_OBJECT
 
  public:
@@ -31,22 +31,21 @@ class TemplateEditorSheet : public QDialog {
 
   const TemplateEditorDraft& draft() const noexcept { return draft_; }
   bool hasChanges() const { return draft_ != initial_; }
+  bool hasUnsavedChanges() const override { return hasChanges(); }
   // The core's first objection to the draft as it stands; none when it may be saved.
   std::optional<QString> issue() const;
   void attemptSave();
 
-  // The cancel flow.
-  void reject() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A message of a refused save goes with the sheet.
+  void abandoned() override;
 
  private:
   void edited();
   void showIssue();
   void retranslate();
-  void dismiss();
 
   AppModel& model_;
   TemplateEditorDraft draft_;

@@ -5,15 +5,13 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
-#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/Presets/PresetWidgets.hpp"
@@ -59,18 +57,8 @@ TemplatesView::TemplatesView(AppModel& model, QWidget* parent)
   row->setSpacing(kSpacing);
   list_ = new TemplateList(this);
   row->addWidget(list_);
-  auto* detailHolder = new QWidget(this);
-  detailStack_ = new QStackedLayout(detailHolder);
-  empty_ = new EmptyState(u"text.badge.checkmark"_s, {}, {}, detailHolder);
-  empty_->setObjectName(u"templates.empty"_s);
-  detailStack_->addWidget(empty_);
-  detailScroll_ = new QScrollArea(detailHolder);
-  detailScroll_->setWidgetResizable(true);
-  detailScroll_->setFrameShape(QFrame::NoFrame);
-  detailScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  detailScroll_->viewport()->setAutoFillBackground(false);
-  detailStack_->addWidget(detailScroll_);
-  row->addWidget(detailHolder, 1);
+  detail_ = new DetailPane(u"text.badge.checkmark"_s, u"templates.empty"_s, this);
+  row->addWidget(detail_, 1);
   column->addLayout(row, 1);
 
   auto* newFragment = new QAction(this);
@@ -130,18 +118,15 @@ void TemplatesView::refresh() {
 
 void TemplatesView::showDetail() {
   const TemplateRecord* record = selectedTemplate();
-  if (QWidget* old = detailScroll_->takeWidget()) old->deleteLater();
   if (record == nullptr) {
-    detailStack_->setCurrentWidget(empty_);
+    detail_->showEmpty();
     return;
   }
   auto* detail = new TemplateDetail(*record);
   const TemplateRecord shown = *record;
   connect(detail, &TemplateDetail::editRequested, this, [this, shown] { openEditor(&shown); });
   connect(detail, &TemplateDetail::deleteRequested, this, [this, shown] { confirmRemoval(shown); });
-  detailScroll_->setWidget(detail);
-  detail->setAutoFillBackground(false);
-  detailStack_->setCurrentWidget(detailScroll_);
+  detail_->showDetail(detail);
 }
 
 void TemplatesView::showError() {
@@ -179,7 +164,7 @@ void TemplatesView::retranslate() {
   header_->setTexts(u"AGENTS SNIPPETS"_s, L10n::text(u"AGENTS 片段"_s),
                     L10n::text(u"管理可写入 AGENTS.md 或 CLAUDE.md 的AGENTS 片段。在项目页选择片段，预览并批准后写入。"_s));
   setSymbolTextButtonText(*create_, L10n::text(u"新增片段"_s));
-  empty_->setTexts(L10n::text(u"选择一个AGENTS 片段"_s), L10n::text(u"在左侧选择片段查看正文，或点击“新增片段”创建规则。"_s));
+  detail_->setEmptyTexts(L10n::text(u"选择一个AGENTS 片段"_s), L10n::text(u"在左侧选择片段查看正文，或点击“新增片段”创建规则。"_s));
   list_->retranslate();
   refresh();
 }

@@ -13,15 +13,12 @@
 
 #include "LumarcCore/Records/Preset.hpp"
 
-class QAction;
 class QPushButton;
-class QScrollArea;
-class QStackedLayout;
 
 namespace lumarc {
 
 class AppModel;
-class EmptyState;
+class DetailPane;
 class ErrorLine;
 class PageHeader;
 class TemplateEditorSheet;
@@ -54,9 +51,7 @@ class TemplatesView : public QWidget {
   QPushButton* create_;
   ErrorLine* error_;
   TemplateList* list_;
-  QStackedLayout* detailStack_;
-  EmptyState* empty_;
-  QScrollArea* detailScroll_;
+  DetailPane* detail_;
   TemplateEditorSheet* editor_ = nullptr;
   std::vector<TemplateRecord> seenTemplates_;
   bool refreshQueued_ = false;

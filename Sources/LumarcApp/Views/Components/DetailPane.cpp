@@ -1,0 +1,46 @@
+#include "LumarcApp/Views/Components/DetailPane.hpp"
+
+#include <QScrollArea>
+#include <QStackedLayout>
+
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+
+namespace lumarc {
+
+DetailPane::DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent)
+    : QWidget(parent), stack_(new QStackedLayout(this)) {
+  empty_ = new EmptyState(emptyIcon, {}, {}, this);
+  empty_->setObjectName(emptyObjectName);
+  stack_->addWidget(empty_);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  stack_->addWidget(scroll_);
+}
+
+void DetailPane::setEmptyTexts(const QString& title, const QString& detail) {
+  empty_->setTexts(title, detail);
+}
+
+void DetailPane::showEmpty() {
+  dropDetail();
+  stack_->setCurrentWidget(empty_);
+}
+
+void DetailPane::showDetail(QWidget* detail) {
+  dropDetail();
+  scroll_->setWidget(detail);
+  detail->setAutoFillBackground(false);
+  stack_->setCurrentWidget(scroll_);
+}
+
+void DetailPane::dropDetail() {
+  if (QWidget* old = scroll_->takeWidget()) {
+    old->hide();
+    old->deleteLater();
+  }
+}
+
+}  // namespace lumarc
