@@ -3,6 +3,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
@@ -44,13 +45,14 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
   hostSheets(state, model);
 }
 
-void ContentView::hostSheets(MainWindowState& state, [[maybe_unused]] AppModel& model) {
-  planSheet_ = new SheetHost(*this, {u"sheet.plan"_s, u"审阅计划"_s},
-                             [&state](bool presented) { state.setPlanPresented(presented); });
+void ContentView::hostSheets(MainWindowState& state, AppModel& model) {
+  planSheet_ = new SheetHost(
+      *this, {u"sheet.plan"_s, u"审阅计划"_s, [&model](QWidget& window) { return new PlanSheet(model, &window); }},
+      [&state](bool presented) { state.setPlanPresented(presented); });
   presetSelectionSheet_ =
-      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s},
+      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s, {}},
                     [&state](bool presented) { state.setPresetSelectionPresented(presented); });
-  presetEditorSheet_ = new SheetHost(*this, {u"sheet.presetEditor"_s, u"编辑预设"_s},
+  presetEditorSheet_ = new SheetHost(*this, {u"sheet.presetEditor"_s, u"编辑预设"_s, {}},
                                      [&state](bool presented) { state.setPresetEditorPresented(presented); });
   connect(&state, &MainWindowState::planPresentedChanged, planSheet_, &SheetHost::present);
   connect(&state, &MainWindowState::presetSelectionPresentedChanged, presetSelectionSheet_,

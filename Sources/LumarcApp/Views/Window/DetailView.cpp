@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/Projects/ProjectsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
@@ -57,6 +58,7 @@ void DetailView::showPage(NavigationItem section) {
 
 QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
+  if (section == NavigationItem::projects) return new ProjectsView(model_, this);
   return new PlaceholderPage(section, this);
 }
 
