@@ -49,6 +49,10 @@
 #include "LumarcApp/Model/GlobalConfigurationModel.hpp"
 #include "LumarcApp/Model/LocalizedText.hpp"
 #include "LumarcApp/Model/NavigationItem.hpp"
+// Presets and templates
+#include "LumarcApp/Model/PresetDraftPreview.hpp"
+#include "LumarcApp/Model/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/TemplateEditorDraft.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Library/SkillPackageFile.hpp"
 #include "LumarcCore/MCP/MCPRecords.hpp"
@@ -98,6 +102,11 @@ class AppModel final : public QObject {
                  NOTIFY selectedPreviewIDChanged)
   Q_PROPERTY(
       QString selectedPresetID READ selectedPresetID WRITE setSelectedPresetID NOTIFY selectedPresetIDChanged)
+  // Presets: the two sheet requests ("every assignment" for presetSelection, "on change" for presetEditor).
+  Q_PROPERTY(std::optional<lumarc::PresetSelectionRequest> presetSelection READ presetSelection WRITE
+                 setPresetSelection NOTIFY presetSelectionChanged)
+  Q_PROPERTY(std::optional<lumarc::PresetEditorDraft> presetEditor READ presetEditor WRITE setPresetEditor
+                 NOTIFY presetEditorChanged)
   Q_PROPERTY(
       std::optional<QString> presetError READ presetError WRITE setPresetError NOTIFY presetErrorChanged)
   Q_PROPERTY(QString selectedTemplateID READ selectedTemplateID WRITE setSelectedTemplateID NOTIFY
@@ -193,8 +202,10 @@ class AppModel final : public QObject {
   SkillInstallMethod skillInstallMethod() const;
   const std::optional<Uuid>& selectedPreviewID() const;
   const QString& selectedPresetID() const;
-  // presetSelection (the request that opens the preset selection sheet; every assignment) and presetEditor
-  // (the open preset editor's draft; on change) join here with their types.
+  // The request that opens the preset selection sheet (every assignment) and the open preset editor's draft
+  // (on change); absent when no such sheet is shown.
+  const std::optional<PresetSelectionRequest>& presetSelection() const;
+  const std::optional<PresetEditorDraft>& presetEditor() const;
   const std::optional<QString>& presetError() const;
   const QString& selectedTemplateID() const;
   const std::optional<QString>& templateError() const;
@@ -237,6 +248,9 @@ class AppModel final : public QObject {
   void setSkillInstallMethod(SkillInstallMethod method);
   void setSelectedPreviewID(std::optional<Uuid> id);
   void setSelectedPresetID(QString id);
+  // Presets
+  void setPresetSelection(std::optional<PresetSelectionRequest> request);
+  void setPresetEditor(std::optional<PresetEditorDraft> draft);
   void setPresetError(std::optional<QString> error);
   void setSelectedTemplateID(QString id);
   void setTemplateError(std::optional<QString> error);
@@ -338,6 +352,32 @@ class AppModel final : public QObject {
   bool approveAndApplyPreparedPlan();
   void refreshMCPStatus(const MCPServerRecord& row);
 
+  // Presets (AppModelPresets.cpp). None writes to a project or a host: saving changes only presets.json,
+  // loading and removing only the project's draft, and the plugin operation only prepares a plan to review.
+  // True once the editor's preset is stored (and selected); false with the reason in `presetError`.
+  bool savePreset(const PresetEditorDraft& draft);
+  // The plugins available to the project (a UUID text; any other text inventories only the user's plugins),
+  // read afresh from the hosts; the model's `plugins` without a facade; empty when the inventory fails.
+  std::vector<PluginInventoryRecord> presetPlugins(const QString& projectID) const;
+  // Prepares the plan that installs or enables the referenced plugin for the selected project.
+  void preparePresetPlugin(const PresetPluginReference& reference, bool acknowledge);
+  // Takes a plugin reference (by its id()) and/or an MCP draft (by its presetID()) out of the selected
+  // project's draft and saves it; nothing without a selected project.
+  void removePresetComponent(const std::optional<std::string>& pluginID, const std::optional<std::string>& mcpID);
+  // Replaces the target's (none: the selected project's) skills, fragments, plugins and MCP drafts by the
+  // preset's, keeping its hosts; then selects the project and the preset and shows the projects section.
+  // False with the reason in `actionMessage` when the preset cannot be used as it stands.
+  bool loadPreset(const PresetRecord& preset, const std::optional<QString>& projectID = std::nullopt);
+
+  // Templates (AppModelTemplates.cpp). Saving and removing change only templates.json; the facade is rebuilt
+  // so that the next plan sees the change.
+  // The templates whose shown title, purpose or body contains the trimmed text (ignoring case and accents),
+  // in snapshot order; all of them for a blank text.
+  std::vector<TemplateRecord> matchingTemplates(const QString& text) const;
+  // True once stored and selected; false with the reason in `templateError`, everything else unchanged.
+  bool saveTemplate(const TemplateEditorDraft& draft);
+  void removeTemplate(const TemplateRecord& record);
+
   // The newest-first history keeps this many lines.
   static constexpr qsizetype kHistoryLength = 20;
 
@@ -355,6 +395,8 @@ class AppModel final : public QObject {
   void skillInstallMethodChanged();
   void selectedPreviewIDChanged();
   void selectedPresetIDChanged();
+  void presetSelectionChanged();
+  void presetEditorChanged();
   void presetErrorChanged();
   void selectedTemplateIDChanged();
   void templateErrorChanged();
@@ -420,6 +462,9 @@ class AppModel final : public QObject {
     bool previous_;
   };
 
+  // The facade over the runtime paths and the user-level page's locations, or none when it cannot be built.
+  void rebuildService();
+
   // The start-up work after the initial values and the stores.
   void startUp(const std::optional<GlobalConfigurationLocations>& globalLocations);
   // A facade over the runtime paths and these user-level locations, building its own stores and snapshot.
@@ -439,6 +484,8 @@ class AppModel final : public QObject {
   ProjectDraft saveInitialDraft(const ProjectRegistration& registration,
                                 const std::optional<ProjectInspection>& inspection,
                                 const ProjectStateSnapshot& lockState) const;
+  // Saves the record's draft (skills, fragments, hosts as identifiers, plugins, MCP drafts) for `projectID`.
+  ProjectDraft saveDraft(const Uuid& projectID, const ProjectRecord& record) const;
   // Puts the edited record of `projects` at `index` back in place, saves its draft and, once saved, its
   // pending count.
   void persistDraft(std::size_t index, ProjectRecord record);
@@ -464,7 +511,8 @@ class AppModel final : public QObject {
   SkillInstallMethod skillInstallMethod_ = SkillInstallMethod::symlink;
   std::optional<Uuid> selectedPreviewID_;
   QString selectedPresetID_ = QStringLiteral("personal-base");
-  // presetSelection and presetEditor (both absent at first) join here with their types.
+  std::optional<PresetSelectionRequest> presetSelection_;
+  std::optional<PresetEditorDraft> presetEditor_;
   std::optional<QString> presetError_;
   QString selectedTemplateID_ = QStringLiteral("base-zh");
   std::optional<QString> templateError_;

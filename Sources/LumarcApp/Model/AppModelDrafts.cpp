@@ -103,6 +103,12 @@ void AppModel::toggleAgent(AgentHost host) {
   persistDraft(*index, std::move(record));
 }
 
+ProjectDraft AppModel::saveDraft(const Uuid& projectID, const ProjectRecord& record) const {
+  return draftStore_.save(projectID, {record.draftSkillIDs.begin(), record.draftSkillIDs.end()},
+                          record.fragments, canonicalAgentIDs(record.agents), record.draftPlugins,
+                          record.draftMCPServers);
+}
+
 void AppModel::persistDraft(std::size_t index, ProjectRecord record) {
   // One in-place replacement per edit: the edited record, with its pending count once the draft is saved.
   // A failed save keeps the user's edit in memory; the stored draft keeps its previous content until the
@@ -113,8 +119,7 @@ void AppModel::persistDraft(std::size_t index, ProjectRecord record) {
     return;
   }
   try {
-    draftStore_.save(*projectID, {record.draftSkillIDs.begin(), record.draftSkillIDs.end()}, record.fragments,
-                     canonicalAgentIDs(record.agents), record.draftPlugins, record.draftMCPServers);
+    saveDraft(*projectID, record);
   } catch (...) {
     replaceProject(index, std::move(record));
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));

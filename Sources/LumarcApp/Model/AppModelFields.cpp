@@ -62,6 +62,15 @@ const QString& AppModel::selectedPresetID() const {
   assertOnModelThread();
   return selectedPresetID_;
 }
+// Presets: the two sheet requests.
+const std::optional<PresetSelectionRequest>& AppModel::presetSelection() const {
+  assertOnModelThread();
+  return presetSelection_;
+}
+const std::optional<PresetEditorDraft>& AppModel::presetEditor() const {
+  assertOnModelThread();
+  return presetEditor_;
+}
 const std::optional<QString>& AppModel::presetError() const {
   assertOnModelThread();
   return presetError_;
@@ -231,6 +240,13 @@ void AppModel::setSelectedPreviewID(std::optional<Uuid> value) {
 }
 void AppModel::setSelectedPresetID(QString value) {
   assignOnChange(selectedPresetID_, std::move(value), &AppModel::selectedPresetIDChanged);
+}
+// Presets: a selection request has no equality (each is a new sheet); the editor's draft announces a change.
+void AppModel::setPresetSelection(std::optional<PresetSelectionRequest> value) {
+  assignAlways(presetSelection_, std::move(value), &AppModel::presetSelectionChanged);
+}
+void AppModel::setPresetEditor(std::optional<PresetEditorDraft> value) {
+  assignOnChange(presetEditor_, std::move(value), &AppModel::presetEditorChanged);
 }
 void AppModel::setPresetError(std::optional<QString> value) {
   assignOnChange(presetError_, std::move(value), &AppModel::presetErrorChanged);

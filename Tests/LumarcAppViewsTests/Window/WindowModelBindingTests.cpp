@@ -71,5 +71,23 @@ TEST(WindowModelBinding, WhatTheUserPicksReachesTheModelOnce) {
   EXPECT_EQ(modelSheets.count(), 2);
 }
 
+TEST(WindowModelBinding, ThePresetSheetsShowWhileTheModelHoldsARequestAndDropItWhenClosed) {
+  AppModel model(snapshotWithSkills(1));
+  WindowRig rig;
+  bindWindowState(rig.state(), model);
+
+  model.setPresetSelection(PresetSelectionRequest{});
+  model.setPresetEditor(PresetEditorDraft());
+  EXPECT_TRUE(rig.state().presetSelectionPresented());
+  EXPECT_TRUE(rig.state().presetEditorPresented());
+
+  QSignalSpy selections(&model, &AppModel::presetSelectionChanged);
+  rig.state().setPresetSelectionPresented(false);
+  rig.state().setPresetEditorPresented(false);
+  EXPECT_FALSE(model.presetSelection().has_value());
+  EXPECT_FALSE(model.presetEditor().has_value());
+  EXPECT_EQ(selections.count(), 1) << "the request is dropped once";
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -30,6 +30,20 @@ void bindWindowState(MainWindowState& state, AppModel& model) {
                    [&](bool presented) { model.setPlanPresented(presented); });
   QObject::connect(&model, &AppModel::snapshotChanged, &state,
                    [&] { state.setSkillCount(catalogSkillCount(model)); });
+
+  // The preset sheets: shown while the model holds a request or a draft; a sheet that closes drops it.
+  state.setPresetSelectionPresented(model.presetSelection().has_value());
+  state.setPresetEditorPresented(model.presetEditor().has_value());
+  QObject::connect(&model, &AppModel::presetSelectionChanged, &state,
+                   [&] { state.setPresetSelectionPresented(model.presetSelection().has_value()); });
+  QObject::connect(&state, &MainWindowState::presetSelectionPresentedChanged, &model, [&](bool presented) {
+    if (!presented && model.presetSelection()) model.setPresetSelection(std::nullopt);
+  });
+  QObject::connect(&model, &AppModel::presetEditorChanged, &state,
+                   [&] { state.setPresetEditorPresented(model.presetEditor().has_value()); });
+  QObject::connect(&state, &MainWindowState::presetEditorPresentedChanged, &model, [&](bool presented) {
+    if (!presented) model.setPresetEditor(std::nullopt);
+  });
 }
 
 }  // namespace lumarc
