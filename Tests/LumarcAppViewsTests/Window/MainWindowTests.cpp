@@ -204,7 +204,7 @@ TEST(MainWindow, EachSheetOpensWithItsFieldAndWritesFalseBackWhenItCloses) {
   const Case cases[] = {
       {"sheet.plan", &MainWindowState::setPlanPresented, &MainWindowState::planPresented, "plan.cancel"},
       {"sheet.presetSelection", &MainWindowState::setPresetSelectionPresented,
-       &MainWindowState::presetSelectionPresented, "sheet.done"},
+       &MainWindowState::presetSelectionPresented, "presets.selection.cancel"},
       {"sheet.presetEditor", &MainWindowState::setPresetEditorPresented,
        &MainWindowState::presetEditorPresented, "sheet.done"},
   };

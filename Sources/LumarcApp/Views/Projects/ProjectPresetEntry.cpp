@@ -5,9 +5,14 @@
 
 namespace lumarc {
 
-void connectUsePreset(AppModel&, const ProjectRecord&, QPushButton& button) {
-  // The preset selection joins the model with the presets; until then the entry stays visible but closed.
-  button.setEnabled(false);
+void connectUsePreset(AppModel& model, const ProjectRecord& project, QPushButton& button) {
+  // Every press is a new request (a fresh id), so the window builds a freshly initialised sheet.
+  const std::string projectID = project.id;
+  QObject::connect(&button, &QPushButton::clicked, &model, [&model, projectID] {
+    PresetSelectionRequest request;
+    request.projectID = projectID;
+    model.setPresetSelection(request);
+  });
 }
 
 }  // namespace lumarc

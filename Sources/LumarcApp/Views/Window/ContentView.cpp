@@ -3,7 +3,9 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
+#include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
@@ -50,7 +52,12 @@ void ContentView::hostSheets(MainWindowState& state, AppModel& model) {
       *this, {u"sheet.plan"_s, u"审阅计划"_s, [&model](QWidget& window) { return new PlanSheet(model, &window); }},
       [&state](bool presented) { state.setPlanPresented(presented); });
   presetSelectionSheet_ =
-      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s, {}},
+      new SheetHost(*this,
+                    {u"sheet.presetSelection"_s, u"预设"_s,
+                     [&model](QWidget& window) {
+                       return new PresetSelectionSheet(model, model.presetSelection().value_or(PresetSelectionRequest{}),
+                                                       &window);
+                     }},
                     [&state](bool presented) { state.setPresetSelectionPresented(presented); });
   presetEditorSheet_ = new SheetHost(*this, {u"sheet.presetEditor"_s, u"编辑预设"_s, {}},
                                      [&state](bool presented) { state.setPresetEditorPresented(presented); });
