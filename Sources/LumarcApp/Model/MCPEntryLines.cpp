@@ -19,7 +19,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString utf8(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 std::string tomlText(const toml::node& node) {
   if (const auto* text = node.as_string()) return text->get();
@@ -35,7 +37,9 @@ std::string jsonText(const nlohmann::json& value) {
 // The shared form of both files: transport, command or address, arguments, then names only.
 struct EntryLines {
   QStringList lines;
-  void transport(const std::string& value) { lines.append(L10n::tr(LocalizedText(u"传输 %@"_s, {utf8(value)}))); }
+  void transport(const std::string& value) {
+    lines.append(L10n::tr(LocalizedText(u"传输 %@"_s, {utf8(value)})));
+  }
   void command(const std::string& value) {
     lines.append(L10n::tr(LocalizedText(u"命令 %@"_s, {maskedCredentials(value)})));
   }
@@ -48,7 +52,9 @@ struct EntryLines {
   void environmentName(const std::string& name) {
     lines.append(L10n::tr(LocalizedText(u"环境变量 %@"_s, {utf8(name)})));
   }
-  void headerName(const std::string& name) { lines.append(L10n::tr(LocalizedText(u"请求头 %@"_s, {utf8(name)}))); }
+  void headerName(const std::string& name) {
+    lines.append(L10n::tr(LocalizedText(u"请求头 %@"_s, {utf8(name)})));
+  }
 };
 
 QStringList tomlEntry(const toml::table& entry) {
@@ -71,7 +77,9 @@ QStringList tomlEntry(const toml::table& entry) {
   return out.lines;
 }
 
-bool isHeader(std::string_view line) { return line.starts_with("["); }
+bool isHeader(std::string_view line) {
+  return line.starts_with("[");
+}
 
 // The lines of `[mcp_servers.<name>]` and its sub-tables, as written, up to the next other table. A value
 // inside an environment or header table, or of such an inline table, is hidden.
@@ -93,7 +101,8 @@ std::optional<QStringList> rawTomlEntry(const std::string& text, const std::stri
     const std::string line(text::trimWhitespaceAndNewlines(rawLine));
     if (isHeader(line)) {
       inside = ownHeader(line);
-      secretTable = inside && (line.find("env]") != std::string::npos || line.find("headers]") != std::string::npos);
+      secretTable =
+          inside && (line.find("env]") != std::string::npos || line.find("headers]") != std::string::npos);
       if (inside) lines.append(utf8(line));
       continue;
     }

@@ -16,12 +16,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString utf8(const std::string& text) { return QString::fromUtf8(text); }
-
-std::optional<std::string> metadataValue(const DeploymentPlan& plan, const std::string& key) {
-  if (!plan.metadata) return std::nullopt;
-  const auto found = plan.metadata->find(key);
-  return found == plan.metadata->end() ? std::nullopt : std::optional(found->second);
+QString utf8(const std::string& text) {
+  return QString::fromUtf8(text);
 }
 
 Path stagedCopyPath(const StoredDeploymentPlan& stored, const PlannedChange& change) {
@@ -74,11 +70,12 @@ void addRuleBlocks(const StoredDeploymentPlan& stored, const PlannedChange& chan
 void addMCPEntry(const StoredDeploymentPlan& stored, const PlannedChange& change,
                  const FileManager& fileManager, PlanContent& content) {
   const DeploymentPlan& plan = stored.plan;
-  const std::string name = metadataValue(plan, "serverName").value_or("");
-  const bool removal = metadataValue(plan, "mcpAction") == "remove";
+  const std::string name = planMetadataValue(plan, "serverName").value_or("");
+  const bool removal = planMetadataValue(plan, "mcpAction") == "remove";
   // A removal shows the entry as it stands now, from the file the plan was made against.
   const std::optional<std::string> text =
-      removal ? readVerified(Path(plan.projectPath) / change.relativePath, change.beforeHash, fileManager, content)
+      removal ? readVerified(Path(plan.projectPath) / change.relativePath, change.beforeHash, fileManager,
+                             content)
               : readVerified(stagedCopyPath(stored, change), change.afterHash, fileManager, content);
   if (!text) return;
   const bool toml = Path(change.relativePath).extension() == ".toml";
@@ -116,8 +113,12 @@ PlanContent PlanContent::of(const StoredDeploymentPlan& stored, const FileManage
   const PlanKind kind = planKindOf(stored);
   for (const PlannedChange& change : stored.plan.changes) {
     switch (kind) {
-      case PlanKind::mcp: addMCPEntry(stored, change, fileManager, content); break;
-      case PlanKind::plugin: addPluginCommand(stored, change, fileManager, content); break;
+      case PlanKind::mcp:
+        addMCPEntry(stored, change, fileManager, content);
+        break;
+      case PlanKind::plugin:
+        addPluginCommand(stored, change, fileManager, content);
+        break;
       case PlanKind::project:
       case PlanKind::userLevel:
         if (isRuleFile(change)) addRuleBlocks(stored, change, fileManager, content);

@@ -26,7 +26,7 @@
 namespace lumarc {
 
 struct PlanContentSection {
-  QString heading;  // what the lines are, with the file or server they belong to
+  QString heading;    // what the lines are, with the file or server they belong to
   QStringList lines;  // shown verbatim, monospaced
   bool operator==(const PlanContentSection&) const = default;
 };

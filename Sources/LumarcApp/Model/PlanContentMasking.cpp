@@ -14,6 +14,8 @@ QString maskedCredentials(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString hiddenValue() { return L10n::text(u"<已隐藏>"_s); }
+QString hiddenValue() {
+  return L10n::text(u"<已隐藏>"_s);
+}
 
 }  // namespace lumarc

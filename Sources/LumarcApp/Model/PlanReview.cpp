@@ -14,20 +14,15 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-std::optional<std::string> metadataValue(const DeploymentPlan& plan, const std::string& key) {
-  if (!plan.metadata) return std::nullopt;
-  const auto found = plan.metadata->find(key);
-  if (found == plan.metadata->end()) return std::nullopt;
-  return found->second;
-}
-
 // "codex" and "claude-code" name their host; anything else gives `unknown`.
 QString hostName(const std::optional<std::string>& value, const QString& unknown) {
   const std::optional<MCPHost> host = value ? parseMCPHost(*value) : std::nullopt;
   return host ? QString::fromUtf8(displayName(*host)) : unknown;
 }
 
-QString utf8(const std::string& text) { return QString::fromUtf8(text); }
+QString utf8(const std::string& text) {
+  return QString::fromUtf8(text);
+}
 
 void setKindTexts(PlanReview& review) {
   switch (review.kind) {
@@ -66,10 +61,14 @@ void setKindTexts(PlanReview& review) {
 
 QString firstSummaryLabel(PlanKind kind) {
   switch (kind) {
-    case PlanKind::userLevel: return L10n::text(u"全局事务目录"_s);
-    case PlanKind::plugin: return L10n::text(u"工作目录"_s);
-    case PlanKind::mcp: return L10n::text(u"配置目录"_s);
-    case PlanKind::project: break;
+    case PlanKind::userLevel:
+      return L10n::text(u"全局事务目录"_s);
+    case PlanKind::plugin:
+      return L10n::text(u"工作目录"_s);
+    case PlanKind::mcp:
+      return L10n::text(u"配置目录"_s);
+    case PlanKind::project:
+      break;
   }
   return L10n::text(u"项目"_s);
 }
@@ -85,7 +84,8 @@ QString displayedPath(const StoredDeploymentPlan& stored, const PlannedChange& c
       return utf8(change.relativePath);
     }
   }
-  if (kind == PlanKind::userLevel) return utf8((Path(stored.plan.projectPath) / change.relativePath).string());
+  if (kind == PlanKind::userLevel)
+    return utf8((Path(stored.plan.projectPath) / change.relativePath).string());
   return utf8(change.relativePath);
 }
 
@@ -117,21 +117,23 @@ std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Dat
 
 void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
   if (review.kind == PlanKind::userLevel) {
-    review.rows.push_back({L10n::text(u"AI 工具 / 使用范围"_s),
-                           hostName(metadataValue(plan, "globalHost"), {}) + u" / "_s +
-                               L10n::text(u"当前用户的全部项目"_s),
-                           false});
+    review.rows.push_back(
+        {L10n::text(u"AI 工具 / 使用范围"_s),
+         hostName(planMetadataValue(plan, "globalHost"), {}) + u" / "_s + L10n::text(u"当前用户的全部项目"_s),
+         false});
     review.showsUserLevelNotice = true;
   }
   if (review.kind == PlanKind::plugin) {
-    const QString scope = L10n::text(UserFacingText::metadata(metadataValue(plan, "pluginScope").value_or(""),
-                                                               UserFacingText::MetadataField::pluginScope));
+    const QString scope = L10n::text(UserFacingText::metadata(
+        planMetadataValue(plan, "pluginScope").value_or(""), UserFacingText::MetadataField::pluginScope));
     review.rows.push_back(
         {L10n::text(u"AI 工具 / 使用范围"_s),
-         hostName(metadataValue(plan, "pluginHost"), L10n::text(u"未识别工具"_s)) + u" / "_s + scope, false});
-    const std::optional<std::string> pluginID = metadataValue(plan, "pluginID");
-    review.rows.push_back({L10n::text(u"插件标识"_s), pluginID ? utf8(*pluginID) : L10n::text(u"未知"_s), true});
-    const std::string digest = metadataValue(plan, "pluginExpectedManifestDigest").value_or("");
+         hostName(planMetadataValue(plan, "pluginHost"), L10n::text(u"未识别工具"_s)) + u" / "_s + scope,
+         false});
+    const std::optional<std::string> pluginID = planMetadataValue(plan, "pluginID");
+    review.rows.push_back(
+        {L10n::text(u"插件标识"_s), pluginID ? utf8(*pluginID) : L10n::text(u"未知"_s), true});
+    const std::string digest = planMetadataValue(plan, "pluginExpectedManifestDigest").value_or("");
     review.rows.push_back({L10n::text(u"目标清单指纹"_s),
                            digest.empty() ? L10n::text(u"未指定（仅允许唯一记录）"_s) : utf8(digest), true});
   }
@@ -139,9 +141,16 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
 
 }  // namespace
 
+std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key) {
+  if (!plan.metadata) return std::nullopt;
+  const auto found = plan.metadata->find(key);
+  if (found == plan.metadata->end()) return std::nullopt;
+  return found->second;
+}
+
 PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored) {
   if (!stored) return PlanKind::project;
-  const std::optional<std::string> type = metadataValue(stored->plan, "planType");
+  const std::optional<std::string> type = planMetadataValue(stored->plan, "planType");
   if (type == kPlanTypeGlobalConfiguration) return PlanKind::userLevel;
   if (type == kPlanTypePluginLifecycle) return PlanKind::plugin;
   if (type == kPlanTypeMCPConfiguration) return PlanKind::mcp;

@@ -28,6 +28,8 @@ enum class PlanKind { project, userLevel, plugin, mcp };
 
 // The kind of a plan by its "planType" metadata; a project plan without a plan.
 PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored);
+// The plan's metadata value for `key`; none without metadata or without the key.
+std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key);
 
 struct PlanReviewRow {
   QString label;
@@ -37,9 +39,9 @@ struct PlanReviewRow {
 };
 
 struct PlanChangeRow {
-  QString actionText;  // the translated action word
+  QString actionText;                   // the translated action word
   BadgeTone tone = BadgeTone::warning;  // positive only for "add"
-  QString path;  // the displayed path
+  QString path;                         // the displayed path
   QString summary;
   QString hashLine;
   bool operator==(const PlanChangeRow&) const = default;
@@ -73,8 +75,8 @@ struct PlanReview {
 
   // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
   // "project-state" paths.
-  static PlanReview of(const std::optional<StoredDeploymentPlan>& stored, const LumarcRuntimePaths& runtimePaths,
-                       Date now);
+  static PlanReview of(const std::optional<StoredDeploymentPlan>& stored,
+                       const LumarcRuntimePaths& runtimePaths, Date now);
 };
 
 }  // namespace lumarc

@@ -28,9 +28,9 @@ class VerifiedCopy {
   // The bytes at `path` when they are at most `byteLimit` long and hash to `expectedHash` (absent: the plan
   // says there is no such file, which never verifies).
   static std::variant<std::string, VerifiedCopyProblem> read(const Path& path,
-                                                            const std::optional<std::string>& expectedHash,
-                                                            const FileManager& fileManager = FileManager(),
-                                                            std::uint64_t byteLimit = kByteLimit);
+                                                             const std::optional<std::string>& expectedHash,
+                                                             const FileManager& fileManager = FileManager(),
+                                                             std::uint64_t byteLimit = kByteLimit);
 };
 
 }  // namespace lumarc

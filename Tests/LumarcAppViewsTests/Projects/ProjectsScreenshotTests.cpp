@@ -36,6 +36,18 @@ void fill(testing::ProjectsWindowRig& rig) {
   observation.ownership = "existing";
   observation.status = "unknown";
   rig.model().setProjectSkillObservations({{project.id, {observation}}});
+  ProjectRecord record = rig.model().projects()[0];
+  record.draftPlugins = {PresetPluginReference(MCPHost::claudeCode, "lint@market", "Lint",
+                                               std::string(64, 'c'), std::nullopt,
+                                               PluginLifecycleScope::user)};
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.scope = MCPConfigurationScope::user;
+  server.transport = "stdio";
+  server.commandOrURL = "npx -y @example/docs-server --port 7000";
+  server.envKeys = {"DOCS_TOKEN", "DOCS_HOST"};
+  record.draftMCPServers = {server};
+  rig.model().replaceProject(0, record);
   rig.model().prepareDeploymentPlan();
 }
 

@@ -1,5 +1,6 @@
 // The projects page's main workflow in the real window over a real model: add folders, choose hosts, a skill
-// and a rule fragment, preview the changes, review the plan and approve it; and what the page shows around it.
+// and a rule fragment, preview the changes, review the plan and approve it; and what the page shows around
+// it.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,8 @@ TEST_F(ProjectsWorkflow, AFolderBecomesAProjectWithItsDraftWrittenThroughAnAppro
   const ProjectRecord project = rig.model().projects()[0];
   EXPECT_EQ(rig.model().selectedProjectID(), QString::fromStdString(project.id)) << "the new one is selected";
   EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已添加 a；未修改项目文件"_s);
-  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.project."_s + QString::fromStdString(project.id)), nullptr);
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.project."_s + QString::fromStdString(project.id)),
+            nullptr);
 
   const fs::path folder = rig.folder("a");
   testing::writeFile(folder / "AGENTS.md", kUserRules);
@@ -66,7 +68,8 @@ TEST_F(ProjectsWorkflow, AFolderBecomesAProjectWithItsDraftWrittenThroughAnAppro
   const ProjectLockStore lockStore(folder, rig.homes.dataRoot());
   bool statePathShown = false;
   for (const PlanChangeRow& change : sheet->review().changes) {
-    if (change.path.startsWith(QString::fromStdString(lockStore.directoryURL().string()) + u"/"_s)) statePathShown = true;
+    if (change.path.startsWith(QString::fromStdString(lockStore.directoryURL().string()) + u"/"_s))
+      statePathShown = true;
   }
   EXPECT_TRUE(statePathShown) << "state files are shown at their absolute place";
 
@@ -127,7 +130,8 @@ TEST_F(ProjectsWorkflow, NoProjectShowsTheEmptyStateAndItsWaysOn) {
 TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
   std::vector<SkillEntry> entries;
   for (int index = 0; index < 13; ++index) {
-    entries.push_back(testing::skillEntry("s" + std::to_string(100 + index), "skill-" + std::to_string(index)));
+    entries.push_back(
+        testing::skillEntry("s" + std::to_string(100 + index), "skill-" + std::to_string(index)));
   }
   entries[0].integrity = "blocked";
   AppSnapshot snapshot = rig.model().snapshot();
@@ -139,7 +143,8 @@ TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
   auto rows = rig.page().findChildren<QPushButton*>(QRegularExpression(u"^projects\\.skill\\."_s));
   rows.removeIf([](QPushButton* row) { return !row->isVisible(); });
   EXPECT_EQ(rows.size(), 12);
-  EXPECT_FALSE(rig.named<QPushButton>(u"projects.skill.s100"_s).isEnabled()) << "a blocked skill cannot be chosen";
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.skill.s100"_s).isEnabled())
+      << "a blocked skill cannot be chosen";
   EXPECT_EQ(rig.named<QLabel>(u"projects.skillRemainder"_s).text(),
             u"还有 1 条匹配结果，请到「技能库」查看完整列表。"_s);
 }
@@ -180,6 +185,46 @@ TEST_F(ProjectsWorkflow, IssuesOpenTheInfluenceSectionUnderAnOrangeLabel) {
   EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.inheritanceDetails"_s), nullptr);
   EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.inheritanceWarning"_s), nullptr);
   EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.issues"_s), nullptr);
+}
+
+TEST_F(ProjectsWorkflow, APluginPlanWaitsForItsOwnProjectsAcknowledgement) {
+  rig.nextFolder(rig.folder("a"));
+  rig.click(u"projects.addProject"_s);
+  rig.nextFolder(rig.folder("b"));
+  rig.click(u"projects.addProject"_s);
+  const PresetPluginReference plugin(MCPHost::claudeCode, "lint@market", "Lint", std::string(64, 'c'),
+                                     std::nullopt, PluginLifecycleScope::user);
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.transport = "stdio";
+  server.commandOrURL = "npx -y docs-server";
+  server.envKeys = {"DOCS_TOKEN"};
+  for (std::size_t index = 0; index < rig.model().projects().size(); ++index) {
+    ProjectRecord record = rig.model().projects()[index];
+    record.draftPlugins = {plugin};
+    record.draftMCPServers = {server};
+    rig.model().replaceProject(index, record);
+  }
+  const QString a = QString::fromStdString(rig.model().projects()[0].id);
+  const QString b = QString::fromStdString(rig.model().projects()[1].id);
+  const QString id = QString::fromStdString(plugin.id());
+  rig.model().setSelectedProjectID(a);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.click(u"projects.components.acknowledge."_s + id);
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+
+  rig.model().setSelectedProjectID(b);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled())
+      << "a tick for one project never opens another's";
+  rig.model().setSelectedProjectID(a);
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.model().setIsWorking(true);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.model().setIsWorking(false);
+
+  rig.click(u"projects.components.removePlugin."_s + id);
+  EXPECT_TRUE(rig.model().projects()[0].draftPlugins.empty());
+  EXPECT_EQ(rig.model().selectedProjectID(), a);
 }
 
 TEST(ProjectLabels, LockStatusAndObservationWordsByExactComparison) {

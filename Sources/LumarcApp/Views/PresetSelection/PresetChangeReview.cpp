@@ -35,15 +35,21 @@ struct KindLook {
 
 KindLook lookOf(ChangeKind kind) {
   switch (kind) {
-    case ChangeKind::added: return {L10n::text(u"新增"_s), u"plus.circle"_s, AppColor::positive};
-    case ChangeKind::updated: return {L10n::text(u"更新"_s), u"arrow.triangle.2.circlepath"_s, AppColor::accentText};
-    case ChangeKind::retained: return {L10n::text(u"保留"_s), u"checkmark.circle"_s, SystemColor::secondary};
-    case ChangeKind::removed: break;
+    case ChangeKind::added:
+      return {L10n::text(u"新增"_s), u"plus.circle"_s, AppColor::positive};
+    case ChangeKind::updated:
+      return {L10n::text(u"更新"_s), u"arrow.triangle.2.circlepath"_s, AppColor::accentText};
+    case ChangeKind::retained:
+      return {L10n::text(u"保留"_s), u"checkmark.circle"_s, SystemColor::secondary};
+    case ChangeKind::removed:
+      break;
   }
   return {L10n::text(u"移除"_s), u"minus.circle"_s, AppColor::accentText};
 }
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
   auto* label = new TokenLabel(text, font, color, parent);
@@ -70,8 +76,8 @@ struct Shown {
   QString detail;
 };
 
-Shown resolve(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project, Category category,
-              const std::string& id) {
+Shown resolve(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project,
+              Category category, const std::string& id) {
   const AppSnapshot& snapshot = model.snapshot();
   switch (category) {
     case Category::skills:
@@ -83,8 +89,10 @@ Shown resolve(const AppModel& model, const PresetRecord& preset, const ProjectRe
       for (const TemplateRecord& fragment : snapshot.templates) {
         if (fragment.id != id) continue;
         QString purpose = utf8(fragment.purpose);
-        if (purpose == u"把协作约定放进每个项目的受管块。"_s) purpose = u"把协作规则用于项目，只更新鸾匣维护的部分。"_s;
-        return {fragment.isLocal ? utf8(fragment.title) : L10n::text(utf8(fragment.title)), L10n::text(purpose)};
+        if (purpose == u"把协作约定放进每个项目的受管块。"_s)
+          purpose = u"把协作规则用于项目，只更新鸾匣维护的部分。"_s;
+        return {fragment.isLocal ? utf8(fragment.title) : L10n::text(utf8(fragment.title)),
+                L10n::text(purpose)};
       }
       break;
     case Category::plugins:
@@ -92,8 +100,8 @@ Shown resolve(const AppModel& model, const PresetRecord& preset, const ProjectRe
         for (const PresetPluginReference& reference : *list) {
           if (reference.id() != id) continue;
           return {utf8(reference.name), QString::fromUtf8(displayName(reference.host)) + u" · "_s +
-                                            L10n::text(QString::fromUtf8(displayName(reference.scope))) + u" · "_s +
-                                            utf8(reference.manifestDigest.substr(0, 10))};
+                                            L10n::text(QString::fromUtf8(displayName(reference.scope))) +
+                                            u" · "_s + utf8(reference.manifestDigest.substr(0, 10))};
         }
       }
       break;
@@ -119,7 +127,8 @@ QWidget* changeRow(const Shown& shown, ChangeKind kind, const std::string& id, Q
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(10);
-  line->addWidget(new SymbolView(look.symbol, AppFont::secondary().pixelSize(), look.tone, row), 0, Qt::AlignTop);
+  line->addWidget(new SymbolView(look.symbol, AppFont::secondary().pixelSize(), look.tone, row), 0,
+                  Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   QFont title = AppFont::secondary();
@@ -140,8 +149,10 @@ QWidget* section(const AppModel& model, const PresetRecord& preset, const Projec
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(10);
   stack->addWidget(new TokenLabel(title, AppFont::semibold(AppFont::body()), AppColor::ink, box));
-  const auto rows = [&](const std::vector<std::string>& ids, ChangeKind kind, QWidget* into, QVBoxLayout* layout) {
-    for (const std::string& id : ids) layout->addWidget(changeRow(resolve(model, preset, project, category, id), kind, id, into));
+  const auto rows = [&](const std::vector<std::string>& ids, ChangeKind kind, QWidget* into,
+                        QVBoxLayout* layout) {
+    for (const std::string& id : ids)
+      layout->addWidget(changeRow(resolve(model, preset, project, category, id), kind, id, into));
   };
   rows(changes.added, ChangeKind::added, box, stack);
   rows(changes.updated, ChangeKind::updated, box, stack);
@@ -153,16 +164,19 @@ QWidget* section(const AppModel& model, const PresetRecord& preset, const Projec
     list->setSpacing(10);
     rows(changes.retained, ChangeKind::retained, content, list);
     auto* group = new DisclosureGroup(
-        new TokenLabel(L10n::tr(LocalizedText(u"保留 %@ 项"_s, {changes.retained.size()})), AppFont::secondary(),
-                       SystemColor::secondary),
+        new TokenLabel(L10n::tr(LocalizedText(u"保留 %@ 项"_s, {changes.retained.size()})),
+                       AppFont::secondary(), SystemColor::secondary),
         content, box);
     group->setObjectName(u"presets.retained."_s + suffix);
     group->setExpanded(expanded);
-    QObject::connect(group, &DisclosureGroup::expandedChanged, group, [&expanded](bool open) { expanded = open; });
+    QObject::connect(group, &DisclosureGroup::expandedChanged, group,
+                     [&expanded](bool open) { expanded = open; });
     stack->addWidget(group);
   }
-  if (changes.added.empty() && changes.updated.empty() && changes.removed.empty() && changes.retained.empty()) {
-    stack->addWidget(new TokenLabel(L10n::text(u"未包含条目"_s), AppFont::secondary(), SystemColor::secondary, box));
+  if (changes.added.empty() && changes.updated.empty() && changes.removed.empty() &&
+      changes.retained.empty()) {
+    stack->addWidget(
+        new TokenLabel(L10n::text(u"未包含条目"_s), AppFont::secondary(), SystemColor::secondary, box));
   }
   return box;
 }
@@ -173,9 +187,10 @@ QWidget* validationBlock(const PresetDraftPreview& preview, QWidget* parent) {
   auto* stack = new QVBoxLayout(block);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(6);
-  stack->addWidget(new SymbolLabel(u"exclamationmark.circle"_s,
-                                   L10n::text(u"部分技能或规则暂不可用，或存在重名，请核对下方提示后重试。"_s),
-                                   AppFont::secondary(), SystemColor::red, block));
+  stack->addWidget(
+      new SymbolLabel(u"exclamationmark.circle"_s,
+                      L10n::text(u"部分技能或规则暂不可用，或存在重名，请核对下方提示后重试。"_s),
+                      AppFont::secondary(), SystemColor::red, block));
   for (const std::string& issue : preview.componentIssues) {
     stack->addWidget(wrapped(L10n::text(utf8(issue)), AppFont::secondary(), SystemColor::red, block));
   }
@@ -188,9 +203,10 @@ QWidget* validationBlock(const PresetDraftPreview& preview, QWidget* parent) {
   return block;
 }
 
-std::size_t total(const PresetDraftPreview& preview, std::vector<std::string> PresetDraftPreview::Changes::*list) {
-  return (preview.skills.*list).size() + (preview.instructions.*list).size() + (preview.plugins.*list).size() +
-         (preview.mcpServers.*list).size();
+std::size_t total(const PresetDraftPreview& preview,
+                  std::vector<std::string> PresetDraftPreview::Changes::*list) {
+  return (preview.skills.*list).size() + (preview.instructions.*list).size() +
+         (preview.plugins.*list).size() + (preview.mcpServers.*list).size();
 }
 
 }  // namespace
@@ -200,8 +216,9 @@ bool refusesLoading(const PresetDraftPreview& preview) {
          !preview.conflictingSkillIDs.empty() || !preview.componentIssues.empty();
 }
 
-QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project,
-                                const PresetDraftPreview& preview, RetainedExpansion& expansion, QWidget* parent) {
+QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset,
+                                const ProjectRecord& project, const PresetDraftPreview& preview,
+                                RetainedExpansion& expansion, QWidget* parent) {
   auto* review = new QWidget(parent);
   auto* stack = new QVBoxLayout(review);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -212,7 +229,8 @@ QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& prese
   auto* card = new QVBoxLayout(summary);
   card->setContentsMargins(12, 12, 12, 12);
   card->setSpacing(8);
-  card->addWidget(new TokenLabel(L10n::text(u"与当前草稿比较"_s), AppFont::metadata(), SystemColor::secondary, summary));
+  card->addWidget(
+      new TokenLabel(L10n::text(u"与当前草稿比较"_s), AppFont::metadata(), SystemColor::secondary, summary));
   auto* totals = new QHBoxLayout;
   totals->setSpacing(18);
   const std::array<std::pair<ChangeKind, std::size_t>, 4> counts = {
@@ -224,8 +242,9 @@ QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& prese
   countFont.setWeight(QFont::Medium);
   for (const auto& [kind, count] : counts) {
     const KindLook look = lookOf(kind);
-    auto* label = new SymbolLabel(look.symbol, L10n::tr(LocalizedText(u"%@ %@"_s, {LocalizedText(lookOf(kind).label), count})),
-                                  countFont, count == 0 ? SystemColor::secondary : look.tone, summary);
+    auto* label = new SymbolLabel(
+        look.symbol, L10n::tr(LocalizedText(u"%@ %@"_s, {LocalizedText(lookOf(kind).label), count})),
+        countFont, count == 0 ? SystemColor::secondary : look.tone, summary);
     label->setObjectName(u"presets.selection.total"_s);
     totals->addWidget(label);
   }
@@ -249,7 +268,8 @@ QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& prese
       Part{L10n::text(u"技能"_s), &preview.skills, Category::skills, u"skills"_s, &expansion.skills},
       Part{L10n::text(u"插件"_s), &preview.plugins, Category::plugins, u"plugins"_s, &expansion.plugins},
       Part{L10n::text(u"MCP 服务"_s), &preview.mcpServers, Category::mcp, u"mcp"_s, &expansion.mcp},
-      Part{L10n::text(u"AGENTS 片段"_s), &preview.instructions, Category::instructions, u"rules"_s, &expansion.rules}};
+      Part{L10n::text(u"AGENTS 片段"_s), &preview.instructions, Category::instructions, u"rules"_s,
+           &expansion.rules}};
   for (std::size_t index = 0; index < parts.size(); ++index) {
     if (index > 0) area->addWidget(new Divider(content));
     const Part& part = parts[index];

@@ -24,8 +24,9 @@ struct RetainedExpansion {
 };
 
 // The summary card and the scrolling change area, for `preset` loaded into `project`.
-QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project,
-                                const PresetDraftPreview& preview, RetainedExpansion& expansion, QWidget* parent);
+QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset,
+                                const ProjectRecord& project, const PresetDraftPreview& preview,
+                                RetainedExpansion& expansion, QWidget* parent);
 
 // True when the preview refuses loading (the red block is shown and the load button disabled).
 bool refusesLoading(const PresetDraftPreview& preview);

@@ -2,13 +2,11 @@
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
@@ -22,6 +20,8 @@
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Projects/ProjectFolderChooser.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -29,7 +29,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QString shownText(const PresetRecord& preset, const std::string& text) {
   return preset.status == "local" ? utf8(text) : L10n::text(utf8(text));
@@ -38,7 +40,8 @@ QString shownText(const PresetRecord& preset, const std::string& text) {
 // A preset row: Up and Down move the choice (and the focus) and never go further.
 class PresetOptionRow : public SelectionRow {
  public:
-  PresetOptionRow(std::function<void(int)> move, QWidget* parent) : SelectionRow(parent), move_(std::move(move)) {
+  PresetOptionRow(std::function<void(int)> move, QWidget* parent)
+      : SelectionRow(parent), move_(std::move(move)) {
     setFocusPolicy(Qt::StrongFocus);
   }
 
@@ -56,24 +59,8 @@ class PresetOptionRow : public SelectionRow {
   std::function<void(int)> move_;
 };
 
-void clear(QLayout& layout) {
-  while (QLayoutItem* item = layout.takeAt(0)) {
-    const std::unique_ptr<QLayoutItem> owned(item);
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-  }
-}
-
 std::optional<Path> askForFolder(QWidget& parent) {
-  QFileDialog dialog(&parent, L10n::text(u"添加本机项目"_s));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setLabelText(QFileDialog::Accept, L10n::text(u"添加"_s));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return Path(dialog.selectedFiles().first().toStdString());
+  return askForProjectFolder(parent, L10n::text(u"添加本机项目"_s), L10n::text(u"添加"_s));
 }
 
 }  // namespace
@@ -99,7 +86,8 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
   projectID_ = request_.projectID ? utf8(*request_.projectID) : model_.selectedProjectID();
   const std::vector<PresetRecord>& presets = model_.snapshot().presets;
   const auto known = [&](const QString& id) {
-    return std::any_of(presets.begin(), presets.end(), [&](const PresetRecord& preset) { return utf8(preset.id) == id; });
+    return std::any_of(presets.begin(), presets.end(),
+                       [&](const PresetRecord& preset) { return utf8(preset.id) == id; });
   };
   if (request_.presetID) {
     presetID_ = utf8(*request_.presetID);
@@ -194,7 +182,9 @@ std::optional<PresetDraftPreview> PresetSelectionSheet::preview() const {
   return PresetDraftPreview(*chosen, *target, model_.snapshot(), availablePlugins_);
 }
 
-QString PresetSelectionSheet::errorText() const { return error_ ? L10n::tr(*error_) : QString(); }
+QString PresetSelectionSheet::errorText() const {
+  return error_ ? L10n::tr(*error_) : QString();
+}
 
 const ProjectRecord* PresetSelectionSheet::project() const {
   for (const ProjectRecord& record : model_.projects()) {
@@ -249,7 +239,8 @@ void PresetSelectionSheet::retranslate() {
   caption_->setText(L10n::text(u"预设"_s));
   newPreset_->setText(buttonText(L10n::text(u"新建预设"_s)));
   newPreset_->setToolTip(L10n::text(u"新建预设"_s));
-  note_->setText(L10n::text(u"只更新项目草稿，保留 AI 工具选择。安装插件或写入配置前，还需预览并批准变更。"_s));
+  note_->setText(
+      L10n::text(u"只更新项目草稿，保留 AI 工具选择。安装插件或写入配置前，还需预览并批准变更。"_s));
   cancel_->setText(buttonText(L10n::text(u"取消"_s)));
   load_->setText(buttonText(L10n::text(u"载入项目草稿"_s)));
   showPresets();
@@ -257,7 +248,7 @@ void PresetSelectionSheet::retranslate() {
 
 void PresetSelectionSheet::showPresets() {
   assertMainThread();
-  clear(*presetRows_);
+  discardItems(*presetRows_);
   QWidget* focusRow = nullptr;
   for (const PresetRecord& preset : model_.snapshot().presets) {
     const QString id = utf8(preset.id);
@@ -269,15 +260,19 @@ void PresetSelectionSheet::showPresets() {
     lines->setSpacing(6);
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    auto* name = new TokenLabel(shownText(preset, preset.name), AppFont::semibold(AppFont::body()), AppColor::ink, row);
+    auto* name = new TokenLabel(shownText(preset, preset.name), AppFont::semibold(AppFont::body()),
+                                AppColor::ink, row);
     name->setWordWrap(true);
     first->addWidget(name, 1);
-    if (id == presetID_) first->addWidget(new SymbolView(u"checkmark"_s, AppFont::metadata().pixelSize(), AppColor::accentText, row));
+    if (id == presetID_)
+      first->addWidget(
+          new SymbolView(u"checkmark"_s, AppFont::metadata().pixelSize(), AppColor::accentText, row));
     lines->addLayout(first);
     lines->addWidget(new TokenLabel(
         L10n::tr(LocalizedText(u"%@ 项内容 · 版本 %@"_s, {preset.componentCount(), preset.revision})),
         AppFont::metadata(), SystemColor::secondary, row));
-    for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QWidget* child : row->findChildren<QWidget*>())
+      child->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(row, &SelectionRow::clicked, this, [this, id] { choosePreset(id); });
     presetRows_->insertWidget(presetRows_->count() - 1, row);
     row->show();
@@ -289,7 +284,7 @@ void PresetSelectionSheet::showPresets() {
 
 void PresetSelectionSheet::showReview() {
   assertMainThread();
-  clear(*reviewColumn_);
+  discardItems(*reviewColumn_);
   auto* content = new QWidget;
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -315,9 +310,8 @@ void PresetSelectionSheet::showReview() {
     picker->addItem(L10n::text(u"选择目标项目"_s), QString());
     for (const ProjectRecord& record : model_.projects()) picker->addItem(utf8(record.name), utf8(record.id));
     picker->setCurrentIndex(std::max(0, picker->findData(projectID_)));
-    connect(picker, &QComboBox::activated, this, [this, picker](int index) {
-      chooseTarget(picker->itemData(index).toString());
-    });
+    connect(picker, &QComboBox::activated, this,
+            [this, picker](int index) { chooseTarget(picker->itemData(index).toString()); });
     row->addWidget(picker, 1);
     auto* add = new QPushButton(buttonText(L10n::text(u"添加本机目录…"_s)), content);
     add->setObjectName(u"presets.selection.addProject"_s);
@@ -331,7 +325,8 @@ void PresetSelectionSheet::showReview() {
     QFont code = AppFont::code();
     code.setPixelSize(AppFont::metadata().pixelSize());
     auto* path = new TokenLabel({}, code, SystemColor::secondary, content);
-    path->setText(path->fontMetrics().elidedText(utf8(target->path), Qt::ElideMiddle, kSize.width() - kListWidth - 60));
+    path->setText(
+        path->fontMetrics().elidedText(utf8(target->path), Qt::ElideMiddle, kSize.width() - kListWidth - 60));
     path->setToolTip(utf8(target->path));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(path);
@@ -339,9 +334,10 @@ void PresetSelectionSheet::showReview() {
   stack->addWidget(new Divider(content));
   if (chosen) {
     auto* heading = new QHBoxLayout;
-    heading->addWidget(new TokenLabel(shownText(*chosen, chosen->name), AppFont::heading(), AppColor::ink, content), 1);
-    heading->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"版本 %@"_s, {chosen->revision})), AppFont::metadata(),
-                                      SystemColor::secondary, content));
+    heading->addWidget(
+        new TokenLabel(shownText(*chosen, chosen->name), AppFont::heading(), AppColor::ink, content), 1);
+    heading->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"版本 %@"_s, {chosen->revision})),
+                                      AppFont::metadata(), SystemColor::secondary, content));
     stack->addLayout(heading);
     auto* description = new TokenLabel(shownText(*chosen, chosen->description), AppFont::secondary(),
                                        SystemColor::secondary, content);
@@ -357,7 +353,8 @@ void PresetSelectionSheet::showReview() {
                      1);
   }
   if (error_) {
-    auto* line = new SymbolLabel(u"exclamationmark.circle"_s, errorText(), AppFont::secondary(), SystemColor::red, content);
+    auto* line = new SymbolLabel(u"exclamationmark.circle"_s, errorText(), AppFont::secondary(),
+                                 SystemColor::red, content);
     line->setObjectName(u"presets.selection.error"_s);
     stack->addWidget(line);
   }

@@ -1,13 +1,13 @@
 #pragma once
 
 // The sheet that loads a saved preset into a project's draft, built for one request of the model's
-// `presetSelection` (a new request builds a new sheet). Left: every preset ("presets.option.<id>"; Up and Down
-// on a focused row move the choice without wrapping, and are always consumed) and "新建预设", which opens the
-// preset editor through the model. Right: the target project (a fixed label when the request named one, else
-// a picker and "添加本机目录…"), the chosen preset, and PresetChangeReview comparing it with the draft.
-// Footer: "取消" (Escape) and "载入项目草稿" (Return), disabled while nothing can be compared, while the
-// comparison refuses loading and while the model is busy. Loading writes only the draft; a refused load stays
-// in the sheet as a red line until another preset or project is chosen.
+// `presetSelection` (a new request builds a new sheet). Left: every preset ("presets.option.<id>"; Up and
+// Down on a focused row move the choice without wrapping, and are always consumed) and "新建预设", which
+// opens the preset editor through the model. Right: the target project (a fixed label when the request named
+// one, else a picker and "添加本机目录…"), the chosen preset, and PresetChangeReview comparing it with the
+// draft. Footer: "取消" (Escape) and "载入项目草稿" (Return), disabled while nothing can be compared, while
+// the comparison refuses loading and while the model is busy. Loading writes only the draft; a refused load
+// stays in the sheet as a red line until another preset or project is chosen.
 //
 // Main thread only.
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // The cards of a selected project's detail below its header card, in order: the draft card and the rule
-// fragments card (ProjectDraftCards.cpp); the skill folders the project holds now, what its last inspection
-// found wrong and the plans waiting for approval (ProjectStateCards.cpp). A card whose list is empty is left
-// out, never shown empty. Each card reads the model and changes it only through its operations.
+// fragments card (ProjectDraftCards.cpp); the preset components (ProjectPresetComponents.cpp); the skill
+// folders the project holds now, what its last inspection found wrong and the plans waiting for approval
+// (ProjectStateCards.cpp). A card whose list is empty is left out, never shown empty. Each card reads the
+// model and changes it only through its operations.
 
 #include <QWidget>
 
+#include "LumarcApp/Views/Projects/ProjectPresetComponents.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 
@@ -20,8 +22,10 @@ class AppModel;
 // Makes "使用预设…" open the preset selection for the project.
 void connectUsePreset(AppModel& model, const ProjectRecord& project, QPushButton& button);
 
-// Adds every card the project has to `column`, parented to `parent`.
-void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column, QWidget& parent);
+// Adds every card the project has to `column`, parented to `parent`; `acknowledged` is the page's record of
+// reviewed plugin packages (ProjectPresetComponents).
+void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column,
+                           QWidget& parent, PluginAcknowledgements& acknowledged);
 
 QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& parent);
 QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidget& parent);

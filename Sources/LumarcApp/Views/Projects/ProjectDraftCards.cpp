@@ -26,7 +26,9 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr char16_t kReplacedPurpose[] = u"把协作约定放进每个项目的受管块。";
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 TokenLabel* note(const QString& text, QWidget* parent) {
   auto* label = new TokenLabel(text, AppFont::secondary(), SystemColor::secondary, parent);
@@ -35,7 +37,8 @@ TokenLabel* note(const QString& text, QWidget* parent) {
 }
 
 QIcon symbolIcon(const QString& name, AdaptiveColor color, const QWidget& widget) {
-  return QIcon(Symbol::named(name).pixmap(QSize(16, 16), color.in(widget.palette()), widget.devicePixelRatioF()));
+  return QIcon(
+      Symbol::named(name).pixmap(QSize(16, 16), color.in(widget.palette()), widget.devicePixelRatioF()));
 }
 
 QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* parent) {
@@ -43,7 +46,8 @@ QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* pare
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  line->addWidget(new TokenLabel(L10n::text(u"目标 AI 工具"_s), AppFont::semibold(AppFont::secondary()), AppColor::ink, row));
+  line->addWidget(new TokenLabel(L10n::text(u"目标 AI 工具"_s), AppFont::semibold(AppFont::secondary()),
+                                 AppColor::ink, row));
   for (const AgentHost host : kAllAgentHosts) {
     const QString name = QString::fromUtf8(toString(host));
     const bool chosen = project.agents.contains(std::string(toString(host)));
@@ -83,7 +87,8 @@ QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
     button->setAutoDefault(false);
     button->setChecked(model.skillInstallMethod() == method);
     group->addButton(button);
-    QObject::connect(button, &QPushButton::clicked, &model, [&model, method] { model.setSkillInstallMethod(method); });
+    QObject::connect(button, &QPushButton::clicked, &model,
+                     [&model, method] { model.setSkillInstallMethod(method); });
     line->addWidget(button);
   }
   line->addStretch(1);
@@ -146,7 +151,8 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
     QString title = utf8(fragment.title);
     QString purpose = utf8(fragment.purpose);
     if (!fragment.isLocal) {
-      if (purpose == QString::fromUtf16(kReplacedPurpose)) purpose = u"把协作规则用于项目，只更新鸾匣维护的部分。"_s;
+      if (purpose == QString::fromUtf16(kReplacedPurpose))
+        purpose = u"把协作规则用于项目，只更新鸾匣维护的部分。"_s;
       title = L10n::text(title);
       purpose = L10n::text(purpose);
     }
@@ -157,8 +163,10 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
     line->addLayout(texts, 1);
     QFont idFont = AppFont::code();
     idFont.setPixelSize(AppFont::metadata().pixelSize());
-    line->addWidget(new TokenLabel(u"#"_s + utf8(fragment.id), idFont, SystemColor::secondary, row), 0, Qt::AlignTop);
-    for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->addWidget(new TokenLabel(u"#"_s + utf8(fragment.id), idFont, SystemColor::secondary, row), 0,
+                    Qt::AlignTop);
+    for (QWidget* child : row->findChildren<QWidget*>())
+      child->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->setMinimumHeight(line->sizeHint().height());
     const std::string id = fragment.id;
     QObject::connect(row, &QPushButton::clicked, &model, [&model, id] { model.toggleInstructionID(id); });
@@ -180,15 +188,19 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
     stack->addLayout(line);
   }
   stack->addWidget(note(
-      L10n::text(u"只更新鸾匣起止标记之间的规则，保留文件中的其他内容。已有标记不完整或位置冲突时，会暂停写入并提示检查。"_s),
+      L10n::text(
+          u"只更新鸾匣起止标记之间的规则，保留文件中的其他内容。已有标记不完整或位置冲突时，会暂停写入并提示检查。"_s),
       card));
   return card;
 }
 
-void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column, QWidget& parent) {
+void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column,
+                           QWidget& parent, PluginAcknowledgements& acknowledged) {
   column.addWidget(makeDraftCard(model, project, parent));
   column.addWidget(makeFragmentsCard(model, project, parent));
-  for (QWidget* card : {makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent),
+  // The MCP plan of a draft joins the model with the MCP page's operations; until then its button waits.
+  for (QWidget* card : {makeProjectPresetComponents(model, project, acknowledged, {}, parent),
+                        makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent),
                         makePendingPlansCard(model, project, parent)}) {
     if (card) column.addWidget(card);
   }

@@ -31,7 +31,9 @@ TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color,
   return label;
 }
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 }  // namespace
 
@@ -74,8 +76,9 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
 
   badges_->setParent(card);
   badges_->addBadge(new StatusBadge(utf8(project.adapter), BadgeTone::accent));
-  badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus),
-                                    project.lockStatus == "valid" ? BadgeTone::positive : BadgeTone::warning));
+  badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
+                                                                             ? BadgeTone::positive
+                                                                             : BadgeTone::warning));
   badges_->addBadge(new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
                                     project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive));
   stack->addWidget(badges_);
@@ -101,7 +104,9 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   updateBusy();
 }
 
-void ProjectHeaderCard::updateBusy() { preview_->setEnabled(!model_.isWorking()); }
+void ProjectHeaderCard::updateBusy() {
+  preview_->setEnabled(!model_.isWorking());
+}
 
 QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project) {
   auto* details = new QWidget;
@@ -116,8 +121,8 @@ QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project)
     if (!project.agents.contains(std::string(displayName(host)))) continue;
     const auto error = global.inheritanceErrors().find(host);
     if (error != global.inheritanceErrors().end()) {
-      column->addWidget(
-          wrapped(hostName + u" · "_s + L10n::text(error->second), AppFont::secondary(), SystemColor::orange, details));
+      column->addWidget(wrapped(hostName + u" · "_s + L10n::text(error->second), AppFont::secondary(),
+                                SystemColor::orange, details));
       continue;
     }
     const auto resources = global.inheritedResources().find(host);
@@ -131,7 +136,8 @@ QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project)
     }
   }
   column->addWidget(wrapped(
-      L10n::text(u"已扫描用户级技能与规则文件；父目录和插件内容尚未检查，同名优先级及会话加载仍需宿主确认。"_s),
+      L10n::text(
+          u"已扫描用户级技能与规则文件；父目录和插件内容尚未检查，同名优先级及会话加载仍需宿主确认。"_s),
       AppFont::metadata(), SystemColor::secondary, details));
   return details;
 }

@@ -5,8 +5,8 @@
 // and what other sources may add to the project ("其他来源的影响"): open under an orange label when the
 // project has issues, else a collapsed disclosure ("projects.inheritanceDetails").
 //
-// "预览变更" asks the model for a plan and is enabled whenever the model is not busy: an installed program has
-// no repository checkout, so requiring one would keep the whole workflow from ever starting.
+// "预览变更" asks the model for a plan and is enabled whenever the model is not busy: an installed program
+// has no repository checkout, so requiring one would keep the whole workflow from ever starting.
 
 #include <QWidget>
 
@@ -19,7 +19,8 @@ namespace lumarc {
 class AdaptiveBadgeRow;
 class AppModel;
 
-// The label of a project's configuration record state ("valid" 配置记录有效, ...; any other word 配置状态待检查).
+// The label of a project's configuration record state ("valid" 配置记录有效, ...; any other word
+// 配置状态待检查).
 QString lockStatusLabel(const std::string& lockStatus);
 
 class ProjectHeaderCard : public QWidget {

@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
-#include <memory>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -18,6 +17,7 @@
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -31,7 +31,8 @@ constexpr int kSymbolSize = 18;
 class CountBubble : public TokenLabel {
  public:
   CountBubble(std::int64_t count, QWidget* parent)
-      : TokenLabel(QString::number(count), AppFont::semibold(AppFont::metadata()), AppColor::accentText, parent) {
+      : TokenLabel(QString::number(count), AppFont::semibold(AppFont::metadata()), AppColor::accentText,
+                   parent) {
     QFont font = AppFont::metadata();
     font.setWeight(QFont::Bold);
     setFont(font);
@@ -69,8 +70,8 @@ SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* p
                               AppColor::ink, row);
   texts->addWidget(name);
   texts->addWidget(new TokenLabel(
-      L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s,
-                             {project.draftSkillIDs.size(), L10n::text(QString::fromStdString(project.adapter))})),
+      L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
+                                                   L10n::text(QString::fromStdString(project.adapter))})),
       AppFont::secondary(), SystemColor::secondary, row));
   line->addLayout(texts, 1);
   if (project.pendingChanges >= 1) line->addWidget(new CountBubble(project.pendingChanges, row));
@@ -96,7 +97,8 @@ ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
   header->addStretch(1);
   add_->setParent(card);
   add_->setObjectName(u"projects.addProject"_s);
-  add_->setIcon(QIcon(Symbol::named(u"plus"_s).pixmap(QSize(16, 16), AppColor::ink.in(palette()), devicePixelRatioF())));
+  add_->setIcon(QIcon(
+      Symbol::named(u"plus"_s).pixmap(QSize(16, 16), AppColor::ink.in(palette()), devicePixelRatioF())));
   add_->setMinimumHeight(32);
   add_->setAutoDefault(false);
   header->addWidget(add_);
@@ -132,14 +134,7 @@ void ProjectRail::retranslate() {
 }
 
 void ProjectRail::showRows() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    const std::unique_ptr<QLayoutItem> owned(item);
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-  }
+  discardItems(*rows_);
   for (const ProjectRecord& project : model_.projects()) {
     const QString id = QString::fromStdString(project.id);
     SelectionRow* row = projectRow(project, id == model_.selectedProjectID(), this);

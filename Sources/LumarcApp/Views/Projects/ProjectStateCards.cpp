@@ -27,7 +27,9 @@ TokenLabel* note(const QString& text, QWidget* parent) {
   return label;
 }
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QString folderName(const ProjectSkillObservation& observation) {
   if (observation.skillID) return utf8(*observation.skillID);
@@ -60,7 +62,8 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
   stack->setSpacing(10);
   stack->addWidget(new TokenLabel(L10n::text(u"项目技能现状"_s), AppFont::heading(), AppColor::ink, card));
   stack->addWidget(note(
-      L10n::text(u"项目原有技能会保留。取消选择只会移除鸾匣写入且未经修改的技能；仍需在 AI 工具中确认是否加载。"_s),
+      L10n::text(
+          u"项目原有技能会保留。取消选择只会移除鸾匣写入且未经修改的技能；仍需在 AI 工具中确认是否加载。"_s),
       card));
   for (const ProjectSkillObservation& observation : found->second) {
     auto* row = new QWidget(card);
@@ -68,13 +71,15 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
     auto* lines = new QVBoxLayout(row);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
-    lines->addWidget(new PathLabel(folderName(observation), AppFont::semibold(AppFont::secondary()), AppColor::ink, row));
+    lines->addWidget(
+        new PathLabel(folderName(observation), AppFont::semibold(AppFont::secondary()), AppColor::ink, row));
     auto* badges = new AdaptiveBadgeRow(row);
-    badges->addBadge(new StatusBadge(observation.ownership == "managed" ? L10n::text(u"由鸾匣管理"_s)
-                                                                        : L10n::text(u"项目已有"_s),
-                                     BadgeTone::neutral));
-    badges->addBadge(new StatusBadge(observationStatus(observation.status),
-                                     observation.status == "matching" ? BadgeTone::neutral : BadgeTone::warning));
+    badges->addBadge(new StatusBadge(
+        observation.ownership == "managed" ? L10n::text(u"由鸾匣管理"_s) : L10n::text(u"项目已有"_s),
+        BadgeTone::neutral));
+    badges->addBadge(new StatusBadge(observationStatus(observation.status), observation.status == "matching"
+                                                                                ? BadgeTone::neutral
+                                                                                : BadgeTone::warning));
     lines->addWidget(badges);
     QFont pathFont = AppFont::code();
     pathFont.setPixelSize(AppFont::metadata().pixelSize());
@@ -91,12 +96,12 @@ QWidget* makeIssuesCard(AppModel& model, const ProjectRecord& project, QWidget& 
   card->setObjectName(u"projects.issues"_s);
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(8);
-  stack->addWidget(new SymbolLabel(u"exclamationmark.triangle"_s, L10n::text(u"需要检查"_s), AppFont::heading(),
-                                   SystemColor::orange, card));
+  stack->addWidget(new SymbolLabel(u"exclamationmark.triangle"_s, L10n::text(u"需要检查"_s),
+                                   AppFont::heading(), SystemColor::orange, card));
   for (const std::string& issue : found->second) {
     // The core's own wording is never shown: only the window's sentence for it.
-    stack->addWidget(
-        note(L10n::text(UserFacingText::diagnostic(issue, UserFacingText::DiagnosticContext::project)), card));
+    stack->addWidget(note(
+        L10n::text(UserFacingText::diagnostic(issue, UserFacingText::DiagnosticContext::project)), card));
   }
   return card;
 }
@@ -109,10 +114,11 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(10);
   auto* header = new QHBoxLayout;
-  header->addWidget(
-      new SymbolLabel(u"tray.full"_s, L10n::text(u"待你批准的计划"_s), AppFont::heading(), AppColor::ink, card));
+  header->addWidget(new SymbolLabel(u"tray.full"_s, L10n::text(u"待你批准的计划"_s), AppFont::heading(),
+                                    AppColor::ink, card));
   header->addStretch(1);
-  header->addWidget(new StatusBadge(L10n::tr(LocalizedText(u"%@ 个"_s, {plans.size()})), BadgeTone::warning, card));
+  header->addWidget(
+      new StatusBadge(L10n::tr(LocalizedText(u"%@ 个"_s, {plans.size()})), BadgeTone::warning, card));
   stack->addLayout(header);
   for (const StoredDeploymentPlan& plan : plans) {
     auto* row = new QHBoxLayout;
@@ -120,10 +126,12 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     texts->setSpacing(3);
     QFont digestFont = AppFont::code();
     digestFont.setPixelSize(AppFont::secondary().pixelSize());
-    texts->addWidget(new TokenLabel(utf8(plan.plan.digest.substr(0, 16)) + u"…"_s, digestFont, AppColor::ink, card));
-    texts->addWidget(new TokenLabel(
-        L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s, {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
-        AppFont::metadata(), SystemColor::secondary, card));
+    texts->addWidget(
+        new TokenLabel(utf8(plan.plan.digest.substr(0, 16)) + u"…"_s, digestFont, AppColor::ink, card));
+    texts->addWidget(
+        new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
+                                              {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
+                       AppFont::metadata(), SystemColor::secondary, card));
     row->addLayout(texts, 1);
     auto* review = new QPushButton(buttonText(L10n::text(u"审阅"_s)), card);
     review->setObjectName(u"projects.reviewPlan."_s + utf8(plan.plan.id.string()));
@@ -135,7 +143,8 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     row->addWidget(review);
     stack->addLayout(row);
   }
-  stack->addWidget(note(L10n::text(u"AI 可以生成计划和执行已批准的计划；每份计划都需要你在本机窗口批准。"_s), card));
+  stack->addWidget(
+      note(L10n::text(u"AI 可以生成计划和执行已批准的计划；每份计划都需要你在本机窗口批准。"_s), card));
   return card;
 }
 

@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/Projects/ProjectsView.hpp"
 
 #include <QEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -17,8 +16,10 @@
 #include "LumarcApp/Views/Plans/ProminentButton.hpp"
 #include "LumarcApp/Views/Projects/FittingColumn.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
+#include "LumarcApp/Views/Projects/ProjectFolderChooser.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -29,12 +30,7 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kSpacing = 18;
 
 std::optional<Path> askForFolder(QWidget& parent) {
-  QFileDialog dialog(&parent, L10n::text(u"添加本机项目"_s));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setLabelText(QFileDialog::Accept, L10n::text(u"添加项目"_s));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return Path(dialog.selectedFiles().first().toStdString());
+  return askForProjectFolder(parent, L10n::text(u"添加本机项目"_s), L10n::text(u"添加项目"_s));
 }
 
 }  // namespace
@@ -114,10 +110,7 @@ void ProjectsView::showDetail() {
   assertMainThread();
   if (detailContent_) {
     detail_->removeWidget(detailContent_);
-    // Out of the page at once (nothing finds it any more), deleted once the current event is done.
-    detailContent_->hide();
-    detailContent_->setParent(nullptr);
-    detailContent_->deleteLater();
+    discardRebuilt(*detailContent_);
   }
   headerCard_ = nullptr;
   const ProjectRecord* selected = nullptr;
@@ -139,7 +132,7 @@ void ProjectsView::showDetail() {
   column->setSpacing(kSpacing);
   headerCard_ = new ProjectHeaderCard(model_, *selected, inheritanceExpanded_, detailContent_);
   column->addWidget(headerCard_);
-  addProjectDetailCards(model_, *selected, *column, *detailContent_);
+  addProjectDetailCards(model_, *selected, *column, *detailContent_, acknowledged_);
   detail_->addWidget(detailContent_, 1);
 }
 
@@ -148,9 +141,10 @@ QWidget* ProjectsView::makeEmptyState() {
   empty->setObjectName(u"projects.empty"_s);
   auto* column = new QVBoxLayout(empty);
   column->setSpacing(16);
-  column->addWidget(new EmptyState(u"folder"_s, L10n::text(u"还没有添加项目"_s),
-                                   L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s),
-                                   empty));
+  column->addWidget(new EmptyState(
+      u"folder"_s, L10n::text(u"还没有添加项目"_s),
+      L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s),
+      empty));
   auto* choose = new ProminentButton(empty);
   choose->setObjectName(u"projects.chooseFolder"_s);
   choose->setText(buttonText(L10n::text(u"选择项目目录"_s)));

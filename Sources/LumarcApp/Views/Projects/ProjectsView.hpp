@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <functional>
 #include <optional>
+#include <set>
+#include <string>
 
 #include "LumarcCore/Support/Fs.hpp"
 
@@ -61,6 +63,8 @@ class ProjectsView : public QScrollArea {
   QWidget* detailContent_ = nullptr;
   ProjectHeaderCard* headerCard_ = nullptr;
   bool inheritanceExpanded_ = false;
+  // Reviewed plugin packages, per project and reference (never shared between projects).
+  std::set<std::string> acknowledged_;
 };
 
 }  // namespace lumarc

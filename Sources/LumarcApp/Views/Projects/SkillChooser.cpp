@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <memory>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
@@ -12,6 +11,7 @@
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -19,7 +19,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 QFont smallCode() {
   QFont font = AppFont::code();
@@ -45,9 +47,10 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   line->setContentsMargins(0, 6, 0, 6);
   line->setSpacing(10);
   const bool checked = isChecked(model, skill);
-  line->addWidget(new SymbolView(checked ? u"checkmark.square.fill"_s : u"square"_s, AppFont::heading().pixelSize(),
-                                 checked ? AppColor::accentText : SystemColor::secondary, row),
-                  0, Qt::AlignTop);
+  line->addWidget(
+      new SymbolView(checked ? u"checkmark.square.fill"_s : u"square"_s, AppFont::heading().pixelSize(),
+                     checked ? AppColor::accentText : SystemColor::secondary, row),
+      0, Qt::AlignTop);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   auto* title = new QHBoxLayout;
@@ -57,12 +60,14 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   if (blocked) title->addWidget(new StatusBadge(L10n::text(u"阻塞"_s), BadgeTone::danger, row));
   title->addStretch(1);
   texts->addLayout(title);
-  auto* description = new TokenLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, row);
+  auto* description =
+      new TokenLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, row);
   description->setWordWrap(true);
   description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2);
   texts->addWidget(description);
   line->addLayout(texts, 1);
-  line->addWidget(new TokenLabel(utf8(skill.shortHash()), smallCode(), SystemColor::secondary, row), 0, Qt::AlignTop);
+  line->addWidget(new TokenLabel(utf8(skill.shortHash()), smallCode(), SystemColor::secondary, row), 0,
+                  Qt::AlignTop);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   row->setMinimumHeight(line->sizeHint().height());
   QObject::connect(row, &QPushButton::clicked, &model, [&model, skill] { model.toggleSkill(skill); });
@@ -83,7 +88,8 @@ SkillChooser::SkillChooser(AppModel& model, QWidget* parent)
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(10);
   auto* header = new QHBoxLayout;
-  header->addWidget(new TokenLabel(L10n::text(u"可选技能"_s), AppFont::semibold(AppFont::secondary()), AppColor::ink, this));
+  header->addWidget(new TokenLabel(L10n::text(u"可选技能"_s), AppFont::semibold(AppFont::secondary()),
+                                   AppColor::ink, this));
   header->addStretch(1);
   header->addWidget(count_);
   stack->addLayout(header);
@@ -104,15 +110,9 @@ SkillChooser::SkillChooser(AppModel& model, QWidget* parent)
 }
 
 void SkillChooser::showRows() {
-  while (QLayoutItem* item = rows_->takeAt(0)) {
-    const std::unique_ptr<QLayoutItem> owned(item);
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->setParent(nullptr);
-      widget->deleteLater();
-    }
-  }
-  count_->setText(L10n::tr(LocalizedText(u"搜索框可筛选 %@ 条"_s, {model_.snapshot().catalog.entries.size()})));
+  discardItems(*rows_);
+  count_->setText(
+      L10n::tr(LocalizedText(u"搜索框可筛选 %@ 条"_s, {model_.snapshot().catalog.entries.size()})));
   const std::vector<SkillEntry>& matches = model_.filteredSkills();
   for (std::size_t index = 0; index < std::min(matches.size(), kShownRows); ++index) {
     rows_->addWidget(skillRow(model_, matches[index], this));
@@ -120,8 +120,8 @@ void SkillChooser::showRows() {
   const bool more = matches.size() > kShownRows;
   remainder_->setVisible(more);
   if (more) {
-    remainder_->setText(L10n::tr(LocalizedText(u"还有 %@ 条匹配结果，请到「技能库」查看完整列表。"_s,
-                                               {matches.size() - kShownRows})));
+    remainder_->setText(L10n::tr(
+        LocalizedText(u"还有 %@ 条匹配结果，请到「技能库」查看完整列表。"_s, {matches.size() - kShownRows})));
   }
 }
 
