@@ -37,7 +37,9 @@ const std::string kClaudeConfig =
     R"({"mcpServers":{"db":{"command":"node","args":["db.js","postgres://admin:hunter2@db.local/app"],)"
     R"("env":{"PGPASSWORD":"pw_value"}}}})";
 
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
 
 class PlanReviewKinds : public ::testing::Test {
  protected:
@@ -45,7 +47,9 @@ class PlanReviewKinds : public ::testing::Test {
     return PlanReview::of(fixture.stored, LumarcRuntimePaths(dataRoot()), kCreated);
   }
   fs::path dataRoot() const { return temp / "data"; }
-  PlanFixture fixture(const std::string& planType) const { return PlanFixture(temp.path(), planType, kCreated); }
+  PlanFixture fixture(const std::string& planType) const {
+    return PlanFixture(temp.path(), planType, kCreated);
+  }
 
   testing::ScopedLanguage chinese{AppLanguage::chinese};
   testing::TemporaryDirectory temp;
@@ -57,86 +61,143 @@ struct KindCase {
   std::function<void(PlanFixture&)> build;
   QString title, firstLabel, approval, confirmation;
   std::vector<PlanReviewRow> extraRows;
-  QStringList contentHas;  // lines of what will be written or run
+  QStringList contentHas;    // lines of what will be written or run
   QStringList contentLacks;  // text that must never be shown
 };
 
 TEST_F(PlanReviewKinds, EachKindShowsItsTextsRowsAndWhatItWillWriteOrRun) {
   const std::string pluginDigest(64, 'c');
   const std::vector<KindCase> cases = {
-      {"project", "skill-deployment",
+      {"project",
+       "skill-deployment",
        [](PlanFixture& f) { f.staged("update", "AGENTS.md", kRules, kOld); },
-       u"变更计划"_s, u"项目"_s, u"批准并写入项目"_s, u"确认写入这个项目？"_s, {},
-       {u"Be kind"_s}, {u"sk-live-123"_s, u"# Mine"_s}},
-      {"no planType", "",
+       u"变更计划"_s,
+       u"项目"_s,
+       u"批准并写入项目"_s,
+       u"确认写入这个项目？"_s,
+       {},
+       {u"Be kind"_s},
+       {u"sk-live-123"_s, u"# Mine"_s}},
+      {"no planType",
+       "",
        [](PlanFixture& f) { f.staged("add", "CLAUDE.md", kRules); },
-       u"变更计划"_s, u"项目"_s, u"批准并写入项目"_s, u"确认写入这个项目？"_s, {},
-       {u"Be kind"_s}, {u"sk-live-123"_s}},
-      {"user-level", "global-configuration",
+       u"变更计划"_s,
+       u"项目"_s,
+       u"批准并写入项目"_s,
+       u"确认写入这个项目？"_s,
+       {},
+       {u"Be kind"_s},
+       {u"sk-live-123"_s}},
+      {"user-level",
+       "global-configuration",
        [](PlanFixture& f) { f.meta("globalHost", "codex").staged("update", "AGENTS.md", kRules, kOld); },
-       u"全局配置计划"_s, u"全局事务目录"_s, u"批准并更新全局配置"_s, u"确认更新当前用户的全局配置？"_s,
+       u"全局配置计划"_s,
+       u"全局事务目录"_s,
+       u"批准并更新全局配置"_s,
+       u"确认更新当前用户的全局配置？"_s,
        {{u"AI 工具 / 使用范围"_s, u"Codex / 当前用户的全部项目"_s, false}},
-       {u"Be kind"_s}, {u"sk-live-123"_s}},
-      {"MCP add, TOML", "mcp-configuration",
+       {u"Be kind"_s},
+       {u"sk-live-123"_s}},
+      {"MCP add, TOML",
+       "mcp-configuration",
        [](PlanFixture& f) {
-         f.meta("serverName", "github").meta("mcpAction", "upsert").staged("update", "config.toml", kCodexConfig, kOld);
+         f.meta("serverName", "github")
+             .meta("mcpAction", "upsert")
+             .staged("update", "config.toml", kCodexConfig, kOld);
        },
-       u"MCP 配置计划"_s, u"配置目录"_s, u"批准并写入配置"_s, u"更新 AI 工具配置？"_s, {},
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
        {u"传输 stdio"_s, u"命令 npx"_s, u"参数 -y"_s, u"参数 server-github"_s, u"参数 <已隐藏>"_s,
         u"环境变量 GITHUB_TOKEN"_s},
        {u"ghp_abc"_s, u"ghp_secret_value"_s, u"o3"_s}},
-      {"MCP removal, JSON", "mcp-configuration",
+      {"MCP removal, JSON",
+       "mcp-configuration",
        [](PlanFixture& f) {
          const std::string before = f.current(".mcp.json", kClaudeConfig);
          f.meta("serverName", "db").meta("mcpAction", "remove").staged("update", ".mcp.json", "{}", before);
        },
-       u"MCP 配置计划"_s, u"配置目录"_s, u"批准并写入配置"_s, u"更新 AI 工具配置？"_s, {},
-       {u"传输 stdio"_s, u"命令 node"_s, u"参数 db.js"_s, u"参数 <含凭据 URL 已隐藏>"_s, u"环境变量 PGPASSWORD"_s},
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
+       {u"传输 stdio"_s, u"命令 node"_s, u"参数 db.js"_s, u"参数 <含凭据 URL 已隐藏>"_s,
+        u"环境变量 PGPASSWORD"_s},
        {u"hunter2"_s, u"pw_value"_s}},
-      {"MCP add, JSON, remote", "mcp-configuration",
+      {"MCP add, JSON, remote",
+       "mcp-configuration",
        [](PlanFixture& f) {
-         f.meta("serverName", "docs").meta("mcpAction", "upsert").staged(
-             "add", ".mcp.json",
-             R"({"mcpServers":{"docs":{"type":"http","url":"https://docs.example/mcp","headers":{"Authorization":"Bearer zz"}}}})");
+         f.meta("serverName", "docs")
+             .meta("mcpAction", "upsert")
+             .staged(
+                 "add", ".mcp.json",
+                 R"({"mcpServers":{"docs":{"type":"http","url":"https://docs.example/mcp","headers":{"Authorization":"Bearer zz"}}}})");
        },
-       u"MCP 配置计划"_s, u"配置目录"_s, u"批准并写入配置"_s, u"更新 AI 工具配置？"_s, {},
-       {u"传输 http"_s, u"地址 https://docs.example/mcp"_s, u"请求头 Authorization"_s}, {u"Bearer zz"_s}},
-      {"MCP removal, TOML that does not parse", "mcp-configuration",
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
+       {u"传输 http"_s, u"地址 https://docs.example/mcp"_s, u"请求头 Authorization"_s},
+       {u"Bearer zz"_s}},
+      {"MCP removal, TOML that does not parse",
+       "mcp-configuration",
        [](PlanFixture& f) {
          const std::string broken =
-             "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"a\"\n[mcp_servers.github.env]\nTOKEN = \"t0k\"\n"
+             "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"a\"\n[mcp_servers.github.env]\nTOKEN = "
+             "\"t0k\"\n"
              "[other]\nx = 1\n";
          const std::string before = f.current("config.toml", broken);
-         f.meta("serverName", "github").meta("mcpAction", "remove").staged("update", "config.toml", "", before);
+         f.meta("serverName", "github")
+             .meta("mcpAction", "remove")
+             .staged("update", "config.toml", "", before);
        },
-       u"MCP 配置计划"_s, u"配置目录"_s, u"批准并写入配置"_s, u"更新 AI 工具配置？"_s, {},
-       {u"[mcp_servers.github]"_s, u"command = \"npx\""_s, u"[mcp_servers.github.env]"_s, u"TOKEN = <已隐藏>"_s},
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
+       {u"[mcp_servers.github]"_s, u"command = \"npx\""_s, u"[mcp_servers.github.env]"_s,
+        u"TOKEN = <已隐藏>"_s},
        {u"t0k"_s, u"x = 1"_s}},
-      {"plugin with metadata", "plugin-lifecycle",
+      {"plugin with metadata",
+       "plugin-lifecycle",
        [&](PlanFixture& f) {
          f.meta("pluginHost", "claude-code").meta("pluginScope", "project").meta("pluginID", "lint@market");
          f.meta("pluginExpectedManifestDigest", pluginDigest);
          f.staged("install", "plugins/lint-project.json",
-                  testing::pluginCommandBytes(f.target().string(), {"plugin", "install", "lint@market",
-                                                                     "--scope", "project"}));
+                  testing::pluginCommandBytes(f.target().string(),
+                                              {"plugin", "install", "lint@market", "--scope", "project"}));
        },
-       u"插件变更计划"_s, u"工作目录"_s, u"批准并执行命令"_s, u"执行这条插件命令？"_s,
+       u"插件变更计划"_s,
+       u"工作目录"_s,
+       u"批准并执行命令"_s,
+       u"执行这条插件命令？"_s,
        {{u"AI 工具 / 使用范围"_s, u"Claude Code / 当前项目"_s, false},
         {u"插件标识"_s, u"lint@market"_s, true},
         {u"目标清单指纹"_s, utf8(pluginDigest), true}},
-       {u"/usr/local/bin/claude"_s, u"参数 plugin"_s, u"参数 install"_s, u"参数 lint@market"_s, u"参数 --scope"_s,
-        u"参数 project"_s},
+       {u"/usr/local/bin/claude"_s, u"参数 plugin"_s, u"参数 install"_s, u"参数 lint@market"_s,
+        u"参数 --scope"_s, u"参数 project"_s},
        {}},
-      {"plugin without metadata", "plugin-lifecycle",
+      {"plugin without metadata",
+       "plugin-lifecycle",
        [](PlanFixture& f) {
          f.meta("pluginScope", "everywhere");
-         f.staged("enable", "plugins/x-user.json", testing::pluginCommandBytes("/", {"plugin", "enable", "x"}));
+         f.staged("enable", "plugins/x-user.json",
+                  testing::pluginCommandBytes("/", {"plugin", "enable", "x"}));
        },
-       u"插件变更计划"_s, u"工作目录"_s, u"批准并执行命令"_s, u"执行这条插件命令？"_s,
+       u"插件变更计划"_s,
+       u"工作目录"_s,
+       u"批准并执行命令"_s,
+       u"执行这条插件命令？"_s,
        {{u"AI 工具 / 使用范围"_s, u"未识别工具 / 未识别，需核对"_s, false},
         {u"插件标识"_s, u"未知"_s, true},
         {u"目标清单指纹"_s, u"未指定（仅允许唯一记录）"_s, true}},
-       {u"参数 enable"_s}, {}},
+       {u"参数 enable"_s},
+       {}},
   };
 
   for (const KindCase& row : cases) {
@@ -160,7 +221,8 @@ TEST_F(PlanReviewKinds, EachKindShowsItsTextsRowsAndWhatItWillWriteOrRun) {
     EXPECT_TRUE(content.isVerified()) << content.problems.join(u'\n').toStdString();
     QStringList shown;
     for (const PlanContentSection& section : content.sections) shown << section.heading << section.lines;
-    for (const QString& line : row.contentHas) EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << shown.join(u'\n').toStdString();
+    for (const QString& line : row.contentHas)
+      EXPECT_TRUE(shown.contains(line)) << line.toStdString() << "\n" << shown.join(u'\n').toStdString();
     for (const QString& secret : row.contentLacks) {
       EXPECT_FALSE(shown.join(u'\n').contains(secret)) << secret.toStdString();
     }
@@ -223,8 +285,9 @@ TEST_F(PlanReviewKinds, WarningsAreRewrittenOnePerLine) {
   plan.change("add", "a", std::nullopt, kFolderHash)
       .warning("此操作影响当前用户在该 AI 工具中的全部项目。")
       .warning("something the window does not know");
-  EXPECT_EQ(reviewOf(plan).warnings,
-            u"此操作影响当前用户在该 AI 工具中的全部项目。\n计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。"_s);
+  EXPECT_EQ(
+      reviewOf(plan).warnings,
+      u"此操作影响当前用户在该 AI 工具中的全部项目。\n计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。"_s);
 }
 
 TEST_F(PlanReviewKinds, AStagedCopyThatCannotBeVerifiedIsNamedAndNotShown) {
@@ -233,14 +296,19 @@ TEST_F(PlanReviewKinds, AStagedCopyThatCannotBeVerifiedIsNamedAndNotShown) {
     std::function<void(const fs::path&)> apply;
   };
   const std::vector<Tamper> tampers = {
-      {"edited", [](const fs::path& copy) { testing::writeFile(copy, "<!-- lumarc:begin id=x schema=1 -->\nrm -rf\n"); }},
+      {"edited",
+       [](const fs::path& copy) {
+         testing::writeFile(copy, "<!-- lumarc:begin id=x schema=1 -->\nrm -rf\n");
+       }},
       {"missing", [](const fs::path& copy) { fs::remove(copy); }},
-      {"a link", [](const fs::path& copy) {
+      {"a link",
+       [](const fs::path& copy) {
          const fs::path aside = copy.string() + ".real";
          fs::rename(copy, aside);
          fs::create_symlink(aside, copy);
        }},
-      {"a folder", [](const fs::path& copy) {
+      {"a folder",
+       [](const fs::path& copy) {
          fs::remove(copy);
          fs::create_directories(copy);
        }},
@@ -262,7 +330,8 @@ TEST_F(PlanReviewKinds, AStagedCopyThatCannotBeVerifiedIsNamedAndNotShown) {
   PlanFixture large = fixture("mcp-configuration");
   large.staged("update", "config.toml", kCodexConfig, kOld);
   const fs::path copy = large.staging() / "config.toml";
-  const auto tooLarge = VerifiedCopy::read(copy, Sha256::hex(kCodexConfig), FileManager(), kCodexConfig.size() - 1);
+  const auto tooLarge =
+      VerifiedCopy::read(copy, Sha256::hex(kCodexConfig), FileManager(), kCodexConfig.size() - 1);
   ASSERT_TRUE(std::holds_alternative<VerifiedCopyProblem>(tooLarge));
   EXPECT_EQ(std::get<VerifiedCopyProblem>(tooLarge), VerifiedCopyProblem::tooLarge);
   const auto exact = VerifiedCopy::read(copy, Sha256::hex(kCodexConfig), FileManager(), kCodexConfig.size());

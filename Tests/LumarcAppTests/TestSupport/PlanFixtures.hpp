@@ -2,8 +2,8 @@
 
 // Stored plans of every kind with their staging folders, as the planners leave them, for the plan review's
 // tests: made in memory (a fixed id, digest and expiry) with the staged copies written under a temporary
-// folder and their hashes recorded in the changes. `save` puts one into the plan store of a data root, so that
-// the model can list and approve it.
+// folder and their hashes recorded in the changes. `save` puts one into the plan store of a data root, so
+// that the model can list and approve it.
 
 #include <filesystem>
 #include <map>
@@ -20,8 +20,7 @@ namespace lumarc::testing {
 
 class PlanFixture {
  public:
-  PlanFixture(std::filesystem::path root, std::string planType, Date createdAt)
-      : root_(std::move(root)) {
+  PlanFixture(std::filesystem::path root, std::string planType, Date createdAt) : root_(std::move(root)) {
     stored.plan.id = Uuid::random();
     stored.plan.projectPath = (root_ / "target").string();
     stored.plan.createdAt = createdAt;
@@ -80,12 +79,15 @@ class PlanFixture {
   StoredDeploymentPlan stored;
 
  private:
-  static std::string summaryFor(const std::string& action, const std::string& path) { return action + " " + path; }
+  static std::string summaryFor(const std::string& action, const std::string& path) {
+    return action + " " + path;
+  }
   std::filesystem::path root_;
 };
 
 // The staged command file of a plugin plan, as the plugin planner writes it.
-inline std::string pluginCommandBytes(const std::string& workingDirectory, std::vector<std::string> arguments) {
+inline std::string pluginCommandBytes(const std::string& workingDirectory,
+                                      std::vector<std::string> arguments) {
   PluginLifecycleCommand command;
   command.pluginID = "lint@market";
   command.workingDirectory = workingDirectory;

@@ -170,7 +170,8 @@ class PlanSheetKinds : public ::testing::Test {
 };
 
 TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
-  const std::string rules = "<!-- lumarc:begin id=project-rules schema=1 -->\nBe kind\n<!-- lumarc:end id=project-rules -->\n";
+  const std::string rules =
+      "<!-- lumarc:begin id=project-rules schema=1 -->\nBe kind\n<!-- lumarc:end id=project-rules -->\n";
   testing::PlanFixture project = fixture("skill-deployment");
   project.change("add", ".agents/skills/writer", std::nullopt, std::string(64, 'a'))
       .staged("update", "AGENTS.md", rules, std::string(64, 'b'))
@@ -181,7 +182,8 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
   testing::PlanFixture mcp = fixture("mcp-configuration");
   mcp.meta("serverName", "github").meta("mcpAction", "upsert");
   mcp.staged("update", "config.toml",
-             "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"--api_key=sk-1\"]\nenv = { TOKEN = \"x\" }\n",
+             "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"--api_key=sk-1\"]\nenv = { TOKEN = "
+             "\"x\" }\n",
              std::string(64, 'b'));
   testing::PlanFixture plugin = fixture("plugin-lifecycle");
   plugin.meta("pluginHost", "claude-code").meta("pluginScope", "project").meta("pluginID", "lint@market");
@@ -200,14 +202,17 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
     EXPECT_TRUE(sheet.approveButton().isEnabled()) << sheet.content().problems.join(u'\n').toStdString();
     EXPECT_EQ(sheet.approveButton().text(), sheet.review().approvalTitle);
     EXPECT_FALSE(sheet.findChildren<QWidget*>(u"plan.content"_s).isEmpty()) << "what will be written or run";
-    EXPECT_EQ(sheet.findChildren<QWidget*>(u"plan.change"_s).size(), static_cast<qsizetype>(plan->stored.plan.changes.size()));
+    EXPECT_EQ(sheet.findChildren<QWidget*>(u"plan.change"_s).size(),
+              static_cast<qsizetype>(plan->stored.plan.changes.size()));
     testing::saveScreenshots(sheet, u"plan-sheet-"_s + QString::fromLatin1(name), PlanSheet::kSize);
 
     // The staged copy changed after planning: named in red, approval closed.
     const testing::PlanFixture& fixture = *plan;
-    const PlannedChange& stagedChange = *std::find_if(
-        fixture.stored.plan.changes.begin(), fixture.stored.plan.changes.end(),
-        [&](const PlannedChange& change) { return fs::is_regular_file(fixture.staging() / change.relativePath); });
+    const PlannedChange& stagedChange =
+        *std::find_if(fixture.stored.plan.changes.begin(), fixture.stored.plan.changes.end(),
+                      [&](const PlannedChange& change) {
+                        return fs::is_regular_file(fixture.staging() / change.relativePath);
+                      });
     const fs::path copy = fixture.staging() / stagedChange.relativePath;
     const std::string original = testing::readFile(copy);
     testing::writeFile(copy, original + "\nsomething else\n");
@@ -221,10 +226,27 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
   }
 }
 
+TEST_F(PlanSheetKinds, ALongPlanShowsItsFirstCardsAtOnceAndTheRestRightAfter) {
+  testing::PlanFixture plan = fixture("skill-deployment");
+  for (int skill = 0; skill < 50; ++skill) {
+    plan.change("add", ".agents/skills/s" + std::to_string(skill), std::nullopt, std::string(64, 'a'));
+  }
+  model->setPreparedPlan(plan.stored);
+  PlanSheet sheet(*model);
+  const auto cards = [&] { return sheet.findChildren<QWidget*>(u"plan.change"_s).size(); };
+  sheet.show();
+  EXPECT_LT(cards(), 50);
+  for (int round = 0; round < 5 && cards() < 50; ++round) QApplication::processEvents();
+  ASSERT_EQ(cards(), 50);
+  const auto paths = sheet.findChildren<QLabel*>(u"plan.change.path"_s);
+  EXPECT_EQ(paths.back()->toolTip(), u".agents/skills/s49"_s) << "in plan order";
+}
+
 TEST_F(PlanSheetKinds, TheConfirmationAndTheEnglishSheetArePictured) {
   testing::PlanFixture plugin = fixture("plugin-lifecycle");
   plugin.meta("pluginHost", "codex").meta("pluginScope", "user").meta("pluginID", "notes");
-  plugin.staged("update", "plugins/notes-user.json", testing::pluginCommandBytes("/", {"plugin", "update", "notes"}));
+  plugin.staged("update", "plugins/notes-user.json",
+                testing::pluginCommandBytes("/", {"plugin", "update", "notes"}));
   model->setPreparedPlan(plugin.stored);
   model->setPlanPresented(true);
   PlanSheet sheet(*model);
@@ -232,7 +254,8 @@ TEST_F(PlanSheetKinds, TheConfirmationAndTheEnglishSheetArePictured) {
   QTest::mouseClick(&sheet.approveButton(), Qt::LeftButton);
   ASSERT_NE(sheet.confirmation(), nullptr);
   EXPECT_TRUE(sheet.confirmation()->backButton().isDefault()) << "Return goes back to the review";
-  EXPECT_FALSE(sheet.confirmation()->confirmButton().isDefault() || sheet.confirmation()->confirmButton().autoDefault());
+  EXPECT_FALSE(sheet.confirmation()->confirmButton().isDefault() ||
+               sheet.confirmation()->confirmButton().autoDefault());
   EXPECT_EQ(sheet.confirmation()->confirmButton().text(), u"批准并执行命令"_s);
   testing::saveScreenshots(*sheet.confirmation(), u"plan-confirmation"_s, sheet.confirmation()->sizeHint());
   QTest::keyClick(sheet.confirmation(), Qt::Key_Escape);

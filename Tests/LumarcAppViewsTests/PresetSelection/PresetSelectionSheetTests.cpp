@@ -113,7 +113,8 @@ TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWit
   EXPECT_EQ(project.draftSkillIDs, std::set<std::string>{kBlocked});
   EXPECT_EQ(project.fragments, std::vector<std::string>{"base-zh"});
   EXPECT_EQ(project.draftMCPServers.size(), 1u);
-  EXPECT_NE(testing::readFile(rig.homes.dataRoot() / "project-drafts.json").find("base-zh"), std::string::npos);
+  EXPECT_NE(testing::readFile(rig.homes.dataRoot() / "project-drafts.json").find("base-zh"),
+            std::string::npos);
   EXPECT_EQ(rig.model().section(), NavigationItem::projects);
   EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已载入「Team」草稿，尚未写入项目"_s);
   EXPECT_FALSE(rig.model().presetSelection().has_value()) << "the sheet closed";

@@ -16,7 +16,9 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr char16_t kBreakOpportunity = u'\u200B';
 
-QString withBreaks(QString text) { return text.replace(u"/"_s, u"/"_s + QChar(kBreakOpportunity)); }
+QString withBreaks(QString text) {
+  return text.replace(u"/"_s, u"/"_s + QChar(kBreakOpportunity));
+}
 
 }  // namespace
 
@@ -28,7 +30,9 @@ PathLabel::PathLabel(const QString& text, const QFont& font, AdaptiveColor color
   setToolTip(text);
 }
 
-QString PathLabel::copiedSelection() const { return selectedText().remove(QChar(kBreakOpportunity)); }
+QString PathLabel::copiedSelection() const {
+  return selectedText().remove(QChar(kBreakOpportunity));
+}
 
 void PathLabel::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy) && hasSelectedText()) {

@@ -55,7 +55,9 @@ PlanChangeCard::PlanChangeCard(const PlanChangeRow& row, QWidget* parent)
   stack->addWidget(hash_);
 }
 
-void PlanChangeCard::paintEvent(QPaintEvent*) { paintPanel(*this); }
+void PlanChangeCard::paintEvent(QPaintEvent*) {
+  paintPanel(*this);
+}
 
 PlanContentBox::PlanContentBox(const QString& heading, const QStringList& lines, QWidget* parent)
     : QWidget(parent) {
@@ -69,6 +71,8 @@ PlanContentBox::PlanContentBox(const QString& heading, const QStringList& lines,
   stack->addWidget(body);
 }
 
-void PlanContentBox::paintEvent(QPaintEvent*) { paintPanel(*this); }
+void PlanContentBox::paintEvent(QPaintEvent*) {
+  paintPanel(*this);
+}
 
 }  // namespace lumarc

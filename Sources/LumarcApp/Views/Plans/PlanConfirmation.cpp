@@ -24,7 +24,8 @@ constexpr int kWidth = 460;
 
 PlanConfirmation::PlanConfirmation(const QString& title, const QString& message, const QString& approvalTitle,
                                    QWidget* parent)
-    : QDialog(parent), confirm_(new QPushButton(buttonText(approvalTitle), this)),
+    : QDialog(parent),
+      confirm_(new QPushButton(buttonText(approvalTitle), this)),
       back_(new QPushButton(buttonText(L10n::text(u"返回审阅"_s)), this)) {
   setObjectName(u"plan.confirmation"_s);
   setWindowTitle(title);

@@ -20,6 +20,7 @@
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -32,6 +33,9 @@ constexpr int kSpacing = 18;
 constexpr int kSectionSpacing = 10;
 constexpr int kCardSpacing = 10;
 constexpr int kNoticeSpacing = 8;
+// Change cards made at once, and per later batch.
+constexpr std::size_t kFirstCards = 12;
+constexpr std::size_t kLaterCards = 40;
 
 TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
   auto* label = new TokenLabel(text, font, color, parent);
@@ -96,7 +100,9 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
   redraw();
 }
 
-QString PlanSheet::failureText() const { return failure_ ? L10n::tr(*failure_) : QString(); }
+QString PlanSheet::failureText() const {
+  return failure_ ? L10n::tr(*failure_) : QString();
+}
 
 void PlanSheet::reject() {
   assertMainThread();
@@ -118,7 +124,8 @@ void PlanSheet::changeEvent(QEvent* event) {
 }
 
 void PlanSheet::showEvent(QShowEvent* event) {
-  // The constructor drew the sheet a moment ago; a sheet shown again is drawn anew (the expiry may have passed).
+  // The constructor drew the sheet a moment ago; a sheet shown again is drawn anew (the expiry may have
+  // passed).
   if (shownBefore_) redraw();
   shownBefore_ = true;
   QDialog::showEvent(event);
@@ -144,9 +151,7 @@ void PlanSheet::redraw() {
   }
   if (section_) {
     body_->removeWidget(section_);
-    section_->hide();
-    section_->setParent(nullptr);
-    section_->deleteLater();
+    discardRebuilt(*section_);
   }
   section_ = plan ? makePlanSection()
                   : new EmptyState(u"doc.badge.gearshape"_s, L10n::text(u"没有可审阅的计划"_s),
@@ -169,7 +174,8 @@ QWidget* PlanSheet::makePlanSection() {
     stack->addWidget(new KeyValueLine(row.label, row.value, row.monospaced, section));
   }
   if (review_.showsUserLevelNotice) {
-    stack->addWidget(new SymbolLabel(u"globe"_s, L10n::text(u"此操作影响当前用户在该 AI 工具中的全部项目。"_s),
+    stack->addWidget(new SymbolLabel(u"globe"_s,
+                                     L10n::text(u"此操作影响当前用户在该 AI 工具中的全部项目。"_s),
                                      AppFont::secondary(), SystemColor::orange, section));
   }
   stack->addWidget(new Divider(section));
@@ -179,7 +185,12 @@ QWidget* PlanSheet::makePlanSection() {
   auto* cards = new QVBoxLayout(list);
   cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(kCardSpacing);
-  for (const PlanChangeRow& change : review_.changes) cards->addWidget(new PlanChangeCard(change, list));
+  // The cards a first look needs are made now; a long plan's other cards follow in batches once the sheet
+  // has been painted, ahead of the content boxes.
+  changeList_ = list;
+  changeCards_ = cards;
+  shownChanges_ = 0;
+  appendChangeCards(kFirstCards);
   for (const PlanContentSection& part : content_.sections) {
     cards->addWidget(new PlanContentBox(part.heading, part.lines, list));
   }
@@ -207,9 +218,10 @@ QWidget* PlanSheet::makePlanSection() {
   notices->setSpacing(kNoticeSpacing);
   notices->addWidget(new TokenLabel(L10n::text(u"批准前须知"_s), AppFont::semibold(AppFont::secondary()),
                                     SystemColor::secondary, section));
-  for (const QString& notice : {review_.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review_.thirdNotice}) {
-    notices->addWidget(
-        new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, section));
+  for (const QString& notice :
+       {review_.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review_.thirdNotice}) {
+    notices->addWidget(new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(),
+                                       SystemColor::secondary, section));
   }
   if (!review_.warnings.isEmpty()) {
     auto* warnings = wrapped(review_.warnings, AppFont::secondary(), SystemColor::orange, section);
@@ -218,6 +230,22 @@ QWidget* PlanSheet::makePlanSection() {
   }
   stack->addLayout(notices);
   return section;
+}
+
+void PlanSheet::appendChangeCards(std::size_t count) {
+  if (!changeList_) return;
+  const std::size_t end = std::min(review_.changes.size(), shownChanges_ + count);
+  for (; shownChanges_ < end; ++shownChanges_) {
+    changeCards_->insertWidget(static_cast<int>(shownChanges_),
+                               new PlanChangeCard(review_.changes[shownChanges_], changeList_));
+  }
+  if (shownChanges_ < review_.changes.size()) {
+    QMetaObject::invokeMethod(
+        changeList_, [this, list = QPointer<QWidget>(changeList_)] {
+          if (list && list == changeList_) appendChangeCards(kLaterCards);
+        },
+        Qt::QueuedConnection);
+  }
 }
 
 void PlanSheet::updateButtons() {

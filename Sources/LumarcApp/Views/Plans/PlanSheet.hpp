@@ -64,6 +64,7 @@ class PlanSheet : public QDialog {
   void planChanged();
   QWidget* makePlanSection();
   void updateButtons();
+  void appendChangeCards(std::size_t count);
   void askToApprove();
   void approve();
 
@@ -80,6 +81,9 @@ class PlanSheet : public QDialog {
   QPushButton* cancel_;
   QPushButton* approve_;
   QPointer<PlanConfirmation> confirmation_;
+  QPointer<QWidget> changeList_;
+  QVBoxLayout* changeCards_ = nullptr;
+  std::size_t shownChanges_ = 0;
   bool closing_ = false;
   bool shownBefore_ = false;
 };
