@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <algorithm>
 
 namespace lumarc {
 
@@ -18,8 +19,10 @@ void FittingColumn::resizeEvent(QResizeEvent* event) {
 
 void FittingColumn::fit() {
   if (!layout() || width() <= 0) return;
-  const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
-                                                   : layout()->totalMinimumSize().height();
+  // Never less than what the sections ask for unwrapped: a section whose height does not follow its width
+  // (a button row with its own layout) still gets its whole height.
+  int needed = std::max(layout()->totalMinimumSize().height(), layout()->totalSizeHint().height());
+  if (layout()->hasHeightForWidth()) needed = std::max(needed, layout()->totalHeightForWidth(width()));
   if (needed > 0 && needed != minimumHeight()) setMinimumHeight(needed);
 }
 

@@ -158,8 +158,12 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
     }
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new TokenLabel(title, AppFont::semibold(AppFont::secondary()), AppColor::ink, row));
-    texts->addWidget(new TokenLabel(purpose, AppFont::metadata(), SystemColor::secondary, row));
+    auto* titleLabel = new TokenLabel(title, AppFont::semibold(AppFont::secondary()), AppColor::ink, row);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    auto* purposeLabel = new TokenLabel(purpose, AppFont::metadata(), SystemColor::secondary, row);
+    purposeLabel->setWordWrap(true);
+    texts->addWidget(purposeLabel);
     line->addLayout(texts, 1);
     QFont idFont = AppFont::code();
     idFont.setPixelSize(AppFont::metadata().pixelSize());

@@ -26,6 +26,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSymbolSize = 18;
+constexpr int kCardPadding = 20;
 
 // The pending count on a soft circle.
 class CountBubble : public TokenLabel {
@@ -109,7 +110,9 @@ ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
   scopeTitle_ = new TokenLabel({}, AppFont::semibold(AppFont::secondary()), AppColor::ink, card);
   stack->addWidget(scopeTitle_);
   scopeNote_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, card);
-  scopeNote_->setWordWrap(true);
+  // The rail keeps its width: both notes wrap inside the card (its padding taken off).
+  scopeTitle_->setWrapWidth(kWidth - 2 * kCardPadding);
+  scopeNote_->setWrapWidth(kWidth - 2 * kCardPadding);
   stack->addWidget(scopeNote_);
 
   connect(add_, &QPushButton::clicked, this, &ProjectRail::addRequested);
