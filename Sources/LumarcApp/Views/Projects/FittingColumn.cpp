@@ -19,6 +19,7 @@ void FittingColumn::resizeEvent(QResizeEvent* event) {
 
 void FittingColumn::fit() {
   if (!layout() || width() <= 0) return;
+  layout()->activate();
   // Never less than what the sections ask for unwrapped: a section whose height does not follow its width
   // (a button row with its own layout) still gets its whole height.
   int needed = std::max(layout()->totalMinimumSize().height(), layout()->totalSizeHint().height());

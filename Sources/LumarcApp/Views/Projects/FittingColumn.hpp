@@ -12,12 +12,13 @@ class FittingColumn : public QWidget {
  public:
   explicit FittingColumn(QWidget* parent = nullptr) : QWidget(parent) {}
 
+  // Works the height out now, for an owner that has just replaced a part of the column.
+  void fit();
+
  protected:
   bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
- private:
-  void fit();
 };
 
 }  // namespace lumarc

@@ -44,6 +44,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent)
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   auto* content = new FittingColumn;
+  content_ = content;
   viewport()->setAutoFillBackground(false);
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -123,6 +124,8 @@ void ProjectsView::showDetail() {
   if (!selected) {
     detailContent_ = makeEmptyState();
     detail_->addWidget(detailContent_, 1);
+    detailContent_->show();
+    content_->fit();
     return;
   }
   detailContent_ = new QWidget(widget());
@@ -134,6 +137,9 @@ void ProjectsView::showDetail() {
   column->addWidget(headerCard_);
   addProjectDetailCards(model_, *selected, *column, *detailContent_, acknowledged_);
   detail_->addWidget(detailContent_, 1);
+  // Shown now rather than by the layout's queued show, so that the height worked out next counts it.
+  detailContent_->show();
+  content_->fit();
 }
 
 QWidget* ProjectsView::makeEmptyState() {

@@ -27,6 +27,7 @@ namespace lumarc {
 
 class AppModel;
 class PageHeader;
+class FittingColumn;
 class ProjectHeaderCard;
 class ProjectRail;
 class TokenLabel;
@@ -56,6 +57,7 @@ class ProjectsView : public QScrollArea {
 
   AppModel& model_;
   FolderChooser chooser_;
+  FittingColumn* content_;
   PageHeader* header_;
   TokenLabel* guide_;
   ProjectRail* rail_;
