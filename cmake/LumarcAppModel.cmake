@@ -17,6 +17,8 @@ target_include_directories(LumarcAppModel PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/Sou
 target_include_directories(LumarcAppModel BEFORE PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/ModelWithoutWidgets)
 target_link_libraries(LumarcAppModel PUBLIC LumarcCore Qt6::Core Qt6::Concurrent Qt6::Network)
 target_link_libraries(LumarcAppModel PRIVATE ZLIB::ZLIB)
+# The plan review reads an MCP server entry out of Codex's config.toml (read only, never written).
+target_link_libraries(LumarcAppModel PRIVATE PkgConfig::TOMLPLUSPLUS)
 
 # What the program knows about its own build. All empty by default: a self-built program shows em dashes for
 # its version and says that online updates are not enabled. A release build sets all four.

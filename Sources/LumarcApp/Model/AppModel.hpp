@@ -437,6 +437,9 @@ class AppModel final : public QObject {
   // The newest-first history keeps this many lines.
   static constexpr qsizetype kHistoryLength = 20;
 
+  // Plan review: the model's clock, which decides whether the plan under review has expired.
+  Date now() const { return clock_(); }
+
  signals:
   void snapshotChanged();
   void sectionChanged();

@@ -16,6 +16,7 @@
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/ProjectsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarRows.hpp"
@@ -163,7 +164,7 @@ TEST(MainWindow, APageIsMadeAfreshEachTimeItsSectionIsShown) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull()) << "the earlier page is gone";
   EXPECT_EQ(page(rig)->objectName(), u"page.projects"_s);
-  EXPECT_EQ(rig.window().findChildren<PlaceholderPage*>().size(), 1u);
+  EXPECT_EQ(rig.window().findChildren<ProjectsView*>().size(), 1u);
 }
 
 TEST(MainWindow, ARemovedPageNotYetDeletedGoesWithTheWindow) {
@@ -198,11 +199,12 @@ TEST(MainWindow, EachSheetOpensWithItsFieldAndWritesFalseBackWhenItCloses) {
     const char* dialog;
     void (MainWindowState::*set)(bool);
     bool (MainWindowState::*get)() const;
+    const char* closeButton;
   };
   const Case cases[] = {
-      {"sheet.plan", &MainWindowState::setPlanPresented, &MainWindowState::planPresented},
+      {"sheet.plan", &MainWindowState::setPlanPresented, &MainWindowState::planPresented, "plan.cancel"},
       {"sheet.presetSelection", &MainWindowState::setPresetSelectionPresented,
-       &MainWindowState::presetSelectionPresented},
+       &MainWindowState::presetSelectionPresented, "presets.selection.cancel"},
       // The preset editor is a real sheet: PresetEditorSheetTests drive it through the window.
   };
   WindowRig rig;
@@ -216,7 +218,7 @@ TEST(MainWindow, EachSheetOpensWithItsFieldAndWritesFalseBackWhenItCloses) {
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     // Its own button closes it.
-    QTest::mouseClick(sheet->findChild<QPushButton*>(u"sheet.done"_s), Qt::LeftButton);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QString::fromLatin1(test.closeButton)), Qt::LeftButton);
     EXPECT_FALSE((state.*test.get)());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(rig.window().findChild<QDialog*>(name), nullptr);

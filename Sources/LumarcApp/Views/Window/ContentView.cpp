@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Views/Plans/PlanSheet.hpp"
+#include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
@@ -46,11 +48,17 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
   hostSheets(state, model);
 }
 
-void ContentView::hostSheets(MainWindowState& state, [[maybe_unused]] AppModel& model) {
-  planSheet_ = new SheetHost(*this, {u"sheet.plan"_s, u"审阅计划"_s, {}},
-                             [&state](bool presented) { state.setPlanPresented(presented); });
+void ContentView::hostSheets(MainWindowState& state, AppModel& model) {
+  planSheet_ = new SheetHost(
+      *this, {u"sheet.plan"_s, u"审阅计划"_s, [&model](QWidget& window) { return new PlanSheet(model, &window); }},
+      [&state](bool presented) { state.setPlanPresented(presented); });
   presetSelectionSheet_ =
-      new SheetHost(*this, {u"sheet.presetSelection"_s, u"预设"_s, {}},
+      new SheetHost(*this,
+                    {u"sheet.presetSelection"_s, u"预设"_s,
+                     [&model](QWidget& window) {
+                       return new PresetSelectionSheet(model, model.presetSelection().value_or(PresetSelectionRequest{}),
+                                                       &window);
+                     }},
                     [&state](bool presented) { state.setPresetSelectionPresented(presented); });
   presetEditorSheet_ = new SheetHost(
       *this,

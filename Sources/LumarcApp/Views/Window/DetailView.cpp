@@ -1,20 +1,21 @@
+#include "LumarcApp/Views/Window/DetailView.hpp"
 
+#include <QLinearGradient>
+#include <QPainter>
+#include <QVBoxLayout>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
+#include "LumarcApp/Views/Projects/ProjectsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/Skills/SkillsView.hpp"
 #include "LumarcApp/Views/Sources/SourcesView.hpp"
 #include "LumarcApp/Views/Templates/TemplatesView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
-#include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/PlaceholderPage.hpp"
-#include <QLinearGradient>
-#include <QPainter>
-#include <QVBoxLayout>
 
 namespace lumarc {
 
@@ -63,6 +64,7 @@ void DetailView::showPage(NavigationItem section) {
 
 QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
+  if (section == NavigationItem::projects) return new ProjectsView(model_, this);
   if (section == NavigationItem::presets) return new PresetsView(model_, this);
   if (section == NavigationItem::templates) return new TemplatesView(model_, this);
   if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);

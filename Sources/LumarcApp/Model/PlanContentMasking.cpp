@@ -1,0 +1,21 @@
+#include "LumarcApp/Model/PlanContentMasking.hpp"
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString maskedCredentials(std::string_view text) {
+  const std::string redacted = MCPConfigurationManager::redactedCommand(text);
+  // The placeholders are words of the core: translated as data texts.
+  if (redacted != text) return L10n::text(QString::fromStdString(redacted));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString hiddenValue() {
+  return L10n::text(u"<已隐藏>"_s);
+}
+
+}  // namespace lumarc

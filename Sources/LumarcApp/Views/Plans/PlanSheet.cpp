@@ -1,0 +1,280 @@
+#include "LumarcApp/Views/Plans/PlanSheet.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
+#include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kPadding = 26;
+constexpr int kSpacing = 18;
+constexpr int kSectionSpacing = 10;
+constexpr int kCardSpacing = 10;
+constexpr int kNoticeSpacing = 8;
+// Change cards made at once, and per later batch.
+constexpr std::size_t kFirstCards = 12;
+constexpr std::size_t kLaterCards = 40;
+
+TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
+  auto* label = new TokenLabel(text, font, color, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
+PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
+    : QDialog(parent),
+      model_(model),
+      title_(new TokenLabel({}, AppFont::semibold(AppFont::title()), AppColor::ink, this)),
+      subtitle_(wrapped({}, AppFont::body(), SystemColor::secondary, this)),
+      badge_(new StatusBadge({}, BadgeTone::warning, this)),
+      body_(new QVBoxLayout),
+      failureLine_(wrapped({}, AppFont::secondary(), SystemColor::red, this)),
+      cancel_(new QPushButton(this)),
+      approve_(new ProminentButton(this)) {
+  setObjectName(u"sheet.plan"_s);
+  setWindowModality(Qt::WindowModal);
+  setFixedSize(kSize);
+  QFont titleFont = AppFont::title();
+  titleFont.setWeight(QFont::Bold);
+  title_->setFont(titleFont);
+
+  auto* stack = new QVBoxLayout(this);
+  stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  stack->setSpacing(kSpacing);
+  auto* header = new QHBoxLayout;
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(4);
+  titles->addWidget(title_);
+  titles->addWidget(subtitle_);
+  header->addLayout(titles, 1);
+  header->addWidget(badge_, 0, Qt::AlignTop);
+  stack->addLayout(header);
+  stack->addWidget(new Divider(this));
+  body_->setContentsMargins(0, 0, 0, 0);
+  stack->addLayout(body_, 1);
+  failureLine_->setObjectName(u"plan.failure"_s);
+  failureLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  stack->addWidget(failureLine_);
+
+  cancel_->setObjectName(u"plan.cancel"_s);
+  approve_->setObjectName(u"plan.approve"_s);
+  // Return presses no button of this sheet.
+  for (QPushButton* button : {cancel_, approve_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cancel_);
+  buttons->addWidget(approve_);
+  stack->addLayout(buttons);
+
+  connect(cancel_, &QPushButton::clicked, this, &PlanSheet::reject);
+  connect(approve_, &QPushButton::clicked, this, &PlanSheet::askToApprove);
+  connect(&model_, &AppModel::preparedPlanChanged, this, &PlanSheet::planChanged);
+  connect(&model_, &AppModel::isWorkingChanged, this, &PlanSheet::updateButtons);
+  redraw();
+}
+
+QString PlanSheet::failureText() const {
+  return failure_ ? L10n::tr(*failure_) : QString();
+}
+
+void PlanSheet::reject() {
+  assertMainThread();
+  // Clearing the model's field closes the sheet through its host, which rejects it once more.
+  if (closing_) return;
+  closing_ = true;
+  if (confirmation_) confirmation_->reject();
+  // Closed by the model (an approval succeeded): the applied plan stays for the pages to read.
+  if (model_.planPresented()) {
+    model_.setPreparedPlan(std::nullopt);
+    model_.setPlanPresented(false);
+  }
+  QDialog::reject();
+}
+
+void PlanSheet::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) redraw();
+}
+
+void PlanSheet::showEvent(QShowEvent* event) {
+  // The constructor drew the sheet a moment ago; a sheet shown again is drawn anew (the expiry may have
+  // passed).
+  if (shownBefore_) redraw();
+  shownBefore_ = true;
+  QDialog::showEvent(event);
+}
+
+void PlanSheet::planChanged() {
+  failure_.reset();
+  redraw();
+}
+
+void PlanSheet::redraw() {
+  assertMainThread();
+  const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
+  review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now());
+  content_ = plan ? PlanContent::of(*plan) : PlanContent{};
+  setWindowTitle(review_.title);
+  title_->setText(review_.title);
+  subtitle_->setText(review_.subtitle);
+  badge_->setVisible(review_.badge.has_value());
+  if (review_.badge) {
+    badge_->setText(review_.badge->text);
+    badge_->setTone(review_.badge->tone);
+  }
+  if (section_) {
+    body_->removeWidget(section_);
+    discardRebuilt(*section_);
+  }
+  section_ = plan ? makePlanSection()
+                  : new EmptyState(u"doc.badge.gearshape"_s, L10n::text(u"没有可审阅的计划"_s),
+                                   L10n::text(u"返回项目页重新生成。"_s), this);
+  body_->addWidget(section_, 1);
+  failureLine_->setText(failureText());
+  failureLine_->setVisible(failure_.has_value());
+  cancel_->setText(buttonText(L10n::text(u"取消"_s)));
+  approve_->setText(buttonText(review_.approvalTitle));
+  updateButtons();
+}
+
+QWidget* PlanSheet::makePlanSection() {
+  auto* section = new QWidget(this);
+  section->setObjectName(u"plan.section"_s);
+  auto* stack = new QVBoxLayout(section);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kSectionSpacing);
+  for (const PlanReviewRow& row : review_.rows) {
+    stack->addWidget(new KeyValueLine(row.label, row.value, row.monospaced, section));
+  }
+  if (review_.showsUserLevelNotice) {
+    stack->addWidget(new SymbolLabel(u"globe"_s,
+                                     L10n::text(u"此操作影响当前用户在该 AI 工具中的全部项目。"_s),
+                                     AppFont::secondary(), SystemColor::orange, section));
+  }
+  stack->addWidget(new Divider(section));
+  stack->addWidget(new TokenLabel(review_.changeCount, AppFont::heading(), AppColor::ink, section));
+
+  auto* list = new QWidget;
+  auto* cards = new QVBoxLayout(list);
+  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setSpacing(kCardSpacing);
+  // The cards a first look needs are made now; a long plan's other cards follow in batches once the sheet
+  // has been painted, ahead of the content boxes.
+  changeList_ = list;
+  changeCards_ = cards;
+  shownChanges_ = 0;
+  appendChangeCards(kFirstCards);
+  for (const PlanContentSection& part : content_.sections) {
+    cards->addWidget(new PlanContentBox(part.heading, part.lines, list));
+  }
+  cards->addStretch(1);
+  auto* scroll = new QScrollArea(section);
+  scroll->setObjectName(u"plan.changes"_s);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setMaximumHeight(kChangeListHeight);
+  scroll->setWidget(list);
+  list->setAutoFillBackground(false);
+  scroll->viewport()->setAutoFillBackground(false);
+  stack->addWidget(scroll, 1);
+
+  for (const QString& problem : content_.problems) {
+    auto* line = wrapped(problem, AppFont::secondary(), SystemColor::red, section);
+    line->setObjectName(u"plan.problem"_s);
+    line->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    stack->addWidget(line);
+  }
+
+  auto* notices = new QVBoxLayout;
+  notices->setSpacing(kNoticeSpacing);
+  notices->addWidget(new TokenLabel(L10n::text(u"批准前须知"_s), AppFont::semibold(AppFont::secondary()),
+                                    SystemColor::secondary, section));
+  for (const QString& notice :
+       {review_.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review_.thirdNotice}) {
+    notices->addWidget(new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(),
+                                       SystemColor::secondary, section));
+  }
+  if (!review_.warnings.isEmpty()) {
+    auto* warnings = wrapped(review_.warnings, AppFont::secondary(), SystemColor::orange, section);
+    warnings->setObjectName(u"plan.warnings"_s);
+    notices->addWidget(warnings);
+  }
+  stack->addLayout(notices);
+  return section;
+}
+
+void PlanSheet::appendChangeCards(std::size_t count) {
+  if (!changeList_) return;
+  const std::size_t end = std::min(review_.changes.size(), shownChanges_ + count);
+  for (; shownChanges_ < end; ++shownChanges_) {
+    changeCards_->insertWidget(static_cast<int>(shownChanges_),
+                               new PlanChangeCard(review_.changes[shownChanges_], changeList_));
+  }
+  if (shownChanges_ < review_.changes.size()) {
+    QMetaObject::invokeMethod(
+        changeList_, [this, list = QPointer<QWidget>(changeList_)] {
+          if (list && list == changeList_) appendChangeCards(kLaterCards);
+        },
+        Qt::QueuedConnection);
+  }
+}
+
+void PlanSheet::updateButtons() {
+  const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
+  const bool applied = plan && plan->approvalState == DeploymentApprovalState::applied;
+  approve_->setEnabled(plan && !model_.isWorking() && !applied && content_.isVerified());
+}
+
+void PlanSheet::askToApprove() {
+  if (!approve_->isEnabled() || !model_.preparedPlan()) return;
+  if (confirmation_) return;
+  confirmation_ = new PlanConfirmation(review_.confirmationTitle, review_.confirmationMessage,
+                                       review_.approvalTitle, this);
+  confirmation_->setAttribute(Qt::WA_DeleteOnClose);
+  connect(confirmation_, &QDialog::accepted, this, &PlanSheet::approve);
+  confirmation_->open();
+}
+
+void PlanSheet::approve() {
+  assertMainThread();
+  failure_.reset();
+  const QPointer<PlanSheet> self(this);
+  const bool applied = model_.approveAndApplyPreparedPlan();
+  // A success closes the sheet through the model; it may already be on its way out.
+  if (!self || applied) return;
+  failure_ = model_.actionMessage();
+  failureLine_->setText(failureText());
+  failureLine_->setVisible(true);
+  updateButtons();
+}
+
+}  // namespace lumarc

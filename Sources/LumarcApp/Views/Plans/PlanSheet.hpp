@@ -1,0 +1,91 @@
+#pragma once
+
+// The one place where a change plan of any kind is read and approved on this computer. It shows what the
+// application model holds in `preparedPlan` (PlanReview for the texts, rows and changes; PlanContent for
+// what will really be written or run) and is redrawn whenever that plan, the busy flag or the language
+// changes, and each time it is shown (the expiry badge is worked out at drawing time).
+//
+//   "取消" or Escape    preparedPlan = none, planPresented = false, the sheet closes; the stored plan stays
+//   approve button      opens the confirmation (PlanConfirmation); Return never approves
+//   confirm             approveAndApplyPreparedPlan(); a success closes the sheet through the model, a
+//                       refusal or failure leaves it open with the model's message in a red line, which
+//                       stays until the plan under review changes
+//
+// The approve button is disabled without a plan, while the model is busy, for a plan already applied
+// ("已完成") and while anything the plan would write or run cannot be verified (a red line names it). An
+// expired plan stays approvable: the plan store refuses it with its own message.
+//
+// Main thread only.
+
+#include <QDialog>
+#include <QPointer>
+#include <optional>
+
+#include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/PlanContent.hpp"
+#include "LumarcApp/Model/PlanReview.hpp"
+#include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace lumarc {
+
+class AppModel;
+class StatusBadge;
+class TokenLabel;
+
+class PlanSheet : public QDialog {
+ public:
+  static constexpr QSize kSize{700, 680};
+  static constexpr int kChangeListHeight = 260;
+
+  explicit PlanSheet(AppModel& model, QWidget* parent = nullptr);
+
+  const PlanReview& review() const noexcept { return review_; }
+  const PlanContent& content() const noexcept { return content_; }
+  QPushButton& approveButton() const noexcept { return *approve_; }
+  QPushButton& cancelButton() const noexcept { return *cancel_; }
+  // The open confirmation, none while closed.
+  PlanConfirmation* confirmation() const { return confirmation_.data(); }
+  // The red line of a refused or failed approval; empty while there is none.
+  QString failureText() const;
+
+  // Escape and the window's close button cancel like "取消".
+  void reject() override;
+  // Draws the sheet anew from the model (the expiry badge is worked out now).
+  void redraw();
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void planChanged();
+  QWidget* makePlanSection();
+  void updateButtons();
+  void appendChangeCards(std::size_t count);
+  void askToApprove();
+  void approve();
+
+  AppModel& model_;
+  PlanReview review_;
+  PlanContent content_;
+  std::optional<LocalizedText> failure_;
+  TokenLabel* title_;
+  TokenLabel* subtitle_;
+  StatusBadge* badge_;
+  QVBoxLayout* body_;
+  QWidget* section_ = nullptr;
+  TokenLabel* failureLine_;
+  QPushButton* cancel_;
+  QPushButton* approve_;
+  QPointer<PlanConfirmation> confirmation_;
+  QPointer<QWidget> changeList_;
+  QVBoxLayout* changeCards_ = nullptr;
+  std::size_t shownChanges_ = 0;
+  bool closing_ = false;
+  bool shownBefore_ = false;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,48 @@
+#include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
+
+#include <QBoxLayout>
+#include <QResizeEvent>
+
+namespace lumarc {
+
+namespace {
+
+constexpr int kRowSpacing = 8;
+constexpr int kColumnSpacing = 6;
+
+}  // namespace
+
+AdaptiveBadgeRow::AdaptiveBadgeRow(QWidget* parent)
+    : QWidget(parent), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+  layout_->setContentsMargins(0, 0, 0, 0);
+  layout_->setSpacing(kRowSpacing);
+  layout_->addStretch(1);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void AdaptiveBadgeRow::addBadge(QWidget* badge) {
+  badge->setParent(this);
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  layout_->insertWidget(layout_->count() - 1, badge, 0, stacked_ ? Qt::AlignLeft : Qt::AlignVCenter);
+  badges_.push_back(badge);
+}
+
+void AdaptiveBadgeRow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrange(event->size().width());
+}
+
+void AdaptiveBadgeRow::arrange(int width) {
+  int needed = 0;
+  for (const QWidget* badge : badges_) needed += badge->sizeHint().width();
+  needed += kRowSpacing * std::max<int>(0, static_cast<int>(badges_.size()) - 1);
+  const bool stack = needed > width;
+  if (stack == stacked_) return;
+  stacked_ = stack;
+  layout_->setDirection(stack ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  layout_->setSpacing(stack ? kColumnSpacing : kRowSpacing);
+  for (QWidget* badge : badges_) layout_->setAlignment(badge, stack ? Qt::AlignLeft : Qt::AlignVCenter);
+  updateGeometry();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,213 @@
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
+#include "LumarcApp/Views/Projects/SkillChooser.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr char16_t kReplacedPurpose[] = u"把协作约定放进每个项目的受管块。";
+
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+TokenLabel* note(const QString& text, QWidget* parent) {
+  auto* label = new TokenLabel(text, AppFont::secondary(), SystemColor::secondary, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QIcon symbolIcon(const QString& name, AdaptiveColor color, const QWidget& widget) {
+  return QIcon(
+      Symbol::named(name).pixmap(QSize(16, 16), color.in(widget.palette()), widget.devicePixelRatioF()));
+}
+
+QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(8);
+  line->addWidget(new TokenLabel(L10n::text(u"目标 AI 工具"_s), AppFont::semibold(AppFont::secondary()),
+                                 AppColor::ink, row));
+  for (const AgentHost host : kAllAgentHosts) {
+    const QString name = QString::fromUtf8(toString(host));
+    const bool chosen = project.agents.contains(std::string(toString(host)));
+    // Host names are never translated.
+    auto* button = new QPushButton(buttonText(name), row);
+    button->setObjectName(u"projects.host."_s + name);
+    button->setAutoDefault(false);
+    button->setFont(AppFont::secondary());
+    const AdaptiveColor tint = chosen ? AppColor::accentText : SystemColor::secondary;
+    button->setIcon(symbolIcon(chosen ? u"checkmark.circle.fill"_s : u"circle"_s, tint, *row));
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, tint.in(palette));
+    button->setPalette(palette);
+    button->setAccessibleDescription(chosen ? L10n::text(u"已选择"_s) : QString());
+    QObject::connect(button, &QPushButton::clicked, &model, [&model, host] { model.toggleAgent(host); });
+    line->addWidget(button);
+  }
+  line->addStretch(1);
+  return row;
+}
+
+QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  row->setObjectName(u"projects.installMethod"_s);
+  row->setAccessibleName(L10n::text(u"技能安装方式"_s));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  line->setSpacing(0);
+  auto* group = new QButtonGroup(row);
+  const std::array<std::pair<SkillInstallMethod, QString>, 2> segments = {
+      std::pair{SkillInstallMethod::symlink, L10n::text(u"软链接（推荐）"_s)},
+      std::pair{SkillInstallMethod::copy, L10n::text(u"复制独立文件"_s)}};
+  for (const auto& [method, label] : segments) {
+    auto* button = new QPushButton(buttonText(label), row);
+    button->setObjectName(u"projects.installMethod."_s + QString::fromUtf8(toString(method)));
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setChecked(model.skillInstallMethod() == method);
+    group->addButton(button);
+    QObject::connect(button, &QPushButton::clicked, &model,
+                     [&model, method] { model.setSkillInstallMethod(method); });
+    line->addWidget(button);
+  }
+  line->addStretch(1);
+  return row;
+}
+
+}  // namespace
+
+QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& parent) {
+  auto* card = new SurfaceCard(false, &parent);
+  card->setObjectName(u"projects.draft"_s);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(15);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new TokenLabel(L10n::text(u"项目配置草稿"_s), AppFont::heading(), AppColor::ink, card));
+  header->addStretch(1);
+  auto* usePreset = new QPushButton(buttonText(L10n::text(u"使用预设…"_s)), card);
+  usePreset->setObjectName(u"projects.usePreset"_s);
+  usePreset->setAutoDefault(false);
+  connectUsePreset(model, project, *usePreset);
+  header->addWidget(usePreset);
+  header->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"%@ 条"_s, {project.draftSkillIDs.size()})),
+                                   AppFont::secondary(), SystemColor::secondary, card));
+  stack->addLayout(header);
+  stack->addWidget(hostPicker(model, project, card));
+  stack->addWidget(installMethodPicker(model, card));
+  stack->addWidget(note(L10n::text(u"软链接指向 ~/.ombrel 中的固定版本；复制后的文件可独立编辑。"_s), card));
+  stack->addWidget(new Divider(card));
+  stack->addWidget(new SkillChooser(model, card));
+  return card;
+}
+
+QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidget& parent) {
+  auto* card = new SurfaceCard(false, &parent);
+  card->setObjectName(u"projects.fragments"_s);
+  QVBoxLayout* stack = card->contentLayout();
+  stack->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  header->addWidget(new TokenLabel(L10n::text(u"AGENTS 片段"_s), AppFont::heading(), AppColor::ink, card));
+  header->addStretch(1);
+  header->addWidget(new StatusBadge(L10n::text(u"写入 AGENTS.md / CLAUDE.md"_s), BadgeTone::neutral, card));
+  stack->addLayout(header);
+
+  const std::vector<TemplateRecord>& templates = model.snapshot().templates;
+  const auto drafted = [&](const std::string& id) {
+    return std::find(project.fragments.begin(), project.fragments.end(), id) != project.fragments.end();
+  };
+  for (const TemplateRecord& fragment : templates) {
+    auto* row = new QPushButton(card);
+    row->setObjectName(u"projects.fragment."_s + utf8(fragment.id));
+    row->setFlat(true);
+    row->setAutoDefault(false);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 4, 0, 4);
+    line->setSpacing(9);
+    const bool chosen = drafted(fragment.id);
+    line->addWidget(new SymbolView(chosen ? u"checkmark.square.fill"_s : u"square"_s, 18,
+                                   chosen ? AppColor::accentText : SystemColor::secondary, row),
+                    0, Qt::AlignTop);
+    QString title = utf8(fragment.title);
+    QString purpose = utf8(fragment.purpose);
+    if (!fragment.isLocal) {
+      if (purpose == QString::fromUtf16(kReplacedPurpose))
+        purpose = u"把协作规则用于项目，只更新鸾匣维护的部分。"_s;
+      title = L10n::text(title);
+      purpose = L10n::text(purpose);
+    }
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto* titleLabel = new TokenLabel(title, AppFont::semibold(AppFont::secondary()), AppColor::ink, row);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    auto* purposeLabel = new TokenLabel(purpose, AppFont::metadata(), SystemColor::secondary, row);
+    purposeLabel->setWordWrap(true);
+    texts->addWidget(purposeLabel);
+    line->addLayout(texts, 1);
+    QFont idFont = AppFont::code();
+    idFont.setPixelSize(AppFont::metadata().pixelSize());
+    line->addWidget(new TokenLabel(u"#"_s + utf8(fragment.id), idFont, SystemColor::secondary, row), 0,
+                    Qt::AlignTop);
+    for (QWidget* child : row->findChildren<QWidget*>())
+      child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->setMinimumHeight(line->sizeHint().height());
+    const std::string id = fragment.id;
+    QObject::connect(row, &QPushButton::clicked, &model, [&model, id] { model.toggleInstructionID(id); });
+    stack->addWidget(row);
+  }
+  for (const std::string& id : project.fragments) {
+    const bool known = std::any_of(templates.begin(), templates.end(),
+                                   [&](const TemplateRecord& fragment) { return fragment.id == id; });
+    if (known) continue;
+    auto* line = new QHBoxLayout;
+    line->addWidget(new TokenLabel(L10n::text(u"片段已删除，请移除引用后重新选择。"_s), AppFont::secondary(),
+                                   SystemColor::red, card));
+    line->addStretch(1);
+    auto* remove = new QPushButton(buttonText(L10n::text(u"移除引用"_s)), card);
+    remove->setObjectName(u"projects.removeFragment."_s + utf8(id));
+    remove->setAutoDefault(false);
+    QObject::connect(remove, &QPushButton::clicked, &model, [&model, id] { model.toggleInstructionID(id); });
+    line->addWidget(remove);
+    stack->addLayout(line);
+  }
+  stack->addWidget(note(
+      L10n::text(
+          u"只更新鸾匣起止标记之间的规则，保留文件中的其他内容。已有标记不完整或位置冲突时，会暂停写入并提示检查。"_s),
+      card));
+  return card;
+}
+
+void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column,
+                           QWidget& parent, PluginAcknowledgements& acknowledged) {
+  column.addWidget(makeDraftCard(model, project, parent));
+  column.addWidget(makeFragmentsCard(model, project, parent));
+  // The MCP plan of a draft joins the model with the MCP page's operations; until then its button waits.
+  for (QWidget* card : {makeProjectPresetComponents(model, project, acknowledged, {}, parent),
+                        makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent),
+                        makePendingPlansCard(model, project, parent)}) {
+    if (card) column.addWidget(card);
+  }
+}
+
+}  // namespace lumarc

@@ -1,0 +1,145 @@
+#include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Plans/PathLabel.hpp"
+#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
+  auto* label = new TokenLabel(text, font, color, parent);
+  label->setWordWrap(true);
+  return label;
+}
+
+QString utf8(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+QString lockStatusLabel(const std::string& lockStatus) {
+  if (lockStatus == "valid") return L10n::text(u"配置记录有效"_s);
+  if (lockStatus == "stale") return L10n::text(u"配置内容已改变"_s);
+  if (lockStatus == "unlocked") return L10n::text(u"尚无配置记录"_s);
+  if (lockStatus == "corrupt") return L10n::text(u"配置记录无法读取"_s);
+  return L10n::text(u"配置状态待检查"_s);
+}
+
+ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& project, bool& expanded,
+                                     QWidget* parent)
+    : QWidget(parent), model_(model), preview_(new ProminentButton), badges_(new AdaptiveBadgeRow) {
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  auto* card = new SurfaceCard(true, this);
+  frame->addWidget(card);
+  QVBoxLayout* stack = card->contentLayout();
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(12);
+  QFont nameFont = AppFont::title();
+  nameFont.setWeight(QFont::Bold);
+  auto* name = wrapped(utf8(project.name), nameFont, AppColor::ink, card);
+  name->setObjectName(u"projects.detail.name"_s);
+  top->addWidget(name, 1, Qt::AlignTop);
+  preview_->setParent(card);
+  preview_->setObjectName(u"projects.previewChanges"_s);
+  preview_->setText(buttonText(L10n::text(u"预览变更"_s)));
+  top->addWidget(preview_, 0, Qt::AlignTop);
+  stack->addLayout(top);
+  connect(preview_, &QPushButton::clicked, &model_, [this] { model_.prepareDeploymentPlan(); });
+
+  QFont pathFont = AppFont::code();
+  pathFont.setPixelSize(AppFont::secondary().pixelSize());
+  auto* path = new PathLabel(utf8(project.path), pathFont, SystemColor::secondary, card);
+  path->setObjectName(u"projects.detail.path"_s);
+  stack->addWidget(path);
+
+  badges_->setParent(card);
+  badges_->addBadge(new StatusBadge(utf8(project.adapter), BadgeTone::accent));
+  badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
+                                                                             ? BadgeTone::positive
+                                                                             : BadgeTone::warning));
+  badges_->addBadge(new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
+                                    project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive));
+  stack->addWidget(badges_);
+  stack->addWidget(new Divider(card));
+
+  const auto issues = model_.projectIssues().find(project.id);
+  const bool hasIssues = issues != model_.projectIssues().end() && !issues->second.empty();
+  QWidget* details = makeInheritanceDetails(project);
+  if (hasIssues) {
+    auto* label = new SymbolLabel(u"exclamationmark.triangle"_s, L10n::text(u"其他来源的影响"_s),
+                                  AppFont::semibold(AppFont::secondary()), SystemColor::orange, card);
+    label->setObjectName(u"projects.inheritanceWarning"_s);
+    stack->addWidget(label);
+    stack->addWidget(details);
+  } else {
+    auto* group = new DisclosureGroup(
+        new TokenLabel(L10n::text(u"其他来源的影响"_s), AppFont::secondary(), AppColor::ink), details, card);
+    group->setObjectName(u"projects.inheritanceDetails"_s);
+    group->setExpanded(expanded);
+    connect(group, &DisclosureGroup::expandedChanged, this, [&expanded](bool open) { expanded = open; });
+    stack->addWidget(group);
+  }
+  updateBusy();
+}
+
+void ProjectHeaderCard::updateBusy() {
+  preview_->setEnabled(!model_.isWorking());
+}
+
+QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project) {
+  auto* details = new QWidget;
+  auto* column = new QVBoxLayout(details);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  column->addWidget(wrapped(UserFacingText::localizedInheritance(project.inherited), AppFont::secondary(),
+                            SystemColor::secondary, details));
+  const GlobalConfigurationModel& global = model_.globalConfiguration();
+  for (const MCPHost host : kAllMCPHosts) {
+    const QString hostName = QString::fromUtf8(displayName(host));
+    if (!project.agents.contains(std::string(displayName(host)))) continue;
+    const auto error = global.inheritanceErrors().find(host);
+    if (error != global.inheritanceErrors().end()) {
+      column->addWidget(wrapped(hostName + u" · "_s + L10n::text(error->second), AppFont::secondary(),
+                                SystemColor::orange, details));
+      continue;
+    }
+    const auto resources = global.inheritedResources().find(host);
+    const std::size_t count = resources == global.inheritedResources().end() ? 0 : resources->second.size();
+    column->addWidget(wrapped(
+        L10n::tr(LocalizedText(u"%@ 全局资源：%@ 项；取消项目选择不会停用全局内容。"_s, {hostName, count})),
+        AppFont::secondary(), SystemColor::secondary, details));
+    if (resources == global.inheritedResources().end()) continue;
+    for (const GlobalResourceObservation& resource : resources->second) {
+      column->addWidget(new PathLabel(utf8(resource.path), AppFont::code(), SystemColor::secondary, details));
+    }
+  }
+  column->addWidget(wrapped(
+      L10n::text(
+          u"已扫描用户级技能与规则文件；父目录和插件内容尚未检查，同名优先级及会话加载仍需宿主确认。"_s),
+      AppFont::metadata(), SystemColor::secondary, details));
+  return details;
+}
+
+}  // namespace lumarc

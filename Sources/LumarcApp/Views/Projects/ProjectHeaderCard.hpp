@@ -1,0 +1,43 @@
+#pragma once
+
+// The emphasised card that opens a project's detail: the name with "预览变更" (objectName
+// "projects.previewChanges"), the folder path, three state badges (AI tools, configuration record, draft)
+// and what other sources may add to the project ("其他来源的影响"): open under an orange label when the
+// project has issues, else a collapsed disclosure ("projects.inheritanceDetails").
+//
+// "预览变更" asks the model for a plan and is enabled whenever the model is not busy: an installed program
+// has no repository checkout, so requiring one would keep the whole workflow from ever starting.
+
+#include <QWidget>
+
+#include "LumarcCore/Records/DisplayRecords.hpp"
+
+class QPushButton;
+
+namespace lumarc {
+
+class AdaptiveBadgeRow;
+class AppModel;
+
+// The label of a project's configuration record state ("valid" 配置记录有效, ...; any other word
+// 配置状态待检查).
+QString lockStatusLabel(const std::string& lockStatus);
+
+class ProjectHeaderCard : public QWidget {
+ public:
+  // `expanded` is where the page keeps the disclosure's state across redraws.
+  ProjectHeaderCard(AppModel& model, const ProjectRecord& project, bool& expanded, QWidget* parent = nullptr);
+
+  QPushButton& previewButton() const noexcept { return *preview_; }
+  AdaptiveBadgeRow& badges() const noexcept { return *badges_; }
+  void updateBusy();
+
+ private:
+  QWidget* makeInheritanceDetails(const ProjectRecord& project);
+
+  AppModel& model_;
+  QPushButton* preview_;
+  AdaptiveBadgeRow* badges_;
+};
+
+}  // namespace lumarc

@@ -1,0 +1,149 @@
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kSymbolSize = 18;
+constexpr int kCardPadding = 20;
+
+// The pending count on a soft circle.
+class CountBubble : public TokenLabel {
+ public:
+  CountBubble(std::int64_t count, QWidget* parent)
+      : TokenLabel(QString::number(count), AppFont::semibold(AppFont::metadata()), AppColor::accentText,
+                   parent) {
+    QFont font = AppFont::metadata();
+    font.setWeight(QFont::Bold);
+    setFont(font);
+    setAlignment(Qt::AlignCenter);
+    setMargin(5);
+    const int side = std::max(sizeHint().width(), sizeHint().height());
+    setFixedSize(side, side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColor::accentSoft.in(palette()));
+    painter.drawEllipse(rect());
+    painter.end();
+    TokenLabel::paintEvent(event);
+  }
+};
+
+SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* parent) {
+  auto* row = new SelectionRow(parent);
+  row->setObjectName(u"projects.project."_s + QString::fromStdString(project.id));
+  row->setSelected(selected);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(8, 7, 8, 7);
+  line->setSpacing(10);
+  auto* symbol = new SymbolView(selected ? u"folder.fill"_s : u"folder"_s, kSymbolSize,
+                                selected ? AppColor::accentText : SystemColor::secondary, row);
+  line->addWidget(symbol);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  auto* name = new TokenLabel(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()),
+                              AppColor::ink, row);
+  texts->addWidget(name);
+  texts->addWidget(new TokenLabel(
+      L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
+                                                   L10n::text(QString::fromStdString(project.adapter))})),
+      AppFont::secondary(), SystemColor::secondary, row));
+  line->addLayout(texts, 1);
+  if (project.pendingChanges >= 1) line->addWidget(new CountBubble(project.pendingChanges, row));
+  for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
+  return row;
+}
+
+}  // namespace
+
+ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
+    : QWidget(parent), model_(model), add_(new QPushButton), rows_(new QVBoxLayout) {
+  setFixedWidth(kWidth);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  auto* card = new SurfaceCard(false, this);
+  frame->addWidget(card);
+  frame->addStretch(1);
+  QVBoxLayout* stack = card->contentLayout();
+
+  auto* header = new QHBoxLayout;
+  title_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, card);
+  header->addWidget(title_);
+  header->addStretch(1);
+  add_->setParent(card);
+  add_->setObjectName(u"projects.addProject"_s);
+  add_->setIcon(QIcon(
+      Symbol::named(u"plus"_s).pixmap(QSize(16, 16), AppColor::ink.in(palette()), devicePixelRatioF())));
+  add_->setMinimumHeight(32);
+  add_->setAutoDefault(false);
+  header->addWidget(add_);
+  stack->addLayout(header);
+  rows_->setSpacing(2);
+  stack->addLayout(rows_);
+  stack->addWidget(new Divider(card));
+  scopeTitle_ = new TokenLabel({}, AppFont::semibold(AppFont::secondary()), AppColor::ink, card);
+  stack->addWidget(scopeTitle_);
+  scopeNote_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, card);
+  // The rail keeps its width: both notes wrap inside the card (its padding taken off).
+  scopeTitle_->setWrapWidth(kWidth - 2 * kCardPadding);
+  scopeNote_->setWrapWidth(kWidth - 2 * kCardPadding);
+  stack->addWidget(scopeNote_);
+
+  connect(add_, &QPushButton::clicked, this, &ProjectRail::addRequested);
+  connect(&model_, &AppModel::projectsChanged, this, &ProjectRail::showRows);
+  connect(&model_, &AppModel::selectedProjectIDChanged, this, &ProjectRail::showRows);
+  retranslate();
+}
+
+void ProjectRail::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void ProjectRail::retranslate() {
+  title_->setText(L10n::text(u"项目"_s));
+  add_->setText(buttonText(L10n::text(u"添加项目"_s)));
+  add_->setToolTip(L10n::text(u"添加本机项目"_s));
+  scopeTitle_->setText(L10n::text(u"技能和规则只写入当前项目"_s));
+  scopeNote_->setText(
+      L10n::text(u"全局、父目录或插件提供的技能和规则仍可能生效。插件与 MCP 连接需逐项核对使用范围。"_s));
+  showRows();
+}
+
+void ProjectRail::showRows() {
+  discardItems(*rows_);
+  for (const ProjectRecord& project : model_.projects()) {
+    const QString id = QString::fromStdString(project.id);
+    SelectionRow* row = projectRow(project, id == model_.selectedProjectID(), this);
+    connect(row, &SelectionRow::clicked, &model_, [this, id] { model_.setSelectedProjectID(id); });
+    rows_->addWidget(row);
+  }
+}
+
+}  // namespace lumarc

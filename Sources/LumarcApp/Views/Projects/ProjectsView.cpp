@@ -1,0 +1,178 @@
+#include "LumarcApp/Views/Projects/ProjectsView.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Projects/FittingColumn.hpp"
+#include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
+#include "LumarcApp/Views/Projects/ProjectFolderChooser.hpp"
+#include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kSpacing = 18;
+
+std::optional<Path> askForFolder(QWidget& parent) {
+  return askForProjectFolder(parent, L10n::text(u"添加本机项目"_s), L10n::text(u"添加项目"_s));
+}
+
+}  // namespace
+
+ProjectsView::ProjectsView(AppModel& model, QWidget* parent)
+    : QScrollArea(parent), model_(model), chooser_(askForFolder) {
+  setObjectName(u"page.projects"_s);
+  setWidgetResizable(true);
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+  auto* content = new FittingColumn;
+  content_ = content;
+  viewport()->setAutoFillBackground(false);
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kSpacing);
+  header_ = new PageHeader(u"PROJECT WORKSPACE"_s, {}, {}, content);
+  stack->addWidget(header_);
+  guide_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, content);
+  guide_->setObjectName(u"projects.workflowGuide"_s);
+  guide_->setWordWrap(true);
+  stack->addWidget(guide_);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(kSpacing);
+  rail_ = new ProjectRail(model_, content);
+  row->addWidget(rail_, 0, Qt::AlignTop);
+  detail_ = new QVBoxLayout;
+  detail_->setSpacing(kSpacing);
+  row->addLayout(detail_, 1);
+  stack->addLayout(row);
+  stack->addStretch(1);
+  setWidget(content);
+  content->setAutoFillBackground(false);
+
+  connect(rail_, &ProjectRail::addRequested, this, &ProjectsView::chooseProject);
+  for (auto signal : {&AppModel::projectsChanged, &AppModel::selectedProjectIDChanged,
+                      &AppModel::projectIssuesChanged, &AppModel::projectSkillObservationsChanged,
+                      &AppModel::pendingPlansChanged, &AppModel::snapshotChanged}) {
+    connect(&model_, signal, this, &ProjectsView::showDetail);
+  }
+  GlobalConfigurationModel& global = model_.globalConfiguration();
+  connect(&global, &GlobalConfigurationModel::inheritedResourcesChanged, this, &ProjectsView::showDetail);
+  connect(&global, &GlobalConfigurationModel::inheritanceErrorsChanged, this, &ProjectsView::showDetail);
+  connect(&model_, &AppModel::isWorkingChanged, this, [this] {
+    if (headerCard_) headerCard_->updateBusy();
+  });
+  retranslate();
+}
+
+void ProjectsView::chooseProject() {
+  assertMainThread();
+  const std::optional<Path> folder = chooser_(*this);
+  if (!folder) return;
+  model_.registerProject(*folder);
+}
+
+void ProjectsView::showEvent(QShowEvent* event) {
+  QScrollArea::showEvent(event);
+  model_.refreshPendingPlans();
+  model_.globalConfiguration().refreshInheritance();
+}
+
+void ProjectsView::changeEvent(QEvent* event) {
+  QScrollArea::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void ProjectsView::retranslate() {
+  header_->setTexts(u"PROJECT WORKSPACE"_s, L10n::text(u"为项目配置技能"_s),
+                    L10n::text(u"把需要的技能和规则用于本机项目。先选择配置，再审阅并批准写入。"_s));
+  guide_->setText(L10n::text(u"1. 添加项目 → 2. 选择技能或使用预设 → 3. 预览并批准"_s));
+  showDetail();
+}
+
+void ProjectsView::showDetail() {
+  assertMainThread();
+  if (detailContent_) {
+    detail_->removeWidget(detailContent_);
+    discardRebuilt(*detailContent_);
+  }
+  headerCard_ = nullptr;
+  const ProjectRecord* selected = nullptr;
+  for (const ProjectRecord& project : model_.projects()) {
+    if (QString::fromStdString(project.id) == model_.selectedProjectID()) {
+      selected = &project;
+      break;
+    }
+  }
+  if (!selected) {
+    detailContent_ = makeEmptyState();
+    detail_->addWidget(detailContent_, 1);
+    detailContent_->show();
+    content_->fit();
+    return;
+  }
+  detailContent_ = new QWidget(widget());
+  detailContent_->setObjectName(u"projects.detail"_s);
+  auto* column = new QVBoxLayout(detailContent_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kSpacing);
+  headerCard_ = new ProjectHeaderCard(model_, *selected, inheritanceExpanded_, detailContent_);
+  column->addWidget(headerCard_);
+  addProjectDetailCards(model_, *selected, *column, *detailContent_, acknowledged_);
+  detail_->addWidget(detailContent_, 1);
+  // Shown now rather than by the layout's queued show, so that the height worked out next counts it.
+  detailContent_->show();
+  content_->fit();
+}
+
+QWidget* ProjectsView::makeEmptyState() {
+  auto* empty = new QWidget(widget());
+  empty->setObjectName(u"projects.empty"_s);
+  auto* column = new QVBoxLayout(empty);
+  column->setSpacing(16);
+  column->addWidget(new EmptyState(
+      u"folder"_s, L10n::text(u"还没有添加项目"_s),
+      L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s),
+      empty));
+  auto* choose = new ProminentButton(empty);
+  choose->setObjectName(u"projects.chooseFolder"_s);
+  choose->setText(buttonText(L10n::text(u"选择项目目录"_s)));
+  column->addWidget(choose, 0, Qt::AlignHCenter);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(12);
+  buttons->addStretch(1);
+  auto* skills = new QPushButton(buttonText(L10n::text(u"浏览技能库"_s)), empty);
+  skills->setObjectName(u"projects.browseSkills"_s);
+  auto* presets = new QPushButton(buttonText(L10n::text(u"查看预设"_s)), empty);
+  presets->setObjectName(u"projects.browsePresets"_s);
+  for (QPushButton* button : {skills, presets}) {
+    button->setAutoDefault(false);
+    buttons->addWidget(button);
+  }
+  buttons->addStretch(1);
+  column->addLayout(buttons);
+  column->addStretch(1);
+  connect(choose, &QPushButton::clicked, this, &ProjectsView::chooseProject);
+  connect(skills, &QPushButton::clicked, &model_, [this] { model_.setSection(NavigationItem::skills); });
+  connect(presets, &QPushButton::clicked, &model_, [this] { model_.setSection(NavigationItem::presets); });
+  return empty;
+}
+
+}  // namespace lumarc

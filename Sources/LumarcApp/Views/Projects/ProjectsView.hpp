@@ -1,0 +1,72 @@
+#pragma once
+
+// The projects page: register local project folders, pick one, see its state and what other sources add to
+// it, edit its draft and ask for a change plan ("预览变更"). The page writes nothing itself: every action is
+// an operation of the application model, and the plan sheet the model opens belongs to the window.
+//
+// Layout: the header and the workflow guide, then the project rail (ProjectRail, 320 wide) beside the
+// selected project's detail (the header card, the draft cards, the state cards), or the empty state when no
+// project is selected. The detail is rebuilt from the model whenever what it shows changes; the only state
+// the page keeps is whether the influence disclosure is open.
+//
+// Each time the page is shown it refreshes the model's pending plans and the user-level inheritance.
+// The folder chooser is a seam: tests give the next folder (or none, a cancelled chooser) in advance.
+
+#include <QScrollArea>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "LumarcCore/Support/Fs.hpp"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace lumarc {
+
+class AppModel;
+class PageHeader;
+class FittingColumn;
+class ProjectHeaderCard;
+class ProjectRail;
+class TokenLabel;
+
+class ProjectsView : public QScrollArea {
+ public:
+  // Asks the user for one existing local folder; none when cancelled.
+  using FolderChooser = std::function<std::optional<Path>(QWidget& parent)>;
+
+  explicit ProjectsView(AppModel& model, QWidget* parent = nullptr);
+
+  void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
+  // Runs the chooser and registers the chosen folder (the model reports the outcome in its message).
+  void chooseProject();
+
+  ProjectRail& rail() const noexcept { return *rail_; }
+  ProjectHeaderCard* headerCard() const noexcept { return headerCard_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void showDetail();
+  QWidget* makeEmptyState();
+  void retranslate();
+
+  AppModel& model_;
+  FolderChooser chooser_;
+  FittingColumn* content_;
+  PageHeader* header_;
+  TokenLabel* guide_;
+  ProjectRail* rail_;
+  QVBoxLayout* detail_;
+  QWidget* detailContent_ = nullptr;
+  ProjectHeaderCard* headerCard_ = nullptr;
+  bool inheritanceExpanded_ = false;
+  // Reviewed plugin packages, per project and reference (never shared between projects).
+  std::set<std::string> acknowledged_;
+};
+
+}  // namespace lumarc

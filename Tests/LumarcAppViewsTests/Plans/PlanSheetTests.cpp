@@ -1,0 +1,273 @@
+// The plan sheet in the window over a real model: refusals keep it open with the reason in a red line and the
+// project untouched; every kind of stored plan shows its texts and what it will write or run; a copy that
+// cannot be verified keeps the plan from being approved; Escape and "取消" leave the stored plan pending.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+const QString kStale = u"计划已过期或目标已改变，请重新生成计划并审阅。"_s;
+
+// A project "alpha" with the skill and the built-in fragment in its draft, and its plan open in the sheet.
+PlanSheet& openPlan(testing::ProjectsWindowRig& rig) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().toggleSkill(rig.skill);
+  rig.model().toggleInstructionID("base-zh");
+  rig.click(u"projects.previewChanges"_s);
+  EXPECT_NE(rig.sheet(), nullptr) << L10n::tr(rig.model().actionMessage()).toStdString();
+  return *rig.sheet();
+}
+
+void confirm(PlanSheet& sheet) {
+  ASSERT_TRUE(sheet.approveButton().isEnabled());
+  QTest::mouseClick(&sheet.approveButton(), Qt::LeftButton);
+  ASSERT_NE(sheet.confirmation(), nullptr);
+  QTest::mouseClick(&sheet.confirmation()->confirmButton(), Qt::LeftButton);
+  QApplication::processEvents();
+}
+
+fs::path planFile(const testing::ProjectsWindowRig& rig, const StoredDeploymentPlan& plan) {
+  return rig.homes.dataRoot() / "plans" / plan.plan.id.string() / "plan.json";
+}
+
+struct Refusal {
+  const char* name;
+  std::function<void(testing::ProjectsWindowRig&, PlanSheet&)> arrange;
+  std::optional<QString> message;  // none: the apply's own error sentence
+};
+
+TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProjectUntouched) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  const std::vector<Refusal> refusals = {
+      {"expired",
+       [](testing::ProjectsWindowRig& rig, PlanSheet& sheet) {
+         *rig.homes.now = rig.model().preparedPlan()->expiresAt + 1s;
+         sheet.redraw();
+         EXPECT_EQ(sheet.review().badge->text, u"已过期"_s);
+         EXPECT_EQ(sheet.review().badge->tone, BadgeTone::danger);
+       },
+       kStale},
+      {"AGENTS.md edited after planning",
+       [](testing::ProjectsWindowRig& rig, PlanSheet&) {
+         testing::writeFile(rig.folder("alpha") / "AGENTS.md", "# written meanwhile\n");
+       },
+       std::nullopt},
+      {"digest altered in plan.json",
+       [](testing::ProjectsWindowRig& rig, PlanSheet&) {
+         const fs::path file = planFile(rig, *rig.model().preparedPlan());
+         Json json = Json::parse(testing::readFile(file));
+         json["plan"]["digest"] = std::string(64, '0');
+         testing::writeFile(file, json.dump());
+       },
+       kStale},
+      {"applied behind the open sheet",
+       [](testing::ProjectsWindowRig& rig, PlanSheet&) {
+         std::unique_ptr<AppModel> other = rig.homes.model(std::nullopt);
+         other->setPreparedPlan(rig.model().preparedPlan());
+         ASSERT_TRUE(other->approveAndApplyPreparedPlan()) << L10n::tr(other->actionMessage()).toStdString();
+       },
+       u"这份计划已经执行，无需再次执行。"_s},
+      {"a failing write",
+       [](testing::ProjectsWindowRig& rig, PlanSheet&) {
+         // The transaction cannot record its journal: the operations folder is a file now.
+         const fs::path operations = rig.homes.paths().operationsRoot();
+         fs::remove_all(operations);
+         testing::writeFile(operations, "not a folder");
+       },
+       std::nullopt},
+  };
+
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.name);
+    testing::ProjectsWindowRig rig;
+    PlanSheet& sheet = openPlan(rig);
+    refusal.arrange(rig, sheet);
+    const auto before = testing::TreeSnapshot::of(rig.folder("alpha"));
+    confirm(sheet);
+
+    ASSERT_EQ(rig.sheet(), &sheet) << "the sheet stays open";
+    EXPECT_TRUE(rig.model().planPresented());
+    EXPECT_EQ(testing::TreeSnapshot::differences(before, testing::TreeSnapshot::of(rig.folder("alpha"))), "");
+    EXPECT_FALSE(sheet.failureText().isEmpty());
+    EXPECT_EQ(sheet.failureText(), L10n::tr(rig.model().actionMessage()));
+    if (refusal.message) {
+      EXPECT_EQ(sheet.failureText(), *refusal.message);
+    }
+    EXPECT_TRUE(sheet.findChild<QLabel*>(u"plan.failure"_s)->isVisible());
+
+    // Another plan under review clears the line.
+    rig.model().setPreparedPlan(std::nullopt);
+    EXPECT_TRUE(sheet.failureText().isEmpty());
+  }
+}
+
+TEST(PlanSheetRefusals, AReloadedAppliedPlanIsDoneAndCannotBeApprovedAgain) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+  PlanSheet& sheet = openPlan(rig);
+  const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+  std::unique_ptr<AppModel> other = rig.homes.model(std::nullopt);
+  other->setPreparedPlan(plan);
+  ASSERT_TRUE(other->approveAndApplyPreparedPlan());
+  rig.model().setPreparedPlan(other->preparedPlan());
+  EXPECT_EQ(sheet.review().badge->text, u"已完成"_s);
+  EXPECT_FALSE(sheet.approveButton().isEnabled());
+}
+
+TEST(PlanSheetRefusals, BusyDisablesApprovalAndCancelLeavesThePlanPending) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+  PlanSheet& sheet = openPlan(rig);
+  EXPECT_EQ(sheet.review().badge->text, u"待人工批准"_s);
+  rig.model().setIsWorking(true);
+  EXPECT_FALSE(sheet.approveButton().isEnabled());
+  rig.model().setIsWorking(false);
+  EXPECT_TRUE(sheet.approveButton().isEnabled());
+  EXPECT_FALSE(sheet.approveButton().autoDefault() || sheet.approveButton().isDefault());
+  EXPECT_FALSE(sheet.cancelButton().autoDefault() || sheet.cancelButton().isDefault());
+
+  const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(rig.sheet(), nullptr);
+  EXPECT_FALSE(rig.model().preparedPlan().has_value());
+  EXPECT_FALSE(rig.model().planPresented());
+  rig.model().refreshPendingPlans();
+  ASSERT_EQ(rig.model().pendingPlans().size(), 1u);
+  EXPECT_EQ(rig.model().pendingPlans()[0].plan.id, plan.plan.id) << "the stored plan stays pending";
+}
+
+// Stored plans of each kind in a sheet of their own, with their pictures.
+class PlanSheetKinds : public ::testing::Test {
+ protected:
+  PlanSheetKinds() : model(homes.model()) {}
+
+  testing::PlanFixture fixture(const std::string& planType) const {
+    return testing::PlanFixture(homes.temp / "plans", planType, *homes.now);
+  }
+
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ModelHomes homes;
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
+  const std::string rules =
+      "<!-- lumarc:begin id=project-rules schema=1 -->\nBe kind\n<!-- lumarc:end id=project-rules -->\n";
+  testing::PlanFixture project = fixture("skill-deployment");
+  project.change("add", ".agents/skills/writer", std::nullopt, std::string(64, 'a'))
+      .staged("update", "AGENTS.md", rules, std::string(64, 'b'))
+      .change("add", "lumarc.lock.json", std::nullopt, std::string(64, 'c'), "project-state");
+  testing::PlanFixture userLevel = fixture("global-configuration");
+  userLevel.meta("globalHost", "claude-code").staged("update", "CLAUDE.md", rules, std::string(64, 'b'));
+  userLevel.warning("此操作影响当前用户在该 AI 工具中的全部项目。");
+  testing::PlanFixture mcp = fixture("mcp-configuration");
+  mcp.meta("serverName", "github").meta("mcpAction", "upsert");
+  mcp.staged("update", "config.toml",
+             "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"--api_key=sk-1\"]\nenv = { TOKEN = "
+             "\"x\" }\n",
+             std::string(64, 'b'));
+  testing::PlanFixture plugin = fixture("plugin-lifecycle");
+  plugin.meta("pluginHost", "claude-code").meta("pluginScope", "project").meta("pluginID", "lint@market");
+  plugin.staged("install", "plugins/lint-project.json",
+                testing::pluginCommandBytes(plugin.target().string(), {"plugin", "install", "lint@market"}));
+
+  const std::vector<std::pair<const char*, testing::PlanFixture*>> kinds = {
+      {"project", &project}, {"user-level", &userLevel}, {"mcp", &mcp}, {"plugin", &plugin}};
+  for (const auto& [name, plan] : kinds) {
+    SCOPED_TRACE(name);
+    model->setPreparedPlan(plan->stored);
+    model->setPlanPresented(true);
+    PlanSheet sheet(*model);
+    sheet.show();
+    EXPECT_EQ(sheet.size(), PlanSheet::kSize);
+    EXPECT_TRUE(sheet.approveButton().isEnabled()) << sheet.content().problems.join(u'\n').toStdString();
+    EXPECT_EQ(sheet.approveButton().text(), sheet.review().approvalTitle);
+    EXPECT_FALSE(sheet.findChildren<QWidget*>(u"plan.content"_s).isEmpty()) << "what will be written or run";
+    EXPECT_EQ(sheet.findChildren<QWidget*>(u"plan.change"_s).size(),
+              static_cast<qsizetype>(plan->stored.plan.changes.size()));
+    testing::saveScreenshots(sheet, u"plan-sheet-"_s + QString::fromLatin1(name), PlanSheet::kSize);
+
+    // The staged copy changed after planning: named in red, approval closed.
+    const testing::PlanFixture& fixture = *plan;
+    const PlannedChange& stagedChange =
+        *std::find_if(fixture.stored.plan.changes.begin(), fixture.stored.plan.changes.end(),
+                      [&](const PlannedChange& change) {
+                        return fs::is_regular_file(fixture.staging() / change.relativePath);
+                      });
+    const fs::path copy = fixture.staging() / stagedChange.relativePath;
+    const std::string original = testing::readFile(copy);
+    testing::writeFile(copy, original + "\nsomething else\n");
+    sheet.redraw();
+    EXPECT_FALSE(sheet.approveButton().isEnabled());
+    const auto problems = sheet.findChildren<QLabel*>(u"plan.problem"_s);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems[0]->text().contains(QString::fromStdString(copy.string())));
+    testing::writeFile(copy, original);
+    model->setPlanPresented(false);
+  }
+}
+
+TEST_F(PlanSheetKinds, ALongPlanShowsItsFirstCardsAtOnceAndTheRestRightAfter) {
+  testing::PlanFixture plan = fixture("skill-deployment");
+  for (int skill = 0; skill < 50; ++skill) {
+    plan.change("add", ".agents/skills/s" + std::to_string(skill), std::nullopt, std::string(64, 'a'));
+  }
+  model->setPreparedPlan(plan.stored);
+  PlanSheet sheet(*model);
+  const auto cards = [&] { return sheet.findChildren<QWidget*>(u"plan.change"_s).size(); };
+  sheet.show();
+  EXPECT_LT(cards(), 50);
+  for (int round = 0; round < 5 && cards() < 50; ++round) QApplication::processEvents();
+  ASSERT_EQ(cards(), 50);
+  const auto paths = sheet.findChildren<QLabel*>(u"plan.change.path"_s);
+  EXPECT_EQ(paths.back()->toolTip(), u".agents/skills/s49"_s) << "in plan order";
+}
+
+TEST_F(PlanSheetKinds, TheConfirmationAndTheEnglishSheetArePictured) {
+  testing::PlanFixture plugin = fixture("plugin-lifecycle");
+  plugin.meta("pluginHost", "codex").meta("pluginScope", "user").meta("pluginID", "notes");
+  plugin.staged("update", "plugins/notes-user.json",
+                testing::pluginCommandBytes("/", {"plugin", "update", "notes"}));
+  model->setPreparedPlan(plugin.stored);
+  model->setPlanPresented(true);
+  PlanSheet sheet(*model);
+  sheet.show();
+  QTest::mouseClick(&sheet.approveButton(), Qt::LeftButton);
+  ASSERT_NE(sheet.confirmation(), nullptr);
+  EXPECT_TRUE(sheet.confirmation()->backButton().isDefault()) << "Return goes back to the review";
+  EXPECT_FALSE(sheet.confirmation()->confirmButton().isDefault() ||
+               sheet.confirmation()->confirmButton().autoDefault());
+  EXPECT_EQ(sheet.confirmation()->confirmButton().text(), u"批准并执行命令"_s);
+  testing::saveScreenshots(*sheet.confirmation(), u"plan-confirmation"_s, sheet.confirmation()->sizeHint());
+  QTest::keyClick(sheet.confirmation(), Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet.confirmation(), nullptr);
+  EXPECT_TRUE(model->planPresented()) << "Escape in the question only goes back";
+
+  testing::ScopedLanguage english{AppLanguage::english};
+  sheet.redraw();
+  EXPECT_EQ(sheet.approveButton().text(), L10n::text(u"批准并执行命令"_s));
+  testing::saveScreenshots(sheet, u"plan-sheet-plugin-english"_s, PlanSheet::kSize);
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,145 @@
+// The preset selection sheet in the window over a real model: the comparison of a preset with a project's
+// draft, the refusal while the preset cannot be used, loading with Return once it can, the keyboard on the
+// preset list and Escape.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const std::string kBlocked = "personal/blocked-tool";
+
+PresetRecord teamPreset(bool usable) {
+  PresetRecord preset;
+  preset.id = "team";
+  preset.name = "Team";
+  preset.description = "Shared skills";
+  preset.revision = 3;
+  preset.status = "local";
+  preset.skills = {kBlocked};
+  preset.instructionFragments = {"base-zh"};
+  if (!usable) {
+    preset.plugins = {PresetPluginReference(MCPHost::claudeCode, "lint@market", "Lint", std::string(64, 'c'),
+                                            std::nullopt, PluginLifecycleScope::project)};
+  }
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.scope = MCPConfigurationScope::user;
+  server.transport = "stdio";
+  server.commandOrURL = "npx";
+  preset.mcpServers = {server};
+  return preset;
+}
+
+class PresetSelection : public ::testing::Test {
+ protected:
+  PresetSelection() {
+    rig.nextFolder(rig.folder("alpha"));
+    rig.click(u"projects.addProject"_s);
+    rig.model().toggleSkill(rig.skill);
+    useSnapshot(false);
+  }
+
+  // The library gains a second skill (blocked unless `usable`) and the preset "Team" (with a plugin no host
+  // has unless `usable`).
+  void useSnapshot(bool usable) {
+    AppSnapshot snapshot = rig.model().snapshot();
+    std::erase_if(snapshot.catalog.entries, [](const SkillEntry& entry) { return entry.id == kBlocked; });
+    std::erase_if(snapshot.presets, [](const PresetRecord& preset) { return preset.id == "team"; });
+    SkillEntry blocked = testing::skillEntry(kBlocked, "blocked-tool");
+    if (!usable) blocked.integrity = "blocked";
+    snapshot.catalog.entries.push_back(blocked);
+    snapshot.presets.push_back(teamPreset(usable));
+    rig.model().setSnapshot(snapshot);
+  }
+
+  PresetSelectionSheet& open() {
+    rig.click(u"projects.usePreset"_s);
+    auto* sheet = rig.window().findChild<PresetSelectionSheet*>();
+    EXPECT_NE(sheet, nullptr);
+    return *sheet;
+  }
+
+  QStringList totals(PresetSelectionSheet& sheet) {
+    QStringList texts;
+    for (auto* total : sheet.findChildren<SymbolLabel*>(u"presets.selection.total"_s)) {
+      if (total->isVisibleTo(&sheet)) texts << total->textLabel().text();
+    }
+    return texts;
+  }
+
+  testing::ProjectsWindowRig rig;
+};
+
+TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWithReturnOnceItCan) {
+  PresetSelectionSheet& sheet = open();
+  EXPECT_EQ(sheet.projectID(), QString::fromStdString(rig.model().projects()[0].id));
+  sheet.choosePreset(u"team"_s);
+  EXPECT_EQ(totals(sheet), (QStringList{u"新增 4"_s, u"更新 0"_s, u"保留 0"_s, u"移除 1"_s}));
+  const auto* validation = sheet.findChild<QWidget*>(u"presets.selection.validation"_s);
+  ASSERT_NE(validation, nullptr);
+  QStringList lines;
+  for (auto* label : validation->findChildren<QLabel*>()) lines << label->text();
+  EXPECT_TRUE(lines.contains(u"插件版本不可用，请重新扫描并更新预设。"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(QString::fromStdString(kBlocked)));
+  EXPECT_FALSE(sheet.loadButton().isEnabled());
+  QTest::keyClick(&sheet, Qt::Key_Return);
+  EXPECT_EQ(rig.model().projects()[0].fragments, std::vector<std::string>{}) << "nothing loaded";
+  testing::saveScreenshots(sheet, u"preset-selection"_s, PresetSelectionSheet::kSize);
+
+  useSnapshot(true);
+  const std::optional<PresetDraftPreview> fixed = sheet.preview();
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_TRUE(fixed->componentIssues.empty()) << fixed->componentIssues.front();
+  EXPECT_TRUE(fixed->unavailableSkillIDs.empty()) << fixed->unavailableSkillIDs.front();
+  EXPECT_EQ(sheet.findChild<QWidget*>(u"presets.selection.validation"_s), nullptr);
+  ASSERT_TRUE(sheet.loadButton().isEnabled());
+  rig.model().setSection(NavigationItem::skills);
+  QTest::keyClick(&sheet, Qt::Key_Return);
+  QApplication::processEvents();
+
+  const ProjectRecord project = rig.model().projects()[0];
+  EXPECT_EQ(project.draftSkillIDs, std::set<std::string>{kBlocked});
+  EXPECT_EQ(project.fragments, std::vector<std::string>{"base-zh"});
+  EXPECT_EQ(project.draftMCPServers.size(), 1u);
+  EXPECT_NE(testing::readFile(rig.homes.dataRoot() / "project-drafts.json").find("base-zh"),
+            std::string::npos);
+  EXPECT_EQ(rig.model().section(), NavigationItem::projects);
+  EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已载入「Team」草稿，尚未写入项目"_s);
+  EXPECT_FALSE(rig.model().presetSelection().has_value()) << "the sheet closed";
+}
+
+TEST_F(PresetSelection, ArrowsMoveTheChoiceWithoutWrappingAndEscapeCancels) {
+  PresetSelectionSheet& sheet = open();
+  const std::vector<PresetRecord>& presets = rig.model().snapshot().presets;
+  ASSERT_GE(presets.size(), 2u);
+  const QString last = QString::fromStdString(presets.back().id);
+  sheet.choosePreset(last);
+  auto* row = sheet.findChild<QWidget*>(u"presets.option."_s + last);
+  ASSERT_NE(row, nullptr);
+  row->setFocus();
+  QTest::keyClick(row, Qt::Key_Down);
+  EXPECT_EQ(sheet.presetID(), last) << "down on the last row keeps the choice";
+  row = sheet.findChild<QWidget*>(u"presets.option."_s + last);
+  QTest::keyClick(row, Qt::Key_Up);
+  EXPECT_EQ(sheet.presetID(), QString::fromStdString(presets[presets.size() - 2].id));
+
+  QTest::keyClick(&sheet, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_FALSE(rig.model().presetSelection().has_value());
+  EXPECT_EQ(rig.model().projects()[0].draftSkillIDs, std::set<std::string>{rig.skill.id}) << "nothing loaded";
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,80 @@
+// Pictures of the projects page (empty, and filled: two projects, a drafted skill and fragment, an issue, an
+// observation and a waiting plan) and of its plan sheet, light and dark, in Chinese and in English
+// (build/screenshots).
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+void expectPictures(const QStringList& paths) {
+  ASSERT_EQ(paths.size(), 2);
+  EXPECT_NE(QImage(paths[0]), QImage(paths[1])) << "light and dark differ";
+}
+
+void fill(testing::ProjectsWindowRig& rig) {
+  rig.nextFolder(rig.folder("website"));
+  rig.click(u"projects.addProject"_s);
+  rig.nextFolder(rig.folder("api-server"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().toggleSkill(rig.skill);
+  rig.model().toggleInstructionID("base-zh");
+  rig.model().toggleAgent(AgentHost::claude);
+  const ProjectRecord project = rig.model().projects()[0];
+  rig.model().setProjectIssues({{project.id, {"项目中的 .claude/skills/tool 是软链"}}});
+  ProjectSkillObservation observation;
+  observation.agent = "codex";
+  observation.relativePath = ".agents/skills/tool";
+  observation.ownership = "existing";
+  observation.status = "unknown";
+  rig.model().setProjectSkillObservations({{project.id, {observation}}});
+  ProjectRecord record = rig.model().projects()[0];
+  record.draftPlugins = {PresetPluginReference(MCPHost::claudeCode, "lint@market", "Lint",
+                                               std::string(64, 'c'), std::nullopt,
+                                               PluginLifecycleScope::user)};
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.scope = MCPConfigurationScope::user;
+  server.transport = "stdio";
+  server.commandOrURL = "npx -y @example/docs-server --port 7000";
+  server.envKeys = {"DOCS_TOKEN", "DOCS_HOST"};
+  record.draftMCPServers = {server};
+  rig.model().replaceProject(0, record);
+  rig.model().prepareDeploymentPlan();
+}
+
+TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+  expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty"_s));
+  fill(rig);
+  PlanSheet* sheet = rig.sheet();
+  ASSERT_NE(sheet, nullptr);
+  expectPictures(testing::saveScreenshots(*sheet, u"plan-sheet-project-window"_s, PlanSheet::kSize));
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  QApplication::processEvents();
+  rig.model().refreshPendingPlans();
+  expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled"_s));
+}
+
+TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {
+  testing::ProjectsWindowRig rig;
+  rig.preferences().setLanguage(AppLanguage::english);
+  expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty-english"_s));
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  rig.model().refreshPendingPlans();
+  expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled-english"_s));
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,241 @@
+// The projects page's main workflow in the real window over a real model: add folders, choose hosts, a skill
+// and a rule fragment, preview the changes, review the plan and approve it; and what the page shows around
+// it.
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+
+const std::string kUserRules = "# House rules\n\nKeep this line.\n";
+
+class ProjectsWorkflow : public ::testing::Test {
+ protected:
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+};
+
+TEST_F(ProjectsWorkflow, AFolderBecomesAProjectWithItsDraftWrittenThroughAnApprovedPlan) {
+  rig.nextFolder(rig.folder("b"));
+  rig.click(u"projects.addProject"_s);
+  rig.nextFolder(rig.folder("a"));
+  rig.click(u"projects.addProject"_s);
+  ASSERT_EQ(rig.model().projects().size(), 2u);
+  EXPECT_EQ(rig.model().projects()[0].name, "a");
+  EXPECT_EQ(rig.model().projects()[1].name, "b");
+  const ProjectRecord project = rig.model().projects()[0];
+  EXPECT_EQ(rig.model().selectedProjectID(), QString::fromStdString(project.id)) << "the new one is selected";
+  EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已添加 a；未修改项目文件"_s);
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.project."_s + QString::fromStdString(project.id)),
+            nullptr);
+
+  const fs::path folder = rig.folder("a");
+  testing::writeFile(folder / "AGENTS.md", kUserRules);
+  rig.click(u"projects.host.Claude Code"_s);
+  rig.click(u"projects.skill."_s + QString::fromStdString(rig.skill.id));
+  rig.click(u"projects.fragment.base-zh"_s);
+  const Json drafts = Json::parse(testing::readFile(rig.homes.dataRoot() / "project-drafts.json"));
+  bool stored = false;
+  for (const Json& draft : drafts.at("drafts")) {
+    if (draft.at("projectID") != project.id) continue;
+    stored = true;
+    EXPECT_EQ(draft.at("agents"), Json::parse(R"(["claude-code","codex"])"));
+    EXPECT_EQ(draft.at("skillIDs"), Json::array({rig.skill.id}));
+    EXPECT_EQ(draft.at("instructionIDs"), Json::parse(R"(["base-zh"])"));
+  }
+  EXPECT_TRUE(stored) << drafts.dump();
+
+  rig.click(u"projects.previewChanges"_s);
+  PlanSheet* sheet = rig.sheet();
+  ASSERT_NE(sheet, nullptr) << L10n::tr(rig.model().actionMessage()).toStdString();
+  EXPECT_EQ(sheet->review().title, u"变更计划"_s);
+  const ProjectLockStore lockStore(folder, rig.homes.dataRoot());
+  bool statePathShown = false;
+  for (const PlanChangeRow& change : sheet->review().changes) {
+    if (change.path.startsWith(QString::fromStdString(lockStore.directoryURL().string()) + u"/"_s))
+      statePathShown = true;
+  }
+  EXPECT_TRUE(statePathShown) << "state files are shown at their absolute place";
+
+  // Return on the focused approve button does nothing.
+  const auto before = testing::TreeSnapshot::of(folder);
+  sheet->approveButton().setFocus();
+  QTest::keyClick(&sheet->approveButton(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(sheet->confirmation(), nullptr);
+  EXPECT_EQ(testing::TreeSnapshot::of(folder), before);
+
+  rig.click(u"plan.approve"_s);
+  ASSERT_NE(sheet->confirmation(), nullptr);
+  QTest::keyClick(sheet->confirmation(), Qt::Key_Return);  // Return is "返回审阅"
+  QApplication::processEvents();
+  EXPECT_EQ(testing::TreeSnapshot::of(folder), before);
+  rig.click(u"plan.approve"_s);
+  ASSERT_NE(sheet->confirmation(), nullptr);
+  QTest::mouseClick(&sheet->confirmation()->confirmButton(), Qt::LeftButton);
+  QApplication::processEvents();
+
+  EXPECT_TRUE(fs::exists(folder / ".agents" / "skills" / "writer" / "SKILL.md"));
+  EXPECT_TRUE(fs::exists(folder / ".claude" / "skills" / "writer" / "SKILL.md"));
+  const std::string agents = testing::readFile(folder / "AGENTS.md");
+  EXPECT_EQ(agents.substr(0, kUserRules.size()), kUserRules) << "text outside the block stays byte for byte";
+  EXPECT_NE(agents.find("id=project-rules"), std::string::npos);
+  EXPECT_NE(testing::readFile(folder / "CLAUDE.md").find("id=project-rules"), std::string::npos);
+  ASSERT_FALSE(rig.model().history().isEmpty());
+  EXPECT_TRUE(rig.model().history()[0].endsWith(u" 项目标"_s));
+  EXPECT_FALSE(rig.model().planPresented());
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(rig.sheet(), nullptr) << "the sheet closed";
+}
+
+TEST_F(ProjectsWorkflow, PreviewNeedsNoRepositoryCheckoutButWaitsWhileTheModelIsBusy) {
+  ASSERT_FALSE(rig.model().runtimePaths().repositoryRoot().has_value());
+  rig.nextFolder(rig.folder("solo"));
+  rig.click(u"projects.addProject"_s);
+  auto& preview = rig.named<QPushButton>(u"projects.previewChanges"_s);
+  EXPECT_TRUE(preview.isEnabled());
+  rig.model().setIsWorking(true);
+  EXPECT_FALSE(preview.isEnabled());
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.addProject"_s).isEnabled());
+  rig.model().setIsWorking(false);
+  EXPECT_TRUE(preview.isEnabled());
+}
+
+TEST_F(ProjectsWorkflow, NoProjectShowsTheEmptyStateAndItsWaysOn) {
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.empty"_s), nullptr);
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.detail"_s), nullptr);
+  rig.click(u"projects.chooseFolder"_s);  // cancelled: nothing happens
+  EXPECT_TRUE(rig.model().projects().empty());
+  rig.click(u"projects.browseSkills"_s);
+  EXPECT_EQ(rig.model().section(), NavigationItem::skills);
+}
+
+TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
+  std::vector<SkillEntry> entries;
+  for (int index = 0; index < 13; ++index) {
+    entries.push_back(
+        testing::skillEntry("s" + std::to_string(100 + index), "skill-" + std::to_string(index)));
+  }
+  entries[0].integrity = "blocked";
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries = entries;
+  rig.model().setSnapshot(snapshot);
+  rig.nextFolder(rig.folder("many"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().updateQuery(u""_s);
+  auto rows = rig.page().findChildren<QPushButton*>(QRegularExpression(u"^projects\\.skill\\."_s));
+  rows.removeIf([](QPushButton* row) { return !row->isVisible(); });
+  EXPECT_EQ(rows.size(), 12);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.skill.s100"_s).isEnabled())
+      << "a blocked skill cannot be chosen";
+  EXPECT_EQ(rig.named<QLabel>(u"projects.skillRemainder"_s).text(),
+            u"还有 1 条匹配结果，请到「技能库」查看完整列表。"_s);
+}
+
+TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneChosen) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  const ProjectRecord project = rig.model().projects()[0];
+  StoredDeploymentPlan first;
+  first.plan.id = Uuid::random();
+  first.plan.projectPath = project.path;
+  first.plan.digest = std::string(64, 'e');
+  first.expiresAt = *rig.homes.now + std::chrono::seconds(600);
+  StoredDeploymentPlan second = first;
+  second.plan.id = Uuid::random();
+  second.plan.digest = std::string(64, 'f');
+  StoredDeploymentPlan other = first;
+  other.plan.id = Uuid::random();
+  other.plan.projectPath = project.path + "/";
+  rig.model().setPendingPlans({first, second, other});
+
+  auto& card = rig.named(u"projects.pendingPlans"_s);
+  EXPECT_EQ(card.findChildren<QPushButton*>().size(), 2) << "a trailing slash is another folder";
+  rig.click(u"projects.reviewPlan."_s + QString::fromStdString(second.plan.id.string()));
+  ASSERT_TRUE(rig.model().preparedPlan().has_value());
+  EXPECT_EQ(rig.model().preparedPlan()->plan.id, second.plan.id);
+  EXPECT_TRUE(rig.model().planPresented());
+}
+
+TEST_F(ProjectsWorkflow, IssuesOpenTheInfluenceSectionUnderAnOrangeLabel) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.inheritanceDetails"_s), nullptr);
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.issues"_s), nullptr) << "no empty card";
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.observations"_s), nullptr);
+  const std::string id = rig.model().projects()[0].id;
+  rig.model().setProjectIssues({{id, {"a 软链 here", "something else"}}});
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.inheritanceDetails"_s), nullptr);
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.inheritanceWarning"_s), nullptr);
+  EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.issues"_s), nullptr);
+}
+
+TEST_F(ProjectsWorkflow, APluginPlanWaitsForItsOwnProjectsAcknowledgement) {
+  rig.nextFolder(rig.folder("a"));
+  rig.click(u"projects.addProject"_s);
+  rig.nextFolder(rig.folder("b"));
+  rig.click(u"projects.addProject"_s);
+  const PresetPluginReference plugin(MCPHost::claudeCode, "lint@market", "Lint", std::string(64, 'c'),
+                                     std::nullopt, PluginLifecycleScope::user);
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.transport = "stdio";
+  server.commandOrURL = "npx -y docs-server";
+  server.envKeys = {"DOCS_TOKEN"};
+  for (std::size_t index = 0; index < rig.model().projects().size(); ++index) {
+    ProjectRecord record = rig.model().projects()[index];
+    record.draftPlugins = {plugin};
+    record.draftMCPServers = {server};
+    rig.model().replaceProject(index, record);
+  }
+  const QString a = QString::fromStdString(rig.model().projects()[0].id);
+  const QString b = QString::fromStdString(rig.model().projects()[1].id);
+  const QString id = QString::fromStdString(plugin.id());
+  rig.model().setSelectedProjectID(a);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.click(u"projects.components.acknowledge."_s + id);
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+
+  rig.model().setSelectedProjectID(b);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled())
+      << "a tick for one project never opens another's";
+  rig.model().setSelectedProjectID(a);
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.model().setIsWorking(true);
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.components.previewPlugin."_s + id).isEnabled());
+  rig.model().setIsWorking(false);
+
+  rig.click(u"projects.components.removePlugin."_s + id);
+  EXPECT_TRUE(rig.model().projects()[0].draftPlugins.empty());
+  EXPECT_EQ(rig.model().selectedProjectID(), a);
+}
+
+TEST(ProjectLabels, LockStatusAndObservationWordsByExactComparison) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  EXPECT_EQ(lockStatusLabel("valid"), u"配置记录有效"_s);
+  EXPECT_EQ(lockStatusLabel("stale"), u"配置内容已改变"_s);
+  EXPECT_EQ(lockStatusLabel("unlocked"), u"尚无配置记录"_s);
+  EXPECT_EQ(lockStatusLabel("corrupt"), u"配置记录无法读取"_s);
+  EXPECT_EQ(lockStatusLabel("absent"), u"配置状态待检查"_s);
+  EXPECT_EQ(lockStatusLabel("Valid"), u"配置状态待检查"_s);
+}
+
+}  // namespace
+}  // namespace lumarc
