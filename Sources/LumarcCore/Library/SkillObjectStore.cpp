@@ -224,11 +224,11 @@ std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_vi
 }
 
 std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
-                                           PendingFiles* batch, bool knownIntact,
+                                           PendingFiles* batch, std::optional<bool> known,
                                            std::vector<ReservedFile>* reserved) const {
   const Path location = objectURL(digest);
-  if (knownIntact || (batch && batch->digests.contains(digest))) return 0;
-  if (containsIntactObject(digest)) return 0;
+  if (known == true || (batch && batch->digests.contains(digest))) return 0;
+  if (!known && containsIntactObject(digest)) return 0;
   return placeNewFile(location, bytes, digest, digest, batch, reserved);
 }
 
@@ -288,17 +288,19 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetC
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection, Batch& batch,
                                                                const std::set<std::string>& intact) const {
-  return materialize(collection, batch, intact, nullptr);
+  return materialize(collection, batch, intact, {}, nullptr);
 }
 
 ObjectMaterializationResult SkillObjectStore::reserveSkill(const SkillAssetCollection& collection, Batch& batch,
                                                            const std::set<std::string>& intact,
+                                                           const std::set<std::string>& absent,
                                                            std::vector<ReservedFile>& reserved) const {
-  return materialize(collection, batch, intact, &reserved);
+  return materialize(collection, batch, intact, absent, &reserved);
 }
 
 ObjectMaterializationResult SkillObjectStore::materialize(const SkillAssetCollection& collection, Batch& batch,
                                                           const std::set<std::string>& intact,
+                                                          const std::set<std::string>& absent,
                                                           std::vector<ReservedFile>* reserved) const {
   ensureSafeRoot();
   ObjectMaterializationResult result;
@@ -309,8 +311,10 @@ ObjectMaterializationResult SkillObjectStore::materialize(const SkillAssetCollec
     // A collection pairs them by construction; anything else is hashed here rather than trusted.
     const bool paired = index < digests.size() && digests[index].path == record.relativePath;
     const std::string digest = paired ? digests[index].sha256 : SkillAssetCopier::sha256(record.content);
-    result.objectsWritten +=
-        writeObject(record.content, digest, batch.objects_.get(), intact.contains(digest), reserved);
+    std::optional<bool> known;
+    if (intact.contains(digest)) known = true;
+    if (absent.contains(digest)) known = false;
+    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get(), known, reserved);
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -153,7 +154,8 @@ class SkillObjectStore {
   // but writes nothing: each new file (stored file or manifest) gets its temporary name in the batch and a
   // ReservedFile in `reserved`, whose write() then writes and checks it on any thread (different files on
   // several threads at once). The batch may be published once every reserved file is written; dropped
-  // unpublished, it removes them. The collection and the store must outlive the writes.
+  // unpublished, it removes them. The collection and the store must outlive the writes. The stored files of
+  // the digests in `absent` were just found missing (containsIntactObject) and are not looked for again.
   class ReservedFile {
    public:
     // Writes the file under its temporary name, unflushed (as a batch's files are), and reads a stored file
@@ -171,6 +173,7 @@ class SkillObjectStore {
   };
   ObjectMaterializationResult reserveSkill(const SkillAssetCollection& collection, Batch& batch,
                                            const std::set<std::string>& intact,
+                                           const std::set<std::string>& absent,
                                            std::vector<ReservedFile>& reserved) const;
 
   // Whether the stored file of `digest` is there, read back and hashed as storing the same bytes again checks
@@ -198,10 +201,12 @@ class SkillObjectStore {
  private:
   void ensureSafeRoot() const;
   ObjectMaterializationResult materialize(const SkillAssetCollection& collection, Batch& batch,
-                                          const std::set<std::string>& intact,
+                                          const std::set<std::string>& intact, const std::set<std::string>& absent,
                                           std::vector<ReservedFile>* reserved) const;
+  // `known`: the object was just found intact (true) or missing (false).
   std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr,
-                           bool knownIntact = false, std::vector<ReservedFile>* reserved = nullptr) const;
+                           std::optional<bool> known = std::nullopt,
+                           std::vector<ReservedFile>* reserved = nullptr) const;
   std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr,
                              std::vector<ReservedFile>* reserved = nullptr) const;
   std::int64_t placeNewFile(const Path& location, std::string_view bytes, const std::string& key,

@@ -36,6 +36,8 @@ struct PreparedSkill {
   std::optional<std::string> contentHash;
   // The collection's files already stored and found intact, or the error checking them threw.
   std::set<std::string> intactObjects;
+  // Those found not stored at all: storing them does not look for them again.
+  std::set<std::string> absentObjects;
   std::exception_ptr objectError;
   // Link method: the pinned version folder of the catalog's content hash exists and was found intact.
   bool intactVersion = false;

@@ -230,9 +230,9 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
       // Storing them checks the files already stored again: done here, on the pool, before the skill's turn.
       try {
         for (const SkillAssetFile& file : prepared.collection->analysis.fileManifest) {
-          if (!prepared.intactObjects.contains(file.sha256) && run.objectStore->containsIntactObject(file.sha256)) {
-            prepared.intactObjects.insert(file.sha256);
-          }
+          if (prepared.intactObjects.contains(file.sha256) || prepared.absentObjects.contains(file.sha256)) continue;
+          (run.objectStore->containsIntactObject(file.sha256) ? prepared.intactObjects : prepared.absentObjects)
+              .insert(file.sha256);
         }
       } catch (const std::exception&) {
         prepared.objectError = std::current_exception();
@@ -314,7 +314,8 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   ObjectMaterializationResult materialized;
   if (collection) {
     std::vector<SkillObjectStore::ReservedFile> reserved;
-    materialized = objectStore.reserveSkill(*collection, batch, prepared.intactObjects, reserved);
+    materialized =
+        objectStore.reserveSkill(*collection, batch, prepared.intactObjects, prepared.absentObjects, reserved);
     for (SkillObjectStore::ReservedFile& file : reserved) {
       run.pendingWrites.writes.push_back([file = std::move(file)] { file.write(); });
     }
