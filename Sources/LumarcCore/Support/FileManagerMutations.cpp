@@ -185,9 +185,6 @@ void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t 
   if (::fchmod(file.get(), permissions) != 0) fail("writeNewFile", path, errno);
   const bool immediate = durability == Durability::immediate;
   if (immediate) fsyncOrFail(file.get(), "writeNewFile", path);
-  // A deferred file is on its way to the disk at once (writeback started, not waited for), so that the one
-  // sync owed for many of them later finds little left to write. Only a hint: its failure changes nothing.
-  if (!immediate) ::sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
   if (file.closeChecked() != 0) fail("writeNewFile", path, errno);
   guard.dismiss();
   if (immediate) fsyncOrFail(directoryFd.get(), "writeNewFile", directory);
