@@ -175,21 +175,46 @@ bool SkillObjectStore::containsIntactObject(const std::string& digest) const {
   throw SkillObjectStoreError::objectCorrupt(digest);
 }
 
-std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
-                                           PendingFiles* batch, bool knownIntact) const {
-  const Path location = objectURL(digest);
-  if (knownIntact || (batch && batch->digests.contains(digest))) return 0;
-  if (containsIntactObject(digest)) return 0;
-  const Durability durability = batch ? Durability::deferred : Durability::immediate;
-  fileManager_.createDirectories(location.parent_path(), 0755, durability);
-  auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
-  fileManager_.writeNewFile(temporary->path(), bytes, objectMode, durability);
-  if (SkillAssetCopier::sha256(fileManager_.readFile(temporary->path())) != digest) {
+void SkillObjectStore::writeTemporary(const Path& temporary, std::string_view bytes, const std::string& digest,
+                                      Durability durability) const {
+  fileManager_.createDirectories(temporary.parent_path(), 0755, durability);
+  fileManager_.writeNewFile(temporary, bytes, objectMode, durability);  // exact bits, whatever the umask
+  if (!digest.empty() && SkillAssetCopier::sha256(fileManager_.readFile(temporary)) != digest) {
     throw SkillObjectStoreError::objectCorrupt(digest);
   }
-  fileManager_.setPermissions(temporary->path(), objectMode);
+}
+
+void SkillObjectStore::ReservedFile::write() const {
+  store_->writeTemporary(temporary_, bytes_, digest_, Durability::deferred);
+}
+
+// A new stored file comes into being under a temporary name beside its final place: written there now, or
+// only reserved for a ReservedFile to write. In a batch it waits there under `key`; alone it is moved into
+// place at once.
+std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_view bytes, const std::string& key,
+                                            const std::string& digest, PendingFiles* batch,
+                                            std::vector<ReservedFile>* reserved) const {
+  assert(!reserved || batch);
+  const Durability durability = batch ? Durability::deferred : Durability::immediate;
+  auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
+  if (reserved) {
+    ReservedFile file;
+    file.store_ = this;
+    if (digest.empty()) {
+      file.owned_ = std::make_shared<const std::string>(bytes);
+      file.bytes_ = *file.owned_;
+    } else {
+      file.bytes_ = bytes;
+    }
+    file.digest_ = digest;
+    file.temporary_ = temporary->path();
+    file.location_ = location;
+    reserved->push_back(std::move(file));
+  } else {
+    writeTemporary(temporary->path(), bytes, digest, durability);
+  }
   if (batch) {
-    batch->digests.insert(digest);
+    batch->digests.insert(key);
     batch->entries.push_back({std::move(temporary), location});
     return 1;
   }
@@ -198,7 +223,17 @@ std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::st
   return 1;
 }
 
-std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch) const {
+std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
+                                           PendingFiles* batch, std::optional<bool> known,
+                                           std::vector<ReservedFile>* reserved) const {
+  const Path location = objectURL(digest);
+  if (known == true || (batch && batch->digests.contains(digest))) return 0;
+  if (!known && containsIntactObject(digest)) return 0;
+  return placeNewFile(location, bytes, digest, digest, batch, reserved);
+}
+
+std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch,
+                                             std::vector<ReservedFile>* reserved) const {
   const Path location = manifestURL(manifest.contentHash);
   // The same content hash gives the same bytes: one waiting in the batch is this manifest.
   if (batch && batch->digests.contains(manifest.contentHash)) return 0;
@@ -213,31 +248,21 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
     if (existing == bytes) return 0;
     throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
   }
-  const Durability durability = batch ? Durability::deferred : Durability::immediate;
-  fileManager_.createDirectories(location.parent_path(), 0755, durability);
-  auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
-  fileManager_.writeNewFile(temporary->path(), bytes, 0644, durability);
-  if (batch) {
-    batch->digests.insert(manifest.contentHash);
-    batch->entries.push_back({std::move(temporary), location});
-    return 1;
-  }
-  fileManager_.moveNoReplace(temporary->path(), location);
-  temporary->dismiss();
-  return 1;
+  return placeNewFile(location, bytes, manifest.contentHash, "", batch, reserved);
 }
 
-void SkillObjectStore::publish(PendingFiles& batch) const {
+void SkillObjectStore::publish(PendingFiles& batch, const WorkerPool& pool) const {
   if (batch.entries.empty()) return;
   std::set<dev_t> devices;
   for (const PendingFiles::Entry& entry : batch.entries) {
     const Path folder = entry.location.parent_path();
     if (devices.insert(fileManager_.statInfo(folder).device).second) fileManager_.syncFileSystem(folder);
   }
-  for (PendingFiles::Entry& entry : batch.entries) {
+  pool.forEach(batch.entries.size(), [&](std::size_t index) {
+    PendingFiles::Entry& entry = batch.entries[index];
     fileManager_.moveNoReplace(entry.temporary->path(), entry.location, Durability::deferred);
     entry.temporary->dismiss();
-  }
+  });
   batch.entries.clear();
 }
 
@@ -263,6 +288,20 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetC
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection, Batch& batch,
                                                                const std::set<std::string>& intact) const {
+  return materialize(collection, batch, intact, {}, nullptr);
+}
+
+ObjectMaterializationResult SkillObjectStore::reserveSkill(const SkillAssetCollection& collection, Batch& batch,
+                                                           const std::set<std::string>& intact,
+                                                           const std::set<std::string>& absent,
+                                                           std::vector<ReservedFile>& reserved) const {
+  return materialize(collection, batch, intact, absent, &reserved);
+}
+
+ObjectMaterializationResult SkillObjectStore::materialize(const SkillAssetCollection& collection, Batch& batch,
+                                                          const std::set<std::string>& intact,
+                                                          const std::set<std::string>& absent,
+                                                          std::vector<ReservedFile>* reserved) const {
   ensureSafeRoot();
   ObjectMaterializationResult result;
   std::vector<SkillAssetFile> files;
@@ -272,7 +311,10 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetC
     // A collection pairs them by construction; anything else is hashed here rather than trusted.
     const bool paired = index < digests.size() && digests[index].path == record.relativePath;
     const std::string digest = paired ? digests[index].sha256 : SkillAssetCopier::sha256(record.content);
-    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get(), intact.contains(digest));
+    std::optional<bool> known;
+    if (intact.contains(digest)) known = true;
+    if (absent.contains(digest)) known = false;
+    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get(), known, reserved);
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});
@@ -280,16 +322,18 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetC
   sortByPath(files);
   result.contentHash = contentHashOf(files);
   result.objectsWritten +=
-      writeManifest(SkillObjectManifest::make(result.contentHash, files), batch.manifests_.get());
+      writeManifest(SkillObjectManifest::make(result.contentHash, files), batch.manifests_.get(), reserved);
   result.fileManifest = std::move(files);
   return result;
 }
 
 // A manifest is named only once the objects it lists are durably named: the first sync flushes their content,
 // the second one their names together with the manifests' content.
-void SkillObjectStore::publish(Batch& batch) const {
-  publish(*batch.objects_);
-  publish(*batch.manifests_);
+void SkillObjectStore::publish(Batch& batch) const { publish(batch, WorkerPool(1)); }
+
+void SkillObjectStore::publish(Batch& batch, const WorkerPool& pool) const {
+  publish(*batch.objects_, pool);
+  publish(*batch.manifests_, pool);
 }
 
 std::string SkillObjectStore::materializeData(std::string_view bytes) const {

@@ -21,6 +21,8 @@
 // encoding byte for byte, so that layout can never change.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -32,6 +34,7 @@
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Support/WorkerPool.hpp"
 
 namespace lumarc {
 
@@ -145,10 +148,41 @@ class SkillObjectStore {
   // those are not read again.
   ObjectMaterializationResult materializeSkill(const SkillAssetCollection& collection, Batch& batch,
                                                const std::set<std::string>& intact) const;
+
+  // Storing many skills on several threads. reserveSkill() decides on the caller's thread what
+  // materializeSkill(collection, batch, intact) would, in the same order and with the same result and batch,
+  // but writes nothing: each new file (stored file or manifest) gets its temporary name in the batch and a
+  // ReservedFile in `reserved`, whose write() then writes and checks it on any thread (different files on
+  // several threads at once). The batch may be published once every reserved file is written; dropped
+  // unpublished, it removes them. The collection and the store must outlive the writes. The stored files of
+  // the digests in `absent` were just found missing (containsIntactObject) and are not looked for again.
+  class ReservedFile {
+   public:
+    // Writes the file under its temporary name, unflushed (as a batch's files are), and reads a stored file
+    // back: objectCorrupt when its bytes do not hash to its digest.
+    void write() const;
+
+   private:
+    friend class SkillObjectStore;
+    const SkillObjectStore* store_ = nullptr;
+    std::string_view bytes_;                    // the collection's, or those of owned_
+    std::shared_ptr<const std::string> owned_;  // a manifest's encoding
+    std::string digest_;                        // empty for a manifest, which is not read back
+    Path temporary_;
+    Path location_;
+  };
+  ObjectMaterializationResult reserveSkill(const SkillAssetCollection& collection, Batch& batch,
+                                           const std::set<std::string>& intact,
+                                           const std::set<std::string>& absent,
+                                           std::vector<ReservedFile>& reserved) const;
+
   // Whether the stored file of `digest` is there, read back and hashed as storing the same bytes again checks
   // it: objectCorrupt when its bytes no longer match. Reads only; may run on several threads at once.
   bool containsIntactObject(const std::string& digest) const;
   void publish(Batch& batch) const;
+  // The same, naming the files on `pool`'s threads: every stored file is named before the second sync and
+  // every manifest after it, whatever their number.
+  void publish(Batch& batch, const WorkerPool& pool) const;
   // Stores one blob (a rule fragment's text) and returns its digest.
   std::string materializeData(std::string_view bytes) const;
   // objectMissing without a manifest; objectCorrupt when it cannot be read or decoded or names another hash.
@@ -166,10 +200,23 @@ class SkillObjectStore {
 
  private:
   void ensureSafeRoot() const;
+  ObjectMaterializationResult materialize(const SkillAssetCollection& collection, Batch& batch,
+                                          const std::set<std::string>& intact, const std::set<std::string>& absent,
+                                          std::vector<ReservedFile>* reserved) const;
+  // `known`: the object was just found intact (true) or missing (false).
   std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr,
-                           bool knownIntact = false) const;
-  std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr) const;
-  void publish(PendingFiles& batch) const;
+                           std::optional<bool> known = std::nullopt,
+                           std::vector<ReservedFile>* reserved = nullptr) const;
+  std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr,
+                             std::vector<ReservedFile>* reserved = nullptr) const;
+  std::int64_t placeNewFile(const Path& location, std::string_view bytes, const std::string& key,
+                            const std::string& digest, PendingFiles* batch,
+                            std::vector<ReservedFile>* reserved) const;
+  // Writes `bytes` as a new file at `temporary` (its folder made on the way) and, given a digest, reads it
+  // back and checks it.
+  void writeTemporary(const Path& temporary, std::string_view bytes, const std::string& digest,
+                      Durability durability) const;
+  void publish(PendingFiles& batch, const WorkerPool& pool) const;
   void validateRelativePath(std::string_view path) const;
   Path temporarySibling(const Path& final) const;
 

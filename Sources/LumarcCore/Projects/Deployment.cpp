@@ -145,16 +145,25 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   // 14-16. Skills.
   run.storedSkills.emplace();
   // Each round's sources and target folders are read on the planner's threads first; the skills are then
-  // placed one by one in manifest order. A round of two skills per thread bounds what is held in memory.
+  // placed one by one in manifest order, and what they write is written on the threads again. A round of two
+  // skills per thread bounds what is held in memory.
   const std::size_t round = 2 * workerPool.threads();
   for (std::size_t first = 0; first < run.selectedEntries.size(); first += round) {
     const std::size_t end = std::min(first + round, run.selectedEntries.size());
     std::vector<PreparedSkill> prepared = SkillPlacement::prepareSelectedSkills(run, first, end, workerPool);
-    for (std::size_t index = first; index < end; ++index) {
-      SkillPlacement::placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
+    try {
+      for (std::size_t index = first; index < end; ++index) {
+        SkillPlacement::placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
+      }
+    } catch (...) {  // a simulated crash too: whatever stopped the round, the writes before it come first
+      // A skill that could not be placed comes after the writes of those placed before it: one of them that
+      // fails is the first failure, as it is when each skill writes its files in its turn.
+      SkillPlacement::writePending(run);
+      throw;
     }
+    SkillPlacement::writePending(run);
   }
-  run.objectStore->publish(*run.storedSkills);
+  run.objectStore->publish(*run.storedSkills, workerPool);
   // One sync for all new version folders, as for the objects; the staged links to them were checked against
   // the folders prepare() had just verified.
   ManagedSkillLink::publish(run.pendingVersions, fileManager);
@@ -169,7 +178,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   ProjectRuleBlocks::planFragments(run);
   ProjectRuleBlocks::planRuleFiles(run);
   const ProjectLockDocument lock = ProjectStateFiles::buildLock(run);
-  ProjectStateFiles::planStateFiles(run, lock);
+  const std::string lockHash = ProjectStateFiles::planStateFiles(run, lock);
 
   // 19. Nothing to do is an error, not an empty plan.
   std::vector<PlannedChange> effective;
@@ -198,7 +207,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"},
                                                      {"projectStateStorage", "application-v1"}};
   plan.ownershipReceipt =
-      ProjectOwnershipReceipt{SkillAssetCopier::sha256(lock.encodedData()), run.skillOwnership, run.ruleOwnership};
+      ProjectOwnershipReceipt{lockHash, run.skillOwnership, run.ruleOwnership};
   plan.observations = run.observations;
 
   std::vector<std::string> selectedSkills;

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,6 +36,8 @@ struct PreparedSkill {
   std::optional<std::string> contentHash;
   // The collection's files already stored and found intact, or the error checking them threw.
   std::set<std::string> intactObjects;
+  // Those found not stored at all: storing them does not look for them again.
+  std::set<std::string> absentObjects;
   std::exception_ptr objectError;
   // Link method: the pinned version folder of the catalog's content hash exists and was found intact.
   bool intactVersion = false;
@@ -83,6 +87,13 @@ struct DeploymentRun {
   // The skills' new stored files, named together once every selected skill is stored (destroyed before the
   // store).
   std::optional<SkillObjectStore::Batch> storedSkills;
+  // What the skills placed since the last writePending (SkillPlacement.hpp) still have to write: their new
+  // stored files, reserved in storedSkills, and their staged copies, in the order the skills were placed;
+  // and the collected folders those writes read, kept here until then.
+  struct PendingWrites {
+    std::vector<std::unique_ptr<const SkillAssetCollection>> collections;
+    std::vector<std::function<void()>> writes;
+  } pendingWrites;
   // New pinned version folders of the link method, named together once every selected skill is placed.
   ManagedSkillLink::PendingVersions pendingVersions;
 

@@ -12,7 +12,9 @@ namespace {
 
 constexpr const char* kProjectStateScope = "project-state";
 
-void planStateFile(DeploymentRun& run, const std::string& name, const std::string& bytes, const std::string& summary) {
+// Returns the SHA-256 of `bytes`.
+std::string planStateFile(DeploymentRun& run, const std::string& name, const std::string& bytes,
+                          const std::string& summary) {
   const FileManager& fileManager = run.fileManager();
   const Path file = run.lockStore.directoryURL() / name;
   run.safety.ensureSafeTarget(file, run.stateRoot, false);
@@ -20,12 +22,13 @@ void planStateFile(DeploymentRun& run, const std::string& name, const std::strin
   std::optional<std::string> beforeHash;
   if (fileManager.exists(file)) {
     beforeHash = fileManager.sha256OfFile(file);
-    if (*beforeHash == afterHash) return;
+    if (*beforeHash == afterHash) return afterHash;
   }
   const Path staged = run.stagingFolder / name;
   fileManager.createDirectories(staged.parent_path());
   fileManager.writeAtomically(staged, bytes);
   run.changes.emplace_back(beforeHash ? "update" : "add", name, beforeHash, afterHash, summary, kProjectStateScope);
+  return afterHash;
 }
 
 }  // namespace
@@ -45,9 +48,9 @@ ProjectLockDocument buildLock(const DeploymentRun& run) {
   return lock;
 }
 
-void planStateFiles(DeploymentRun& run, const ProjectLockDocument& lock) {
+std::string planStateFiles(DeploymentRun& run, const ProjectLockDocument& lock) {
   planStateFile(run, ProjectLockStore::manifestFileName, run.manifest.encodedData(), "写入固定 desired 状态");
-  planStateFile(run, ProjectLockStore::lockFileName, lock.encodedData(), "写入内容修订与文件清单");
+  return planStateFile(run, ProjectLockStore::lockFileName, lock.encodedData(), "写入内容修订与文件清单");
 }
 
 }  // namespace lumarc::ProjectStateFiles

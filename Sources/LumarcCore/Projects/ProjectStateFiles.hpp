@@ -12,7 +12,10 @@
 // planStateFiles: "lumarc.json" (the manifest's file form) and then "lumarc.lock.json" (the lock's) in the
 // lock store's state folder: checked against the state root (no links), compared by SHA-256 with what is
 // there, and staged at <staging>/<name> as a "project-state" change ("add" or "update", summaries
-// "写入固定 desired 状态" and "写入内容修订与文件清单") when they differ.
+// "写入固定 desired 状态" and "写入内容修订与文件清单") when they differ. Returns the SHA-256 of the lock's file
+// form, which the plan's ownership receipt carries (the lock is encoded once).
+
+#include <string>
 
 #include "LumarcCore/Projects/DeploymentRun.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
@@ -20,6 +23,6 @@
 namespace lumarc::ProjectStateFiles {
 
 ProjectLockDocument buildLock(const DeploymentRun& run);
-void planStateFiles(DeploymentRun& run, const ProjectLockDocument& lock);
+std::string planStateFiles(DeploymentRun& run, const ProjectLockDocument& lock);
 
 }  // namespace lumarc::ProjectStateFiles

@@ -106,6 +106,9 @@ struct Placement {
   const ObjectMaterializationResult& materialized;
   std::optional<Path> pinned;  // prepared once per skill, shared by both hosts
   bool intactVersion = false;  // its version folder was found intact ahead (PreparedSkill)
+  // The working folder as read ahead, kept in the run until the round's writes: staged copies are written
+  // from it there instead of being copied from the folder now.
+  const SkillAssetCollection* collection = nullptr;
 };
 
 // The staged item is written only when the decision asks for a change: a folder that stays as it is ("noop",
@@ -163,6 +166,13 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
       fileManager.createDirectories(staged.parent_path(), 0755, Durability::deferred);
       fileManager.createSymlink(*placement.pinned, staged, Durability::deferred);
       if (run.safety.managedLinkHash(staged) != afterHash) throw DeploymentError::invalidPlan();
+    } else if (placement.collection) {
+      run.pendingWrites.writes.push_back([&fileManager, staged, contentHash, collection = placement.collection] {
+        if (SkillAssetCopier::write(*collection, staged, fileManager, Durability::deferred).contentHash !=
+            contentHash) {
+          throw DeploymentError::invalidPlan();
+        }
+      });
     } else if (SkillAssetCopier::copy(placement.working, staged, fileManager, {}, Durability::deferred).contentHash !=
                contentHash) {
       throw DeploymentError::invalidPlan();
@@ -220,9 +230,9 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
       // Storing them checks the files already stored again: done here, on the pool, before the skill's turn.
       try {
         for (const SkillAssetFile& file : prepared.collection->analysis.fileManifest) {
-          if (!prepared.intactObjects.contains(file.sha256) && run.objectStore->containsIntactObject(file.sha256)) {
-            prepared.intactObjects.insert(file.sha256);
-          }
+          if (prepared.intactObjects.contains(file.sha256) || prepared.absentObjects.contains(file.sha256)) continue;
+          (run.objectStore->containsIntactObject(file.sha256) ? prepared.intactObjects : prepared.absentObjects)
+              .insert(file.sha256);
         }
       } catch (const std::exception&) {
         prepared.objectError = std::current_exception();
@@ -260,7 +270,10 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
       prepared.collection ? std::optional<std::string>(prepared.collection->analysis.contentHash) : prepared.contentHash;
   if (!currentHash || *currentHash != entry.contentHash) {
     // Rebuilt from the store: what earlier skills of this plan stored must be there under its names.
-    if (run.storedSkills) objectStore.publish(*run.storedSkills);
+    if (run.storedSkills) {
+      writePending(run);
+      objectStore.publish(*run.storedSkills, run.planner.workerPool);
+    }
     const LockedSkillRevision* locked = nullptr;
     if (run.previousLock) {
       for (const LockedSkillRevision& skill : run.previousLock->skills) {
@@ -289,11 +302,27 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   std::optional<SkillObjectStore::Batch> ownBatch;
   if (!run.storedSkills) ownBatch.emplace();
   SkillObjectStore::Batch& batch = run.storedSkills ? *run.storedSkills : *ownBatch;
-  // The collected bytes are the ones hashed above: stored as they are, the folder is not read again.
+  // The collected bytes are the ones hashed above: stored as they are, the folder is not read again. In the
+  // run's batch their new files are only reserved here and written with the round's other writes.
   if (collected && prepared.objectError) std::rethrow_exception(prepared.objectError);
-  const ObjectMaterializationResult materialized =
-      collected ? objectStore.materializeSkill(*prepared.collection, batch, prepared.intactObjects)
-                : objectStore.materializeSkill(working, batch);
+  const SkillAssetCollection* collection = nullptr;
+  if (collected && !ownBatch) {
+    collection = run.pendingWrites.collections
+                     .emplace_back(std::make_unique<const SkillAssetCollection>(*std::move(prepared.collection)))
+                     .get();
+  }
+  ObjectMaterializationResult materialized;
+  if (collection) {
+    std::vector<SkillObjectStore::ReservedFile> reserved;
+    materialized =
+        objectStore.reserveSkill(*collection, batch, prepared.intactObjects, prepared.absentObjects, reserved);
+    for (SkillObjectStore::ReservedFile& file : reserved) {
+      run.pendingWrites.writes.push_back([file = std::move(file)] { file.write(); });
+    }
+  } else {
+    materialized = collected ? objectStore.materializeSkill(*prepared.collection, batch, prepared.intactObjects)
+                             : objectStore.materializeSkill(working, batch);
+  }
   if (ownBatch) objectStore.publish(*ownBatch);
   if (materialized.contentHash != entry.contentHash) {
     throw SkillAssetCopyError(entry.path, "内容指纹不一致：预期 " + entry.contentHash + "，实际 " +
@@ -304,11 +333,16 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   run.lockedSkills.emplace_back(entry.id, entry.sourceId, entry.path, entry.declaredVersion,
                                 materialized.contentHash, entry.licenseReview, materialized.fileManifest);
 
-  Placement placement{entry, working, materialized, std::nullopt, prepared.intactVersion};
+  Placement placement{entry, working, materialized, std::nullopt, prepared.intactVersion, collection};
   for (std::size_t index = 0; index < run.targets.size(); ++index) {
     placeForTarget(run, placement, run.targets[index],
                    index < prepared.targetDigests.size() ? prepared.targetDigests[index] : std::nullopt);
   }
+}
+
+void writePending(DeploymentRun& run) {
+  DeploymentRun::PendingWrites pending = std::exchange(run.pendingWrites, {});
+  run.planner.workerPool.forEach(pending.writes.size(), [&](std::size_t index) { pending.writes[index](); });
 }
 
 void planDeselectedSkills(DeploymentRun& run) {

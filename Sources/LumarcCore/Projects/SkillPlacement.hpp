@@ -60,7 +60,14 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
                                                  const WorkerPool& pool = WorkerPool());
 
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry);
+// A skill read ahead (its collection) whose stored files go into the run's batch leaves its new stored files
+// and staged copies to writePending.
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared);
+// Makes the writes the skills placed since the last call left (DeploymentRun::pendingWrites) on the planner's
+// threads. They go in the order the skills were placed, each skill's stored files before its staged copies,
+// and a failure is the one of the earliest write that failed, so the outcome is that of writing each skill's
+// files in its turn, whatever the number of threads.
+void writePending(DeploymentRun& run);
 void planDeselectedSkills(DeploymentRun& run);
 
 }  // namespace lumarc::SkillPlacement

@@ -159,7 +159,8 @@ SkillAssetCollection SkillAssetCopier::collect(const std::filesystem::path& from
   std::vector<SkillAssetHashEntry> entries;
   std::vector<SkillAssetFile> files;
   std::int64_t total = 0;
-  walkSkillFolder(source, {{}, [&](const SkillAssetWalkFile& file) {
+  walkSkillFolder(source, {[&](const std::string& relativePath) { collection.folders.push_back(relativePath); },
+                           [&](const SkillAssetWalkFile& file) {
                              std::string content = file.reader().readAll();
                              const auto bytes = static_cast<std::int64_t>(content.size());
                              total += bytes;

@@ -159,10 +159,13 @@ struct SkillAssetHashEntry {
 };
 
 // A folder read once: every file with its bytes and mode, and the folder's analysis taken from those very
-// bytes. `files` and `analysis.fileManifest` list the same paths in the same order.
+// bytes. `files` and `analysis.fileManifest` list the same paths in the same order. `folders` names every
+// folder the walk entered below the root, parents first, so that a copy written from the collection has the
+// empty folders a copy of the folder would have.
 struct SkillAssetCollection {
   SkillAssetCopyResult analysis;
   std::vector<SkillAssetFileRecord> files;
+  std::vector<std::string> folders;
 
   bool operator==(const SkillAssetCollection&) const = default;
 };
@@ -183,6 +186,12 @@ class SkillAssetCopier {
                                    const FileManager& fileManager, const SkillAssetWalkLimits& limits = {},
                                    Durability durability = Durability::immediate,
                                    SkillAssetWalkSession* session = nullptr);
+
+  // What copy() would make of the collected folder, written from the collected bytes: the same folders, files,
+  // modes, replacement of whatever is at `to` and all-or-nothing behaviour, without reading or hashing the
+  // folder again. Returns the collection's analysis. Throws PlatformError.
+  static SkillAssetCopyResult write(const SkillAssetCollection& collection, const std::filesystem::path& to,
+                                    const FileManager& fileManager, Durability durability = Durability::immediate);
 
   // The manifest and content hash of the folder; writes nothing. Files are streamed through SHA-256, never
   // held whole (and with a session, not read at all when the session has hashed them). Throws as copy() does.

@@ -1,5 +1,5 @@
-// SkillAssetCopier::copy. The copy is built in a private hidden sibling of the destination and moved into
-// place only when it is complete: a copy that fails half-way (an unsafe entry deep in the folder, a full
+// SkillAssetCopier::copy and write. The copy is built in a private hidden sibling of the destination and moved
+// into place only when it is complete: a copy that fails half-way (an unsafe entry deep in the folder, a full
 // disk) must not leave a partial skill folder where a host or the executor would take it for the real one,
 // nor destroy the folder it was meant to replace.
 
@@ -71,21 +71,12 @@ Path hiddenSibling(const Path& parent) {
   return parent / name;
 }
 
-}  // namespace
-
-SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager,
-                                            const SkillAssetWalkLimits& limits, Durability durability,
-                                            SkillAssetWalkSession* session) {
-  const SkillAssetRoot root = openSkillFolder(from);
-  const Path& source = root.path;
+// Builds a folder at `to` through `build`, which fills the fresh hidden sibling it is given, and puts it in
+// place: moved there when nothing is at `to`, else swapped with what is there, which is then removed.
+template <class Build>
+SkillAssetCopyResult buildInPlace(const Path& to, const FileManager& fileManager, Durability durability,
+                                  Build&& build) {
   const Path destination = FileManager::standardize(to);
-  const Path resolvedDestination = FileManager::resolve(to);
-  if (resolvedDestination.native() == source.native() ||
-      FileManager::isStrictlyInside(resolvedDestination, source) ||
-      FileManager::isStrictlyInside(source, resolvedDestination)) {
-    throw SkillAssetCopyError(to.string(), std::string(SkillAssetCopyError::destinationInsideSource));
-  }
-
   const Path parent = destination.parent_path();
   CreatedItems created(fileManager);
   created.setParents(missingFolders(fileManager, parent));
@@ -94,28 +85,7 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
   created.setStaging(staging);
   fileManager.createDirectory(staging, 0755, durability);
 
-  std::vector<SkillAssetHashEntry> entries;
-  std::vector<SkillAssetFile> files;
-  std::int64_t total = 0;
-  walkSkillFolder(
-      root,
-      {[&](const std::string& relativePath) {
-         fileManager.createDirectories(staging / relativePath, 0755, durability);
-       },
-       [&](const SkillAssetWalkFile& file) {
-         SkillAssetFileReader& reader = file.reader();
-         if (session != nullptr) session->chargeBytes(reader.size());
-         const std::string content = reader.readAll();
-         const Path target = staging / file.relativePath;
-         fileManager.writeNewFile(target, content, file.mode, durability);  // exact bits
-         const auto bytes = static_cast<std::int64_t>(content.size());
-         entries.push_back({file.relativePath, file.mode, sha256(content)});
-         files.push_back({file.relativePath, entries.back().sha256, (file.mode & 0111) != 0, bytes});
-         total += bytes;
-       }},
-      limits, session);
-
-  SkillAssetCopyResult result(std::move(files), hashManifest(std::move(entries)), total);
+  SkillAssetCopyResult result = build(staging);
 
   if (fileManager.typeOf(destination) == FileType::missing) {
     fileManager.moveNoReplace(staging, destination, durability);
@@ -143,6 +113,57 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
     // stays behind under its hidden name rather than turning a finished copy into a reported failure.
   }
   return result;
+}
+
+}  // namespace
+
+SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, const FileManager& fileManager,
+                                            const SkillAssetWalkLimits& limits, Durability durability,
+                                            SkillAssetWalkSession* session) {
+  const SkillAssetRoot root = openSkillFolder(from);
+  const Path& source = root.path;
+  const Path resolvedDestination = FileManager::resolve(to);
+  if (resolvedDestination.native() == source.native() ||
+      FileManager::isStrictlyInside(resolvedDestination, source) ||
+      FileManager::isStrictlyInside(source, resolvedDestination)) {
+    throw SkillAssetCopyError(to.string(), std::string(SkillAssetCopyError::destinationInsideSource));
+  }
+
+  return buildInPlace(to, fileManager, durability, [&](const Path& staging) {
+    std::vector<SkillAssetHashEntry> entries;
+    std::vector<SkillAssetFile> files;
+    std::int64_t total = 0;
+    walkSkillFolder(
+        root,
+        {[&](const std::string& relativePath) {
+           fileManager.createDirectories(staging / relativePath, 0755, durability);
+         },
+         [&](const SkillAssetWalkFile& file) {
+           SkillAssetFileReader& reader = file.reader();
+           if (session != nullptr) session->chargeBytes(reader.size());
+           const std::string content = reader.readAll();
+           fileManager.writeNewFile(staging / file.relativePath, content, file.mode, durability);  // exact bits
+           const auto bytes = static_cast<std::int64_t>(content.size());
+           entries.push_back({file.relativePath, file.mode, sha256(content)});
+           files.push_back({file.relativePath, entries.back().sha256, (file.mode & 0111) != 0, bytes});
+           total += bytes;
+         }},
+        limits, session);
+    return SkillAssetCopyResult(std::move(files), hashManifest(std::move(entries)), total);
+  });
+}
+
+SkillAssetCopyResult SkillAssetCopier::write(const SkillAssetCollection& collection, const Path& to,
+                                             const FileManager& fileManager, Durability durability) {
+  return buildInPlace(to, fileManager, durability, [&](const Path& staging) {
+    for (const std::string& folder : collection.folders) {
+      fileManager.createDirectory(staging / folder, 0755, durability);
+    }
+    for (const SkillAssetFileRecord& file : collection.files) {
+      fileManager.writeNewFile(staging / file.relativePath, file.content, file.mode, durability);  // exact bits
+    }
+    return collection.analysis;
+  });
 }
 
 }  // namespace lumarc

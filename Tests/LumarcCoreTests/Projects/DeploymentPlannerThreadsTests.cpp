@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/Support/WorkerPool.hpp"
 #include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 // The planner reads skill sources and target folders on several threads: the plan, its digest, the journal
 // of its apply and the first error must be the same with one thread as with eight.
@@ -89,6 +91,38 @@ TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsMakeTheSamePlanAndJournal) 
     EXPECT_EQ(firstJournal.ownershipReceipt, secondJournal.ownershipReceipt);
     EXPECT_EQ(firstJournal.metadata, secondJournal.metadata);
     EXPECT_EQ(stepsOf(firstJournal), stepsOf(secondJournal));
+  }
+}
+
+// The stored files, manifests and staged copies are written on the threads: the same files with the same
+// bytes and modes, and nothing left under a temporary name, whatever their number.
+TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsStoreAndStageTheSameFiles) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  // A file of no bytes, and a folder holding nothing, which a staged copy keeps as a copy of the folder would.
+  writeFile(world.dataRoot / "repo/skill-20/assets/.keep", "");
+  fs::create_directories(world.dataRoot / "repo/skill-20/assets/empty");
+  world.catalog.entries[20].contentHash =
+      SkillAssetCopier::analyze(world.dataRoot / "repo/skill-20", FileManager()).contentHash;
+  const auto request = world.request(ids, {"base"});
+  std::vector<std::pair<TreeSnapshot, TreeSnapshot>> outcomes;
+  for (const std::size_t threads : {1, 8}) {
+    fs::remove_all(world.dataRoot / "objects");  // every file of the plan is stored anew
+    const DeploymentPlan plan = planWith(world, request, threads);
+    outcomes.emplace_back(TreeSnapshot::of(world.dataRoot / "objects"),
+                          TreeSnapshot::of(world.dataRoot / "staging" / plan.id.string()));
+  }
+  EXPECT_EQ(outcomes[0].first, outcomes[1].first) << TreeSnapshot::differences(outcomes[0].first, outcomes[1].first);
+  EXPECT_EQ(outcomes[0].second, outcomes[1].second)
+      << TreeSnapshot::differences(outcomes[0].second, outcomes[1].second);
+  for (const auto& [path, entry] : outcomes[1].first.entries()) {
+    EXPECT_EQ(path.find(".tmp"), std::string::npos) << path;
+  }
+  // The staged copy of a skill is its source folder, file for file and folder for folder.
+  for (const char* skillsRoot : {".claude/skills", ".agents/skills"}) {
+    const auto staged = TreeSnapshot::of(world.dataRoot / "staging" / kPlanID.string() / skillsRoot / "skill-20");
+    const auto source = TreeSnapshot::of(world.dataRoot / "repo/skill-20");
+    EXPECT_EQ(staged, source) << TreeSnapshot::differences(source, staged);
   }
 }
 
