@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRegularExpression>
+#include <cstdlib>
+#include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
@@ -225,6 +227,29 @@ TEST_F(ProjectsWorkflow, APluginPlanWaitsForItsOwnProjectsAcknowledgement) {
   rig.click(u"projects.components.removePlugin."_s + id);
   EXPECT_TRUE(rig.model().projects()[0].draftPlugins.empty());
   EXPECT_EQ(rig.model().selectedProjectID(), a);
+}
+
+TEST_F(ProjectsWorkflow, APresetsMCPDraftOpensItsPlanInTheSheet) {
+  rig.nextFolder(rig.folder("a"));
+  rig.click(u"projects.addProject"_s);
+  MCPConfigurationDraft server;
+  server.name = "docs";
+  server.transport = "stdio";
+  server.scope = MCPConfigurationScope::user;
+  server.commandOrURL = "npx";
+  server.args = {"-y", "docs-server"};
+  ProjectRecord record = rig.model().projects()[0];
+  record.draftMCPServers = {server};
+  rig.model().replaceProject(0, record);
+  std::filesystem::create_directories(std::getenv("CODEX_HOME"));  // an installed Codex has its home
+
+  rig.click(u"projects.components.previewMCP."_s + QString::fromStdString(server.presetID()));
+  ASSERT_TRUE(rig.model().preparedPlan().has_value()) << rig.model().actionMessage().key().toStdString();
+  EXPECT_EQ(planTypeOf(rig.model().preparedPlan()->plan), "mcp-configuration");
+  ASSERT_NE(rig.sheet(), nullptr);
+  bool titled = false;
+  for (const QLabel* label : rig.sheet()->findChildren<QLabel*>()) titled |= label->text() == u"MCP 配置计划"_s;
+  EXPECT_TRUE(titled);
 }
 
 TEST(ProjectLabels, LockStatusAndObservationWordsByExactComparison) {

@@ -202,8 +202,11 @@ void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxL
                            QWidget& parent, PluginAcknowledgements& acknowledged) {
   column.addWidget(makeDraftCard(model, project, parent));
   column.addWidget(makeFragmentsCard(model, project, parent));
-  // The MCP plan of a draft joins the model with the MCP page's operations; until then its button waits.
-  for (QWidget* card : {makeProjectPresetComponents(model, project, acknowledged, {}, parent),
+  // A preset's MCP draft is planned as a new entry; the plan sheet shows it before anything is written.
+  const MCPDraftPlanner planMCP = [&model](const MCPConfigurationDraft& draft) {
+    model.makeMCPConfigPlan(draft, std::nullopt, false, false);
+  };
+  for (QWidget* card : {makeProjectPresetComponents(model, project, acknowledged, planMCP, parent),
                         makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent),
                         makePendingPlansCard(model, project, parent)}) {
     if (card) column.addWidget(card);
