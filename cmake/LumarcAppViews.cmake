@@ -1,13 +1,13 @@
 # The window's views: the design system, the shared components and the navigation, on Qt Widgets and Qt Svg
-# over the application model. The symbol images travel inside the library as a Qt resource (":/App/icons").
+# over the application model; Qt D-Bus asks the file manager to show a file. The symbol images travel inside the library as a Qt resource (":/App/icons").
 
-find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Svg DBus)
 
 file(GLOB_RECURSE LUMARC_APP_VIEW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Views/*.cpp)
 add_library(LumarcAppViews STATIC ${LUMARC_APP_VIEW_SOURCES})
 set_target_properties(LumarcAppViews PROPERTIES AUTOMOC ON)
-target_link_libraries(LumarcAppViews PUBLIC LumarcAppModel Qt6::Widgets Qt6::Svg)
+target_link_libraries(LumarcAppViews PUBLIC LumarcAppModel Qt6::Widgets Qt6::Svg Qt6::DBus)
 
 file(GLOB LUMARC_APP_ICONS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/icons/*.svg)
 # A resource is found by its symbol name; the few files named otherwise carry that name as their alias.
