@@ -7,6 +7,7 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
+#include "LumarcApp/Views/Plugins/PluginsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
@@ -61,6 +62,7 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::settings) return new SettingsView(preferences_, updates_, this);
   if (section == NavigationItem::globalConfiguration) return new GlobalConfigurationView(model_, this);
   if (section == NavigationItem::mcp) return new MCPServersView(model_, this);
+  if (section == NavigationItem::plugins) return new PluginsView(model_, this);
   return new PlaceholderPage(section, this);
 }
 
