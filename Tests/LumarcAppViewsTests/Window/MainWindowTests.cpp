@@ -182,13 +182,13 @@ TEST(MainWindow, ARemovedPageNotYetDeletedGoesWithTheWindow) {
 
 TEST(MainWindow, ASectionWithoutItsPageSaysSoUnderItsHeader) {
   WindowRig rig;
-  rig.state().setSection(plugins);
+  rig.state().setSection(aiAccess);
   auto* placeholder = qobject_cast<PlaceholderPage*>(page(rig));
   ASSERT_NE(placeholder, nullptr);
   const PageHeader* header = &placeholder->header();
   const EmptyState* empty = &placeholder->emptyState();
-  EXPECT_EQ(header->eyebrowLabel().text(), u"PLUGIN INVENTORY"_s);
-  EXPECT_EQ(header->titleLabel().text(), u"插件管理"_s);
+  EXPECT_EQ(header->eyebrowLabel().text(), u"AI ACCESS"_s);
+  EXPECT_EQ(header->titleLabel().text(), u"把鸾匣接入 AI 工具"_s);
   EXPECT_EQ(empty->titleLabel().text(), u"此页面尚未完成"_s);
   rig.preferences().setLanguage(AppLanguage::english);
   EXPECT_EQ(empty->titleLabel().text(), u"This page is not finished yet"_s);

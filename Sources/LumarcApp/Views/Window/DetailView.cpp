@@ -7,6 +7,7 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
+#include "LumarcApp/Views/Plugins/PluginsView.hpp"
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
 #include "LumarcApp/Views/Projects/ProjectsView.hpp"
 #include "LumarcApp/Views/Settings/SettingsView.hpp"
@@ -71,6 +72,7 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::skills) return new SkillsView(model_, this);
   if (section == NavigationItem::sources) return new SourcesView(model_, this);
   if (section == NavigationItem::mcp) return new MCPServersView(model_, this);
+  if (section == NavigationItem::plugins) return new PluginsView(model_, this);
   return new PlaceholderPage(section, this);
 }
 

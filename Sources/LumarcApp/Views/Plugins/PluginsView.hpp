@@ -1,0 +1,48 @@
+#pragma once
+
+// The plugins page ("page.plugins"): every plugin the last inventory scan found for Claude Code and Codex,
+// with counts and read problems; one selected plugin's source, components and risks; and its lifecycle
+// actions, each ending in a plan for the plan sheet. The page writes nothing and runs nothing: the host's
+// own tool runs only once the plan is approved.
+//
+// It scans again (synchronously, inside the model) each time it is shown, whenever the selected project
+// changes, and from "重新扫描". Main thread only.
+
+#include <QWidget>
+
+class QPushButton;
+
+namespace lumarc {
+
+class AppModel;
+class PageHeader;
+class PluginDetail;
+class PluginList;
+class StatusBadge;
+
+class PluginsView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PluginsView(AppModel& model, QWidget* parent = nullptr);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void showCounts();
+  void retranslate();
+
+  AppModel& model_;
+  PageHeader* header_;
+  StatusBadge* cached_;
+  StatusBadge* installed_;
+  StatusBadge* hooks_;
+  StatusBadge* issues_;
+  QPushButton* rescan_;
+  PluginList* list_;
+  PluginDetail* detail_;
+};
+
+}  // namespace lumarc
