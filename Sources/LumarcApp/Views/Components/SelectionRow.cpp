@@ -28,6 +28,9 @@ void paintSelectionRow(QPainter& painter, const QRectF& rowRect, bool selected, 
 SelectionRow::SelectionRow(QWidget* parent) : QAbstractButton(parent) {
   ensureComponentAccessibility();
   setFocusPolicy(Qt::TabFocus);
+  // A button would refuse to be narrower than its content; a row takes the width of its list and leaves its
+  // labels to wrap or cut, so that a narrow list never runs past its card.
+  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
 void SelectionRow::setSelected(bool selected) {

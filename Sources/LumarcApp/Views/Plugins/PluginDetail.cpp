@@ -21,6 +21,7 @@
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/Components/WrappedCheckBox.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
@@ -275,11 +276,12 @@ QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record) {
   stack->addWidget(note(L10n::text(u"先预览插件操作计划，核对后再批准。鸾匣会调用本机 Claude Code 或 Codex 完成操作。"_s),
                         SystemColor::secondary, lifecycle));
   if (acknowledgementOffered(record)) {
-    auto* tick = new QCheckBox(L10n::text(u"已核对完整插件包、自动运行脚本、命令、服务和配置风险，允许生成计划"_s), lifecycle);
+    QCheckBox* tick =
+        addWrappedCheckBox(*stack, L10n::text(u"已核对完整插件包、自动运行脚本、命令、服务和配置风险，允许生成计划"_s),
+                           AppFont::secondary(), lifecycle)
+            .box;
     tick->setObjectName(u"plugins.acknowledge"_s);
-    tick->setFont(AppFont::secondary());
     tick->setChecked(acknowledgedExecutableRisk_);
-    stack->addWidget(tick);
     TokenLabel* hint = note(L10n::text(u"请先勾选风险确认，再生成安装或更新计划。"_s), SystemColor::secondary, lifecycle);
     hint->setObjectName(u"plugins.acknowledgeHint"_s);
     hint->setVisible(!acknowledgedExecutableRisk_);

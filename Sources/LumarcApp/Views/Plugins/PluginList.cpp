@@ -134,7 +134,9 @@ void PluginList::render() {
           new TokenLabel(where, AppFont::secondary(), SystemColor::secondary, row),
           new TokenLabel(L10n::text(pluginStateText(record)), AppFont::metadata(),
                          record.installed ? AppColor::positive : SystemColor::secondary, row)};
+      // The card is narrow: the texts wrap beside the badge rather than being cut.
       for (TokenLabel* label : labels) {
+        label->setWordWrap(true);
         label->setMinimumWidth(kNarrowestText);
         texts->addWidget(label);
       }

@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/Components/WrappedCheckBox.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -68,19 +69,12 @@ QWidget* pluginBlock(AppModel& model, const ProjectRecord& project, const Preset
                                       utf8(reference.manifestDigest.substr(0, 10)),
                                   block));
   if (reference.scope == PluginLifecycleScope::user) stack->addWidget(userScopeWarning(block));
-  // A check box does not wrap its text: the sentence is a wrapping label beside an unlabelled box.
-  const QString sentence = L10n::text(u"我已核对完整插件包，包含自动运行脚本、命令及其他可运行组件。"_s);
-  auto* reviewed = new QCheckBox(block);
+  QCheckBox* reviewed =
+      addWrappedCheckBox(*stack, L10n::text(u"我已核对完整插件包，包含自动运行脚本、命令及其他可运行组件。"_s),
+                         AppFont::secondary(), block)
+          .box;
   reviewed->setObjectName(u"projects.components.acknowledge."_s + utf8(reference.id()));
-  reviewed->setAccessibleName(sentence);
   reviewed->setChecked(acknowledged.contains(key));
-  auto* acknowledgement = new QHBoxLayout;
-  acknowledgement->setSpacing(8);
-  acknowledgement->addWidget(reviewed, 0, Qt::AlignTop);
-  auto* sentenceLabel = new TokenLabel(sentence, AppFont::secondary(), AppColor::ink, block);
-  sentenceLabel->setWordWrap(true);
-  acknowledgement->addWidget(sentenceLabel, 1);
-  stack->addLayout(acknowledgement);
   auto* row = new QHBoxLayout;
   auto* preview = button(L10n::text(u"预览插件计划"_s),
                          u"projects.components.previewPlugin."_s + utf8(reference.id()), block);
