@@ -40,4 +40,6 @@ lumarc_add_test_target(LumarcAppViewsTests OWN_MAIN
 set_target_properties(LumarcAppViewsTests PROPERTIES AUTOMOC ON)
 target_compile_definitions(LumarcAppViewsTests PRIVATE
   LUMARC_SCREENSHOT_DIR="${LUMARC_SCREENSHOT_DIR}"
-  LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}")
+  LUMARC_SOURCE_ROOT="${CMAKE_CURRENT_SOURCE_DIR}"
+  LUMARC_COMPANION_STAND_IN="$<TARGET_FILE:LumarcCompanionStandIn>")
+add_dependencies(LumarcAppViewsTests LumarcCompanionStandIn)

@@ -11,8 +11,6 @@
 #include <QTest>
 
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Views/Components/EmptyState.hpp"
-#include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -23,7 +21,6 @@
 #include "LumarcApp/Views/Window/AppMenus.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"
-#include "LumarcApp/Views/Window/PlaceholderPage.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
 #include "LumarcApp/Views/Window/SidebarView.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
@@ -178,20 +175,6 @@ TEST(MainWindow, ARemovedPageNotYetDeletedGoesWithTheWindow) {
   }
   // The settings page refers to the preferences and the update controller, which are gone now.
   EXPECT_TRUE(removed.isNull());
-}
-
-TEST(MainWindow, ASectionWithoutItsPageSaysSoUnderItsHeader) {
-  WindowRig rig;
-  rig.state().setSection(aiAccess);
-  auto* placeholder = qobject_cast<PlaceholderPage*>(page(rig));
-  ASSERT_NE(placeholder, nullptr);
-  const PageHeader* header = &placeholder->header();
-  const EmptyState* empty = &placeholder->emptyState();
-  EXPECT_EQ(header->eyebrowLabel().text(), u"AI ACCESS"_s);
-  EXPECT_EQ(header->titleLabel().text(), u"把鸾匣接入 AI 工具"_s);
-  EXPECT_EQ(empty->titleLabel().text(), u"此页面尚未完成"_s);
-  rig.preferences().setLanguage(AppLanguage::english);
-  EXPECT_EQ(empty->titleLabel().text(), u"This page is not finished yet"_s);
 }
 
 TEST(MainWindow, EachSheetOpensWithItsFieldAndWritesFalseBackWhenItCloses) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Views/AIAccess/AIAccessView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
@@ -16,7 +17,6 @@
 #include "LumarcApp/Views/Templates/TemplatesView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
-#include "LumarcApp/Views/Window/PlaceholderPage.hpp"
 
 namespace lumarc {
 
@@ -73,7 +73,7 @@ QWidget* DetailView::makePage(NavigationItem section) {
   if (section == NavigationItem::sources) return new SourcesView(model_, this);
   if (section == NavigationItem::mcp) return new MCPServersView(model_, this);
   if (section == NavigationItem::plugins) return new PluginsView(model_, this);
-  return new PlaceholderPage(section, this);
+  return new AIAccessView(model_, this);  // the last section, aiAccess
 }
 
 void DetailView::paintEvent(QPaintEvent*) {

@@ -7,7 +7,7 @@
 // A page is made afresh each time its section is shown and removed when another is, so nothing a page holds
 // for itself (search texts, open editors) survives a change of section. A write of the section already shown
 // changes nothing. The settings page is built over the preferences and the update controller, the others over the
-// application model; a section whose page is not built yet shows its placeholder. Main thread only.
+// application model. Main thread only.
 
 #include <QPointer>
 #include <QWidget>

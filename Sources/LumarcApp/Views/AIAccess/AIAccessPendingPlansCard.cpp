@@ -1,0 +1,82 @@
+#include "LumarcApp/Views/AIAccess/AIAccessPendingPlansCard.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kSpacing = 10;
+constexpr int kRowSpacing = 4;
+
+QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(kRowSpacing);
+  // The project path is data: shown as it stands, and it may be copied.
+  auto* path = new TokenLabel(QString::fromStdString(plan.plan.projectPath), AppFont::code(), AppColor::ink, row);
+  path->setWordWrap(true);
+  path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  texts->addWidget(path);
+  texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),
+                                  AppFont::secondary(), SystemColor::secondary, row));
+  line->addLayout(texts, 1);
+  auto* review = new ActionButton(L10n::text(u"审阅计划"_s), ActionButton::Style::plain, {}, row);
+  review->setObjectName(u"aiAccess.reviewPlan."_s + QString::fromStdString(plan.id().string()));
+  QObject::connect(review, &ActionButton::clicked, &model, [&model, plan] {
+    model.setPreparedPlan(plan);
+    model.setPlanPresented(true);
+  });
+  line->addWidget(review, 0, Qt::AlignVCenter);
+  return row;
+}
+
+}  // namespace
+
+AIAccessPendingPlansCard::AIAccessPendingPlansCard(AppModel& model, QWidget* parent)
+    : SurfaceCard(false, parent), model_(model) {
+  setObjectName(u"aiAccess.pendingPlans"_s);
+  QVBoxLayout* stack = contentLayout();
+  stack->setSpacing(kSpacing);
+  auto* header = new QHBoxLayout;
+  heading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
+  count_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
+  count_->setObjectName(u"aiAccess.pendingCount"_s);
+  header->addWidget(heading_, 0, Qt::AlignVCenter);
+  header->addStretch(1);
+  header->addWidget(count_, 0, Qt::AlignVCenter);
+  stack->addLayout(header);
+  rows_ = new QVBoxLayout;
+  rows_->setSpacing(kSpacing);
+  stack->addLayout(rows_);
+  showPlans();
+}
+
+void AIAccessPendingPlansCard::showPlans() {
+  const std::vector<StoredDeploymentPlan>& plans = model_.pendingPlans();
+  setVisible(!plans.empty());
+  heading_->setText(L10n::text(u"待本机审阅的计划"_s));
+  count_->setText(L10n::tr(LocalizedText(u"%@ 个"_s, {plans.size()})));
+  discardItems(*rows_);
+  for (const StoredDeploymentPlan& plan : plans) rows_->addWidget(planRow(model_, plan, this));
+}
+
+void AIAccessPendingPlansCard::changeEvent(QEvent* event) {
+  SurfaceCard::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) showPlans();
+}
+
+}  // namespace lumarc
