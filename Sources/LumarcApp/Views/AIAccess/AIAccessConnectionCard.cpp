@@ -9,11 +9,11 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -24,12 +24,6 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kSpacing = 14;
 constexpr int kLaunchSpacing = 8;
 constexpr int kErrorSymbolSize = 14;
-
-TokenLabel* wrappingLabel(const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel({}, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 QString utf8(const std::string& text) { return QString::fromStdString(text); }
 
@@ -47,7 +41,7 @@ AIAccessConnectionCard::AIAccessConnectionCard(QWidget* parent) : SurfaceCard(tr
   badge_->setObjectName(u"aiAccess.connectionState"_s);
   badge_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   stack->addWidget(badge_, 0, Qt::AlignLeft);
-  detail_ = wrappingLabel(AppFont::body(), SystemColor::secondary, this);
+  detail_ = wrappedLabel({}, AppFont::body(), SystemColor::secondary, this);
   detail_->setObjectName(u"aiAccess.connectionDetail"_s);
   stack->addWidget(detail_);
   configPath_ = new KeyValueLine({}, {}, true, this);
@@ -69,7 +63,7 @@ AIAccessConnectionCard::AIAccessConnectionCard(QWidget* parent) : SurfaceCard(tr
   errorRow->setSpacing(6);
   errorRow->addWidget(new SymbolView(u"exclamationmark.triangle"_s, kErrorSymbolSize, SystemColor::red, errorLine_), 0,
                       Qt::AlignTop);
-  error_ = wrappingLabel(AppFont::secondary(), SystemColor::red, errorLine_);
+  error_ = wrappedLabel({}, AppFont::secondary(), SystemColor::red, errorLine_);
   error_->setObjectName(u"aiAccess.error"_s);
   errorRow->addWidget(error_, 1);
   stack->addWidget(errorLine_);
@@ -83,7 +77,7 @@ AIAccessConnectionCard::AIAccessConnectionCard(QWidget* parent) : SurfaceCard(tr
   actions->addWidget(servers_, 0, Qt::AlignVCenter);
   actions->addStretch(1);
   stack->addLayout(actions);
-  note_ = wrappingLabel(AppFont::secondary(), SystemColor::secondary, this);
+  note_ = wrappedLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   stack->addWidget(note_);
 
   connect(hostPicker_, &AIAccessHostPicker::hostChosen, this, &AIAccessConnectionCard::hostChosen);
@@ -125,7 +119,7 @@ void AIAccessConnectionCard::render(bool retranslated) {
 // changed, so that an open disclosure stays as it is through every re-read.
 void AIAccessConnectionCard::showLaunchLines() {
   const std::optional<MCPConfigurationDraft>& draft = connection_.launchDraft;
-  discardItems(*launchLines_);
+  discardWidgets(*launchLines_);
   shownDraft_ = draft;
   if (!draft) return;
   QWidget* content = launchDetails_->content();

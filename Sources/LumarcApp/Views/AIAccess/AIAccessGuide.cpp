@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
@@ -36,12 +37,6 @@ const std::array<QString, 3> kTechnicalLines = {
     u"AI 可以生成计划和执行已批准的计划；MCP 不提供批准工具。"_s,
 };
 
-TokenLabel* wrappingLabel(const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel({}, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 AIAccessUsageCard::AIAccessUsageCard(QWidget* parent) : SurfaceCard(false, parent) {
@@ -55,7 +50,7 @@ AIAccessUsageCard::AIAccessUsageCard(QWidget* parent) : SurfaceCard(false, paren
     const AdaptiveColor color = index == kSampleRequest ? AppColor::accentText
                                 : last                  ? SystemColor::secondary
                                                         : AppColor::ink;
-    TokenLabel* line = wrappingLabel(font, color, this);
+    TokenLabel* line = wrappedLabel({}, font, color, this);
     if (index == kSampleRequest) line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(line);
     lines_.push_back(line);
@@ -80,7 +75,7 @@ AIAccessTechnicalDetails::AIAccessTechnicalDetails(QWidget* parent) : QWidget(pa
   column->setContentsMargins(0, kDetailsTopPadding, 0, 0);
   column->setSpacing(kDetailsSpacing);
   for (std::size_t index = 0; index < kTechnicalLines.size(); ++index) {
-    TokenLabel* line = wrappingLabel(AppFont::secondary(), SystemColor::secondary, content);
+    TokenLabel* line = wrappedLabel({}, AppFont::secondary(), SystemColor::secondary, content);
     column->addWidget(line);
     lines_.push_back(line);
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 
 namespace lumarc {
@@ -34,6 +35,7 @@ AIAccessHostPicker::AIAccessHostPicker(QWidget* parent) : QWidget(parent), group
     segment->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     group_->addButton(segment);
     connect(segment, &QPushButton::clicked, this, [this, host] { emit hostChosen(host); });
+    connect(segment, &QPushButton::toggled, this, &AIAccessHostPicker::tint);
     line->addWidget(segment, 1);
     segments_.push_back(segment);
   }
@@ -53,6 +55,23 @@ QPushButton* AIAccessHostPicker::segment(MCPHost host) const {
 void AIAccessHostPicker::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
+  if (event->type() == QEvent::PaletteChange) tint();
+}
+
+// The chosen segment in the accent colour, as a selection is drawn; the others in the picker's own colours.
+// Each segment holds a palette of its own, so a change of appearance reaches them only through here.
+void AIAccessHostPicker::tint() {
+  const QPalette& colors = palette();
+  for (QPushButton* segment : segments_) {
+    QPalette look = colors;
+    if (segment->isChecked()) {
+      for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        look.setColor(group, QPalette::Button, AppColor::accent.in(colors));
+        look.setColor(group, QPalette::ButtonText, AppColor::onSelection.in(colors));
+      }
+    }
+    segment->setPalette(look);
+  }
 }
 
 // The picker's label is not shown; it names the picker for assistive technologies.

@@ -2,7 +2,8 @@
 
 // The segmented host picker of the AI access page ("aiAccess.host"): one checkable segment per host, in the
 // hosts' order, named "aiAccess.host.<host>" and showing the host's name as it stands ("Codex",
-// "Claude Code"); exactly one is checked. At most 340 wide, centred in that width; the segments share it.
+// "Claude Code"); exactly one is checked, and drawn in the accent colour. At most 340 wide, centred in that
+// width; the segments share it.
 //
 // The picker holds no host of its own: the page sets the one it shows (setHost, which reports nothing), and
 // a segment the user picks is reported through hostChosen, also when it is the one already shown.
@@ -36,6 +37,7 @@ class AIAccessHostPicker : public QWidget {
 
  private:
   void retranslate();
+  void tint();
 
   QButtonGroup* group_;
   std::vector<QPushButton*> segments_;

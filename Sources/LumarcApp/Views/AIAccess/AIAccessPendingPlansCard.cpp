@@ -7,9 +7,9 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -27,8 +27,7 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   auto* texts = new QVBoxLayout;
   texts->setSpacing(kRowSpacing);
   // The project path is data: shown as it stands, and it may be copied.
-  auto* path = new TokenLabel(QString::fromStdString(plan.plan.projectPath), AppFont::code(), AppColor::ink, row);
-  path->setWordWrap(true);
+  TokenLabel* path = wrappedLabel(QString::fromStdString(plan.plan.projectPath), AppFont::code(), AppColor::ink, row);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   texts->addWidget(path);
   texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),
@@ -70,7 +69,7 @@ void AIAccessPendingPlansCard::showPlans() {
   setVisible(!plans.empty());
   heading_->setText(L10n::text(u"待本机审阅的计划"_s));
   count_->setText(L10n::tr(LocalizedText(u"%@ 个"_s, {plans.size()})));
-  discardItems(*rows_);
+  discardWidgets(*rows_);
   for (const StoredDeploymentPlan& plan : plans) rows_->addWidget(planRow(model_, plan, this));
 }
 

@@ -7,6 +7,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -19,12 +20,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 10;
-
-TokenLabel* wrappingLabel(const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel({}, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -46,15 +41,15 @@ AIAccessProgramCard::AIAccessProgramCard(QWidget* parent) : SurfaceCard(false, p
   header->addWidget(refresh_, 0, Qt::AlignVCenter);
   stack->addLayout(header);
 
-  origin_ = wrappingLabel(AppFont::secondary(), SystemColor::secondary, this);
+  origin_ = wrappedLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   origin_->setObjectName(u"aiAccess.origin"_s);
   // The path is data: shown as it stands, and it may be copied.
-  path_ = wrappingLabel(AppFont::code(), AppColor::ink, this);
+  path_ = wrappedLabel({}, AppFont::code(), AppColor::ink, this);
   path_->setObjectName(u"aiAccess.programPath"_s);
   path_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  missing_ = wrappingLabel(AppFont::body(), SystemColor::orange, this);
+  missing_ = wrappedLabel({}, AppFont::body(), SystemColor::orange, this);
   missing_->setObjectName(u"aiAccess.programMissing"_s);
-  note_ = wrappingLabel(AppFont::secondary(), SystemColor::secondary, this);
+  note_ = wrappedLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   for (QWidget* line : {static_cast<QWidget*>(origin_), static_cast<QWidget*>(path_),
                         static_cast<QWidget*>(missing_), static_cast<QWidget*>(note_)}) {
     stack->addWidget(line);

@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/AIAccess/AIAccessPendingPlansCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 
 namespace lumarc {
@@ -32,9 +33,7 @@ AIAccessView::AIAccessView(AppModel& model, QWidget* parent) : QScrollArea(paren
   viewport()->setAutoFillBackground(false);
 
   auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
-  stack->setContentsMargins(0, 0, 0, 0);
-  stack->setSpacing(kSpacing);
+  QVBoxLayout* stack = stackedColumn(content, kSpacing);
   header_ = new PageHeader(u"AI ACCESS"_s, {}, {}, content);
   programCard_ = new AIAccessProgramCard(content);
   connectionCard_ = new AIAccessConnectionCard(content);
