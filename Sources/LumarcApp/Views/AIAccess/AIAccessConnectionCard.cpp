@@ -100,8 +100,9 @@ void AIAccessConnectionCard::render(bool retranslated) {
   const AIAccessState& state = connection_.state;
   heading_->setText(L10n::text(u"选择要接入的 AI 工具"_s));
   hostPicker_->setHost(connection_.host);
-  badge_->setText(L10n::text(connectionTitle(state.connection)));
-  detail_->setText(L10n::text(connectionDetail(state.connection)));
+  const ConnectionTexts texts = connectionTexts(state.connection);
+  badge_->setText(L10n::text(texts.title));
+  detail_->setText(L10n::text(texts.detail));
   configPath_->setVisible(state.inspection.has_value());
   if (state.inspection) configPath_->setTexts(L10n::text(u"用户级配置"_s), utf8(state.inspection->configPath));
   launchTitle_->setText(L10n::text(u"查看启动命令与参数"_s));

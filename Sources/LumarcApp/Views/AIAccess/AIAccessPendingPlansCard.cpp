@@ -10,6 +10,7 @@
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalPageParts.hpp"
 
 namespace lumarc {
 
@@ -35,10 +36,7 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   line->addLayout(texts, 1);
   auto* review = new ActionButton(L10n::text(u"审阅计划"_s), ActionButton::Style::plain, {}, row);
   review->setObjectName(u"aiAccess.reviewPlan."_s + QString::fromStdString(plan.id().string()));
-  QObject::connect(review, &ActionButton::clicked, &model, [&model, plan] {
-    model.setPreparedPlan(plan);
-    model.setPlanPresented(true);
-  });
+  QObject::connect(review, &ActionButton::clicked, &model, [&model, plan] { presentPlan(model, plan); });
   line->addWidget(review, 0, Qt::AlignVCenter);
   return row;
 }

@@ -25,36 +25,22 @@ std::optional<MCPConfigurationDraft> AIAccessState::launchDraft(MCPHost host, co
   return installation->draft(host, paths);
 }
 
-QString connectionTitle(MCPAccessConnectionState state) {
+ConnectionTexts connectionTexts(MCPAccessConnectionState state) {
   switch (state) {
     case MCPAccessConnectionState::notConfigured:
-      return u"尚未配置"_s;
+      return {u"尚未配置"_s, u"将新增名为 ombrel 的用户级 stdio 配置，使用上方程序的绝对路径。"_s};
     case MCPAccessConnectionState::configured:
-      return u"已找到配置 · 需要确认加载"_s;
+      return {u"已找到配置 · 需要确认加载"_s,
+              u"已找到本应用管理的配置。请重新加载 AI 工具，确认它能列出鸾匣的 MCP 工具；如无法使用，可重新生成计划核对参数。"_s};
     case MCPAccessConnectionState::needsUpdate:
-      return u"接入路径需要更新"_s;
+      return {u"接入路径需要更新"_s, u"鸾匣的现有配置使用了旧程序路径。请生成更新计划并核对变更。"_s};
     case MCPAccessConnectionState::externalEntry:
-      return u"已有配置 · 保留不改"_s;
+      return {u"已有配置 · 保留不改"_s,
+              u"已存在同名或同程序的外部配置。请到 MCP 服务查看；接入向导不会覆盖或重复添加。"_s};
     case MCPAccessConnectionState::undetermined:
       break;
   }
-  return u"配置状态待核对"_s;
-}
-
-QString connectionDetail(MCPAccessConnectionState state) {
-  switch (state) {
-    case MCPAccessConnectionState::notConfigured:
-      return u"将新增名为 ombrel 的用户级 stdio 配置，使用上方程序的绝对路径。"_s;
-    case MCPAccessConnectionState::configured:
-      return u"已找到本应用管理的配置。请重新加载 AI 工具，确认它能列出鸾匣的 MCP 工具；如无法使用，可重新生成计划核对参数。"_s;
-    case MCPAccessConnectionState::needsUpdate:
-      return u"鸾匣的现有配置使用了旧程序路径。请生成更新计划并核对变更。"_s;
-    case MCPAccessConnectionState::externalEntry:
-      return u"已存在同名或同程序的外部配置。请到 MCP 服务查看；接入向导不会覆盖或重复添加。"_s;
-    case MCPAccessConnectionState::undetermined:
-      break;
-  }
-  return u"暂时无法确认目标配置。请到 MCP 服务核对配置问题后重新检测。"_s;
+  return {u"配置状态待核对"_s, u"暂时无法确认目标配置。请到 MCP 服务核对配置问题后重新检测。"_s};
 }
 
 QString prepareTitle(MCPAccessConnectionState state) {

@@ -36,9 +36,12 @@ struct AIAccessState {
   std::optional<MCPConfigurationDraft> launchDraft(MCPHost host, const LumarcRuntimePaths& paths) const;
 };
 
-// Keys of the texts the page shows for a connection state.
-QString connectionTitle(MCPAccessConnectionState state);
-QString connectionDetail(MCPAccessConnectionState state);
+// Keys of the texts the page shows for a connection state: the badge's title and the sentence under it.
+struct ConnectionTexts {
+  QString title;
+  QString detail;
+};
+ConnectionTexts connectionTexts(MCPAccessConnectionState state);
 QString prepareTitle(MCPAccessConnectionState state);
 bool stateAllowsPrepare(MCPAccessConnectionState state);
 

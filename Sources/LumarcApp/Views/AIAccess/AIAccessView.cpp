@@ -66,7 +66,6 @@ AIAccessView::AIAccessView(AppModel& model, QWidget* parent) : QScrollArea(paren
     if (!model_.planPresented()) reload();
   });
 
-  programCard_->showInstallation(installation_);
   showConnection();
   retranslate();
 }
