@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
@@ -156,12 +156,12 @@ TEST_F(SourcesPage, DeletingAsksAndEscapeKeepsTheSource) {
   QAction* remove = window->find<QAction>(u"sources.preview.delete"_s);
   ASSERT_NE(window->find<QToolButton>(u"sources.preview.more"_s)->menu(), nullptr);
   {
-    const Confirmation::StandIn escape([](const ConfirmationRequest&) { return false; });
+    const ConfirmationDialog::StandIn escape([](const ConfirmationRequest&) { return false; });
     remove->trigger();
   }
   ASSERT_EQ(model->sourcePreviews().size(), 1u);
   {
-    const Confirmation::StandIn confirm([](const ConfirmationRequest& request) {
+    const ConfirmationDialog::StandIn confirm([](const ConfirmationRequest& request) {
       EXPECT_EQ(request.title, u"删除这个技能来源？"_s);
       return true;
     });

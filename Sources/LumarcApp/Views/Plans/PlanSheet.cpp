@@ -257,11 +257,14 @@ void PlanSheet::updateButtons() {
 void PlanSheet::askToApprove() {
   if (!approve_->isEnabled() || !model_.preparedPlan()) return;
   if (confirmation_) return;
-  confirmation_ = new PlanConfirmation(review_.confirmationTitle, review_.confirmationMessage,
-                                       review_.approvalTitle, this);
-  confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(confirmation_, &QDialog::accepted, this, &PlanSheet::approve);
-  confirmation_->open();
+  // A stand-in answers at once, and an approval may close the sheet before ask() returns.
+  const QPointer<PlanSheet> self(this);
+  PlanConfirmation* asked =
+      PlanConfirmation::ask(*this, review_.confirmationTitle, review_.confirmationMessage,
+                            review_.approvalTitle, [this](bool confirmed) {
+                              if (confirmed) approve();
+                            });
+  if (self) confirmation_ = asked;
 }
 
 void PlanSheet::approve() {
