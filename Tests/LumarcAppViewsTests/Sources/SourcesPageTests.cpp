@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -87,6 +89,9 @@ class SourcesPage : public testing::ModelWorld {
 
 TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   EXPECT_NE(window->window().findChild<QWidget*>(u"sources.empty"_s), nullptr);
+  EXPECT_FALSE(window->find<QScrollArea>(u"sources.list"_s)->verticalScrollBar()->isVisible())
+      << "the empty list has nothing to scroll";
+  testing::saveScreenshots(window->window(), u"sources-page-empty"_s);
   const SourcePreviewRecord preview = synchronized();
   auto* row = window->find<SelectionRow>(u"sources.preview."_s + QString::fromStdString(preview.id.string()));
   ASSERT_NE(row, nullptr);

@@ -108,8 +108,10 @@ QWidget* SourcesView::makeListCard() {
   auto* scroll = new QScrollArea(card);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setObjectName(u"sources.list"_s);
   scroll->setMaximumHeight(kListHeight);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A short list (or the empty one) has nothing to scroll.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
