@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QPushButton>
+#include <algorithm>
+#include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -139,6 +142,33 @@ TEST_F(PresetSelection, ArrowsMoveTheChoiceWithoutWrappingAndEscapeCancels) {
   QApplication::processEvents();
   EXPECT_FALSE(rig.model().presetSelection().has_value());
   EXPECT_EQ(rig.model().projects()[0].draftSkillIDs, std::set<std::string>{rig.skill.id}) << "nothing loaded";
+}
+
+TEST_F(PresetSelection, WithoutATargetAFolderChosenInTheSheetIsRegisteredAndBecomesTheTarget) {
+  rig.model().setPresetSelection(PresetSelectionRequest{Uuid::random(), std::nullopt, std::string("team")});
+  QApplication::processEvents();
+  auto* sheet = rig.window().findChild<PresetSelectionSheet*>();
+  ASSERT_NE(sheet, nullptr);
+  const auto add = [&] {
+    auto* button = sheet->findChild<QPushButton*>(u"presets.selection.addProject"_s);
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+  };
+
+  add();  // the chooser cancelled
+  EXPECT_EQ(rig.model().projects().size(), 1u);
+  EXPECT_TRUE(sheet->errorText().isEmpty());
+
+  const std::filesystem::path beta = rig.folder("beta");
+  rig.nextFolder(beta);
+  add();
+  ASSERT_EQ(rig.model().projects().size(), 2u);
+  const auto added = std::find_if(rig.model().projects().begin(), rig.model().projects().end(),
+                                  [&](const ProjectRecord& project) { return project.path == beta.string(); });
+  ASSERT_NE(added, rig.model().projects().end());
+  EXPECT_EQ(sheet->projectID(), QString::fromStdString(added->id));
+  EXPECT_EQ(sheet->presetID(), u"team"_s);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/Projects/ProjectsView.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
@@ -33,12 +34,6 @@ class ProjectsWindowRig {
     bindWindowState(state_, *model_);
     window_ = std::make_unique<MainWindow>(state_, preferences_.preferences(), updates_.updates(), *model_);
     EXPECT_TRUE(showActive(*window_, MainWindow::defaultSize));
-    page().setFolderChooser([this](QWidget&) -> std::optional<Path> {
-      if (nextFolders_.empty()) return std::nullopt;
-      const Path folder = nextFolders_.front();
-      nextFolders_.pop_front();
-      return folder;
-    });
   }
 
   AppModel& model() { return *model_; }
@@ -84,6 +79,12 @@ class ProjectsWindowRig {
   MainWindowState state_;
   std::unique_ptr<MainWindow> window_;
   std::deque<std::filesystem::path> nextFolders_;
+  const FolderChooser::StandIn chooser_{[this](bool) -> QStringList {
+    if (nextFolders_.empty()) return {};
+    const std::filesystem::path folder = nextFolders_.front();
+    nextFolders_.pop_front();
+    return {QString::fromStdString(folder.string())};
+  }};
 };
 
 }  // namespace lumarc::testing

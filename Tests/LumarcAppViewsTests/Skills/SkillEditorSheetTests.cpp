@@ -8,7 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Skills/SkillEditorSheet.hpp"
 #include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
@@ -58,7 +58,7 @@ TEST_F(SkillEditor, UnsavedEditsAreKeptUnlessTheUserDropsThem) {
   EXPECT_TRUE(sheet.hasUnsavedChanges());
   int asked = 0;
   {
-    const Confirmation::StandIn keepEditing([&](const ConfirmationRequest& request) {
+    const ConfirmationDialog::StandIn keepEditing([&](const ConfirmationRequest& request) {
       ++asked;
       EXPECT_EQ(request.title, u"放弃未保存的修改？"_s);
       EXPECT_EQ(request.cancel, u"继续编辑"_s);
@@ -75,7 +75,7 @@ TEST_F(SkillEditor, UnsavedEditsAreKeptUnlessTheUserDropsThem) {
   QTest::keyClick(&document(sheet), Qt::Key_Backspace);
   EXPECT_FALSE(sheet.hasUnsavedChanges());
   {
-    const Confirmation::StandIn never([&](const ConfirmationRequest&) {
+    const ConfirmationDialog::StandIn never([&](const ConfirmationRequest&) {
       ADD_FAILURE() << "nothing to ask about";
       return true;
     });

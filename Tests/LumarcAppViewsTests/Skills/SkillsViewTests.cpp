@@ -3,15 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
-#include <QLineEdit>
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
 #include "LumarcApp/Views/Skills/SkillEditorSheet.hpp"
@@ -46,7 +46,7 @@ TEST_F(SkillsPage, SearchingKeepsTheChecksAndRemovalAsksFirst) {
   // Escape (the cancel answer) keeps everything.
   std::vector<ConfirmationRequest> asked;
   {
-    const Confirmation::StandIn cancel([&](const ConfirmationRequest& request) {
+    const ConfirmationDialog::StandIn cancel([&](const ConfirmationRequest& request) {
       asked.push_back(request);
       return false;
     });
@@ -59,7 +59,8 @@ TEST_F(SkillsPage, SearchingKeepsTheChecksAndRemovalAsksFirst) {
   EXPECT_EQ(model->snapshot().catalog.entries.size(), 3u);
 
   {
-    const Confirmation::StandIn confirm([](const ConfirmationRequest& request) { return request.confirm == u"移除"_s; });
+    const ConfirmationDialog::StandIn confirm(
+        [](const ConfirmationRequest& request) { return request.confirm == u"移除"_s; });
     removeChecked().click();
   }
   EXPECT_EQ(model->actionMessage().key(), u"已从技能库移除 %@ 个技能；已部署的项目文件保持不变"_s);

@@ -6,13 +6,15 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
@@ -87,6 +89,9 @@ class SourcesPage : public testing::ModelWorld {
 
 TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   EXPECT_NE(window->window().findChild<QWidget*>(u"sources.empty"_s), nullptr);
+  EXPECT_FALSE(window->find<QScrollArea>(u"sources.list"_s)->verticalScrollBar()->isVisible())
+      << "the empty list has nothing to scroll";
+  testing::saveScreenshots(window->window(), u"sources-page-empty"_s);
   const SourcePreviewRecord preview = synchronized();
   auto* row = window->find<SelectionRow>(u"sources.preview."_s + QString::fromStdString(preview.id.string()));
   ASSERT_NE(row, nullptr);
@@ -156,12 +161,12 @@ TEST_F(SourcesPage, DeletingAsksAndEscapeKeepsTheSource) {
   QAction* remove = window->find<QAction>(u"sources.preview.delete"_s);
   ASSERT_NE(window->find<QToolButton>(u"sources.preview.more"_s)->menu(), nullptr);
   {
-    const Confirmation::StandIn escape([](const ConfirmationRequest&) { return false; });
+    const ConfirmationDialog::StandIn escape([](const ConfirmationRequest&) { return false; });
     remove->trigger();
   }
   ASSERT_EQ(model->sourcePreviews().size(), 1u);
   {
-    const Confirmation::StandIn confirm([](const ConfirmationRequest& request) {
+    const ConfirmationDialog::StandIn confirm([](const ConfirmationRequest& request) {
       EXPECT_EQ(request.title, u"删除这个技能来源？"_s);
       return true;
     });

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -11,36 +12,47 @@
 
 namespace lumarc {
 
+namespace {
+
 using namespace Qt::Literals::StringLiterals;
 
-ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& destructive, const QString& cancel,
-                                       QWidget* parent, const QString& message)
-    : QDialog(parent) {
+constexpr int kPadding = 22;
+constexpr int kSpacing = 14;
+// Wide enough for a path in the message; the texts wrap inside.
+constexpr int kWidth = 460;
+
+}  // namespace
+
+ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest& request, QWidget& parent)
+    : QDialog(&parent),
+      destructive_(new QPushButton(buttonText(request.confirm), this)),
+      cancel_(new QPushButton(buttonText(request.cancel), this)) {
   setObjectName(u"confirmation"_s);
   setWindowModality(Qt::WindowModal);
-  setWindowTitle(title);
+  setWindowTitle(request.title);
+  setFixedWidth(kWidth);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(24, 20, 24, 20);
-  column->setSpacing(16);
-  auto* heading = new TokenLabel(title, AppFont::heading(), AppColor::ink, this);
+  column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  column->setSpacing(kSpacing);
+  auto* heading = new TokenLabel(request.title, AppFont::heading(), AppColor::ink, this);
   heading->setObjectName(u"confirmation.title"_s);
   heading->setWordWrap(true);
   column->addWidget(heading);
-  if (!message.isEmpty()) {
-    auto* text = new TokenLabel(message, AppFont::secondary(), SystemColor::secondary, this);
+  if (!request.message.isEmpty()) {
+    auto* text = new TokenLabel(request.message, AppFont::secondary(), SystemColor::secondary, this);
     text->setObjectName(u"confirmation.message"_s);
     text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
   }
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  cancel_ = new QPushButton(buttonText(cancel), this);
-  cancel_->setObjectName(u"confirmation.cancel"_s);
-  destructive_ = new QPushButton(buttonText(destructive), this);
+
   destructive_->setObjectName(u"confirmation.destructive"_s);
+  cancel_->setObjectName(u"confirmation.cancel"_s);
   QPalette danger = destructive_->palette();
   danger.setColor(QPalette::ButtonText, SystemColor::red.in(danger));
   destructive_->setPalette(danger);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
   for (QPushButton* button : {cancel_, destructive_}) {
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -52,16 +64,23 @@ ConfirmationDialog::ConfirmationDialog(const QString& title, const QString& dest
   connect(this, &QDialog::finished, this, [this](int result) { emit answered(result == QDialog::Accepted); });
 }
 
-ConfirmationDialog* ConfirmationDialog::ask(QWidget& parent, const QString& title, const QString& destructive,
-                                            const QString& cancel, std::function<void()> onDestructive,
-                                            const QString& message) {
-  auto* dialog = new ConfirmationDialog(title, destructive, cancel, &parent, message);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  connect(dialog, &ConfirmationDialog::answered, &parent, [onDestructive = std::move(onDestructive)](bool chosen) {
-    if (chosen) onDestructive();
-  });
-  dialog->open();
-  return dialog;
+ConfirmationDialog* ConfirmationDialog::ask(QWidget& parent, const ConfirmationRequest& request,
+                                            Answer answer) {
+  return present<ConfirmationDialog>(parent, request, std::move(answer));
+}
+
+bool ConfirmationDialog::answerInAdvance(const ConfirmationRequest& request, const Answer& answer) {
+  const auto& choose = StandIn::current();
+  if (!choose) return false;
+  const bool confirmed = choose(request);
+  if (answer) answer(confirmed);
+  return true;
+}
+
+void ConfirmationDialog::openWith(Answer answer) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  if (answer) connect(this, &ConfirmationDialog::answered, parentWidget(), std::move(answer));
+  open();
 }
 
 }  // namespace lumarc

@@ -15,11 +15,13 @@ void GuardedSheet::reject() {
     dismiss();
     return;
   }
-  ConfirmationDialog::ask(*this, L10n::text(u"放弃未保存的修改？"_s), L10n::text(u"放弃修改"_s),
-                          L10n::text(u"继续编辑"_s), [this] {
-                            abandoned();
-                            dismiss();
-                          });
+  const ConfirmationRequest request{
+      L10n::text(u"放弃未保存的修改？"_s), {}, L10n::text(u"放弃修改"_s), L10n::text(u"继续编辑"_s)};
+  ConfirmationDialog::ask(*this, request, [this](bool confirmed) {
+    if (!confirmed) return;
+    abandoned();
+    dismiss();
+  });
 }
 
 void GuardedSheet::closeEvent(QCloseEvent* event) {

@@ -3,30 +3,18 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QTreeView>
-#include <utility>
-
-#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 
 namespace lumarc {
 
-FolderChooser::Choose& FolderChooser::standIn() {
-  // Set only by tests, through StandIn, on the main thread.
-  static Choose replacement;
-  return replacement;
-}
+QStringList FolderChooser::chooseFolders(QWidget& parent, bool multiple, const QString& title,
+                                         const QString& acceptText) {
+  if (const Choose& choose = StandIn::current()) return choose(multiple);
 
-FolderChooser::StandIn::StandIn(Choose choose) : previous_(std::exchange(standIn(), std::move(choose))) {}
-
-FolderChooser::StandIn::~StandIn() { standIn() = std::move(previous_); }
-
-QStringList FolderChooser::chooseFolders(QWidget& parent, bool multiple) {
-  assertMainThread();
-  if (const Choose& choose = standIn()) return choose(multiple);
-
-  QFileDialog dialog(&parent);
+  QFileDialog dialog(&parent, title);
   dialog.setWindowModality(Qt::WindowModal);
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!acceptText.isEmpty()) dialog.setLabelText(QFileDialog::Accept, acceptText);
   if (multiple) {
     // Qt's own dialog chooses one folder unless its views allow extended selection.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -37,6 +25,13 @@ QStringList FolderChooser::chooseFolders(QWidget& parent, bool multiple) {
   QStringList folders = dialog.selectedFiles();
   if (!multiple && folders.size() > 1) folders = folders.mid(0, 1);
   return folders;
+}
+
+std::optional<Path> FolderChooser::chooseFolder(QWidget& parent, const QString& title,
+                                                const QString& acceptText) {
+  const QStringList folders = chooseFolders(parent, false, title, acceptText);
+  if (folders.isEmpty()) return std::nullopt;
+  return Path(folders.first().toStdString());
 }
 
 }  // namespace lumarc

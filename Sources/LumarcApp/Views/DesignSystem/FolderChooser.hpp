@@ -1,13 +1,19 @@
 #pragma once
 
 // The one way a page or sheet asks for folders: the platform's folder dialog (folders only, no files),
-// window-modal, with no title or start folder of its own. An empty list means the user cancelled.
+// window-modal, with no start folder of its own; the caller may give its window title and the text of its
+// accept button. An empty list (or none) means the user cancelled.
 //
 // Tests give the next answer with a FolderChooser::StandIn, which is asked instead of the user (and may
 // return several folders at once). Main thread only.
 
+#include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+
+#include "LumarcApp/Views/DesignSystem/StandIn.hpp"
+#include "LumarcCore/Support/Fs.hpp"
 
 class QWidget;
 
@@ -18,21 +24,13 @@ class FolderChooser {
   using Choose = std::function<QStringList(bool multiple)>;
 
   // Absolute paths of the chosen folders, in the dialog's order; at most one unless `multiple`.
-  static QStringList chooseFolders(QWidget& parent, bool multiple);
+  static QStringList chooseFolders(QWidget& parent, bool multiple, const QString& title = {},
+                                   const QString& acceptText = {});
+  // The one chosen folder; none when cancelled.
+  static std::optional<Path> chooseFolder(QWidget& parent, const QString& title = {},
+                                          const QString& acceptText = {});
 
-  class StandIn {
-   public:
-    explicit StandIn(Choose choose);
-    ~StandIn();
-    StandIn(const StandIn&) = delete;
-    StandIn& operator=(const StandIn&) = delete;
-
-   private:
-    Choose previous_;
-  };
-
- private:
-  static Choose& standIn();
+  using StandIn = lumarc::StandIn<Choose>;
 };
 
 }  // namespace lumarc

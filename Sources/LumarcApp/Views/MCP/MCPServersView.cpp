@@ -3,13 +3,13 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -27,31 +27,13 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 18;
 
-// A window-modal question whose destructive button answers true; every other way out answers false.
-void askInMessageBox(QWidget* page, const QString& title, const QString& message, const QString& confirm,
-                     std::function<void(bool)> answer) {
-  auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, page->window());
-  box->setInformativeText(message);
-  box->setTextFormat(Qt::PlainText);
-  QPushButton* destructive = box->addButton(buttonText(confirm), QMessageBox::DestructiveRole);
-  box->addButton(buttonText(L10n::text(u"取消"_s)), QMessageBox::RejectRole);
-  for (QAbstractButton* button : box->buttons()) {
-    if (auto* push = qobject_cast<QPushButton*>(button)) push->setAutoDefault(false);
-  }
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, page, [box, destructive, answer = std::move(answer)](int) {
-    answer(box->clickedButton() == destructive);
-  });
-  box->open();
-}
-
 }  // namespace
 
 MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(u"page.mcp"_s);
   confirmer_ = [this](const QString& title, const QString& message, const QString& confirm,
                       std::function<void(bool)> answer) {
-    askInMessageBox(this, title, message, confirm, std::move(answer));
+    ConfirmationDialog::ask(*this, {title, message, confirm, L10n::text(u"取消"_s)}, std::move(answer));
   };
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);

@@ -1,27 +1,27 @@
 #pragma once
 
-// The question asked before a plan is applied, over the plan sheet: the kind's confirmation title and
-// message, then "返回审阅" and the destructive button titled like the sheet's approve button. "返回审阅" is
-// the default button and what Escape does, so neither Return nor Escape ever applies a plan; only a click on
-// (or Space over) the destructive button does. It finishes accepted only through that button.
+// The question asked before a plan is applied, over the plan sheet: the window's confirmation with the
+// kind's confirmation title and message, "返回审阅" as its cancel button and the destructive button titled
+// like the sheet's approve button. Beyond the shared dialog, "返回审阅" is also the default button, so
+// Return goes back to the review like Escape does; neither ever applies a plan, only a click on (or Space
+// over) the destructive button does.
 
-#include <QDialog>
-
-class QPushButton;
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 
 namespace lumarc {
 
-class PlanConfirmation : public QDialog {
+class PlanConfirmation : public ConfirmationDialog {
+  Q_OBJECT
+
  public:
-  PlanConfirmation(const QString& title, const QString& message, const QString& approvalTitle,
-                   QWidget* parent);
+  PlanConfirmation(const ConfirmationRequest& request, QWidget& parent);
 
-  QPushButton& confirmButton() const noexcept { return *confirm_; }
-  QPushButton& backButton() const noexcept { return *back_; }
+  // Asks over `parent`; returns the open dialog, or none when a stand-in answered.
+  static PlanConfirmation* ask(QWidget& parent, const QString& title, const QString& message,
+                               const QString& approvalTitle, Answer answer);
 
- private:
-  QPushButton* confirm_;
-  QPushButton* back_;
+  QPushButton& confirmButton() const noexcept { return *destructiveButton(); }
+  QPushButton& backButton() const noexcept { return *cancelButton(); }
 };
 
 }  // namespace lumarc

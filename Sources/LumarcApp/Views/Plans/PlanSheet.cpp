@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -37,22 +38,16 @@ constexpr int kNoticeSpacing = 8;
 constexpr std::size_t kFirstCards = 12;
 constexpr std::size_t kLaterCards = 40;
 
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 }  // namespace
 
 PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
     : QDialog(parent),
       model_(model),
       title_(new TokenLabel({}, AppFont::semibold(AppFont::title()), AppColor::ink, this)),
-      subtitle_(wrapped({}, AppFont::body(), SystemColor::secondary, this)),
+      subtitle_(wrappedLabel({}, AppFont::body(), SystemColor::secondary, this)),
       badge_(new StatusBadge({}, BadgeTone::warning, this)),
       body_(new QVBoxLayout),
-      failureLine_(wrapped({}, AppFont::secondary(), SystemColor::red, this)),
+      failureLine_(wrappedLabel({}, AppFont::secondary(), SystemColor::red, this)),
       cancel_(new QPushButton(this)),
       approve_(new ProminentButton(this)) {
   setObjectName(u"sheet.plan"_s);
@@ -208,7 +203,7 @@ QWidget* PlanSheet::makePlanSection() {
   stack->addWidget(scroll, 1);
 
   for (const QString& problem : content_.problems) {
-    auto* line = wrapped(problem, AppFont::secondary(), SystemColor::red, section);
+    auto* line = wrappedLabel(problem, AppFont::secondary(), SystemColor::red, section);
     line->setObjectName(u"plan.problem"_s);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(line);
@@ -224,7 +219,7 @@ QWidget* PlanSheet::makePlanSection() {
                                        SystemColor::secondary, section));
   }
   if (!review_.warnings.isEmpty()) {
-    auto* warnings = wrapped(review_.warnings, AppFont::secondary(), SystemColor::orange, section);
+    auto* warnings = wrappedLabel(review_.warnings, AppFont::secondary(), SystemColor::orange, section);
     warnings->setObjectName(u"plan.warnings"_s);
     notices->addWidget(warnings);
   }
@@ -257,11 +252,14 @@ void PlanSheet::updateButtons() {
 void PlanSheet::askToApprove() {
   if (!approve_->isEnabled() || !model_.preparedPlan()) return;
   if (confirmation_) return;
-  confirmation_ = new PlanConfirmation(review_.confirmationTitle, review_.confirmationMessage,
-                                       review_.approvalTitle, this);
-  confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-  connect(confirmation_, &QDialog::accepted, this, &PlanSheet::approve);
-  confirmation_->open();
+  // A stand-in answers at once, and an approval may close the sheet before ask() returns.
+  const QPointer<PlanSheet> self(this);
+  PlanConfirmation* asked =
+      PlanConfirmation::ask(*this, review_.confirmationTitle, review_.confirmationMessage,
+                            review_.approvalTitle, [this](bool confirmed) {
+                              if (confirmed) approve();
+                            });
+  if (self) confirmation_ = asked;
 }
 
 void PlanSheet::approve() {

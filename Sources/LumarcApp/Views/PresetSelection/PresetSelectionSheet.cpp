@@ -17,10 +17,10 @@
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/ProminentButton.hpp"
-#include "LumarcApp/Views/Projects/ProjectFolderChooser.hpp"
 #include "LumarcApp/Views/Projects/RebuiltContent.hpp"
 
 namespace lumarc {
@@ -59,17 +59,12 @@ class PresetOptionRow : public SelectionRow {
   std::function<void(int)> move_;
 };
 
-std::optional<Path> askForFolder(QWidget& parent) {
-  return askForProjectFolder(parent, L10n::text(u"添加本机项目"_s), L10n::text(u"添加"_s));
-}
-
 }  // namespace
 
 PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionRequest request, QWidget* parent)
     : QDialog(parent),
       model_(model),
       request_(std::move(request)),
-      chooser_(askForFolder),
       title_(new TokenLabel({}, AppFont::title(), AppColor::ink, this)),
       subtitle_(new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this)),
       caption_(new TokenLabel({}, AppFont::semibold(AppFont::metadata()), SystemColor::secondary, this)),
@@ -383,7 +378,8 @@ void PresetSelectionSheet::load() {
 }
 
 void PresetSelectionSheet::addProjectFolder() {
-  const std::optional<Path> folder = chooser_(*this);
+  const std::optional<Path> folder =
+      FolderChooser::chooseFolder(*this, L10n::text(u"添加本机项目"_s), L10n::text(u"添加"_s));
   if (!folder) return;
   if (model_.registerProject(*folder)) {
     error_.reset();

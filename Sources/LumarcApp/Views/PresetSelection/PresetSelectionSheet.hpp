@@ -12,13 +12,11 @@
 // Main thread only.
 
 #include <QDialog>
-#include <functional>
 #include <optional>
 
 #include "LumarcApp/Model/LocalizedText.hpp"
 #include "LumarcApp/Model/PresetDraftPreview.hpp"
 #include "LumarcApp/Views/PresetSelection/PresetChangeReview.hpp"
-#include "LumarcCore/Support/Fs.hpp"
 
 class QComboBox;
 class QPushButton;
@@ -33,7 +31,6 @@ class PresetSelectionSheet : public QDialog {
  public:
   static constexpr QSize kSize{860, 620};
   static constexpr int kListWidth = 226;
-  using FolderChooser = std::function<std::optional<Path>(QWidget& parent)>;
 
   PresetSelectionSheet(AppModel& model, PresetSelectionRequest request, QWidget* parent = nullptr);
 
@@ -43,7 +40,6 @@ class PresetSelectionSheet : public QDialog {
   QPushButton& loadButton() const noexcept { return *load_; }
   QPushButton& cancelButton() const noexcept { return *cancel_; }
   QString errorText() const;
-  void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
 
   // Moves the choice from the preset `from` by `offset` rows, clamped to the list.
   void moveSelection(const QString& from, int offset);
@@ -73,7 +69,6 @@ class PresetSelectionSheet : public QDialog {
   RetainedExpansion expansion_;
   std::optional<std::set<std::string>> existingPresetIDs_;
   std::vector<PluginInventoryRecord> availablePlugins_;
-  FolderChooser chooser_;
   TokenLabel* title_;
   TokenLabel* subtitle_;
   TokenLabel* caption_;

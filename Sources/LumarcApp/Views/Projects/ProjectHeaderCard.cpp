@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -24,12 +25,6 @@ namespace lumarc {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 QString utf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -58,7 +53,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   top->setSpacing(12);
   QFont nameFont = AppFont::title();
   nameFont.setWeight(QFont::Bold);
-  auto* name = wrapped(utf8(project.name), nameFont, AppColor::ink, card);
+  auto* name = wrappedLabel(utf8(project.name), nameFont, AppColor::ink, card);
   name->setObjectName(u"projects.detail.name"_s);
   top->addWidget(name, 1, Qt::AlignTop);
   preview_->setParent(card);
@@ -113,21 +108,21 @@ QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project)
   auto* column = new QVBoxLayout(details);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  column->addWidget(wrapped(UserFacingText::localizedInheritance(project.inherited), AppFont::secondary(),
-                            SystemColor::secondary, details));
+  column->addWidget(wrappedLabel(UserFacingText::localizedInheritance(project.inherited),
+                                 AppFont::secondary(), SystemColor::secondary, details));
   const GlobalConfigurationModel& global = model_.globalConfiguration();
   for (const MCPHost host : kAllMCPHosts) {
     const QString hostName = QString::fromUtf8(displayName(host));
     if (!project.agents.contains(std::string(displayName(host)))) continue;
     const auto error = global.inheritanceErrors().find(host);
     if (error != global.inheritanceErrors().end()) {
-      column->addWidget(wrapped(hostName + u" · "_s + L10n::text(error->second), AppFont::secondary(),
-                                SystemColor::orange, details));
+      column->addWidget(wrappedLabel(hostName + u" · "_s + L10n::text(error->second), AppFont::secondary(),
+                                     SystemColor::orange, details));
       continue;
     }
     const auto resources = global.inheritedResources().find(host);
     const std::size_t count = resources == global.inheritedResources().end() ? 0 : resources->second.size();
-    column->addWidget(wrapped(
+    column->addWidget(wrappedLabel(
         L10n::tr(LocalizedText(u"%@ 全局资源：%@ 项；取消项目选择不会停用全局内容。"_s, {hostName, count})),
         AppFont::secondary(), SystemColor::secondary, details));
     if (resources == global.inheritedResources().end()) continue;
@@ -135,7 +130,7 @@ QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project)
       column->addWidget(new PathLabel(utf8(resource.path), AppFont::code(), SystemColor::secondary, details));
     }
   }
-  column->addWidget(wrapped(
+  column->addWidget(wrappedLabel(
       L10n::text(
           u"已扫描用户级技能与规则文件；父目录和插件内容尚未检查，同名优先级及会话加载仍需宿主确认。"_s),
       AppFont::metadata(), SystemColor::secondary, details));

@@ -11,12 +11,12 @@
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
+#include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/ProminentButton.hpp"
 #include "LumarcApp/Views/Projects/FittingColumn.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
-#include "LumarcApp/Views/Projects/ProjectFolderChooser.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcApp/Views/Projects/RebuiltContent.hpp"
@@ -29,14 +29,9 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 18;
 
-std::optional<Path> askForFolder(QWidget& parent) {
-  return askForProjectFolder(parent, L10n::text(u"添加本机项目"_s), L10n::text(u"添加项目"_s));
-}
-
 }  // namespace
 
-ProjectsView::ProjectsView(AppModel& model, QWidget* parent)
-    : QScrollArea(parent), model_(model), chooser_(askForFolder) {
+ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
   setObjectName(u"page.projects"_s);
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
@@ -84,7 +79,8 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent)
 
 void ProjectsView::chooseProject() {
   assertMainThread();
-  const std::optional<Path> folder = chooser_(*this);
+  const std::optional<Path> folder =
+      FolderChooser::chooseFolder(*this, L10n::text(u"添加本机项目"_s), L10n::text(u"添加项目"_s));
   if (!folder) return;
   model_.registerProject(*folder);
 }

@@ -10,15 +10,11 @@
 // the page keeps is whether the influence disclosure is open.
 //
 // Each time the page is shown it refreshes the model's pending plans and the user-level inheritance.
-// The folder chooser is a seam: tests give the next folder (or none, a cancelled chooser) in advance.
+// Folders are asked for through FolderChooser (tests answer it in advance).
 
 #include <QScrollArea>
-#include <functional>
-#include <optional>
 #include <set>
 #include <string>
-
-#include "LumarcCore/Support/Fs.hpp"
 
 class QHBoxLayout;
 class QVBoxLayout;
@@ -34,13 +30,10 @@ class TokenLabel;
 
 class ProjectsView : public QScrollArea {
  public:
-  // Asks the user for one existing local folder; none when cancelled.
-  using FolderChooser = std::function<std::optional<Path>(QWidget& parent)>;
-
   explicit ProjectsView(AppModel& model, QWidget* parent = nullptr);
 
-  void setFolderChooser(FolderChooser chooser) { chooser_ = std::move(chooser); }
-  // Runs the chooser and registers the chosen folder (the model reports the outcome in its message).
+  // Asks for one local folder (FolderChooser) and registers it (the model reports the outcome in its
+  // message).
   void chooseProject();
 
   ProjectRail& rail() const noexcept { return *rail_; }
@@ -56,7 +49,6 @@ class ProjectsView : public QScrollArea {
   void retranslate();
 
   AppModel& model_;
-  FolderChooser chooser_;
   FittingColumn* content_;
   PageHeader* header_;
   TokenLabel* guide_;

@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/Skills/SkillEditorSheet.hpp"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,7 +13,6 @@
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -30,7 +28,7 @@ constexpr int kPadding = 24;
 }  // namespace
 
 SkillEditorSheet::SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWidget* parent)
-    : QDialog(parent), model_(model), initial_(std::move(draft)) {
+    : GuardedSheet(parent), model_(model), initial_(std::move(draft)) {
   setObjectName(u"skills.editor"_s);
   setWindowModality(Qt::WindowModal);
   setMinimumSize(640, 520);
@@ -103,7 +101,7 @@ SkillEditorSheet::SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWid
     if (canSave()) save();
   });
   connect(save_, &QPushButton::clicked, this, &SkillEditorSheet::save);
-  connect(cancel, &QPushButton::clicked, this, &SkillEditorSheet::cancel);
+  connect(cancel, &QPushButton::clicked, this, &SkillEditorSheet::reject);
   connect(slug_, &QLineEdit::textChanged, this, &SkillEditorSheet::showState);
   connect(document_, &QPlainTextEdit::textChanged, this, &SkillEditorSheet::showState);
   connect(&model_, &AppModel::libraryErrorChanged, this, &SkillEditorSheet::showError);
@@ -135,38 +133,12 @@ bool SkillEditorSheet::canSave() const {
 bool SkillEditorSheet::save() {
   if (!canSave()) return false;
   if (!model_.saveSkill(draft())) return false;
-  closing_ = true;
   accept();
   return true;
 }
 
-void SkillEditorSheet::cancel() {
-  if (hasUnsavedChanges()) {
-    const ConfirmationRequest request{L10n::text(u"放弃未保存的修改？"_s), {}, L10n::text(u"放弃修改"_s),
-                                      L10n::text(u"继续编辑"_s), true};
-    if (!Confirmation::ask(*this, request)) return;
-  }
+void SkillEditorSheet::abandoned() {
   model_.setLibraryError(std::nullopt);
-  closing_ = true;
-  QDialog::reject();
-}
-
-void SkillEditorSheet::reject() {
-  // Esc and the window's close button come here: both go through the question.
-  if (closing_) {
-    QDialog::reject();
-    return;
-  }
-  cancel();
-}
-
-void SkillEditorSheet::closeEvent(QCloseEvent* event) {
-  if (!closing_ && hasUnsavedChanges()) {
-    event->ignore();
-    cancel();
-    return;
-  }
-  QDialog::closeEvent(event);
 }
 
 void SkillEditorSheet::showState() { save_->setEnabled(canSave()); }

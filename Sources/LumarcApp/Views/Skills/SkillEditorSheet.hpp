@@ -6,11 +6,11 @@
 // the draft, with the model's library error shown under the library path.
 //
 // Unsaved changes are a slug or document different from what the sheet opened with (plain comparison, so a
-// character typed and deleted again leaves none). While there are any, "取消" and Esc ask "放弃未保存的修改？"
-// ("放弃修改" closes and clears the library error, "继续编辑" keeps the draft) and the sheet cannot be closed
-// any other way. Main thread only.
+// character typed and deleted again leaves none). "取消", Esc and the window's close button run the
+// GuardedSheet's cancel flow: while there are unsaved changes they ask "放弃未保存的修改？" ("放弃修改"
+// closes, "继续编辑" keeps the draft); closing without saving clears the library error. Main thread only.
 
-#include <QDialog>
+#include "LumarcApp/Views/Components/GuardedSheet.hpp"
 
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 
@@ -23,27 +23,22 @@ class ActionButton;
 class AppModel;
 class TokenLabel;
 
-class SkillEditorSheet : public QDialog {
+class SkillEditorSheet : public GuardedSheet {
   Q_OBJECT
 
  public:
   SkillEditorSheet(AppModel& model, SkillEditorDraft draft, QWidget* parent = nullptr);
 
   SkillEditorDraft draft() const;
-  bool hasUnsavedChanges() const;
+  bool hasUnsavedChanges() const override;
   bool canSave() const;
   bool isEditing() const;
 
   // "保存技能": true when saved (the sheet then closes).
   bool save();
-  // "取消" and Esc.
-  void cancel();
-
- public slots:
-  void reject() override;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  void abandoned() override;
 
  private:
   void showState();
@@ -55,7 +50,6 @@ class SkillEditorSheet : public QDialog {
   QPlainTextEdit* document_;
   TokenLabel* error_;
   ActionButton* save_;
-  bool closing_ = false;
 };
 
 }  // namespace lumarc

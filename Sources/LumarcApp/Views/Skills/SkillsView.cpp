@@ -9,12 +9,12 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Skills/InstalledSkillScanSheet.hpp"
 #include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
@@ -172,11 +172,13 @@ void SkillsView::confirmRemoval(const std::vector<SkillEntry>& entries) {
   const QString message = L10n::text(u"将移除以下技能："_s) + u"\n"_s + slugs.join(u"、"_s) + u"\n\n"_s +
                           L10n::text(u"本机技能从库中移除，历史版本保留；来源技能隐藏，可恢复。来源文件、项目文件和草稿不会改变。"_s);
   const ConfirmationRequest request{L10n::text(u"从技能库移除？"_s), message, L10n::text(u"移除"_s),
-                                    L10n::text(u"取消"_s), true};
-  if (!Confirmation::ask(*this, request)) return;
-  for (const std::string& id : model_.removeSkills(entries)) {
-    list_->rows().setChecked(QString::fromStdString(id), false);
-  }
+                                    L10n::text(u"取消"_s)};
+  ConfirmationDialog::ask(*this, request, [this, entries](bool confirmed) {
+    if (!confirmed) return;
+    for (const std::string& id : model_.removeSkills(entries)) {
+      list_->rows().setChecked(QString::fromStdString(id), false);
+    }
+  });
 }
 
 void SkillsView::showState() {

@@ -8,9 +8,9 @@
 //                           ids); disabled while nothing is checked or the model is busy
 //   skills.restoreHidden    "恢复隐藏条目（%@）", shown while the library hides entries
 // and the counts of all skills and of blocked ones. Removal (of the checked skills, or of the selected one
-// from the detail column) asks first, through Confirmation; removing and restoring touch only the library,
-// never a project. The error line shows the removal error, else the library error, and hides while the
-// editor is open (the editor shows the library error itself).
+// from the detail column) asks first, through ConfirmationDialog; removing and restoring touch only the
+// library, never a project. The error line shows the removal error, else the library error, and hides while
+// the editor is open (the editor shows the library error itself).
 //
 // The page keeps only view state (the checks, the open sheets); everything else is the model's. Texts are
 // rendered anew on a language change. Main thread only.

@@ -11,16 +11,16 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
-#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
-#include "LumarcApp/Views/DesignSystem/Confirmation.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
 #include "LumarcApp/Views/Sources/SourcePreviewDetail.hpp"
@@ -108,8 +108,10 @@ QWidget* SourcesView::makeListCard() {
   auto* scroll = new QScrollArea(card);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setObjectName(u"sources.list"_s);
   scroll->setMaximumHeight(kListHeight);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // A short list (or the empty one) has nothing to scroll.
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll->viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;
@@ -232,8 +234,10 @@ void SourcesView::confirmDeletion(const SourcePreviewRecord& preview) {
       L10n::text(u"删除这个技能来源？"_s),
       L10n::tr(LocalizedText(u"将删除 %@ 的来源配置、下载缓存和搜索条目。已部署的技能版本和项目配置保留。"_s,
                              {fromStd(preview.canonicalURL)})),
-      L10n::text(u"删除来源"_s), L10n::text(u"取消"_s), true};
-  if (Confirmation::ask(*this, request)) model_.removeSourcePreview(preview.id);
+      L10n::text(u"删除来源"_s), L10n::text(u"取消"_s)};
+  ConfirmationDialog::ask(*this, request, [this, id = preview.id](bool confirmed) {
+    if (confirmed) model_.removeSourcePreview(id);
+  });
 }
 
 void SourcesView::synchronize(const SourcePreviewRecord& preview) {

@@ -5,10 +5,10 @@
 //   sources.add              "添加技能来源": the source editor on a new draft; disabled while the model works
 //   sources.preview.<UUID>   one row per preview (upper-case id): a click selects it; its context menu
 //                            synchronises it again, edits or deletes it
-// Deleting asks first ("删除这个技能来源？", through Confirmation; Esc keeps the source). The candidates'
-// import is prepared by the model in the background, then the import sheet opens on the draft. The page
-// error line shows the model's source-import error while the import sheet is closed. Each time the page is
-// made it reads the previews again. Texts are rendered anew on a language change. Main thread only.
+// Deleting asks first ("删除这个技能来源？", through ConfirmationDialog; Esc keeps the source). The
+// candidates' import is prepared by the model in the background, then the import sheet opens on the draft.
+// The page error line shows the model's source-import error while the import sheet is closed. Each time the
+// page is made it reads the previews again. Texts are rendered anew on a language change. Main thread only.
 
 #include <QPointer>
 #include <QFuture>

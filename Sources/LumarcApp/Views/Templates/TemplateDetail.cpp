@@ -8,6 +8,7 @@
 #include "LumarcApp/Model/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -18,12 +19,6 @@ namespace lumarc {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-TokenLabel* wrapped(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, font, color, parent);
-  label->setWordWrap(true);
-  return label;
-}
 
 }  // namespace
 
@@ -43,7 +38,8 @@ QWidget* TemplateDetail::makeSummary(const TemplateRecord& record) {
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(9);
   auto* titleRow = new QHBoxLayout;
-  auto* title = wrapped(displayedTemplateTitle(record), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  auto* title =
+      wrappedLabel(displayedTemplateTitle(record), AppFont::semibold(AppFont::title()), AppColor::ink, card);
   title->setObjectName(u"templates.detail.title"_s);
   titleRow->addWidget(title, 1);
   auto* edit = new QPushButton(buttonText(L10n::text(u"编辑"_s)), card);
@@ -59,11 +55,13 @@ QWidget* TemplateDetail::makeSummary(const TemplateRecord& record) {
     titleRow->addWidget(button);
   }
   stack->addLayout(titleRow);
-  auto* purpose = wrapped(displayedTemplatePurpose(record), AppFont::body(), SystemColor::secondary, card);
+  auto* purpose =
+      wrappedLabel(displayedTemplatePurpose(record), AppFont::body(), SystemColor::secondary, card);
   purpose->setObjectName(u"templates.detail.purpose"_s);
   stack->addWidget(purpose);
   stack->addWidget(new Divider(card));
-  stack->addWidget(wrapped(L10n::text(u"写入位置：AGENTS.md 或 CLAUDE.md"_s), AppFont::secondary(), AppColor::accentText, card));
+  stack->addWidget(wrappedLabel(L10n::text(u"写入位置：AGENTS.md 或 CLAUDE.md"_s), AppFont::secondary(),
+                                AppColor::accentText, card));
   connect(edit, &QPushButton::clicked, this, &TemplateDetail::editRequested);
   connect(remove, &QPushButton::clicked, this, &TemplateDetail::deleteRequested);
   return card;
@@ -74,7 +72,7 @@ QWidget* TemplateDetail::makeBody(const TemplateRecord& record) {
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(10);
   stack->addWidget(new TokenLabel(L10n::text(u"正文预览"_s), AppFont::heading(), AppColor::ink, card));
-  auto* body = wrapped(QString::fromStdString(record.body), AppFont::code(), AppColor::ink, card);
+  auto* body = wrappedLabel(QString::fromStdString(record.body), AppFont::code(), AppColor::ink, card);
   body->setObjectName(u"templates.detail.body"_s);
   body->setTextInteractionFlags(Qt::TextSelectableByMouse);
   body->setContentsMargins(14, 14, 14, 14);
@@ -93,10 +91,12 @@ QWidget* TemplateDetail::makeMarkers() {
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(8);
   stack->addWidget(new TokenLabel(L10n::text(u"鸾匣会修改哪部分内容"_s), AppFont::heading(), AppColor::ink, card));
-  stack->addWidget(wrapped(L10n::text(u"鸾匣会在写入的规则前后加上起止标记，只更新两条标记之间的内容。"_s), AppFont::body(),
-                           AppColor::ink, card));
-  stack->addWidget(wrapped(L10n::text(u"你自己写在标记外的内容会原样保留，避免更新片段时覆盖整个文件。"_s), AppFont::body(),
-                           SystemColor::secondary, card));
+  stack->addWidget(
+      wrappedLabel(L10n::text(u"鸾匣会在写入的规则前后加上起止标记，只更新两条标记之间的内容。"_s),
+                   AppFont::body(), AppColor::ink, card));
+  stack->addWidget(
+      wrappedLabel(L10n::text(u"你自己写在标记外的内容会原样保留，避免更新片段时覆盖整个文件。"_s),
+                   AppFont::body(), SystemColor::secondary, card));
   auto* content = new QWidget;
   auto* lines = new QVBoxLayout(content);
   lines->setContentsMargins(0, 8, 0, 0);
@@ -108,10 +108,11 @@ QWidget* TemplateDetail::makeMarkers() {
   example->setObjectName(u"templates.fileMarkers.example"_s);
   example->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lines->addWidget(example);
-  lines->addWidget(wrapped(L10n::text(u"标记由鸾匣自动添加，无需手动填写。请保留这两条标记，方便以后更新。"_s), AppFont::secondary(),
-                           SystemColor::secondary, content));
-  lines->addWidget(wrapped(L10n::text(u"已有标记不完整或位置冲突时，鸾匣会暂停写入，提示你检查文件。"_s), AppFont::secondary(),
-                           SystemColor::secondary, content));
+  lines->addWidget(
+      wrappedLabel(L10n::text(u"标记由鸾匣自动添加，无需手动填写。请保留这两条标记，方便以后更新。"_s),
+                   AppFont::secondary(), SystemColor::secondary, content));
+  lines->addWidget(wrappedLabel(L10n::text(u"已有标记不完整或位置冲突时，鸾匣会暂停写入，提示你检查文件。"_s),
+                                AppFont::secondary(), SystemColor::secondary, content));
   auto* group = new DisclosureGroup(new TokenLabel(L10n::text(u"查看文件中的标记"_s), AppFont::secondary(), AppColor::ink),
                                     content, card);
   group->setObjectName(u"templates.fileMarkers"_s);

@@ -150,9 +150,13 @@ void TemplatesView::openEditor(const TemplateRecord* record) {
 }
 
 void TemplatesView::confirmRemoval(const TemplateRecord& record) {
-  ConfirmationDialog::ask(*window(), L10n::text(u"删除这个片段？"_s), L10n::text(u"删除"_s), L10n::text(u"先不删"_s),
-                          [this, record] { model_.removeTemplate(record); },
-                          L10n::text(u"片段将从本机片段库删除，已写入项目的规则保持不变。引用它的草稿或预设需重新选择片段。"_s));
+  const ConfirmationRequest request{
+      L10n::text(u"删除这个片段？"_s),
+      L10n::text(u"片段将从本机片段库删除，已写入项目的规则保持不变。引用它的草稿或预设需重新选择片段。"_s),
+      L10n::text(u"删除"_s), L10n::text(u"先不删"_s)};
+  ConfirmationDialog::ask(*this, request, [this, record](bool confirmed) {
+    if (confirmed) model_.removeTemplate(record);
+  });
 }
 
 void TemplatesView::changeEvent(QEvent* event) {
