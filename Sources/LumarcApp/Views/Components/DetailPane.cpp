@@ -2,10 +2,17 @@
 
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 
 namespace lumarc {
+
+namespace {
+
+constexpr int kCardSpacing = 16;
+
+}  // namespace
 
 DetailPane::DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent)
     : QWidget(parent), stack_(new QStackedLayout(this)) {
@@ -34,6 +41,13 @@ void DetailPane::showDetail(QWidget* detail) {
   scroll_->setWidget(detail);
   detail->setAutoFillBackground(false);
   stack_->setCurrentWidget(scroll_);
+}
+
+QVBoxLayout* DetailPane::detailColumn(QWidget& detail) {
+  auto* column = new QVBoxLayout(&detail);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kCardSpacing);
+  return column;
 }
 
 void DetailPane::dropDetail() {

@@ -9,6 +9,7 @@
 
 class QScrollArea;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace lumarc {
 
@@ -22,6 +23,8 @@ class DetailPane : public QWidget {
   void showEmpty();
   // Takes `detail` over.
   void showDetail(QWidget* detail);
+  // The column of cards of a detail to be shown: on `detail`, without margins, the cards 16 apart.
+  static QVBoxLayout* detailColumn(QWidget& detail);
 
  private:
   void dropDetail();
