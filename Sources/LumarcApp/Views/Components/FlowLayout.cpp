@@ -11,9 +11,13 @@ FlowLayout::FlowLayout(int spacing, QWidget* parent) : QLayout(parent), gap_(spa
 
 FlowLayout::~FlowLayout() = default;
 
-void FlowLayout::addItem(QLayoutItem* item) { items_.emplace_back(item); }
+void FlowLayout::addItem(QLayoutItem* item) {
+  items_.emplace_back(item);
+}
 
-int FlowLayout::count() const { return static_cast<int>(items_.size()); }
+int FlowLayout::count() const {
+  return static_cast<int>(items_.size());
+}
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
   return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)].get() : nullptr;
@@ -27,7 +31,9 @@ QLayoutItem* FlowLayout::takeAt(int index) {
   return taken;
 }
 
-int FlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int FlowLayout::heightForWidth(int width) const {
+  return arrange(QRect(0, 0, width, 0), false);
+}
 
 QSize FlowLayout::sizeHint() const {
   // Everything on one line.

@@ -19,8 +19,8 @@ void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
     QString scope = UserFacingText::localizedScope(server.scope);
     scope.replace(u'/', u"/\u200B"_s);
     rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
-                     QString::fromStdString(server.host) + u" · "_s + scope, L10n::text(mcpStateText(server.state)),
-                     static_cast<int>(mcpListTone(server.state))});
+                     QString::fromStdString(server.host) + u" · "_s + scope,
+                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state))});
   }
   endResetModel();
 }

@@ -9,6 +9,9 @@
 // list's width; only rows in view are drawn. The current row of a focused list has a focus ring.
 // Main thread only.
 
+#include <QHash>
+#include <QPair>
+#include <QString>
 #include <QStyledItemDelegate>
 
 namespace lumarc {
@@ -33,7 +36,11 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
     QRect badge;
   };
   // Where the parts of a row lie when it is drawn into `rowRect`.
-  static Placement place(const QRect& rowRect, const QModelIndex& index);
+  Placement place(const QRect& rowRect, const QModelIndex& index) const;
+  // The height of the host and scope line wrapped into `width`, as drawn.
+  int whereHeight(const QString& where, int width) const;
+
+  mutable QHash<QPair<QString, int>, int> whereHeights_;
 };
 
 }  // namespace lumarc
