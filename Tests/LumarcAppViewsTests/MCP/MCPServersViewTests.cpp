@@ -47,6 +47,11 @@ class MCPPage : public testing::MCPFixture, public ::testing::Test {
   }
   template <class Widget>
   Widget* find(const QString& name) const { return page->findChild<Widget*>(name); }
+  // Wrapped texts take their heights over a few turns of the event loop after a change of width.
+  void settleAt(QSize size) {
+    page->resize(size);
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  }
   void select(const std::string& name) { model->setSelectedMCPID(QString::fromStdString(server(name).id())); }
 
   std::unique_ptr<MCPServersView> page;
@@ -179,9 +184,11 @@ TEST_F(MCPPage, Screenshots) {
     announceLanguageChange();
     QCoreApplication::processEvents();
     testing::saveScreenshots(*page, u"mcp-page-filled-zh"_s, {1100, 772});
+    settleAt(kNarrowestPage);
     testing::saveScreenshots(*page, u"mcp-page-narrow-zh"_s, kNarrowestPage);
   }
   announceLanguageChange();
+  settleAt(kNarrowestPage);
   testing::saveScreenshots(*page, u"mcp-page-narrow"_s, kNarrowestPage);
   announceLanguageChange();
   testing::writeFile(codexConfig(), "");

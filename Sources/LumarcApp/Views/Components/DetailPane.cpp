@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {
 
@@ -48,6 +49,13 @@ QVBoxLayout* DetailPane::detailColumn(QWidget& detail) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kCardSpacing);
   return column;
+}
+
+SurfaceCard* DetailPane::detailCard(bool emphasised, int spacing, QWidget* parent) {
+  auto* card = new SurfaceCard(emphasised, parent);
+  card->contentLayout()->setSpacing(spacing);
+  card->contentLayout()->setAlignment({});
+  return card;
 }
 
 void DetailPane::dropDetail() {

@@ -67,8 +67,7 @@ void MCPServerDetail::render() {
   const QString note = L10n::text(QString::fromStdString(row.note));
   const QString state = L10n::text(mcpStateText(row.state));
 
-  auto* identity = new SurfaceCard(true, cards);
-  identity->contentLayout()->setSpacing(10);
+  SurfaceCard* identity = detailCard(true, 10, cards);
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(5);
@@ -88,8 +87,7 @@ void MCPServerDetail::render() {
   identity->contentLayout()->addLayout(badges);
   column->addWidget(identity);
 
-  auto* connection = new SurfaceCard(false, cards);
-  connection->contentLayout()->setSpacing(10);
+  SurfaceCard* connection = detailCard(false, 10, cards);
   connection->contentLayout()->addWidget(new TokenLabel(L10n::text(u"连接预览"_s), AppFont::heading(), AppColor::ink, connection));
   const bool stdio = row.transport == "stdio";
   auto* preview = new TokenLabel(stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command),
@@ -114,13 +112,13 @@ void MCPServerDetail::render() {
         u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(u"、"_s)})),
         AppFont::secondary(), SystemColor::secondary, connection);
     environment->setObjectName(u"mcp.environment"_s);
+    environment->setWordWrap(true);
     connection->contentLayout()->addWidget(environment);
   }
   connection->contentLayout()->addWidget(secondaryNote(note, connection));
   column->addWidget(connection);
 
-  auto* actions = new SurfaceCard(false, cards);
-  actions->contentLayout()->setSpacing(10);
+  SurfaceCard* actions = detailCard(false, 10, cards);
   actions->contentLayout()->addWidget(new TokenLabel(L10n::text(u"操作"_s), AppFont::heading(), AppColor::ink, actions));
   auto* buttons = new QHBoxLayout;
   auto* rescan = new QPushButton(buttonText(L10n::text(u"重新扫描"_s)), actions);

@@ -45,12 +45,6 @@ StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
   return badge;
 }
 
-SurfaceCard* card(bool emphasised, int spacing, QWidget* parent) {
-  auto* surface = new SurfaceCard(emphasised, parent);
-  surface->contentLayout()->setSpacing(spacing);
-  return surface;
-}
-
 // The lines of one card share a key column wide enough for their keys in the language shown.
 void addKeyValueLines(QVBoxLayout& stack, const std::vector<std::tuple<QString, QString, bool>>& lines,
                       QWidget* parent) {
@@ -131,7 +125,7 @@ void PluginDetail::render() {
   const bool hooks = pluginHasHooks(record);
   const QString host = QString::fromUtf8(displayName(record.host));
 
-  SurfaceCard* summary = card(true, 10, cards);
+  SurfaceCard* summary = detailCard(true, 10, cards);
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(5);
@@ -174,7 +168,7 @@ void PluginDetail::render() {
   auto* pairRow = new QHBoxLayout(pair);
   pairRow->setContentsMargins(0, 0, 0, 0);
   pairRow->setSpacing(16);
-  SurfaceCard* source = card(false, 10, pair);
+  SurfaceCard* source = detailCard(false, 10, pair);
   source->contentLayout()->addWidget(new TokenLabel(L10n::text(u"来源与版本"_s), AppFont::heading(), AppColor::ink, source));
   const QString scope = record.scope ? L10n::text(UserFacingText::metadata(
                                            *record.scope, UserFacingText::MetadataField::pluginScope))
@@ -190,7 +184,7 @@ void PluginDetail::render() {
   addKeyValueLines(*source->contentLayout(), sourceLines, source);
   pairRow->addWidget(source, 1, Qt::AlignTop);
 
-  SurfaceCard* paths = card(false, 10, pair);
+  SurfaceCard* paths = detailCard(false, 10, pair);
   paths->contentLayout()->addWidget(new TokenLabel(L10n::text(u"依赖与路径"_s), AppFont::heading(), AppColor::ink, paths));
   const QString dependencies =
       record.dependencyCount == 0
@@ -215,7 +209,7 @@ void PluginDetail::render() {
   pairRow->addWidget(paths, 1, Qt::AlignTop);
   column->addWidget(pair);
 
-  SurfaceCard* risks = card(false, 10, cards);
+  SurfaceCard* risks = detailCard(false, 10, cards);
   risks->contentLayout()->addWidget(
       new SymbolLabel(u"lock.shield"_s, L10n::text(u"权限与运行风险"_s), AppFont::heading(), AppColor::ink, risks));
   for (const std::string& risk : record.risks) {
@@ -224,6 +218,7 @@ void PluginDetail::render() {
                                  L10n::text(UserFacingText::pluginRisk(risk)), AppFont::secondary(),
                                  hookRisk ? SystemColor::red : SystemColor::secondary, risks);
     line->setObjectName(u"plugins.risk."_s + verbatim(risk));
+    line->setWordWrap(true);
     risks->contentLayout()->addWidget(line);
   }
   risks->contentLayout()->addWidget(note(
@@ -258,7 +253,7 @@ void PluginDetail::render() {
 }
 
 QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record, QWidget* parent) {
-  SurfaceCard* lifecycle = card(false, 12, parent);
+  SurfaceCard* lifecycle = detailCard(false, 12, parent);
   QVBoxLayout* stack = lifecycle->contentLayout();
   stack->addWidget(
       new SymbolLabel(u"gearshape"_s, L10n::text(u"插件操作"_s), AppFont::heading(), AppColor::ink, lifecycle));
