@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
+#include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
@@ -35,15 +37,21 @@ class MCPPage : public testing::MCPFixture, public ::testing::Test {
     QCoreApplication::processEvents();
   }
 
+  QListView& rows() const { return *page->findChild<MCPServerList*>()->rowView(); }
   QStringList rowNames() const {
     QStringList names;
-    for (auto* row : page->findChildren<SelectionRow*>()) {
-      if (!row->isHidden()) names << row->accessibleName();
+    for (int row = 0; row < rows().model()->rowCount(); ++row) {
+      names << rows().model()->index(row, 0).data(Qt::AccessibleTextRole).toString();
     }
     return names;
   }
   template <class Widget>
   Widget* find(const QString& name) const { return page->findChild<Widget*>(name); }
+  // Wrapped texts take their heights over a few turns of the event loop after a change of width.
+  void settleAt(QSize size) {
+    page->resize(size);
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  }
   void select(const std::string& name) { model->setSelectedMCPID(QString::fromStdString(server(name).id())); }
 
   std::unique_ptr<MCPServersView> page;
@@ -74,6 +82,35 @@ TEST_F(MCPPage, BothHostsRowsFoldArgumentsAndTheSearchNarrowsThem) {
   search->clear();
   QTest::keyClicks(search, u"nothing-like-this"_s);
   EXPECT_TRUE(rowNames().isEmpty());
+}
+
+TEST_F(MCPPage, AClickOrReturnOnARowSelectsItAndOnlyThatRowIsMarked) {
+  const auto marked = [this] {
+    QStringList names;
+    for (int row = 0; row < rows().model()->rowCount(); ++row) {
+      const QModelIndex index = rows().model()->index(row, 0);
+      if (index.data(MCPServerListModel::SelectedRole).toBool()) names << index.data().toString();
+    }
+    return names;
+  };
+  const QModelIndex secret = rows().model()->index(2, 0);
+  QTest::mouseClick(rows().viewport(), Qt::LeftButton, {}, rows().visualRect(secret).center());
+  EXPECT_EQ(model->selectedMCPID().toStdString(), server("secret").id());
+  EXPECT_EQ(marked(), QStringList{u"secret"_s});
+  EXPECT_NE(find<QWidget>(u"mcp.edit"_s), nullptr);
+
+  rows().setFocus();
+  rows().setCurrentIndex(rows().model()->index(0, 0));
+  QTest::keyClick(&rows(), Qt::Key_Return);
+  EXPECT_EQ(model->selectedMCPID().toStdString(), server("remote").id());
+  EXPECT_EQ(marked(), QStringList{u"remote"_s});
+
+  // A search that hides the selected row and is then cleared marks it again.
+  QTest::keyClicks(find<QLineEdit>(u"mcp.search"_s), u"files"_s);
+  EXPECT_TRUE(marked().isEmpty());
+  QTest::mouseClick(find<QWidget>(u"mcp.search.clear"_s), Qt::LeftButton);
+  EXPECT_EQ(marked(), QStringList{u"remote"_s});
+  EXPECT_EQ(rowNames().size(), 3);
 }
 
 TEST_F(MCPPage, RemovalIsConfirmedThenPlannedAndARefusalShowsUnderTheActions) {
@@ -118,6 +155,26 @@ TEST_F(MCPPage, AddAndEditOpenTheConnectionSheet) {
   sheet->reject();
 }
 
+// The page in the narrowest window: 1080 less the sidebar (320) and the detail column's padding (2 × 28).
+constexpr QSize kNarrowestPage{704, 772};
+
+TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    page->resize(kNarrowestPage);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(page->width(), kNarrowestPage.width());
+    const QList<StatusBadge*> badges = find<QWidget>(u"mcp.summary"_s)->findChildren<StatusBadge*>();
+    ASSERT_EQ(badges.size(), 4);
+    for (const StatusBadge* badge : badges) {
+      EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
+      EXPECT_LE(badge->mapTo(page.get(), QPoint(badge->width(), 0)).x(), find<QWidget>(u"mcp.add"_s)->x());
+    }
+  }
+  announceLanguageChange();
+}
+
 TEST_F(MCPPage, Screenshots) {
   select("files");
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
@@ -127,7 +184,12 @@ TEST_F(MCPPage, Screenshots) {
     announceLanguageChange();
     QCoreApplication::processEvents();
     testing::saveScreenshots(*page, u"mcp-page-filled-zh"_s, {1100, 772});
+    settleAt(kNarrowestPage);
+    testing::saveScreenshots(*page, u"mcp-page-narrow-zh"_s, kNarrowestPage);
   }
+  announceLanguageChange();
+  settleAt(kNarrowestPage);
+  testing::saveScreenshots(*page, u"mcp-page-narrow"_s, kNarrowestPage);
   announceLanguageChange();
   testing::writeFile(codexConfig(), "");
   testing::writeFile(claudeJson(), "{}");

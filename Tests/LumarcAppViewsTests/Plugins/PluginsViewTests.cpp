@@ -13,10 +13,12 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plugins/PluginDetail.hpp"
 #include "LumarcApp/Views/Plugins/PluginsView.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
@@ -172,6 +174,31 @@ TEST_F(PluginsPage, OffersTheButtonsOfEachRecordAndTheTickOnlyWithInstallOrUpdat
   EXPECT_EQ(find<QWidget>(u"plugins.enableUnknown"_s), nullptr);
 }
 
+TEST_F(PluginsPage, AnInstalledPluginWhoseHostGivesNoEnabledStateSaysSoInOrange) {
+  // Codex's configuration lists the plugin as installed without saying whether it is enabled.
+  const testing::PluginHome home(homes.home());
+  home.codexConfig("[plugins.\"p@m\"]\n");
+  page->findChild<QPushButton*>(u"plugins.rescan"_s)->click();
+  select(MCPHost::codex);
+  ASSERT_TRUE(plugin(MCPHost::codex).installed);
+  ASSERT_FALSE(plugin(MCPHost::codex).enabled.has_value());
+  const auto* unknown = find<TokenLabel>(u"plugins.enableUnknown"_s);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_EQ(unknown->text(), L10n::text(u"AI 工具尚未提供启用状态。生成计划时会重新检查，无法确认时不会继续操作。"_s));
+  EXPECT_EQ(unknown->color(), SystemColor::orange);
+  EXPECT_EQ(actionTitles(), QStringList{u"uninstall"_s});
+  const auto* state = find<StatusBadge>(u"plugins.state"_s);
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(state->text(), L10n::text(u"已安装 · 启用状态待确认"_s));
+  EXPECT_EQ(state->tone(), BadgeTone::positive) << "not known to be disabled";
+
+  // Once the host says, the note goes.
+  home.codexConfig("[plugins.\"p@m\"]\nenabled = false\n");
+  page->findChild<QPushButton*>(u"plugins.rescan"_s)->click();
+  EXPECT_EQ(find<QWidget>(u"plugins.enableUnknown"_s), nullptr);
+  EXPECT_EQ(find<StatusBadge>(u"plugins.state"_s)->tone(), BadgeTone::warning);
+}
+
 TEST_F(PluginsPage, PassesTheAcknowledgementToInstallAndUpdateOnly) {
   select(MCPHost::claudeCode);
   tick(true);
@@ -222,6 +249,27 @@ TEST_F(PluginsPage, AnApprovedPlanRunsTheHostProgramWithThePlannedArguments) {
     expected += argument + "\n";
   }
   EXPECT_EQ(testing::readFile(log("claude")), expected);
+}
+
+TEST_F(PluginsPage, EveryKeyOfTheSourceAndPathCardsFitsOnOneLineInBothLanguages) {
+  select(MCPHost::claudeCode);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    QList<const KeyValueLine*> lines;
+    for (const QWidget* widget : page->findChildren<QWidget*>()) {  // a KeyValueLine has no meta-object of its own
+      const auto* line = dynamic_cast<const KeyValueLine*>(widget);
+      if (line != nullptr && line->isVisibleTo(page.get())) lines << line;
+    }
+    ASSERT_EQ(lines.size(), 8);
+    for (const KeyValueLine* line : lines) {
+      const TokenLabel& key = line->keyLabel();
+      EXPECT_EQ(key.height(), QFontMetrics(key.font()).lineSpacing()) << key.text().toStdString();
+      EXPECT_GE(key.width(), QFontMetrics(key.font()).horizontalAdvance(key.text())) << key.text().toStdString();
+    }
+  }
+  announceLanguageChange();
 }
 
 TEST_F(PluginsPage, Screenshots) {

@@ -2,10 +2,18 @@
 
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {
+
+namespace {
+
+constexpr int kCardSpacing = 16;
+
+}  // namespace
 
 DetailPane::DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent)
     : QWidget(parent), stack_(new QStackedLayout(this)) {
@@ -34,6 +42,20 @@ void DetailPane::showDetail(QWidget* detail) {
   scroll_->setWidget(detail);
   detail->setAutoFillBackground(false);
   stack_->setCurrentWidget(scroll_);
+}
+
+QVBoxLayout* DetailPane::detailColumn(QWidget& detail) {
+  auto* column = new QVBoxLayout(&detail);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kCardSpacing);
+  return column;
+}
+
+SurfaceCard* DetailPane::detailCard(bool emphasised, int spacing, QWidget* parent) {
+  auto* card = new SurfaceCard(emphasised, parent);
+  card->contentLayout()->setSpacing(spacing);
+  card->contentLayout()->setAlignment({});
+  return card;
 }
 
 void DetailPane::dropDetail() {

@@ -9,10 +9,12 @@
 
 class QScrollArea;
 class QStackedLayout;
+class QVBoxLayout;
 
 namespace lumarc {
 
 class EmptyState;
+class SurfaceCard;
 
 class DetailPane : public QWidget {
  public:
@@ -22,6 +24,12 @@ class DetailPane : public QWidget {
   void showEmpty();
   // Takes `detail` over.
   void showDetail(QWidget* detail);
+  // The column of cards of a detail to be shown: on `detail`, without margins, the cards 16 apart.
+  static QVBoxLayout* detailColumn(QWidget& detail);
+  // A card for that column, its content `spacing` apart. The column gives a card the height of its content,
+  // never more, so the content is not held to the top by aligning its layout: an aligned layout gets no
+  // more than its preferred height, and wrapped texts of a card narrower than it prefers would be squeezed.
+  static SurfaceCard* detailCard(bool emphasised, int spacing, QWidget* parent);
 
  private:
   void dropDetail();

@@ -12,6 +12,7 @@ namespace lumarc {
 namespace {
 
 constexpr int kKeyWidth = 88;
+constexpr int kWidestKeyColumn = 160;
 constexpr int kSpacing = 12;
 constexpr int kValueLineLimit = 2;
 // What the line asks for when nothing limits it: a value this wide before it wraps.
@@ -22,6 +23,7 @@ constexpr int kPreferredValueWidth = 360;
 KeyValueLine::KeyValueLine(const QString& key, const QString& value, bool monospaced, QWidget* parent)
     : QWidget(parent),
       monospaced_(monospaced),
+      keyWidth_(kKeyWidth),
       key_(new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this)),
       valueLabel_(new TokenLabel({}, monospaced ? AppFont::code() : AppFont::secondary(), AppColor::ink, this)) {
   key_->setWordWrap(true);
@@ -43,8 +45,22 @@ void KeyValueLine::setTexts(const QString& key, const QString& value) {
   arrange();
 }
 
+void KeyValueLine::setKeyWidth(int width) {
+  keyWidth_ = width;
+  updateGeometry();
+  arrange();
+}
+
+int KeyValueLine::keyColumnWidth(const QStringList& keys) {
+  const QFontMetrics metrics(AppFont::secondary());
+  int widest = kKeyWidth;
+  // One pixel over the advance: a label given exactly its text's rounded width may still wrap the last word.
+  for (const QString& key : keys) widest = std::max(widest, metrics.horizontalAdvance(key) + 1);
+  return std::min(widest, kWidestKeyColumn);
+}
+
 KeyValueLine::Placement KeyValueLine::place(int width) const {
-  const int valueWidth = std::max(0, width - kKeyWidth - kSpacing);
+  const int valueWidth = std::max(0, width - keyWidth_ - kSpacing);
   const QString shown =
       monospaced_ ? value_ : limitToLines(value_, valueLabel_->font(), valueWidth, kValueLineLimit);
   // The two texts share their first baseline: the one whose font rises less starts lower.
@@ -52,8 +68,8 @@ KeyValueLine::Placement KeyValueLine::place(int width) const {
   const int valueAscent = QFontMetrics(valueLabel_->font()).ascent();
   const int keyTop = std::max(0, valueAscent - keyAscent);
   const int valueTop = std::max(0, keyAscent - valueAscent);
-  return {QRect(0, keyTop, kKeyWidth, wrappedHeight(key_->text(), key_->font(), kKeyWidth)),
-          QRect(kKeyWidth + kSpacing, valueTop, valueWidth, wrappedHeight(shown, valueLabel_->font(), valueWidth)),
+  return {QRect(0, keyTop, keyWidth_, wrappedHeight(key_->text(), key_->font(), keyWidth_)),
+          QRect(keyWidth_ + kSpacing, valueTop, valueWidth, wrappedHeight(shown, valueLabel_->font(), valueWidth)),
           shown};
 }
 
@@ -65,13 +81,13 @@ int KeyValueLine::heightForWidth(int width) const {
 QSize KeyValueLine::sizeHint() const {
   const int valueWidth =
       std::min(QFontMetrics(valueLabel_->font()).horizontalAdvance(value_), kPreferredValueWidth);
-  const int width = kKeyWidth + kSpacing + valueWidth;
+  const int width = keyWidth_ + kSpacing + valueWidth;
   return {width, heightForWidth(width)};
 }
 
 QSize KeyValueLine::minimumSizeHint() const {
   const int lineHeight = std::max(QFontMetrics(key_->font()).height(), QFontMetrics(valueLabel_->font()).height());
-  return {kKeyWidth + kSpacing, lineHeight};
+  return {keyWidth_ + kSpacing, lineHeight};
 }
 
 void KeyValueLine::resizeEvent(QResizeEvent*) {

@@ -1,13 +1,15 @@
 #pragma once
 
-// One labelled value: the key in AppFont::secondary and the secondary colour, in a column exactly 88 wide
-// (a longer key wraps inside it, an empty one still takes the width, so the values of consecutive lines
-// start at the same place); 12 further on, the value in the primary colour, selectable. An ordinary value is
+// One labelled value: the key in AppFont::secondary and the secondary colour, in a column 88 wide unless set
+// otherwise (a longer key wraps inside it, an empty one still takes the width, so the values of consecutive
+// lines start at the same place; keyColumnWidth gives a group of lines one column that fits their keys in
+// whatever language they are in); 12 further on, the value in the primary colour, selectable. An ordinary value is
 // in AppFont::secondary and shows at most 2 lines, the second cut with an ellipsis; a monospaced value is in
 // AppFont::code and wraps over as many lines as it needs. Key and value share their first baseline; the rest
 // of the width stays empty. Texts are shown as passed (callers translate the key).
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace lumarc {
@@ -19,6 +21,10 @@ class KeyValueLine : public QWidget {
   KeyValueLine(const QString& key, const QString& value, bool monospaced = false, QWidget* parent = nullptr);
 
   void setTexts(const QString& key, const QString& value);
+  void setKeyWidth(int width);
+  // A key column for lines with these keys: the widest key on one line, at least 88, at most 160 (a longer
+  // key wraps).
+  static int keyColumnWidth(const QStringList& keys);
   bool isMonospaced() const noexcept { return monospaced_; }
   const QString& value() const noexcept { return value_; }
 
@@ -44,6 +50,7 @@ class KeyValueLine : public QWidget {
   void arrange();
 
   bool monospaced_;
+  int keyWidth_;
   QString value_;
   TokenLabel* key_;
   TokenLabel* valueLabel_;

@@ -16,10 +16,37 @@ constexpr int kVerticalPadding = 4;
 constexpr qreal kRadius = 6;
 constexpr qreal kFillOpacity = 0.1;
 
+QFont badgeFont() { return AppFont::semibold(AppFont::metadata()); }
+
 }  // namespace
 
+QSize statusBadgeSize(const QString& text) {
+  const QFontMetrics metrics(badgeFont());
+  return {metrics.horizontalAdvance(text) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
+}
+
+void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text, BadgeTone tone, ColorScheme scheme) {
+  const QColor color = toneColor(tone).resolved(scheme);
+  QColor fill = color;
+  fill.setAlphaF(kFillOpacity);
+  fillRounded(painter, QRectF(rect), kRadius, fill);
+
+  const QRect textRect = rect.adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
+  const QFont font = badgeFont();
+  // The size asked for rounds the text's advance to whole pixels; measured exactly, a word given that size
+  // can be a fraction wider and would lose its end to an ellipsis. Only a badge narrower than that is cut.
+  const QString shown = rect.width() >= statusBadgeSize(text).width()
+                            ? text
+                            : QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width());
+  painter.save();
+  painter.setFont(font);
+  painter.setPen(color);
+  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  painter.restore();
+}
+
 StatusBadge::StatusBadge(const QString& text, BadgeTone tone, QWidget* parent) : QWidget(parent), tone_(tone) {
-  setFont(AppFont::semibold(AppFont::metadata()));
+  setFont(badgeFont());
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
   setText(text);
 }
@@ -37,10 +64,7 @@ void StatusBadge::setTone(BadgeTone tone) {
   update();
 }
 
-QSize StatusBadge::sizeHint() const {
-  const QFontMetrics metrics(font());
-  return {metrics.horizontalAdvance(text_) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
-}
+QSize StatusBadge::sizeHint() const { return statusBadgeSize(text_); }
 
 QSize StatusBadge::minimumSizeHint() const {
   const QFontMetrics metrics(font());
@@ -51,19 +75,7 @@ QSize StatusBadge::minimumSizeHint() const {
 
 void StatusBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QColor color = toneColor(tone_).in(palette());
-  QColor fill = color;
-  fill.setAlphaF(kFillOpacity);
-  fillRounded(painter, QRectF(rect()), kRadius, fill);
-
-  const QRect textRect = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
-  // The size hint rounds the text's advance to whole pixels; measured exactly, a word given its hint can be
-  // a fraction wider and would lose its end to an ellipsis. Only a badge narrower than its hint is cut.
-  const QString shown = width() >= sizeHint().width()
-                            ? text_
-                            : QFontMetrics(font()).elidedText(text_, Qt::ElideRight, textRect.width());
-  painter.setPen(color);
-  painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  paintStatusBadge(painter, rect(), text_, tone_, colorSchemeOf(palette()));
 }
 
 }  // namespace lumarc

@@ -9,8 +9,16 @@
 #include <QWidget>
 
 #include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Views/DesignSystem/ColorScheme.hpp"
+
+class QPainter;
 
 namespace lumarc {
+
+// The badge's look for rows that are not widgets (the items of an item view): the size `text` asks for, and
+// the badge drawn into `rect`, its text cut with an ellipsis only when `rect` is narrower than that size.
+QSize statusBadgeSize(const QString& text);
+void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text, BadgeTone tone, ColorScheme scheme);
 
 class StatusBadge : public QWidget {
  public:

@@ -35,4 +35,11 @@ void SymbolLabel::setText(const QString& text) {
   text_->setText(text);
 }
 
+void SymbolLabel::setWordWrap(bool wrap) {
+  text_->setWordWrap(wrap);
+  const Qt::Alignment beside = wrap ? Qt::AlignTop : Qt::AlignVCenter;
+  layout()->setAlignment(symbol_, beside);
+  layout()->setAlignment(text_, beside);
+}
+
 }  // namespace lumarc

@@ -1,7 +1,8 @@
 #pragma once
 
 // A text led by its symbol, both in one colour pair: the symbol 2 taller than the font's pixel size, 8 before
-// the text, both centred on one line. The text is shown as passed (callers translate it).
+// the text, both centred on one line; or, with word wrap on, the text wrapping over as many lines as the
+// width needs and the symbol beside its first line. The text is shown as passed (callers translate it).
 
 #include <QFont>
 #include <QString>
@@ -22,6 +23,7 @@ class SymbolLabel : public QWidget {
               QWidget* parent = nullptr);
 
   void setText(const QString& text);
+  void setWordWrap(bool wrap);
   const TokenLabel& textLabel() const noexcept { return *text_; }
   const SymbolView& symbolView() const noexcept { return *symbol_; }
 

@@ -3,15 +3,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
-#include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -40,23 +37,9 @@ StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
 
 }  // namespace
 
-MCPServerDetail::MCPServerDetail(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+MCPServerDetail::MCPServerDetail(AppModel& model, QWidget* parent)
+    : DetailPane(u"point.3.connected.trianglepath.dotted"_s, u"mcp.empty"_s, parent), model_(model) {
   setObjectName(u"mcp.detail"_s);
-  stack_ = new QStackedLayout(this);
-  empty_ = new EmptyState(u"point.3.connected.trianglepath.dotted"_s, {}, {}, this);
-  stack_->addWidget(empty_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  cards_ = new QWidget;
-  cards_->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(cards_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
-  scroll->setWidget(cards_);
-  stack_->addWidget(scroll);
   render();
 }
 
@@ -72,24 +55,19 @@ void MCPServerDetail::showFailure(const std::optional<QString>& sentence) {
 }
 
 void MCPServerDetail::render() {
-  empty_->setTexts(L10n::text(u"选择一个 MCP 服务"_s),
-                   L10n::text(u"从左侧选择服务查看配置，或点击「添加 MCP 服务」创建连接计划。"_s));
-  QLayout* column = cards_->layout();
-  while (QLayoutItem* item = column->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
+  setEmptyTexts(L10n::text(u"选择一个 MCP 服务"_s),
+                L10n::text(u"从左侧选择服务查看配置，或点击「添加 MCP 服务」创建连接计划。"_s));
   if (!row_) {
-    stack_->setCurrentIndex(0);
+    showEmpty();
     return;
   }
-  stack_->setCurrentIndex(1);
+  auto* cards = new QWidget;
+  QVBoxLayout* column = detailColumn(*cards);
   const MCPServerRecord& row = *row_;
   const QString note = L10n::text(QString::fromStdString(row.note));
   const QString state = L10n::text(mcpStateText(row.state));
 
-  auto* identity = new SurfaceCard(true, cards_);
-  identity->contentLayout()->setSpacing(10);
+  SurfaceCard* identity = detailCard(true, 10, cards);
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(5);
@@ -109,8 +87,7 @@ void MCPServerDetail::render() {
   identity->contentLayout()->addLayout(badges);
   column->addWidget(identity);
 
-  auto* connection = new SurfaceCard(false, cards_);
-  connection->contentLayout()->setSpacing(10);
+  SurfaceCard* connection = detailCard(false, 10, cards);
   connection->contentLayout()->addWidget(new TokenLabel(L10n::text(u"连接预览"_s), AppFont::heading(), AppColor::ink, connection));
   const bool stdio = row.transport == "stdio";
   auto* preview = new TokenLabel(stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command),
@@ -135,13 +112,13 @@ void MCPServerDetail::render() {
         u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(u"、"_s)})),
         AppFont::secondary(), SystemColor::secondary, connection);
     environment->setObjectName(u"mcp.environment"_s);
+    environment->setWordWrap(true);
     connection->contentLayout()->addWidget(environment);
   }
   connection->contentLayout()->addWidget(secondaryNote(note, connection));
   column->addWidget(connection);
 
-  auto* actions = new SurfaceCard(false, cards_);
-  actions->contentLayout()->setSpacing(10);
+  SurfaceCard* actions = detailCard(false, 10, cards);
   actions->contentLayout()->addWidget(new TokenLabel(L10n::text(u"操作"_s), AppFont::heading(), AppColor::ink, actions));
   auto* buttons = new QHBoxLayout;
   auto* rescan = new QPushButton(buttonText(L10n::text(u"重新扫描"_s)), actions);
@@ -173,11 +150,12 @@ void MCPServerDetail::render() {
     actions->contentLayout()->addWidget(failure);
   }
   column->addWidget(actions);
-  static_cast<QVBoxLayout*>(column)->addStretch(1);
+  column->addStretch(1);
+  showDetail(cards);
 }
 
 void MCPServerDetail::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
+  DetailPane::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) render();
 }
 

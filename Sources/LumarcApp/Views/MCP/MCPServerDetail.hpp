@@ -10,22 +10,15 @@
 #include <QString>
 #include <optional>
 
+#include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
-
-#include <QWidget>
-
-class QPushButton;
-class QStackedLayout;
-class QVBoxLayout;
 
 namespace lumarc {
 
 class AppModel;
-class EmptyState;
-class TokenLabel;
 
-class MCPServerDetail : public QWidget {
+class MCPServerDetail : public DetailPane {
   Q_OBJECT
 
  public:
@@ -33,6 +26,7 @@ class MCPServerDetail : public QWidget {
 
   // Shows `row` (none: the placeholder).
   void show(const std::optional<MCPServerRecord>& row);
+  const std::optional<MCPServerRecord>& row() const noexcept { return row_; }
   void showFailure(const std::optional<QString>& sentence);
 
  signals:
@@ -48,9 +42,6 @@ class MCPServerDetail : public QWidget {
   AppModel& model_;
   std::optional<MCPServerRecord> row_;
   std::optional<QString> failure_;
-  QStackedLayout* stack_;
-  EmptyState* empty_;
-  QWidget* cards_;
 };
 
 }  // namespace lumarc

@@ -4,19 +4,18 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QScrollArea>
+#include <QListView>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
-#include "LumarcApp/Views/Components/SelectionRow.hpp"
-#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
-#include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
+#include "LumarcApp/Views/MCP/MCPServerRowDelegate.hpp"
 
 namespace lumarc {
 
@@ -26,9 +25,22 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 12;
 constexpr int kSearchButton = 24;
-constexpr int kNarrowestText = 60;
-constexpr int kBadgeWidth = 96;
-const QString kRowSymbol = u"point.3.connected.trianglepath.dotted"_s;
+
+// A row's height follows its wrapped path at the list's width: a new width lays the rows out again before
+// they are next drawn (a list view of its own would only do so for a new height).
+class RowListView : public QListView {
+ public:
+  using QListView::QListView;
+
+ protected:
+  bool viewportEvent(QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const auto* resize = static_cast<QResizeEvent*>(event);
+      if (resize->size().width() != resize->oldSize().width()) scheduleDelayedItemsLayout();
+    }
+    return QListView::viewportEvent(event);
+  }
+};
 
 }  // namespace
 
@@ -91,19 +103,19 @@ MCPServerList::MCPServerList(AppModel& model, QWidget* parent) : SurfaceCard(fal
   emptyLine_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   emptyLine_->setWordWrap(true);
   stack->addWidget(emptyLine_);
-  scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll_->viewport()->setAutoFillBackground(false);
-  rows_ = new QWidget;
-  auto* rowColumn = new QVBoxLayout(rows_);
-  rowColumn->setContentsMargins(0, 0, 0, 0);
-  rowColumn->setSpacing(kSpacing);
-  rowColumn->addStretch(1);
-  scroll_->setWidget(rows_);
-  rows_->setAutoFillBackground(false);
-  stack->addWidget(scroll_, 1);
+  rows_ = new MCPServerListModel(this);
+  view_ = new RowListView(this);
+  view_->setObjectName(u"mcp.rows"_s);
+  view_->setModel(rows_);
+  view_->setItemDelegate(new MCPServerRowDelegate(view_));
+  view_->setFrameShape(QFrame::NoFrame);
+  view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  view_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  view_->setSelectionMode(QAbstractItemView::NoSelection);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->viewport()->setAutoFillBackground(false);
+  view_->setAutoFillBackground(false);
+  stack->addWidget(view_, 1);
   stack->addWidget(new Divider(this));
   note_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   note_->setWordWrap(true);
@@ -123,76 +135,24 @@ MCPServerList::MCPServerList(AppModel& model, QWidget* parent) : SurfaceCard(fal
     emit queryChanged();
     showRows();
   });
-  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServerList::buildRows);
-  connect(&model_, &AppModel::selectedMCPIDChanged, this, &MCPServerList::showRows);
+  const auto selectRow = [this](const QModelIndex& index) {
+    model_.setSelectedMCPID(index.data(MCPServerListModel::ServerIDRole).toString());
+  };
+  connect(view_, &QListView::clicked, this, selectRow);
+  connect(view_, &QListView::activated, this, selectRow);
+  connect(&model_, &AppModel::mcpServersChanged, this, &MCPServerList::showRows);
+  connect(&model_, &AppModel::selectedMCPIDChanged, this, [this] { rows_->setSelectedID(model_.selectedMCPID()); });
   retranslate();
-}
-
-void MCPServerList::buildRows() {
-  QLayout* column = rows_->layout();
-  while (column->count() > 1) delete column->takeAt(0)->widget();
-  built_.clear();
-  int index = 0;
-  for (const MCPServerRecord& server : model_.mcpServers()) {
-    auto* row = new SelectionRow(rows_);
-    row->setObjectName(u"mcp.row."_s + QString::fromStdString(server.id));
-    row->setAccessibleName(QString::fromStdString(server.name));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(6, 8, 6, 8);
-    line->setSpacing(10);
-    auto* symbol = new SymbolView(kRowSymbol, 16, SystemColor::secondary, row);
-    line->addWidget(symbol, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
-    auto* name = new TokenLabel(QString::fromStdString(server.name), AppFont::semibold(AppFont::body()),
-                                AppColor::ink, row);
-    name->setMinimumWidth(kNarrowestText);
-    texts->addWidget(name);
-    // A path may break after any "/" here (a zero-width space, for display only): a long one is never cut.
-    QString scope = UserFacingText::localizedScope(server.scope);
-    scope.replace(u'/', u"/\u200B"_s);
-    auto* where = new TokenLabel(QString::fromStdString(server.host) + u" · "_s + scope, AppFont::secondary(),
-                                 SystemColor::secondary, row);
-    where->setWordWrap(true);
-    where->setMinimumWidth(kNarrowestText);  // the list is as wide as its card, whatever the path
-    texts->addWidget(where);
-    line->addLayout(texts, 1);
-    auto* badge = new StatusBadge(L10n::text(mcpStateText(server.state)), mcpListTone(server.state), row);
-    // The card is narrow: a long state word is cut short (the tooltip holds it) before the path is squeezed.
-    badge->setMaximumWidth(kBadgeWidth);
-    line->addWidget(badge, 0, Qt::AlignTop);
-    connect(row, &SelectionRow::clicked, this,
-            [this, id = QString::fromStdString(server.id)] { model_.setSelectedMCPID(id); });
-    static_cast<QVBoxLayout*>(column)->insertWidget(index++, row);
-    built_.push_back({server, row, symbol, false});
-  }
-  showRows();
 }
 
 void MCPServerList::showRows() {
   clearButton_->setVisible(!query_.isEmpty());
-  const std::string selected = model_.selectedMCPID().toStdString();
-  const QString needle = query_.trimmed();
-  bool anyShown = false;
-  for (Row& row : built_) {
-    const bool shown = needle.isEmpty() || !filteredMCPServers({row.server}, needle).empty();
-    markSelected(row, row.server.id == selected);
-    row.widget->setVisible(shown);
-    anyShown = anyShown || shown;
-  }
-  emptyLine_->setVisible(!anyShown);
+  const std::vector<MCPServerRecord> shown = filteredMCPServers(model_.mcpServers(), query_);
+  rows_->setSelectedID(model_.selectedMCPID());
+  rows_->setRows(shown);
+  emptyLine_->setVisible(shown.empty());
   emptyLine_->setText(query_.isEmpty() ? L10n::text(u"还没有 MCP 服务。点击「添加 MCP 服务」开始配置。"_s)
                                        : L10n::text(u"没有匹配的 MCP 服务，请调整搜索条件。"_s));
-}
-
-void MCPServerList::markSelected(Row& row, bool selected) {
-  if (row.selected == selected) return;
-  row.selected = selected;
-  row.widget->setSelected(selected);
-  auto* symbol = new SymbolView(kRowSymbol, 16, selected ? AppColor::accentText : SystemColor::secondary, row.widget);
-  static_cast<QBoxLayout*>(row.widget->layout())->replaceWidget(row.symbol, symbol);
-  delete row.symbol;
-  row.symbol = symbol;
 }
 
 void MCPServerList::changeEvent(QEvent* event) {
@@ -202,13 +162,14 @@ void MCPServerList::changeEvent(QEvent* event) {
 
 void MCPServerList::retranslate() {
   heading_->setText(L10n::text(u"已发现的服务"_s));
+  view_->setAccessibleName(heading_->text());
   search_->setPlaceholderText(L10n::text(u"搜索名称、工具或路径"_s));
   focusButton_->setAccessibleName(L10n::text(u"搜索 MCP 服务"_s));
   focusButton_->setToolTip(focusButton_->accessibleName());
   clearButton_->setAccessibleName(L10n::text(u"清空搜索"_s));
   clearButton_->setToolTip(clearButton_->accessibleName());
   note_->setText(L10n::text(u"「由鸾匣管理」表示配置由鸾匣写入，仍需在 AI 工具中确认服务是否加载。"_s));
-  buildRows();
+  showRows();
 }
 
 }  // namespace lumarc

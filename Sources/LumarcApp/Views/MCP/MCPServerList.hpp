@@ -1,8 +1,9 @@
 #pragma once
 
 // The list card of the MCP servers page: "已发现的服务", the search row ("mcp.search"; Ctrl+F focuses it,
-// the clear button shows while any text is typed), one selectable row per matching server, and the note on
-// what "由鸾匣管理" means. A row click selects the server in the model. Main thread only.
+// the clear button shows while any text is typed), one selectable row per matching server in a list view
+// ("mcp.rows", items drawn only in view), and the note on what "由鸾匣管理" means. A row click, or Return on
+// the current row, selects the server in the model. Main thread only.
 
 #include <QString>
 #include <vector>
@@ -13,14 +14,13 @@
 
 class QAction;
 class QLineEdit;
-class QScrollArea;
+class QListView;
 
 namespace lumarc {
 
 class AppModel;
-class SelectionRow;
+class MCPServerListModel;
 class SymbolButton;
-class SymbolView;
 class TokenLabel;
 
 // The rows whose name, host, scope text or command holds the trimmed query, ignoring case, in the model's
@@ -40,6 +40,8 @@ class MCPServerList : public SurfaceCard {
 
   const QString& query() const noexcept { return query_; }
   QLineEdit* searchField() const noexcept { return search_; }
+  // The rows shown, in order (Qt::DisplayRole: the server's name; MCPServerListModel's roles).
+  QListView* rowView() const noexcept { return view_; }
 
  signals:
   void queryChanged();
@@ -48,18 +50,8 @@ class MCPServerList : public SurfaceCard {
   void changeEvent(QEvent* event) override;
 
  private:
-  // The rows are built once per change of the model's list (or language); a search or a selection only
-  // shows, hides and marks the rows already built.
-  void buildRows();
+  // Fills the list with the servers the search shows; marks the selected one.
   void showRows();
-  struct Row {
-    MCPServerRecord server;
-    SelectionRow* widget;
-    SymbolView* symbol;
-    bool selected;
-  };
-  // The row's symbol in the colour of its selection state (a symbol keeps the colour it was made with).
-  void markSelected(Row& row, bool selected);
   void retranslate();
 
   AppModel& model_;
@@ -70,9 +62,8 @@ class MCPServerList : public SurfaceCard {
   SymbolButton* clearButton_;
   QAction* focusAction_;
   TokenLabel* emptyLine_;
-  QScrollArea* scroll_;
-  QWidget* rows_;
-  std::vector<Row> built_;
+  MCPServerListModel* rows_;
+  QListView* view_;
   TokenLabel* note_;
 };
 

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -43,15 +44,16 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
 
   auto* summary = new QHBoxLayout;
   summary->setSpacing(8);
-  targets_ = new StatusBadge({}, BadgeTone::accent, this);
-  servers_ = new StatusBadge({}, BadgeTone::neutral, this);
-  previewBadge_ = new StatusBadge({}, BadgeTone::warning, this);
-  credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, this);
-  for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) {
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    summary->addWidget(badge);
-  }
-  summary->addStretch(1);
+  // The badges carry over to a second line where a narrow window (or a longer language) leaves no room.
+  auto* badges = new QWidget(this);
+  badges->setObjectName(u"mcp.summary"_s);
+  auto* flow = new FlowLayout(8, badges);
+  targets_ = new StatusBadge({}, BadgeTone::accent, badges);
+  servers_ = new StatusBadge({}, BadgeTone::neutral, badges);
+  previewBadge_ = new StatusBadge({}, BadgeTone::warning, badges);
+  credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, badges);
+  for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) flow->addWidget(badge);
+  summary->addWidget(badges, 1, Qt::AlignVCenter);
   add_ = new QPushButton(this);
   add_->setObjectName(u"mcp.add"_s);
   add_->setIcon(QIcon(Symbol::named(u"plus"_s).pixmap({14, 14}, AppColor::accent.resolved(ColorScheme::light), 2)));
@@ -73,7 +75,10 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
     presentSheet(server);
   });
   connect(detail_, &MCPServerDetail::deleteRequested, this, &MCPServersView::confirmRemoval);
-  connect(list_, &MCPServerList::queryChanged, this, &MCPServersView::showDetail);
+  // A search changes the detail only when it hides or shows the selected row.
+  connect(list_, &MCPServerList::queryChanged, this, [this] {
+    if (std::optional<MCPServerRecord> row = shownRow(); row != detail_->row()) detail_->show(row);
+  });
   connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showDetail);
   connect(&model_, &AppModel::selectedMCPIDChanged, this, &MCPServersView::showDetail);
   connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showCounts);
@@ -109,15 +114,16 @@ void MCPServersView::confirmRemoval(const MCPObservedServer& server) {
              });
 }
 
-// The selected row, while the search still shows it.
-void MCPServersView::showDetail() {
+std::optional<MCPServerRecord> MCPServersView::shownRow() const {
   const std::string selected = model_.selectedMCPID().toStdString();
-  std::optional<MCPServerRecord> row;
+  if (selected.empty()) return std::nullopt;
   for (const MCPServerRecord& shown : filteredMCPServers(model_.mcpServers(), list_->query())) {
-    if (!selected.empty() && shown.id == selected) row = shown;
+    if (shown.id == selected) return shown;
   }
-  detail_->show(row);
+  return std::nullopt;
 }
+
+void MCPServersView::showDetail() { detail_->show(shownRow()); }
 
 void MCPServersView::showCounts() {
   targets_->setText(L10n::tr(LocalizedText(u"%@ 个配置目标"_s, {static_cast<qint64>(model_.mcpConfigInspections().size())})));

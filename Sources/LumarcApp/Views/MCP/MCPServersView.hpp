@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "LumarcCore/MCP/MCPRecords.hpp"
+#include "LumarcCore/Records/DisplayRecords.hpp"
 
 class QPushButton;
 
@@ -50,6 +51,8 @@ class MCPServersView : public QWidget {
  private:
   void presentSheet(std::optional<MCPObservedServer> server);
   void confirmRemoval(const MCPObservedServer& server);
+  // The selected row, while the search still shows it.
+  std::optional<MCPServerRecord> shownRow() const;
   void showDetail();
   void showCounts();
   void retranslate();

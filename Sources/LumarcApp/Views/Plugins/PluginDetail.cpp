@@ -6,8 +6,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 #include <tuple>
 #include <vector>
@@ -16,7 +14,6 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
-#include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -48,10 +45,17 @@ StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
   return badge;
 }
 
-SurfaceCard* card(bool emphasised, int spacing, QWidget* parent) {
-  auto* surface = new SurfaceCard(emphasised, parent);
-  surface->contentLayout()->setSpacing(spacing);
-  return surface;
+// The lines of one card share a key column wide enough for their keys in the language shown.
+void addKeyValueLines(QVBoxLayout& stack, const std::vector<std::tuple<QString, QString, bool>>& lines,
+                      QWidget* parent) {
+  QStringList keys;
+  for (const auto& line : lines) keys << std::get<0>(line);
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
+  for (const auto& [key, value, mono] : lines) {
+    auto* line = new KeyValueLine(key, value, mono, parent);
+    line->setKeyWidth(keyWidth);
+    stack.addWidget(line);
+  }
 }
 
 struct LifecycleButton {
@@ -78,23 +82,9 @@ bool acknowledgementOffered(const PluginInventoryRecord& record) {
 
 }  // namespace
 
-PluginDetail::PluginDetail(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+PluginDetail::PluginDetail(AppModel& model, QWidget* parent)
+    : DetailPane(u"puzzlepiece.extension"_s, u"plugins.empty"_s, parent), model_(model) {
   setObjectName(u"plugins.detail"_s);
-  stack_ = new QStackedLayout(this);
-  empty_ = new EmptyState(u"puzzlepiece.extension"_s, {}, {}, this);
-  stack_->addWidget(empty_);
-  auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->viewport()->setAutoFillBackground(false);
-  cards_ = new QWidget;
-  cards_->setAutoFillBackground(false);
-  auto* column = new QVBoxLayout(cards_);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(16);
-  scroll->setWidget(cards_);
-  stack_->addWidget(scroll);
   connect(&model_, &AppModel::pluginsChanged, this, &PluginDetail::render);
   connect(&model_, &AppModel::selectedPluginIDChanged, this, [this] {
     failure_.reset();
@@ -116,17 +106,7 @@ std::optional<PluginInventoryRecord> PluginDetail::selectedRecord() const {
 }
 
 void PluginDetail::render() {
-  empty_->setTexts(L10n::text(u"选择一个插件"_s), L10n::text(u"选择左侧插件，核对来源、具体版本和自动运行脚本的风险。"_s));
-  QLayout* column = cards_->layout();
-  // A button of the old cards may be the sender of the signal that got here: the cards go once it is done.
-  while (QLayoutItem* item = column->takeAt(0)) {
-    if (QWidget* old = item->widget()) {
-      old->hide();
-      old->setParent(nullptr);
-      old->deleteLater();
-    }
-    delete item;
-  }
+  setEmptyTexts(L10n::text(u"选择一个插件"_s), L10n::text(u"选择左侧插件，核对来源、具体版本和自动运行脚本的风险。"_s));
   const std::optional<PluginInventoryRecord> selected = selectedRecord();
   const std::string id = selected ? selected->id() : std::string();
   const std::string digest = selected ? selected->manifestDigest : std::string();
@@ -136,15 +116,16 @@ void PluginDetail::render() {
     acknowledgedDigest_ = digest;
   }
   if (!selected) {
-    stack_->setCurrentIndex(0);
+    showEmpty();
     return;
   }
-  stack_->setCurrentIndex(1);
+  auto* cards = new QWidget;
+  QVBoxLayout* column = detailColumn(*cards);
   const PluginInventoryRecord& record = *selected;
   const bool hooks = pluginHasHooks(record);
   const QString host = QString::fromUtf8(displayName(record.host));
 
-  SurfaceCard* summary = card(true, 10, cards_);
+  SurfaceCard* summary = detailCard(true, 10, cards);
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(5);
@@ -183,11 +164,11 @@ void PluginDetail::render() {
   summary->contentLayout()->addLayout(components);
   column->addWidget(summary);
 
-  auto* pair = new QWidget(cards_);
+  auto* pair = new QWidget(cards);
   auto* pairRow = new QHBoxLayout(pair);
   pairRow->setContentsMargins(0, 0, 0, 0);
   pairRow->setSpacing(16);
-  SurfaceCard* source = card(false, 10, pair);
+  SurfaceCard* source = detailCard(false, 10, pair);
   source->contentLayout()->addWidget(new TokenLabel(L10n::text(u"来源与版本"_s), AppFont::heading(), AppColor::ink, source));
   const QString scope = record.scope ? L10n::text(UserFacingText::metadata(
                                            *record.scope, UserFacingText::MetadataField::pluginScope))
@@ -200,18 +181,19 @@ void PluginDetail::render() {
       {L10n::text(u"安装范围"_s), scope, false},
       {L10n::text(u"安装版本"_s), record.sourceRevision ? verbatim(*record.sourceRevision) : L10n::text(u"未从安装索引获得"_s), true},
       {L10n::text(u"清单指纹"_s), fingerprint, true}};
-  for (const auto& [key, value, mono] : sourceLines) source->contentLayout()->addWidget(new KeyValueLine(key, value, mono, source));
+  addKeyValueLines(*source->contentLayout(), sourceLines, source);
   pairRow->addWidget(source, 1, Qt::AlignTop);
 
-  SurfaceCard* paths = card(false, 10, pair);
+  SurfaceCard* paths = detailCard(false, 10, pair);
   paths->contentLayout()->addWidget(new TokenLabel(L10n::text(u"依赖与路径"_s), AppFont::heading(), AppColor::ink, paths));
   const QString dependencies =
       record.dependencyCount == 0
           ? L10n::text(u"未声明"_s)
           : L10n::tr(LocalizedText(u"%@ 项，安装时由 AI 工具处理"_s, {static_cast<qint64>(record.dependencyCount)}));
-  paths->contentLayout()->addWidget(new KeyValueLine(L10n::text(u"依赖"_s), dependencies, false, paths));
-  paths->contentLayout()->addWidget(new KeyValueLine(
-      L10n::text(u"许可"_s), record.license ? verbatim(*record.license) : L10n::text(u"未声明"_s), false, paths));
+  addKeyValueLines(*paths->contentLayout(),
+                   {{L10n::text(u"依赖"_s), dependencies, false},
+                    {L10n::text(u"许可"_s), record.license ? verbatim(*record.license) : L10n::text(u"未声明"_s), false}},
+                   paths);
   QFont monoSecondary = AppFont::secondary();
   monoSecondary.setFamily(AppFont::codeFamily);
   // A path may break after any "/" (a zero-width space, for display only).
@@ -227,7 +209,7 @@ void PluginDetail::render() {
   pairRow->addWidget(paths, 1, Qt::AlignTop);
   column->addWidget(pair);
 
-  SurfaceCard* risks = card(false, 10, cards_);
+  SurfaceCard* risks = detailCard(false, 10, cards);
   risks->contentLayout()->addWidget(
       new SymbolLabel(u"lock.shield"_s, L10n::text(u"权限与运行风险"_s), AppFont::heading(), AppColor::ink, risks));
   for (const std::string& risk : record.risks) {
@@ -236,18 +218,19 @@ void PluginDetail::render() {
                                  L10n::text(UserFacingText::pluginRisk(risk)), AppFont::secondary(),
                                  hookRisk ? SystemColor::red : SystemColor::secondary, risks);
     line->setObjectName(u"plugins.risk."_s + verbatim(risk));
+    line->setWordWrap(true);
     risks->contentLayout()->addWidget(line);
   }
   risks->contentLayout()->addWidget(note(
       L10n::text(u"安装、停用或卸载不能撤销脚本已经造成的改动；加载新插件可能需要重启会话。"_s), SystemColor::secondary, risks));
   column->addWidget(risks);
 
-  column->addWidget(lifecycleCard(record));
+  column->addWidget(lifecycleCard(record, cards));
 
   auto* files = new QHBoxLayout;
-  auto* reveal = new QPushButton(buttonText(L10n::text(u"查看清单文件"_s)), cards_);
+  auto* reveal = new QPushButton(buttonText(L10n::text(u"查看清单文件"_s)), cards);
   reveal->setObjectName(u"plugins.revealManifest"_s);
-  auto* copy = new QPushButton(buttonText(L10n::text(u"复制插件标识"_s)), cards_);
+  auto* copy = new QPushButton(buttonText(L10n::text(u"复制插件标识"_s)), cards);
   copy->setObjectName(u"plugins.copyIdentifier"_s);
   for (QPushButton* button : {reveal, copy}) {
     button->setAutoDefault(false);
@@ -264,12 +247,13 @@ void PluginDetail::render() {
     QGuiApplication::clipboard()->setText(pluginID, QClipboard::Clipboard);
     model_.setActionMessage(LocalizedText(u"已复制 %@"_s, {pluginID}));
   });
-  static_cast<QVBoxLayout*>(column)->addLayout(files);
-  static_cast<QVBoxLayout*>(column)->addStretch(1);
+  column->addLayout(files);
+  column->addStretch(1);
+  showDetail(cards);
 }
 
-QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record) {
-  SurfaceCard* lifecycle = card(false, 12, cards_);
+QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record, QWidget* parent) {
+  SurfaceCard* lifecycle = detailCard(false, 12, parent);
   QVBoxLayout* stack = lifecycle->contentLayout();
   stack->addWidget(
       new SymbolLabel(u"gearshape"_s, L10n::text(u"插件操作"_s), AppFont::heading(), AppColor::ink, lifecycle));
@@ -342,7 +326,7 @@ void PluginDetail::prepare(const PluginInventoryRecord& record, PluginLifecycleA
 }
 
 void PluginDetail::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
+  DetailPane::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) render();
 }
 

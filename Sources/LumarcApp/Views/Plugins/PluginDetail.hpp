@@ -6,21 +6,18 @@
 // the selected plugin's manifest changed, so consent never carries over to content the user did not review.
 // Install and update pass it; enable, disable and uninstall always pass false. Main thread only.
 
-#include <QWidget>
 #include <optional>
 #include <string>
 
+#include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcCore/Records/PluginInventoryRecord.hpp"
 #include "LumarcCore/Records/PluginLifecycle.hpp"
-
-class QStackedLayout;
 
 namespace lumarc {
 
 class AppModel;
-class EmptyState;
 
-class PluginDetail : public QWidget {
+class PluginDetail : public DetailPane {
   Q_OBJECT
 
  public:
@@ -34,13 +31,10 @@ class PluginDetail : public QWidget {
  private:
   std::optional<PluginInventoryRecord> selectedRecord() const;
   void render();
-  QWidget* lifecycleCard(const PluginInventoryRecord& record);
+  QWidget* lifecycleCard(const PluginInventoryRecord& record, QWidget* parent);
   void prepare(const PluginInventoryRecord& record, PluginLifecycleAction action, bool requiresRiskAcknowledgement);
 
   AppModel& model_;
-  QStackedLayout* stack_;
-  EmptyState* empty_;
-  QWidget* cards_;
   bool acknowledgedExecutableRisk_ = false;
   // The id and manifest digest the acknowledgement was given for.
   std::string acknowledgedID_;

@@ -1,0 +1,71 @@
+#include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/MCP/MCPServerList.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+MCPServerListModel::MCPServerListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
+  beginResetModel();
+  rows_.clear();
+  rows_.reserve(servers.size());
+  for (const MCPServerRecord& server : servers) {
+    // A path may break after any "/" here: a long one is never cut.
+    QString scope = UserFacingText::localizedScope(server.scope);
+    scope.replace(u'/', u"/\u200B"_s);
+    rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
+                     QString::fromStdString(server.host) + u" · "_s + scope,
+                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state))});
+  }
+  endResetModel();
+}
+
+void MCPServerListModel::setSelectedID(const QString& id) {
+  if (selected_ == id) return;
+  const int before = rowOf(selected_);
+  selected_ = id;
+  for (const int row : {before, rowOf(selected_)}) {
+    if (row >= 0) emit dataChanged(index(row), index(row), {SelectedRole});
+  }
+}
+
+int MCPServerListModel::rowOf(const QString& id) const {
+  if (id.isEmpty()) return -1;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (rows_[row].id == id) return static_cast<int>(row);
+  }
+  return -1;
+}
+
+int MCPServerListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant MCPServerListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[static_cast<std::size_t>(index.row())];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+      return row.name;
+    case StateRole:
+      return row.state;
+    case ServerIDRole:
+      return row.id;
+    case WhereRole:
+      return row.where;
+    case ToneRole:
+      return row.tone;
+    case SelectedRole:
+      return !selected_.isEmpty() && selected_ == row.id;
+    default:
+      return {};
+  }
+}
+
+}  // namespace lumarc

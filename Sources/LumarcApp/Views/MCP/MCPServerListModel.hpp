@@ -1,0 +1,53 @@
+#pragma once
+
+// The rows of the MCP servers page's list: the servers the search shows, in the model's order, and which of
+// them is the selected one. Rows are items of a list view, drawn by MCPServerRowDelegate only when they come
+// into view, so a long list costs one item per server and no widgets.
+//
+// Roles beyond Qt::DisplayRole and Qt::AccessibleTextRole (the server's name, verbatim):
+//   ServerIDRole   the row's id
+//   WhereRole      the host, " · " and the scope text in the user's language, a path allowed to break after
+//                  any "/" (zero-width spaces, for display only)
+//   StateRole      the state word in the user's language
+//   ToneRole       the state word's tone in the list (a BadgeTone as int)
+//   SelectedRole   true for the application model's selected server
+// Main thread only.
+
+#include <QAbstractListModel>
+#include <QString>
+#include <vector>
+
+#include "LumarcCore/Records/DisplayRecords.hpp"
+
+namespace lumarc {
+
+class MCPServerListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  enum Role { ServerIDRole = Qt::UserRole + 1, WhereRole, StateRole, ToneRole, SelectedRole };
+
+  explicit MCPServerListModel(QObject* parent = nullptr);
+
+  // The rows shown, replacing the earlier ones; the texts are made in the current language.
+  void setRows(const std::vector<MCPServerRecord>& servers);
+  void setSelectedID(const QString& id);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  struct Row {
+    QString id;
+    QString name;
+    QString where;
+    QString state;
+    int tone;
+  };
+  int rowOf(const QString& id) const;
+
+  std::vector<Row> rows_;
+  QString selected_;
+};
+
+}  // namespace lumarc

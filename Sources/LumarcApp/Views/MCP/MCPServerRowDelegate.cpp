@@ -1,0 +1,143 @@
+#include "LumarcApp/Views/MCP/MCPServerRowDelegate.hpp"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <algorithm>
+
+#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kRowGap = 12;
+constexpr int kVertical = 8;
+constexpr int kHorizontal = 6;
+constexpr int kSymbolSize = 16;
+constexpr int kColumnSpacing = 10;
+constexpr int kLineSpacing = 4;
+constexpr int kNarrowestText = 60;
+constexpr int kBadgeWidth = 96;
+constexpr qreal kFocusRadius = 8;
+constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+constexpr qsizetype kMeasuredLimit = 4096;
+
+QFont nameFont() {
+  return AppFont::semibold(AppFont::body());
+}
+
+// The rows are as wide as the list's viewport: a row's height is measured at that width.
+int rowWidth(const QStyleOptionViewItem& option) {
+  if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+    return view->viewport()->width();
+  return option.rect.width();
+}
+
+const Symbol& rowSymbol() {
+  static const Symbol symbol = Symbol::named(u"point.3.connected.trianglepath.dotted"_s);
+  return symbol;
+}
+
+}  // namespace
+
+MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
+  rowSymbol();  // a missing image shows where the list is made, not while painting
+}
+
+int MCPServerRowDelegate::whereHeight(const QString& where, int width) const {
+  const QPair<QString, int> key(where, width);
+  if (const auto known = whereHeights_.constFind(key); known != whereHeights_.cend()) return *known;
+  // Every layout of the list measures every row: a row's wrapped line is shaped once per width, not each
+  // time.
+  if (whereHeights_.size() >= kMeasuredLimit) whereHeights_.clear();
+  const int height =
+      QFontMetrics(AppFont::secondary()).boundingRect(QRect(0, 0, width, 0), kWhereFlags, where).height();
+  whereHeights_.insert(key, height);
+  return height;
+}
+
+MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
+                                                            const QModelIndex& index) const {
+  Placement placement;
+  const QRect label = rowRect.adjusted(0, 0, 0, -kRowGap);
+  const QRect content = label.adjusted(kHorizontal, kVertical, -kHorizontal, -kVertical);
+  placement.symbol = QRect(content.left(), content.top(), kSymbolSize, kSymbolSize);
+  const QSize badge = statusBadgeSize(index.data(MCPServerListModel::StateRole).toString());
+  const int badgeWidth = std::min(badge.width(), kBadgeWidth);
+  placement.badge = QRect(content.right() + 1 - badgeWidth, content.top(), badgeWidth, badge.height());
+  const int textLeft = placement.symbol.right() + 1 + kColumnSpacing;
+  const int textWidth = std::max(kNarrowestText, placement.badge.left() - kColumnSpacing - textLeft);
+  // Measured as drawn: a line with Chinese in it takes the taller lines of the font that supplies it.
+  const QString name = index.data(Qt::DisplayRole).toString();
+  placement.name =
+      QRect(textLeft, content.top(), textWidth,
+            QFontMetrics(nameFont()).size(Qt::TextSingleLine, name.isEmpty() ? u" "_s : name).height());
+  const QString where = index.data(MCPServerListModel::WhereRole).toString();
+  placement.where =
+      QRect(textLeft, placement.name.bottom() + 1 + kLineSpacing, textWidth, whereHeight(where, textWidth));
+  const int contentHeight =
+      std::max({kSymbolSize, placement.where.bottom() + 1 - content.top(), badge.height()});
+  placement.label = QRect(label.left(), label.top(), label.width(), contentHeight + 2 * kVertical);
+  return placement;
+}
+
+QSize MCPServerRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const Placement placement = place(QRect(0, 0, rowWidth(option), 0), index);
+  return {0, placement.label.height() + kRowGap};
+}
+
+void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  const ColorScheme scheme = colorSchemeOf(option.palette);
+  const Placement placement = place(option.rect, index);
+  const bool selected = index.data(MCPServerListModel::SelectedRole).toBool();
+  paintSelectionRow(*painter, QRectF(placement.label), selected, scheme);
+  if (option.state & QStyle::State_HasFocus) {
+    strokeRoundedInside(*painter, QRectF(placement.label), kFocusRadius, 2,
+                        AppColor::accent.resolved(scheme));
+  }
+  rowSymbol().paint(*painter, QRectF(placement.symbol),
+                    (selected ? AppColor::accentText : SystemColor::secondary).resolved(scheme));
+
+  const QFontMetrics nameMetrics(nameFont());
+  painter->setFont(nameFont());
+  painter->setPen(AppColor::ink.resolved(scheme));
+  painter->drawText(
+      placement.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, placement.name.width()));
+  painter->setFont(AppFont::secondary());
+  painter->setPen(SystemColor::secondary.resolved(scheme));
+  painter->drawText(placement.where, kWhereFlags, index.data(MCPServerListModel::WhereRole).toString());
+  paintStatusBadge(*painter, placement.badge, index.data(MCPServerListModel::StateRole).toString(),
+                   static_cast<BadgeTone>(index.data(MCPServerListModel::ToneRole).toInt()), scheme);
+  painter->restore();
+}
+
+bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+  if (event->type() != QEvent::ToolTip || !index.isValid()) {
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+  }
+  if (place(option.rect, index).badge.contains(event->pos())) {
+    QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
+  } else {
+    QToolTip::hideText();
+  }
+  return true;
+}
+
+}  // namespace lumarc
