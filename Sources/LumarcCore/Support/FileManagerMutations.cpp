@@ -86,9 +86,20 @@ void createDirectoriesOnce(const Path& full, mode_t permissions, Durability dura
   // Most calls find the folder there already: one stat instead of a mkdir per component.
   struct stat existing {};
   if (::stat(full.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
-  Path current("/");
-  for (const Path& part : full.relative_path()) {
-    current /= part;
+  // The folders to make, found by climbing to the deepest one that is there (mostly the parent) instead of
+  // trying every component from the root.
+  std::vector<Path> missing{full};
+  for (Path parent = full.parent_path(); parent != missing.back(); parent = parent.parent_path()) {
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) fail("createDirectories", parent, ENOTDIR);
+      break;
+    }
+    if (errno != ENOENT) fail("createDirectories", parent, errno);
+    missing.push_back(parent);
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    const Path& current = *made;
     if (::mkdir(current.c_str(), 0700) == 0) {
       const bool isPrivate = privateThrough && FileManager::isSameOrInside(*privateThrough, current);
       if (::chmod(current.c_str(), isPrivate ? 0700 : permissions) != 0) {
