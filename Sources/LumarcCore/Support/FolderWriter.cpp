@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -15,10 +14,6 @@ namespace lumarc {
 using namespace fsdetail;
 
 namespace {
-
-#ifndef RENAME_NOREPLACE
-constexpr unsigned int RENAME_NOREPLACE = 1;
-#endif
 
 // Whether new entries of the folder take their bits from a default ACL rather than from the umask; an answer
 // the folder cannot give counts as yes, so that the bits are then set explicitly.
@@ -134,23 +129,7 @@ std::string FolderWriter::writeNewFileReadingBack(std::string_view relative, std
 
 void FolderWriter::moveNoReplace(std::string_view from, std::string_view to, Durability durability) const {
   if (fileManager_.faults()) fileManager_.faults()->beforeMutation("moveNoReplace", full(from));
-  const std::string source(from);
-  const std::string destination(to);
-  const int folder = fd_.get();
-  if (::syscall(SYS_renameat2, folder, source.c_str(), folder, destination.c_str(), RENAME_NOREPLACE) != 0) {
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) fail("moveNoReplace", full(from), error);
-    // The file system lacks the flag: a hard link is just as exclusive for anything but a folder.
-    struct stat st {};
-    if (::fstatat(folder, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) fail("moveNoReplace", full(from), errno);
-    if (S_ISDIR(st.st_mode)) fail("moveNoReplace", full(from), error);
-    if (::linkat(folder, source.c_str(), folder, destination.c_str(), 0) != 0) fail("moveNoReplace", full(to), errno);
-    if (::unlinkat(folder, source.c_str(), 0) != 0) {
-      const int unlinkError = errno;
-      ::unlinkat(folder, destination.c_str(), 0);
-      fail("moveNoReplace", full(from), unlinkError);
-    }
-  }
+  moveNoReplaceAt(fd_.get(), std::string(from).c_str(), std::string(to).c_str(), full(from), full(to));
   if (durability == Durability::immediate) {
     syncFolderOf(from, "moveNoReplace");
     if (parentPart(from) != parentPart(to)) syncFolderOf(to, "moveNoReplace");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCoreTests/TestSupport/ScopedUmask.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 #include "LumarcCoreTests/TestSupport/ThrownError.hpp"
 
@@ -23,17 +24,7 @@ mode_t modeOf(const Path& path) {
   return st.st_mode & 07777;
 }
 
-// Sets the process's umask for one test and puts the old one back.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(old_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t old_;
-};
+using testing::ScopedUmask;
 
 // Whether the bits are skipped on creation or set afterwards, they come out exact under any umask.
 TEST(FolderWriter, BitsAreExactWhateverTheUmask) {
