@@ -12,8 +12,10 @@
 //
 // The permission bits are exact: a new file is created with them and only changed afterwards (fchmod) when the
 // creation could have narrowed them, i.e. when the process's umask, read when the writer is made, takes any of
-// them away, or when the folder has a default ACL (which takes the umask's place). A process that changes its
-// umask while a writer is in use gets the bits of the umask read first; nothing in this program does.
+// them away, or when the folder has a default ACL (which takes the umask's place). Folders the writer makes
+// inherit the folder's default ACL; an existing subfolder given a default ACL of its own is not looked at. A
+// process that changes its umask while a writer is in use gets the bits of the umask read first; nothing in
+// this program does.
 //
 // A writer may be used from several threads at once (different entries). Errors are PlatformError naming the
 // full path.
