@@ -16,6 +16,7 @@
 
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::benchmarks {
@@ -65,6 +66,9 @@ struct SkillCatalog {
       sourceURLs[entry.id] = folder;
       ids.push_back(entry.id);
     }
+    // The folders just written are flushed here, so that the first timed sync of a benchmark flushes what
+    // the code under test wrote and not this fixture.
+    FileManager().syncFileSystem(root);
   }
 
   // The anchor of the planning benchmarks: hashing every skill folder once. Returns the seconds it took.

@@ -19,6 +19,7 @@
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
@@ -34,10 +35,11 @@ void BM_PlanSkillsForBothHosts(benchmark::State& state) {
   double firstSeconds = 0;
   double replanSeconds = 0;
   double hashSeconds = 0;
-  int round = 0;
   for (auto _ : state) {
-    const fs::path dataRoot = skills.directory / ("data-" + std::to_string(round));
-    const fs::path project = skills.directory / ("project-" + std::to_string(round++));
+    // Fresh folders for every round, also when the benchmark is repeated.
+    const std::string round = Uuid::random().string();
+    const fs::path dataRoot = skills.directory / ("data-" + round);
+    const fs::path project = skills.directory / ("project-" + round);
     fs::create_directories(project);
     const DeploymentPlanner planner(skills.catalog, dataRoot, dataRoot / "staging", dataRoot / "operations",
                                     skills.sourceURLs, dataRoot / "versions");

@@ -159,11 +159,15 @@ Path SkillObjectStore::temporarySibling(const Path& final) const {
 // Publishing flushes the file system once and then names them all: a stored file under its final name is
 // always complete, without a flush per file. The names reach the disk with the next flush (the plan's, and the
 // one before a transaction records a lock naming them).
+// The files are written and named through one descriptor of the store's root, by their paths below it.
 struct SkillObjectStore::PendingFiles {
   struct Entry {
     std::unique_ptr<PathRemovalGuard> temporary;
     Path location;
+    std::string temporaryBelowRoot;
+    std::string locationBelowRoot;
   };
+  std::shared_ptr<const FolderWriter> writer;  // opened with the first file
   std::vector<Entry> entries;
   std::set<std::string> digests;  // already waiting: a second file with the same bytes stores nothing
 };
@@ -184,9 +188,33 @@ void SkillObjectStore::writeTemporary(const Path& temporary, std::string_view by
   }
 }
 
-void SkillObjectStore::ReservedFile::write() const {
-  store_->writeTemporary(temporary_, bytes_, digest_, Durability::deferred);
+void SkillObjectStore::writeTemporary(const ReservedFile& file) const {
+  const auto attempt = [&] {
+    if (file.digest_.empty()) {
+      file.writer_->writeNewFile(file.relativeTemporary_, file.bytes_, objectMode, Durability::deferred);
+    } else if (SkillAssetCopier::sha256(file.writer_->writeNewFileReadingBack(
+                   file.relativeTemporary_, file.bytes_, objectMode, Durability::deferred)) != file.digest_) {
+      throw SkillObjectStoreError::objectCorrupt(file.digest_);
+    }
+  };
+  try {
+    attempt();
+    return;
+  } catch (const PlatformError& error) {
+    if (error.errorNumber() != ENOENT) throw;
+  }
+  // The first file of its folder: the folder is made and the file written again. Most files find theirs.
+  fileManager_.createDirectories(file.temporary_.parent_path(), 0755, Durability::deferred);
+  attempt();
 }
+
+std::string SkillObjectStore::relativeToRoot(const Path& location) const {
+  const std::string& root = repositoryRoot_.native();
+  assert(location.native().size() > root.size() + 1 && location.native().starts_with(root));
+  return location.native().substr(root == "/" ? 1 : root.size() + 1);
+}
+
+void SkillObjectStore::ReservedFile::write() const { store_->writeTemporary(*this); }
 
 // A new stored file comes into being under a temporary name beside its final place: written there now, or
 // only reserved for a ReservedFile to write. In a batch it waits there under `key`; alone it is moved into
@@ -195,31 +223,34 @@ std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_vi
                                             const std::string& digest, PendingFiles* batch,
                                             std::vector<ReservedFile>* reserved) const {
   assert(!reserved || batch);
-  const Durability durability = batch ? Durability::deferred : Durability::immediate;
   auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
-  if (reserved) {
-    ReservedFile file;
-    file.store_ = this;
-    if (digest.empty()) {
-      file.owned_ = std::make_shared<const std::string>(bytes);
-      file.bytes_ = *file.owned_;
-    } else {
-      file.bytes_ = bytes;
-    }
-    file.digest_ = digest;
-    file.temporary_ = temporary->path();
-    file.location_ = location;
-    reserved->push_back(std::move(file));
-  } else {
-    writeTemporary(temporary->path(), bytes, digest, durability);
-  }
-  if (batch) {
-    batch->digests.insert(key);
-    batch->entries.push_back({std::move(temporary), location});
+  if (!batch) {
+    writeTemporary(temporary->path(), bytes, digest, Durability::immediate);
+    fileManager_.moveNoReplace(temporary->path(), location);
+    temporary->dismiss();
     return 1;
   }
-  fileManager_.moveNoReplace(temporary->path(), location);
-  temporary->dismiss();
+  if (!batch->writer) batch->writer = std::make_shared<const FolderWriter>(fileManager_, repositoryRoot_);
+  ReservedFile file;
+  file.store_ = this;
+  file.writer_ = batch->writer;
+  if (digest.empty() && reserved) {
+    file.owned_ = std::make_shared<const std::string>(bytes);
+    file.bytes_ = *file.owned_;
+  } else {
+    file.bytes_ = bytes;
+  }
+  file.digest_ = digest;
+  file.temporary_ = temporary->path();
+  file.relativeTemporary_ = relativeToRoot(file.temporary_);
+  std::string temporaryBelowRoot = file.relativeTemporary_;
+  if (reserved) {
+    reserved->push_back(std::move(file));
+  } else {
+    file.write();
+  }
+  batch->digests.insert(key);
+  batch->entries.push_back({std::move(temporary), location, std::move(temporaryBelowRoot), relativeToRoot(location)});
   return 1;
 }
 
@@ -253,14 +284,16 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
 
 void SkillObjectStore::publish(PendingFiles& batch, const WorkerPool& pool) const {
   if (batch.entries.empty()) return;
+  std::set<Path> folders;
   std::set<dev_t> devices;
   for (const PendingFiles::Entry& entry : batch.entries) {
-    const Path folder = entry.location.parent_path();
+    Path folder = entry.location.parent_path();
+    if (!folders.insert(folder).second) continue;
     if (devices.insert(fileManager_.statInfo(folder).device).second) fileManager_.syncFileSystem(folder);
   }
   pool.forEach(batch.entries.size(), [&](std::size_t index) {
     PendingFiles::Entry& entry = batch.entries[index];
-    fileManager_.moveNoReplace(entry.temporary->path(), entry.location, Durability::deferred);
+    batch.writer->moveNoReplace(entry.temporaryBelowRoot, entry.locationBelowRoot, Durability::deferred);
     entry.temporary->dismiss();
   });
   batch.entries.clear();

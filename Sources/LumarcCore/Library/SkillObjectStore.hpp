@@ -31,6 +31,7 @@
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/FolderWriter.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
@@ -159,17 +160,19 @@ class SkillObjectStore {
   class ReservedFile {
    public:
     // Writes the file under its temporary name, unflushed (as a batch's files are), and reads a stored file
-    // back: objectCorrupt when its bytes do not hash to its digest.
+    // back: objectCorrupt when its bytes do not hash to its digest. The bytes checked are read from the file
+    // through the descriptor that wrote them, never taken from the memory they were written from.
     void write() const;
 
    private:
     friend class SkillObjectStore;
     const SkillObjectStore* store_ = nullptr;
-    std::string_view bytes_;                    // the collection's, or those of owned_
-    std::shared_ptr<const std::string> owned_;  // a manifest's encoding
-    std::string digest_;                        // empty for a manifest, which is not read back
+    std::shared_ptr<const FolderWriter> writer_;  // the batch's, on the store's root
+    std::string_view bytes_;                      // the collection's, or those of owned_
+    std::shared_ptr<const std::string> owned_;    // a manifest's encoding
+    std::string digest_;                          // empty for a manifest, which is not read back
     Path temporary_;
-    Path location_;
+    std::string relativeTemporary_;  // temporary_ below the store's root
   };
   ObjectMaterializationResult reserveSkill(const SkillAssetCollection& collection, Batch& batch,
                                            const std::set<std::string>& intact,
@@ -216,6 +219,10 @@ class SkillObjectStore {
   // back and checks it.
   void writeTemporary(const Path& temporary, std::string_view bytes, const std::string& digest,
                       Durability durability) const;
+  // The same for a batch's file, through the batch's writer, unflushed.
+  void writeTemporary(const ReservedFile& file) const;
+  // Where `location` lies below the store's root.
+  std::string relativeToRoot(const Path& location) const;
   void publish(PendingFiles& batch, const WorkerPool& pool) const;
   void validateRelativePath(std::string_view path) const;
   Path temporarySibling(const Path& final) const;

@@ -120,9 +120,10 @@ void planRuleFiles(DeploymentRun& run) {
     }
 
     if (working == original) continue;
+    // A new file in the plan's own staging folder, flushed with the plan's other staged items.
     const Path staged = run.stagingFolder / file;
-    fileManager.createDirectories(staged.parent_path());
-    fileManager.writeAtomically(staged, working);
+    fileManager.createDirectories(staged.parent_path(), 0755, Durability::deferred);
+    fileManager.writeNewFile(staged, working, 0644, Durability::deferred);
     run.changes.emplace_back(beforeHash ? "update" : "add", file, beforeHash, SkillAssetCopier::sha256(working),
                              joined(summaries));
   }

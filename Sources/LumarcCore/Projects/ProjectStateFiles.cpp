@@ -24,9 +24,10 @@ std::string planStateFile(DeploymentRun& run, const std::string& name, const std
     beforeHash = fileManager.sha256OfFile(file);
     if (*beforeHash == afterHash) return afterHash;
   }
+  // A new file in the plan's own staging folder, flushed with the plan's other staged items.
   const Path staged = run.stagingFolder / name;
-  fileManager.createDirectories(staged.parent_path());
-  fileManager.writeAtomically(staged, bytes);
+  fileManager.createDirectories(staged.parent_path(), 0755, Durability::deferred);
+  fileManager.writeNewFile(staged, bytes, 0644, Durability::deferred);
   run.changes.emplace_back(beforeHash ? "update" : "add", name, beforeHash, afterHash, summary, kProjectStateScope);
   return afterHash;
 }

@@ -219,10 +219,9 @@ std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEn
   return target.skillsRoot + "/" + entry.slug;
 }
 
-std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
-                                                 const WorkerPool& pool) {
-  return pool.map(end - first, [&](std::size_t offset) {
-    const SkillEntry& entry = run.selectedEntries[first + offset];
+namespace {
+
+PreparedSkill prepareSelectedSkill(const DeploymentRun& run, const SkillEntry& entry) {
     const Path source = sourceOf(run, entry);
     PreparedSkill prepared;
     try {
@@ -250,7 +249,13 @@ std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::
           ManagedSkillLink::isIntactVersion(*run.planner.versionsRoot, entry.contentHash, run.fileManager());
     }
     return prepared;
-  });
+}
+
+}  // namespace
+
+std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
+                                                 const WorkerPool& pool) {
+  return pool.map(end - first, [&](std::size_t offset) { return prepareSelectedSkill(run, run.selectedEntries[first + offset]); });
 }
 
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
@@ -343,6 +348,26 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
 void writePending(DeploymentRun& run) {
   DeploymentRun::PendingWrites pending = std::exchange(run.pendingWrites, {});
   run.planner.workerPool.forEach(pending.writes.size(), [&](std::size_t index) { pending.writes[index](); });
+}
+
+// The writes come first in index order, so a failing write is the error whatever the reading ahead met, as
+// when the round's files are written before the next round is read; reading writes nothing and records its
+// errors for the skills' turns instead of throwing them.
+std::vector<PreparedSkill> writePendingAndPrepare(DeploymentRun& run, std::size_t first, std::size_t end) {
+  DeploymentRun::PendingWrites pending = std::exchange(run.pendingWrites, {});
+  const std::size_t writes = pending.writes.size();
+  std::vector<std::optional<PreparedSkill>> read(end - first);
+  run.planner.workerPool.forEach(writes + read.size(), [&](std::size_t index) {
+    if (index < writes) {
+      pending.writes[index]();
+    } else {
+      read[index - writes].emplace(prepareSelectedSkill(run, run.selectedEntries[first + index - writes]));
+    }
+  });
+  std::vector<PreparedSkill> prepared;
+  prepared.reserve(read.size());
+  for (std::optional<PreparedSkill>& skill : read) prepared.push_back(*std::move(skill));
+  return prepared;
 }
 
 void planDeselectedSkills(DeploymentRun& run) {

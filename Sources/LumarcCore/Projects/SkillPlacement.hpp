@@ -68,6 +68,9 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
 // and a failure is the one of the earliest write that failed, so the outcome is that of writing each skill's
 // files in its turn, whatever the number of threads.
 void writePending(DeploymentRun& run);
+// writePending, and prepareSelectedSkills of [first, end) on the same threads at once: the next round is read
+// while this one is written. The outcome is that of the one call after the other.
+std::vector<PreparedSkill> writePendingAndPrepare(DeploymentRun& run, std::size_t first, std::size_t end);
 void planDeselectedSkills(DeploymentRun& run);
 
 }  // namespace lumarc::SkillPlacement

@@ -9,6 +9,7 @@
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SkillAssetWalk.hpp"
+#include "LumarcCore/Support/FolderWriter.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
@@ -156,11 +157,11 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
 SkillAssetCopyResult SkillAssetCopier::write(const SkillAssetCollection& collection, const Path& to,
                                              const FileManager& fileManager, Durability durability) {
   return buildInPlace(to, fileManager, durability, [&](const Path& staging) {
-    for (const std::string& folder : collection.folders) {
-      fileManager.createDirectory(staging / folder, 0755, durability);
-    }
+    // The private folder was just made: its files are written through one descriptor of it.
+    const FolderWriter writer(fileManager, staging);
+    for (const std::string& folder : collection.folders) writer.createDirectory(folder, 0755, durability);
     for (const SkillAssetFileRecord& file : collection.files) {
-      fileManager.writeNewFile(staging / file.relativePath, file.content, file.mode, durability);  // exact bits
+      writer.writeNewFile(file.relativePath, file.content, file.mode, durability);  // exact bits
     }
     return collection.analysis;
   });

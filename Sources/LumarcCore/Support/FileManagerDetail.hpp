@@ -50,6 +50,11 @@ std::vector<DirectoryEntry> entriesIn(int directoryFd, const Path& pathForErrors
 // 16 hexadecimal digits from the kernel's random source, for unguessable sibling names.
 std::string randomSuffix();
 
+// rename(2) of `from` to `to`, both relative to `folder` (or AT_FDCWD), refusing to replace anything; where the
+// file system lacks the flag, a file is linked and unlinked instead. Throws PlatformError("moveNoReplace").
+void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& fromForErrors,
+                     const Path& toForErrors);
+
 // Removes `name` inside the folder `parentFd` (a whole tree when it is a folder), never following a link.
 // Returns 0 or an errno.
 int removeTreeAt(int parentFd, const char* name);

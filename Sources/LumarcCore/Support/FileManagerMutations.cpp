@@ -15,10 +15,6 @@ using namespace fsdetail;
 
 namespace {
 
-#ifndef RENAME_NOREPLACE
-constexpr unsigned int RENAME_NOREPLACE = 1;
-#endif
-
 // A file this object created and that must disappear again unless the operation completes.
 class CreatedEntryGuard {
  public:
@@ -47,10 +43,6 @@ std::optional<mode_t> existingFileBits(int directoryFd, const std::string& name)
   struct stat st {};
   if (::fstatat(directoryFd, name.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
   return std::nullopt;
-}
-
-int renameNoReplace(const char* from, const char* to) {
-  return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
 }
 
 void syncParents(const Path& first, const Path& second, std::string_view operation) {
@@ -86,9 +78,20 @@ void createDirectoriesOnce(const Path& full, mode_t permissions, Durability dura
   // Most calls find the folder there already: one stat instead of a mkdir per component.
   struct stat existing {};
   if (::stat(full.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return;
-  Path current("/");
-  for (const Path& part : full.relative_path()) {
-    current /= part;
+  // The folders to make, found by climbing to the deepest one that is there (mostly the parent) instead of
+  // trying every component from the root.
+  std::vector<Path> missing{full};
+  for (Path parent = full.parent_path(); parent != missing.back(); parent = parent.parent_path()) {
+    struct stat st {};
+    if (::stat(parent.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) fail("createDirectories", parent, ENOTDIR);
+      break;
+    }
+    if (errno != ENOENT) fail("createDirectories", parent, errno);
+    missing.push_back(parent);
+  }
+  for (auto made = missing.rbegin(); made != missing.rend(); ++made) {
+    const Path& current = *made;
     if (::mkdir(current.c_str(), 0700) == 0) {
       const bool isPrivate = privateThrough && FileManager::isSameOrInside(*privateThrough, current);
       if (::chmod(current.c_str(), isPrivate ? 0700 : permissions) != 0) {
@@ -110,6 +113,26 @@ void createDirectoriesOnce(const Path& full, mode_t permissions, Durability dura
 }  // namespace
 
 namespace fsdetail {
+
+void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& fromForErrors,
+                     const Path& toForErrors) {
+#ifndef RENAME_NOREPLACE
+  constexpr unsigned int RENAME_NOREPLACE = 1;
+#endif
+  if (::syscall(SYS_renameat2, folder, from, folder, to, RENAME_NOREPLACE) == 0) return;
+  const int error = errno;
+  if (error != EINVAL && error != ENOSYS) fail("moveNoReplace", fromForErrors, error);
+  // The file system lacks the flag: a hard link is just as exclusive for anything but a folder.
+  struct stat st {};
+  if (::fstatat(folder, from, &st, AT_SYMLINK_NOFOLLOW) != 0) fail("moveNoReplace", fromForErrors, errno);
+  if (S_ISDIR(st.st_mode)) fail("moveNoReplace", fromForErrors, error);
+  if (::linkat(folder, from, folder, to, 0) != 0) fail("moveNoReplace", toForErrors, errno);
+  if (::unlinkat(folder, from, 0) != 0) {
+    const int unlinkError = errno;
+    ::unlinkat(folder, to, 0);
+    fail("moveNoReplace", fromForErrors, unlinkError);
+  }
+}
 
 int removeTreeAt(int parentFd, const char* name) {
   struct stat st {};
@@ -202,20 +225,7 @@ void FileManager::writeInPlace(const Path& path, std::string_view bytes) const {
 
 void FileManager::moveNoReplace(const Path& from, const Path& to, Durability durability) const {
   beforeMutation("moveNoReplace", from);
-  if (renameNoReplace(from.c_str(), to.c_str()) != 0) {
-    const int error = errno;
-    if (error != EINVAL && error != ENOSYS) fail("moveNoReplace", from, error);
-    // The file system lacks the flag: a hard link is just as exclusive for anything but a folder.
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) fail("moveNoReplace", from, errno);
-    if (S_ISDIR(st.st_mode)) fail("moveNoReplace", from, error);
-    if (::link(from.c_str(), to.c_str()) != 0) fail("moveNoReplace", to, errno);
-    if (::unlink(from.c_str()) != 0) {
-      const int unlinkError = errno;
-      ::unlink(to.c_str());
-      fail("moveNoReplace", from, unlinkError);
-    }
-  }
+  moveNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str(), from, to);
   if (durability == Durability::immediate) syncParents(from, to, "moveNoReplace");
 }
 

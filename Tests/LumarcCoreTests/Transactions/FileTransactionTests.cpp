@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "LumarcCoreTests/TestSupport/ScopedUmask.hpp"
 #include "LumarcCoreTests/Transactions/FileTransactionTestSupport.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -321,17 +322,7 @@ TEST_F(FileTransactionApplyTest, ALockHolderCanOnlyUseTheOverloadsThatTakeItsLoc
 }
 #endif
 
-// The process's umask for the life of the object.
-class ScopedUmask {
- public:
-  explicit ScopedUmask(mode_t mask) : previous_(::umask(mask)) {}
-  ~ScopedUmask() { ::umask(previous_); }
-  ScopedUmask(const ScopedUmask&) = delete;
-  ScopedUmask& operator=(const ScopedUmask&) = delete;
-
- private:
-  mode_t previous_;
-};
+using testing::ScopedUmask;
 
 TEST_F(FileTransactionApplyTest, WhatIsNewHonoursTheUmaskWhatIsReplacedKeepsItsBits) {
   writeFile(world.project / "AGENTS.md", "old rules\n", 0664);
