@@ -45,6 +45,12 @@ void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text,
   painter.restore();
 }
 
+StatusBadge* StatusBadge::fixed(const QString& text, BadgeTone tone, QWidget* parent) {
+  auto* badge = new StatusBadge(text, tone, parent);
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  return badge;
+}
+
 StatusBadge::StatusBadge(const QString& text, BadgeTone tone, QWidget* parent) : QWidget(parent), tone_(tone) {
   setFont(badgeFont());
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);

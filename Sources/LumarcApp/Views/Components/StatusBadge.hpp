@@ -23,6 +23,8 @@ void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text,
 class StatusBadge : public QWidget {
  public:
   StatusBadge(const QString& text, BadgeTone tone, QWidget* parent = nullptr);
+  // A badge that keeps its whole text in a row: what is beside it wraps or elides instead.
+  static StatusBadge* fixed(const QString& text, BadgeTone tone, QWidget* parent);
 
   const QString& text() const noexcept { return text_; }
   BadgeTone tone() const noexcept { return tone_; }

@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -24,15 +25,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 TokenLabel* secondaryNote(const QString& text, QWidget* parent) {
-  auto* label = new TokenLabel(text, AppFont::secondary(), SystemColor::secondary, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
-StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
-  auto* badge = new StatusBadge(text, tone, parent);
-  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  return badge;
+  return wrappedLabel(text, AppFont::secondary(), SystemColor::secondary, parent);
 }
 
 }  // namespace
@@ -75,14 +68,14 @@ void MCPServerDetail::render() {
                                   AppColor::ink, identity));
   names->addWidget(secondaryNote(note, identity));
   top->addLayout(names, 1);
-  top->addWidget(fixedBadge(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
+  top->addWidget(StatusBadge::fixed(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
   identity->contentLayout()->addLayout(top);
   identity->contentLayout()->addWidget(new Divider(identity));
   auto* badges = new QHBoxLayout;
   badges->setSpacing(8);
-  badges->addWidget(fixedBadge(QString::fromStdString(row.transport), BadgeTone::accent, identity));
+  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.transport), BadgeTone::accent, identity));
   badges->addWidget(new StatusBadge(UserFacingText::localizedScope(row.scope), BadgeTone::neutral, identity));
-  badges->addWidget(fixedBadge(QString::fromStdString(row.host), BadgeTone::neutral, identity));
+  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.host), BadgeTone::neutral, identity));
   badges->addStretch(1);
   identity->contentLayout()->addLayout(badges);
   column->addWidget(identity);

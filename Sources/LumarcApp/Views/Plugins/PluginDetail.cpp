@@ -15,6 +15,7 @@
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -34,15 +35,7 @@ using namespace Qt::Literals::StringLiterals;
 QString verbatim(const std::string& text) { return QString::fromStdString(text); }
 
 TokenLabel* note(const QString& text, AdaptiveColor color, QWidget* parent) {
-  auto* label = new TokenLabel(text, AppFont::secondary(), color, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
-StatusBadge* fixedBadge(const QString& text, BadgeTone tone, QWidget* parent) {
-  auto* badge = new StatusBadge(text, tone, parent);
-  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  return badge;
+  return wrappedLabel(text, AppFont::secondary(), color, parent);
 }
 
 // The lines of one card share a key column wide enough for their keys in the language shown.
@@ -141,7 +134,7 @@ void PluginDetail::render() {
   const BadgeTone stateTone = hooks ? BadgeTone::danger
                               : (record.installed && record.enabled != false) ? BadgeTone::positive
                                                                                 : BadgeTone::warning;
-  auto* state = fixedBadge(L10n::text(pluginStateText(record)), stateTone, summary);
+  auto* state = StatusBadge::fixed(L10n::text(pluginStateText(record)), stateTone, summary);
   state->setObjectName(u"plugins.state"_s);
   top->addWidget(state, 0, Qt::AlignTop);
   summary->contentLayout()->addLayout(top);
@@ -156,7 +149,7 @@ void PluginDetail::render() {
   for (const std::string& kind : kinds) {
     const QString label =
         L10n::text(UserFacingText::metadata(kind, UserFacingText::MetadataField::pluginComponent));
-    auto* badge = fixedBadge(label, kind == "hooks" || kind == "MCP" ? BadgeTone::danger : BadgeTone::accent, summary);
+    auto* badge = StatusBadge::fixed(label, kind == "hooks" || kind == "MCP" ? BadgeTone::danger : BadgeTone::accent, summary);
     badge->setObjectName(u"plugins.component."_s + verbatim(kind));
     components->addWidget(badge);
   }

@@ -102,9 +102,8 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
   name->setObjectName(u"presets.detail.name"_s);
   name->setWordWrap(true);
   titleRow->addWidget(name, 1);
-  auto* badge = new StatusBadge(L10n::tr(LocalizedText(u"版本 %@"_s, {preset.revision})), BadgeTone::accent, card);
   // The revision is short: it keeps its whole text and the name wraps instead.
-  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  auto* badge = StatusBadge::fixed(L10n::tr(LocalizedText(u"版本 %@"_s, {preset.revision})), BadgeTone::accent, card);
   titleRow->addWidget(badge, 0, Qt::AlignTop);
   stack->addLayout(titleRow);
   const QString description = displayedPresetDescription(preset);
