@@ -106,8 +106,8 @@ struct Placement {
   const ObjectMaterializationResult& materialized;
   std::optional<Path> pinned;  // prepared once per skill, shared by both hosts
   bool intactVersion = false;  // its version folder was found intact ahead (PreparedSkill)
-  // The working folder as read ahead, kept in the run until the round's writes: staged copies are written
-  // from it there instead of being copied from the folder now.
+  // The working folder as read ahead, kept in the run until the round's writes: staged copies and new version
+  // folders are written from it there instead of being copied from the folder now.
   const SkillAssetCollection* collection = nullptr;
 };
 
@@ -129,8 +129,16 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
       if (placement.intactVersion) {
         run.pendingVersions.rememberIntact(*run.planner.versionsRoot / placement.entry.contentHash);
       }
-      placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
-                                                   fileManager, run.pendingVersions);
+      if (placement.collection) {
+        // Written from the bytes read ahead, with the round's other writes.
+        ManagedSkillLink::PendingVersion version = ManagedSkillLink::prepare(
+            *placement.collection, contentHash, *run.planner.versionsRoot, fileManager, run.pendingVersions);
+        if (version.write) run.pendingWrites.writes.push_back(std::move(version.write));
+        placement.pinned = std::move(version.name);
+      } else {
+        placement.pinned = ManagedSkillLink::prepare(placement.working, contentHash, *run.planner.versionsRoot,
+                                                     fileManager, run.pendingVersions);
+      }
       run.safety.rememberVerifiedPin(*placement.pinned, contentHash);
     }
     afterHash = ManagedSkillLink::linkHash(*placement.pinned, contentHash);

@@ -82,20 +82,47 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
   return versionFolder;
 }
 
+// The folder's future name, and whether a copy has still to be made: not when it exists (re-hashed unless the
+// caller found it intact) or is pending already.
+std::pair<Path, bool> ManagedSkillLink::PendingVersions::lookUp(const Path& root, const std::string& contentHash,
+                                                                const FileManager& fileManager) const {
+  const Path versionsRoot = FileManager::standardize(root);
+  Path versionFolder = versionsRoot / contentHash;
+  const bool knownIntact = std::find(intact_.begin(), intact_.end(), versionFolder) != intact_.end();
+  if (existingVersion(versionsRoot, versionFolder, contentHash, fileManager, knownIntact)) {
+    return {std::move(versionFolder), false};
+  }
+  const bool pending = std::any_of(folders_.begin(), folders_.end(),
+                                   [&](const Folder& folder) { return folder.name == versionFolder; });
+  return {std::move(versionFolder), !pending};
+}
+
 Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
                                const FileManager& fileManager, PendingVersions& pending, const UuidGenerator& newID) {
-  const Path versionsRoot = FileManager::standardize(root);
-  const Path versionFolder = versionsRoot / contentHash;
-  const bool knownIntact =
-      std::find(pending.intact_.begin(), pending.intact_.end(), versionFolder) != pending.intact_.end();
-  if (auto existing = existingVersion(versionsRoot, versionFolder, contentHash, fileManager, knownIntact)) {
-    return *existing;
+  auto [versionFolder, toCopy] = pending.lookUp(root, contentHash, fileManager);
+  if (toCopy) {
+    pending.folders_.push_back(
+        {checkedCopy(source, contentHash, versionFolder.parent_path(), fileManager, newID), versionFolder});
   }
-  for (const PendingVersions::Folder& folder : pending.folders_) {
-    if (folder.name == versionFolder) return versionFolder;
-  }
-  pending.folders_.push_back({checkedCopy(source, contentHash, versionsRoot, fileManager, newID), versionFolder});
   return versionFolder;
+}
+
+ManagedSkillLink::PendingVersion ManagedSkillLink::prepare(const SkillAssetCollection& collection,
+                                                           const std::string& contentHash, const Path& root,
+                                                           const FileManager& fileManager, PendingVersions& pending,
+                                                           const UuidGenerator& newID) {
+  auto [versionFolder, toCopy] = pending.lookUp(root, contentHash, fileManager);
+  if (!toCopy) return {std::move(versionFolder), {}};
+  // Named now, so a batch dropped before or after the write removes whatever the write made.
+  auto guard =
+      std::make_unique<PathRemovalGuard>(fileManager, versionFolder.parent_path() / concat(".", newID().string()));
+  std::function<void()> write = [&collection, &fileManager, temporary = guard->path(), contentHash] {
+    if (SkillAssetCopier::write(collection, temporary, fileManager, Durability::deferred).contentHash != contentHash) {
+      throw SourceSkillImportError::changed();
+    }
+  };
+  pending.folders_.push_back({std::move(guard), versionFolder});
+  return {std::move(versionFolder), std::move(write)};
 }
 
 bool ManagedSkillLink::isIntactVersion(const Path& root, const std::string& contentHash,

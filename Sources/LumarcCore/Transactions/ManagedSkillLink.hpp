@@ -29,7 +29,9 @@
 // On every failure of prepare() the temporary folder is removed; the root and published folders stay as
 // they were.
 
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -37,6 +39,8 @@
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
+
+struct SkillAssetCollection;
 
 struct ManagedSkillLink {
   // Returns <root>/<contentHash> (root standardised) holding a copy of `source` whose content hash is
@@ -63,6 +67,8 @@ struct ManagedSkillLink {
    private:
     friend struct ManagedSkillLink;
     struct Folder;
+    std::pair<Path, bool> lookUp(const Path& root, const std::string& contentHash,
+                                 const FileManager& fileManager) const;
     std::vector<Folder> folders_;
     std::vector<Path> intact_;
   };
@@ -74,6 +80,17 @@ struct ManagedSkillLink {
   static Path prepare(const Path& source, const std::string& contentHash, const Path& root,
                       const FileManager& fileManager, PendingVersions& pending,
                       const UuidGenerator& newID = Uuid::random);
+  // prepare() into `pending` from a folder already read: the copy is made from `collection`'s bytes by
+  // `write`, which may run on any thread but must have run before publish(); it throws as the copy in
+  // prepare() does. `write` is empty when the folder exists (re-hashed here) or is already pending. The
+  // collection must outlive `write`.
+  struct PendingVersion {
+    Path name;
+    std::function<void()> write;
+  };
+  static PendingVersion prepare(const SkillAssetCollection& collection, const std::string& contentHash,
+                                const Path& root, const FileManager& fileManager, PendingVersions& pending,
+                                const UuidGenerator& newID = Uuid::random);
   static void publish(PendingVersions& pending, const FileManager& fileManager);
 
   // The link hash when `entry` is a managed link; nothing when `entry` is not a symbolic link (or nothing is

@@ -9,8 +9,9 @@
 #include "LumarcCore/Support/WorkerPool.hpp"
 #include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
 
-// A first plan writes stored files, manifests and staged copies, most of them on the planner's threads. With
-// one thread the n-th write is always the same one, so a failure can be put at each of them in turn.
+// A first plan writes stored files, manifests, version folders and staged copies, most of them on the planner's
+// threads. With one thread the n-th write is always the same one, so a failure can be put at each of them in
+// turn.
 
 namespace lumarc {
 namespace {
@@ -48,37 +49,58 @@ std::vector<std::string> changesOf(const DeploymentPlan& plan) {
   return changes;
 }
 
+// Version folders under a temporary name, or published under a name their content does not hash to.
+std::vector<std::string> misplacedVersions(const fs::path& dataRoot) {
+  std::vector<std::string> misplaced;
+  const fs::path versions = dataRoot / "versions";
+  if (!fs::exists(versions)) return misplaced;
+  for (const auto& entry : fs::directory_iterator(versions)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".") || SkillAssetCopier::analyze(entry.path(), FileManager()).contentHash != name) {
+      misplaced.push_back(entry.path().string());
+    }
+  }
+  return misplaced;
+}
+
 TEST(DeploymentPlannerFaultTest, AFailedWriteEndsThePlanAndLeavesNothingStagedOrHalfStored) {
-  DeploymentWorld world;
-  std::vector<std::string> ids;
-  for (const std::string slug : {"alpha", "beta", "gamma"}) {
-    world.addSkill("team/" + slug, slug,
-                   {{"SKILL.md", "---\nname: " + slug + "\ndescription: test\n---\n"},
-                    {"references/notes.md", "notes of " + slug + "\n"},
-                    {"references/shared.md", "the same in every skill\n"}});
-    ids.push_back("team/" + slug);
-  }
-  const auto request = world.request(ids, {"base"});
+  // By link, the new version folders are written with the stored files and must be whole or absent too.
+  for (const SkillInstallMethod method : {SkillInstallMethod::copy, SkillInstallMethod::symlink}) {
+    SCOPED_TRACE(method == SkillInstallMethod::copy ? "copy" : "link");
+    DeploymentWorld world;
+    std::vector<std::string> ids;
+    for (const std::string slug : {"alpha", "beta", "gamma"}) {
+      world.addSkill("team/" + slug, slug,
+                     {{"SKILL.md", "---\nname: " + slug + "\ndescription: test\n---\n"},
+                      {"references/notes.md", "notes of " + slug + "\n"},
+                      {"references/shared.md", "the same in every skill\n"}});
+      ids.push_back("team/" + slug);
+    }
+    const auto request = world.request(ids, {"base"}, {"claude-code", "codex"}, method);
 
-  const auto counting = FaultInjector::counting();
-  const DeploymentPlan complete =
-      oneThreadPlanner(world, FileManager(counting)).makePlan(world.project, request, {}, world.fragments);
-  const std::uint64_t operations = counting->operationCount();
-  ASSERT_GT(operations, 30u);
-  fs::remove_all(world.dataRoot / "staging" / complete.id.string());
+    const auto counting = FaultInjector::counting();
+    const DeploymentPlan complete =
+        oneThreadPlanner(world, FileManager(counting)).makePlan(world.project, request, {}, world.fragments);
+    const std::uint64_t operations = counting->operationCount();
+    ASSERT_GT(operations, 30u);
+    fs::remove_all(world.dataRoot / "staging" / complete.id.string());
 
-  for (std::uint64_t failAt = 1; failAt <= operations; ++failAt) {
-    SCOPED_TRACE(failAt);
-    fs::remove_all(world.dataRoot / "objects");
-    const DeploymentPlanner failing = oneThreadPlanner(world, FileManager(FaultInjector::failingAt(failAt)));
-    EXPECT_EQ(errnoThrownBy([&] { failing.makePlan(world.project, request, {}, world.fragments); }), EIO);
-    EXPECT_TRUE(world.stagingIsEmpty());
+    for (std::uint64_t failAt = 1; failAt <= operations; ++failAt) {
+      SCOPED_TRACE(failAt);
+      fs::remove_all(world.dataRoot / "objects");
+      fs::remove_all(world.dataRoot / "versions");
+      const DeploymentPlanner failing = oneThreadPlanner(world, FileManager(FaultInjector::failingAt(failAt)));
+      EXPECT_EQ(errnoThrownBy([&] { failing.makePlan(world.project, request, {}, world.fragments); }), EIO);
+      EXPECT_TRUE(world.stagingIsEmpty());
+      EXPECT_EQ(misplacedObjects(world.dataRoot), std::vector<std::string>{});
+      EXPECT_EQ(misplacedVersions(world.dataRoot), std::vector<std::string>{});
+    }
+
+    // What a failed plan stored is whole, and the next plan completes the store.
+    EXPECT_EQ(changesOf(world.plan(request)), changesOf(complete));
     EXPECT_EQ(misplacedObjects(world.dataRoot), std::vector<std::string>{});
+    EXPECT_EQ(misplacedVersions(world.dataRoot), std::vector<std::string>{});
   }
-
-  // What a failed plan stored is whole, and the next plan completes the store.
-  EXPECT_EQ(changesOf(world.plan(request)), changesOf(complete));
-  EXPECT_EQ(misplacedObjects(world.dataRoot), std::vector<std::string>{});
 }
 
 }  // namespace

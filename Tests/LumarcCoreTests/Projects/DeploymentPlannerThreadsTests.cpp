@@ -126,6 +126,32 @@ TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsStoreAndStageTheSameFiles) 
   }
 }
 
+// By link, the new version folders are written from the bytes read ahead, on the threads: the same folders
+// whatever their number, each its skill's source folder file for file and folder for folder.
+TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsWriteTheSameVersionFolders) {
+  std::vector<TreeSnapshot> outcomes;
+  for (const std::size_t threads : {1, 8}) {
+    // A world each: the plan makes the version folders of the half not deployed yet.
+    DeploymentWorld world;
+    const auto ids = setUp(world, SkillInstallMethod::symlink);
+    writeFile(world.dataRoot / "repo/skill-20/assets/.keep", "");
+    fs::create_directories(world.dataRoot / "repo/skill-20/assets/empty");
+    const std::string contentHash =
+        SkillAssetCopier::analyze(world.dataRoot / "repo/skill-20", FileManager()).contentHash;
+    world.catalog.entries[20].contentHash = contentHash;
+    planWith(world, world.request(ids, {"base"}, {"claude-code", "codex"}, SkillInstallMethod::symlink), threads);
+    outcomes.push_back(TreeSnapshot::of(world.dataRoot / "versions"));
+
+    const auto source = TreeSnapshot::of(world.dataRoot / "repo/skill-20");
+    const auto pinned = TreeSnapshot::of(world.dataRoot / "versions" / contentHash);
+    EXPECT_EQ(pinned, source) << TreeSnapshot::differences(source, pinned);
+    for (const auto& entry : fs::directory_iterator(world.dataRoot / "versions")) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    }
+  }
+  EXPECT_EQ(outcomes[0], outcomes[1]) << TreeSnapshot::differences(outcomes[0], outcomes[1]);
+}
+
 TEST(DeploymentPlannerThreadsTest, TheFirstErrorIsTheSameWithOneOrEightThreads) {
   DeploymentWorld world;
   const auto ids = setUp(world, SkillInstallMethod::copy);
