@@ -47,12 +47,13 @@ namespace {
 // The versions root, ready, and the existing version folder of that content (re-hashed), if there is one.
 std::optional<Path> existingVersion(const Path& versionsRoot, const Path& versionFolder, const std::string& contentHash,
                                     const FileManager& fileManager, bool knownIntact) {
-  if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
-  // The versions folder lies in the data root, which may not exist yet.
-  createFoldersInDataRoot(fileManager, versionsRoot.parent_path(), versionsRoot);
-  if (fileManager.statInfo(versionFolder).type == FileType::missing) return std::nullopt;
-  if (!reachedWithoutLinks(FileManager::standardize(versionFolder))) {
-    throw FileTransactionError::staleFile(versionFolder.string());
+  // A folder reached without links has a root reached without links: one walk checks both.
+  if (fileManager.statInfo(versionFolder).type == FileType::missing || !reachedWithoutLinks(versionFolder)) {
+    if (!reachedWithoutLinks(versionsRoot)) throw FileTransactionError::unsafeDestination(versionsRoot.string());
+    // The versions folder lies in the data root, which may not exist yet.
+    createFoldersInDataRoot(fileManager, versionsRoot.parent_path(), versionsRoot);
+    if (fileManager.statInfo(versionFolder).type == FileType::missing) return std::nullopt;
+    if (!reachedWithoutLinks(versionFolder)) throw FileTransactionError::staleFile(versionFolder.string());
   }
   if (!knownIntact && SkillAssetCopier::analyze(versionFolder, fileManager).contentHash != contentHash) {
     throw FileTransactionError::staleFile(versionFolder.string());
@@ -88,13 +89,11 @@ std::pair<Path, bool> ManagedSkillLink::PendingVersions::lookUp(const Path& root
                                                                 const FileManager& fileManager) const {
   const Path versionsRoot = FileManager::standardize(root);
   Path versionFolder = versionsRoot / contentHash;
-  const bool knownIntact = std::find(intact_.begin(), intact_.end(), versionFolder) != intact_.end();
+  const bool knownIntact = intact_.contains(versionFolder.native());
   if (existingVersion(versionsRoot, versionFolder, contentHash, fileManager, knownIntact)) {
     return {std::move(versionFolder), false};
   }
-  const bool pending = std::any_of(folders_.begin(), folders_.end(),
-                                   [&](const Folder& folder) { return folder.name == versionFolder; });
-  return {std::move(versionFolder), !pending};
+  return {std::move(versionFolder), !pendingNames_.contains(versionFolder.native())};
 }
 
 Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHash, const Path& root,
@@ -103,6 +102,7 @@ Path ManagedSkillLink::prepare(const Path& source, const std::string& contentHas
   if (toCopy) {
     pending.folders_.push_back(
         {checkedCopy(source, contentHash, versionFolder.parent_path(), fileManager, newID), versionFolder});
+    pending.pendingNames_.insert(versionFolder.native());
   }
   return versionFolder;
 }
@@ -122,6 +122,7 @@ ManagedSkillLink::PendingVersion ManagedSkillLink::prepare(const SkillAssetColle
     }
   };
   pending.folders_.push_back({std::move(guard), versionFolder});
+  pending.pendingNames_.insert(versionFolder.native());
   return {std::move(versionFolder), std::move(write)};
 }
 
@@ -155,6 +156,7 @@ void ManagedSkillLink::publish(PendingVersions& pending, const FileManager& file
     folder.temporary->dismiss();
   }
   pending.folders_.clear();
+  pending.pendingNames_.clear();
 }
 
 std::optional<std::string> ManagedSkillLink::hash(const Path& entry, const std::optional<Path>& versionsRoot,

@@ -31,6 +31,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 #include <string>
@@ -62,7 +63,7 @@ struct ManagedSkillLink {
 
     // A version folder the caller found intact just before (isIntactVersion): prepare() checks again that it is
     // reached without links, but does not hash it again.
-    void rememberIntact(const Path& versionFolder) { intact_.push_back(FileManager::standardize(versionFolder)); }
+    void rememberIntact(const Path& versionFolder) { intact_.insert(FileManager::standardize(versionFolder).native()); }
 
    private:
     friend struct ManagedSkillLink;
@@ -70,7 +71,8 @@ struct ManagedSkillLink {
     std::pair<Path, bool> lookUp(const Path& root, const std::string& contentHash,
                                  const FileManager& fileManager) const;
     std::vector<Folder> folders_;
-    std::vector<Path> intact_;
+    std::set<std::string> pendingNames_;  // of folders_
+    std::set<std::string> intact_;
   };
   // Whether <root>/<contentHash> is a version folder reached without links whose content hash is its name.
   // Reads only (nothing is created); may run on several threads at once.
