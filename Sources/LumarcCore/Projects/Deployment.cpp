@@ -144,28 +144,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
 
   // 14-16. Skills.
   run.storedSkills.emplace();
-  // Each round's sources and target folders are read on the planner's threads first; the skills are then
-  // placed one by one in manifest order, and what they write is written on the threads again. A round of two
-  // skills per thread bounds what is held in memory.
-  // The writes of a round and the reading of the next one share the threads.
-  const std::size_t round = 2 * workerPool.threads();
-  const std::size_t count = run.selectedEntries.size();
-  std::vector<PreparedSkill> prepared =
-      SkillPlacement::prepareSelectedSkills(run, 0, std::min(round, count), workerPool);
-  for (std::size_t first = 0; first < count; first += round) {
-    const std::size_t end = std::min(first + round, count);
-    try {
-      for (std::size_t index = first; index < end; ++index) {
-        SkillPlacement::placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
-      }
-    } catch (...) {  // a simulated crash too: whatever stopped the round, the writes before it come first
-      // A skill that could not be placed comes after the writes of those placed before it: one of them that
-      // fails is the first failure, as it is when each skill writes its files in its turn.
-      SkillPlacement::writePending(run);
-      throw;
-    }
-    prepared = SkillPlacement::writePendingAndPrepare(run, end, std::min(end + round, count));
-  }
+  SkillPlacement::placeSelectedSkills(run);
   run.objectStore->publish(*run.storedSkills, workerPool);
   // One sync for all new version folders, as for the objects; the staged links to them were checked against
   // the folders prepare() had just verified.

@@ -30,14 +30,33 @@ std::string lockedSkillFolderName(std::string_view skillID) {
   return components.empty() ? std::string() : std::move(components.back());
 }
 
+void ProjectPathSafety::VerifiedPins::remember(std::string pinned, std::string contentHash) {
+  const std::lock_guard lock(mutex_);
+  pins_.insert_or_assign(std::move(pinned), std::move(contentHash));
+}
+
+bool ProjectPathSafety::VerifiedPins::empty() const {
+  const std::lock_guard lock(mutex_);
+  return pins_.empty();
+}
+
+std::optional<std::string> ProjectPathSafety::VerifiedPins::contentHash(const std::string& pinned) const {
+  const std::lock_guard lock(mutex_);
+  const auto pin = pins_.find(pinned);
+  if (pin == pins_.end()) return std::nullopt;
+  return pin->second;
+}
+
 void ProjectPathSafety::rememberVerifiedPin(const Path& pinned, const std::string& contentHash) const {
-  (*verifiedPins)[pinned.string()] = contentHash;
+  verifiedPins->remember(pinned.string(), contentHash);
 }
 
 std::optional<std::string> ProjectPathSafety::managedLinkHash(const Path& entry) const {
   if (!verifiedPins->empty() && fileManager.typeOf(entry) == FileType::symlink) {
-    const auto pin = verifiedPins->find(fileManager.readLink(entry));
-    if (pin != verifiedPins->end()) return ManagedSkillLink::linkHash(Path(pin->first), pin->second);
+    const std::string pinned = fileManager.readLink(entry);
+    if (const std::optional<std::string> contentHash = verifiedPins->contentHash(pinned)) {
+      return ManagedSkillLink::linkHash(Path(pinned), *contentHash);
+    }
   }
   return ManagedSkillLink::hash(entry, versionsRoot, fileManager);
 }

@@ -30,6 +30,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,9 +44,19 @@ struct ProjectPathSafety {
   std::optional<Path> versionsRoot;  // where managed links point; without it no link is accepted
   // Pinned version folders that ManagedSkillLink::prepare has just verified during this planning run (folder
   // path -> content hash). A link whose text is exactly such a folder is recognised without hashing the folder
-  // yet again; any other link goes through ManagedSkillLink::hash. Shared by the copies of one run.
-  std::shared_ptr<std::map<std::string, std::string>> verifiedPins =
-      std::make_shared<std::map<std::string, std::string>>();
+  // yet again; any other link goes through ManagedSkillLink::hash. Shared by the copies of one run, and by the
+  // threads that read ahead while the run places skills.
+  class VerifiedPins {
+   public:
+    void remember(std::string pinned, std::string contentHash);
+    bool empty() const;
+    std::optional<std::string> contentHash(const std::string& pinned) const;
+
+   private:
+    mutable std::mutex mutex_;
+    std::map<std::string, std::string> pins_;
+  };
+  std::shared_ptr<VerifiedPins> verifiedPins = std::make_shared<VerifiedPins>();
 
   void rememberVerifiedPin(const Path& pinned, const std::string& contentHash) const;
   // ManagedSkillLink::hash with the memo above: nothing for a non-link, the link hash for a managed link,

@@ -259,17 +259,12 @@ PreparedSkill prepareSelectedSkill(const DeploymentRun& run, const SkillEntry& e
     return prepared;
 }
 
-}  // namespace
-
-std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
-                                                 const WorkerPool& pool) {
-  return pool.map(end - first, [&](std::size_t offset) { return prepareSelectedSkill(run, run.selectedEntries[first + offset]); });
-}
-
-void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry) {
-  PreparedSkill prepared;
-  prepared.contentHash = analysedHash(sourceOf(run, entry), run.fileManager());
-  placeSelectedSkill(run, entry, std::move(prepared));
+// Whether the skill's folder is not the catalog's revision (or could not be read), so that its turn rebuilds the
+// revision from the object store.
+bool rebuiltFromStore(const SkillEntry& entry, const PreparedSkill& prepared) {
+  const std::optional<std::string> currentHash =
+      prepared.collection ? prepared.collection->analysis.contentHash : prepared.contentHash;
+  return !currentHash || *currentHash != entry.contentHash;
 }
 
 void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared) {
@@ -279,9 +274,7 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
 
   ScratchFolder scratch(fileManager, run.stagingFolder);
   Path working = source;
-  const std::optional<std::string> currentHash =
-      prepared.collection ? std::optional<std::string>(prepared.collection->analysis.contentHash) : prepared.contentHash;
-  if (!currentHash || *currentHash != entry.contentHash) {
+  if (rebuiltFromStore(entry, prepared)) {
     // Rebuilt from the store: what earlier skills of this plan stored must be there under its names.
     if (run.storedSkills) {
       writePending(run);
@@ -353,29 +346,96 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
   }
 }
 
+// The writes the previous round left and the reading of the next round, begun on the planner's threads but
+// the caller's while the caller places the current round. Reading writes nothing and keeps its errors for the
+// skills' turns; the writes come first in index order, so the first failure is a write's whatever the reading
+// met, as when the round's files are written before the next round is read.
+class RoundAhead {
+ public:
+  RoundAhead(DeploymentRun& run, std::size_t first, std::size_t end)
+      : run_(run),
+        first_(first),
+        pending_(std::exchange(run.pendingWrites, {})),
+        read_(end - first),
+        started_(run.planner.workerPool.start(pending_.writes.size() + read_.size(),
+                                              [this](std::size_t index) { work(index); })) {}
+  RoundAhead(const RoundAhead&) = delete;
+  RoundAhead& operator=(const RoundAhead&) = delete;
+  ~RoundAhead() = default;  // an unfinished round stops handing out work and waits for what is running
+
+  // Waits for both; throws the first write failure.
+  void wait() {
+    if (waited_) return;
+    waited_ = true;
+    started_.join();
+  }
+
+  // wait(), and what was read of the next round. Once only.
+  std::vector<PreparedSkill> finish() {
+    wait();
+    std::vector<PreparedSkill> prepared;
+    prepared.reserve(read_.size());
+    for (std::optional<PreparedSkill>& skill : read_) prepared.push_back(*std::move(skill));
+    return prepared;
+  }
+
+ private:
+  void work(std::size_t index) {
+    if (index < pending_.writes.size()) {
+      pending_.writes[index]();
+    } else {
+      const std::size_t offset = index - pending_.writes.size();
+      read_[offset].emplace(prepareSelectedSkill(run_, run_.selectedEntries[first_ + offset]));
+    }
+  }
+
+  const DeploymentRun& run_;
+  std::size_t first_;
+  DeploymentRun::PendingWrites pending_;
+  std::vector<std::optional<PreparedSkill>> read_;
+  WorkerPool::Started started_;  // stopped and joined before what it works on goes
+  bool waited_ = false;
+};
+
+}  // namespace
+
+void placeSelectedSkills(DeploymentRun& run) {
+  const WorkerPool& pool = run.planner.workerPool;
+  // A round of two skills per thread bounds what is held in memory: the round being placed, the one read
+  // ahead and the one being written.
+  const std::size_t round = 2 * pool.threads();
+  const std::size_t count = run.selectedEntries.size();
+  std::vector<PreparedSkill> prepared = pool.map(
+      std::min(round, count), [&](std::size_t index) { return prepareSelectedSkill(run, run.selectedEntries[index]); });
+  for (std::size_t first = 0; first < count; first += round) {
+    const std::size_t end = std::min(first + round, count);
+    RoundAhead ahead(run, end, std::min(end + round, count));
+    // A revision rebuilt from the store needs what earlier skills stored under its names: written first.
+    for (std::size_t index = first; index < end; ++index) {
+      if (rebuiltFromStore(run.selectedEntries[index], prepared[index - first])) {
+        ahead.wait();
+        break;
+      }
+    }
+    try {
+      for (std::size_t index = first; index < end; ++index) {
+        placeSelectedSkill(run, run.selectedEntries[index], std::move(prepared[index - first]));
+      }
+    } catch (...) {  // a simulated crash too: whatever stopped the round, the writes before it come first
+      // A skill that could not be placed comes after the writes of those placed before it: one of them that
+      // fails is the first failure, as it is when each skill writes its files in its turn.
+      ahead.wait();
+      writePending(run);
+      throw;
+    }
+    prepared = ahead.finish();
+  }
+  writePending(run);
+}
+
 void writePending(DeploymentRun& run) {
   DeploymentRun::PendingWrites pending = std::exchange(run.pendingWrites, {});
   run.planner.workerPool.forEach(pending.writes.size(), [&](std::size_t index) { pending.writes[index](); });
-}
-
-// The writes come first in index order, so a failing write is the error whatever the reading ahead met, as
-// when the round's files are written before the next round is read; reading writes nothing and records its
-// errors for the skills' turns instead of throwing them.
-std::vector<PreparedSkill> writePendingAndPrepare(DeploymentRun& run, std::size_t first, std::size_t end) {
-  DeploymentRun::PendingWrites pending = std::exchange(run.pendingWrites, {});
-  const std::size_t writes = pending.writes.size();
-  std::vector<std::optional<PreparedSkill>> read(end - first);
-  run.planner.workerPool.forEach(writes + read.size(), [&](std::size_t index) {
-    if (index < writes) {
-      pending.writes[index]();
-    } else {
-      read[index - writes].emplace(prepareSelectedSkill(run, run.selectedEntries[first + index - writes]));
-    }
-  });
-  std::vector<PreparedSkill> prepared;
-  prepared.reserve(read.size());
-  for (std::optional<PreparedSkill>& skill : read) prepared.push_back(*std::move(skill));
-  return prepared;
 }
 
 void planDeselectedSkills(DeploymentRun& run) {

@@ -2,7 +2,7 @@
 
 // The skill half of a planning run (DeploymentRun.hpp).
 //
-// placeSelectedSkill, once per selected catalog entry:
+// Placing one selected catalog entry (placeSelectedSkills):
 //   - the working folder is the skill's current folder (skillSourceURLs, else repositoryRoot + path) when its
 //     content hash is the catalog's; otherwise the revision is rebuilt into a scratch folder
 //     <staging>/.lumarc-object-sources/<UUID> from the previous lock's file list (same id and hash) or from
@@ -50,27 +50,20 @@ namespace lumarc::SkillPlacement {
 // <skillsRoot>/<slug>, the key of owned hashes, changes and observations.
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry);
 
-// Reads what placeSelectedSkill needs of the selected entries [first, end) on a worker pool: each source
-// folder (read once, its files kept for the object store; a folder past a few megabytes is only hashed), the
-// stored files it names (checked intact, as storing them again would) and the digest of every target folder
-// that passes the target checks and is a plain folder. Nothing is
-// written; errors are kept for placeSelectedSkill to throw where it would have met them, so the plan and
-// its errors are the same whatever the number of threads.
-std::vector<PreparedSkill> prepareSelectedSkills(const DeploymentRun& run, std::size_t first, std::size_t end,
-                                                 const WorkerPool& pool = WorkerPool());
-
-void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry);
-// A skill read ahead (its collection) whose stored files go into the run's batch leaves its new stored files
-// and staged copies to writePending.
-void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSkill prepared);
+// Places every selected entry, in manifest order, on the planner's threads. The entries go in
+// rounds. What a round needs is read ahead on the threads (each source folder read once, its files kept for
+// the object store, a folder past a few megabytes only hashed; the stored files it names, checked intact as
+// storing them again would; the digest of every target folder that passes the target checks and is a plain
+// folder); reading writes nothing and keeps its errors for the skill's turn. The skills are then placed one
+// by one on the calling thread while the threads write what the previous round left (new stored files, new
+// version folders, staged copies, from the bytes read) and read the next round. Writes go in the order the
+// skills were placed, each skill's stored files first, and a failure is the one of the earliest write that
+// failed, coming before the error of any skill placed after it: the plan and its errors are those of placing
+// and writing each skill in its turn, whatever the number of threads.
+void placeSelectedSkills(DeploymentRun& run);
 // Makes the writes the skills placed since the last call left (DeploymentRun::pendingWrites) on the planner's
-// threads. They go in the order the skills were placed, each skill's stored files before its staged copies,
-// and a failure is the one of the earliest write that failed, so the outcome is that of writing each skill's
-// files in its turn, whatever the number of threads.
+// threads, in the order described above.
 void writePending(DeploymentRun& run);
-// writePending, and prepareSelectedSkills of [first, end) on the same threads at once: the next round is read
-// while this one is written. The outcome is that of the one call after the other.
-std::vector<PreparedSkill> writePendingAndPrepare(DeploymentRun& run, std::size_t first, std::size_t end);
 void planDeselectedSkills(DeploymentRun& run);
 
 }  // namespace lumarc::SkillPlacement

@@ -14,6 +14,13 @@ std::shared_ptr<FaultInjector> FaultInjector::failingAt(std::uint64_t operation)
   return faults;
 }
 
+std::shared_ptr<FaultInjector> FaultInjector::failingWhere(Match matches) {
+  auto faults = std::make_shared<FaultInjector>();
+  faults->mode_ = Mode::failMatching;
+  faults->matches_ = std::move(matches);
+  return faults;
+}
+
 std::shared_ptr<FaultInjector> FaultInjector::crashingAt(std::uint64_t operation) {
   auto faults = std::make_shared<FaultInjector>();
   faults->mode_ = Mode::crash;
@@ -37,6 +44,9 @@ void FaultInjector::beforeMutation(std::string_view operation, const Path& path)
       return;
     case Mode::failOnce:
       if (number == target_) throw PlatformError("injected", path, EIO);
+      return;
+    case Mode::failMatching:
+      if (matches_(operation, path)) throw PlatformError("injected", path, EIO);
       return;
     case Mode::crash:
       if (crashed_.load() || number >= target_) {

@@ -67,7 +67,7 @@ struct SimulatedCrash {
 // test hands out; thread-safe.
 class FaultInjector {
  public:
-  enum class Mode { countOnly, failOnce, crash, act };
+  enum class Mode { countOnly, failOnce, failMatching, crash, act };
   // What another program does at a chosen moment: called with the operation's name and path.
   using Action = std::function<void(std::string_view operation, const Path& path)>;
 
@@ -75,6 +75,9 @@ class FaultInjector {
   static std::shared_ptr<FaultInjector> counting();
   static std::shared_ptr<FaultInjector> failingAt(std::uint64_t operation);
   static std::shared_ptr<FaultInjector> crashingAt(std::uint64_t operation);
+  // Fails every mutation `matches` accepts, whichever thread makes it and whenever it comes.
+  using Match = std::function<bool(std::string_view operation, const Path& path)>;
+  static std::shared_ptr<FaultInjector> failingWhere(Match matches);
   // Runs `action` just before the `operation`-th mutation, which then goes ahead as usual: a user saving a
   // file, or a host rewriting its configuration, at exactly that moment. The action must not use a
   // FileManager that shares this injector.
@@ -90,6 +93,7 @@ class FaultInjector {
   Mode mode_ = Mode::countOnly;
   std::uint64_t target_ = 0;
   Action action_;
+  Match matches_;
   std::atomic<std::uint64_t> count_{0};
   std::atomic<bool> crashed_{false};
 };

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -34,6 +36,27 @@ class WorkerPool {
 
   // Runs task(index) for every index in [0, count). Throws the failure of the lowest failing index.
   void forEach(std::size_t count, const std::function<void(std::size_t)>& task) const;
+
+  // forEach begun on the pool's threads but the caller's, which is free for other work until join(); join()
+  // then takes its share of what is left, waits for the rest and throws as forEach does. With one thread
+  // everything runs in join(). Dropped without join() (the caller is leaving through another error), it
+  // hands out no further index and waits for the pieces already running.
+  class Started {
+   public:
+    Started(Started&&) noexcept;
+    Started& operator=(Started&&) = delete;
+    ~Started();
+    void join();
+
+   private:
+    friend class WorkerPool;
+    struct Work;
+    Started(std::unique_ptr<Work> work, std::size_t helpers);
+    std::unique_ptr<Work> work_;
+    std::vector<std::jthread> helpers_;
+  };
+  // The task must outlive the returned value.
+  Started start(std::size_t count, std::function<void(std::size_t)> task) const;
 
   // task(index) for every index in [0, count), in index order.
   template <class Task>

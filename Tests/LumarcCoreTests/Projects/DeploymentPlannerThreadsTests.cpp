@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
@@ -126,6 +128,24 @@ TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsStoreAndStageTheSameFiles) 
   }
 }
 
+// A deployed skill whose folder changed since is rebuilt from the store in its turn, which waits for what the
+// skills before it wrote; the skills read ahead meanwhile are placed as read.
+TEST(DeploymentPlannerThreadsTest, ASkillRebuiltFromTheStoreChangesNothingForTheOthers) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  writeFile(world.dataRoot / "repo/skill-2/SKILL.md", "changed after it was deployed\n");
+  const auto request = world.request(ids, {"base", "tests"});
+  const DeploymentPlan single = planWith(world, request, 1);
+  const DeploymentPlan many = planWith(world, request, 8);
+  EXPECT_EQ(single.digest, many.digest);
+  EXPECT_EQ(summaryOf(single), summaryOf(many));
+  // The rebuilt skill stays as deployed; the new ones are added from their folders.
+  for (const PlannedChange& change : many.changes) EXPECT_NE(change.relativePath, ".claude/skills/skill-2");
+  EXPECT_EQ(std::count_if(many.changes.begin(), many.changes.end(),
+                          [](const PlannedChange& change) { return change.action == "add"; }),
+            kSkills);
+}
+
 // By link, the new version folders are written from the bytes read ahead, on the threads: the same folders
 // whatever their number, each its skill's source folder file for file and folder for folder.
 TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsWriteTheSameVersionFolders) {
@@ -164,6 +184,33 @@ TEST(DeploymentPlannerThreadsTest, TheFirstErrorIsTheSameWithOneOrEightThreads) 
   EXPECT_NE(single, "ok");
   EXPECT_EQ(outcomeOf([&] { planWith(world, request, 8); }), single);
   EXPECT_EQ(single.substr(0, single.find('|')), "SKILL_MANAGED_DRIFT");
+}
+
+// The staged copy of skill 13 cannot be written, and skill 20's folder holds someone else's content. One thread
+// writes skill 13's files before it comes to skill 20; eight write them while they place the skills after it,
+// and must still report the write.
+TEST(DeploymentPlannerThreadsTest, AFailedWriteComesBeforeTheErrorOfASkillPlacedAfterIt) {
+  DeploymentWorld world;
+  const auto ids = setUp(world, SkillInstallMethod::copy);
+  fs::remove_all(world.dataRoot / "staging");  // what the applied plan staged
+  // A file only skill 13 has: its staged copy is the one write that names it.
+  writeFile(world.dataRoot / "repo/skill-13/only-here.md", "skill 13\n");
+  world.catalog.entries[13].contentHash =
+      SkillAssetCopier::analyze(world.dataRoot / "repo/skill-13", FileManager()).contentHash;
+  writeFile(world.project / ".claude/skills/skill-20/SKILL.md", "someone else's\n");
+  const auto request = world.request(ids, {"base"});
+  const auto outcomeWith = [&](std::size_t threads) {
+    DeploymentPlanner planner = world.planner();
+    planner.workerPool = WorkerPool(threads);
+    planner.fileManager = FileManager(FaultInjector::failingWhere([](std::string_view, const Path& path) {
+      return path.string().find("/staging/") != std::string::npos && path.filename() == "only-here.md";
+    }));
+    return errnoThrownBy([&] { planner.makePlan(world.project, request, {}, world.fragments); });
+  };
+  EXPECT_EQ(outcomeWith(1), EIO);
+  EXPECT_EQ(outcomeWith(8), EIO);
+  EXPECT_TRUE(world.stagingIsEmpty());
+  EXPECT_EQ(outcomeOf([&] { world.plan(request); }).substr(0, 21), "SKILL_TARGET_CONFLICT");
 }
 
 TEST(DeploymentPlannerThreadsTest, AStoredFileThatChangedIsReportedAlikeWithOneOrEightThreads) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/WorkerPool.hpp"
@@ -94,6 +97,45 @@ TEST(WorkerPoolTest, ResultsComeInIndexOrderAndTheLowestFailureWins) {
   EXPECT_EQ(WorkerPool(0).threads(), 1u);
   EXPECT_EQ(WorkerPool(64).threads(), WorkerPool::maxThreads);
   EXPECT_GE(WorkerPool().threads(), 1u);
+}
+
+// A started forEach leaves the caller free: with helpers the pieces run while the caller waits on them; with
+// one thread nothing runs before join(). Either way join() runs every piece and throws the lowest failure, and
+// a value dropped unjoined returns only once no piece is running any more.
+TEST(WorkerPoolTest, AStartedForEachRunsBesideTheCallerUntilJoined) {
+  for (const std::size_t threads : {1u, 8u}) {
+    SCOPED_TRACE(threads);
+    std::atomic<int> ran{0};
+    WorkerPool::Started started = WorkerPool(threads).start(50, [&](std::size_t index) {
+      ++ran;
+      if (index == 40 || index == 12) throw std::runtime_error("piece " + std::to_string(index));
+    });
+    if (threads > 1) {
+      while (ran.load() < 50) std::this_thread::yield();  // done by the helpers alone
+    } else {
+      EXPECT_EQ(ran.load(), 0);
+    }
+    try {
+      started.join();
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(error.what(), "piece 12");
+    }
+    EXPECT_EQ(ran.load(), 50);
+
+    std::atomic<int> running{0};
+    std::atomic<int> finished{0};
+    {
+      WorkerPool::Started dropped = WorkerPool(threads).start(1000, [&](std::size_t) {
+        ++running;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        --running;
+        ++finished;
+      });
+    }
+    EXPECT_EQ(running.load(), 0);
+    EXPECT_LT(finished.load(), 1000) << "a dropped start hands out no further piece";
+  }
 }
 
 }  // namespace
