@@ -88,8 +88,9 @@ struct DeploymentRun {
   // store).
   std::optional<SkillObjectStore::Batch> storedSkills;
   // What the skills placed since the last writePending (SkillPlacement.hpp) still have to write: their new
-  // stored files, reserved in storedSkills, and their staged copies, in the order the skills were placed;
-  // and the collected folders those writes read, kept here until then.
+  // stored files, reserved in storedSkills, their new version folders, pending in pendingVersions, and their
+  // staged copies, in the order the skills were placed; and the collected folders those writes read, kept
+  // here until then.
   struct PendingWrites {
     std::vector<std::unique_ptr<const SkillAssetCollection>> collections;
     std::vector<std::function<void()>> writes;
