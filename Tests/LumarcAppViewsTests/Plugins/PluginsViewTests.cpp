@@ -272,6 +272,28 @@ TEST_F(PluginsPage, EveryKeyOfTheSourceAndPathCardsFitsOnOneLineInBothLanguages)
   announceLanguageChange();
 }
 
+TEST_F(PluginsPage, TheBadgesOfTheListRowsAreShownWholeInBothLanguages) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows of the other language
+    int badges = 0;
+    for (const QWidget* row : page->findChildren<QWidget*>()) {
+      if (!row->objectName().startsWith(u"plugins.row."_s) || !row->isVisibleTo(page.get())) continue;
+      for (const QWidget* child : row->findChildren<QWidget*>()) {  // a StatusBadge has no meta-object of its own
+        const auto* badge = dynamic_cast<const StatusBadge*>(child);
+        if (badge == nullptr) continue;
+        ++badges;
+        EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
+        EXPECT_LE(badge->mapTo(row, QPoint(badge->width(), 0)).x(), row->width()) << badge->text().toStdString();
+      }
+    }
+    EXPECT_EQ(badges, 2);
+  }
+  announceLanguageChange();
+}
+
 TEST_F(PluginsPage, Screenshots) {
   select(MCPHost::claudeCode);
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {

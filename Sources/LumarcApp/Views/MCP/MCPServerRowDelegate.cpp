@@ -74,11 +74,12 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
   const QRect label = rowRect.adjusted(0, 0, 0, -kRowGap);
   const QRect content = label.adjusted(kHorizontal, kVertical, -kHorizontal, -kVertical);
   placement.symbol = QRect(content.left(), content.top(), kSymbolSize, kSymbolSize);
+  // A badge that fits its column stands beside the texts; a longer one (English) goes whole under them.
   const QSize badge = statusBadgeSize(index.data(MCPServerListModel::StateRole).toString());
-  const int badgeWidth = std::min(badge.width(), kBadgeWidth);
-  placement.badge = QRect(content.right() + 1 - badgeWidth, content.top(), badgeWidth, badge.height());
+  const bool beside = badge.width() <= kBadgeWidth;
   const int textLeft = placement.symbol.right() + 1 + kColumnSpacing;
-  const int textWidth = std::max(kNarrowestText, placement.badge.left() - kColumnSpacing - textLeft);
+  const int textRight = beside ? content.right() + 1 - badge.width() - kColumnSpacing : content.right() + 1;
+  const int textWidth = std::max(kNarrowestText, textRight - textLeft);
   // Measured as drawn: a line with Chinese in it takes the taller lines of the font that supplies it.
   const QString name = index.data(Qt::DisplayRole).toString();
   placement.name =
@@ -87,8 +88,11 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
   placement.where =
       QRect(textLeft, placement.name.bottom() + 1 + kLineSpacing, textWidth, whereHeight(where, textWidth));
-  const int contentHeight =
-      std::max({kSymbolSize, placement.where.bottom() + 1 - content.top(), badge.height()});
+  placement.badge = beside ? QRect(QPoint(content.right() + 1 - badge.width(), content.top()), badge)
+                           : QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
+                                   QSize(std::min(badge.width(), textWidth), badge.height()));
+  const int contentHeight = std::max(
+      {kSymbolSize, placement.where.bottom() + 1 - content.top(), placement.badge.bottom() + 1 - content.top()});
   placement.label = QRect(label.left(), label.top(), label.width(), contentHeight + 2 * kVertical);
   return placement;
 }

@@ -141,14 +141,18 @@ void PluginList::render() {
         texts->addWidget(label);
       }
       line->addLayout(texts, 1);
-      line->addSpacing(6);
       const bool hooks = pluginHasHooks(record);
       const QString badgeText = hooks ? L10n::text(u"含自动运行脚本"_s)
                                 : record.version ? QString::fromStdString(*record.version)
                                                  : L10n::text(u"未声明版本"_s);
       auto* badge = new StatusBadge(badgeText, hooks ? BadgeTone::danger : BadgeTone::warning, row);
-      badge->setMaximumWidth(kBadgeWidth);
-      line->addWidget(badge, 0, Qt::AlignTop);
+      // A badge that fits its column stands beside the texts; a longer one (English) goes whole under them.
+      if (badge->sizeHint().width() <= kBadgeWidth) {
+        line->addSpacing(6);
+        line->addWidget(badge, 0, Qt::AlignTop);
+      } else {
+        texts->addWidget(badge, 0, Qt::AlignLeft);
+      }
       connect(row, &SelectionRow::clicked, this, [this, record] {
         model_.setSelectedPluginID(QString::fromStdString(record.id()));
         model_.setActionMessage(LocalizedText(u"已展开 %@ 的组件清单"_s, {QString::fromStdString(record.name)}));
