@@ -26,9 +26,7 @@ constexpr int kSpacing = 18;
 
 AIAccessView::AIAccessView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
   setObjectName(u"page.aiAccess"_s);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   viewport()->setAutoFillBackground(false);
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {
@@ -21,9 +22,7 @@ DetailPane::DetailPane(const QString& emptyIcon, const QString& emptyObjectName,
   empty_->setObjectName(emptyObjectName);
   stack_->addWidget(empty_);
   scroll_ = new QScrollArea(this);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
   stack_->addWidget(scroll_);
 }

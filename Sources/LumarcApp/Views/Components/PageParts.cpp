@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -33,6 +34,12 @@ QVBoxLayout* stackedColumn(QWidget* widget, int spacing) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(spacing);
   return layout;
+}
+
+void plainScrolling(QScrollArea& area) {
+  area.setWidgetResizable(true);
+  area.setFrameShape(QFrame::NoFrame);
+  area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void discardWidget(QWidget& widget) {

@@ -192,9 +192,7 @@ QWidget* PlanSheet::makePlanSection() {
   cards->addStretch(1);
   auto* scroll = new QScrollArea(section);
   scroll->setObjectName(u"plan.changes"_s);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll->setMaximumHeight(kChangeListHeight);
   scroll->setWidget(list);

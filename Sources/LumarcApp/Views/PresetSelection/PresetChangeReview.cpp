@@ -11,6 +11,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -279,9 +280,7 @@ QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& prese
   area->addStretch(1);
   auto* scroll = new QScrollArea(review);
   scroll->setObjectName(u"presets.selection.changes"_s);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll);
   scroll->setWidget(content);
   content->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);

@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -131,9 +132,7 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
   presetRows_->setSpacing(6);
   presetRows_->addStretch(1);
   auto* scroll = new QScrollArea(list);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll);
   scroll->setWidget(rows);
   listStack->addWidget(scroll, 1);
   body->addWidget(list);

@@ -11,6 +11,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -160,9 +161,7 @@ QWidget* PresetEditorSheet::buildContent() {
   column->addWidget(searchField_);
   sectionScroll_ = new QScrollArea(content);
   sectionScroll_->setObjectName(u"presets.editor.sections"_s);
-  sectionScroll_->setWidgetResizable(true);
-  sectionScroll_->setFrameShape(QFrame::NoFrame);
-  sectionScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*sectionScroll_);
   column->addWidget(sectionScroll_, 1);
 
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {

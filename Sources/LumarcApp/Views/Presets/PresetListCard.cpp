@@ -8,6 +8,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/PresetEditorDraft.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -66,9 +67,7 @@ PresetListCard::PresetListCard(QWidget* parent) : QWidget(parent) {
 
   auto* scroll = new QScrollArea(card);
   scroll->setObjectName(u"presets.list"_s);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll);
   auto* rowsHolder = new QWidget;
   rowsHolder->setAutoFillBackground(false);
   rows_ = new QVBoxLayout(rowsHolder);

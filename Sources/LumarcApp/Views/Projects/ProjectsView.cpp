@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
@@ -33,9 +34,7 @@ constexpr int kSpacing = 18;
 
 ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
   setObjectName(u"page.projects"_s);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   auto* content = new FittingColumn;

@@ -13,6 +13,7 @@
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -46,9 +47,7 @@ TokenLabel* note(QWidget* parent) {
 SettingsView::SettingsView(AppPreferences& preferences, AppUpdates& updates, QWidget* parent)
     : QScrollArea(parent), preferences_(preferences), updates_(updates) {
   setObjectName(u"page.settings"_s);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
   auto* content = new QWidget;

@@ -53,9 +53,7 @@ SkillDetailColumn::SkillDetailColumn(AppModel& model, QWidget* parent) : QWidget
   empty_->setObjectName(u"skills.detail.empty"_s);
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(u"skills.detail"_s);
-  scroll_->setWidgetResizable(true);
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll_);
   scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->viewport()->setAutoFillBackground(false);
   layers_->addWidget(empty_);

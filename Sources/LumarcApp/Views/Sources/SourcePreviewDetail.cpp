@@ -12,10 +12,10 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
-#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -65,9 +65,7 @@ class CandidateTile : public QWidget {
 SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord preview, QWidget* parent)
     : QScrollArea(parent), model_(model), preview_(std::move(preview)) {
   setObjectName(u"sources.detail"_s);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   viewport()->setAutoFillBackground(false);
   auto* content = new QWidget;

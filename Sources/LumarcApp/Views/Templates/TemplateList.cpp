@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -73,9 +74,7 @@ TemplateList::TemplateList(QWidget* parent) : QWidget(parent) {
   column->addWidget(box);
 
   auto* scroll = new QScrollArea(this);
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*scroll);
   auto* holder = new QWidget;
   rows_ = new QVBoxLayout(holder);
   rows_->setContentsMargins(0, 0, 0, 0);

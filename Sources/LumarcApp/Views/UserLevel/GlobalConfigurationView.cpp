@@ -7,6 +7,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalDraftCard.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalHistoryCards.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalHostCard.hpp"
@@ -24,9 +25,7 @@ constexpr int kSpacing = 18;
 GlobalConfigurationView::GlobalConfigurationView(AppModel& model, QWidget* parent)
     : QScrollArea(parent), model_(model) {
   setObjectName(u"page.globalConfiguration"_s);
-  setWidgetResizable(true);
-  setFrameShape(QFrame::NoFrame);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*this);
   viewport()->setAutoFillBackground(false);
 
   auto* content = new QWidget;

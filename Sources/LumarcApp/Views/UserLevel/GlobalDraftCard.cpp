@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -99,9 +100,7 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   stack->addWidget(search_);
   skillScroll_ = new QScrollArea(this);
   skillScroll_->setObjectName(u"global.skills"_s);
-  skillScroll_->setWidgetResizable(true);
-  skillScroll_->setFrameShape(QFrame::NoFrame);
-  skillScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  plainScrolling(*skillScroll_);
   skillRows_ = new QWidget;
   makeColumn(skillRows_, kRowSpacing);
   skillScroll_->setWidget(skillRows_);
