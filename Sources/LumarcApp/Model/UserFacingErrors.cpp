@@ -6,8 +6,11 @@
 #include <string_view>
 #include <system_error>
 
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/LocalizedText.hpp"
 #include "LumarcApp/Model/NetworkError.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
@@ -185,6 +188,12 @@ QStringView messageFor(const std::exception& error) {
 }  // namespace
 
 QString UserFacingText::error(const std::exception& error) {
+  // A host file that is no JSON: the sentence names the file and the place, so it is put together here, in
+  // the user's language, rather than being a fixed key.
+  if (const auto* syntax = dynamic_cast<const ClaudeJsonSyntaxError*>(&error)) {
+    return L10n::tr(LocalizedText(QString::fromUtf8(claudejson::syntaxErrorText),
+                                  {syntax->file(), syntax->line(), syntax->column()}));
+  }
   return messageFor(error).toString();
 }
 

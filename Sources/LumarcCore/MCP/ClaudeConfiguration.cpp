@@ -55,8 +55,8 @@ Json& serverMap(Json& document, const MCPConfigurationTarget& target) {
 
 std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
     std::string_view bytes, const MCPConfigurationTarget& target) const {
-  const Json document = claudejson::parseExact(bytes);
   const std::string configPath = target.configPath();
+  const Json document = claudejson::parseExact(bytes, configPath);
   if (!document.is_object()) throw MCPConfigurationError::configCorrupt(configPath);
   const Json* servers = memberOfType(document, kServersKey, Json::value_t::object);
   if (servers == nullptr) return {};
@@ -88,8 +88,9 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
 std::string MCPConfigurationManager::updateClaudeJSON(const std::optional<std::string>& existing,
                                                       const MCPConfigurationDraft& draft,
                                                       const MCPConfigurationTarget& target, bool managed) {
-  return claudeContentWithEntry(existing ? claudejson::parseExact(*existing) : Json::object(), draft, target,
-                                managed);
+  return claudeContentWithEntry(
+      existing ? claudejson::parseExact(*existing, target.configPath()) : Json::object(), draft, target,
+      managed);
 }
 
 std::string MCPConfigurationManager::claudeContentWithEntry(Json document, const MCPConfigurationDraft& draft,
@@ -114,8 +115,8 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
                                                            const MCPObservedServer& server,
                                                            const std::optional<MCPConfigurationDraft>& draft,
                                                            bool replaceArguments) {
-  Json document = claudejson::parseExact(bytes);
   const std::string configPath = target.configPath();
+  Json document = claudejson::parseExact(bytes, configPath);
   if (!document.is_object()) throw MCPConfigurationError::configCorrupt(configPath);
   const auto servers = document.find(kServersKey);
   if (servers == document.end() || !servers->is_object())

@@ -1,7 +1,9 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/Support/Sha256.hpp"
@@ -48,6 +50,107 @@ std::string decimalValueKey(std::string_view number) {
   return (negative ? "-" : "") + digits + "e" + std::to_string(exponent);
 }
 
+// The stand-in for a lone surrogate escape: U+FDD0 in UTF-8, followed by the escape's four digits.
+constexpr std::string_view kStandIn = "\xEF\xB7\x90";
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of a "\uXXXX" escape starting at `at`, or -1.
+long escapeValue(std::string_view text, std::size_t at) {
+  if (at + 6 > text.size() || text[at] != '\\' || text[at + 1] != 'u') return -1;
+  long value = 0;
+  for (std::size_t index = at + 2; index < at + 6; ++index) {
+    const int digit = hexValue(text[index]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool isHighSurrogate(long value) {
+  return value >= 0xD800 && value <= 0xDBFF;
+}
+bool isLowSurrogate(long value) {
+  return value >= 0xDC00 && value <= 0xDFFF;
+}
+
+bool holdsStandInCharacter(std::string_view bytes) {
+  if (bytes.find(kStandIn) != std::string_view::npos) return true;
+  for (std::size_t at = bytes.find("\\u"); at != std::string_view::npos; at = bytes.find("\\u", at + 1)) {
+    if (escapeValue(bytes, at) == 0xFDD0) return true;
+  }
+  return false;
+}
+
+// The bytes with every lone surrogate escape inside a string replaced by its stand-in; everything else as it
+// was. Outside strings nothing is touched, so a syntax error stays where it was (a stand-in is as long as
+// the escape it replaces, minus one byte, which only moves a column within that string).
+std::string withStandIns(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  bool inString = false;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const char c = bytes[at];
+    if (!inString) {
+      inString = c == '"';
+      out.push_back(c);
+      continue;
+    }
+    if (c == '"') {
+      inString = false;
+      out.push_back(c);
+      continue;
+    }
+    if (c != '\\' || at + 1 >= bytes.size()) {
+      out.push_back(c);
+      continue;
+    }
+    const long value = escapeValue(bytes, at);
+    if (isHighSurrogate(value) && isLowSurrogate(escapeValue(bytes, at + 6))) {
+      out.append(bytes.substr(at, 12));
+      at += 11;
+    } else if (isHighSurrogate(value) || isLowSurrogate(value)) {
+      out.append(kStandIn);
+      out.append(bytes.substr(at + 2, 4));
+      at += 5;
+    } else {
+      out.append(bytes.substr(at, 2));  // any other escape, "\\" and "\"" included
+      ++at;
+    }
+  }
+  return out;
+}
+
+// Written text with every stand-in turned back into its escape. A stand-in only ever stands inside a string.
+std::string withoutStandIns(std::string text) {
+  for (std::size_t at = text.find(kStandIn); at != std::string::npos; at = text.find(kStandIn, at + 6)) {
+    text.replace(at, kStandIn.size(), "\\u");
+  }
+  return text;
+}
+
+// Line and column (from 1; the column in characters) of the byte at `offset`.
+std::pair<std::size_t, std::size_t> placeOf(std::string_view bytes, std::size_t offset) {
+  offset = std::min(offset, bytes.size());
+  std::size_t line = 1;
+  std::size_t column = 1;
+  for (std::size_t index = 0; index < offset; ++index) {
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    if (byte == '\n') {
+      ++line;
+      column = 1;
+    } else if ((byte & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
 // Builds the document as nlohmann's own DOM parser does, refusing what could not be written back unchanged.
 class ExactBuilder {
  public:
@@ -72,12 +175,16 @@ class ExactBuilder {
     key_ = std::move(name);
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+    if (!error_) syntaxErrorAt_ = position;
     return fail(error.what());
   }
 
   Json take() { return std::move(root_); }
   const std::optional<std::string>& error() const { return error_; }
+  // The count of bytes read when the reader found no JSON (the offending one included); none for the other
+  // refusals.
+  const std::optional<std::size_t>& syntaxErrorAt() const { return syntaxErrorAt_; }
 
  private:
   Json* place(Json value) {
@@ -111,14 +218,22 @@ class ExactBuilder {
   std::vector<Json*> open_;  // the containers being filled, innermost last; children never move while open
   std::string key_;
   std::optional<std::string> error_;
+  std::optional<std::size_t> syntaxErrorAt_;
 };
 
 }  // namespace
 
-Json parseExact(std::string_view bytes) {
+Json parseExact(std::string_view bytes, std::string_view file) {
   if (!text::isValidUtf8(bytes)) throw JsonDecodeError("", "the document is not valid UTF-8");
+  const std::string read = holdsStandInCharacter(bytes) ? std::string(bytes) : withStandIns(bytes);
   ExactBuilder builder;
-  const bool parsed = Json::sax_parse(bytes.begin(), bytes.end(), &builder);
+  const bool parsed = Json::sax_parse(read.begin(), read.end(), &builder);
+  if (builder.syntaxErrorAt()) {
+    // The reader counts the offending byte; the place is that byte's.
+    const std::size_t offset = *builder.syntaxErrorAt() == 0 ? 0 : *builder.syntaxErrorAt() - 1;
+    const auto [line, column] = placeOf(read, offset);
+    throw ClaudeJsonSyntaxError(std::string(file), line, column);
+  }
   if (!parsed || builder.error())
     throw JsonDecodeError("", builder.error().value_or("the document is not JSON"));
   Json document = builder.take();
@@ -129,7 +244,7 @@ Json parseExact(std::string_view bytes) {
 }
 
 std::string write(const Json& document) {
-  return json::writePrettySorted(document, /*finalNewline=*/true);
+  return withoutStandIns(json::writePrettySorted(document, /*finalNewline=*/true));
 }
 
 std::string entryFingerprint(const Json& entry) {
@@ -137,3 +252,29 @@ std::string entryFingerprint(const Json& entry) {
 }
 
 }  // namespace lumarc::claudejson
+
+namespace lumarc {
+
+namespace {
+
+std::string syntaxErrorSentence(const std::string& file, std::size_t line, std::size_t column) {
+  // Filled in order, never searching the values already put in (a path may hold "%@" itself).
+  std::string sentence = claudejson::syntaxErrorText;
+  std::size_t from = 0;
+  for (const std::string& value : {file, std::to_string(line), std::to_string(column)}) {
+    const std::size_t slot = sentence.find("%@", from);
+    sentence.replace(slot, 2, value);
+    from = slot + value.size();
+  }
+  return sentence;
+}
+
+}  // namespace
+
+ClaudeJsonSyntaxError::ClaudeJsonSyntaxError(std::string file, std::size_t line, std::size_t column)
+    : JsonDecodeError("", syntaxErrorSentence(file, line, column)),
+      file_(std::move(file)),
+      line_(line),
+      column_(column) {}
+
+}  // namespace lumarc

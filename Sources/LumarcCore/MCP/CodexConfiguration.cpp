@@ -64,11 +64,14 @@ std::optional<std::string> quotedValueWithPrefix(const std::vector<std::string>&
   return line == nullptr ? std::nullopt : MCPConfigurationManager::tomlQuotedValue(*line);
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
+std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  std::string replaced;
+  std::size_t start = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, start)) {
+    replaced.append(text.substr(start, at - start)).append(to);
+    start = at + from.size();
   }
-  return text;
+  return replaced.append(text.substr(start));
 }
 
 // Quote characters (double and single) off both ends.
@@ -77,6 +80,41 @@ std::string withoutQuotes(std::string text) {
   while (!text.empty() && isQuote(text.back())) text.pop_back();
   const auto first = std::find_if_not(text.begin(), text.end(), isQuote);
   return std::string(first, text.end());
+}
+
+// The names of a one-line `env_vars = [...]` array, by the rules of the inline `env` keys: pieces between the
+// brackets split at commas, trimmed of white space and quotes. None for any other line or an array spread
+// over several lines.
+std::optional<std::vector<std::string>> envVarNames(const std::string& trimmedLine) {
+  if (!startsWith(trimmedLine, "env_vars =")) return std::nullopt;
+  const std::size_t open = trimmedLine.find('[');
+  const std::size_t close = trimmedLine.rfind(']');
+  if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+  std::vector<std::string> names;
+  for (const std::string& piece :
+       text::splitDroppingEmpty(trimmedLine.substr(open + 1, close - open - 1), ',')) {
+    std::string name = withoutQuotes(trimmed(piece));
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// The settings of a normalised, valid draft's table, in the order they are written. A program started by
+// Codex gets the variables of the user's environment named in `env_vars` (Codex takes the values of an `env`
+// table literally, so "${NAME}" would reach the program as those very characters); an HTTP server gets its
+// token from the variable named in `bearer_token_env_var` and nothing else, as Codex refuses a table that
+// mixes an address with a program's environment.
+std::vector<codextext::Setting> codexSettings(const MCPConfigurationDraft& draft) {
+  std::vector<codextext::Setting> settings;
+  if (draft.transport == "stdio") {
+    settings.push_back({"command", draft.commandOrURL});
+    if (!draft.args.empty()) settings.push_back({"args", draft.args});
+    if (!draft.envKeys.empty()) settings.push_back({"env_vars", draft.envKeys});
+  } else {
+    settings.push_back({"url", draft.commandOrURL});
+    if (!draft.envKeys.empty()) settings.push_back({"bearer_token_env_var", draft.envKeys.front()});
+  }
+  return settings;
 }
 
 }  // namespace
@@ -130,6 +168,7 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
     std::vector<std::string> envKeys;
     for (const std::string& line : body) {
       if (auto keys = tomlInlineEnvKeys(line)) envKeys.insert(envKeys.end(), keys->begin(), keys->end());
+      if (auto names = envVarNames(line)) envKeys.insert(envKeys.end(), names->begin(), names->end());
     }
     if (auto bearer = quotedValueWithPrefix(body, "bearer_token_env_var ="))
       envKeys.push_back(std::move(*bearer));
@@ -147,27 +186,11 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
 }
 
 std::vector<std::string> MCPConfigurationManager::renderCodexServer(const MCPConfigurationDraft& draft) {
-  using codextext::tomlString;
   std::vector<std::string> lines;
   lines.push_back(concat(kBeginMarker, draft.name, " schema=1"));
   lines.push_back(concat("[mcp_servers.", codextext::headerKey(draft.name), "]"));
-  if (draft.transport == "stdio") {
-    lines.push_back("command = " + tomlString(draft.commandOrURL));
-    if (!draft.args.empty()) lines.push_back("args = " + codextext::tomlStringArray(draft.args));
-  } else {
-    lines.push_back("url = " + tomlString(draft.commandOrURL));
-    if (!draft.envKeys.empty()) {
-      lines.push_back("bearer_token_env_var = " + tomlString(draft.envKeys.front()));
-    }
-  }
-  if (!draft.envKeys.empty()) {
-    std::string table = "env = { ";
-    for (std::size_t index = 0; index < draft.envKeys.size(); ++index) {
-      const std::string& name = draft.envKeys[index];
-      table += concat(index == 0 ? "" : ", ", name, " = ", tomlString(concat("${", name, "}")));
-    }
-    lines.push_back(table + " }");
-  }
+  for (const codextext::Setting& setting : codexSettings(draft))
+    lines.push_back(codextext::settingLine(setting));
   lines.push_back(concat(kEndMarker, draft.name));
   return lines;
 }
@@ -188,19 +211,31 @@ std::string MCPConfigurationManager::updateCodex(std::string_view existing,
     throw MCPConfigurationError::configConflict(draft.name);
   }
 
-  const std::vector<std::string> rendered = renderCodexServer(draft);
+  const std::string_view carriageReturn = codextext::carriageReturnOf(existing);
+  std::vector<std::string> rendered = renderCodexServer(draft);
+  for (std::string& line : rendered) line += carriageReturn;
+  std::size_t blockStart = 0;
   if (block != blocks.end()) {
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block->begin),
                 lines.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(block->begin), rendered.begin(), rendered.end());
+    blockStart = block->begin;
   } else {
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    if (!lines.empty()) lines.emplace_back();
-    lines.insert(lines.end(), rendered.begin(), rendered.end());
+    while (!lines.empty() && codextext::isEmptyLine(lines.back())) lines.pop_back();
+    if (!lines.empty()) {
+      // The last line gets a line end now; in a file of "\r\n" lines, the same one.
+      if (!lines.back().ends_with('\r')) lines.back() += carriageReturn;
+      lines.emplace_back(carriageReturn);
+    }
+    blockStart = lines.size();
   }
+  // What the file holds without the block: the server as a TOML reader sees it must be that plus the draft.
+  std::string withoutBlock = codextext::joinLines(lines);
+  if (withoutBlock.ends_with('\r'))
+    withoutBlock.pop_back();  // the separator's line feed comes with the block
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(blockStart), rendered.begin(), rendered.end());
   std::string content = codextext::joinLines(lines);
   if (!content.ends_with('\n')) content.push_back('\n');
-  check.verify(content, draft.name, CodexTomlCheck::Expect::serverPresent);
+  check.verifyServer(content, draft.name, codexSettings(draft), withoutBlock);
   return content;
 }
 

@@ -45,6 +45,21 @@ Section findSection(const std::vector<std::string>& lines, const std::string& na
   return section;
 }
 
+// One past the last line of the server that a removal takes: its own settings and sub-tables, without the
+// comment and blank lines that follow them (they introduce what comes next, or were left by the user at the
+// end of the file), plus one blank line when the table also stood after one, so that no gap doubles.
+std::size_t removalEnd(const std::vector<std::string>& lines, const Section& section) {
+  std::size_t end = section.end;
+  while (end > section.header + 1) {
+    const std::string line = trimmed(lines[end - 1]);
+    if (!line.empty() && !startsWith(line, "#")) break;
+    --end;
+  }
+  const bool blankBefore = section.header == 0 || trimmed(lines[section.header - 1]).empty();
+  if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) ++end;
+  return end;
+}
+
 // One past the server's own settings: the first line that opens a (sub-)table or ends a managed block.
 std::size_t bodyEnd(const std::vector<std::string>& lines, const Section& section) {
   for (std::size_t index = section.header + 1; index < section.end; ++index) {
@@ -53,40 +68,43 @@ std::size_t bodyEnd(const std::vector<std::string>& lines, const Section& sectio
   return section.end;
 }
 
-struct Setting {
-  std::string key;
-  std::string value;
-};
-
-std::vector<Setting> settingsToWrite(const MCPObservedServer& server, const MCPConfigurationDraft& draft,
-                                     bool replaceArguments) {
-  std::vector<Setting> settings;
+std::vector<codextext::Setting> settingsToWrite(const MCPObservedServer& server,
+                                                const MCPConfigurationDraft& draft, bool replaceArguments) {
+  std::vector<codextext::Setting> settings;
   if (!keepsRedactedCommand(server, draft)) {
-    settings.push_back(
-        {draft.transport == "stdio" ? "command" : "url", codextext::tomlString(draft.commandOrURL)});
+    settings.push_back({draft.transport == "stdio" ? "command" : "url", draft.commandOrURL});
   }
-  if (replaceArguments) settings.push_back({"args", codextext::tomlStringArray(draft.args)});
+  if (replaceArguments) settings.push_back({"args", draft.args});
   return settings;
 }
 
+// A replaced line keeps its own line end; an inserted one takes the header's.
 void writeSettings(std::vector<std::string>& lines, const Section& section,
-                   const std::vector<Setting>& settings) {
+                   const std::vector<codextext::Setting>& settings) {
   std::size_t end = bodyEnd(lines, section);
-  for (const Setting& setting : settings) {
-    const std::string line = concat(setting.key, " = ", setting.value);
+  for (const codextext::Setting& setting : settings) {
+    const std::string line = codextext::settingLine(setting);
     const auto begin = lines.begin() + offset(section.header + 1);
     const auto found = std::find_if(begin, lines.begin() + offset(end), [&](const std::string& candidate) {
       return codextext::assignsKey(candidate, setting.key);
     });
     if (found == lines.begin() + offset(end)) {
-      lines.insert(begin, line);
+      lines.insert(begin, line + std::string(codextext::carriageReturnOfLine(lines[section.header])));
       ++end;
     } else if (setting.key == "args" && found->find(']') == std::string::npos) {
       throw MCPConfigurationError::invalidDraft(kMultiLineArgumentsText);
     } else {
-      *found = line;
+      *found = line + std::string(codextext::carriageReturnOfLine(*found));
     }
   }
+}
+
+// The lines joined again. Removing the last server also removes the empty line its final line feed left; the
+// file keeps its ending.
+std::string finished(std::string_view text, const std::vector<std::string>& lines) {
+  std::string content = codextext::joinLines(lines);
+  if (text.ends_with('\n') && !content.empty() && !content.ends_with('\n')) content.push_back('\n');
+  return content;
 }
 
 }  // namespace
@@ -106,17 +124,18 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view text,
     if (block != blocks.end()) {
       lines.erase(lines.begin() + offset(block->begin), lines.begin() + offset(block->end) + 1);
     } else {
-      lines.erase(lines.begin() + offset(section.header), lines.begin() + offset(section.end));
+      const std::size_t end = removalEnd(lines, section);
+      lines.erase(lines.begin() + offset(section.header), lines.begin() + offset(end));
     }
-  } else {
-    if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
-    writeSettings(lines, section, settingsToWrite(server, *draft, replaceArguments));
+    std::string content = finished(text, lines);
+    check.verify(content, server.name, CodexTomlCheck::Expect::serverAbsent);
+    return content;
   }
-  std::string content = codextext::joinLines(lines);
-  // Removing the last server also removes the empty line its final line feed left; the file keeps its ending.
-  if (text.ends_with('\n') && !content.empty() && !content.ends_with('\n')) content.push_back('\n');
-  check.verify(content, server.name,
-               draft ? CodexTomlCheck::Expect::serverPresent : CodexTomlCheck::Expect::serverAbsent);
+  if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
+  const std::vector<codextext::Setting> settings = settingsToWrite(server, *draft, replaceArguments);
+  writeSettings(lines, section, settings);
+  std::string content = finished(text, lines);
+  check.verifyServer(content, server.name, settings);
   return content;
 }
 

@@ -69,13 +69,27 @@ std::string joinLines(const std::vector<std::string>& lines) {
   return joined;
 }
 
+std::string_view carriageReturnOf(std::string_view text) {
+  const std::size_t lineFeed = text.find('\n');
+  return lineFeed != std::string_view::npos && lineFeed > 0 && text[lineFeed - 1] == '\r' ? "\r" : "";
+}
+
+std::string_view withoutCarriageReturn(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string_view carriageReturnOfLine(std::string_view line) {
+  return line.ends_with('\r') ? "\r" : "";
+}
+
 std::string decodeLossy(std::string_view bytes) {
   if (text::isValidUtf8(bytes)) return std::string(bytes);
   return text::encode(text::decode(bytes));
 }
 
 std::string trimmed(std::string_view line) {
-  return text::trimWhitespace(line);
+  return text::trimWhitespace(withoutCarriageReturn(line));
 }
 
 std::optional<std::string> serverHeaderName(std::string_view line) {
@@ -142,6 +156,12 @@ std::string tomlStringArray(const std::vector<std::string>& texts) {
     array += tomlString(texts[index]);
   }
   return array + "]";
+}
+
+std::string settingLine(const Setting& setting) {
+  if (const auto* text = std::get_if<std::string>(&setting.value))
+    return setting.key + " = " + tomlString(*text);
+  return setting.key + " = " + tomlStringArray(std::get<std::vector<std::string>>(setting.value));
 }
 
 std::string headerKey(std::string_view name) {

@@ -3,11 +3,14 @@
 // The line-level rules by which Codex's config.toml is read and edited without a TOML parser: lines split at
 // every line feed (a carriage return stays part of its line, a final line feed leaves a last empty line),
 // trimming of horizontal white space only, the MCP server table header, the string form the system writes,
-// and the test for a line assigning a key. Pure text functions; nothing here throws.
+// and the test for a line assigning a key. A file saved with Windows line ends is read like any other: the
+// carriage return of a line's "\r\n" is not part of its text, and the lines the system writes end the way
+// the file's lines end. Pure text functions; nothing here throws.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace lumarc::codextext {
@@ -15,10 +18,23 @@ namespace lumarc::codextext {
 std::vector<std::string> splitLines(std::string_view text);
 std::string joinLines(const std::vector<std::string>& lines);  // with "\n" between, none added at the end
 
+// "\r" when the text's first line ends with "\r\n", else "": what every line the system writes into that text
+// carries before its line feed.
+std::string_view carriageReturnOf(std::string_view text);
+// The line without the carriage return of its "\r\n".
+std::string_view withoutCarriageReturn(std::string_view line);
+// The carriage return the line ends with ("\r" or "").
+std::string_view carriageReturnOfLine(std::string_view line);
+// Whether the line holds nothing but its line end.
+inline bool isEmptyLine(std::string_view line) {
+  return withoutCarriageReturn(line).empty();
+}
+
 // The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string decodeLossy(std::string_view bytes);
 
-// Without leading and trailing tabs and Unicode space separators; line breaks are kept.
+// Without its carriage return and without leading and trailing tabs and Unicode space separators; other line
+// breaks are kept.
 std::string trimmed(std::string_view line);
 
 inline bool startsWith(std::string_view text, std::string_view prefix) {
@@ -38,6 +54,17 @@ std::optional<std::string> serverHeaderName(std::string_view trimmedLine);
 std::string tomlString(std::string_view text);
 // A one-line array of those strings: ["a", "b"], or [] for none.
 std::string tomlStringArray(const std::vector<std::string>& texts);
+
+// One setting the system writes into a server's table: its key and its value, a string or an array of
+// strings.
+struct Setting {
+  std::string key;
+  std::variant<std::string, std::vector<std::string>> value;
+
+  bool operator==(const Setting&) const = default;
+};
+// "<key> = <value>" with the value in the string forms above, without a line end.
+std::string settingLine(const Setting& setting);
 
 // How a server's name stands in its table header: the name itself, or its string form when it holds a full
 // stop (a bare key cannot).

@@ -85,6 +85,16 @@ toml::table withoutServer(const toml::table& document, std::string_view name) {
   return copy;
 }
 
+toml::array stringArray(const std::vector<std::string>& texts) {
+  toml::array array;
+  for (const std::string& text : texts) array.push_back(text);
+  return array;
+}
+
+[[noreturn]] void throwNotAsDrafted(std::string_view name) {
+  throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置中的 MCP Server 与预期不符：", name));
+}
+
 }  // namespace
 
 struct CodexTomlCheck::Parsed {
@@ -113,12 +123,36 @@ void CodexTomlCheck::verify(std::string_view newText, std::string_view name, Exp
   const toml::node* server = serverNode(*updated, name);
   const bool asExpected =
       expect == Expect::serverPresent ? server != nullptr && server->is_table() : server == nullptr;
-  if (!asExpected) {
-    throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置中的 MCP Server 与预期不符：", name));
-  }
+  if (!asExpected) throwNotAsDrafted(name);
   if (!sameContent(withoutServer(old_->document, name), withoutServer(*updated, name))) {
     throw MCPConfigurationError::configCorrupt(concat("写入会改动该 MCP Server 以外的 Codex 配置：", name));
   }
+}
+
+void CodexTomlCheck::verifyServer(std::string_view newText, std::string_view name,
+                                  const std::vector<codextext::Setting>& drafted,
+                                  std::optional<std::string_view> baseText) const {
+  if (old_ == nullptr) return;
+  verify(newText, name, Expect::serverPresent);
+  std::optional<toml::table> base;
+  if (baseText) {
+    base = parseToml(*baseText);
+    if (!base) throwNotAsDrafted(name);
+  }
+  toml::table expected;
+  if (const toml::node* before = serverNode(base ? *base : old_->document, name)) {
+    if (!before->is_table()) throwNotAsDrafted(name);
+    expected = *before->as_table();
+  }
+  for (const codextext::Setting& setting : drafted) {
+    if (const auto* text = std::get_if<std::string>(&setting.value)) {
+      expected.insert_or_assign(setting.key, *text);
+    } else {
+      expected.insert_or_assign(setting.key, stringArray(std::get<std::vector<std::string>>(setting.value)));
+    }
+  }
+  const std::optional<toml::table> updated = parseToml(newText);
+  if (!updated || !sameContent(expected, *serverNode(*updated, name))) throwNotAsDrafted(name);
 }
 
 }  // namespace lumarc

@@ -12,12 +12,22 @@
 //   not
 //     parse, that defines mcp_servers.<name> when it should not (or not as a table when it should), or whose
 //     content differs from the old anywhere outside mcp_servers.<name>.
-// When the old text does not parse, nothing can be compared: definesServer() is false, verify() accepts, and
-// the edit stays with the line-level rules alone.
+//   - verifyServer(newText, name, drafted, baseText) refuses in the same way a new text that verify()
+//   refuses,
+//     or in which mcp_servers.<name> is not exactly the drafted settings over what the server held before:
+//     before is the server in `baseText` (the text without the block being written) or, without it, in the
+//     old text. A line-level edit that landed inside a multi-line string, or missed a key spelled another
+//     way, is caught here.
+// When the old text does not parse, nothing can be compared: definesServer() is false, verify() and
+// verifyServer() accept, and the edit stays with the line-level rules alone.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "LumarcCore/MCP/CodexText.hpp"
 
 namespace lumarc {
 
@@ -34,6 +44,9 @@ class CodexTomlCheck {
   bool oldTextParses() const noexcept;
   bool definesServer(std::string_view name) const;
   void verify(std::string_view newText, std::string_view name, Expect expect) const;
+  void verifyServer(std::string_view newText, std::string_view name,
+                    const std::vector<codextext::Setting>& drafted,
+                    std::optional<std::string_view> baseText = std::nullopt) const;
 
  private:
   struct Parsed;

@@ -1,5 +1,7 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 
+#include <cerrno>
+
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -40,6 +42,14 @@ std::vector<MCPConfigurationTarget> MCPConfigurationManager::targets() const {
   return targets;
 }
 
+std::string MCPConfigurationManager::readHostFile(const Path& path) const {
+  const FileType type = fileManager_.statInfo(path).type;
+  if (type == FileType::directory) throw PlatformError("read", path, EISDIR);
+  if (type != FileType::regular && type != FileType::missing) throw PlatformError("read", path, EINVAL);
+  // The limit also holds for a file swapped for something else after the test above.
+  return fileManager_.readFile(path, hostFileByteLimit);
+}
+
 void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held) const {
   if (!plan.metadata || plan.metadata->empty()) return;
   const std::map<std::string, std::string>& metadata = *plan.metadata;
@@ -74,9 +84,9 @@ std::optional<std::string> MCPConfigurationManager::writtenEntryHash(const Deplo
   for (const Path& candidate : {Path(configPath), staged}) {
     try {
       if (fileManager_.statInfo(candidate).type != FileType::regular) continue;
-      const std::string bytes = fileManager_.readFile(candidate);
+      const std::string bytes = readHostFile(candidate);
       if (Sha256::hex(bytes) != *change.afterHash) continue;
-      const Json document = claudejson::parseExact(bytes);
+      const Json document = claudejson::parseExact(bytes, candidate.string());
       const auto servers = document.find("mcpServers");
       if (!document.is_object() || servers == document.end() || !servers->is_object() ||
           !servers->contains(serverName)) {

@@ -27,8 +27,10 @@
 // every value outside the entry is kept, the layout is not.
 //
 // Errors: MCPConfigurationError (Records/MCP.hpp) with the cases each operation names; JsonDecodeError for a
-// JSON file that cannot be read exactly; PlatformError for a file that cannot be read. Inspection never
-// fails. Every operation is synchronous and keeps no state between calls.
+// JSON file that cannot be read exactly (ClaudeJsonSyntaxError, naming the file and the place, when it is no
+// JSON at all); PlatformError for a file that cannot be read, is no regular file or holds more than
+// hostFileByteLimit bytes. Inspection never fails. Every operation is synchronous and keeps no state between
+// calls.
 
 #include <map>
 #include <optional>
@@ -60,6 +62,10 @@ class MCPConfigurationManager {
   MCPConfigurationManager(const std::optional<Path>& projectRoot, const Path& applicationSupportRoot,
                           const std::map<std::string, std::string>& environment, const Path& homeDirectory,
                           FileManager fileManager = FileManager(), Clock clock = systemNow);
+
+  // The most a host file may hold to be read (64 MiB): Claude Code's .claude.json keeps the user's history
+  // and grows to megabytes, never to this.
+  static constexpr std::uint64_t hostFileByteLimit = 64ull << 20;
 
   const std::optional<Path>& projectRoot() const noexcept { return projectRoot_; }
   const Path& homeDirectory() const noexcept { return homeDirectory_; }
@@ -145,6 +151,10 @@ class MCPConfigurationManager {
     std::optional<std::string> bytes;
   };
   InspectionRead read(const MCPConfigurationTarget& target) const;
+  // The bytes of a host file: a regular file (a link to one is followed) of at most hostFileByteLimit bytes.
+  // Anything else is refused with the PlatformError a read of it gives (EISDIR, EINVAL for a device or other
+  // special file, EFBIG), so that a link to a device or an endless file never reaches memory.
+  std::string readHostFile(const Path& path) const;
 
   static std::string existingCodexContent(std::string_view text, const MCPObservedServer& server,
                                           const std::optional<MCPConfigurationDraft>& draft,

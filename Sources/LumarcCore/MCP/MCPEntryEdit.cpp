@@ -73,8 +73,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
   if (exists && fileManager_.lstatInfo(file).type == FileType::symlink) {
     throw MCPConfigurationError::unsafePath(file.string());
   }
-  const std::optional<std::string> before =
-      exists ? std::optional(fileManager_.readFile(file)) : std::nullopt;
+  const std::optional<std::string> before = exists ? std::optional(readHostFile(file)) : std::nullopt;
 
   std::string content;
   if (target.host == MCPHost::codex) {
@@ -83,7 +82,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
   } else if (!before) {
     content = updateClaudeJSON(std::nullopt, normalized, target, /*managed=*/false);
   } else {
-    Json document = claudejson::parseExact(*before);
+    Json document = claudejson::parseExact(*before, target.configPath());
     const bool managed = ownsClaudeEntry(document, target.configPath(), normalized.name);
     content = claudeContentWithEntry(std::move(document), normalized, target, managed);
   }
@@ -112,13 +111,16 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
   if (fileManager_.lstatInfo(file).type == FileType::symlink)
     throw MCPConfigurationError::unsafePath(file.string());
 
+  // The checks above judged the normalised draft; its values are the ones written, as for a new entry.
+  std::optional<MCPConfigurationDraft> normalized;
+  if (draft) normalized = draft->normalized();
   const std::string& bytes = *fresh.bytes;
   std::string content;
   if (target.host == MCPHost::codex) {
     requireRewritableCodexText(bytes, target);
-    content = existingCodexContent(bytes, server, draft, replaceArguments);
+    content = existingCodexContent(bytes, server, normalized, replaceArguments);
   } else {
-    content = existingClaudeContent(bytes, target, server, draft, replaceArguments);
+    content = existingClaudeContent(bytes, target, server, normalized, replaceArguments);
   }
   return editResult(target, server.name, std::move(content), bytes);
 }

@@ -28,7 +28,7 @@ MCPConfigurationManager::InspectionRead MCPConfigurationManager::read(
   inspection.exists = true;
 
   try {
-    std::string bytes = fileManager_.readFile(path);
+    std::string bytes = readHostFile(path);
     inspection.servers = target.host == MCPHost::claudeCode
                              ? parseClaudeJSON(bytes, target)
                              : parseCodex(codextext::decodeLossy(bytes), target);

@@ -200,7 +200,11 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
   const MCPConfigurationDraft draft = normalized();
   std::vector<std::string> issues;
 
-  if (!isValidServerName(draft.name)) {
+  // Codex keeps these names for servers of its own and never lists a table of that name, so an entry written
+  // under one could be neither seen nor removed again.
+  const bool codexOwnName =
+      draft.host == MCPHost::codex && (draft.name == "computer-use" || draft.name == "node_repl");
+  if (!isValidServerName(draft.name) || codexOwnName) {
     issues.emplace_back("名称只能包含字母、数字、点、下划线或连字符。");
   }
   const bool isStdio = draft.transport == kStdio;

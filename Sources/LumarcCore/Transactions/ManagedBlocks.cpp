@@ -34,6 +34,43 @@ std::optional<std::string> endMarkerID(std::string_view trimmed) {
   return std::string(*inner);
 }
 
+// A line that opens or closes a fenced code block: at most three spaces, then a run of at least three
+// backticks or tildes (an opening backtick run is followed by no other backtick).
+struct Fence {
+  char mark = '`';
+  std::size_t length = 0;
+  bool bare = false;  // nothing but white space after the run: the only form that closes a block
+};
+
+std::optional<Fence> fenceOf(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  std::size_t indent = 0;
+  while (indent < line.size() && line[indent] == ' ') ++indent;
+  if (indent > 3 || indent == line.size()) return std::nullopt;
+  const char mark = line[indent];
+  if (mark != '`' && mark != '~') return std::nullopt;
+  std::size_t length = 0;
+  while (indent + length < line.size() && line[indent + length] == mark) ++length;
+  if (length < 3) return std::nullopt;
+  const std::string_view rest = line.substr(indent + length);
+  if (mark == '`' && rest.find('`') != std::string_view::npos) return std::nullopt;
+  return Fence{mark, length, text::trimWhitespaceAndNewlines(rest).empty()};
+}
+
+// The index of the line that closes a fenced code block opened at `open`, if a later line does; a fence that
+// never closes hides nothing.
+std::optional<std::size_t> fenceEnd(const std::vector<std::string>& lines, std::size_t open) {
+  const std::optional<Fence> opening = fenceOf(lines[open]);
+  if (!opening) return std::nullopt;
+  for (std::size_t index = open + 1; index < lines.size(); ++index) {
+    const std::optional<Fence> closing = fenceOf(lines[index]);
+    if (closing && closing->bare && closing->mark == opening->mark && closing->length >= opening->length) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
 bool isBlank(std::string_view line) { return text::trimWhitespaceAndNewlines(line).empty(); }
 
 const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::BlockRange>& blocks,
@@ -133,6 +170,14 @@ std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std:
   std::set<std::string> completed;
   std::optional<std::pair<std::string, std::size_t>> open;
   for (std::size_t index = 0; index < lines.size(); ++index) {
+    // Outside the blocks, a fenced code block is the user's text, marker-like lines included (a user may show
+    // the format in the file itself). Inside a block, only its end marker counts.
+    if (!open) {
+      if (const std::optional<std::size_t> fenceClose = fenceEnd(lines, index)) {
+        index = *fenceClose;
+        continue;
+      }
+    }
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
     if (auto id = beginMarkerID(trimmed)) {
       if (open) throw ManagedBlockError::nestedBegin(*id);
@@ -171,6 +216,9 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
   auto lines = splitLines(original);
   const auto blocks = validatedBlocks(lines);
   if (const BlockRange* block = findBlock(blocks, id)) {
+    // The line after the block keeps the line end it had (a file saved with Windows line ends stays so
+    // there).
+    if (lines[block->end].ends_with('\r')) replacement.back().push_back('\r');
     std::vector<std::string> edited(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(block->begin));
     edited.insert(edited.end(), replacement.begin(), replacement.end());
     edited.insert(edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(block->end + 1), lines.end());

@@ -13,6 +13,10 @@
 // after trimming white space and line breaks (indentation and a trailing "\r" are ignored); anything else,
 // including marker-like text with other letter case or extra text on its line, is ordinary text.
 //
+// Marker lines inside a fenced code block (``` or ~~~, closed by a like fence at least as long) that stands
+// outside every block are the user's text: a file may document the format. A fence that never closes hides
+// nothing.
+//
 // Before any edit the whole text is validated, every block and not only the one asked for, so a file with
 // damaged markers is never edited further. All failures throw ManagedBlockError before a result exists.
 
@@ -82,7 +86,8 @@ struct ManagedBlocks {
   // an empty block); nothing when there is no such block. `schema` is not used.
   static std::optional<std::string> extract(std::string_view original, std::string_view id, int schema);
 
-  // Replaces block `id` (its marker lines become canonical, with this schema) or appends a new block after a
+  // Replaces block `id` (its marker lines become canonical, with this schema; an end marker that ended in
+  // "\r" keeps it, so a "\r\n" file keeps its line end after the block) or appends a new block after a
   // "\n" when the text does not already end with one. No newline follows the appended end marker. A body that
   // contains "lumarc:begin" or "lumarc:end" anywhere is refused (nestedMarkerInBody) before the text is read.
   static ManagedBlockChange upsert(std::string_view original, std::string_view id, std::string_view body,

@@ -8,7 +8,9 @@
 #include "LumarcApp/Model/NetworkError.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Json.hpp"
@@ -246,6 +248,19 @@ TEST(UserFacingText, CoreErrorTypesAreKnownByTheirCodes) {
   for (const ErrorCase& test : cases) {
     EXPECT_EQ(UserFacingText::error(test.error), test.message) << test.what;
   }
+}
+
+// A Claude Code file that is no JSON is named with the place where reading stopped, in the window's language
+// (not with the JSON library's English text).
+TEST(UserFacingText, AHostFileThatIsNoJsonIsNamedWithThePlace) {
+  const ClaudeJsonSyntaxError error("/home/u/.claude.json", 3, 7);
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_EQ(UserFacingText::error(error), u"/home/u/.claude.json 无法读取：第 3 行第 7 列附近不是有效的 JSON。"_s);
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(UserFacingText::error(error),
+            u"/home/u/.claude.json cannot be read: the text near line 3, column 7 is not valid JSON."_s);
 }
 
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {

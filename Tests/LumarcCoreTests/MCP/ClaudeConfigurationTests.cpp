@@ -98,5 +98,26 @@ TEST(ClaudeJsonExactReader, ARewriteKeepsEveryValue) {
   EXPECT_EQ(claudejson::write(claudejson::parseExact(claudejson::write(once))), claudejson::write(once));
 }
 
+// JavaScript writes half of an emoji as a lone escape ("\ud83d") when a stored line cuts one in two. Such a
+// file is read and written like any other, the lone escape kept as it was written.
+TEST_F(ClaudeConfigurationReadTest, LoneSurrogateEscapesAreKeptAsWritten) {
+  const MCPConfigurationTarget target = claudeUserTarget();
+  const std::string history =
+      R"({"history": ["cut \ud83d", "low \uDC00 alone", "\ud83d\u0041", "pair \ud83d\ude00", "\\ud83d"],)";
+  testing::writeFile(target.configPath(), history + R"( "mcpServers": {"zeta": {"command": "z"}}})");
+  const MCPConfigurationInspection inspection = manager().inspect(target);
+  EXPECT_EQ(inspection.servers.size(), 1u) << ::testing::PrintToString(inspection.issues);
+
+  const MCPConfigEditResult added = manager().makeEdit(
+      target, testing::mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "stdio", "uvx"));
+  for (const char* kept : {R"("cut \ud83d")", R"("low \uDC00 alone")", R"("\ud83dA")", R"("\\ud83d")"}) {
+    EXPECT_NE(added.content.find(kept), std::string::npos) << kept << "\n" << added.content;
+  }
+  EXPECT_NE(added.content.find("\"pair \xF0\x9F\x98\x80\""), std::string::npos) << "a pair is one character";
+  const Json written = claudejson::parseExact(added.content);
+  EXPECT_EQ(written.at("mcpServers").size(), 2u);
+  EXPECT_EQ(claudejson::write(written), added.content);
+}
+
 }  // namespace
 }  // namespace lumarc

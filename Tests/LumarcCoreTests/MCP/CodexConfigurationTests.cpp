@@ -94,6 +94,74 @@ command = "sub"
   EXPECT_TRUE(Manager::parseCodex("", kTarget).empty());
 }
 
+std::string withCrlf(std::string_view text) {
+  std::string converted;
+  for (const char c : text) {
+    if (c == '\n') converted.push_back('\r');
+    converted.push_back(c);
+  }
+  return converted;
+}
+
+// Codex forwards a variable of the user's environment only when it is named in `env_vars`; `env` values are
+// literal. Entries written with self-references in `env` and those written with `env_vars` name the same
+// variables, and both stay the system's own.
+TEST(CodexConfigurationRead, EnvironmentNamesFromEveryForm) {
+  const std::string text = R"(# lumarc:begin mcp name=old-form schema=1
+[mcp_servers.old-form]
+command = "uvx"
+env = { A_KEY = "${A_KEY}" }
+# lumarc:end mcp name=old-form
+# lumarc:begin mcp name=new-form schema=1
+[mcp_servers.new-form]
+command = "uvx"
+env_vars = ["A_KEY"]
+# lumarc:end mcp name=new-form
+[mcp_servers.mixed]
+url = "https://mixed.example"
+bearer_token_env_var = "TOKEN"
+env_vars = ["B", 'C', "TOKEN"]
+env = { D = "literal" }
+[mcp_servers.spread]
+command = "s"
+env_vars = [
+  "HIDDEN",
+]
+)";
+  const std::vector<MCPObservedServer> expected = {
+      server("mixed", "streamable-http", "https://mixed.example", 0, {"B", "C", "D", "TOKEN"}),
+      server("new-form", "stdio", "uvx", 0, {"A_KEY"}, true),
+      server("old-form", "stdio", "uvx", 0, {"A_KEY"}, true),
+      server("spread", "stdio", "s", 0),
+  };
+  EXPECT_EQ(Manager::parseCodex(text, kTarget), expected);
+}
+
+// A file saved with Windows line ends reads exactly like the same file with line feeds.
+TEST(CodexConfigurationRead, ACrlfFileReadsLikeItsLfForm) {
+  const std::string text = R"(model = "o3"
+
+# lumarc:begin mcp name=docs schema=1
+[mcp_servers.docs]
+command = "uvx"
+args = ["docs-mcp"]
+env_vars = ["DOCS_TOKEN"]
+# lumarc:end mcp name=docs
+
+[mcp_servers.github]   # user's own
+command = "npx"
+args = ["-y", "server-github"]
+env = { GITHUB_TOKEN = "x" }
+
+[mcp_servers.remote]
+url = "https://remote.example/mcp"
+bearer_token_env_var = "REMOTE_TOKEN"
+)";
+  const std::vector<MCPObservedServer> lf = Manager::parseCodex(text, kTarget);
+  ASSERT_EQ(lf.size(), 3u);
+  EXPECT_EQ(Manager::parseCodex(withCrlf(text), kTarget), lf);
+}
+
 TEST(CodexConfigurationRead, ServerTableHeaders) {
   struct Case {
     std::string line;
@@ -210,6 +278,33 @@ TEST(CodexConfigurationWrite, AFileThatDoesNotParseIsEditedAtTextLevel) {
                 "# lumarc:end mcp name=docs\n");
 }
 
+// Lines the system writes end the way the file's lines end; every other byte stays.
+TEST(CodexConfigurationWrite, WritesTheFilesOwnLineEnd) {
+  const MCPConfigurationDraft draft = testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user,
+                                                        "stdio", "uvx", {"docs-mcp"}, {"DOCS_TOKEN"});
+  const std::string block =
+      "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"uvx\"\nargs = [\"docs-mcp\"]\n"
+      "env_vars = [\"DOCS_TOKEN\"]\n# lumarc:end mcp name=docs\n";
+  struct Case {
+    const char* why;
+    std::string before;
+    std::string after;
+  };
+  for (const Case& example : {
+           Case{"appended after the last line", "model = \"o3\"\n\n\n", "model = \"o3\"\n\n" + block},
+           Case{"appended after a last line without a line end", "a = 1\nmodel = \"o3\"",
+                "a = 1\nmodel = \"o3\"\n\n" + block},
+           Case{"a managed block replaced in place",
+                "a = 1\n# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"old\"\n"
+                "# lumarc:end mcp name=docs\n[b]\nc = 2\n",
+                "a = 1\n" + block + "[b]\nc = 2\n"},
+       }) {
+    EXPECT_EQ(Manager::updateCodex(example.before, draft, kTarget), example.after) << example.why;
+    EXPECT_EQ(Manager::updateCodex(withCrlf(example.before), draft, kTarget), withCrlf(example.after))
+        << example.why << " (CRLF)";
+  }
+}
+
 TEST(CodexConfigurationWrite, RenderedBlocks) {
   const auto draft = [](std::string transport, std::string command, std::vector<std::string> args,
                         std::vector<std::string> env) {
@@ -220,7 +315,11 @@ TEST(CodexConfigurationWrite, RenderedBlocks) {
       Manager::renderCodexServer(draft("streamable-http", "https://x.example/mcp", {"ignored"}, {"A", "B"})),
       (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
                                 "url = \"https://x.example/mcp\"", "bearer_token_env_var = \"A\"",
-                                "env = { A = \"${A}\", B = \"${B}\" }", "# lumarc:end mcp name=n.a"}));
+                                "# lumarc:end mcp name=n.a"}));
+  EXPECT_EQ(Manager::renderCodexServer(draft("stdio", "uvx", {}, {"A", "B"})),
+            (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
+                                      R"(command = "uvx")", R"(env_vars = ["A", "B"])",
+                                      "# lumarc:end mcp name=n.a"}));
   EXPECT_EQ(Manager::renderCodexServer(draft("stdio", "a\nb\rc", {"x\\y"}, {})),
             (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
                                       R"(command = "a\nb\rc")", R"(args = ["x\\y"])",

@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{MCPHost::codex, "conflict-dotted-keys"}, GoldenCase{MCPHost::codex, "non-utf8-refused"},
         GoldenCase{MCPHost::codex, "remove-unmanaged-with-env-subtable"},
         GoldenCase{MCPHost::codex, "remove-managed-block"},
+        GoldenCase{MCPHost::codex, "remove-keeps-comments-before-next-table"},
+        GoldenCase{MCPHost::codex, "remove-keeps-commented-blocks-at-end"},
         GoldenCase{MCPHost::codex, "remove-last-table-keeps-final-line-feed"},
         GoldenCase{MCPHost::codex, "remove-leaves-array-of-tables"},
         GoldenCase{MCPHost::codex, "remove-bracket-line-inside-string"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -55,6 +56,24 @@ TEST_F(MCPInspectionTest, AFileThatCannotBeReadOrParsedBecomesItsOneIssue) {
                 }},
            Case{"invalid JSON", [&] { writeFile(claudeFile, "{\"mcpServers\": "); }, 1,
                 [](const std::string& issue) { return !issue.empty(); }},
+           Case{"invalid JSON, said with the file and the place",
+                [&] { writeFile(claudeFile, "{\n  \"a\": \"Ã©\",\n  Ã©oops\n}\n"); }, 1,
+                [&](const std::string& issue) {
+                  return issue == claudeFile.string() + " 无法读取：第 3 行第 3 列附近不是有效的 JSON。";
+                }},
+           Case{"a link to a device", [&] { fs::create_symlink("/dev/zero", codexFile); }, 0,
+                [&](const std::string& issue) {
+                  return issue == PlatformError("read", codexFile, EINVAL).what();
+                }},
+           Case{"a file over the size limit",
+                [&] {
+                  writeFile(claudeFile, "{}");
+                  fs::resize_file(claudeFile, MCPConfigurationManager::hostFileByteLimit + 1);
+                },
+                1,
+                [&](const std::string& issue) {
+                  return issue == PlatformError("read", claudeFile, EFBIG).what();
+                }},
            Case{"a JSON array", [&] { writeFile(claudeFile, "[]"); }, 1,
                 [&](const std::string& issue) {
                   return issue == "MCP 配置无法安全解析：" + claudeFile.string();
