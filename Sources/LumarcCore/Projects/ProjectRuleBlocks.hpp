@@ -23,8 +23,8 @@
 // ("追加受管块 ", "替换受管块 ", "移除受管块 " + id); "add" when it did not exist, else "update".
 //
 // A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ), one that is not a regular file (a
-// FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG); ManagedBlockError of damaged markers
-// or of a fragment text holding a marker passes through.
+// FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG);
+// ManagedBlockError of damaged markers or of a fragment text holding a marker passes through.
 
 #include <cstdint>
 #include <string>

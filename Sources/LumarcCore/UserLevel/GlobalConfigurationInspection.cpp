@@ -53,7 +53,8 @@ GlobalConfigurationInspection GlobalConfigurationManager::inspect(MCPHost host) 
   const auto rulesRecord = managed.find(inspection.rulesPath);
   const bool rulesManaged = rulesRecord != managed.end();
   if (fileManager.exists(rulesFile)) {
-    const std::optional<std::string> body = ruleBody(readRegularFile(fileManager, rulesFile, GlobalRuleEditing::kRulesFileByteLimit));
+    const std::optional<std::string> body =
+        ruleBody(readRegularFile(fileManager, rulesFile, GlobalRuleEditing::kRulesFileByteLimit));
     const bool modified = rulesManaged && (!body || SkillAssetCopier::sha256(*body) != rulesRecord->second.hash);
     inspection.resources.push_back(GlobalResourceObservation{inspection.rulesPath, rulesManaged, modified, false});
   } else if (rulesManaged) {

@@ -57,7 +57,9 @@ void undoRules(const Undo& undo, const FileTransactionStep& step, const Path& ru
   const std::string written = writtenRules(undo, step);
   std::optional<std::string> original;
   if (step.beforeHash) original = fileManager.readFile(undo.backupURL(step.relativePath));
-  const std::string current = fileManager.exists(rules) ? readRegularFile(fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit) : std::string();
+  const std::string current = fileManager.exists(rules)
+                                  ? readRegularFile(fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit)
+                                  : std::string();
   undo.builder.write(GlobalRuleEditing::restore(current, written, original), rules, std::string(kUndoRulesSummary));
 }
 
@@ -84,7 +86,8 @@ void requireUntouchedIntact(const GlobalConfigurationManager& manager, GlobalPla
     return;
   }
   if (!manager.fileManager.exists(url)) throw DeploymentError::managedRuleDrift(key);
-  const std::optional<std::string> body = GlobalConfigurationManager::ruleBody(readRegularFile(manager.fileManager, url, GlobalRuleEditing::kRulesFileByteLimit));
+  const std::optional<std::string> body = GlobalConfigurationManager::ruleBody(
+      readRegularFile(manager.fileManager, url, GlobalRuleEditing::kRulesFileByteLimit));
   if (!body || SkillAssetCopier::sha256(*body) != record.hash) throw DeploymentError::managedRuleDrift(key);
 }
 
