@@ -58,6 +58,8 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
       recoveredCount = report.recovered.size();
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
+      // Staging folders of plans applied or expired before this start go now that recovery is done with them.
+      if (service_) service_->sweepStaging(held);
     }
     reloadProjects(std::nullopt);
   } catch (...) {

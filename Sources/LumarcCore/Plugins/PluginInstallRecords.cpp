@@ -1,6 +1,7 @@
 #include "LumarcCore/Plugins/PluginInstallRecords.hpp"
 
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
 
@@ -8,14 +9,19 @@ namespace lumarc {
 
 namespace {
 
+// The largest host record read (8 MiB): the install index, a settings file, Codex's config.toml. A file past it,
+// or one that is not a regular file (a link to a device, a FIFO), counts as unreadable.
+constexpr std::uint64_t kHostFileByteLimit = 8u << 20;
+
 constexpr std::string_view kInstallIndexUnreadable = "Claude 插件安装索引无法读取：";
 constexpr std::string_view kInstallIndexUnrecognised = "Claude 插件安装索引格式无法识别：";
 constexpr std::string_view kSettingsUnreadable = "Claude 插件启用设置无法读取：";
 
-// The document at `path` as JSON; nothing when it cannot be read or parsed.
+// The document at `path` as JSON; nothing when it cannot be read or parsed, or is not a regular file within
+// the cap (a link to a device must not fill the memory).
 std::optional<Json> readJson(const FileManager& fileManager, const Path& path) {
   try {
-    return json::parse(fileManager.readFile(path));
+    return json::parse(readRegularFile(fileManager, path, kHostFileByteLimit));
   } catch (const PlatformError&) {
   } catch (const JsonDecodeError&) {
   }
@@ -160,7 +166,7 @@ std::map<std::string, bool> PluginInstallRecords::loadClaudeEnabledPlugins(
 std::vector<PluginInstallation> PluginInstallRecords::loadCodexInstallations() const {
   std::string text;
   try {
-    text = fileManager_.readFile(homeDirectory_ / ".codex/config.toml");
+    text = readRegularFile(fileManager_, homeDirectory_ / ".codex/config.toml", kHostFileByteLimit);
   } catch (const PlatformError&) {
     return {};
   }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "LumarcCore/Records/HostHomes.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -79,8 +80,11 @@ Path PluginInventoryManager::defaultHomeDirectory() {
   return defaultHomeDirectory(processEnvironment());
 }
 
+// Standardised, never resolved: the hosts record install folders under the home as the user reaches it, link
+// and all, and the inventory matches its manifests against those records as text.
 Path PluginInventoryManager::defaultHomeDirectory(const std::map<std::string, std::string>& environment) {
-  return HostHomes::detect(environment).home;
+  return FileManager::standardize(
+      HostHomes::folderVariable(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory()));
 }
 
 PluginInventorySnapshot PluginInventoryManager::inspect() const {

@@ -6,7 +6,9 @@
 #include <set>
 #include <string_view>
 
+#include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
@@ -213,7 +215,7 @@ ProjectInspection ProjectInspector::inspect(const Path& projectURL, const Catalo
       continue;
     }
     try {
-      const std::string content = fileManager.readFile(file);
+      const std::string content = readRegularFile(fileManager, file, ProjectRuleBlocks::kRulesFileByteLimit);
       if (!text::isValidUtf8(content)) throw PlatformError("decode", file, EILSEQ);
       if (std::optional<std::string> body = ManagedBlocks::extract(content, target.ruleBlockID, kBlockSchema)) {
         inspection.ruleBodies[target.instructionsFile] = *body;

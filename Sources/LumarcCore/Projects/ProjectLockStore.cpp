@@ -1,5 +1,6 @@
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 
@@ -44,8 +45,8 @@ std::vector<Path> ProjectLockStore::legacyRecordURLs() const {
         !isDocumentSized(fileManager_, legacyLock, lockByteLimit)) {
       return {};
     }
-    const std::string manifestBytes = fileManager_.readFile(legacyManifest, manifestByteLimit);
-    const std::string lockBytes = fileManager_.readFile(legacyLock, lockByteLimit);
+    const std::string manifestBytes = readRegularFile(fileManager_, legacyManifest, manifestByteLimit);
+    const std::string lockBytes = readRegularFile(fileManager_, legacyLock, lockByteLimit);
     const ProjectManifest manifest = decodeProjectManifest(manifestBytes);
     const ProjectLockDocument lock = decodeProjectLock(lockBytes);
     lock.validate(manifest);
@@ -94,7 +95,7 @@ std::optional<ProjectManifest> ProjectLockStore::loadManifest() const {
   if (isSymlink(fileManager_, file)) throw ProjectLockError::corruptManifest(file.string());
   ProjectManifest manifest;
   try {
-    manifest = decodeProjectManifest(fileManager_.readFile(file, manifestByteLimit));
+    manifest = decodeProjectManifest(readRegularFile(fileManager_, file, manifestByteLimit));
   } catch (const std::exception&) {
     throw ProjectLockError::corruptManifest(file.string());
   }
@@ -107,7 +108,7 @@ std::optional<ProjectLockDocument> ProjectLockStore::loadLock() const {
   if (!existsFollowingLinks(fileManager_, file)) return std::nullopt;
   if (isSymlink(fileManager_, file)) throw ProjectLockError::corruptLock(file.string());
   try {
-    return decodeProjectLock(fileManager_.readFile(file, lockByteLimit));
+    return decodeProjectLock(readRegularFile(fileManager_, file, lockByteLimit));
   } catch (const std::exception&) {
     throw ProjectLockError::corruptLock(file.string());
   }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
@@ -66,7 +67,7 @@ void planRuleFiles(DeploymentRun& run) {
     std::string original;
     std::optional<std::string> beforeHash;
     if (fileManager.exists(location)) {
-      original = fileManager.readFile(location);
+      original = readRegularFile(fileManager, location, kRulesFileByteLimit);
       if (!text::isValidUtf8(original)) throw PlatformError("decode", location, EILSEQ);
       beforeHash = SkillAssetCopier::sha256(original);
     }

@@ -22,9 +22,11 @@
 // ownership. A file whose text changed is staged at <staging>/<file> with one summary line per block edit
 // ("追加受管块 ", "替换受管块 ", "移除受管块 " + id); "add" when it did not exist, else "update".
 //
-// A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ); ManagedBlockError of damaged markers
-// or of a fragment text holding a marker passes through.
+// A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ), one that is not a regular file (a
+// FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG);
+// ManagedBlockError of damaged markers or of a fragment text holding a marker passes through.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +34,10 @@
 #include "LumarcCore/Projects/DeploymentRun.hpp"
 
 namespace lumarc::ProjectRuleBlocks {
+
+// The largest rule file read (8 MiB): rules are meant for a model's context, and a larger file is refused
+// rather than read whole.
+inline constexpr std::uint64_t kRulesFileByteLimit = 8u << 20;
 
 // The fragment texts in the given order joined with "\n\n", white space and line breaks trimmed at both ends.
 std::string ruleBody(const std::vector<std::pair<std::string, std::string>>& fragments);

@@ -124,8 +124,10 @@ void LumarcRuntimePaths::migrateLegacyState(const std::optional<Path>& from,
   }
   if (!source || fileManager.typeOf(dataRoot) != FileType::missing ||
       !fileManager.isDirectoryFollowingLinks(*source)) {
-    // A data root this call creates is private to the user; an existing one is left as the user has it.
+    // A data root this call creates is private to the user, and so becomes one that exists: every entry
+    // point (the window, the facade) passes here before it keeps anything in it.
     ensureDataRoot(fileManager, dataRoot);
+    makeDataRootPrivate(fileManager, dataRoot);
     return;
   }
 

@@ -37,7 +37,8 @@
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
 // <data root>/staging/<PLAN ID>; a planning failure after that folder was made removes it again, so a refused
-// plan leaves nothing behind.
+// plan leaves nothing behind. Each planning operation first sweeps the folders of applied and expired plans
+// away (StagingSweep.hpp); a staged copy of a host file has that file's permission bits (0600 for a new one).
 //
 // Apply (one path for every kind, told apart by the plan's "planType"): the gate, the kind's checks, the file
 // transaction or the plugin command, the MCP ownership record and the marking all run under one hold of the
@@ -134,6 +135,11 @@ class LumarcService {
   // lock so that no apply of another process is taken for interrupted.
   std::vector<Uuid> recoverPendingOperations() const;
 
+  // Removes the staging folders no pending plan or operation needs (StagingSweep.hpp): at start-up, and
+  // before each new plan. Without the lock it does nothing while another holder has the data-root lock.
+  std::vector<Uuid> sweepStaging() const;
+  std::vector<Uuid> sweepStaging(const DataRootLock& held) const;
+
   // ---- approval, apply and rollback ----
   StoredDeploymentPlan approve(const Uuid& planID, const std::string& digest) const;
   ApplyServiceResult apply(const Uuid& planID, const std::string& digest) const;
@@ -211,6 +217,8 @@ class LumarcService {
   // Rule-fragment bodies by template id.
   std::map<std::string, std::string> fragmentBodies() const;
   ProjectLockStore lockStore(const ProjectRegistration& project) const;
+  // The sweep before a new plan: what fails stays for the next one and never stops the plan.
+  void sweepBeforePlanning() const;
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 

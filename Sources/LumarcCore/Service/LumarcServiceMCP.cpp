@@ -5,6 +5,7 @@
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Service/StagingSweep.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
@@ -46,6 +47,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
                                                       const MCPConfigurationDraft& draft,
                                                       const std::optional<MCPObservedServer>& existingServer,
                                                       bool remove, bool replaceArguments) const {
+  sweepBeforePlanning();
   const MCPConfigurationManager manager = mcpManager(projectRoot(projectID));
   const std::vector<MCPConfigurationTarget> targets = manager.targets();
   const auto target = std::find_if(targets.begin(), targets.end(), [&](const MCPConfigurationTarget& candidate) {
@@ -69,7 +71,9 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   fileManager.removeIfPresent(staging.path());
   const Path stagedFile = staging.path() / target->relativePath;
   createFoldersInDataRoot(fileManager, dataRoot(), stagedFile.parent_path());
-  fileManager.writeAtomically(stagedFile, edit.content);
+  // The staged copy holds the whole new file, tokens included: it is as private as the file it replaces.
+  fileManager.writeAtomically(stagedFile, edit.content,
+                              stagedHostFileMode(fileManager, Path(target->rootPath) / target->relativePath));
 
   const std::string configPath = FileManager::standardize(Path(target->rootPath) / target->relativePath).string();
   const std::string host(toString(target->host));
@@ -105,6 +109,7 @@ PluginInventorySnapshot LumarcService::plugins(const std::optional<Uuid>& projec
 
 StoredDeploymentPlan LumarcService::makePluginLifecyclePlan(const std::optional<Uuid>& projectID,
                                                             const PluginLifecycleRequest& request) const {
+  sweepBeforePlanning();
   return pluginLifecycle_.makePlan(request, projectRoot(projectID));
 }
 

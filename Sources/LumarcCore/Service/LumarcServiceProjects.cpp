@@ -57,6 +57,7 @@ StoredDeploymentPlan LumarcService::makePlan(const Uuid& projectID, const std::v
                                              const std::vector<std::string>& instructionIDs,
                                              const std::optional<std::vector<std::string>>& agents,
                                              const std::string& ruleBlockID, SkillInstallMethod installMethod) const {
+  sweepBeforePlanning();
   ensureDataRoot(FileManager(), dataRoot());
   if (skillIDs.size() > kSelectionLimit) throw LumarcServiceError::tooManySelections(skillIDs.size());
   const std::map<std::string, std::string> fragments = fragmentBodies();

@@ -59,6 +59,7 @@ StoredDeploymentPlan LumarcService::makeUserSkillPlan(const std::vector<std::str
                                                       const std::vector<std::string>& agents,
                                                       SkillInstallMethod installMethod, bool adoptExistingSkills,
                                                       const Path& homeDirectory) const {
+  sweepBeforePlanning();
   const std::optional<MCPHost> host = agents.size() == 1 ? parseMCPHost(agents[0]) : std::nullopt;
   if (!host) throw DeploymentError::invalidPlan();
 
@@ -121,6 +122,7 @@ StoredDeploymentPlan LumarcService::makeUserSkillPlan(const std::vector<std::str
 
 StoredDeploymentPlan LumarcService::makeGlobalPlan(MCPHost host, const GlobalConfigurationDraft& selection,
                                                    bool takeOverExisting) const {
+  sweepBeforePlanning();
   return globalConfiguration_.makeDeploymentPlan(host, selection, snapshot_.catalog,
                                                  SkillLibraryStore(paths_.libraryRoot()).sourceURLs(), fragmentBodies(),
                                                  takeOverExisting,

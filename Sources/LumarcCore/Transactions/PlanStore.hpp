@@ -125,6 +125,7 @@ class DeploymentPlanStore {
 
   const Path& rootURL() const noexcept { return rootURL_; }
   const FileManager& fileManager() const noexcept { return fileManager_; }
+  const Clock& clock() const noexcept { return clock_; }
 
   // Stores a new pending record; without `expiresAt` the plan expires kDefaultLifetime after the clock's now.
   StoredDeploymentPlan save(const DeploymentPlan& plan, const std::string& stagingPath,

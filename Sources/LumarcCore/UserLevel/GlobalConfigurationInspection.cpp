@@ -2,7 +2,9 @@
 #include <set>
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
+#include "LumarcCore/UserLevel/GlobalRuleEditing.hpp"
 
 // What the user-level page shows of one host. Only managed entries are hashed: hashing walks every file of a
 // skill folder, and an unmanaged folder's content decides nothing here.
@@ -51,7 +53,8 @@ GlobalConfigurationInspection GlobalConfigurationManager::inspect(MCPHost host) 
   const auto rulesRecord = managed.find(inspection.rulesPath);
   const bool rulesManaged = rulesRecord != managed.end();
   if (fileManager.exists(rulesFile)) {
-    const std::optional<std::string> body = ruleBody(fileManager.readFile(rulesFile));
+    const std::optional<std::string> body =
+        ruleBody(readRegularFile(fileManager, rulesFile, GlobalRuleEditing::kRulesFileByteLimit));
     const bool modified = rulesManaged && (!body || SkillAssetCopier::sha256(*body) != rulesRecord->second.hash);
     inspection.resources.push_back(GlobalResourceObservation{inspection.rulesPath, rulesManaged, modified, false});
   } else if (rulesManaged) {

@@ -5,6 +5,7 @@
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
@@ -12,6 +13,7 @@
 #include "LumarcCore/UserLevel/GlobalConfigurationError.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
+#include "LumarcCore/UserLevel/GlobalRuleEditing.hpp"
 
 // The deployment plan of a host's user-level selection. The changes come in this order: the selected skills
 // in selection order, the rules file, the resources no longer selected (by path), the state file.
@@ -177,7 +179,7 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
   std::optional<std::string> current;
   std::optional<std::string> block;
   if (manager.fileManager.exists(rules)) {
-    current = manager.fileManager.readFile(rules);
+    current = readRegularFile(manager.fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit);
     block = GlobalConfigurationManager::ruleBody(*current);
   }
 

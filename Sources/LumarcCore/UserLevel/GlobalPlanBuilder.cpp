@@ -7,6 +7,7 @@
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -22,7 +23,7 @@ GlobalPlanBuilder::GlobalPlanBuilder(const GlobalConfigurationManager& manager, 
   }
   root_ = locations.transactionRoot(host_);
   stage_ = manager_.paths.stagingRoot() / id_.string();
-  manager_.fileManager.createDirectories(stage_);
+  createFoldersInDataRoot(manager_.fileManager, manager_.paths.applicationSupportRoot(), stage_);
   PathRemovalGuard stageGuard(manager_.fileManager, stage_);
   observe(locations.stateURL(host_));
   stageGuard.dismiss();

@@ -1,5 +1,6 @@
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationError.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
@@ -40,7 +41,7 @@ void GlobalConfigurationManager::restore(const GlobalManagedResource& record, co
 
   if (url == locations.rulesURL(host)) {
     if (!fileManager.exists(url)) throw DeploymentError::managedRuleDrift(url.string());
-    const std::string current = fileManager.readFile(url);
+    const std::string current = readRegularFile(fileManager, url, GlobalRuleEditing::kRulesFileByteLimit);
     const std::optional<std::string> body = ruleBody(current);
     if (!body || SkillAssetCopier::sha256(*body) != record.hash || !record.writtenRules) {
       throw DeploymentError::managedRuleDrift(url.string());

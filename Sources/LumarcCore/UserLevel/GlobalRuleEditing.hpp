@@ -17,11 +17,16 @@
 // Errors: GlobalConfigurationError::corruptState for text that is not UTF-8,
 // DeploymentError::managedRuleDrift, ManagedBlockError for damaged markers. Pure; no state.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace lumarc::GlobalRuleEditing {
+
+// The largest host rules file (AGENTS.md, CLAUDE.md) the user level reads (8 MiB). One that is larger, or is
+// not a regular file, is refused with PlatformError (EFBIG, EINVAL) instead of being read whole.
+inline constexpr std::uint64_t kRulesFileByteLimit = 8u << 20;
 
 std::optional<std::string> restore(std::string_view current, std::string_view written,
                                    const std::optional<std::string>& original);

@@ -3,6 +3,7 @@
 
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationError.hpp"
@@ -56,7 +57,9 @@ void undoRules(const Undo& undo, const FileTransactionStep& step, const Path& ru
   const std::string written = writtenRules(undo, step);
   std::optional<std::string> original;
   if (step.beforeHash) original = fileManager.readFile(undo.backupURL(step.relativePath));
-  const std::string current = fileManager.exists(rules) ? fileManager.readFile(rules) : std::string();
+  const std::string current = fileManager.exists(rules)
+                                  ? readRegularFile(fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit)
+                                  : std::string();
   undo.builder.write(GlobalRuleEditing::restore(current, written, original), rules, std::string(kUndoRulesSummary));
 }
 
@@ -83,7 +86,8 @@ void requireUntouchedIntact(const GlobalConfigurationManager& manager, GlobalPla
     return;
   }
   if (!manager.fileManager.exists(url)) throw DeploymentError::managedRuleDrift(key);
-  const std::optional<std::string> body = GlobalConfigurationManager::ruleBody(manager.fileManager.readFile(url));
+  const std::optional<std::string> body = GlobalConfigurationManager::ruleBody(
+      readRegularFile(manager.fileManager, url, GlobalRuleEditing::kRulesFileByteLimit));
   if (!body || SkillAssetCopier::sha256(*body) != record.hash) throw DeploymentError::managedRuleDrift(key);
 }
 

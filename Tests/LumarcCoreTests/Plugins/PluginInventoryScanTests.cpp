@@ -187,5 +187,28 @@ TEST(PluginInventoryDefaultHome, ABlankOrRelativeLumarcHomeMeansTheUsersHome) {
   EXPECT_EQ(PluginInventoryManager::defaultHomeDirectory(), temp / "lumarc");
 }
 
+// Claude Code records install folders under the home as the user reaches it; the inventory must look there
+// too, not through the link, or every installed plugin would count as not installed.
+TEST(PluginInventoryDefaultHome, AHomeReachedThroughALinkKeepsInstalledPluginsInstalled) {
+  TemporaryDirectory temp;
+  fs::create_directories(temp / "real");
+  fs::create_directory_symlink(temp / "real", temp / "linked");
+  const Path home = temp / "linked";
+  ScopedEnvironment environment;
+  environment.set("HOME", home.string());
+  environment.unset("LUMARC_HOME");
+
+  const PluginHome plugins(home);
+  const Path folder = plugins.claudePlugin("market", "demo", "1.0.0", R"({"name": "demo"})");
+  plugins.installIndex({{"demo@market", Json::array({PluginHome::installRecord(folder, "user", true)})}});
+
+  EXPECT_EQ(PluginInventoryManager::defaultHomeDirectory(), home);
+  const PluginInventorySnapshot snapshot =
+      PluginInventoryManager(std::nullopt, PluginInventoryManager::defaultHomeDirectory()).inspect();
+  ASSERT_EQ(snapshot.records.size(), 1u);
+  EXPECT_TRUE(snapshot.records[0].installed);
+  EXPECT_EQ(snapshot.records[0].enabled, std::optional<bool>(true));
+}
+
 }  // namespace
 }  // namespace lumarc

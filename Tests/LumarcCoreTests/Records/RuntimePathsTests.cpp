@@ -210,14 +210,26 @@ TEST_F(LegacyMigrationTest, ALegacyFolderReachedThroughALinkIsCopiedNotLinked) {
   EXPECT_EQ(tree(legacy), legacyBefore);
 }
 
-TEST_F(LegacyMigrationTest, DoesNothingWhenTheDataRootExists) {
+TEST_F(LegacyMigrationTest, MovesNothingIntoAnExistingDataRootButMakesItPrivate) {
   writeFile(dataRoot / "projects.json", "mine");
-  ::chmod(dataRoot.c_str(), 0755);
   const auto legacyBefore = tree(legacy);
-  LumarcRuntimePaths(dataRoot).migrateLegacyState(legacy);
-  EXPECT_EQ(tree(dataRoot), (std::set<std::string>{"projects.json = mine"}));
-  EXPECT_EQ(modeOf(dataRoot), 0755u);  // an existing data root keeps the user's permissions
+  // Copies of the hosts' private files end up in here: group and others lose access, the owner keeps his.
+  for (const mode_t mode : {0755u, 0750u, 0707u, 0700u, 0500u}) {
+    ::chmod(dataRoot.c_str(), mode);
+    LumarcRuntimePaths(dataRoot).migrateLegacyState(legacy);
+    EXPECT_EQ(tree(dataRoot), (std::set<std::string>{"projects.json = mine"}));
+    EXPECT_EQ(modeOf(dataRoot), mode & 0700u) << std::oct << mode;
+  }
+  ::chmod(dataRoot.c_str(), 0700);
   EXPECT_EQ(tree(legacy), legacyBefore);
+}
+
+TEST_F(LegacyMigrationTest, ADataRootReachedThroughALinkIsMadePrivateNotTheLink) {
+  fs::create_directories(temp / "real-root");
+  ::chmod((temp / "real-root").c_str(), 0755);
+  fs::create_directory_symlink(temp / "real-root", temp / "linked-root");
+  LumarcRuntimePaths(temp / "linked-root").migrateLegacyState(temp / "no-such-legacy");
+  EXPECT_EQ(modeOf(temp / "real-root"), 0700u);
 }
 
 TEST_F(LegacyMigrationTest, WithNothingToMoveCreatesAPrivateEmptyDataRoot) {

@@ -132,6 +132,7 @@ TEST_F(LumarcServiceConstructionTest, DamagedStoresStopConstructionAndStayAsThey
     SCOPED_TRACE(row.file);
     fs::remove_all(dataRoot);
     writeFile(dataRoot / row.file, row.bytes);
+    fs::permissions(dataRoot, fs::perms::owner_all);  // a wider data root is made private, by design
     const testing::TreeSnapshot before = testing::TreeSnapshot::of(dataRoot);
     EXPECT_EQ(outcomeOf([&] { service(); }), row.outcome);
     EXPECT_EQ(testing::TreeSnapshot::of(dataRoot), before);

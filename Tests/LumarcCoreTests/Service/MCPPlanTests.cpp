@@ -66,6 +66,7 @@ TEST_F(MCPPlanTest, AServerIsWrittenRecordedAndOnRollbackForgottenForBothHosts) 
 
     // The same draft again changes nothing and leaves no staging behind.
     const auto stagingCount = [&] { return std::distance(fs::directory_iterator(dataRoot / "staging"), {}); };
+    facade.sweepStaging();  // what the next plan would sweep away first
     const auto stagedBefore = stagingCount();
     EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false); }),
               "PLAN_NO_CHANGES|计划没有可执行的变更。");

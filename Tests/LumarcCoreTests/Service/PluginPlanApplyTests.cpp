@@ -73,6 +73,17 @@ TEST_F(PluginPlanApplyTest, AnAppliedCommandIsReportedInspectedAndNeverRolledBac
             "PLUGIN_ROLLBACK_UNSUPPORTED|Plugin 的 停用 没有通用文件回滚；请为 org/tool@m 生成相反动作的计划。");
 }
 
+// A consumed command needs nothing of its staging folder: its journal is its own.
+TEST_F(PluginPlanApplyTest, AnAppliedCommandsStagingIsSweptAndItsOperationStaysReadable) {
+  const LumarcService service = facade();
+  const StoredDeploymentPlan stored = approvedDisable(service, disableTool());
+  const ApplyServiceResult applied = service.apply(stored.id(), stored.plan.digest);
+  ASSERT_TRUE(fs::exists(stored.stagingPath));
+  service.sweepStaging();
+  EXPECT_FALSE(fs::exists(stored.stagingPath));
+  EXPECT_EQ(service.operationInspection(applied.operationID).state, "applied");
+}
+
 TEST_F(PluginPlanApplyTest, AFailedCommandKeepsThePlanAndATimedOutOneConsumesIt) {
   const LumarcService service = facade();
   const StoredDeploymentPlan failed = approvedDisable(service, "exit 1");

@@ -1,0 +1,67 @@
+#pragma once
+
+// The staging folders of the data root (<data root>/staging/<PLAN ID>/) hold the whole new content of a plan:
+// copies of host configuration files with every token in them, skill folders of many megabytes. StagingSweep
+// removes each one once nothing needs it any more, so that previewing again and again neither fills the disk
+// nor keeps copies of private files around.
+//
+// What needs a staging folder:
+//   - a plan that can still be approved or applied: pending or approved, not expired. Kept whole.
+//   - an apply of the plan: the executor copies from it, an MCP apply proves the entry it wrote against it, a
+//     plugin apply reads its command from it. Every apply holds the data-root lock from its gate to its mark,
+//     and so does the sweep: it never sees a folder an apply is using.
+//   - after apply, rollback and start-up recovery read only the journal's own backups and the siblings it
+//     placed beside the targets, never the staging folder. Of a project, MCP or plugin plan nothing is needed.
+//     The undo of a user-level operation reads the rules text the plan wrote (GlobalUndo); while the operation
+//     can be undone that one file is kept and the rest of the folder goes; afterwards all of it.
+//   - a folder no stored plan names may be a plan still being made (the planner stages first and stores the
+//     plan afterwards, without the lock): it is left alone until it is kOrphanAge old, then removed. A folder
+//     whose plan record cannot be read is left alone; names that are not plan identifiers are not ours.
+// An expired plan that was never applied needs nothing: the apply gate refuses it.
+//
+// `sweep` takes the data-root lock when nobody holds it and otherwise does nothing (the next sweep catches
+// up): a sweep never makes a planning call wait for a long apply. `sweep(held)` is for a caller that holds
+// the lock (start-up, after recovery). A sweep never throws for one folder: what it cannot remove stays for
+// the next one. It returns the plans whose folders it removed or cut down.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <vector>
+
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+#include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
+
+namespace lumarc {
+
+// The mode a staged copy of the host file at `hostFile` gets: that file's permission bits (links followed),
+// or 0600 when there is no such file yet.
+mode_t stagedHostFileMode(const FileManager& fileManager, const Path& hostFile);
+
+class StagingSweep {
+ public:
+  static constexpr std::chrono::hours kOrphanAge{24};
+
+  // The plan store's clock decides expiry and the age of orphan folders.
+  StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planStore, const GlobalConfigurationManager& userLevel,
+               FileManager fileManager = FileManager());
+
+  std::vector<Uuid> sweep() const;
+  std::vector<Uuid> sweep(const DataRootLock& held) const;
+
+ private:
+  bool sweepFolder(const Uuid& planID, const Path& folder) const;
+  // The staged files an applied user-level plan's undo still reads (empty when it can no longer be undone).
+  std::vector<std::string> undoReads(const StoredDeploymentPlan& stored) const;
+
+  LumarcRuntimePaths paths_;
+  DeploymentPlanStore planStore_;
+  const GlobalConfigurationManager& userLevel_;
+  FileManager fileManager_;
+};
+
+}  // namespace lumarc
