@@ -114,11 +114,14 @@ bool AppModel::approveAndApplyPreparedPlan() {
   }
   const WorkingScope working(*this);
   try {
-    const StoredDeploymentPlan approved =
-        planStore_.approve(preparedPlan_->plan.id, preparedPlan_->plan.digest);
+    // The digest of the plan the sheet showed, held since the review: approval and apply are bound to it,
+    // never to what plan.json says by now.
+    const Uuid planID = preparedPlan_->plan.id;
+    const std::string reviewedDigest = preparedPlan_->plan.digest;
+    planStore_.approve(planID, reviewedDigest);
     if (!service_) throw LumarcServiceError::repositoryNotFound();
-    const ApplyServiceResult result = service_->apply(approved.plan.id, approved.plan.digest);
-    setPreparedPlan(planStore_.load(approved.plan.id));
+    const ApplyServiceResult result = service_->apply(planID, reviewedDigest);
+    setPreparedPlan(planStore_.load(planID));
     const StoredDeploymentPlan applied = *preparedPlan_;
     const std::string kind = planTypeOf(applied.plan);
 

@@ -58,6 +58,14 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
       recoveredCount = report.recovered.size();
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
+      // A plan whose change was made before the last run ended is applied, not left to fail as stale.
+      if (service_) {
+        try {
+          service_->markFinishedApplies(held);
+        } catch (const std::exception&) {
+          if (!recoveryFailure) recoveryFailure = UserFacingText::error(std::current_exception());
+        }
+      }
       // Staging folders of plans applied or expired before this start go now that recovery is done with them.
       if (service_) service_->sweepStaging(held);
     }

@@ -98,6 +98,9 @@ class PluginLifecycleManager {
                                             const std::optional<std::string>& expectedManifestDigest,
                                             const std::vector<PluginInventoryRecord>& records) const;
   static void validateTransition(const PluginInventoryRecord& record, PluginLifecycleAction action);
+  // The digest of a plugin plan from the plan alone: its selection (host, plugin, action, scope, expected
+  // manifest digest) is read back from the metadata the plan carries.
+  static std::string planDigest(const DeploymentPlan& plan);
   Path resolveExecutable(MCPHost host) const;
   static PluginLifecycleObservation observation(const PluginInventoryRecord& record,
                                                 const std::string& pluginID, PluginLifecycleScope scope);

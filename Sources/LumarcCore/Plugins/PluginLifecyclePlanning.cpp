@@ -170,22 +170,33 @@ StoredDeploymentPlan PluginLifecycleManager::makePlan(const PluginLifecycleReque
                              std::string(displayName(request.action)) + "：" + command.preview());
   const std::map<std::string, std::string> metadata =
       planMetadata(command, request, executableComponents, before.digest(), identity);
-  const std::string selectionKey = "plugin:" + std::string(toString(request.host)) + ":" + pluginID + ":" +
-                                   actionName + ":" + std::string(toString(scope)) + ":" +
-                                   expectedDigest.value_or("any");
 
   DeploymentPlan plan;
   plan.id = planID;
   plan.projectPath = command.workingDirectory;
   plan.createdAt = command.createdAt;
   plan.changes = {change};
-  plan.digest = calculatePlanDigest(plan.projectPath, "", plan.changes, {selectionKey}, metadata,
-                                    std::nullopt, std::nullopt);
   plan.warnings = warnings(record, scope, command, executableComponents);
   plan.metadata = metadata;
+  plan.digest = planDigest(plan);
   StoredDeploymentPlan stored = planStore_.save(plan, stagingFolder.string());
   removeStaging.dismiss();
   return stored;
+}
+
+std::string PluginLifecycleManager::planDigest(const DeploymentPlan& plan) {
+  const auto value = [&](std::string_view key) {
+    if (!plan.metadata) return std::string();
+    const auto found = plan.metadata->find(std::string(key));
+    return found == plan.metadata->end() ? std::string() : found->second;
+  };
+  namespace Key = PluginPlanMetadata;
+  const std::string expected = value(Key::expectedManifestDigest);
+  const std::string selectionKey = "plugin:" + value(Key::host) + ":" + value(Key::pluginID) + ":" +
+                                   value(Key::action) + ":" + value(Key::scope) + ":" +
+                                   (expected.empty() ? std::string("any") : expected);
+  return calculatePlanDigest(plan.projectPath, "", plan.changes, {selectionKey}, plan.metadata,
+                             plan.ownershipReceipt, plan.observations);
 }
 
 PluginLifecycleScope PluginLifecycleManager::resolvedScope(

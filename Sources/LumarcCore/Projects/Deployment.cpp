@@ -194,8 +194,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
 
   std::vector<std::string> selectedSkills;
   for (const SkillEntry& entry : run.selectedEntries) selectedSkills.push_back(entry.id + "@" + entry.contentHash);
-  plan.digest = calculateDigest(plan.projectPath, run.manifest.digest(), plan.changes, selectedSkills, plan.metadata,
-                                plan.ownershipReceipt, plan.observations);
+  plan.manifestDigest = run.manifest.digest();
+  plan.selectedSkills = std::move(selectedSkills);
+  plan.digest = planDigest(plan);
   std::vector<Path> written{run.stagingFolder, repositoryRoot};
   if (versionsRoot) written.push_back(*versionsRoot);
   syncWhatThePlanWrote(fileManager, written);

@@ -84,6 +84,13 @@ class DeploymentPlanner {
     return calculatePlanDigest(projectPath, manifestDigest, changes, selectedSkills, metadata, ownershipReceipt,
                                observations);
   }
+  // The same digest of a plan this planner made, from the plan alone (its manifestDigest and selectedSkills
+  // included): what apply compares with the digest the user reviewed.
+  static std::string planDigest(const DeploymentPlan& plan) {
+    return calculatePlanDigest(plan.projectPath, plan.manifestDigest.value_or(""), plan.changes,
+                               plan.selectedSkills.value_or(std::vector<std::string>{}), plan.metadata,
+                               plan.ownershipReceipt, plan.observations);
+  }
 };
 
 }  // namespace lumarc

@@ -46,7 +46,10 @@
 // at the gate with PLAN_ALREADY_APPLIED. The staging folder must lie in <data root>/staging once links and
 // ".." are resolved (STAGING_INVALID). A project plan must carry its management data (PLAN_INVALID_STATE)
 // and the objects of the lock it installs must verify; a user-level plan must validate against the facade's
-// user-level locations and carry its own digest; an MCP plan records the entry it wrote in managed-mcp.json
+// user-level locations. Before anything runs, the digest of every kind is worked out again from the stored
+// plan's content and must be the digest the caller reviewed (PLAN_DIGEST_MISMATCH, PlanContentDigest.hpp);
+// the approval must have been recorded for that digest, and the plan is refused once expired by its record
+// or 600 s after it was made. An MCP plan records the entry it wrote in managed-mcp.json
 // and is rolled back when that record or the marking fails; a plugin plan runs the host command and is
 // marked applied whenever the command was consumed. What rollback undoes of an MCP operation includes its
 // ownership record (MCPOwnershipUndo.hpp).
@@ -131,9 +134,15 @@ class LumarcService {
   ProjectStateSnapshot projectState(const Uuid& projectID) const;
   // The objects of one project's lock, or of every registered project's lock (0 and 0 when none has one).
   ObjectStoreVerification verifyProjectObjects(const std::optional<Uuid>& projectID) const;
-  // Unfinished file transactions rolled back, then interrupted plugin commands marked, under the data-root
-  // lock so that no apply of another process is taken for interrupted.
+  // Unfinished file transactions rolled back, then interrupted plugin commands marked, then the plans whose
+  // change was made marked applied (markFinishedApplies), under the data-root lock so that no apply of
+  // another process is taken for interrupted.
   std::vector<Uuid> recoverPendingOperations() const;
+  // Every approved plan that an operation did apply (a file transaction journalled "applied", a plugin command
+  // that ran or may have ran) while the process died before the plan was marked: marked applied with that
+  // operation's id (an MCP plan's ownership record written first), so that it is neither stuck nor run
+  // twice. The plans marked, in operation listing order. Throws the plan store's and the disk's errors.
+  std::vector<Uuid> markFinishedApplies(const DataRootLock& held) const;
 
   // Removes the staging folders no pending plan or operation needs (StagingSweep.hpp): at start-up, and
   // before each new plan. Without the lock it does nothing while another holder has the data-root lock.

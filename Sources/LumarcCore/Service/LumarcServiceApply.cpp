@@ -7,6 +7,7 @@
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
+#include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 
 namespace lumarc {
@@ -40,19 +41,20 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
   const DataRootLock held(dataRoot());
   const StoredDeploymentPlan stored = planStore_.requireApprovedForApply(planID, digest);
   const std::string kind = planTypeOf(stored.plan);
-  if (kind == kPlanTypePluginLifecycle) return applyPluginPlan(stored, digest);
+  if (kind == kPlanTypePluginLifecycle) {
+    requireReviewedContent(stored.plan, digest);
+    return applyPluginPlan(stored, digest);
+  }
 
   const Path staging = allowedStagingFolder(stored.stagingPath, dataRoot());
-  if (kind == kPlanTypeGlobalConfiguration) {
-    globalConfiguration_.validate(stored.plan);
-    if (GlobalConfigurationManager::planDigest(stored.plan) != stored.plan.digest) {
-      throw DeploymentPlanStoreError::digestMismatch();
-    }
-  }
+  if (kind == kPlanTypeGlobalConfiguration) globalConfiguration_.validate(stored.plan);
   if (kind == kPlanTypeSkillDeployment) {
     requireManagementData(stored.plan);
     verifyPlannedObjects(stored.plan, staging, dataRoot());
   }
+  // The content must be the content reviewed; the executor then checks every staged copy against the
+  // afterHash this binds as it reads it.
+  requireReviewedContent(stored.plan, digest);
   const TransactionResult transaction = executor_.apply(stored.plan, staging, held);
   if (kind == kPlanTypeMCPConfiguration) {
     recordMCPOwnership(stored, digest, transaction, held);

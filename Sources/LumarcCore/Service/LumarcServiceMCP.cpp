@@ -5,6 +5,7 @@
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Service/StagingSweep.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/Environment.hpp"
@@ -92,9 +93,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
       {"configPath", configPath},
       {"projectID", projectID ? projectID->string() : ""},
   };
-  plan.digest = DeploymentPlanner::calculateDigest(target->rootPath, "", plan.changes,
-                                                   {"mcp:" + host + ":" + scope + ":" + edit.serverName},
-                                                   plan.metadata, std::nullopt, std::nullopt);
+  plan.digest = mcpPlanDigest(plan);
   StoredDeploymentPlan stored = planStore_.save(plan, staging.path().string());
   staging.dismiss();
   return stored;

@@ -188,6 +188,7 @@ std::vector<Uuid> LumarcService::recoverPendingOperations() const {
   std::vector<Uuid> recovered = executor_.recoverPendingOperations(held);
   const std::vector<Uuid> plugins = pluginLifecycle_.recoverInterruptedOperations();
   recovered.insert(recovered.end(), plugins.begin(), plugins.end());
+  markFinishedApplies(held);
   return recovered;
 }
 

@@ -278,6 +278,16 @@ void FileManager::removeIfPresent(const Path& path) const {
   removeItemOnce(path, true);
 }
 
+bool FileManager::removeEmptyDirectory(const Path& path) const {
+  beforeMutation("removeEmptyDirectory", path);
+  if (::rmdir(path.c_str()) != 0) {
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return false;
+    fail("removeEmptyDirectory", path, errno);
+  }
+  fsyncDirectory(parentOf(path), "removeEmptyDirectory");
+  return true;
+}
+
 void FileManager::syncDirectory(const Path& directory) const {
   beforeMutation("syncDirectory", directory);
   fsyncDirectory(directory, "syncDirectory");

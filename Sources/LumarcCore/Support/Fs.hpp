@@ -187,6 +187,8 @@ class FileManager {
   // process owns are opened up first. ENOENT when absent.
   void removeItem(const Path& path) const;
   void removeIfPresent(const Path& path) const;  // removeItem that ignores absence
+  // rmdir: removes a folder only while it is empty; false when it is not empty or absent.
+  bool removeEmptyDirectory(const Path& path) const;
   void syncDirectory(const Path& directory) const;
   // Flushes everything written to the file system that holds `path` (syncfs): the one flush owed after
   // deferred writes. `path` must exist; a link at it is followed.

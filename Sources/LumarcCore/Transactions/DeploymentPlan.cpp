@@ -58,6 +58,8 @@ void to_json(Json& json, const DeploymentPlan& plan) {
   json::setOptional(json, "metadata", plan.metadata);
   json::setOptional(json, "ownershipReceipt", plan.ownershipReceipt);
   json::setOptional(json, "observations", plan.observations);
+  json::setOptional(json, "manifestDigest", plan.manifestDigest);
+  json::setOptional(json, "selectedSkills", plan.selectedSkills);
 }
 
 void from_json(const Json& json, DeploymentPlan& plan) {
@@ -73,6 +75,8 @@ void from_json(const Json& json, DeploymentPlan& plan) {
   decoded.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");
   decoded.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
   decoded.observations = json::optionalField<std::vector<PlannedObservation>>(json, "observations");
+  decoded.manifestDigest = json::optionalField<std::string>(json, "manifestDigest");
+  decoded.selectedSkills = json::optionalField<std::vector<std::string>>(json, "selectedSkills");
   plan = std::move(decoded);
 }
 

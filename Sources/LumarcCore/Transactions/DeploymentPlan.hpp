@@ -13,8 +13,8 @@
 //   PlannedChange   requires "action", "relativePath", "unifiedDiff"; "scope", "beforeHash", "afterHash" read
 //                   as absent when missing or null.
 //   DeploymentPlan  requires "id" (upper-case UUID text), "projectPath", "createdAt" (ISO date), "digest",
-//                   "changes", "warnings", "isApplied"; "metadata", "ownershipReceipt", "observations" read as
-//                   absent when missing or null.
+//                   "changes", "warnings", "isApplied"; "metadata", "ownershipReceipt", "observations",
+//                   "manifestDigest", "selectedSkills" read as absent when missing or null.
 // A missing required key or a wrong type throws JsonDecodeError; the plan store turns that into its own error.
 
 #include <array>
@@ -69,6 +69,10 @@ struct DeploymentPlan {
   std::optional<std::map<std::string, std::string>> metadata;
   std::optional<ProjectOwnershipReceipt> ownershipReceipt;  // the state the plan leaves behind (project plans)
   std::optional<std::vector<PlannedObservation>> observations;  // what must still hold at apply
+  // The project planner's digest inputs that are not otherwise part of the plan, kept so that apply can work
+  // the digest out again from the plan alone (absent in plans of other kinds and in older project plans).
+  std::optional<std::string> manifestDigest;
+  std::optional<std::vector<std::string>> selectedSkills;
 
   bool operator==(const DeploymentPlan&) const = default;
 };

@@ -22,7 +22,9 @@
 //      still hold, project plans carry "projectStateStorage" = "application-v1", no two changes share a
 //      backup or staged path;
 //   2. create `<operationsRoot>/<OPERATION ID>/` and write the journal "applying" (every step "pending", its
-//      temporary siblings already named, so that whatever a dead apply left beside a target is known);
+//      temporary siblings already named, so that whatever a dead apply left beside a target is known; the
+//      folders missing above the targets named as createdFolders, so that rollback can take away those it
+//      leaves empty);
 //   3. carry the steps out in batches, in plan order. A batch is a run of consecutive steps whose targets
 //      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
 //      siblings); any other step is a batch of its own. Per batch:
@@ -57,7 +59,9 @@
 // and what it moved out immediately before deleting it (newer content goes back, and the step fails with
 // ROLLBACK_CONFLICT). Running it again after an interruption continues where it stopped. Both forms act on
 // the journal as it is on disk, read under the operation's lock: the journal a caller passes only names the
-// operation. Journals already "rolled-back", "failed-rolled-back" or "recovered" are left alone.
+// operation. Journals already "rolled-back", "failed-rolled-back" or "recovered" are left alone. Once every
+// step is undone, the folders the apply found missing (createdFolders) are removed where they are empty, so a
+// rolled-back apply leaves no empty `.agents/skills` behind; a folder holding anything stays.
 //
 // recoverPendingOperations(): rolls back every journal left "applying", "failed" or "rolling-back" by an
 // earlier run. Every such journal is examined even when one fails; the failures are reported afterwards (the
@@ -208,6 +212,8 @@ class FileTransactionExecutor {
   // Rolls back the operation's journal as it is on disk, taking the operation folder's lock.
   std::vector<std::string> rollbackFromDisk(const Uuid& operationID) const;
   void checkRollbackStep(const FileTransactionStep& step, const Path& projectFolder, const Uuid& operationID) const;
+  // Removes the journal's createdFolders that are empty once every step is undone, deepest first.
+  void removeCreatedFolders(const FileTransactionJournal& journal) const;
   void restoreStep(FileTransactionJournal& working, std::size_t index, const Path& projectFolder,
                    std::vector<std::string>& restored) const;
   // Moves the target out of the rollback's way (to `discarded`) once it still holds what apply left there.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <numeric>
+#include <set>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Transactions/FileTransactionApplyRun.hpp"
@@ -97,6 +98,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
   run.journal.state = FileTransactionJournalState::applying;
   run.journal.ownershipReceipt = plan.ownershipReceipt;
   run.journal.metadata = plan.metadata;
+  std::set<Path> missingFolders;
   for (const PlannedChange& change : plan.changes) {
     // Validation accepted only "add", "update" and "remove".
     const FileTransactionAction action(change.action);
@@ -104,8 +106,15 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
                              FileTransactionStepState::pending, std::nullopt, std::nullopt, change.scope);
     // The siblings are named before anything is written, so the first journal already tells a later rollback
     // where a copy cut short by a crash may lie.
-    const Path target = locate(change.scope, change.relativePath, projectFolder).target;
+    const Location location = locate(change.scope, change.relativePath, projectFolder);
+    const Path& target = location.target;
     run.targets.push_back(FileManager::standardize(target));
+    for (Path folder = run.targets.back().parent_path();
+         FileManager::isStrictlyInside(folder, location.root) && !missingFolders.contains(folder) &&
+         fileManager_.lstatInfo(folder).type == FileType::missing;
+         folder = folder.parent_path()) {
+      missingFolders.insert(folder);
+    }
     if (action == FileTransactionAction::remove) {
       step.displacedPath = siblingTemporaryURL(target, "removed").string();
     } else {
@@ -113,6 +122,13 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
       step.displacedPath = siblingTemporaryURL(target, "previous").string();
     }
     run.journal.steps.push_back(std::move(step));
+  }
+  // A folder sorts before the folders inside it: backwards, the deepest come first.
+  if (!missingFolders.empty()) {
+    run.journal.createdFolders.emplace();
+    for (auto folder = missingFolders.rbegin(); folder != missingFolders.rend(); ++folder) {
+      run.journal.createdFolders->push_back(folder->string());
+    }
   }
   writeJournal(run.journal, &run.encoder);
 

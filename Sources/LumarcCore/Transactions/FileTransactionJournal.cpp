@@ -89,6 +89,7 @@ void to_json(Json& json, const FileTransactionJournal& journal) {
   json["steps"] = std::move(steps);
   if (journal.ownershipReceipt) json["ownershipReceipt"] = Json(*journal.ownershipReceipt);
   json::setOptional(json, "metadata", journal.metadata);
+  json::setOptional(json, "createdFolders", journal.createdFolders);
 }
 
 void from_json(const Json& json, FileTransactionJournal& journal) {
@@ -101,6 +102,7 @@ void from_json(const Json& json, FileTransactionJournal& journal) {
   journal.steps = json::field<std::vector<FileTransactionStep>>(json, "steps");
   journal.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
   journal.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");
+  journal.createdFolders = json::optionalField<std::vector<std::string>>(json, "createdFolders");
 }
 
 std::string encodeFileTransactionJournal(const FileTransactionJournal& journal) {

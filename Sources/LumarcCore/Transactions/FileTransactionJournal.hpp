@@ -122,6 +122,9 @@ struct FileTransactionJournal {
   std::vector<FileTransactionStep> steps;  // one per planned change, in plan order
   std::optional<ProjectOwnershipReceipt> ownershipReceipt;
   std::optional<std::map<std::string, std::string>> metadata;
+  // Absolute paths of the folders above the targets that were missing when the apply began (it may create
+  // them), deepest first; absent when there were none.
+  std::optional<std::vector<std::string>> createdFolders;
 
   bool operator==(const FileTransactionJournal&) const = default;
 };

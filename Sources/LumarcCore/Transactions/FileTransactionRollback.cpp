@@ -81,10 +81,24 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
       cleanupPendingTemporaries(step, locate(step.scope, step.relativePath, projectFolder).target);
     }
   }
+  removeCreatedFolders(working);
 
   working.state = FileTransactionJournalState::rolledBack;
   writeJournal(working);
   return restored;
+}
+
+void FileTransactionExecutor::removeCreatedFolders(const FileTransactionJournal& journal) const {
+  for (const std::string& text : journal.createdFolders.value_or(std::vector<std::string>{})) {
+    const Path folder(text);
+    // A folder left empty goes, one that holds anything stays. Only a real folder reached without a link: a
+    // link put in its place, or above it, since the apply must not make rollback remove a folder elsewhere.
+    ignoringOrdinaryErrors([&] {
+      if (fileManager_.lstatInfo(folder).type != FileType::directory) return;
+      if (FileManager::resolve(folder) != FileManager::standardize(folder)) return;
+      fileManager_.removeEmptyDirectory(folder);
+    });
+  }
 }
 
 void FileTransactionExecutor::checkRollbackStep(const FileTransactionStep& step, const Path& projectFolder,

@@ -80,6 +80,7 @@ void to_json(Json& json, const StoredDeploymentPlan& stored) {
   json["approvalState"] = Json(stored.approvalState);
   json::setOptional(json, "approvedAt", stored.approvedAt);
   json::setOptional(json, "operationID", stored.operationID);
+  json::setOptional(json, "approvedDigest", stored.approvedDigest);
 }
 
 void from_json(const Json& json, StoredDeploymentPlan& stored) {
@@ -92,6 +93,7 @@ void from_json(const Json& json, StoredDeploymentPlan& stored) {
   decoded.approvalState = json::field<DeploymentApprovalState>(json, "approvalState");
   decoded.approvedAt = json::optionalField<Date>(json, "approvedAt");
   decoded.operationID = json::optionalField<Uuid>(json, "operationID");
+  decoded.approvedDigest = json::optionalField<std::string>(json, "approvedDigest");
   stored = std::move(decoded);
 }
 
@@ -199,12 +201,15 @@ StoredDeploymentPlan DeploymentPlanStore::approve(const Uuid& id, const std::str
   if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
   if (stored.isExpired(clock_())) throw DeploymentPlanStoreError::expired(id.string());
   switch (stored.approvalState) {
-    case DeploymentApprovalState::approved: return stored;
+    case DeploymentApprovalState::approved:
+      if (stored.approvedDigest == digest) return stored;
+      break;  // "approved" without the digest it was given to: the approval is recorded now
     case DeploymentApprovalState::applied: throw DeploymentPlanStoreError::alreadyApplied(id.string());
     case DeploymentApprovalState::pending: break;
   }
   stored.approvalState = DeploymentApprovalState::approved;
   stored.approvedAt = clock_();
+  stored.approvedDigest = digest;
   write(stored);
   return stored;
 }
@@ -233,7 +238,10 @@ StoredDeploymentPlan DeploymentPlanStore::requireApprovedForApply(const Uuid& id
   switch (stored.approvalState) {
     case DeploymentApprovalState::applied: throw DeploymentPlanStoreError::alreadyApplied(id.string());
     case DeploymentApprovalState::pending: throw DeploymentPlanStoreError::approvalRequired(id.string());
-    case DeploymentApprovalState::approved: break;
+    case DeploymentApprovalState::approved:
+      // A state written by anything but approve() carries no approved digest.
+      if (stored.approvedDigest != digest) throw DeploymentPlanStoreError::approvalRequired(id.string());
+      break;
   }
   if (stored.isExpired(clock_())) throw DeploymentPlanStoreError::expired(id.string());
   return stored;

@@ -8,13 +8,15 @@
 // States and transitions (after the presented digest matched the stored one):
 //
 //   (none)   save                                  -> pending                (written)
-//   pending  approve             not expired       -> approved, approvedAt   (written)
+//   pending  approve             not expired       -> approved, approvedAt, approvedDigest (written)
 //   approved approve             not expired       -> approved, unchanged    (not written)
+//            (an approval recorded without this digest is recorded again, as from pending)
 //   applied  approve             not expired       -> alreadyApplied
 //   any      approve             expired           -> expired
 //   approved requireApprovedForApply not expired   -> the record             (nothing is written, ever)
 //   approved requireApprovedForApply expired       -> expired
 //   pending  requireApprovedForApply               -> approvalRequired       (even when also expired)
+//   approved requireApprovedForApply other or no approvedDigest -> approvalRequired
 //   applied  requireApprovedForApply               -> alreadyApplied
 //   approved markApplied                           -> applied, operationID   (written)
 //   pending  markApplied                           -> approvalRequired
@@ -22,7 +24,8 @@
 //   applied  markApplied         other/no id       -> alreadyApplied
 //
 // Every operation checks the digest first, then the expiry, then the state, so a caller holding a stale or
-// foreign digest learns nothing else about the plan. Expiry is enforced at approval and at the apply gate
+// foreign digest learns nothing else about the plan. The store cannot tell whether the plan's content still
+// has its digest: the facade works it out again from the content before it applies anything. Expiry is enforced at approval and at the apply gate
 // (requireApprovedForApply). markApplied deliberately does not look at the expiry: it records a change that
 // has already been made on disk after the gate let it through, and a plan that expired while its transaction
 // ran must still be recorded as applied rather than reported as a failure.
@@ -59,6 +62,9 @@ enum class DeploymentApprovalState { pending, approved, applied };
 std::string_view toString(DeploymentApprovalState state) noexcept;
 std::optional<DeploymentApprovalState> parseDeploymentApprovalState(std::string_view text) noexcept;
 
+// How long a plan can be approved and applied after it was made, whatever its record says.
+inline constexpr std::chrono::seconds kPlanLifetime{600};
+
 // The content of plan.json.
 struct StoredDeploymentPlan {
   std::int64_t schemaVersion = 1;  // 1 for every record the store creates; read back as stored
@@ -68,10 +74,12 @@ struct StoredDeploymentPlan {
   DeploymentApprovalState approvalState = DeploymentApprovalState::pending;
   std::optional<Date> approvedAt;
   std::optional<Uuid> operationID;  // the transaction or plugin operation that applied the plan
+  std::optional<std::string> approvedDigest;  // the digest the recorded approval was given to
 
   const Uuid& id() const noexcept { return plan.id; }
-  // Strictly later than expiresAt: at exactly expiresAt the plan is still valid.
-  bool isExpired(Date at) const noexcept { return at > expiresAt; }
+  // Strictly later than expiresAt, or than kPlanLifetime after the plan was made (a record whose expiresAt
+  // was moved on still expires): at exactly that instant the plan is still valid.
+  bool isExpired(Date at) const noexcept { return at > expiresAt || at > plan.createdAt + kPlanLifetime; }
 
   bool operator==(const StoredDeploymentPlan&) const = default;
 };
@@ -114,7 +122,7 @@ class DeploymentPlanStoreError : public LumarcCodedError {
 class DeploymentPlanStore {
  public:
   // Plans live for this long after they are saved unless the caller names another expiry.
-  static constexpr std::chrono::seconds kDefaultLifetime{600};
+  static constexpr std::chrono::seconds kDefaultLifetime = kPlanLifetime;
 
   // `rootURL` is used as given (not standardised). The clock serves expiry checks and approval times.
   explicit DeploymentPlanStore(Path rootURL, FileManager fileManager = FileManager(), Clock clock = systemNow);

@@ -19,13 +19,6 @@ namespace fs = std::filesystem;
 
 class ProjectPlanApplyTest : public ServiceWorld {
  protected:
-  StoredDeploymentPlan approvedPlan(const LumarcService& facade, const Uuid& projectID,
-                                    const std::vector<std::string>& skills) {
-    const StoredDeploymentPlan stored =
-        facade.makePlan(projectID, skills, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy);
-    return facade.approve(stored.id(), stored.plan.digest);
-  }
-
   // A plan of another kind stored by hand with the staging path under test.
   StoredDeploymentPlan storedByHand(const std::string& stagingPath, const std::string& planType = "custom") {
     DeploymentPlan plan;

@@ -58,6 +58,14 @@ class ServiceWorld : public ::testing::Test {
     return SkillLibraryStore(dataRoot / "skills").save(SkillEditorDraft(slug, skillDocument(slug, body), {}), {});
   }
 
+  // An approved plan copying `skills` into the project, with the rule fragment "base-zh".
+  StoredDeploymentPlan approvedPlan(const LumarcService& facade, const Uuid& projectID,
+                                    const std::vector<std::string>& skills) {
+    const StoredDeploymentPlan stored =
+        facade.makePlan(projectID, skills, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy);
+    return facade.approve(stored.id(), stored.plan.digest);
+  }
+
   // A project folder beside the home, registered for `agents`.
   ProjectRegistration registerProject(const std::string& name, const std::vector<std::string>& agents = {}) {
     fs::create_directories(temp / "projects" / name);

@@ -75,11 +75,13 @@ TEST_F(UserLevelPlanTest, AGlobalPlanPlacesByLinkWithoutAMethodAndIsValidatedAga
       facade.makeGlobalPlan(MCPHost::claudeCode, GlobalConfigurationDraft{{skill.id}, {"base-zh"}, std::nullopt}, false);
   facade.approve(stored.id(), stored.plan.digest);
 
-  // A stored digest altered after planning passes the gate with the altered digest, then fails the recount.
+  // A stored digest altered after planning, its approval with it, passes the gate with the altered digest,
+  // then fails the recount.
   const fs::path record = dataRoot / "plans" / stored.id().string() / "plan.json";
   const std::string original = testing::readFile(record);
   StoredDeploymentPlan altered = facade.plan(stored.id());
   altered.plan.digest = std::string(64, 'e');
+  altered.approvedDigest = altered.plan.digest;
   testing::writeFile(record, json::writePrettySorted(Json(altered)));
   EXPECT_EQ(outcomeOf([&] { facade.apply(stored.id(), altered.plan.digest); }),
             "PLAN_DIGEST_MISMATCH|计划内容与提交的 digest 不一致。");

@@ -80,10 +80,15 @@ TEST_F(PlanStoreTest, SaveStoresAPendingRecordThatExpiresAfterSixHundredSeconds)
 
 TEST_F(PlanStoreTest, ExpiryIsStrictlyAfterTheExpiryInstant) {
   StoredDeploymentPlan stored;
+  stored.plan.createdAt = kStart;
   stored.expiresAt = kStart;
   EXPECT_FALSE(stored.isExpired(kStart - 1s));
   EXPECT_FALSE(stored.isExpired(kStart));
   EXPECT_TRUE(stored.isExpired(kStart + 1s));
+  // An expiresAt moved on does not outlive the plan's 600 s.
+  stored.expiresAt = kStart + 3600s;
+  EXPECT_FALSE(stored.isExpired(kStart + 600s));
+  EXPECT_TRUE(stored.isExpired(kStart + 601s));
 
   const DeploymentPlan plan = makePlan();
   store().save(plan, "/s");
