@@ -37,6 +37,7 @@ std::string jsonText(const nlohmann::json& value) {
 // The shared form of both files: transport, command or address, arguments, then names only.
 struct EntryLines {
   QStringList lines;
+  ArgumentMasking arguments;
   void transport(const std::string& value) {
     lines.append(L10n::tr(LocalizedText(u"传输 %@"_s, {utf8(value)})));
   }
@@ -47,7 +48,7 @@ struct EntryLines {
     lines.append(L10n::tr(LocalizedText(u"地址 %@"_s, {maskedCredentials(value)})));
   }
   void argument(const std::string& value) {
-    lines.append(L10n::tr(LocalizedText(u"参数 %@"_s, {maskedCredentials(value)})));
+    lines.append(L10n::tr(LocalizedText(u"参数 %@"_s, {arguments.next(value)})));
   }
   void environmentName(const std::string& name) {
     lines.append(L10n::tr(LocalizedText(u"环境变量 %@"_s, {utf8(name)})));

@@ -2,6 +2,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/CredentialRedaction.hpp"
 
 namespace lumarc {
 
@@ -16,6 +17,12 @@ QString maskedCredentials(std::string_view text) {
 
 QString hiddenValue() {
   return L10n::text(u"<已隐藏>"_s);
+}
+
+QString ArgumentMasking::next(std::string_view argument) {
+  const bool hidden = valueIsCredential_;
+  valueIsCredential_ = credentials::takesCredentialValue(argument);
+  return hidden ? hiddenValue() : maskedCredentials(argument);
 }
 
 }  // namespace lumarc

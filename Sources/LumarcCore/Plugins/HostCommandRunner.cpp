@@ -1,7 +1,5 @@
 #include "LumarcCore/Plugins/HostCommandRunner.hpp"
 
-#include <filesystem>
-
 #include "LumarcCore/Plugins/HostPrograms.hpp"
 #include "LumarcCore/Support/Process.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -11,13 +9,6 @@ namespace lumarc {
 namespace {
 
 constexpr std::string_view kFallbackSearchPath = "/usr/bin:/bin:/usr/sbin:/sbin";
-
-Path temporaryFolderOrDefault(const std::optional<Path>& configured) {
-  if (configured) return *configured;
-  std::error_code error;
-  const Path fromEnvironment = std::filesystem::temp_directory_path(error);
-  return !error && fromEnvironment.is_absolute() ? fromEnvironment : Path("/tmp");
-}
 
 // How many bytes a UTF-8 sequence starting with `lead` has; 0 for a byte that cannot start one.
 std::size_t sequenceLength(unsigned char lead) {
@@ -59,9 +50,11 @@ PluginCommandOutput HostCommandRunner::run(
     request.timeLimit = timeLimit;
     request.terminationGrace = terminationGrace;
     request.outputLimit = outputLimit;
-    request.captureFolderPrefix = temporaryFolderOrDefault(temporaryFolder) / "lumarc-plugin-";
+    // Pipes, drained as the program writes and cut at the limit: a program that prints without end fills
+    // neither memory nor the disk.
     ProcessResult result = Process::run(request);
     output.exitCode = result.exitCode ? *result.exitCode : result.signal ? *result.signal : -1;
+    output.outputCut = result.outputTruncated;
     // Process reports one truncation flag for both streams; only a stream of exactly the limit can have been
     // cut.
     const bool outputCut = result.outputTruncated && result.standardOutput.size() == outputLimit;

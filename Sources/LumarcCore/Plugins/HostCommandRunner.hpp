@@ -2,17 +2,18 @@
 
 // Runs one host program for a plugin command, on the platform layer's Process: the absolute program with its
 // argument vector (never a shell), stdin from /dev/null, exactly the environment given, its own process
-// group, every other descriptor closed, signal mask and dispositions reset in the child. Its output goes to
-// `stdout.log` and `stderr.log` in a private folder made for the run in the temporary folder
-// (`lumarc-plugin-XXXXXX`, mode 0700), read back and removed when the program has ended; at most
-// `outputLimit` bytes of each stream are kept.
+// group, every other descriptor closed, signal mask and dispositions reset in the child. Its output comes
+// back through pipes that are read while it runs; at most `outputLimit` bytes of each stream are kept and
+// the rest is read and dropped (`outputCut`), so a program that prints without end fills neither memory nor
+// the disk.
 //
 // The time limit (120 s unless injected) stops the whole process group: SIGTERM, then SIGKILL after
 // `terminationGrace` (5 s) for whatever ignored it. A run that reached the limit is reported `timedOut`,
-// whatever its exit status. Once the program has ended, anything it left running in its group is killed, so
-// nothing keeps changing the host's files while the caller reads them back.
+// whatever its exit status. Once the program has ended, everything it started is killed, including what left
+// its group or session (Process runs it below a subreaper), so nothing keeps changing the host's files while
+// the caller reads them back.
 //
-// run() never throws: a program that cannot be started (or a capture folder that cannot be made) gives exit
+// run() never throws: a program that cannot be started (or whose pipes cannot be made) gives exit
 // code -1, empty stdout and the reason as stderr. The exit code is the exit status, or the number of the
 // signal that ended the program. A stream that is not UTF-8 reads as "<非 UTF-8 输出>"; a character cut in
 // two by the byte limit is dropped rather than spoiling the whole stream.
@@ -43,7 +44,8 @@ struct HostCommandRunner {
   std::chrono::milliseconds timeLimit{120'000};
   std::chrono::milliseconds terminationGrace{5'000};
   std::size_t outputLimit = 65536;      // bytes kept of each stream
-  std::optional<Path> temporaryFolder;  // absent: TMPDIR when absolute, else /tmp
+  // Where output once went through files; nothing is written there any more (output goes through pipes).
+  std::optional<Path> temporaryFolder;
 
   PluginCommandOutput run(const Path& executable, const std::vector<std::string>& arguments,
                           const Path& workingDirectory,

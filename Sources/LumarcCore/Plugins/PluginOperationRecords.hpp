@@ -40,6 +40,7 @@ struct PluginCommandOutput {
   std::string standardOutput;
   std::string standardError;
   bool timedOut = false;  // the runner's time limit ended the program
+  bool outputCut = false;  // a stream printed more than the runner keeps; the rest was dropped
 
   bool operator==(const PluginCommandOutput&) const = default;
 };

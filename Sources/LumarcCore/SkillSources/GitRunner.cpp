@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -198,9 +199,15 @@ std::vector<std::string> GitRunner::fetchArguments(const Path& checkout, const s
   return withHardening({"-C", checkout.string(), "fetch", "--depth", "1", "--", "origin", ref});
 }
 
-std::vector<std::string> GitRunner::checkoutArguments(const Path& checkout) {
-  // The "--" after the commit keeps git from reading FETCH_HEAD as a path.
-  return withHardening({"-C", checkout.string(), "checkout", "--detach", "FETCH_HEAD", "--"});
+std::vector<std::string> GitRunner::checkoutArguments(const Path& checkout, const std::string& revision) {
+  // The "--" after the commit keeps git from reading the revision as a path.
+  return withHardening({"-C", checkout.string(), "checkout", "--detach", revision, "--"});
+}
+
+std::vector<std::string> GitRunner::listTreeArguments(const Path& checkout, const std::string& revision) {
+  // A short line per entry, so that a listing of every tree a preview accepts stays far below the output cap.
+  return withHardening(
+      {"-C", checkout.string(), "ls-tree", "-r", "-z", "--format=%(objectmode) %(objectsize)", revision});
 }
 
 std::vector<std::string> GitRunner::revParseArguments(const Path& checkout) {
@@ -228,6 +235,7 @@ GitRunResult GitRunner::execute(const Path& executable, const std::vector<std::s
 
   GitRunResult result;
   result.timedOut = finished.timedOut;
+  result.outputCut = finished.outputTruncated;
   if (finished.exitCode) {
     result.status = *finished.exitCode;
   } else if (finished.signal) {
@@ -256,8 +264,46 @@ GitRunResult GitRunner::fetch(const Path& checkout, const std::string& ref) cons
 }
 
 GitRunResult GitRunner::checkoutFetched(const Path& checkout) const {
-  return execute(program_, checkoutArguments(checkout), std::nullopt, timeLimits_.checkout,
+  return checkoutRevision(checkout, "FETCH_HEAD");
+}
+
+GitRunResult GitRunner::checkoutRevision(const Path& checkout, const std::string& revision) const {
+  return execute(program_, checkoutArguments(checkout, revision), std::nullopt, timeLimits_.checkout,
                  environment(GitSettings::repositoryOnly));
+}
+
+GitRunResult GitRunner::listTree(const Path& checkout, const std::string& revision) const {
+  return execute(program_, listTreeArguments(checkout, revision), std::nullopt, timeLimits_.listTree,
+                 environment(GitSettings::repositoryOnly));
+}
+
+GitRunner::TreeSize GitRunner::treeSize(const GitRunResult& listing, std::int64_t maxFiles,
+                                        std::int64_t maxBytes) {
+  TreeSize size;
+  std::string_view rest(listing.standardOutput);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\0');
+    // An entry cut by the output cap ends without its NUL and is not counted.
+    if (end == std::string_view::npos) break;
+    const std::string_view entry = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    const std::size_t blank = entry.find(' ');
+    const std::string_view mode = entry.substr(0, blank);
+    if (blank == std::string_view::npos || (mode != "100644" && mode != "100755")) continue;
+    std::int64_t bytes = 0;
+    for (const char digit : entry.substr(blank + 1)) {
+      if (digit < '0' || digit > '9' || bytes > maxBytes) break;
+      bytes = bytes * 10 + (digit - '0');
+    }
+    ++size.files;
+    size.bytes += bytes;
+    if (size.files > maxFiles || size.bytes > maxBytes) {
+      size.withinLimits = false;
+      return size;
+    }
+  }
+  size.withinLimits = !listing.outputCut;
+  return size;
 }
 
 GitRunResult GitRunner::revParseHead(const Path& checkout) const {

@@ -22,7 +22,9 @@
 // bytes. So the content is checked out in a run that reads no user or system configuration; and the clone,
 // which must check out itself when no reference is asked for, gets a private template whose info/attributes
 // ("* -filter") overrides every filter a repository asks for (GIT_TEMPLATE_DIR; the folder is made beside the
-// checkout and removed after the run). With a reference the clone checks out nothing (--no-checkout).
+// checkout and removed after the run). A preview clones with --no-checkout, measures the tree of the commit
+// it will check out (listTree: the regular files and their sizes, read from git's object store; nothing is
+// written) and checks it out only when that tree is within its limits.
 //
 // Every run starts with the same "-c" settings: no hooks (core.hooksPath=/dev/null), no file-system monitor,
 // no submodule recursion, no templates of the user's (init.templateDir empty), and only the https and ssh
@@ -51,6 +53,7 @@ struct GitRunResult {
   std::string output;          // stdout then stderr, "" when not valid UTF-8
   std::string standardOutput;  // stdout alone, "" when not valid UTF-8
   bool timedOut = false;
+  bool outputCut = false;  // a stream passed outputLimit and the rest was dropped
 
   bool succeeded() const noexcept { return status == 0 && !timedOut; }
   bool operator==(const GitRunResult&) const = default;
@@ -65,6 +68,7 @@ struct GitTimeLimits {
   std::chrono::milliseconds fetch{180'000};
   std::chrono::milliseconds checkout{60'000};
   std::chrono::milliseconds revParse{30'000};
+  std::chrono::milliseconds listTree{60'000};
 
   bool operator==(const GitTimeLimits&) const = default;
 };
@@ -96,13 +100,20 @@ class GitRunner {
   GitRunResult clone(const std::string& cloneURL, const Path& checkout, bool checkOut = true) const;
   GitRunResult fetch(const Path& checkout, const std::string& ref) const;
   GitRunResult checkoutFetched(const Path& checkout) const;
+  // Checks out `revision` ("HEAD" after a clone without checkout, "FETCH_HEAD" after a fetch), detached.
+  GitRunResult checkoutRevision(const Path& checkout, const std::string& revision) const;
   GitRunResult revParseHead(const Path& checkout) const;
+  // Every entry of the revision's tree, recursively, as "<mode> <size>" lines ended by NUL; reads no user
+  // configuration and writes nothing. treeSize() sums it.
+  GitRunResult listTree(const Path& checkout, const std::string& revision) const;
 
   // The argument lists of those runs (the hardening options first).
   static std::vector<std::string> cloneArguments(const std::string& cloneURL, const Path& checkout,
                                                  bool checkOut = true);
   static std::vector<std::string> fetchArguments(const Path& checkout, const std::string& ref);
-  static std::vector<std::string> checkoutArguments(const Path& checkout);
+  static std::vector<std::string> checkoutArguments(const Path& checkout,
+                                                    const std::string& revision = "FETCH_HEAD");
+  static std::vector<std::string> listTreeArguments(const Path& checkout, const std::string& revision);
   static std::vector<std::string> revParseArguments(const Path& checkout);
   static const std::vector<std::string>& hardeningArguments();
 
@@ -116,6 +127,17 @@ class GitRunner {
 
   // The last eight non-empty lines of git's output joined by blanks, trimmed: the gitFailed payload.
   static std::string trimmedGitMessage(std::string_view output);
+  // What a checkout of a listed tree would write: its regular files (symbolic links and submodules are no
+  // files) and their bytes, counted in the listing's order up to the entry that passes `maxFiles` or
+  // `maxBytes` (as a walk that stops there would count them). `withinLimits` is false when one was passed,
+  // or when the listing was cut at outputLimit (which only a tree far wider than any limit fills).
+  struct TreeSize {
+    std::int64_t files = 0;
+    std::int64_t bytes = 0;
+    bool withinLimits = true;
+  };
+  static TreeSize treeSize(const GitRunResult& listing, std::int64_t maxFiles, std::int64_t maxBytes);
+
   // 40 or 64 lower-case hexadecimal digits, as git prints an object name.
   static bool isCommitID(std::string_view text);
 

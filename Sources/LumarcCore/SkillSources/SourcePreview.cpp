@@ -165,12 +165,20 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   auto require = [](const GitRunResult& result) {
     if (!result.succeeded()) throw SourcePreviewError::gitFailed(GitRunner::trimmedGitMessage(result.output));
   };
-  // With a reference, only that commit is ever checked out.
-  require(git.clone(source.cloneURL, checkout, !requestedRef));
+  // Nothing is checked out before the tree it would write is known to be within the preview's limits: a
+  // small repository can name a million files. With a reference, only that commit is ever checked out.
+  require(git.clone(source.cloneURL, checkout, false));
+  std::string revision = "HEAD";
   if (requestedRef) {
     require(git.fetch(checkout, *requestedRef));
-    require(git.checkoutFetched(checkout));
+    revision = "FETCH_HEAD";
   }
+  const GitRunResult listing = git.listTree(checkout, revision);
+  require(listing);
+  const GitRunner::TreeSize tree =
+      GitRunner::treeSize(listing, SourceCandidateScan::maxFiles, SourceCandidateScan::maxBytes);
+  if (!tree.withinLimits) throw workspaceLimitError(tree.files, tree.bytes);
+  require(git.checkoutRevision(checkout, revision));
   const GitRunResult head = git.revParseHead(checkout);
   require(head);
   const std::string commit = text::trimWhitespaceAndNewlines(head.standardOutput);

@@ -12,8 +12,10 @@
 //     workspaceLimitExceeded as soon as together they pass the checkout's limits, every path through a
 //     link to a folder counted, and the copies and the scan share the preview's one budget of work;
 //   - anything else is a remote address: checked (SourceAddress), cloned shallowly by the hardened git
-//     runner (without a checkout when a reference is asked for), that reference fetched and checked out in a
-//     run that reads no user configuration (GitRunner.hpp), its HEAD read (40 or 64 hexadecimal digits), then
+//     runner without a checkout, the reference (when one is asked for) fetched; the tree of that commit (or
+//     of the default branch) is listed first and refused with workspaceLimitExceeded when its regular files
+//     pass the checkout's limits, so nothing is written for such a tree; otherwise it is checked out in a run
+//     that reads no user configuration (GitRunner.hpp), its HEAD read (40 or 64 hexadecimal digits), then
 //     scanned.
 // `replacing` names an earlier preview that must exist and be readable (else corruptPreview before anything
 // is created) and is removed once the new one is stored.

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <cerrno>
 
 #include "LumarcCore/Support/CaptureFolder.hpp"
+#include "LumarcCore/Support/ProcessSupervisor.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
 
 namespace lumarc {
@@ -22,64 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const Path& path, int errorNumber) { throw PlatformError("spawn", path, errorNumber); }
-
-class SpawnActions {
- public:
-  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
-  SpawnActions(const SpawnActions&) = delete;
-  SpawnActions& operator=(const SpawnActions&) = delete;
-  posix_spawn_file_actions_t* get() noexcept { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_{};
-};
-
-class SpawnAttributes {
- public:
-  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
-  SpawnAttributes(const SpawnAttributes&) = delete;
-  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-  posix_spawnattr_t* get() noexcept { return &attributes_; }
-
- private:
-  posix_spawnattr_t attributes_{};
-};
-
-// The spawned child. Until it is reaped, destruction kills its group and reaps it, so an exception can
-// never leave a running program or a zombie behind.
-class Child {
- public:
-  explicit Child(pid_t pid) : pid_(pid) {}
-  ~Child() {
-    if (reaped_) return;
-    ::kill(-pid_, SIGKILL);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  pid_t pid() const noexcept { return pid_; }
-  bool reaped() const noexcept { return reaped_; }
-  int status() const noexcept { return status_; }
-
-  // Reaps the child when it has ended; returns whether it has.
-  bool tryReap() {
-    if (reaped_) return true;
-    const pid_t result = ::waitpid(pid_, &status_, WNOHANG);
-    if (result == pid_) reaped_ = true;
-    return reaped_;
-  }
-  void signalGroup(int signalNumber) const noexcept { ::kill(-pid_, signalNumber); }
-
- private:
-  pid_t pid_;
-  int status_ = 0;
-  bool reaped_ = false;
-};
 
 struct Pipe {
   UniqueFd readEnd;
@@ -179,7 +120,8 @@ struct OutputTargets {
   }
 };
 
-ProcessResult collect(Child& child, OutputStream& output, OutputStream& error, const ProcessRequest& request) {
+ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStream& error,
+                      const ProcessRequest& request) {
   ProcessResult result;
   const Clock::time_point deadline = Clock::now() + request.timeLimit;
   const Clock::time_point lastMoment = deadline + request.terminationGrace;
@@ -187,7 +129,6 @@ ProcessResult collect(Child& child, OutputStream& output, OutputStream& error, c
   std::optional<Clock::time_point> stopReadingAt;  // set when the child was reaped
   bool killed = false;
 
-  UniqueFd pidFd(static_cast<int>(::syscall(SYS_pidfd_open, child.pid(), 0)));
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (!stopReadingAt && child.tryReap()) stopReadingAt = std::min(now + request.terminationGrace, lastMoment);
@@ -219,11 +160,8 @@ ProcessResult collect(Child& child, OutputStream& output, OutputStream& error, c
     for (const OutputStream* stream : {&output, &error}) {
       if (stream->open()) polled[count++] = pollfd{stream->fd.get(), POLLIN, 0};
     }
-    const bool watchChild = !child.reaped() && pidFd.valid();
-    if (watchChild) polled[count++] = pollfd{pidFd.get(), POLLIN, 0};
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
-    // Without a process descriptor the child's end is noticed by looking now and then.
-    if (!child.reaped() && !pidFd.valid()) wait = std::min(wait, std::chrono::milliseconds(10));
+    if (!child.reaped()) polled[count++] = pollfd{child.reportDescriptor(), POLLIN, 0};
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(wake - now);
     const int timeout = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(wait.count(), 0, 60'000));
     if (::poll(polled.data(), count, timeout) < 0 && errno != EINTR) fail(request.program, errno);
     output.drain(request.outputLimit, request.program);
@@ -258,40 +196,25 @@ ProcessResult Process::run(const ProcessRequest& request) {
   }
   OutputTargets targets(request);
 
-  SpawnActions actions;
-  int status = posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), targets.outputDescriptor(), STDOUT_FILENO);
-  if (status == 0) status = posix_spawn_file_actions_adddup2(actions.get(), targets.errorDescriptor(), STDERR_FILENO);
-  if (status == 0 && workingDirectory) {
-    status = posix_spawn_file_actions_addfchdir_np(actions.get(), workingDirectory.get());
-  }
-  if (status == 0) status = posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-
-  SpawnAttributes attributes;
-  sigset_t noSignals;
-  sigset_t allSignals;
-  sigemptyset(&noSignals);
-  sigfillset(&allSignals);
-  if (status == 0) {
-    status = posix_spawnattr_setflags(attributes.get(),
-                                      POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  }
-  if (status == 0) status = posix_spawnattr_setsigmask(attributes.get(), &noSignals);
-  if (status == 0) status = posix_spawnattr_setsigdefault(attributes.get(), &allSignals);
-  if (status != 0) fail(request.program, status);
-
-  pid_t pid = 0;
-  status = ::posix_spawn(&pid, request.program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
-  if (status != 0) fail(request.program, status);
-  Child child(pid);
+  SupervisedLaunch launch;
+  launch.program = request.program.c_str();
+  launch.argv = argv.data();
+  launch.envp = envp.data();
+  launch.outputDescriptor = targets.outputDescriptor();
+  launch.errorDescriptor = targets.errorDescriptor();
+  launch.workingDirectoryDescriptor = workingDirectory ? workingDirectory.get() : -1;
+  SupervisedProgram child = SupervisedProgram::start(launch, request.program);
   targets.closeChildEnds();
   workingDirectory.reset();
 
   OutputStream output = targets.stream(targets.outputPipe);
   OutputStream error = targets.stream(targets.errorPipe);
   ProcessResult result = collect(child, output, error, request);
+  // The run is over: nothing the program started outlives it, whatever session or group it moved to.
+  child.finish();
+  output.drain(request.outputLimit, request.program);
+  error.drain(request.outputLimit, request.program);
   if (targets.capture) {
-    child.signalGroup(SIGKILL);  // the child has ended; nothing it started outlives the run
     CaptureFolder::Captured capturedOutput = targets.capture->readOutput(request.outputLimit);
     CaptureFolder::Captured capturedError = targets.capture->readError(request.outputLimit);
     output.text = std::move(capturedOutput.bytes);

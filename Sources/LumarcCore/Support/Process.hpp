@@ -9,19 +9,24 @@
 //     closed;
 //   - its own session and process group, default signal dispositions and an empty signal mask;
 //   - the requested working directory, or the caller's when none is given.
-// Each stream keeps at most `outputLimit` bytes; the rest is read and discarded (`outputTruncated`).
+// It is started by a supervisor process of its own (ProcessSupervisor.hpp), a child subreaper: whatever the
+// program starts stays below the supervisor even when it leaves the program's group or session (a daemon
+// that forks twice and calls setsid), and when the run is over the supervisor kills every descendant that is
+// left. Nothing the program started keeps running, or changing files, after run() returns.
+// Each stream keeps at most `outputLimit` bytes; the rest is read and discarded (`outputTruncated`), so a
+// program that prints without end costs reading, never memory or disk.
 //
-// When `timeLimit` passes, SIGTERM goes to the whole process group, and SIGKILL after `terminationGrace`;
-// `timedOut` is then set. When the child ends but something it started still holds the output pipes, the
-// output is read for at most `terminationGrace` more (never past the time limit plus the grace), then the
-// rest of the group is killed and reading stops, so no descendant can keep the call waiting.
+// When `timeLimit` passes, SIGTERM goes to the program's process group, and SIGKILL after
+// `terminationGrace`; `timedOut` is then set. When the program ends but something it started still holds the
+// output pipes, the output is read for at most `terminationGrace` more (never past the time limit plus the
+// grace), then reading stops and every descendant is killed, so none can keep the call waiting.
 // The result tells the truth about the end: `exitCode` for a normal exit, `signal` for a death by signal.
 //
 // With `captureFolderPrefix` the two streams go to `stdout.log` and `stderr.log` in a private folder made for
 // the run (CaptureFolder.hpp: mkdtemp, mode 0700), which is read back (at most `outputLimit` bytes each) and
-// removed once the child has ended. A program that prints a great deal then never waits on a full pipe, and
-// nothing it left running can hold the call: as soon as the child has ended, whatever else is left of its
-// process group is killed, so nothing it started keeps changing files after the caller looks at them.
+// removed once the program has ended. Nothing bounds what the program writes into those files while it
+// runs, so this form is for programs that print a bounded amount; output of a program that is not trusted
+// goes through the pipes.
 //
 // Throws PlatformError for a program path or capture prefix that is not absolute or an argument/environment
 // entry that cannot be passed (EINVAL), a program that is missing or not executable (the spawn's errno), a

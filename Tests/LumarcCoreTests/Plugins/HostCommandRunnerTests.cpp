@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "LumarcCore/Plugins/HostCommandRunner.hpp"
@@ -74,6 +76,41 @@ TEST_F(HostCommandRunnerTest, OutputIsCappedAndKeptOnlyAsUtf8) {
        std::string(65535, 'a')},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.body).standardOutput, c.standardOutput) << c.what;
+}
+
+// Caps the size of any file this process or its children write, for as long as it lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit limited{bytes, saved_.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+TEST_F(HostCommandRunnerTest, AWriterThatNeverStopsKeepsOnlyTheCapAndIsReportedCut) {
+  // Nothing the run keeps may grow past the cap and a few pipe buffers: a capture file that did would
+  // end the writer with SIGXFSZ long before the time limit.
+  runner_.timeLimit = std::chrono::milliseconds(400);
+  runner_.terminationGrace = std::chrono::milliseconds(200);
+  PluginCommandOutput output;
+  {
+    const FileSizeLimit limit(runner_.outputLimit + 4 * 65536);
+    output = run("/bin/cat /dev/zero & /usr/bin/head -c 100 /dev/zero | /usr/bin/tr '\\0' e >&2; wait");
+  }
+  EXPECT_TRUE(output.timedOut);
+  EXPECT_EQ(output.exitCode, SIGTERM);
+  EXPECT_EQ(output.standardOutput, std::string(runner_.outputLimit, '\0'));
+  EXPECT_EQ(output.standardError, std::string(100, 'e'));
+  EXPECT_TRUE(output.outputCut);
+
+  EXPECT_FALSE(run("echo short").outputCut);
 }
 
 TEST_F(HostCommandRunnerTest, ASignalEndIsReportedByItsNumber) {

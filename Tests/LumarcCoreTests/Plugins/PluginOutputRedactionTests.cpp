@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
 
 namespace lumarc {
@@ -16,7 +17,8 @@ TEST(PluginOutputRedaction, CredentialsAreReplacedAndTheirNamesKept) {
       {"sent bearer eyJhbGciOi.x-y_z~ ok", "sent bearer <redacted> ok"},
       {"GET /p?token=abc&page=2&API_KEY=k1 x", "GET /p?token=<redacted>&page=2&API_KEY=<redacted> x"},
       {"https://user:p%40ss@example.com/repo", "https://<redacted>@example.com/repo"},
-      {"HTTPS://user:secret@example.com", "HTTPS://user:secret@example.com"},  // rule 4 is case-sensitive
+      {"HTTPS://user:secret@example.com", "HTTPS://<redacted>@example.com"},
+      {"ssh://git@example.com/repo and https://example.com/a@b", "ssh://<redacted>@example.com/repo and https://example.com/a@b"},
       {"export GITHUB_TOKEN=ghp_123 next", "export GITHUB_TOKEN=<redacted> next"},
       {"API_KEY='sk-1 2' DB_PASSWORD = \"p w\" MY_SECRET=x",
        "API_KEY=<redacted> DB_PASSWORD = <redacted> MY_SECRET=<redacted>"},
@@ -26,6 +28,54 @@ TEST(PluginOutputRedaction, CredentialsAreReplacedAndTheirNamesKept) {
       {"plugin installed: tool@m", "plugin installed: tool@m"},
   };
   for (const auto& c : cases) EXPECT_EQ(redactedCommandOutput(c.input), c.redacted) << c.input;
+}
+
+// Secrets as programs really print them. The same rules decide what an MCP command preview hides, so every
+// planted line also hides the command that carries it.
+TEST(PluginOutputRedaction, PlantedSecretFormatsNeverReachTheJournal) {
+  const std::string pem =
+      "-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjEAAAAABG5vbmU\n-----END OPENSSH PRIVATE KEY-----";
+  const struct {
+    std::string planted;
+    std::string kept;
+  } cases[] = {
+      {"Authorization: Bearer sk-live-01", "Authorization: <redacted>"},
+      {"> x-api-key: sk-live-02", "> x-api-key: <redacted>"},
+      {R"(curl -H "X-Api-Key: sk-live-03" https://api.example.com)",
+       R"(curl -H "X-Api-Key: <redacted>" https://api.example.com)"},
+      {"api_key: sk-live-04", "api_key: <redacted>"},
+      {"  password: hunter2-05", "  password: <redacted>"},
+      {"run --token tok-06 --verbose", "run --token <redacted> --verbose"},
+      {"run --token=tok-07", "run --token=<redacted>"},
+      {"--api-key sk-live-08", "--api-key <redacted>"},
+      {"--password=pw-09 --secret 's 10'", "--password=<redacted> --secret <redacted>"},
+      {"cloned with ghp_0123456789abcdefghijABCDEFGHIJ012345 ok", "cloned with <redacted> ok"},
+      {"github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz0123", "<redacted>"},
+      {"key:\n" + pem + "\ndone", "key:\n<redacted>\ndone"},
+      {"-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA cut here", "<redacted>"},
+      {"using AKIAIOSFODNN7EXAMPLE now", "using <redacted> now"},
+      {"aws_secret_access_key: wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+       "aws_secret_access_key: <redacted>"},
+      {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCYEXAMPLEKEY",
+       "aws_secret_access_key = <redacted>"},
+      {"Cookie: session=abc; theme=dark", "Cookie: <redacted>"},
+      {"< Set-Cookie: sid=xyz; Path=/; HttpOnly", "< Set-Cookie: <redacted>"},
+      {"export GITHUB_TOKEN=ghp_short", "export GITHUB_TOKEN=<redacted>"},
+      {"OPENAI_API_KEY=sk-1 ANTHROPIC_KEY=sk-2", "OPENAI_API_KEY=<redacted> ANTHROPIC_KEY=<redacted>"},
+      {R"({"password": "p-11"})", R"({"password": "<redacted>"})"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redactedCommandOutput(c.planted), c.kept) << c.planted;
+    EXPECT_EQ(MCPConfigurationManager::redactedCommand(c.planted), "<已隐藏>") << c.planted;
+  }
+
+  // Ordinary output that only looks near a secret stays as it is.
+  for (const std::string ordinary :
+       {"Tokens used: 12", "keyboard layout: us", "installed plugin docs@market", "--token-count", "key:",
+        "password:", "see https://example.com/path?contact=a@b.example"}) {
+    EXPECT_EQ(redactedCommandOutput(ordinary), ordinary);
+    EXPECT_EQ(MCPConfigurationManager::redactedCommand(ordinary), ordinary);
+  }
 }
 
 TEST(PluginOutputRedaction, OutputIsCutToCharactersBeforeItIsRedacted) {

@@ -9,6 +9,7 @@
 #include "LumarcCore/SkillSources/SourcePreview.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
+#include "LumarcCore/SkillSources/SourceWorkspaceBudget.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
@@ -252,6 +253,57 @@ TEST_F(SourcePreviewTests, APreviewWhoseTotalWorkPassesItsBudgetIsRefusedAndLeav
   EXPECT_TRUE(previewEntries().empty());
 }
 
+// A repository names a tree wider than any preview accepts, made of one blob named many times (a few objects
+// on the wire, any number of files on disk). The preview is refused before anything is checked out.
+TEST_F(SourcePreviewTests, ATreeOverTheLimitsIsRefusedBeforeAnythingIsCheckedOut) {
+  const struct {
+    const char* what;
+    int entries;
+    std::size_t blobBytes;
+    std::int64_t files;  // counted up to the file that passes a limit
+  } rows[] = {
+      {"one file over the count", static_cast<int>(SourceCandidateScan::maxFiles) + 1, 1, 12001},
+      {"files over the size", 8200, 65536, 8193},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const fs::path root = temp_ / row.what;
+    GitRepositoryFixture repository(root);
+    repository.commit({{"README.md", "wide\n"}}, "start");
+    writeFile(root / "blob", std::string(row.blobBytes, 'x'));
+    const std::string blob = text::trimWhitespaceAndNewlines(
+        repository.git({"-C", repository.work().string(), "hash-object", "-w", (root / "blob").string()}));
+    std::string listing;
+    for (int index = 0; index < row.entries; ++index) {
+      listing += "100644 blob " + blob + "\tf" + std::to_string(index) + "\n";
+    }
+    writeFile(root / "listing", listing);
+    ProcessRequest mktree;
+    mktree.program = "/bin/sh";
+    mktree.arguments = {"-c", "/usr/bin/git -C \"$0\" mktree < \"$1\"", repository.work().string(),
+                        (root / "listing").string()};
+    mktree.environment = {{"HOME", (root / "home").string()}, {"GIT_CONFIG_NOSYSTEM", "1"}};
+    const std::string tree = text::trimWhitespaceAndNewlines(Process::run(mktree).standardOutput);
+    ASSERT_TRUE(GitRunner::isCommitID(tree));
+    const std::string commit = text::trimWhitespaceAndNewlines(
+        repository.git({"-C", repository.work().string(), "commit-tree", tree, "-m", "wide"}));
+    repository.git({"-C", repository.work().string(), "push", "-q", "-f", repository.remote().string(),
+                    commit + ":refs/heads/main"});
+
+    // The real git, with every run it is asked for written down.
+    const fs::path log = root / "runs.log";
+    SourcePreviewService previews = service(repository.gitEnvironment());
+    previews.gitProgram = fakeGit("echo \"$*\" >> '" + log.string() + "'\nexec /usr/bin/git \"$@\"\n");
+    const SourcePreviewError error = previewError([&] { previews.preview("https://git.test/owner/repo"); });
+    EXPECT_EQ(error, workspaceLimitError(row.files, row.files * static_cast<std::int64_t>(row.blobBytes)));
+    EXPECT_TRUE(previewEntries().empty());
+    const std::string runs = testing::readFile(log);
+    EXPECT_NE(runs.find(" clone "), std::string::npos) << runs;
+    EXPECT_NE(runs.find("--no-checkout"), std::string::npos) << runs;
+    EXPECT_EQ(runs.find(" checkout "), std::string::npos) << runs;
+  }
+}
+
 TEST_F(SourcePreviewTests, GitFailuresAreReportedAndCleanedUp) {
   const std::string commit(40, 'a');
   // The stand-in logs each run's subcommand (after the fixed hardening options and any "-C <dir>").
@@ -303,13 +355,13 @@ TEST_F(SourcePreviewTests, RunsFollowTheReferenceOnlyWhenOneIsAsked) {
       fakeGit("shift 14; if [ \"$1\" = -C ]; then shift 2; fi; echo \"$1\" >> '" + log.string() +
               "'\n[ \"$1\" = rev-parse ] && echo " + std::string(64, 'b') + "\nexit 0\n");
   const SourcePreviewRecord plain = previews.preview("owner/repo", "  ");
-  EXPECT_EQ(testing::readFile(log), "clone\nrev-parse\n");
+  EXPECT_EQ(testing::readFile(log), "clone\nls-tree\ncheckout\nrev-parse\n");
   EXPECT_EQ(plain.resolvedCommit, std::string(64, 'b'));
   EXPECT_EQ(plain.requestedRef, std::nullopt);
   EXPECT_EQ(plain.canonicalURL, "https://github.com/owner/repo");
   fs::remove(log);
   previews.preview("owner/repo", "dev");
-  EXPECT_EQ(testing::readFile(log), "clone\nfetch\ncheckout\nrev-parse\n");
+  EXPECT_EQ(testing::readFile(log), "clone\nfetch\nls-tree\ncheckout\nrev-parse\n");
 }
 
 TEST_F(SourcePreviewTests, RefusalsComeBeforeAnythingIsCreated) {

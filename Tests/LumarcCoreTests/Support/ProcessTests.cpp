@@ -241,6 +241,44 @@ TEST_F(ProcessTest, WithCapturedOutputTheTimeLimitStillStopsTheGroup) {
   EXPECT_EQ(spawnErrno(relative), EINVAL);
 }
 
+// A stand-in that daemonises (a double fork and setsid: a session and group of its own, parent gone) and
+// keeps appending to a file. Whether the program then returns or runs into the time limit, the daemon is
+// gone once run() returns. The daemon gives up by itself after a few seconds, so a failing run leaves
+// nothing behind for long.
+TEST_F(ProcessTest, NothingTheProgramStartedOutlivesTheRunEvenInASessionOfItsOwn) {
+  const struct {
+    const char* what;
+    const char* after;
+    bool timedOut;
+  } cases[] = {
+      {"the program returns", "exit 0", false},
+      {"the time limit stops the program", "/bin/sleep 30", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Path pidFile = temp_ / "daemon.pid";
+    const Path written = temp_ / "daemon.log";
+    std::filesystem::remove(pidFile);
+    const std::string daemon = "echo $$ > " + pidFile.string() + ".new; /bin/mv " + pidFile.string() + ".new " +
+                               pidFile.string() + "; i=0; while [ $i -lt 100 ]; do echo x >> " +
+                               written.string() + "; /bin/sleep 0.05; i=$((i+1)); done";
+    const std::string body = "( /usr/bin/setsid -f /bin/sh -c '" + daemon +
+                             "' </dev/null >/dev/null 2>&1 )\nwhile [ ! -s " + pidFile.string() +
+                             " ]; do /bin/sleep 0.01; done\n" + c.after;
+    ProcessRequest run = request(script("daemonise", body));
+    run.timeLimit = std::chrono::milliseconds(c.timedOut ? 500 : 20'000);
+    run.terminationGrace = std::chrono::milliseconds(200);
+    const ProcessResult result = Process::run(run);
+    EXPECT_EQ(result.timedOut, c.timedOut);
+
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_GT(pid, 0);
+    // Killed and reaped before run() returned: no longer listed at all, not even as a zombie.
+    EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid))) << pid;
+  }
+}
+
 TEST_F(ProcessTest, TheRunnerSeamCallsRun) {
   const ProcessRunner runner = Process::runner();
   ProcessRequest run = request("/bin/sh");

@@ -1,0 +1,80 @@
+#pragma once
+
+// The process between a caller and the program it runs, so that nothing the program starts can outlive the
+// run: not a child that leaves the program's process group, nor a daemon that forks twice and calls setsid.
+//
+// The caller forks a supervisor. The supervisor takes a session of its own, becomes a child subreaper
+// (PR_SET_CHILD_SUBREAPER: every orphan among its descendants becomes its child instead of init's), blocks
+// every signal (it only reacts to SIGCHLD, through a signalfd) and starts the program: another fork, which
+// takes a session and process group of its own, resets every signal disposition and the mask, puts /dev/null
+// and the two output descriptors on 0–2, changes to the working directory, closes every other descriptor
+// and executes the program. The subreaper role and the blocked signals stay in the supervisor; a GUI process
+// that starts programs keeps its own signal handling and never inherits orphans.
+//
+// The supervisor reports through a pipe, one fixed-size record at a time: the program started (its pid), it
+// could not be started (the errno of the failed step), it ended (its wait status). It reaps every child it
+// has. When the caller closes its control pipe (finish(), or the caller's death), the supervisor stops every
+// descendant: it kills each of its children (and the process group each leads) as listed by
+// /proc/thread-self/children, reaps them, takes in the orphans they leave and kills those, until it has no
+// child left; then it exits.
+//
+// After fork() in a program with threads only async-signal-safe calls are allowed, so everything the
+// supervisor and the program's side need (argument and environment arrays, descriptors) is prepared before
+// the fork, and the forked code makes system calls only.
+
+#include <sys/types.h>
+
+#include <optional>
+
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/UniqueFd.hpp"
+
+namespace lumarc {
+
+struct SupervisedLaunch {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  int outputDescriptor = -1;  // becomes the program's stdout; above 2
+  int errorDescriptor = -1;   // becomes the program's stderr; above 2
+  int workingDirectoryDescriptor = -1;  // -1: the caller's
+};
+
+class SupervisedProgram {
+ public:
+  // Forks the supervisor and waits until the program has started. Throws PlatformError("spawn", program,
+  // errno) when it cannot be started: the errno of the failed exec (ENOENT, EACCES …) or of the set-up.
+  static SupervisedProgram start(const SupervisedLaunch& launch, const Path& program);
+
+  SupervisedProgram(SupervisedProgram&& other) noexcept;
+  SupervisedProgram& operator=(SupervisedProgram&&) = delete;
+  SupervisedProgram(const SupervisedProgram&) = delete;
+  SupervisedProgram& operator=(const SupervisedProgram&) = delete;
+  // Stops every descendant and reaps the supervisor, if finish() has not.
+  ~SupervisedProgram();
+
+  pid_t pid() const noexcept { return programPid_; }
+  // Readable when the supervisor has something to report (the program's end); for poll.
+  int reportDescriptor() const noexcept { return reports_.get(); }
+  // Whether the program has ended; reads the supervisor's report when one is waiting.
+  bool tryReap();
+  bool reaped() const noexcept { return status_.has_value(); }
+  int status() const noexcept { return status_.value_or(0); }
+  // Sends a signal to the program's process group.
+  void signalGroup(int signalNumber) const noexcept;
+  // Stops every descendant of the program that is left, and waits until the supervisor has done so.
+  void finish() noexcept;
+
+ private:
+  SupervisedProgram(pid_t supervisor, pid_t program, UniqueFd control, UniqueFd reports)
+      : supervisorPid_(supervisor), programPid_(program), control_(std::move(control)),
+        reports_(std::move(reports)) {}
+
+  pid_t supervisorPid_ = -1;
+  pid_t programPid_ = -1;
+  UniqueFd control_;  // closing it tells the supervisor to stop everything
+  UniqueFd reports_;
+  std::optional<int> status_;
+};
+
+}  // namespace lumarc
