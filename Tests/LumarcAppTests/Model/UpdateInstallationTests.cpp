@@ -234,6 +234,32 @@ TEST(UpdateInstallation, LeavesAFolderSharedWithOtherProgramsAloneAndNamesWhatIs
   }
 }
 
+// A build that ships its own desktop entry, installed into a folder where another program keeps its own: the
+// two levels the folders share say nothing about the third.
+TEST(UpdateInstallation, AnotherProgramsDesktopEntryBesideOursIsNeverSwappedAway) {
+  const Installed installed({{"share/applications/lumarc.desktop"s, "[Desktop Entry]\nName=Lumarc\n"s},
+                             {"share/applications/other-app.desktop"s, "[Desktop Entry]\nName=Other\n"s}});
+  installed.files.writeAtomically(installed.installFolder() / UpdateInstallationManifest::manifestPath,
+                                  "bin/lumarc\nshare/applications/lumarc.desktop\nshare/lumarc/catalog.json\n"
+                                  "share/lumarc/install-manifest.txt\n");
+  std::vector<TarItem> build = kBuild;
+  build.push_back({"share/applications/lumarc.desktop", '0', "[Desktop Entry]\nName=Lumarc 2\n", 0644});
+  const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), build);
+    try {
+      installation.install();
+      ADD_FAILURE() << "installed";
+    } catch (const UpdateError& error) {
+      EXPECT_EQ(error.code(), "UPDATE_LOCATION_UNSUPPORTED");
+      EXPECT_EQ(error.detail(), (installed.installFolder() / "share/applications/other-app.desktop").string());
+    }
+  }
+  EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before);
+  EXPECT_TRUE(installed.leftovers().empty());
+}
+
 TEST(UpdateInstallation, AProgramWithoutARecordOfWhatItInstalledIsNotSwappedAway) {
   const Installed installed;
   installed.files.removeFile(installed.installFolder() / UpdateInstallationManifest::manifestPath);
