@@ -174,6 +174,7 @@ TEST(AIAccessPage, TheProgramCardNamesThePlacesItLookedInUntilTheCompanionIsTher
   EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
   {
     const testing::ScopedLanguage english(AppLanguage::english);
+    card.showInstallation(std::nullopt, {helper, checkout});
     EXPECT_EQ(line(u"aiAccess.programMissing"_s).text(), u"The complete MCP program was not found. Lumarc looked in these places:"_s);
     EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
   }
