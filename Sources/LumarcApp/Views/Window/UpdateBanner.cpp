@@ -46,6 +46,8 @@ bool UpdateBanner::tellsOf(const UpdateStatus& status) {
 
 UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(parent), updates_(updates) {
   setObjectName(u"updateBanner"_s);
+  // As tall as its content: the window's columns take the rest.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(kOuterMargin, kOuterMargin, kOuterMargin, 0);
   auto* card = new SurfaceCard(true, this);
