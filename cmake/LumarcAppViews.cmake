@@ -28,10 +28,16 @@ qt_add_resources(LumarcAppViews "LumarcAppViewsImages"
 # palette and font; a platform theme or style chosen by the machine must not change what they draw.
 file(GLOB_RECURSE LUMARC_APP_VIEW_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/*.cpp)
+# The window's update test runs the real updater against the model tests' loopback HTTPS server.
+list(APPEND LUMARC_APP_VIEW_TEST_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/TestSupport/LoopbackHttpsServer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/TestSupport/TestArchive.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/TestSupport/TestKeys.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/TestSupport/UpdateRig.cpp)
 set(LUMARC_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/screenshots)
 lumarc_add_test_target(LumarcAppViewsTests OWN_MAIN
   SOURCES ${LUMARC_APP_VIEW_TEST_SOURCES}
-  LIBRARIES LumarcAppViews Qt6::Test
+  LIBRARIES LumarcAppViews Qt6::Test ZLIB::ZLIB
   ENVIRONMENT HOME=${LUMARC_TEST_HOME} LUMARC_HOME=${LUMARC_TEST_HOME}
               CODEX_HOME=${LUMARC_TEST_HOME}/.codex CLAUDE_CONFIG_DIR=${LUMARC_TEST_HOME}/.claude
               XDG_CONFIG_HOME=${LUMARC_TEST_HOME}/.config

@@ -1,13 +1,23 @@
 #include "LumarcApp/Model/AppModel.hpp"
 
-// Registering the companion program with a host: an ordinary user-level MCP plan made from the copy found
-// beside the running program or in the development checkout (MCPAccessInstallation.hpp).
+// Registering the companion program with a host: an ordinary user-level MCP plan made from the copy found in
+// the installed program's helper folder or in the development checkout (MCPAccessInstallation.hpp).
 
 #include "LumarcCore/Records/CoreResources.hpp"
 
 namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString joinedPaths(const std::vector<MCPAccessInstallation::Candidate>& candidates) {
+  QStringList texts;
+  for (const auto& candidate : candidates) texts.append(QString::fromStdString(candidate.executableURL.string()));
+  return texts.join(u", "_s);
+}
+
+}  // namespace
 
 std::optional<MCPAccessInstallation> AppModel::detectCompanion() const {
   assertOnModelThread();
@@ -19,7 +29,11 @@ bool AppModel::prepareAIAccess(MCPHost host) {
   setAiAccessError(std::nullopt);
   const std::optional<MCPAccessInstallation> installation = detectCompanion();
   if (!installation) {
-    setAiAccessError(LocalizedText(u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s));
+    // Where it was looked for, so that the user knows where to put it.
+    const auto searched = MCPAccessInstallation::candidates(currentExecutablePath(), runtimePaths_.repositoryRoot());
+    setAiAccessError(searched.empty()
+                         ? LocalizedText(u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s)
+                         : LocalizedText(u"未找到完整的 MCP 程序。鸾匣查找过：%@"_s, {joinedPaths(searched)}));
     return false;
   }
   if (makeMCPConfigPlan(installation->draft(host, runtimePaths_), std::nullopt, false, false)) return true;

@@ -64,6 +64,10 @@ void AppUpdates::installUpdate() {
   if (ready()) updater_->installUpdate();
 }
 
+void AppUpdates::cancelUpdate() {
+  if (ready()) updater_->cancelUpdate();
+}
+
 void AppUpdates::setCanCheckForUpdates(bool canCheck) {
   if (canCheck == canCheckForUpdates_) return;
   canCheckForUpdates_ = canCheck;

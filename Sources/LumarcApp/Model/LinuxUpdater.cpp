@@ -57,6 +57,7 @@ void LinuxUpdater::start() {
       options_.programPath.is_absolute() || !options_.relaunch) {
     throw UpdateError(UpdateError::Reason::unavailable, "the program has no install folder of its own");
   }
+  UpdateInstallation::recoverLeftovers(options_.fileManager, options_.installFolder, options_.programPath);
   started_ = true;
   setCanCheck(true);
   if (automaticallyChecksForUpdates()) scheduleAutomaticCheck(options_.firstAutomaticCheckDelay);
@@ -169,6 +170,7 @@ void LinuxUpdater::fail(std::exception_ptr error) {
   UpdateStatus status = status_;
   status.stage = UpdateStage::failed;
   status.message = sentenceFor(error);
+  status.receivedBytes = 0;
   setStatus(std::move(status));
 }
 

@@ -8,7 +8,12 @@
 // offers the build only when its number is above the running one. Installing happens only when asked
 // (installUpdate): the archive is streamed into a private file beside the install folder, never more than the
 // signed length; its length and SHA-256 must be the signed ones; then UpdateInstallation puts it in place on
-// a worker thread, and the program is reopened through the relaunch seam.
+// a worker thread, and the program is reopened through the relaunch seam. While the archive arrives the status
+// reports its progress (at most once per whole per cent) and cancelUpdate() stops it, removing what arrived;
+// once it is complete the installation runs to its end.
+//
+// start() also clears away what an installation interrupted by a crash left beside the install folder
+// (UpdateInstallation::recoverLeftovers).
 //
 // Automatic checks (off until the user turns them on) and the time of the last check are kept in the
 // application's settings ("updates.automaticallyChecks", "updates.lastCheckTime"). While on, a check runs at
@@ -79,6 +84,7 @@ class LinuxUpdater final : public Updater {
   void checkForUpdates() override { beginCheck(true); }
   void setAutomaticallyChecksForUpdates(bool enabled) override;
   void installUpdate() override;
+  void cancelUpdate() override;
 
  private:
   struct InstallOutcome {
@@ -91,7 +97,9 @@ class LinuxUpdater final : public Updater {
   void finishCheck(bool userInitiated);
   void endCheck();
   void beginDownload(const UpdateOffer& offer);
+  void reportProgress(const UpdateOffer& offer, std::int64_t received);
   void finishDownload(const UpdateOffer& offer, std::exception_ptr error);
+  void dropDownload();
   void finishInstall(const UpdateOffer& offer);
   void fail(std::exception_ptr error);
   void scheduleAutomaticCheck(std::chrono::milliseconds earliest);
@@ -110,6 +118,7 @@ class LinuxUpdater final : public Updater {
   std::shared_ptr<UpdateInstallation> installation_;
   std::unique_ptr<QFile> archive_;
   std::unique_ptr<Sha256> archiveHash_;
+  std::int64_t downloaded_ = 0;
   QTimer automaticCheck_;
   QFutureWatcher<InstallOutcome> installWatcher_;
   bool started_ = false;

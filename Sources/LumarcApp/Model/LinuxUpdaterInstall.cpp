@@ -37,8 +37,7 @@ void LinuxUpdater::installUpdate() {
   if (status_.stage != UpdateStage::available || !status_.offer || !started_) return;
   const UpdateOffer offer = *status_.offer;
   setCanCheck(false);
-  setStatus(
-      {UpdateStage::installing, offer, LocalizedText(u"正在下载并安装新版本 %@…"_s, {offer.version}), true});
+  setStatus({UpdateStage::downloading, offer, LocalizedText(u"正在下载新版本 %@…"_s, {offer.version}), true});
   try {
     beginDownload(offer);
   } catch (...) {
@@ -53,15 +52,46 @@ void LinuxUpdater::beginDownload(const UpdateOffer& offer) {
   if (!archive_->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
     throw UpdateError(UpdateError::Reason::installFailed, archive_->errorString().toStdString());
   archiveHash_ = std::make_unique<Sha256>();
+  downloaded_ = 0;
   fetch_ = fetch(
       offer.archiveURL,
       {.maximumLength = offer.archiveLength, .overLimit = UpdateError::Reason::archiveMismatch},
-      [this](QByteArrayView bytes) {
+      [this, offer](QByteArrayView bytes) {
         if (archive_->write(bytes.constData(), bytes.size()) != bytes.size())
           throw UpdateError(UpdateError::Reason::installFailed, archive_->errorString().toStdString());
         archiveHash_->update(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        reportProgress(offer, downloaded_ + bytes.size());
       },
       [this, offer](std::exception_ptr error) { finishDownload(offer, error); });
+}
+
+// Once per whole per cent, so that a large archive does not redraw the window for every packet.
+void LinuxUpdater::reportProgress(const UpdateOffer& offer, std::int64_t received) {
+  constexpr std::int64_t kPercent = 100;
+  const std::int64_t length = std::max<std::int64_t>(offer.archiveLength, 1);
+  const bool newPercent = received * kPercent / length != downloaded_ * kPercent / length;
+  downloaded_ = received;
+  if (!newPercent || status_.stage != UpdateStage::downloading) return;
+  UpdateStatus status = status_;
+  status.receivedBytes = received;
+  setStatus(std::move(status));
+}
+
+void LinuxUpdater::cancelUpdate() {
+  if (status_.stage != UpdateStage::downloading || !status_.offer) return;
+  const UpdateOffer offer = *status_.offer;
+  fetch_.reset();
+  dropDownload();
+  setCanCheck(true);
+  setStatus({UpdateStage::available, offer, LocalizedText(u"发现新版本 %@，可以安装。"_s, {offer.version}), true});
+}
+
+// What arrived of an archive goes with the installation's working folder.
+void LinuxUpdater::dropDownload() {
+  archive_.reset();
+  archiveHash_.reset();
+  installation_.reset();
+  downloaded_ = 0;
 }
 
 void LinuxUpdater::finishDownload(const UpdateOffer& offer, std::exception_ptr error) {
@@ -79,11 +109,12 @@ void LinuxUpdater::finishDownload(const UpdateOffer& offer, std::exception_ptr e
   archive_.reset();
   archiveHash_.reset();
   if (error) {
-    installation_.reset();
+    dropDownload();
     setCanCheck(true);
     fail(error);
     return;
   }
+  setStatus({UpdateStage::installing, offer, LocalizedText(u"正在安装新版本 %@…"_s, {offer.version}), true});
   // The worker owns the installation from here on, so that removing the working folder (the earlier program
   // among it) happens there too.
   installWatcher_.setFuture(

@@ -37,9 +37,18 @@ bool hasCatalog(const MCPAccessInstallation::Candidate& candidate, const FileMan
 std::vector<MCPAccessInstallation::Candidate> MCPAccessInstallation::candidates(
     const std::optional<Path>& programURL, const std::optional<Path>& repositoryRoot) {
   std::vector<Candidate> found;
+  // The window program is called "lumarc" too, so the installed candidate is not beside it but in the
+  // package's helper folder next to the bin/ that holds it: <prefix>/libexec/lumarc/lumarc (where
+  // `cmake --install` makes room and a packager puts it), with its resources in its own Resources/Core or
+  // the installed program's <prefix>/share/lumarc/Resources/Core. A program outside a bin/ folder has none.
   if (programURL && !programURL->empty()) {
-    const Path beside = FileManager::standardize(programURL->parent_path() / kProgramName);
-    found.push_back({beside, Origin::bundled, coreResourceCandidates(beside, std::nullopt)});
+    const Path bin = FileManager::standardize(*programURL).parent_path();
+    if (bin.filename() == "bin") {
+      const Path prefix = bin.parent_path();
+      const Path helper = prefix / "libexec" / "lumarc" / kProgramName;
+      found.push_back({helper, Origin::bundled,
+                       {helper.parent_path() / "Resources" / "Core", prefix / "share" / "lumarc" / "Resources" / "Core"}});
+    }
   }
   if (repositoryRoot) {
     const Path repositoryResources = *repositoryRoot / "Resources" / "Core";

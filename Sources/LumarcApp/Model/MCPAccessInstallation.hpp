@@ -6,7 +6,9 @@
 // draft (server "ombrel", user scope, stdio) and lets the user approve the plan made from it.
 //
 // Where a copy is looked for, in this order (the first that passes every check wins):
-//   1. "lumarc" beside the running program (origin `bundled`; an installed or relocated program);
+//   1. when the running program lies in "<prefix>/bin": the package's helper folder,
+//      <prefix>/libexec/lumarc/lumarc (origin `bundled`; `cmake --install` makes the folder, a packager puts
+//      the program there);
 //   2. with a repository root: <root>/dist/lumarc, then <root>/build/lumarc (origin `development`).
 // No environment variable and no search path is consulted. A candidate counts only when
 //   - it is a regular file once links are followed, executable and neither group- nor world-writable (the
@@ -14,8 +16,9 @@
 //   - it is not the running program itself (the window's own program is called "lumarc" too, and
 //     registering the window as an MCP server would start a window in every agent session);
 //   - the core-resource folder the candidate would use holds a regular catalog.json: the first folder of
-//     Resources/Core beside it, ../share/lumarc/Resources/Core, and, for development copies, the
-//     repository's Resources/Core (the same order the core itself searches).
+//     Resources/Core beside it and, for the helper folder, <prefix>/share/lumarc/Resources/Core; for
+//     development copies ../share/lumarc/Resources/Core and the repository's Resources/Core (the same order
+//     the core itself searches).
 // Nothing here writes anything, and nothing fails: a candidate that cannot be examined is skipped.
 
 #include <optional>

@@ -34,27 +34,34 @@ ReasonWording wording(UpdateError::Reason reason) {
       return {"UPDATE_ARCHIVE_INVALID", u"更新包的内容无法安全解开，已停止安装，程序没有改动。"};
     case Reason::locationUnsupported:
       return {"UPDATE_LOCATION_UNSUPPORTED",
-              u"安装文件夹里还有不属于鸾匣的文件，无法自动更新；请手动安装新版本。"};
+              u"%@ 不是鸾匣安装的，更新会把它从安装文件夹中删除，所以没有更新。"
+              u"请把鸾匣安装到只属于它的文件夹，例如 ~/.local/opt/lumarc。"};
+    case Reason::installRecordMissing:
+      return {"UPDATE_INSTALL_RECORD_MISSING",
+              u"安装文件夹 %@ 里没有鸾匣的安装记录，无法确认其中只有鸾匣的文件，所以没有更新。"
+              u"请把新版本安装到只属于鸾匣的文件夹，例如 ~/.local/opt/lumarc。"};
     case Reason::installFailed:
       return {"UPDATE_INSTALL_FAILED", u"新版本未能安装，原来的程序保持不变。"};
-    case Reason::restoreFailed:
-      return {"UPDATE_RESTORE_FAILED", u"新版本未能安装，原来的程序也未能放回原处；它现在位于 %@。"};
     case Reason::unavailable:
       return {"UPDATE_UNAVAILABLE", u"更新服务暂时不可用，请重新打开应用后再试。"};
   }
   return {"UPDATE_UNAVAILABLE", u"更新服务暂时不可用，请重新打开应用后再试。"};
 }
 
+bool showsDetail(UpdateError::Reason reason) {
+  return reason == UpdateError::Reason::locationUnsupported || reason == UpdateError::Reason::installRecordMissing;
+}
+
 LocalizedText textOf(UpdateError::Reason reason, const std::string& detail) {
   const QString key = QString::fromUtf16(wording(reason).sentence);
-  if (reason == UpdateError::Reason::restoreFailed) return LocalizedText(key, {detail});
+  if (showsDetail(reason)) return LocalizedText(key, {QString::fromStdString(detail)});
   return LocalizedText(key);
 }
 
 // The Chinese sentence with its value, for what(): what a log or a test sees.
 std::string messageOf(UpdateError::Reason reason, const std::string& detail) {
   QString message = QString::fromUtf16(wording(reason).sentence);
-  if (reason == UpdateError::Reason::restoreFailed)
+  if (showsDetail(reason))
     message.replace(QStringLiteral("%@"), QString::fromStdString(detail));
   return message.toStdString();
 }

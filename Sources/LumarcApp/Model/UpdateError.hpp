@@ -5,7 +5,8 @@
 // reach the server at all is a NetworkError instead, worded like every other network failure.
 //
 // `detail` says more for diagnosis (a status code, a path inside the archive) and is never shown, except for
-// restoreFailed: there it is the folder where the earlier program now lies, which the user needs to know.
+// locationUnsupported and installRecordMissing: there it is the entry or the folder the refusal is about,
+// which the user needs to know to install elsewhere.
 
 #include <string>
 
@@ -27,8 +28,8 @@ class UpdateError : public LumarcCodedError {
     archiveMismatch,      // UPDATE_ARCHIVE_MISMATCH: the download's length or SHA-256 is not the signed one
     archiveInvalid,       // UPDATE_ARCHIVE_INVALID: an archive that cannot be unpacked safely
     locationUnsupported,  // UPDATE_LOCATION_UNSUPPORTED: the install folder is not the program's alone
+    installRecordMissing,  // UPDATE_INSTALL_RECORD_MISSING: no record of what the running build installed
     installFailed,        // UPDATE_INSTALL_FAILED: the new build could not be put in place; nothing changed
-    restoreFailed,        // UPDATE_RESTORE_FAILED: ... and the earlier program could not be put back
     unavailable,          // UPDATE_UNAVAILABLE: the updater cannot serve this program
   };
 

@@ -1,7 +1,12 @@
 #include "LumarcApp/Model/UpdateInstallation.hpp"
 
+#include <algorithm>
+
 #include "LumarcApp/Model/UpdateArchive.hpp"
 #include "LumarcApp/Model/UpdateError.hpp"
+#include "LumarcApp/Model/UpdateInstallationManifest.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
@@ -9,15 +14,25 @@ namespace lumarc {
 namespace {
 
 constexpr mode_t kPrivateFolder = 0700;
+constexpr std::string_view kWorkingInfix = ".update-";
 
 Path workingFolderBeside(const Path& installFolder) {
   const Path standardized = FileManager::standardize(installFolder);
-  return standardized.parent_path() /
-         ("." + standardized.filename().string() + ".update-" + Uuid::random().lowercaseString());
+  return standardized.parent_path() / ("." + standardized.filename().string() + std::string(kWorkingInfix) +
+                                       Uuid::random().lowercaseString());
 }
 
-[[noreturn]] void notTheProgramsAlone(const std::string& entry) {
-  throw UpdateError(UpdateError::Reason::locationUnsupported, "not part of the new build: " + entry);
+// ".<install name>.update-<uuid>": the working folders of this install folder's installations and no other.
+bool isWorkingFolderOf(const std::string& name, const std::string& installName) {
+  const std::string prefix = "." + installName + std::string(kWorkingInfix);
+  return name.size() > prefix.size() && name.starts_with(prefix) &&
+         Uuid::parse(std::string_view(name).substr(prefix.size())).has_value();
+}
+
+bool holdsProgram(const FileManager& files, const Path& folder, const Path& programPath) {
+  const FileInfo program = files.lstatInfo(folder / programPath);
+  return files.lstatInfo(folder).type == FileType::directory && program.type == FileType::regular &&
+         (program.permissions & 0100) != 0;
 }
 
 }  // namespace
@@ -35,65 +50,68 @@ UpdateInstallation::UpdateInstallation(FileManager fileManager, Path installFold
 }
 
 UpdateInstallation::~UpdateInstallation() {
-  if (keepWorkingFolder_) return;
   try {
     fileManager_.removeIfPresent(workingFolder_);
-  } catch (...) {  // NOLINT(bugprone-empty-catch): what stopped or ended the installation is what counts
+  } catch (...) {  // NOLINT(bugprone-empty-catch): left for recoverLeftovers at the next start
   }
 }
 
 Path UpdateInstallation::install() {
   const FileInfo installed = fileManager_.lstatInfo(installFolder_);
-  if (installed.type != FileType::directory) notTheProgramsAlone(installFolder_.string());
+  if (installed.type != FileType::directory)
+    throw UpdateError(UpdateError::Reason::locationUnsupported, installFolder_.string());
 
   const Path build = workingFolder_ / "build";
-  unpackUpdateArchive(fileManager_, archivePath(), build);
-  requireProgram(build);
   try {
-    requireFolderOwnedByProgram(build);
-    fileManager_.setPermissions(build, installed.permissions);
+    requireFolderOwnedByProgram();
   } catch (const PlatformError& error) {
     throw UpdateError(UpdateError::Reason::installFailed, error.what());
   }
-  swap(build);
+  unpackUpdateArchive(fileManager_, archivePath(), build);
+  requireProgram(build);
+  try {
+    UpdateInstallationManifest::write(fileManager_, build);
+    fileManager_.setPermissions(build, installed.permissions);
+    exchangeEntries(fileManager_, build, installFolder_);
+  } catch (const PlatformError& error) {
+    throw UpdateError(UpdateError::Reason::installFailed, error.what());
+  }
   return installFolder_ / programPath_;
 }
 
 void UpdateInstallation::requireProgram(const Path& build) const {
-  const FileInfo program = fileManager_.lstatInfo(build / programPath_);
-  if (program.type != FileType::regular || (program.permissions & 0100) == 0)
+  if (!holdsProgram(fileManager_, build, programPath_))
     throw UpdateError(UpdateError::Reason::archiveInvalid, "no program at " + programPath_.string());
 }
 
-void UpdateInstallation::requireFolderOwnedByProgram(const Path& build) const {
-  for (const std::string& name : fileManager_.listNames(installFolder_)) {
-    const Path relative(name);
-    if (!fileManager_.exists(build / relative)) notTheProgramsAlone(relative.string());
-    if (fileManager_.typeOf(installFolder_ / relative) != FileType::directory) continue;
-    for (const std::string& inner : fileManager_.listNames(installFolder_ / relative)) {
-      if (!fileManager_.exists(build / relative / inner)) notTheProgramsAlone((relative / inner).string());
-    }
-  }
+void UpdateInstallation::requireFolderOwnedByProgram() const {
+  if (const std::optional<Path> foreign = UpdateInstallationManifest::firstForeignEntry(fileManager_, installFolder_))
+    throw UpdateError(UpdateError::Reason::locationUnsupported, foreign->string());
 }
 
-void UpdateInstallation::swap(const Path& build) {
-  const Path previous = workingFolder_ / "previous";
-  try {
-    fileManager_.moveNoReplace(installFolder_, previous);
-  } catch (const PlatformError& error) {
-    throw UpdateError(UpdateError::Reason::installFailed, error.what());
-  }
-  try {
-    fileManager_.moveNoReplace(build, installFolder_);
-  } catch (const PlatformError& error) {
-    try {
-      fileManager_.moveNoReplace(previous, installFolder_);
-    } catch (const PlatformError&) {
-      keepWorkingFolder_ = true;
-      throw UpdateError(UpdateError::Reason::restoreFailed, previous.string());
+void UpdateInstallation::recoverLeftovers(const FileManager& fileManager, const Path& installFolder,
+                                          const Path& programPath) {
+  const Path standardized = FileManager::standardize(installFolder);
+  const Path parent = standardized.parent_path();
+  const std::string installName = standardized.filename().string();
+  ignoringOrdinaryErrors([&] {
+    std::vector<std::string> leftovers = fileManager.listNames(parent);
+    std::erase_if(leftovers, [&](const std::string& name) { return !isWorkingFolderOf(name, installName); });
+    std::sort(leftovers.begin(), leftovers.end());
+    if (!fileManager.exists(standardized)) {
+      // The earlier updater moved the installed program to "previous" before putting the new build in place.
+      for (const std::string& name : leftovers) {
+        const Path previous = parent / name / "previous";
+        if (!holdsProgram(fileManager, previous, programPath)) continue;
+        fileManager.moveNoReplace(previous, standardized);
+        break;
+      }
+      if (!fileManager.exists(standardized)) return;
     }
-    throw UpdateError(UpdateError::Reason::installFailed, error.what());
-  }
+    for (const std::string& name : leftovers) {
+      ignoringOrdinaryErrors([&] { fileManager.removeItem(parent / name); });
+    }
+  });
 }
 
 }  // namespace lumarc

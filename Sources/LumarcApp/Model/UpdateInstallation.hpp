@@ -9,21 +9,26 @@
 // with everything left in it, on every path, so no temporary file outlives the installation.
 //
 // install():
-//   1. unpacks the archive (UpdateArchive's rules) into the working folder;
-//   2. checks that the new build holds the program (`programPath`, relative to the install folder) as an
-//      executable regular file;
-//   3. checks that the install folder is the program's alone: every entry in it and in each of its folders
-//      (two levels, "bin/lumarc", "share/lumarc") must also be in the new build. A shared prefix such as
-//      /usr/local or ~/.local fails this, and is never swapped away with what else lies in it;
-//   4. gives the new build the install folder's permission bits and swaps the two folders by moves that never
-//      replace anything: the install folder into the working folder, then the new build to its place. When
-//      the second move fails the first is undone.
+//   1. checks that the install folder is a folder (not a link) and the program's alone: every entry in it, at
+//      any depth, must be one the running build installed (UpdateInstallationManifest). A shared prefix such
+//      as /usr/local or ~/.local fails this, and is never swapped away with what else lies in it;
+//   2. unpacks the archive (UpdateArchive's rules) into the working folder;
+//   3. checks that the new build holds the program (`programPath`, relative to the install folder) as an
+//      executable regular file, and writes the record of what it holds into it;
+//   4. gives the new build the install folder's permission bits and swaps the two folders in one step
+//      (exchangeEntries): at every moment the install folder holds a whole program, the old one or the
+//      new one. The old one ends in the working folder and goes with it.
 // It returns the new program's path. Nothing is run.
 //
 // Throws UpdateError: archiveInvalid (also for a build without the program), locationUnsupported (the install
-// folder is not a folder, is a link, or is not the program's alone), installFailed (a write failed; the
-// install folder is as it was), restoreFailed (the undo failed too: the earlier program is left in the
-// working folder, which is then kept, and the error names it).
+// folder is not a folder, is a link, or holds an entry the running build did not install; the error names
+// it), installRecordMissing (the running build left no record of what it installed), installFailed (a write
+// failed, or the file system cannot swap folders; the install folder is as it was).
+//
+// recoverLeftovers() is for the start of the program: a working folder that an installation interrupted by a
+// crash or a power cut left beside the install folder is removed. When the install folder itself is missing
+// (an earlier updater moved it away before putting the new build in place), the earlier program the working
+// folder holds is put back first; a working folder that holds the only copy of a program is never removed.
 //
 // Runs on any one thread; it blocks for as long as unpacking and the moves take.
 
@@ -45,16 +50,17 @@ class UpdateInstallation {
 
   Path install();
 
+  // Never throws: what cannot be cleaned up now is tried again at the next start.
+  static void recoverLeftovers(const FileManager& fileManager, const Path& installFolder, const Path& programPath);
+
  private:
   void requireProgram(const Path& build) const;
-  void requireFolderOwnedByProgram(const Path& build) const;
-  void swap(const Path& build);
+  void requireFolderOwnedByProgram() const;
 
   FileManager fileManager_;
   Path installFolder_;
   Path programPath_;
   Path workingFolder_;
-  bool keepWorkingFolder_ = false;
 };
 
 }  // namespace lumarc

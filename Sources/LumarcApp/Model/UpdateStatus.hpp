@@ -7,7 +7,8 @@
 //   checking    the feed is being fetched and verified
 //   upToDate    the feed offers no build above the running one
 //   available   `offer` is newer and may be installed when the user asks
-//   installing  `offer` is being downloaded, verified and put in place
+//   downloading `offer`'s archive is arriving (`receivedBytes` of its length); the user may still cancel
+//   installing  `offer` is being verified and put in place; it can no longer be stopped
 //   installed   `offer` is in place; the program is being reopened
 //   failed      the step that ran stopped; `message` says why (an offer being installed stays in `offer`)
 //
@@ -35,13 +36,14 @@ struct UpdateOffer {
   bool operator==(const UpdateOffer&) const = default;
 };
 
-enum class UpdateStage { idle, checking, upToDate, available, installing, installed, failed };
+enum class UpdateStage { idle, checking, upToDate, available, downloading, installing, installed, failed };
 
 struct UpdateStatus {
   UpdateStage stage = UpdateStage::idle;
   std::optional<UpdateOffer> offer;
   LocalizedText message;
   bool userInitiated = false;
+  std::int64_t receivedBytes = 0;  // while downloading
 
   bool operator==(const UpdateStatus&) const = default;
 };

@@ -6,6 +6,7 @@
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
 
 // Writes, moves, links and removals. Each public member is exactly one counted operation.
 
@@ -227,6 +228,16 @@ void FileManager::moveNoReplace(const Path& from, const Path& to, Durability dur
   beforeMutation("moveNoReplace", from);
   moveNoReplaceAt(AT_FDCWD, from.c_str(), to.c_str(), from, to);
   if (durability == Durability::immediate) syncParents(from, to, "moveNoReplace");
+}
+
+void exchangeEntries(const FileManager& fileManager, const Path& first, const Path& second) {
+  if (fileManager.faults()) fileManager.faults()->beforeMutation("exchange", first);
+#ifndef RENAME_EXCHANGE
+  constexpr unsigned int RENAME_EXCHANGE = 2;
+#endif
+  if (::syscall(SYS_renameat2, AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
+    fail("exchange", first, errno == ENOSYS ? EINVAL : errno);
+  syncParents(first, second, "exchange");
 }
 
 void FileManager::createDirectory(const Path& path, mode_t permissions, Durability durability) const {

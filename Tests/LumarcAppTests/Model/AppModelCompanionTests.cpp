@@ -13,6 +13,7 @@
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
@@ -86,11 +87,45 @@ TEST_F(ModelCompanion, WithNothingFoundThePageSaysSoAndTheStatusMessageStays) {
   EXPECT_FALSE(model->detectCompanion().has_value());
   EXPECT_FALSE(model->prepareAIAccess(MCPHost::claudeCode));
   ASSERT_TRUE(model->aiAccessError().has_value());
-  EXPECT_EQ(model->aiAccessError()->key(), u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s);
+  // The test program lies in the build folder, not in an install folder's bin/, and there is no checkout.
+  EXPECT_EQ(model->aiAccessError()->key(),
+            u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
   EXPECT_EQ(messages.count(), 0);
   EXPECT_EQ(model->actionMessage(), status);
   EXPECT_EQ(working.count(), 0);
   EXPECT_FALSE(model->planPresented());
+}
+
+// An installed program: the window in <prefix>/bin, its resources in <prefix>/share/lumarc, and, once a
+// packager put it there, the companion in <prefix>/libexec/lumarc: found there, and its registration planned
+// and applied like any other.
+TEST_F(ModelCompanion, AnInstalledProgramsCompanionLiesInItsHelperFolder) {
+  const testing::TemporaryDirectory prefix;
+  testing::writeFile(prefix / "bin/lumarc", "the window program", 0755);
+  testing::writeFile(prefix / "share/lumarc/Resources/Core/catalog.json", "{}");
+  const Path window = prefix / "bin/lumarc";
+  const Path helper = prefix / "libexec/lumarc/lumarc";
+  const auto searched = MCPAccessInstallation::candidates(window, std::nullopt);
+  ASSERT_EQ(searched.size(), 1u);
+  EXPECT_EQ(searched[0].executableURL, helper) << "the one place an installed program looks";
+  EXPECT_FALSE(MCPAccessInstallation::detect(window, std::nullopt, FileManager()).has_value());
+
+  std::filesystem::create_directories(helper.parent_path());
+  std::filesystem::copy_file(LUMARC_COMPANION_STAND_IN, helper);
+  std::filesystem::permissions(helper, std::filesystem::perms(0755));
+  const std::optional<MCPAccessInstallation> found = MCPAccessInstallation::detect(window, std::nullopt, FileManager());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->executableURL, helper);
+  EXPECT_EQ(found->origin, MCPAccessInstallation::Origin::bundled);
+
+  const auto model = modelOver(homes.paths());
+  ASSERT_TRUE(model->makeMCPConfigPlan(found->draft(MCPHost::codex, homes.paths()), std::nullopt, false, false))
+      << model->actionMessage().key().toStdString();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  EXPECT_EQ(inspectMCPAccessConnection(model->mcpAccessInspection(MCPHost::codex), found),
+            MCPAccessConnectionState::configured);
+  const std::string toml = testing::readFile(homes.home() / ".codex" / "config.toml");
+  EXPECT_NE(toml.find("command = \"" + helper.string() + "\""), std::string::npos) << toml;
 }
 
 }  // namespace

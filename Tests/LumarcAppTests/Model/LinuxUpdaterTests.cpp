@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QSslSocket>
 #include <functional>
 #include <optional>
@@ -53,9 +54,22 @@ TEST_F(LinuxUpdaterTest, VerifiesInstallsAndRelaunchesANewerSignedBuild) {
   EXPECT_EQ(rig.installedTree(), before) << "nothing is installed before the user asks";
   EXPECT_TRUE(rig.relaunched().empty());
 
+  QSignalSpy reports(updates.get(), &AppUpdates::updateStatusChanged);
   ASSERT_TRUE(UpdateRig::installToTheEnd(*updates));
   EXPECT_EQ(updates->updateStatus().stage, UpdateStage::installed)
       << updates->updateStatus().message.key().toStdString();
+  std::vector<std::pair<UpdateStage, std::int64_t>> stages;
+  for (const QList<QVariant>& report : reports) {
+    const auto status = report.at(0).value<UpdateStatus>();
+    stages.emplace_back(status.stage, status.receivedBytes);
+  }
+  const std::vector<std::pair<UpdateStage, std::int64_t>> expectedStages = {
+      {UpdateStage::downloading, 0},
+      {UpdateStage::downloading, found.offer->archiveLength},
+      {UpdateStage::installing, 0},
+      {UpdateStage::installed, 0},
+  };
+  EXPECT_EQ(stages, expectedStages) << "the download's progress, then the installation";
   const TreeSnapshot expected = rig.nextBuildTree();
   EXPECT_EQ(rig.installedTree(), expected) << TreeSnapshot::differences(expected, rig.installedTree());
   EXPECT_EQ(rig.relaunched(), std::vector<Path>{rig.installFolder() / "bin/lumarc"});
@@ -258,11 +272,48 @@ TEST_F(LinuxUpdaterTest, InstallsOnlyAnArchiveOfTheSignedLengthAndDigestThatUnpa
     ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available) << test.what;
     ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << test.what;
     EXPECT_EQ(updates->updateStatus().stage, test.stage) << test.what;
-    EXPECT_EQ(updates->updateStatus().message, test.message)
+    // The sentence's key: a refusal of the install folder names an entry of this rig's temporary folder.
+    EXPECT_EQ(updates->updateStatus().message.key(), test.message.key())
         << test.what << ": " << updates->updateStatus().message.key().toStdString();
     EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); })) << test.what;
     expectUntouched(rig, before, test.what);
   }
+}
+
+TEST_F(LinuxUpdaterTest, ACancelledDownloadLeavesNothingBehindAndTheOfferStandsAgain) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  rig.server().serve(u"/lumarc.tar.gz"_s, HttpResponse::stalled());
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  const UpdateStatus offered = updates->updateStatus();
+  ASSERT_EQ(offered.stage, UpdateStage::available);
+
+  updates->installUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] {
+    return updates->updateStatus().stage == UpdateStage::downloading && !updates->canCheckForUpdates() &&
+           rig.server().requests().contains(u"/lumarc.tar.gz"_s);
+  }));
+  EXPECT_EQ(rig.leftovers().size(), 1u) << "the download's working folder";
+  updates->cancelUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::available; }));
+  EXPECT_EQ(updates->updateStatus().offer, offered.offer);
+  EXPECT_EQ(updates->updateStatus().message, offered.message);
+  EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+  expectUntouched(rig, before, "cancelled");
+}
+
+TEST_F(LinuxUpdaterTest, AtStartWhatAnInterruptedInstallationLeftBesideTheProgramIsRemoved) {
+  UpdateRig rig;
+  const Path working = rig.installFolder().parent_path() / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  rig.fileManager.createDirectories(working / "build/bin");
+  rig.fileManager.writeNewFile(working / "build/bin/lumarc", "#!/bin/sh\necho 1.1.0\n", 0755);
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(updates->isReady());
+  EXPECT_TRUE(rig.leftovers().empty());
+  EXPECT_EQ(rig.installedTree(), before);
 }
 
 TEST_F(LinuxUpdaterTest, AutomaticChecksAreKeptInTheSettingsAndRunOnTheirOwn) {

@@ -19,13 +19,15 @@ using testing::writeFile;
 using Origin = MCPAccessInstallation::Origin;
 using State = MCPAccessConnectionState;
 
-// An installed program in <temp>/install/bin with its resources in <temp>/install/share, and a checkout in
-// <temp>/repo with its resources in Resources/Core.
+// An installed program in <temp>/install/bin with its resources in <temp>/install/share and room for the
+// companion in <temp>/install/libexec/lumarc, and a checkout in <temp>/repo with its resources in
+// Resources/Core.
 struct CompanionLayout {
   testing::TemporaryDirectory temp;
   Path installBin() const { return temp.path() / "install" / "bin"; }
-  Path runningProgram() const { return installBin() / "lumarc-window"; }
-  Path installed() const { return installBin() / "lumarc"; }
+  Path runningProgram() const { return installBin() / "lumarc"; }
+  Path helperFolder() const { return temp.path() / "install" / "libexec" / "lumarc"; }
+  Path installed() const { return helperFolder() / "lumarc"; }
   Path installedCatalog() const { return temp.path() / "install/share/lumarc/Resources/Core/catalog.json"; }
   Path repository() const { return temp.path() / "repo"; }
   Path dist() const { return repository() / "dist" / "lumarc"; }
@@ -42,19 +44,21 @@ struct CompanionLayout {
   }
 };
 
-TEST(MCPAccessInstallation, CandidatesComeBesideTheProgramFirstThenTheCheckout) {
-  const auto candidates = MCPAccessInstallation::candidates(Path("/opt/x/bin/window"), Path("/src/repo"));
+TEST(MCPAccessInstallation, CandidatesComeFromTheHelperFolderFirstThenTheCheckout) {
+  const auto candidates = MCPAccessInstallation::candidates(Path("/opt/x/bin/lumarc"), Path("/src/repo"));
   ASSERT_EQ(candidates.size(), 3u);
-  EXPECT_EQ(candidates[0].executableURL, Path("/opt/x/bin/lumarc"));
+  EXPECT_EQ(candidates[0].executableURL, Path("/opt/x/libexec/lumarc/lumarc"));
   EXPECT_EQ(candidates[0].origin, Origin::bundled);
   EXPECT_EQ(candidates[0].resourceFolders,
-            (std::vector<Path>{"/opt/x/bin/Resources/Core", "/opt/x/share/lumarc/Resources/Core"}));
+            (std::vector<Path>{"/opt/x/libexec/lumarc/Resources/Core", "/opt/x/share/lumarc/Resources/Core"}));
   EXPECT_EQ(candidates[1].executableURL, Path("/src/repo/dist/lumarc"));
   EXPECT_EQ(candidates[2].executableURL, Path("/src/repo/build/lumarc"));
   EXPECT_EQ(candidates[2].origin, Origin::development);
   EXPECT_EQ(candidates[2].resourceFolders.back(), Path("/src/repo/Resources/Core"));
 
   EXPECT_TRUE(MCPAccessInstallation::candidates(std::nullopt, std::nullopt).empty());
+  // A program that does not lie in a bin/ folder (a build folder) has no helper folder.
+  EXPECT_TRUE(MCPAccessInstallation::candidates(Path("/src/repo/build/lumarc"), std::nullopt).empty());
 }
 
 TEST(MCPAccessInstallation, DetectTakesTheFirstCopyThatPassesEveryCheck) {
@@ -110,13 +114,21 @@ TEST(MCPAccessInstallation, DetectTakesTheFirstCopyThatPassesEveryCheck) {
       {"the first resource folder decides: an empty Resources/Core hides share/",
        [&](const CompanionLayout& l) {
          installedWithCatalog(l);
-         std::filesystem::create_directories(l.installBin() / "Resources" / "Core");
+         std::filesystem::create_directories(l.helperFolder() / "Resources" / "Core");
        },
        false, std::nullopt},
+      {"its own resources in the helper folder",
+       [](const CompanionLayout& l) {
+         l.program(l.installed());
+         l.catalog(l.helperFolder() / "Resources/Core/catalog.json");
+       },
+       false, [](const CompanionLayout& l) { return l.installed(); }},
+
       {"no repository root: only the installed copy is looked at", checkout, false, std::nullopt},
       {"the running program itself is never the companion",
        [&](const CompanionLayout& l) {
          installedWithCatalog(l);
+         std::filesystem::create_directories(l.installBin());
          std::filesystem::create_hard_link(l.installed(), l.runningProgram());
        },
        false, std::nullopt},

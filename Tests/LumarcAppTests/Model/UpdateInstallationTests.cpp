@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "LumarcApp/Model/UpdateArchive.hpp"
 #include "LumarcApp/Model/UpdateError.hpp"
 #include "LumarcApp/Model/UpdateInstallation.hpp"
+#include "LumarcApp/Model/UpdateInstallationManifest.hpp"
+#include "LumarcApp/Model/L10n.hpp"
 #include "LumarcAppTests/TestSupport/TestArchive.hpp"
 #include "LumarcCore/Support/Process.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
@@ -15,6 +18,8 @@
 namespace lumarc {
 namespace {
 
+using namespace std::string_literals;
+using namespace Qt::Literals::StringLiterals;
 using testing::TarItem;
 using testing::TemporaryDirectory;
 using testing::TreeSnapshot;
@@ -127,7 +132,8 @@ TEST(UpdateArchive, ReadsTheLongNamesGnuTarWrites) {
   }
 }
 
-// An installed program and the archive of its next build, side by side in a temporary folder.
+// An installed program and the archive of its next build, side by side in a temporary folder. The program
+// lists what it installed, as `cmake --install` does; `extra` entries come later, from elsewhere.
 struct Installed {
   TemporaryDirectory root;
   FileManager files;
@@ -139,6 +145,8 @@ struct Installed {
     files.createDirectories(installFolder() / "share/lumarc");
     files.writeNewFile(installFolder() / "bin/lumarc", "#!/bin/sh\necho old\n", 0755);
     files.writeNewFile(installFolder() / "share/lumarc/catalog.json", "old\n", 0644);
+    files.writeNewFile(installFolder() / UpdateInstallationManifest::manifestPath,
+                       "bin/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/install-manifest.txt\n", 0644);
     for (const auto& [name, content] : extra) {
       files.createDirectories((installFolder() / name).parent_path());
       files.writeNewFile(installFolder() / name, content, 0644);
@@ -151,10 +159,18 @@ struct Installed {
     std::erase(names, "Lumarc");
     return names;
   }
+  std::string program() const { return files.readFile(installFolder() / "bin/lumarc"); }
 };
 
-TEST(UpdateInstallation, SwapsTheNewBuildInKeepingTheFoldersPermissions) {
-  const Installed installed;
+const std::string kOldProgram = "#!/bin/sh\necho old\n";
+const std::string kNextProgram = "#!/bin/sh\necho next\n";
+
+TEST(UpdateInstallation, SwapsTheNewBuildInKeepingTheFoldersPermissionsAndRecordsWhatItInstalled) {
+  const Installed installed({{"share/lumarc/dropped.txt"s, "no longer shipped"s}});
+  // A file the running build installed and the new one no longer ships may go.
+  installed.files.writeAtomically(
+      installed.installFolder() / UpdateInstallationManifest::manifestPath,
+      "bin/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/dropped.txt\nshare/lumarc/install-manifest.txt\n");
   Path program;
   {
     UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
@@ -167,22 +183,31 @@ TEST(UpdateInstallation, SwapsTheNewBuildInKeepingTheFoldersPermissions) {
   const TreeSnapshot after = TreeSnapshot::of(installed.installFolder());
   const auto& entries = after.entries();
   EXPECT_EQ(entries.at(".").mode, 0750u);
-  EXPECT_EQ(entries.at("bin/lumarc").content, "#!/bin/sh\necho next\n");
+  EXPECT_EQ(entries.at("bin/lumarc").content, kNextProgram);
   EXPECT_EQ(entries.at("share/lumarc/catalog.json").content, "{}\n");
+  EXPECT_FALSE(entries.contains("share/lumarc/dropped.txt"));
+  EXPECT_EQ(entries.at("share/lumarc/install-manifest.txt").content,
+            "bin\nbin/lumarc\nshare\nshare/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/install-manifest.txt\n");
   EXPECT_TRUE(installed.leftovers().empty());
 }
 
 struct LocationCase {
   const char* what;
   std::vector<std::pair<std::string, std::string>> extra;
+  std::string named;  // the entry the refusal names
 };
 
-TEST(UpdateInstallation, LeavesAFolderSharedWithOtherProgramsAlone) {
+TEST(UpdateInstallation, LeavesAFolderSharedWithOtherProgramsAloneAndNamesWhatIsNotItsOwn) {
   const std::vector<LocationCase> cases = {
-      {"a folder of its own at the top", {{"lib/libother.so", "x"}}},
-      {"a file at the top", {{"README", "x"}}},
-      {"another program beside it", {{"bin/other-tool", "x"}}},
-      {"another program's resources", {{"share/other/data", "x"}}},
+      {"a folder of its own at the top", {{"lib/libother.so", "x"}}, "lib"},
+      {"a file at the top", {{"README", "x"}}, "README"},
+      {"another program beside it", {{"bin/other-tool", "x"}}, "bin/other-tool"},
+      {"another program's resources", {{"share/other/data", "x"}}, "share/other"},
+      {"another program's desktop entry, three levels down",
+       {{"share/applications/other-app.desktop", "[Desktop Entry]"}},
+       "share/applications"},
+      {"a file the user keeps among the program's resources", {{"share/lumarc/notes/mine.txt", "x"}},
+       "share/lumarc/notes"},
   };
   for (const LocationCase& test : cases) {
     const Installed installed(test.extra);
@@ -190,11 +215,71 @@ TEST(UpdateInstallation, LeavesAFolderSharedWithOtherProgramsAlone) {
     {
       UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
       writeArchive(installed.files, installation.archivePath(), kBuild);
-      EXPECT_EQ(reasonCode([&] { installation.install(); }), "UPDATE_LOCATION_UNSUPPORTED") << test.what;
+      try {
+        installation.install();
+        ADD_FAILURE() << test.what << ": installed";
+      } catch (const UpdateError& error) {
+        EXPECT_EQ(error.code(), "UPDATE_LOCATION_UNSUPPORTED") << test.what;
+        const LocalizedText text = error.text();
+        ASSERT_EQ(text.arguments().size(), 1u) << test.what;
+        EXPECT_EQ(L10n::tr(text, AppLanguage::chinese),
+                  QString::fromStdString((installed.installFolder() / test.named).string()) +
+                      u" 不是鸾匣安装的，更新会把它从安装文件夹中删除，所以没有更新。"
+                      u"请把鸾匣安装到只属于它的文件夹，例如 ~/.local/opt/lumarc。"_s)
+            << test.what;
+      }
     }
     EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before) << test.what;
     EXPECT_TRUE(installed.leftovers().empty()) << test.what;
   }
+}
+
+// A build that ships its own desktop entry, installed into a folder where another program keeps its own: the
+// two levels the folders share say nothing about the third.
+TEST(UpdateInstallation, AnotherProgramsDesktopEntryBesideOursIsNeverSwappedAway) {
+  const Installed installed({{"share/applications/lumarc.desktop"s, "[Desktop Entry]\nName=Lumarc\n"s},
+                             {"share/applications/other-app.desktop"s, "[Desktop Entry]\nName=Other\n"s}});
+  installed.files.writeAtomically(installed.installFolder() / UpdateInstallationManifest::manifestPath,
+                                  "bin/lumarc\nshare/applications/lumarc.desktop\nshare/lumarc/catalog.json\n"
+                                  "share/lumarc/install-manifest.txt\n");
+  std::vector<TarItem> build = kBuild;
+  build.push_back({"share/applications/lumarc.desktop", '0', "[Desktop Entry]\nName=Lumarc 2\n", 0644});
+  const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), build);
+    try {
+      installation.install();
+      ADD_FAILURE() << "installed";
+    } catch (const UpdateError& error) {
+      EXPECT_EQ(error.code(), "UPDATE_LOCATION_UNSUPPORTED");
+      EXPECT_EQ(error.detail(), (installed.installFolder() / "share/applications/other-app.desktop").string());
+    }
+  }
+  EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before);
+  EXPECT_TRUE(installed.leftovers().empty());
+}
+
+TEST(UpdateInstallation, AProgramWithoutARecordOfWhatItInstalledIsNotSwappedAway) {
+  const Installed installed;
+  installed.files.removeFile(installed.installFolder() / UpdateInstallationManifest::manifestPath);
+  const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    EXPECT_EQ(reasonCode([&] { installation.install(); }), "UPDATE_INSTALL_RECORD_MISSING");
+  }
+  EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before);
+}
+
+TEST(UpdateInstallation, WhatAPackagerPutsIntoTheHelperFolderBelongsToTheProgram) {
+  const Installed installed({{"libexec/lumarc/lumarc"s, "companion"s}});
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    installation.install();
+  }
+  EXPECT_EQ(installed.program(), kNextProgram);
 }
 
 TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideIt) {
@@ -229,6 +314,69 @@ TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideI
   }
 }
 
+// The process dies at each write of an installation in turn (before the swap, at it, after it while the old
+// program is removed): the install folder holds a whole program, the old one or the new one, and the next
+// start leaves nothing else beside it.
+TEST(UpdateInstallation, ACrashAtAnyPointLeavesAWholeProgramAndTheNextStartCleansUp) {
+  std::uint64_t writes = 0;
+  {
+    const Installed installed;
+    const auto counting = FaultInjector::counting();
+    {
+      UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
+      writeArchive(installed.files, installation.archivePath(), kBuild);
+      installation.install();
+    }
+    writes = counting->operationCount();  // the working folder's removal included
+  }
+  std::set<std::string> seen;
+  for (std::uint64_t crash = 1; crash <= writes + 1; ++crash) {
+    const Installed installed;
+    const auto faults = FaultInjector::crashingAt(crash);
+    try {
+      UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
+      writeArchive(installed.files, installation.archivePath(), kBuild);
+      installation.install();
+    } catch (const SimulatedCrash&) {
+    }
+    const std::string program = installed.program();
+    EXPECT_TRUE(program == kOldProgram || program == kNextProgram) << "crash at " << crash;
+    const std::string catalog = installed.files.readFile(installed.installFolder() / "share/lumarc/catalog.json");
+    EXPECT_EQ(catalog, program == kOldProgram ? "old\n" : "{}\n") << "crash at " << crash << ": a whole build";
+    seen.insert(program);
+
+    UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+    EXPECT_EQ(installed.program(), program) << "crash at " << crash;
+    EXPECT_TRUE(installed.leftovers().empty()) << "crash at " << crash;
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{kOldProgram, kNextProgram})) << "crashes before and after the swap";
+}
+
+TEST(UpdateInstallation, AtStartTheProgramAnEarlierUpdaterMovedAsideIsPutBack) {
+  const Installed installed;
+  const Path working = installed.root / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  installed.files.createDirectory(working, 0700);
+  installed.files.moveNoReplace(installed.installFolder(), working / "previous");
+  installed.files.createDirectories(working / "build/bin");
+  const Path unrelated = installed.root / ".Lumarc.update-notes";
+  installed.files.createDirectory(unrelated);
+
+  UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+  EXPECT_EQ(installed.program(), kOldProgram);
+  EXPECT_EQ(installed.leftovers(), std::vector<std::string>{".Lumarc.update-notes"});
+}
+
+TEST(UpdateInstallation, AtStartAWorkingFolderHoldingTheOnlyCopyOfAProgramIsKept) {
+  const Installed installed;
+  const Path working = installed.root / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  installed.files.createDirectories(working / "build/share");
+  installed.files.removeItem(installed.installFolder());
+
+  UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+  EXPECT_FALSE(installed.files.exists(installed.installFolder()));
+  EXPECT_TRUE(installed.files.exists(working / "build/share"));
+}
+
 TEST(UpdateInstallation, RefusesAnInstallFolderThatIsALink) {
   const Installed installed;
   installed.files.createSymlink(installed.installFolder(), installed.root / "Linked");
@@ -238,7 +386,7 @@ TEST(UpdateInstallation, RefusesAnInstallFolderThatIsALink) {
     EXPECT_EQ(reasonCode([&] { installation.install(); }), "UPDATE_LOCATION_UNSUPPORTED");
   }
   EXPECT_EQ(installed.files.typeOf(installed.root / "Linked"), FileType::symlink);
-  EXPECT_EQ(installed.files.readFile(installed.installFolder() / "bin/lumarc"), "#!/bin/sh\necho old\n");
+  EXPECT_EQ(installed.program(), kOldProgram);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@ class FakeUpdater final : public Updater {
   int starts = 0;
   int checks = 0;
   int installs = 0;
+  int cancels = 0;
   std::vector<bool> automaticRequests;
 
   void start() override {
@@ -32,10 +33,15 @@ class FakeUpdater final : public Updater {
   void checkForUpdates() override { ++checks; }
   void setAutomaticallyChecksForUpdates(bool enabled) override { automaticRequests.push_back(enabled); }
   void installUpdate() override { ++installs; }
+  void cancelUpdate() override { ++cancels; }
 
   void reportCanCheck(bool value) {
     canCheck = value;
     emit canCheckForUpdatesChanged(value);
+  }
+  void reportStatus(UpdateStatus status) {
+    current = std::move(status);
+    emit statusChanged(current);
   }
   void reportAutomatic(bool value) {
     automatic = value;

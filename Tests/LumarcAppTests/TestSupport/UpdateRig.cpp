@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 
 #include "LumarcApp/Model/BuildInformation.hpp"
+#include "LumarcApp/Model/UpdateInstallationManifest.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 
 namespace lumarc::testing {
@@ -32,6 +33,8 @@ UpdateRig::UpdateRig()
   writeTree(
       fileManager, installFolder(),
       {{"bin/lumarc", '0', "#!/bin/sh\necho 1.2.0\n", 0755}, {"share/lumarc/catalog.json", '0', "{}\n"}});
+  // What `cmake --install` records of what it installed.
+  UpdateInstallationManifest::write(fileManager, installFolder());
 }
 
 std::vector<std::string> UpdateRig::leftovers() const {
@@ -54,6 +57,7 @@ std::vector<TarItem> UpdateRig::nextBuildItems() {
 TreeSnapshot UpdateRig::nextBuildTree() const {
   const TemporaryDirectory expected;
   writeTree(fileManager, expected / "Lumarc", nextBuildItems());
+  UpdateInstallationManifest::write(fileManager, expected / "Lumarc");
   return TreeSnapshot::of(expected / "Lumarc");
 }
 

@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
+#include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
@@ -148,10 +149,39 @@ TEST(AIAccessPage, WithoutAProgramThePageSaysSoInOrange) {
   AIAccessWorld world;
   world.open(false);
   const auto& missing = world.find<TokenLabel>(u"aiAccess.programMissing"_s);
-  EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s);
+  // The test program runs from the build folder and there is no checkout: there was nowhere to look.
+  EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
   EXPECT_EQ(missing.color(), SystemColor::orange);
   EXPECT_EQ(world.find<StatusBadge>(u"aiAccess.programState"_s).tone(), BadgeTone::warning);
   EXPECT_TRUE(world.page->findChildren<KeyValueLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
+}
+
+// The program card of an installed program: until the companion is in the helper folder it names the exact
+// place it looked in, in either language; then it shows where the program lies.
+TEST(AIAccessPage, TheProgramCardNamesThePlacesItLookedInUntilTheCompanionIsThere) {
+  const testing::ScopedLanguage chinese(AppLanguage::chinese);
+  const Path helper = "/opt/lumarc/libexec/lumarc/lumarc";
+  const Path checkout = "/src/lumarc/dist/lumarc";
+  AIAccessProgramCard card;
+  EXPECT_TRUE(testing::showActive(card, {640, 240}));
+  const auto line = [&](const QString& name) -> TokenLabel& { return *card.findChild<TokenLabel*>(name); };
+  const auto shows = [&](const QString& name) { return line(name).isVisibleTo(&card); };
+
+  card.showInstallation(std::nullopt, {helper, checkout});
+  EXPECT_EQ(line(u"aiAccess.programMissing"_s).text(), u"未找到完整的 MCP 程序。鸾匣查找过这些位置："_s);
+  EXPECT_TRUE(shows(u"aiAccess.programPath"_s));
+  const QString places = QString::fromStdString(helper.string() + "\n" + checkout.string());
+  EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
+  {
+    const testing::ScopedLanguage english(AppLanguage::english);
+    card.showInstallation(std::nullopt, {helper, checkout});
+    EXPECT_EQ(line(u"aiAccess.programMissing"_s).text(), u"The complete MCP program was not found. Lumarc looked in these places:"_s);
+    EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
+  }
+
+  card.showInstallation(MCPAccessInstallation{helper, MCPAccessInstallation::Origin::bundled}, {helper, checkout});
+  EXPECT_FALSE(shows(u"aiAccess.programMissing"_s));
+  EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), QString::fromStdString(helper.string()));
 }
 
 TEST(AIAccessPage, AHostSwitchClearsTheErrorWithoutReadingAndRecheckingReads) {

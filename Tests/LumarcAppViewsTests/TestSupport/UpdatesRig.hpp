@@ -1,7 +1,7 @@
 #pragma once
 
 // The update controllers a view test needs: ready (over a FakeUpdater), not configured (a self-built
-// program), or failed to start.
+// program), failed to start, or one the test made itself (over the real updater).
 
 #include <QVariantMap>
 #include <functional>
@@ -37,6 +37,10 @@ class UpdatesRig {
       fake.automatic = automatic;
     });
   }
+
+  // A controller the test made; fake() is not to be used.
+  explicit UpdatesRig(std::unique_ptr<AppUpdates> updates)
+      : fake_(std::make_shared<FakeUpdater*>(nullptr)), updates_(std::move(updates)) {}
 
   AppUpdates& updates() const { return *updates_; }
   FakeUpdater& fake() const { return **fake_; }

@@ -1,4 +1,5 @@
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -357,6 +358,22 @@ TEST(FileManagerMoves, MoveNoReplaceRefusesAnyExistingDestination) {
   EXPECT_EQ(fs.readFile(temp / "moved"), "source");
   EXPECT_EQ(fs.typeOf(temp / "movedDir"), FileType::directory);
   EXPECT_EQ(errnoThrownBy([&] { fs.moveNoReplace(temp / "src", temp / "again"); }), ENOENT);
+}
+
+TEST(FileManagerMoves, ExchangeSwapsTwoFoldersOrChangesNothing) {
+  TemporaryDirectory temp;
+  const FileManager fs;
+  std::filesystem::create_directories(temp / "old/bin");
+  std::filesystem::create_directories(temp / "work/new/bin");
+  writeText(temp / "old/bin/program", "old");
+  writeText(temp / "work/new/bin/program", "new");
+
+  exchangeEntries(fs, temp / "work/new", temp / "old");
+  EXPECT_EQ(fs.readFile(temp / "old/bin/program"), "new");
+  EXPECT_EQ(fs.readFile(temp / "work/new/bin/program"), "old");
+
+  EXPECT_EQ(errnoThrownBy([&] { exchangeEntries(fs, temp / "missing", temp / "old"); }), ENOENT);
+  EXPECT_EQ(fs.readFile(temp / "old/bin/program"), "new");
 }
 
 // ---- copies ----

@@ -59,8 +59,10 @@ AIAccessProgramCard::AIAccessProgramCard(QWidget* parent) : SurfaceCard(false, p
   render();
 }
 
-void AIAccessProgramCard::showInstallation(const std::optional<MCPAccessInstallation>& installation) {
+void AIAccessProgramCard::showInstallation(const std::optional<MCPAccessInstallation>& installation,
+                                           std::vector<Path> searched) {
   installation_ = installation;
+  searched_ = std::move(searched);
   render();
 }
 
@@ -76,13 +78,19 @@ void AIAccessProgramCard::render() {
   badge_->setTone(found ? BadgeTone::neutral : BadgeTone::warning);
   refresh_->setLabel(L10n::text(u"重新检测"_s));
   origin_->setVisible(found);
-  path_->setVisible(found);
+  path_->setVisible(found || !searched_.empty());
   missing_->setVisible(!found);
   if (found) {
     origin_->setText(L10n::text(originText(installation_->origin)));
     path_->setText(QString::fromStdString(installation_->executableURL.string()));
+  } else {
+    QStringList places;
+    for (const Path& place : searched_) places.append(QString::fromStdString(place.string()));
+    path_->setText(places.join(u'\n'));
+    missing_->setText(searched_.empty()
+                          ? L10n::text(u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s)
+                          : L10n::text(u"未找到完整的 MCP 程序。鸾匣查找过这些位置："_s));
   }
-  missing_->setText(L10n::text(u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s));
   note_->setText(L10n::text(u"程序随构建提供；不会自动加入全局命令，也不会自动修改 AI 工具的配置。"_s));
 }
 

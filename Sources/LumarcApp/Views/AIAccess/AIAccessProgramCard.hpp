@@ -1,11 +1,13 @@
 #pragma once
 
 // The program card of the AI access page ("aiAccess.programCard"): whether the companion program was found,
-// where it came from and where it lies, or, when none was found, a plain line saying so. "重新检测"
+// where it came from and where it lies ("aiAccess.programPath"), or, when none was found, a line saying so
+// ("aiAccess.programMissing") and the exact places that were looked at, one per line, in the same path line. "重新检测"
 // ("aiAccess.refresh", never disabled) asks the page to read everything again. The card only shows what the
 // page hands it; it looks for nothing itself. Main thread only.
 
 #include <optional>
+#include <vector>
 
 #include "LumarcApp/Model/MCPAccessInstallation.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -23,7 +25,8 @@ class AIAccessProgramCard : public SurfaceCard {
  public:
   explicit AIAccessProgramCard(QWidget* parent = nullptr);
 
-  void showInstallation(const std::optional<MCPAccessInstallation>& installation);
+  // `searched`: where the program was looked for, in order.
+  void showInstallation(const std::optional<MCPAccessInstallation>& installation, std::vector<Path> searched);
 
  signals:
   void refreshRequested();
@@ -35,6 +38,7 @@ class AIAccessProgramCard : public SurfaceCard {
   void render();
 
   std::optional<MCPAccessInstallation> installation_;
+  std::vector<Path> searched_;
   SymbolLabel* heading_;
   StatusBadge* badge_;
   ActionButton* refresh_;

@@ -13,6 +13,7 @@
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcCore/Records/CoreResources.hpp"
 
 namespace lumarc {
 
@@ -85,7 +86,12 @@ void AIAccessView::reload() {
 void AIAccessView::detect() {
   assertMainThread();
   installation_ = model_.detectCompanion();
-  programCard_->showInstallation(installation_);
+  std::vector<Path> searched;
+  for (const auto& candidate :
+       MCPAccessInstallation::candidates(currentExecutablePath(), model_.runtimePaths().repositoryRoot())) {
+    searched.push_back(candidate.executableURL);
+  }
+  programCard_->showInstallation(installation_, std::move(searched));
   showConnection();
 }
 

@@ -21,6 +21,8 @@
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Settings/PreferenceRow.hpp"
+#include "LumarcApp/Views/Settings/UpdateControls.hpp"
+#include "LumarcApp/Views/Settings/UpdatePresentation.hpp"
 
 namespace lumarc {
 
@@ -84,6 +86,7 @@ SettingsView::SettingsView(AppPreferences& preferences, AppUpdates& updates, QWi
           &ObservedToggle::setChecked);
   connect(checkForUpdates_, &QPushButton::clicked, &updates_, &AppUpdates::checkForUpdates);
   connect(&updates_, &AppUpdates::canCheckForUpdatesChanged, checkForUpdates_, &QPushButton::setEnabled);
+  connect(&updates_, &AppUpdates::updateStatusChanged, this, &SettingsView::showUpdateStatus);
 
   showPreferences();
   retranslate();
@@ -117,7 +120,7 @@ SurfaceCard* SettingsView::makeUpdateCard() {
   checkForUpdates_->setEnabled(updates_.canCheckForUpdates());
   updateStatus_ = note(card);
   updateStatus_->setObjectName(u"settings.updateStatus"_s);
-  updateStatus_->setVisible(updates_.unavailableReason().has_value());
+  updateControls_ = new UpdateControls(updates_, u"settings"_s, card);
 
   QVBoxLayout* stack = card->contentLayout();
   stack->addWidget(updateTitle_);
@@ -126,6 +129,7 @@ SurfaceCard* SettingsView::makeUpdateCard() {
   stack->addWidget(updatesNote_);
   stack->addWidget(checkForUpdates_, 0, Qt::AlignLeft);
   stack->addWidget(updateStatus_);
+  stack->addWidget(updateControls_);
   return card;
 }
 
@@ -133,6 +137,13 @@ void SettingsView::showPreferences() {
   assertMainThread();
   appearance_->setCurrentIndex(indexOf(kAllAppAppearances, preferences_.appearance()));
   language_->setCurrentIndex(indexOf(kAllAppLanguages, preferences_.language()));
+}
+
+void SettingsView::showUpdateStatus() {
+  assertMainThread();
+  const QString text = UpdatePresentation::of(updates_).text;
+  updateStatus_->setText(text);
+  updateStatus_->setVisible(!text.isEmpty());
 }
 
 void SettingsView::changeEvent(QEvent* event) {
@@ -148,9 +159,7 @@ void SettingsView::retranslate() {
   automaticUpdates_->setText(buttonText(L10n::text(u"自动检查更新"_s)));
   updatesNote_->setText(L10n::text(u"发现新版本时通知你，由你决定何时安装。更新后应用会重新打开。"_s));
   checkForUpdates_->setText(buttonText(L10n::text(u"检查更新…"_s)));
-  if (const std::optional<QString>& reason = updates_.unavailableReason()) {
-    updateStatus_->setText(L10n::text(*reason));
-  }
+  showUpdateStatus();
   footer_->setText(L10n::text(u"写入项目或 AI 工具配置前，都需要你在本机批准。"_s));
 }
 

@@ -9,7 +9,10 @@
 //   settings.automaticUpdates   check box, disabled unless updates.isReady; shows what the update controller
 //                               reports, and a click only asks it for the other value
 //   settings.checkForUpdates    button, enabled exactly while updates.canCheckForUpdates
-//   settings.updateStatus       the reason checking is unavailable, shown only while there is one
+//   settings.updateStatus       the reason checking is unavailable, or else where the last check or
+//                               installation stands (UpdatePresentation); hidden while there is neither
+//   settings.install            "安装并重新打开" while a newer build is offered (asks first)
+//   settings.cancel             "取消下载" while it downloads, beside a bar that measures the download
 //
 // The page keeps no state of its own: it shows the preferences and the update controller and follows their
 // change signals; a change it reports comes back to it through them. Both must outlive the page. Its texts
@@ -30,6 +33,7 @@ class PreferenceRow;
 class SurfaceCard;
 class SymbolLabel;
 class TokenLabel;
+class UpdateControls;
 
 class SettingsView : public QScrollArea {
   Q_OBJECT
@@ -47,6 +51,7 @@ class SettingsView : public QScrollArea {
   SurfaceCard* makePreferencesCard();
   SurfaceCard* makeUpdateCard();
   void showPreferences();
+  void showUpdateStatus();
   void retranslate();
 
   AppPreferences& preferences_;
@@ -62,6 +67,7 @@ class SettingsView : public QScrollArea {
   TokenLabel* updatesNote_;
   QPushButton* checkForUpdates_;
   TokenLabel* updateStatus_;
+  UpdateControls* updateControls_;
   SymbolLabel* footer_;
 };
 

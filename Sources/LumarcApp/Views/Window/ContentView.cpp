@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
 #include "LumarcApp/Views/Window/SidebarView.hpp"
+#include "LumarcApp/Views/Window/UpdateBanner.hpp"
 
 namespace lumarc {
 
@@ -32,6 +33,8 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
   setMinimumSize(minimumWindowSize);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
+  // Updates are told of above both columns, whichever page is shown.
+  frame->addWidget(new UpdateBanner(updates, this));
   frame->addWidget(split_);
 
   sidebar_->setMinimumWidth(sidebarMinimumWidth);

@@ -1,6 +1,7 @@
 #pragma once
 
-// The content of the main window: a split view of the sidebar column (SidebarView; 320 wide at first, to be
+// The content of the main window: the update banner (UpdateBanner, shown only when there is news) over a
+// split view of the sidebar column (SidebarView; 320 wide at first, to be
 // dragged between 320 and 400, never collapsed) and the detail column (DetailView), which takes every
 // change of the window's width; and the three sheets that belong to the whole window, each opened and closed
 // by its field of the window's state (SheetHost). The window cannot be made smaller than 1080 x 700.

@@ -1,0 +1,92 @@
+#include "LumarcApp/Views/Window/UpdateBanner.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+
+#include "LumarcApp/Model/AppUpdates.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Settings/UpdateControls.hpp"
+#include "LumarcApp/Views/Settings/UpdatePresentation.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kOuterMargin = 12;
+constexpr int kSpacing = 12;
+constexpr int kSymbolSize = 20;
+
+}  // namespace
+
+bool UpdateBanner::tellsOf(const UpdateStatus& status) {
+  switch (status.stage) {
+    case UpdateStage::available:
+    case UpdateStage::downloading:
+    case UpdateStage::installing:
+    case UpdateStage::installed:
+      return true;
+    case UpdateStage::failed:
+      return status.userInitiated || status.offer.has_value();
+    case UpdateStage::checking:
+    case UpdateStage::upToDate:
+      return status.userInitiated;
+    case UpdateStage::idle:
+      return false;
+  }
+  return false;
+}
+
+UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(parent), updates_(updates) {
+  setObjectName(u"updateBanner"_s);
+  // As tall as its content: the window's columns take the rest.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(kOuterMargin, kOuterMargin, kOuterMargin, 0);
+  auto* card = new SurfaceCard(true, this);
+  frame->addWidget(card);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(kSpacing);
+  row->addWidget(new SymbolView(u"arrow.down.circle"_s, kSymbolSize, AppColor::accentText, card), 0,
+                 Qt::AlignVCenter);
+  text_ = wrappedLabel({}, AppFont::body(), AppColor::ink, card);
+  text_->setObjectName(u"updateBanner.text"_s);
+  row->addWidget(text_, 1, Qt::AlignVCenter);
+  row->addWidget(new UpdateControls(updates_, u"updateBanner"_s, card), 0, Qt::AlignVCenter);
+  dismiss_ = new ActionButton({}, ActionButton::Style::plain, {}, card);
+  dismiss_->setObjectName(u"updateBanner.dismiss"_s);
+  row->addWidget(dismiss_, 0, Qt::AlignVCenter);
+  card->contentLayout()->addLayout(row);
+
+  connect(dismiss_, &ActionButton::clicked, this, [this] {
+    dismissedStage_ = updates_.updateStatus().stage;
+    render();
+  });
+  connect(&updates_, &AppUpdates::updateStatusChanged, this, &UpdateBanner::render);
+  render();
+}
+
+void UpdateBanner::render() {
+  assertMainThread();
+  const UpdateStatus& status = updates_.updateStatus();
+  if (dismissedStage_ && *dismissedStage_ != status.stage) dismissedStage_.reset();
+  text_->setText(UpdatePresentation::of(updates_).text);
+  dismiss_->setLabel(L10n::text(u"稍后"_s));
+  // What runs cannot be put off: it is cancelled or it ends.
+  dismiss_->setVisible(status.stage != UpdateStage::downloading && status.stage != UpdateStage::installing);
+  setVisible(tellsOf(status) && !dismissedStage_);
+}
+
+void UpdateBanner::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) render();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,198 @@
+// What the settings page and the window's update banner show at each stage of the updater, over a stand-in
+// updater: the sentence in both languages, the controls, and that installing reaches the updater only after
+// the user confirmed, once. Pictures of the whole window at every stage, both languages, light and dark.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/UpdateError.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Window/UpdateBanner.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::UpdatesRig;
+using testing::WindowRig;
+
+UpdateOffer nextRelease() {
+  return {u"2.5.0"_s, 58, QUrl(u"https://updates.example.com/lumarc-2.5.0.tar.gz"_s), 4'000'000,
+          std::string(64, 'a')};
+}
+
+struct StageCase {
+  const char* name;
+  UpdateStatus status;
+  QString chinese;      // the status line; empty: none
+  bool install;         // "安装并重新打开" offered
+  bool cancel;          // "取消下载" offered
+  int progressMaximum;  // -1: no bar; 0: a bar that moves; 100: the download's measure
+  int progressValue;
+  bool banner;  // the window's banner tells of it
+};
+
+std::vector<StageCase> stageCases() {
+  const UpdateOffer offer = nextRelease();
+  const LocalizedText mismatch = UpdateError(UpdateError::Reason::archiveMismatch).text();
+  return {
+      {"idle", {}, {}, false, false, -1, 0, false},
+      {"checking",
+       {UpdateStage::checking, std::nullopt, LocalizedText(u"正在检查更新…"_s), true},
+       u"正在检查更新…"_s, false, false, 0, 0, true},
+      {"up-to-date",
+       {UpdateStage::upToDate, std::nullopt, LocalizedText(u"当前已是最新版本 %@。"_s, {u"2.4.1 (57)"_s}), true},
+       u"当前已是最新版本 2.4.1 (57)。"_s, false, false, -1, 0, true},
+      {"available",
+       {UpdateStage::available, offer, LocalizedText(u"发现新版本 %@，可以安装。"_s, {offer.version}), false},
+       u"发现新版本 2.5.0，可以安装。"_s, true, false, -1, 0, true},
+      {"downloading",
+       {UpdateStage::downloading, offer, LocalizedText(u"正在下载新版本 %@…"_s, {offer.version}), true,
+        1'000'000},
+       u"正在下载新版本 2.5.0…"_s, false, true, 100, 25, true},
+      {"installing",
+       {UpdateStage::installing, offer, LocalizedText(u"正在安装新版本 %@…"_s, {offer.version}), true},
+       u"正在安装新版本 2.5.0…"_s, false, false, 0, 0, true},
+      {"installed",
+       {UpdateStage::installed, offer, LocalizedText(u"新版本 %@ 已安装，鸾匣将重新打开。"_s, {offer.version}), true},
+       u"新版本 2.5.0 已安装，鸾匣将重新打开。"_s, false, false, -1, 0, true},
+      {"failed", {UpdateStage::failed, offer, mismatch, true},
+       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。"_s, false, false, -1, 0, true},
+      {"automatic check failed", {UpdateStage::failed, std::nullopt, mismatch, false},
+       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。"_s, false, false, -1, 0, false},
+  };
+}
+
+// The window on the settings page over a ready stand-in updater.
+struct UpdatingWindow {
+  UpdatingWindow() : rig(UpdatesRig::ready()) { rig.state().setSection(NavigationItem::settings); }
+
+  void report(const UpdateStatus& status) {
+    rig.updates().fake().reportStatus(status);
+    QCoreApplication::processEvents();  // the controller hears of it queued
+  }
+  template <class Widget>
+  Widget& find(const QString& name) {
+    Widget* found = rig.find<Widget>(name);
+    if (found == nullptr) throw std::runtime_error("no " + name.toStdString());
+    return *found;
+  }
+  bool shows(const QString& name) { return find<QWidget>(name).isVisibleTo(&rig.window()); }
+
+  WindowRig rig;
+};
+
+void expectControls(UpdatingWindow& window, const QString& prefix, const StageCase& test) {
+  EXPECT_EQ(window.shows(prefix + u".install"_s), test.install) << prefix.toStdString();
+  EXPECT_EQ(window.shows(prefix + u".cancel"_s), test.cancel) << prefix.toStdString();
+  const auto& progress = window.find<QProgressBar>(prefix + u".progress"_s);
+  EXPECT_EQ(window.shows(prefix + u".progress"_s), test.progressMaximum >= 0) << prefix.toStdString();
+  if (test.progressMaximum >= 0) {
+    EXPECT_EQ(progress.maximum(), test.progressMaximum) << prefix.toStdString();
+    if (test.progressMaximum > 0) {
+      EXPECT_EQ(progress.value(), test.progressValue) << prefix.toStdString();
+    }
+  }
+}
+
+TEST(UpdateStages, TheSettingsPageAndTheBannerShowEveryStageInBothLanguages) {
+  for (const StageCase& test : stageCases()) {
+    SCOPED_TRACE(test.name);
+    UpdatingWindow window;
+    window.report(test.status);
+    const auto& status = window.find<TokenLabel>(u"settings.updateStatus"_s);
+    EXPECT_EQ(window.shows(u"settings.updateStatus"_s), !test.chinese.isEmpty());
+    EXPECT_EQ(status.text(), test.chinese);
+    expectControls(window, u"settings"_s, test);
+    EXPECT_EQ(window.shows(u"updateBanner"_s), test.banner);
+    if (test.banner) {
+      EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).text(), test.chinese);
+      expectControls(window, u"updateBanner"_s, test);
+    }
+
+    window.rig.preferences().setLanguage(AppLanguage::english);
+    if (!test.chinese.isEmpty()) {
+      const QString english = L10n::tr(test.status.message, AppLanguage::english);
+      EXPECT_NE(english, test.chinese) << "translated";
+      EXPECT_EQ(status.text(), english);
+      if (test.banner) {
+        EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).text(), english);
+      }
+    }
+    if (test.install) {
+      EXPECT_EQ(window.find<QPushButton>(u"settings.install"_s).text(), u"Install and Reopen"_s);
+    }
+  }
+}
+
+TEST(UpdateStages, InstallingReachesTheUpdaterOnceAndOnlyAfterTheUserConfirmed) {
+  const StageCase available = stageCases().at(3);
+  for (const QString& prefix : {u"settings"_s, u"updateBanner"_s}) {
+    SCOPED_TRACE(prefix.toStdString());
+    UpdatingWindow window;
+    window.report(available.status);
+    testing::FakeUpdater& fake = window.rig.updates().fake();
+    std::vector<ConfirmationRequest> asked;
+    {
+      const ConfirmationDialog::StandIn decline([&](const ConfirmationRequest& request) {
+        asked.push_back(request);
+        return false;
+      });
+      QTest::mouseClick(&window.find<QPushButton>(prefix + u".install"_s), Qt::LeftButton);
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, u"安装新版本 2.5.0 并重新打开鸾匣？"_s);
+    EXPECT_EQ(asked[0].confirm, u"安装并重新打开"_s);
+    EXPECT_EQ(fake.installs, 0) << "declined";
+    {
+      const ConfirmationDialog::StandIn confirm([](const ConfirmationRequest&) { return true; });
+      QTest::mouseClick(&window.find<QPushButton>(prefix + u".install"_s), Qt::LeftButton);
+    }
+    EXPECT_EQ(fake.installs, 1);
+
+    window.report(stageCases().at(4).status);
+    QTest::mouseClick(&window.find<QPushButton>(prefix + u".cancel"_s), Qt::LeftButton);
+    EXPECT_EQ(fake.cancels, 1);
+    EXPECT_EQ(fake.installs, 1);
+  }
+}
+
+TEST(UpdateStages, TheBannerCanBePutOffUntilTheUpdaterMovesOn) {
+  UpdatingWindow window;
+  window.report(stageCases().at(3).status);
+  ASSERT_TRUE(window.shows(u"updateBanner"_s));
+  QTest::mouseClick(&window.find<QPushButton>(u"updateBanner.dismiss"_s), Qt::LeftButton);
+  EXPECT_FALSE(window.shows(u"updateBanner"_s));
+  EXPECT_TRUE(window.shows(u"settings.install"_s)) << "the settings page still offers it";
+  window.report(stageCases().at(4).status);
+  EXPECT_TRUE(window.shows(u"updateBanner"_s));
+  EXPECT_FALSE(window.shows(u"updateBanner.dismiss"_s)) << "a download is cancelled, not put off";
+}
+
+TEST(UpdateStages, PicturesOfEveryStage) {
+  for (const StageCase& test : stageCases()) {
+    SCOPED_TRACE(test.name);
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      UpdatingWindow window;
+      window.rig.preferences().setLanguage(language);
+      window.report(test.status);
+      QString name = u"window-update-"_s + QString::fromLatin1(test.name).replace(u' ', u'-');
+      if (language == AppLanguage::english) name += u"-english"_s;
+      const QStringList paths = testing::saveScreenshots(window.rig.window(), name);
+      ASSERT_EQ(paths.size(), 2);
+      EXPECT_NE(QImage(paths[0]), QImage(paths[1]));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
