@@ -49,14 +49,16 @@ int textWidthIn(int rowWidth) {
   return std::max(0, rowWidth - kLeading - kSymbolSize - kSymbolToText - kTrailing);
 }
 
-// The subtitle as drawn: its lines joined by line feeds.
+// The subtitle as drawn, wrapped into `textWidth`: whole when it takes two lines at most, else cut.
 QString subtitleLines(const QModelIndex& index, int textWidth) {
   return limitToLines(index.data(SidebarRowModel::SubtitleRole).toString(), subtitleFont(), textWidth,
                       kSubtitleLines);
 }
 
-int extraSubtitleHeight(const QString& lines) {
-  return static_cast<int>(lines.count(u'\n')) * QFontMetrics(subtitleFont()).lineSpacing();
+// What the lines after the first add to a row of a subtitle wrapped into `textWidth`.
+int extraSubtitleHeight(const QString& lines, int textWidth) {
+  const QFontMetrics metrics(subtitleFont());
+  return std::max(0, wrappedHeight(lines, subtitleFont(), textWidth) - metrics.lineSpacing());
 }
 
 }  // namespace
@@ -70,7 +72,8 @@ QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
   if (isHeading(index)) return {0, kHeadingHeight + kRowSpacing};
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   const int rowWidth = view != nullptr ? view->viewport()->width() : option.rect.width();
-  return {0, kSectionHeight + extraSubtitleHeight(subtitleLines(index, textWidthIn(rowWidth))) + kRowSpacing};
+  const int textWidth = textWidthIn(rowWidth);
+  return {0, kSectionHeight + extraSubtitleHeight(subtitleLines(index, textWidth), textWidth) + kRowSpacing};
 }
 
 void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -121,7 +124,7 @@ void SidebarRowDelegate::paintSection(QPainter& painter, const QStyleOptionViewI
   const int textLeft = cell.left() + kLeading + kSymbolSize + kSymbolToText;
   const int textWidth = textWidthIn(cell.width());
   const QString subtitleText = subtitleLines(index, textWidth);
-  const int subtitleHeight = subtitleMetrics.height() + extraSubtitleHeight(subtitleText);
+  const int subtitleHeight = subtitleMetrics.height() + extraSubtitleHeight(subtitleText, textWidth);
   const int stackHeight = titleMetrics.height() + kLineSpacing + subtitleHeight;
   const int top = cell.top() + (cell.height() - stackHeight) / 2;
 
@@ -132,7 +135,7 @@ void SidebarRowDelegate::paintSection(QPainter& painter, const QStyleOptionViewI
   painter.setFont(subtitle);
   painter.setPen(subtitleColor);
   painter.drawText(QRect(textLeft, top + titleMetrics.height() + kLineSpacing, textWidth, subtitleHeight),
-                   Qt::AlignLeft | Qt::AlignTop, subtitleText);
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subtitleText);
 }
 
 }  // namespace lumarc
