@@ -66,10 +66,12 @@ TEST(TextWhole, FindsEachKindOfCutOrHiddenTextAndPassesWholeOnes) {
        [](QWidget& w) { place<StatusBadge>(w, {0, 0, 200, 30}, u"Applied"_s, BadgeTone::positive); }, {}},
       {"a tab narrower than its text",
        [](QWidget& w) {
-         auto* bar = place<QTabBar>(w, {0, 0, 400, 40});
-         bar->addTab(u"AGENTS Fragment"_s);
+         // Too narrow for both tabs: without scroll buttons the bar shortens them and elides their texts.
+         auto* bar = place<QTabBar>(w, {0, 0, 120, 40});
+         bar->setUsesScrollButtons(false);
          bar->setElideMode(Qt::ElideRight);
-         bar->setStyleSheet(u"QTabBar::tab { width: 40px; }"_s);
+         bar->addTab(u"AGENTS Fragment"_s);
+         bar->addTab(u"A"_s);
        },
        u"tab needs"_s},
   };
