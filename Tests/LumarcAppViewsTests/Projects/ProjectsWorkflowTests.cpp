@@ -271,12 +271,14 @@ TEST_F(ProjectsWorkflow, SymbolsAndHostButtonsAreTintedAgainOnALiveSwitchOfTheAp
   QCoreApplication::processEvents();
   const auto symbolColor = [](const QPushButton& button) {
     const QImage image = button.icon().pixmap(button.iconSize(), button.devicePixelRatioF()).toImage();
+    // The most opaque pixel: a thin outline (the unchosen circle) may have none fully opaque.
+    QColor strongest(0, 0, 0, 0);
     for (int y = 0; y < image.height(); ++y) {
       for (int x = 0; x < image.width(); ++x) {
-        if (image.pixelColor(x, y).alpha() == 255) return image.pixelColor(x, y);
+        if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
       }
     }
-    return QColor();
+    return strongest;
   };
   const testing::ScopedAppearance dark(ColorScheme::dark);
   const auto& add = rig.named<QPushButton>(u"projects.addProject"_s);
