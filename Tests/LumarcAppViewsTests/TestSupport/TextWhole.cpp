@@ -73,18 +73,26 @@ struct Clipping {
 Clipping clipping(const QWidget& widget, const QRect& rect, const QWidget& root) {
   Clipping result{nullptr, rect};
   if (&widget == &root) return result;
+  QRect checked = rect;
+  bool vertical = false;
+  bool horizontal = false;
+  bool viewport = false;
   for (const QWidget* ancestor = widget.parentWidget(); ancestor != nullptr;
        ancestor = ancestor == &root ? nullptr : ancestor->parentWidget()) {
     const QRect bounds = inRoot(*ancestor, ancestor->rect(), root);
     result.visible &= bounds;
-    bool vertical = false;
-    bool horizontal = false;
-    const bool viewport = isScrollViewport(*ancestor, vertical, horizontal);
+    // A scroll area cuts no more than its viewport, whose scrolling was allowed for just before.
+    const bool areaOfViewport = viewport && qobject_cast<const QAbstractScrollArea*>(ancestor) != nullptr;
+    if (!areaOfViewport) viewport = isScrollViewport(*ancestor, vertical, horizontal);
     const QRect slack = bounds.adjusted(-kSlack, -kSlack, kSlack, kSlack);
-    const bool cutAcross = rect.left() < slack.left() || rect.right() > slack.right();
-    const bool cutDown = rect.top() < slack.top() || rect.bottom() > slack.bottom();
+    const bool cutAcross = checked.left() < slack.left() || checked.right() > slack.right();
+    const bool cutDown = checked.top() < slack.top() || checked.bottom() > slack.bottom();
     if (result.cutBy == nullptr && ((cutAcross && !(viewport && horizontal)) || (cutDown && !(viewport && vertical))))
       result.cutBy = ancestor;
+    // Past a scrolled viewport only the part scrolled into view goes on outwards.
+    if (viewport && vertical) checked = QRect(checked.left(), bounds.top(), checked.width(), bounds.height()) & checked;
+    if (viewport && horizontal) checked = QRect(bounds.left(), checked.top(), bounds.width(), checked.height()) & checked;
+    if (checked.isEmpty()) break;
   }
   return result;
 }
