@@ -31,7 +31,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr QSize kSize(900, 670);
-constexpr int kRailWidth = 210;
+constexpr int kRailWidth = 230;
 
 std::size_t countOf(const PresetEditorDraft& draft, PresetComponent component) {
   switch (component) {
