@@ -2,16 +2,21 @@
 
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QProxyStyle>
 #include <QStyle>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
 namespace {
 
+using namespace Qt::Literals::StringLiterals;
 using testing::application;
 
 struct ColorCase {
@@ -65,7 +70,9 @@ struct FontCase {
   bool monospaced;
 };
 
-TEST(AppFont, StylesHaveTheirSizesAndWeightsInTheInstalledFixedFamily) {
+TEST(AppFont, StylesHaveTheirSizesAndWeightsInTheInstalledChineseFamily) {
+  const testing::ScopedLanguage chinese(AppLanguage::chinese);
+  announceLanguageChange();
   const std::vector<FontCase> cases = {
       {"body", AppFont::body(), 15, QFont::Normal, false},
       {"secondary", AppFont::secondary(), 14, QFont::Normal, false},
@@ -94,10 +101,44 @@ TEST(AppFont, ChineseTextHasGlyphsInEveryStyle) {
   }
 }
 
-TEST(WindowAppearance, PutsFusionTheFixedFontAndThePaletteOfTheAppearanceOnTheApplication) {
+// English must not be drawn in the CJK family: its quotation marks are full-width there. The family changes
+// with a live switch of the language, on widgets that were given a style before it.
+TEST(AppFont, EnglishIsDrawnInALatinFamilyAndALiveSwitchChangesTheFamilyOfEveryWidget) {
+  QWidget window;
+  QLabel heading(u"Add “Projects”"_s, &window);
+  heading.setFont(AppFont::heading());
+  QLabel code(u"~/.codex/config.toml"_s, &window);
+  code.setFont(AppFont::code());
+  window.show();
+  struct LanguageCase {
+    AppLanguage language;
+    QString family;
+    bool narrowQuotes;
+  };
+  for (const LanguageCase& test : std::vector<LanguageCase>{{AppLanguage::english, u"Noto Sans"_s, true},
+                                                            {AppLanguage::chinese, AppFont::family, false},
+                                                            {AppLanguage::english, u"Noto Sans"_s, true}}) {
+    const testing::ScopedLanguage chosen(test.language);
+    announceLanguageChange();
+    EXPECT_EQ(heading.fontInfo().family(), test.family) << "the font is installed (scripts/install-deps)";
+    EXPECT_EQ(heading.fontInfo().pixelSize(), 17);
+    EXPECT_EQ(heading.fontInfo().weight(), QFont::DemiBold);
+    EXPECT_EQ(code.fontInfo().family(), AppFont::codeFamily);
+    const QFontMetrics metrics(heading.font());
+    EXPECT_EQ(metrics.horizontalAdvance(u'“') * 2 < metrics.horizontalAdvance(u'中'), test.narrowQuotes);
+    EXPECT_TRUE(metrics.inFont(u'中')) << "Chinese characters in an English text still have glyphs";
+  }
+  announceLanguageChange();
+}
+
+TEST(WindowAppearance, PutsFusionTheFontAndThePaletteOfTheAppearanceOnTheApplication) {
+  const testing::ScopedLanguage chinese(AppLanguage::chinese);
+  announceLanguageChange();
   for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
     const testing::ScopedAppearance appearance(scheme);
-    EXPECT_EQ(application().style()->name().toLower(), u"fusion") << testing::nameOf(scheme);
+    const auto* style = dynamic_cast<const QProxyStyle*>(application().style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), u"fusion") << testing::nameOf(scheme);
     EXPECT_EQ(QApplication::font().family(), AppFont::family);
     EXPECT_EQ(QApplication::font().pixelSize(), 15);
     EXPECT_EQ(QApplication::palette(), appPalette(scheme)) << testing::nameOf(scheme);

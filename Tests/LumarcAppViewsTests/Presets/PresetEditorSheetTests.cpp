@@ -17,6 +17,7 @@
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
@@ -162,6 +163,8 @@ TEST(PresetEditorSheet, MCPConnectionsAreUniqueByHostScopeAndName) {
     editor.settle();
     testing::saveScreenshots(*editor.sheet, u"preset-editor-"_s + QString::fromUtf8(rawValue(category)),
                              editor.sheet->size());
+    testing::expectTextWholeEverywhere(*editor.sheet, u"preset-editor-"_s + QString::fromUtf8(rawValue(category)),
+                                       {editor.sheet->size()});
   }
 }
 

@@ -16,6 +16,7 @@
 #include "LumarcCore/Plugins/PluginInventoryManager.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
 
@@ -115,9 +116,11 @@ TEST(PresetsView, ScreenshotsEmptyAndFilledInBothLanguages) {
   testing::WindowRig rig;
   rig.state().setSection(NavigationItem::presets);
   EXPECT_EQ(testing::saveScreenshots(rig.window(), u"presets-empty"_s).size(), 2);
+  testing::expectTextWholeEverywhere(rig.window(), u"presets-empty"_s);
 
   PresetsPage page;
   EXPECT_EQ(testing::saveScreenshots(page.view, u"presets-filled"_s, {904, 772}).size(), 2);
+  testing::expectTextWholeEverywhere(page.view, u"presets-filled"_s, testing::kPageSizes);
   const testing::ScopedLanguage english(AppLanguage::english);
   QEvent change(QEvent::LanguageChange);
   QCoreApplication::sendEvent(&page.view, &change);

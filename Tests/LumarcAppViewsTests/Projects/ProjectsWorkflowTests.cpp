@@ -16,6 +16,7 @@
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
@@ -260,6 +261,36 @@ TEST(ProjectLabels, LockStatusAndObservationWordsByExactComparison) {
   EXPECT_EQ(lockStatusLabel("corrupt"), u"配置记录无法读取"_s);
   EXPECT_EQ(lockStatusLabel("absent"), u"配置状态待检查"_s);
   EXPECT_EQ(lockStatusLabel("Valid"), u"配置状态待检查"_s);
+}
+
+// The page is built in the light appearance; after a live switch to dark its symbols and tinted buttons must
+// be drawn in dark colours, never kept from the appearance they were made in.
+TEST_F(ProjectsWorkflow, SymbolsAndHostButtonsAreTintedAgainOnALiveSwitchOfTheAppearance) {
+  rig.nextFolder(rig.folder("site"));
+  rig.click(u"projects.addProject"_s);
+  QCoreApplication::processEvents();
+  const auto symbolColor = [](const QPushButton& button) {
+    const QImage image = button.icon().pixmap(button.iconSize(), button.devicePixelRatioF()).toImage();
+    // The most opaque pixel: a thin outline (the unchosen circle) may have none fully opaque.
+    QColor strongest(0, 0, 0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y).alpha() > strongest.alpha()) strongest = image.pixelColor(x, y);
+      }
+    }
+    return strongest;
+  };
+  const testing::ScopedAppearance dark(ColorScheme::dark);
+  const auto& add = rig.named<QPushButton>(u"projects.addProject"_s);
+  EXPECT_TRUE(testing::near(symbolColor(add), AppColor::ink.resolved(ColorScheme::dark)));
+  for (const AgentHost agent : kAllAgentHosts) {
+    const QString name = QString::fromUtf8(toString(agent));
+    const bool chosen = rig.model().projects()[0].agents.contains(std::string(toString(agent)));
+    const auto& host = rig.named<QPushButton>(u"projects.host."_s + name);
+    const AdaptiveColor tint = chosen ? AppColor::accentText : SystemColor::secondary;
+    EXPECT_EQ(host.palette().color(QPalette::ButtonText), tint.resolved(ColorScheme::dark)) << name.toStdString();
+    EXPECT_TRUE(testing::near(symbolColor(host), tint.resolved(ColorScheme::dark))) << name.toStdString();
+  }
 }
 
 }  // namespace

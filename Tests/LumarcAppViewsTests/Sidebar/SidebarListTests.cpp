@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarRows.hpp"
@@ -190,6 +191,36 @@ TEST(SidebarList, AccessibleNamesAreRenderedAnewOnALanguageChange) {
   EXPECT_EQ(english[0], u"Configuration"_s);
   EXPECT_EQ(english[5], u"Skill Library，Skills to search and edit: 12"_s);
   EXPECT_EQ(english[9], u"MCP Server，Manage Codex and Claude Code connections"_s);
+}
+
+}  // namespace
+}  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+// At the sidebar's narrowest width the English subtitles are longer than a row: each must be shown whole,
+// wrapped onto a second line, after a live switch of the language too.
+TEST(SidebarList, EverySubtitleIsShownWholeInBothLanguagesAtTheNarrowestWidth) {
+  Sidebar sidebar(projects, 12);
+  const QFontMetrics subtitle(AppFont::system(13));
+  const QFontMetrics title(AppFont::system(15, QFont::Medium));
+  // The row's texts start after the symbol (12 + 19 + 10) and stop 12 before its end.
+  const int textWidth = sidebar.list->viewport()->width() - 12 - 19 - 10 - 12;
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage chosen(language);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    for (int row = 0; row < sidebar.list->model()->rowCount(); ++row) {
+      const QModelIndex index = sidebar.list->model()->index(row, 0);
+      const QString text = index.data(SidebarRowModel::SubtitleRole).toString();
+      if (text.isEmpty()) continue;
+      const int needed =
+          title.height() + 2 + subtitle.boundingRect(QRect(0, 0, textWidth, 1000), Qt::TextWordWrap, text).height();
+      EXPECT_GE(sidebar.rowRect(row).height(), needed) << text.toStdString();
+    }
+  }
+  announceLanguageChange();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 
@@ -107,6 +108,7 @@ TEST(TemplateEditorSheet, ChecksTheCoresLimitsAsTheUserTypes) {
     EXPECT_EQ(editor.save().isEnabled(), !item.issue.has_value()) << item.what;
   }
   testing::saveScreenshots(*editor.sheet, u"template-editor-issue"_s, editor.sheet->size());
+  testing::expectTextWholeEverywhere(*editor.sheet, u"template-editor-issue"_s, {editor.sheet->size()});
 }
 
 TEST(TemplateEditorSheet, SavesTheBodyByteForByteAndShowsARefusalUntilTheNextKeystroke) {

@@ -23,6 +23,7 @@
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
@@ -140,6 +141,7 @@ TEST_F(GlobalPage, ATickedSkillIsPreviewedApprovedAndThenInTheHostsUserFolder) {
     page->verticalScrollBar()->setValue(0);
   }
   announceLanguageChange();
+  testing::expectTextWholeEverywhere(*page, u"global-configuration-applied"_s, testing::kPageSizes);
 }
 
 TEST_F(GlobalPage, TheCardsStandSideBySideFrom850) {
@@ -210,6 +212,7 @@ TEST_F(GlobalPage, EmptyPageScreenshots) {
     const testing::ScopedAppearance appearance(scheme);
     testing::saveScreenshots(*page, u"global-configuration-empty"_s, {1024, 772});
   }
+  testing::expectTextWholeEverywhere(*page, u"global-configuration-empty"_s, testing::kPageSizes);
 }
 
 }  // namespace

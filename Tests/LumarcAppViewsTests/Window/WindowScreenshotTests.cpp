@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcApp/Views/Window/SidebarView.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
 
 namespace lumarc {
@@ -30,6 +31,7 @@ TEST(WindowScreenshots, ShellAndSettingsPageInBothAppearances) {
   testing::WindowRig rig;
   rig.state().setSkillCount(1000);
   expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-shell"_s));
+  testing::expectTextWholeEverywhere(rig.window(), u"window-shell"_s);
   rig.state().setSection(NavigationItem::settings);
   expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-settings"_s));
 }

@@ -10,6 +10,7 @@ namespace lumarc {
 namespace {
 
 constexpr int kSymbolSize = 15;
+constexpr int kFlatMinimumHeight = 32;
 
 }  // namespace
 
@@ -19,10 +20,33 @@ ActionButton::ActionButton(const QString& text, Style style, const QString& symb
   setAutoDefault(false);
   setDefault(false);
   setIconSize({kSymbolSize, kSymbolSize});
+  if (style_ == Style::flat) {
+    setFlat(true);
+    setMinimumHeight(kFlatMinimumHeight);
+    setCursor(Qt::PointingHandCursor);
+    symbolTint_ = AppColor::accentText;
+  }
   applyLook();
 }
 
 void ActionButton::setLabel(const QString& text) { setText(buttonText(text)); }
+
+void ActionButton::setTint(AdaptiveColor color) {
+  tint_ = color;
+  applyLook();
+}
+
+void ActionButton::setSymbol(const QString& symbolName) {
+  symbol_.reset();
+  if (!symbolName.isEmpty()) symbol_ = Symbol::named(symbolName);
+  if (!symbol_) setIcon(QIcon());
+  applyLook();
+}
+
+void ActionButton::setSymbolTint(AdaptiveColor color) {
+  symbolTint_ = color;
+  applyLook();
+}
 
 void ActionButton::changeEvent(QEvent* event) {
   QPushButton::changeEvent(event);
@@ -34,20 +58,23 @@ void ActionButton::applyLook() {
   // Setting the palette below sends a palette change of its own.
   applying_ = true;
   const ColorScheme scheme = colorSchemeOf(parentWidget() ? parentWidget()->palette() : palette());
+  std::optional<QColor> tint;
+  if (style_ == Style::prominent) tint = AppColor::onSelection.resolved(scheme);
+  if (style_ == Style::destructive) tint = SystemColor::red.resolved(scheme);
+  if (tint_ && (style_ == Style::plain || style_ == Style::flat)) tint = tint_->resolved(scheme);
   QColor textColor = palette().color(QPalette::Active, QPalette::ButtonText);
-  if (style_ != Style::plain) {
+  if (tint) {
     QPalette look = palette();
-    const QColor tint =
-        style_ == Style::prominent ? AppColor::onSelection.resolved(scheme) : SystemColor::red.resolved(scheme);
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-      look.setColor(group, QPalette::ButtonText, tint);
+      look.setColor(group, QPalette::ButtonText, *tint);
       if (style_ == Style::prominent) look.setColor(group, QPalette::Button, AppColor::accent.resolved(scheme));
     }
     setPalette(look);
-    textColor = tint;
+    textColor = *tint;
   }
-  if (!isEnabled()) textColor = palette().color(QPalette::Disabled, QPalette::ButtonText);
-  if (symbol_) setIcon(QIcon(symbol_->pixmap({kSymbolSize, kSymbolSize}, textColor, devicePixelRatioF())));
+  QColor symbolColor = symbolTint_ ? symbolTint_->resolved(scheme) : textColor;
+  if (!isEnabled()) symbolColor = palette().color(QPalette::Disabled, QPalette::ButtonText);
+  if (symbol_) setIcon(QIcon(symbol_->pixmap({kSymbolSize, kSymbolSize}, symbolColor, devicePixelRatioF())));
   applying_ = false;
 }
 

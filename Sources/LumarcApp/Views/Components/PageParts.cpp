@@ -40,6 +40,8 @@ void plainScrolling(QScrollArea& area) {
   area.setWidgetResizable(true);
   area.setFrameShape(QFrame::NoFrame);
   area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A bar that cannot move only takes room and suggests there is more to see.
+  area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 void discardWidget(QWidget& widget) {

@@ -49,10 +49,12 @@ inline constexpr AdaptiveColor onSelection{0xFFFFFF, 0x302B26};
 
 namespace SystemColor {
 
+// The standard colours are drawn as text (details, warnings, errors, badge words) on the window, on cards
+// and on selected rows: each is dark or light enough to keep 4.5:1 there in its appearance.
 // Texts of the second rank: details, subtitles, keys of labelled values.
-inline constexpr AdaptiveColor secondary{0x7A726A, 0xA89F95};
-inline constexpr AdaptiveColor orange{0xFF9500, 0xFF9F0A};
-inline constexpr AdaptiveColor red{0xFF3B30, 0xFF453A};
+inline constexpr AdaptiveColor secondary{0x675F57, 0xB3AAA0};
+inline constexpr AdaptiveColor orange{0x8F4F00, 0xFF9F0A};
+inline constexpr AdaptiveColor red{0xB8231A, 0xFF8078};
 inline constexpr AdaptiveColor windowBackground{0xF4F0EA, 0x1F1D1B};
 
 }  // namespace SystemColor

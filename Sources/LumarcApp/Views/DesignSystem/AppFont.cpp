@@ -1,11 +1,15 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 
+#include "LumarcApp/Model/LanguageSource.hpp"
+
 namespace lumarc::AppFont {
 
 namespace {
 
-QFont make(const QString& familyName, int pixelSize, QFont::Weight weight) {
-  QFont font(familyName);
+// A font that names no family: a widget given it takes the family of its parent, and in the end the
+// application's, so the family can change under it.
+QFont sized(int pixelSize, QFont::Weight weight) {
+  QFont font;
   font.setPixelSize(pixelSize);
   font.setWeight(weight);
   return font;
@@ -13,8 +17,21 @@ QFont make(const QString& familyName, int pixelSize, QFont::Weight weight) {
 
 }  // namespace
 
+QStringList families(AppLanguage language) {
+  if (language == AppLanguage::english) {
+    return {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), family};
+  }
+  return {family};
+}
+
+QFont applicationFont() {
+  QFont font = sized(15, QFont::Normal);
+  font.setFamilies(families(LanguageSource::resolve()));
+  return font;
+}
+
 QFont system(int pixelSize, QFont::Weight weight) {
-  return make(family, pixelSize, weight);
+  return sized(pixelSize, weight);
 }
 
 QFont body() {
@@ -42,7 +59,8 @@ QFont pageTitle() {
 }
 
 QFont code() {
-  QFont font = make(codeFamily, 13, QFont::Normal);
+  QFont font = sized(13, QFont::Normal);
+  font.setFamilies({codeFamily});
   font.setStyleHint(QFont::Monospace);
   return font;
 }

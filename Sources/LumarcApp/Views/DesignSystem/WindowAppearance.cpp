@@ -2,10 +2,10 @@
 
 #include <QEvent>
 #include <QStyle>
-#include <QStyleFactory>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/AppStyle.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 
 namespace lumarc {
@@ -58,10 +58,9 @@ QPalette appPalette(ColorScheme scheme) {
 
 void applyAppearance(QApplication& application, ColorScheme scheme) {
   assertMainThread();
-  if (application.style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0) {
-    application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  }
-  if (QApplication::font() != AppFont::body()) QApplication::setFont(AppFont::body());
+  // The application owns the style it is given.
+  if (dynamic_cast<AppStyle*>(application.style()) == nullptr) application.setStyle(new AppStyle);
+  if (QApplication::font() != AppFont::applicationFont()) QApplication::setFont(AppFont::applicationFont());
   const QPalette palette = appPalette(scheme);
   if (QApplication::palette() != palette) QApplication::setPalette(palette);
   // Qt posts the changes to the widgets; deliver them now, so that every widget has its new font and palette

@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -69,7 +70,7 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
       title_(new TokenLabel({}, AppFont::title(), AppColor::ink, this)),
       subtitle_(new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this)),
       caption_(new TokenLabel({}, AppFont::semibold(AppFont::metadata()), SystemColor::secondary, this)),
-      newPreset_(new QPushButton(this)),
+      newPreset_(new ActionButton({}, ActionButton::Style::flat, u"plus"_s, this)),
       presetRows_(new QVBoxLayout),
       reviewColumn_(new QVBoxLayout),
       note_(new TokenLabel({}, AppFont::metadata(), SystemColor::secondary, this)),
@@ -121,9 +122,6 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
   caption->addWidget(caption_);
   caption->addStretch(1);
   newPreset_->setObjectName(u"presets.selection.new"_s);
-  newPreset_->setFlat(true);
-  newPreset_->setAutoDefault(false);
-  newPreset_->setMinimumHeight(32);
   caption->addWidget(newPreset_);
   listStack->addLayout(caption);
   auto* rows = new QWidget;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Model/PresetEditorDraft.hpp"
 #include "LumarcApp/Model/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
@@ -114,9 +115,8 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
     stack->addWidget(text);
   }
 
-  auto* choose = new QPushButton(buttonText(L10n::text(u"用于项目…"_s)), card);
+  auto* choose = new ActionButton(L10n::text(u"用于项目…"_s), ActionButton::Style::prominent, {}, card);
   choose->setObjectName(u"presets.chooseProject"_s);
-  makeProminent(*choose);
   auto* edit = new QPushButton(buttonText(L10n::text(u"编辑预设"_s)), card);
   edit->setObjectName(u"presets.edit"_s);
   auto* duplicate = new QPushButton(buttonText(L10n::text(u"复制为新预设"_s)), card);

@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
@@ -30,7 +31,7 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr QSize kSize(900, 670);
-constexpr int kRailWidth = 210;
+constexpr int kRailWidth = 230;
 
 std::size_t countOf(const PresetEditorDraft& draft, PresetComponent component) {
   switch (component) {
@@ -107,6 +108,8 @@ void PresetEditorSheet::buildRail(QHBoxLayout& body) {
     QFont medium = AppFont::secondary();
     medium.setWeight(QFont::Medium);
     auto* title = new TokenLabel({}, medium, AppColor::ink, row);
+    // The rail keeps its width: a longer (English) name wraps instead of being cut.
+    title->setWordWrap(true);
     line->addWidget(title, 1);
     auto* count = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, row);
     line->addWidget(count);
@@ -195,9 +198,8 @@ QWidget* PresetEditorSheet::buildFooter() {
   cancel_ = new QPushButton(footer);
   cancel_->setObjectName(u"presets.editor.cancel"_s);
   cancel_->setAutoDefault(false);
-  save_ = new QPushButton(footer);
+  save_ = new ActionButton({}, ActionButton::Style::prominent, {}, footer);
   save_->setObjectName(u"presets.editor.save"_s);
-  makeProminent(*save_);
   row->addWidget(cancel_);
   row->addWidget(save_);
   column->addLayout(row);

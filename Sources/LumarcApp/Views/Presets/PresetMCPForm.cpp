@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -110,9 +111,8 @@ void PresetMCPForm::buildForm() {
   cancel_ = new QPushButton(this);
   cancel_->setObjectName(u"presets.mcp.cancel"_s);
   cancel_->setAutoDefault(false);
-  saveButton_ = new QPushButton(this);
+  saveButton_ = new ActionButton({}, ActionButton::Style::prominent, {}, this);
   saveButton_->setObjectName(u"presets.mcp.save"_s);
-  makeProminent(*saveButton_);
   buttons->addWidget(cancel_);
   buttons->addWidget(saveButton_);
   column->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -14,21 +15,12 @@ namespace lumarc {
 
 namespace {
 
-constexpr int kMinimumHeight = 32;
 constexpr int kSymbolSize = 16;
 
 }  // namespace
 
 QPushButton* symbolTextButton(const QString& symbolName, QWidget* parent) {
-  auto* button = new QPushButton(parent);
-  button->setFlat(true);
-  button->setAutoDefault(false);
-  button->setMinimumHeight(kMinimumHeight);
-  button->setCursor(Qt::PointingHandCursor);
-  const QPixmap image = Symbol::named(symbolName).pixmap(QSize(kSymbolSize, kSymbolSize),
-                                                        AppColor::accentText.in(button->palette()),
-                                                        button->devicePixelRatioF());
-  button->setIcon(QIcon(image));
+  auto* button = new ActionButton({}, ActionButton::Style::flat, symbolName, parent);
   button->setIconSize(QSize(kSymbolSize, kSymbolSize));
   return button;
 }
@@ -37,18 +29,6 @@ void setSymbolTextButtonText(QPushButton& button, const QString& text) {
   button.setText(buttonText(text));
   button.setToolTip(text);
   button.setAccessibleName(text);
-}
-
-void makeProminent(QPushButton& button) {
-  button.setAutoDefault(false);
-  button.setDefault(false);
-  QPalette colors = button.palette();
-  // A disabled button keeps the ordinary disabled look, so that it reads as disabled.
-  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    colors.setColor(group, QPalette::Button, AppColor::accent.in(colors));
-    colors.setColor(group, QPalette::ButtonText, AppColor::onSelection.in(colors));
-  }
-  button.setPalette(colors);
 }
 
 ErrorLine::ErrorLine(QWidget* parent) : QWidget(parent) {

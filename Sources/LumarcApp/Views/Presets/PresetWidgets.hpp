@@ -18,10 +18,6 @@ class TokenLabel;
 QPushButton* symbolTextButton(const QString& symbolName, QWidget* parent);
 void setSymbolTextButtonText(QPushButton& button, const QString& text);
 
-// The bordered-prominent look of a sheet's or a card's main action: accent fill, text in AppColor::onSelection.
-// Never a default button: Return does not press it.
-void makeProminent(QPushButton& button);
-
 // "exclamationmark.circle" and a wrapping text in AppFont::secondary, red; the text is shown as passed.
 class ErrorLine : public QWidget {
  public:

@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -36,11 +37,6 @@ TokenLabel* note(const QString& text, QWidget* parent) {
   return label;
 }
 
-QIcon symbolIcon(const QString& name, AdaptiveColor color, const QWidget& widget) {
-  return QIcon(
-      Symbol::named(name).pixmap(QSize(16, 16), color.in(widget.palette()), widget.devicePixelRatioF()));
-}
-
 QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
@@ -52,15 +48,12 @@ QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* pare
     const QString name = QString::fromUtf8(toString(host));
     const bool chosen = project.agents.contains(std::string(toString(host)));
     // Host names are never translated.
-    auto* button = new QPushButton(buttonText(name), row);
+    auto* button = new ActionButton(name, ActionButton::Style::plain,
+                                    chosen ? u"checkmark.circle.fill"_s : u"circle"_s, row);
     button->setObjectName(u"projects.host."_s + name);
-    button->setAutoDefault(false);
     button->setFont(AppFont::secondary());
-    const AdaptiveColor tint = chosen ? AppColor::accentText : SystemColor::secondary;
-    button->setIcon(symbolIcon(chosen ? u"checkmark.circle.fill"_s : u"circle"_s, tint, *row));
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, tint.in(palette));
-    button->setPalette(palette);
+    button->setIconSize(QSize(16, 16));
+    button->setTint(chosen ? AppColor::accentText : SystemColor::secondary);
     button->setAccessibleDescription(chosen ? L10n::text(u"已选择"_s) : QString());
     QObject::connect(button, &QPushButton::clicked, &model, [&model, host] { model.toggleAgent(host); });
     line->addWidget(button);

@@ -9,7 +9,9 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -67,10 +69,10 @@ SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* p
   line->addWidget(symbol);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
-  auto* name = new TokenLabel(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()),
-                              AppColor::ink, row);
-  texts->addWidget(name);
-  texts->addWidget(new TokenLabel(
+  // The rail has a fixed width: a long name or the English summary wraps instead of being cut.
+  texts->addWidget(wrappedLabel(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()),
+                                AppColor::ink, row));
+  texts->addWidget(wrappedLabel(
       L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
                                                    L10n::text(QString::fromStdString(project.adapter))})),
       AppFont::secondary(), SystemColor::secondary, row));
@@ -83,7 +85,10 @@ SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* p
 }  // namespace
 
 ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
-    : QWidget(parent), model_(model), add_(new QPushButton), rows_(new QVBoxLayout) {
+    : QWidget(parent),
+      model_(model),
+      add_(new ActionButton({}, ActionButton::Style::plain, u"plus"_s)),
+      rows_(new QVBoxLayout) {
   setFixedWidth(kWidth);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -98,8 +103,6 @@ ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
   header->addStretch(1);
   add_->setParent(card);
   add_->setObjectName(u"projects.addProject"_s);
-  add_->setIcon(QIcon(
-      Symbol::named(u"plus"_s).pixmap(QSize(16, 16), AppColor::ink.in(palette()), devicePixelRatioF())));
   add_->setMinimumHeight(32);
   add_->setAutoDefault(false);
   header->addWidget(add_);

@@ -35,7 +35,6 @@ constexpr int kSpacing = 18;
 ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
   setObjectName(u"page.projects"_s);
   plainScrolling(*this);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
   auto* content = new FittingColumn;
   content_ = content;

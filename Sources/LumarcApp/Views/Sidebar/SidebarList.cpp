@@ -27,6 +27,8 @@ SidebarList::SidebarList(NavigationItem section, int skillCount, QWidget* parent
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setUniformItemSizes(false);
+  // A row's height depends on the width its subtitle wraps in: a new width lays the rows out again.
+  setResizeMode(QListView::Adjust);
   setSpacing(0);
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -101,6 +103,8 @@ void SidebarList::changeEvent(QEvent* event) {
 void SidebarList::retranslate() {
   setAccessibleName(L10n::text(QStringLiteral("侧边栏导航")));
   rows_->retranslate();
+  // The new subtitles may take another number of lines.
+  scheduleDelayedItemsLayout();
   viewport()->update();
 }
 

@@ -1,11 +1,13 @@
 #include "LumarcApp/Views/Sidebar/SidebarRowDelegate.hpp"
 
+#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarRows.hpp"
 
 namespace lumarc {
@@ -20,6 +22,8 @@ constexpr int kTrailing = 12;
 constexpr int kSymbolSize = 19;
 constexpr int kSymbolToText = 10;
 constexpr int kLineSpacing = 2;
+// A subtitle longer than the row (English ones often are) wraps onto a second line; past that it is cut.
+constexpr int kSubtitleLines = 2;
 constexpr qreal kSelectionInsetX = 4;
 constexpr qreal kSelectionInsetY = 1;
 constexpr qreal kSelectionRadius = 7;
@@ -40,15 +44,36 @@ bool isHeading(const QModelIndex& index) {
   return !index.data(SidebarRowModel::SectionRole).isValid();
 }
 
+// The width of a section's texts in a row `rowWidth` wide.
+int textWidthIn(int rowWidth) {
+  return std::max(0, rowWidth - kLeading - kSymbolSize - kSymbolToText - kTrailing);
+}
+
+// The subtitle as drawn, wrapped into `textWidth`: whole when it takes two lines at most, else cut.
+QString subtitleLines(const QModelIndex& index, int textWidth) {
+  return limitToLines(index.data(SidebarRowModel::SubtitleRole).toString(), subtitleFont(), textWidth,
+                      kSubtitleLines);
+}
+
+// What the lines after the first add to a row of a subtitle wrapped into `textWidth`.
+int extraSubtitleHeight(const QString& lines, int textWidth) {
+  const QFontMetrics metrics(subtitleFont());
+  return std::max(0, wrappedHeight(lines, subtitleFont(), textWidth) - metrics.lineSpacing());
+}
+
 }  // namespace
 
 SidebarRowDelegate::SidebarRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
   for (const NavigationItem item : kAllNavigationItems) symbols_.emplace(item, Symbol::named(systemImage(item)));
 }
 
-QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // No width of its own: a row is as wide as the list.
-  return {0, (isHeading(index) ? kHeadingHeight : kSectionHeight) + kRowSpacing};
+  if (isHeading(index)) return {0, kHeadingHeight + kRowSpacing};
+  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+  const int rowWidth = view != nullptr ? view->viewport()->width() : option.rect.width();
+  const int textWidth = textWidthIn(rowWidth);
+  return {0, kSectionHeight + extraSubtitleHeight(subtitleLines(index, textWidth), textWidth) + kRowSpacing};
 }
 
 void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -97,8 +122,10 @@ void SidebarRowDelegate::paintSection(QPainter& painter, const QStyleOptionViewI
   const QFontMetrics titleMetrics(title);
   const QFontMetrics subtitleMetrics(subtitle);
   const int textLeft = cell.left() + kLeading + kSymbolSize + kSymbolToText;
-  const int textWidth = std::max(0, cell.right() + 1 - kTrailing - textLeft);
-  const int stackHeight = titleMetrics.height() + kLineSpacing + subtitleMetrics.height();
+  const int textWidth = textWidthIn(cell.width());
+  const QString subtitleText = subtitleLines(index, textWidth);
+  const int subtitleHeight = subtitleMetrics.height() + extraSubtitleHeight(subtitleText, textWidth);
+  const int stackHeight = titleMetrics.height() + kLineSpacing + subtitleHeight;
   const int top = cell.top() + (cell.height() - stackHeight) / 2;
 
   painter.setFont(title);
@@ -107,10 +134,8 @@ void SidebarRowDelegate::paintSection(QPainter& painter, const QStyleOptionViewI
                    titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
   painter.setFont(subtitle);
   painter.setPen(subtitleColor);
-  painter.drawText(
-      QRect(textLeft, top + titleMetrics.height() + kLineSpacing, textWidth, subtitleMetrics.height()),
-      Qt::AlignLeft | Qt::AlignVCenter,
-      subtitleMetrics.elidedText(index.data(SidebarRowModel::SubtitleRole).toString(), Qt::ElideRight, textWidth));
+  painter.drawText(QRect(textLeft, top + titleMetrics.height() + kLineSpacing, textWidth, subtitleHeight),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, subtitleText);
 }
 
 }  // namespace lumarc

@@ -11,6 +11,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -77,9 +78,8 @@ TemplateEditorSheet::TemplateEditorSheet(AppModel& model, TemplateEditorDraft dr
   cancel_ = new QPushButton(this);
   cancel_->setObjectName(u"templates.editor.cancel"_s);
   cancel_->setAutoDefault(false);
-  save_ = new QPushButton(this);
+  save_ = new ActionButton({}, ActionButton::Style::prominent, {}, this);
   save_->setObjectName(u"templates.editor.save"_s);
-  makeProminent(*save_);
   buttons->addWidget(cancel_);
   buttons->addStretch(1);
   buttons->addWidget(save_);

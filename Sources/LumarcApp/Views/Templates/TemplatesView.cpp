@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
@@ -43,10 +44,8 @@ TemplatesView::TemplatesView(AppModel& model, QWidget* parent)
   auto* headerRow = new QHBoxLayout;
   header_ = new PageHeader(u"AGENTS SNIPPETS"_s, {}, {}, this);
   headerRow->addWidget(header_, 1);
-  create_ = symbolTextButton(u"plus"_s, this);
+  create_ = new ActionButton({}, ActionButton::Style::prominent, u"plus"_s, this);
   create_->setObjectName(u"templates.create"_s);
-  create_->setFlat(false);
-  makeProminent(*create_);
   headerRow->addWidget(create_, 0, Qt::AlignTop);
   column->addLayout(headerRow);
   error_ = new ErrorLine(this);

@@ -11,6 +11,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
@@ -68,10 +69,9 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
 
   auto* header = new QHBoxLayout;
   heading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
-  preview_ = new QPushButton(this);
+  // The page's main action, in the prominent look the projects page gives its own.
+  preview_ = new ActionButton({}, ActionButton::Style::prominent, {}, this);
   preview_->setObjectName(u"global.preview"_s);
-  preview_->setDefault(true);  // the prominent look; the page is no dialog, so Return never reaches it
-  preview_->setAutoDefault(false);
   header->addWidget(heading_);
   header->addStretch(1);
   header->addWidget(preview_);

@@ -1,0 +1,113 @@
+#include "LumarcApp/Views/DesignSystem/AppStyle.hpp"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr qreal kBoxRadius = 3.5;
+constexpr qreal kEdge = 1.5;
+constexpr int kTabBar = 3;
+
+void drawCheckBox(const QStyleOption& option, QPainter& painter) {
+  const ColorScheme scheme = colorSchemeOf(option.palette);
+  const bool enabled = option.state & QStyle::State_Enabled;
+  const bool ticked = option.state & (QStyle::State_On | QStyle::State_NoChange);
+  QRectF box = QRectF(option.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+  const qreal side = std::min(box.width(), box.height());
+  box = QRectF(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  if (!enabled) painter.setOpacity(0.45);
+  if (ticked) {
+    fillRounded(painter, box, kBoxRadius, AppColor::accent.resolved(scheme));
+    QPen mark(AppColor::onSelection.resolved(scheme), std::max<qreal>(1.6, side / 8));
+    mark.setCapStyle(Qt::RoundCap);
+    mark.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(mark);
+    painter.setBrush(Qt::NoBrush);
+    const auto at = [&](qreal x, qreal y) { return box.topLeft() + QPointF(x * side, y * side); };
+    if (option.state & QStyle::State_NoChange) {
+      painter.drawLine(at(0.28, 0.5), at(0.72, 0.5));
+    } else {
+      QPainterPath path(at(0.26, 0.52));
+      path.lineTo(at(0.43, 0.69));
+      path.lineTo(at(0.75, 0.33));
+      painter.drawPath(path);
+    }
+  } else {
+    fillRounded(painter, box, kBoxRadius, AppColor::surface.resolved(scheme));
+    strokeRoundedInside(painter, box, kBoxRadius, kEdge, SystemColor::secondary.resolved(scheme));
+  }
+  painter.restore();
+}
+
+void drawChosenTabBar(const QStyleOptionTab& tab, QPainter& painter) {
+  const QRect rect = tab.rect;
+  QRect bar;
+  switch (tab.shape) {
+    case QTabBar::RoundedSouth:
+    case QTabBar::TriangularSouth:
+      bar = QRect(rect.left() + 1, rect.top(), rect.width() - 2, kTabBar);
+      break;
+    case QTabBar::RoundedWest:
+    case QTabBar::TriangularWest:
+      bar = QRect(rect.right() - kTabBar + 1, rect.top() + 1, kTabBar, rect.height() - 2);
+      break;
+    case QTabBar::RoundedEast:
+    case QTabBar::TriangularEast:
+      bar = QRect(rect.left(), rect.top() + 1, kTabBar, rect.height() - 2);
+      break;
+    default:
+      bar = QRect(rect.left() + 1, rect.bottom() - kTabBar + 1, rect.width() - 2, kTabBar);
+      break;
+  }
+  painter.fillRect(bar, AppColor::accent.in(tab.palette));
+}
+
+}  // namespace
+
+AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+  if (element == PE_IndicatorCheckBox && option != nullptr && painter != nullptr) {
+    drawCheckBox(*option, *painter);
+    return;
+  }
+  const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+  if (element == PE_PanelButtonCommand && button != nullptr && (option->state & State_On) &&
+      !(button->features & QStyleOptionButton::Flat) && painter != nullptr) {
+    const ColorScheme scheme = colorSchemeOf(option->palette);
+    const QRectF rect = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    // A segment that was given a fill of its own (a chosen segment in the accent) keeps it; an ordinary one
+    // is filled with the soft accent, on which the button text stays readable.
+    const QColor given = option->palette.color(QPalette::Button);
+    const bool ordinary = given == QApplication::palette().color(QPalette::Button);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    fillRounded(*painter, rect, 4, ordinary ? AppColor::accentSoft.resolved(scheme) : given);
+    strokeRoundedInside(*painter, rect, 4, kEdge, AppColor::accent.resolved(scheme));
+    painter->restore();
+    return;
+  }
+  QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+  QProxyStyle::drawControl(element, option, painter, widget);
+  const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+  if (element == CE_TabBarTabShape && tab != nullptr && (option->state & State_Selected) && painter != nullptr)
+    drawChosenTabBar(*tab, *painter);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,28 @@
+#pragma once
+
+// The window's style: Fusion, with the few controls whose Fusion look fades into the dark palette drawn from
+// the design tokens instead, so that every control edge keeps 3:1 against its background in both appearances.
+//
+//   check box        unticked: a surface square with a SystemColor::secondary edge; ticked or partly
+//                    ticked: an AppColor::accent square with an AppColor::onSelection mark
+//   chosen tab       Fusion's tab with an AppColor::accent bar along its edge towards the page
+//   checked button   a pressed segment (a checkable push button that is on) drawn flat, outlined in
+//                    AppColor::accent, filled with AppColor::accentSoft (or with the fill the segment was given)
+//
+// Colours are resolved from the palette a control is drawn with, so a change of appearance needs no rebuild.
+
+#include <QProxyStyle>
+
+namespace lumarc {
+
+class AppStyle : public QProxyStyle {
+ public:
+  AppStyle();
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget = nullptr) const override;
+};
+
+}  // namespace lumarc

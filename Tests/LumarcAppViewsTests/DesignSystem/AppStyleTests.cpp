@@ -1,0 +1,104 @@
+// The controls whose Fusion look fades into the dark palette: each must show an edge of at least 3:1 against
+// the window in both appearances (an unticked check box, the chosen tab, a pressed segment). Their texts are
+// left empty so that only the control itself is measured.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <cmath>
+#include <functional>
+
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+
+namespace lumarc {
+namespace {
+
+double luminance(const QColor& color) {
+  const auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
+}
+
+double contrast(const QColor& one, const QColor& other) {
+  const double a = luminance(one);
+  const double b = luminance(other);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The strongest contrast any pixel of `area` (in the window's coordinates) has against the window's colour.
+double strongestEdge(QWidget& window, const QRect& area, ColorScheme scheme) {
+  const QImage image = testing::rendered(window);
+  const QColor ground = SystemColor::windowBackground.resolved(scheme);
+  double strongest = 1;
+  const qreal scale = image.devicePixelRatio();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      strongest = std::max(strongest, contrast(image.pixelColor(QPoint(x, y) * scale), ground));
+    }
+  }
+  return strongest;
+}
+
+struct ControlCase {
+  const char* name;
+  // Builds the control in `window` and returns the part to measure, in the window's coordinates.
+  std::function<QRect(QWidget& window)> build;
+};
+
+TEST(AppStyle, UntickedBoxesChosenTabsAndPressedSegmentsKeepAVisibleEdge) {
+  const std::vector<ControlCase> cases = {
+      {"unticked check box",
+       [](QWidget& window) {
+         auto* box = new QCheckBox(&window);
+         window.layout()->addWidget(box);
+         window.show();
+         QStyleOptionButton option;
+         option.initFrom(box);
+         const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+         return QRect(box->mapTo(&window, indicator.topLeft()), indicator.size());
+       }},
+      {"chosen tab",
+       [](QWidget& window) {
+         auto* bar = new QTabBar(&window);
+         bar->addTab(QString());
+         bar->addTab(QString());
+         bar->setCurrentIndex(0);
+         window.layout()->addWidget(bar);
+         window.show();
+         const QRect tab = bar->tabRect(0);
+         return QRect(bar->mapTo(&window, tab.topLeft()), tab.size());
+       }},
+      {"pressed segment",
+       [](QWidget& window) {
+         auto* segment = new QPushButton(&window);
+         segment->setCheckable(true);
+         segment->setChecked(true);
+         segment->setMinimumSize(80, 30);
+         window.layout()->addWidget(segment);
+         window.show();
+         return segment->geometry();
+       }},
+  };
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const ControlCase& test : cases) {
+      QWidget window;
+      new QVBoxLayout(&window);
+      window.resize(200, 80);
+      const QRect area = test.build(window);
+      QCoreApplication::processEvents();
+      EXPECT_GE(strongestEdge(window, area, scheme), 3.0) << test.name << " in " << testing::nameOf(scheme);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
