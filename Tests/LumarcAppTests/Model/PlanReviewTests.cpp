@@ -254,6 +254,12 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
   PlanFixture plugin = fixture("plugin-lifecycle");
   plugin.change("install", "plugins/p.json", std::nullopt, std::nullopt);
   EXPECT_EQ(reviewOf(plugin).changes[0].hashLine, u"观察 不存在 · 命令 未记录"_s);
+  {
+    // In English the words put into a line read as part of it, not as a sentence of their own.
+    const testing::ScopedLanguage english(AppLanguage::english);
+    EXPECT_EQ(reviewOf(project).changes[0].hashLine, u"Old: none · new: "_s + utf8(kFolderHash));
+    EXPECT_EQ(reviewOf(plugin).changes[0].hashLine, u"Observed: none · command: not recorded"_s);
+  }
   EXPECT_EQ(reviewOf(plugin).changes[0].path, u"plugins/p.json"_s);
   EXPECT_EQ(reviewOf(plugin).changeCount, u"工具命令 1 项"_s);
   EXPECT_EQ(review.changeCount, u"文件变更 3 项"_s);

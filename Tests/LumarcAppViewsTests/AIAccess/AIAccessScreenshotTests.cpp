@@ -1,6 +1,7 @@
 // Pictures of the AI access page in its main states, light and dark, Chinese and English, so that a person
 // can look at the page without running it: a program found with nothing configured (launch details open),
-// a configured host with a plan waiting, no program found, and someone else's "ombrel" with the error line.
+// a configured host with a plan waiting, no program found, and someone else's "ombrel" beside the error line of
+// a program that was not found.
 
 #include <gtest/gtest.h>
 
@@ -53,10 +54,15 @@ TEST(AIAccessScreenshots, TheMainStates) {
     saveInBothLanguages(world, u"ai-access-not-found"_s);
   }
   {
+    // The error comes from the model, for a program it really did not find, so the program card and the
+    // error line tell the same story.
     AIAccessWorld world;
     testing::writeFile(world.codexConfig(), "[mcp_servers.ombrel]\ncommand = \"/opt/elsewhere/ombrel\"\n");
-    world.open();
-    world.model->setAiAccessError(LocalizedText(u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s));
+    world.open(false);
+    EXPECT_FALSE(world.model->prepareAIAccess(MCPHost::codex));
+    world.settle();
+    ASSERT_TRUE(world.shows(u"aiAccess.error"_s));
+    EXPECT_TRUE(world.shows(u"aiAccess.programMissing"_s)) << "the card says what the error says";
     saveInBothLanguages(world, u"ai-access-external-error"_s);
   }
 }

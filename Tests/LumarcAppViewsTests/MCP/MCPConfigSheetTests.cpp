@@ -16,6 +16,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
 #include "LumarcApp/Views/MCP/MCPDraftText.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
@@ -169,6 +170,22 @@ TEST_F(MCPSheet, ARefusedPlanKeepsTheSheetOpenWithTheReasonAndEscapeAsksNothing)
   EXPECT_EQ(testing::readFile(codexConfig()), before);
 }
 
+TEST_F(MCPSheet, TheLongFieldLabelsShowEveryLineInBothLanguages) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    for (const bool editing : {false, true}) {
+      auto sheet = editing ? open(server("files")) : open();
+      for (const QString& name : {u"argumentsLabel"_s, u"environmentLabel"_s}) {
+        const auto& label = in<TokenLabel>(*sheet, name);
+        if (!label.isVisible()) continue;
+        SCOPED_TRACE(label.text().toStdString());
+        EXPECT_GE(label.height(), label.heightForWidth(label.width()));
+        EXPECT_GE(label.width(), label.minimumSizeHint().width());
+      }
+    }
+  }
+}
+
 TEST_F(MCPSheet, Screenshots) {
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
@@ -178,6 +195,9 @@ TEST_F(MCPSheet, Screenshots) {
     testing::saveScreenshots(*add, u"mcp-sheet-issues"_s, add->size());
     auto edit = open(server("files"));
     testing::saveScreenshots(*edit, u"mcp-sheet-edit"_s, edit->size());
+    const testing::ScopedLanguage english(AppLanguage::english);
+    auto translated = open();
+    testing::saveScreenshots(*translated, u"mcp-sheet-add-en"_s, translated->size());
   }
 }
 

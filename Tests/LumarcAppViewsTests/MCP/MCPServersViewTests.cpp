@@ -179,7 +179,12 @@ TEST_F(MCPPage, Screenshots) {
   select("files");
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
-    testing::saveScreenshots(*page, u"mcp-page-filled"_s, {1100, 772});
+    {
+      const testing::ScopedLanguage english(AppLanguage::english);
+      announceLanguageChange();
+      QCoreApplication::processEvents();
+      testing::saveScreenshots(*page, u"mcp-page-filled"_s, {1100, 772});
+    }
     const testing::ScopedLanguage chinese(AppLanguage::chinese);
     announceLanguageChange();
     QCoreApplication::processEvents();
@@ -187,9 +192,12 @@ TEST_F(MCPPage, Screenshots) {
     settleAt(kNarrowestPage);
     testing::saveScreenshots(*page, u"mcp-page-narrow-zh"_s, kNarrowestPage);
   }
-  announceLanguageChange();
-  settleAt(kNarrowestPage);
-  testing::saveScreenshots(*page, u"mcp-page-narrow"_s, kNarrowestPage);
+  {
+    const testing::ScopedLanguage english(AppLanguage::english);
+    announceLanguageChange();
+    settleAt(kNarrowestPage);
+    testing::saveScreenshots(*page, u"mcp-page-narrow"_s, kNarrowestPage);
+  }
   announceLanguageChange();
   testing::writeFile(codexConfig(), "");
   testing::writeFile(claudeJson(), "{}");

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QImage>
 #include <QPushButton>
+#include <QScrollArea>
 #include <filesystem>
 
 #include "LumarcApp/Model/AppModel.hpp"
@@ -292,6 +294,21 @@ TEST_F(PluginsPage, TheBadgesOfTheListRowsAreShownWholeInBothLanguages) {
     EXPECT_EQ(badges, 2);
   }
   announceLanguageChange();
+}
+
+TEST_F(PluginsPage, TheCardShowsThroughBelowTheRowsInBothAppearances) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    QCoreApplication::processEvents();
+    const auto* card = page->findChild<QWidget*>(u"plugins.list"_s);
+    const auto* rows = page->findChild<QScrollArea*>(u"plugins.rows"_s);
+    ASSERT_NE(rows, nullptr);
+    const QImage picture = page->grab().toImage();
+    const QPoint below = rows->viewport()->mapTo(page.get(), QPoint(rows->viewport()->width() / 2,
+                                                                     rows->viewport()->height() - 4));
+    const QPoint padding = card->mapTo(page.get(), QPoint(8, card->height() / 2));
+    EXPECT_EQ(picture.pixelColor(below), picture.pixelColor(padding)) << "no panel of another colour under the rows";
+  }
 }
 
 TEST_F(PluginsPage, Screenshots) {

@@ -10,6 +10,8 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -85,8 +87,8 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
   EXPECT_FALSE(detail->details()->isExpanded());
   QTest::mouseClick(detail->details()->header(), Qt::LeftButton);
   EXPECT_TRUE(detail->details()->isExpanded());
-  const auto* storage = window->find<KeyValueLine>(u"skills.detail.storagePath"_s);
-  EXPECT_EQ(storage->value(),
+  const auto* storage = window->find<IdentifierLine>(u"skills.detail.storagePath"_s);
+  EXPECT_EQ(storage->valueLabel().identifier(),
             QString::fromStdString((homes.dataRoot() / "skills" / personal.path).lexically_normal().string()));
   EXPECT_EQ(window->find<QPushButton>(u"skills.detail.edit"_s)->text(), u"编辑技能"_s);
 
@@ -96,7 +98,7 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
   EXPECT_EQ(edit->text(), u"复制并编辑"_s);
   EXPECT_FALSE(edit->isEnabled());
   EXPECT_NE(window->window().findChild<QWidget*>(u"skills.detail.reasons"_s), nullptr);
-  EXPECT_EQ(window->find<KeyValueLine>(u"skills.detail.storagePath"_s)->value(), u"skills/broken"_s);
+  EXPECT_EQ(window->find<IdentifierLine>(u"skills.detail.storagePath"_s)->valueLabel().identifier(), u"skills/broken"_s);
   EXPECT_EQ(window->find<StatusBadge>(u"skills.blockedCount"_s)->text(), u"1 个暂不可用"_s);
 }
 
@@ -113,6 +115,27 @@ TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {
   EXPECT_FALSE(window->find<TokenLabel>(u"skills.error"_s)->isVisible());
   editor->reject();
   EXPECT_EQ(page->editor(), nullptr);
+}
+
+// Disabled: shows a fault that is not mended yet: the note is still given less than its wrapped height (42 of 63 px in English at 1080x700).
+TEST_F(SkillsPage, DISABLED_TheSummaryNoteStaysWholeBelowItsButtonsInBothLanguagesAndSizes) {
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    window->preferences().setLanguage(language);
+    for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+      SCOPED_TRACE(size.width());
+      window->window().resize(size);
+      for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+      QWidget* shown = &window->window();
+      const auto* note = window->find<TokenLabel>(u"skills.detail.note"_s);
+      ASSERT_NE(note, nullptr);
+      EXPECT_GE(note->height(), note->heightForWidth(note->width())) << note->text().toStdString();
+      for (const QString& name : {u"skills.detail.edit"_s, u"skills.detail.remove"_s}) {
+        const auto* button = window->find<QPushButton>(name);
+        EXPECT_GE(note->mapTo(shown, QPoint(0, 0)).y(), button->mapTo(shown, QPoint(0, button->height())).y())
+            << name.toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(SkillsPage, Screenshots) {

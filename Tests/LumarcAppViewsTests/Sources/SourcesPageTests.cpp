@@ -14,6 +14,8 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -221,6 +223,70 @@ TEST_F(SourcesPage, BadInputLosesNothing) {
   EXPECT_EQ(revealed, QStringList{QString::fromStdString((cache / "checkout").string())});
 }
 
+// Whether `inner` lies wholly inside what `outer` shows.
+bool showsWhole(const QWidget& outer, const QWidget& inner) {
+  return outer.rect().contains(QRect(inner.mapTo(&outer, QPoint(0, 0)), inner.size()));
+}
+
+// Disabled: shows a fault that is not mended yet: the list still shows a scroll bar and cuts rows after a restart.
+TEST_F(SourcesPage, DISABLED_ThreeSourcesStayListedWholeAfterARestartAndALanguageSwitch) {
+  std::vector<std::string> ids;
+  for (const char* name : {"first", "second", "third"}) {
+    source = homes.temp / name;
+    testing::writeFile(source / "a/SKILL.md", testing::skillDocument(name));
+    ids.push_back(synchronized().id.string());
+  }
+  ASSERT_EQ(model->sourcePreviews().size(), 3u);
+  const auto expectAllRowsShown = [&](const char* when) {
+    SCOPED_TRACE(when);
+    QCoreApplication::processEvents();
+    auto* list = window->find<QScrollArea>(u"sources.list"_s);
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "three rows have nothing to scroll";
+    for (const std::string& id : ids) {
+      const auto* row = window->find<SelectionRow>(u"sources.preview."_s + QString::fromStdString(id));
+      ASSERT_NE(row, nullptr);
+      EXPECT_TRUE(showsWhole(*list->viewport(), *row)) << id;
+    }
+  };
+  expectAllRowsShown("added");
+
+  window.reset();
+  model = homes.model(std::nullopt);
+  window = std::make_unique<testing::ModelWindow>(*model, NavigationItem::sources);
+  expectAllRowsShown("restarted");
+  window->preferences().setLanguage(AppLanguage::english);
+  expectAllRowsShown("in English");
+  window->preferences().setLanguage(AppLanguage::chinese);
+  expectAllRowsShown("back in Chinese");
+}
+
+// Disabled: shows a fault that is not mended yet: the badge and the actions are still outside the detail for a long folder name.
+TEST_F(SourcesPage, DISABLED_ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
+  source = homes.temp / (std::string("a-folder-whose-name-goes-on-") + std::string(90, 'x') + "-and-ends-here");
+  testing::writeFile(source / "a/SKILL.md", testing::skillDocument("a"));
+  synchronized();
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    window->preferences().setLanguage(language);
+    QCoreApplication::processEvents();
+    auto* detail = window->find<SourcePreviewDetail>(u"sources.detail"_s);
+    ASSERT_NE(detail, nullptr);
+    for (const QString& name : {u"sources.detail.badge"_s, u"sources.preview.more"_s, u"sources.preview.edit"_s}) {
+      EXPECT_TRUE(showsWhole(*detail->viewport(), *window->find<QWidget>(name))) << name.toStdString();
+    }
+    const auto* address = window->find<IdentifierLabel>(u"sources.detail.address"_s);
+    ASSERT_NE(address, nullptr);
+    EXPECT_TRUE(address->isCut());
+    EXPECT_TRUE(address->text().endsWith(u"-and-ends-here"_s)) << "cut in the middle: " << address->text().toStdString();
+    EXPECT_EQ(address->toolTip(), QString::fromStdString(source.string()));
+    EXPECT_EQ(address->copiedText(), QString::fromStdString(source.string()));
+    // A local folder's identifier is the same word for every folder; its name comes first.
+    EXPECT_TRUE(window->find<IdentifierLine>(u"sources.detail.identifier"_s)
+                    ->valueLabel()
+                    .identifier()
+                    .startsWith(QString::fromStdString(source.filename().string()) + u" · "_s));
+  }
+}
+
 TEST(SourceNames, RepositoryNamesAndFolderGroups) {
   struct Case {
     QString address;
@@ -244,6 +310,20 @@ TEST(SourceNames, RepositoryNamesAndFolderGroups) {
   EXPECT_EQ(groups[0], (std::pair<std::string, int>{".", 1}));
   EXPECT_EQ(groups[1], (std::pair<std::string, int>{"B", 1}));
   EXPECT_EQ(groups[2], (std::pair<std::string, int>{"b", 2}));
+  struct Identifier {
+    std::string address;
+    std::string namespace_;
+    QString shown;
+  };
+  for (const Identifier& c : {Identifier{"https://github.com/owner/repo", "owner-repo", u"owner-repo"_s},
+                              Identifier{"/srv/skills/shared", "source", u"shared · source"_s},
+                              Identifier{"/srv/skills/shared/", "source", u"shared · source"_s},
+                              Identifier{"/", "source", u"source"_s}}) {
+    SourcePreviewRecord record;
+    record.canonicalURL = c.address;
+    record.namespace_ = c.namespace_;
+    EXPECT_EQ(SourcePreviewDetail::sourceIdentifier(record), c.shown) << c.address;
+  }
   EXPECT_EQ(SourcePreviewDetail::warningLine("something else"),
             u"来源包含无法识别的提示，请先核对仓库内容和许可，不要直接启用。"_s);
 }

@@ -156,15 +156,17 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   replaceNote_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   replaceNote_->setWordWrap(true);
   argumentsLabel_ = fieldLabel(this);
+  argumentsLabel_->setObjectName(u"mcp.sheet.argumentsLabel"_s);
   argumentsLabel_->setWordWrap(true);
-  argumentsLabel_->setMaximumWidth(kLabelWidth);
+  argumentsLabel_->setFixedWidth(kLabelWidth);
   arguments_ = new QPlainTextEdit(this);
   arguments_->setObjectName(u"mcp.sheet.arguments"_s);
   arguments_->setTabChangesFocus(true);
   arguments_->setFixedHeight(72);
   environmentLabel_ = fieldLabel(this);
+  environmentLabel_->setObjectName(u"mcp.sheet.environmentLabel"_s);
   environmentLabel_->setWordWrap(true);
-  environmentLabel_->setMaximumWidth(kLabelWidth);
+  environmentLabel_->setFixedWidth(kLabelWidth);
   environment_ = new QLineEdit(this);
   environment_->setObjectName(u"mcp.sheet.environment"_s);
   if (editing) {
@@ -283,6 +285,10 @@ void MCPConfigSheet::retranslate() {
   replaceNote_->setText(L10n::text(u"默认保留现有参数、环境变量和其他配置；开启替换后，空参数表示清空。"_s));
   argumentsLabel_->setText(L10n::text(u"参数（每行一个，保留参数内空格）"_s));
   environmentLabel_->setText(L10n::text(u"环境变量名称（逗号分隔）"_s));
+  // A form row is as high as its field; a label that wraps to more lines than that asks for its own height.
+  for (TokenLabel* label : {argumentsLabel_, environmentLabel_}) {
+    label->setMinimumHeight(label->heightForWidth(kLabelWidth));
+  }
   projectWarning_->setText(L10n::text(u"请先到「项目」添加并选择一个项目，再配置项目连接。"_s));
   codexNote_->setText(L10n::text(u"Codex 目前只支持用户级配置；项目连接请选择 Claude Code。"_s));
   cancel_->setText(buttonText(L10n::text(u"取消"_s)));

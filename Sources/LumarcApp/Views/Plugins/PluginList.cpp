@@ -110,8 +110,8 @@ void PluginList::render() {
     auto* scroll = new QScrollArea(body_);
     plainScrolling(*scroll);
     scroll->viewport()->setAutoFillBackground(false);
+    scroll->setObjectName(u"plugins.rows"_s);
     auto* rows = new QWidget;
-    rows->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -160,6 +160,8 @@ void PluginList::render() {
     }
     column->addStretch(1);
     scroll->setWidget(rows);
+    // Set after setWidget, which fills the content's background in the window colour: the card shows through.
+    rows->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
   }
   stack->addWidget(new Divider(body_));

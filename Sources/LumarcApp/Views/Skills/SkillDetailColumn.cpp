@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -22,6 +23,7 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/FittingColumn.hpp"
 #include "LumarcApp/Views/Skills/SkillContentView.hpp"
 
 namespace lumarc {
@@ -108,7 +110,9 @@ void SkillDetailColumn::rebuild() {
   contentIdentity_ = identity;
   content_->setParent(nullptr);
 
-  auto* page = new QWidget;
+  // At least as high as its wrapped texts need at its width: the scroll area scrolls rather than squeezing
+  // the summary's note into the buttons above it.
+  auto* page = new FittingColumn;
   QVBoxLayout* stack = stackedColumn(page, 16);
   stack->addWidget(makeSummaryCard(*entry, page));
   content_->setParent(page);
@@ -163,7 +167,9 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   connect(remove, &QPushButton::clicked, this, [this, entry] { emit removalRequested({entry}); });
 
   if (personal) {
-    stack->addWidget(note(L10n::text(u"保存在本机。到「项目」选择这个技能，预览变更后再写入项目。"_s), card));
+    TokenLabel* saved = note(L10n::text(u"保存在本机。到「项目」选择这个技能，预览变更后再写入项目。"_s), card);
+    saved->setObjectName(u"skills.detail.note"_s);
+    stack->addWidget(saved);
   }
   stack->addWidget(new Divider(card));
   stack->addWidget(new KeyValueLine(L10n::text(u"版本"_s),
@@ -177,16 +183,17 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   auto* content = new QWidget;
   QVBoxLayout* lines = stackedColumn(content, 10);
   lines->setContentsMargins(0, 12, 0, 0);
-  lines->addWidget(new KeyValueLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
+  // Identifiers, hashes and paths have no spaces to wrap at: one line each, cut in the middle when narrow.
+  lines->addWidget(new IdentifierLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
   const auto origin = model_.sourceOrigins().find(entry.id);
   if (origin != model_.sourceOrigins().end()) {
     lines->addWidget(new KeyValueLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content));
-    lines->addWidget(new KeyValueLine(L10n::text(u"来源版本"_s), fromStd(origin->second.commit), true, content));
-    lines->addWidget(new KeyValueLine(L10n::text(u"仓内路径"_s), fromStd(origin->second.path), true, content));
+    lines->addWidget(new IdentifierLine(L10n::text(u"来源版本"_s), fromStd(origin->second.commit), true, content));
+    lines->addWidget(new IdentifierLine(L10n::text(u"仓内路径"_s), fromStd(origin->second.path), true, content));
   }
-  lines->addWidget(new KeyValueLine(L10n::text(u"内容指纹"_s), fromStd(entry.contentHash), true, content));
+  lines->addWidget(new IdentifierLine(L10n::text(u"内容指纹"_s), fromStd(entry.contentHash), true, content));
   lines->addWidget(note(L10n::text(u"内容指纹用于核对文件、路径和执行权限是否改变。"_s), content));
-  auto* storage = new KeyValueLine(L10n::text(u"存储路径"_s), storagePath(entry), true, content);
+  auto* storage = new IdentifierLine(L10n::text(u"存储路径"_s), storagePath(entry), true, content);
   storage->setObjectName(u"skills.detail.storagePath"_s);
   lines->addWidget(storage);
   lines->addWidget(new KeyValueLine(

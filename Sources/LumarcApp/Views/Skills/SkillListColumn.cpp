@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <map>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
@@ -15,6 +16,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Skills/SkillListModel.hpp"
 #include "LumarcApp/Views/Skills/SkillRowDelegate.hpp"
+#include "LumarcCore/Service/SourceLibrarySync.hpp"
 
 namespace lumarc {
 
@@ -23,6 +25,15 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 12;
+
+// A synchronised source's skills name it by a digest of its address; the address is what the user knows.
+std::map<std::string, std::string> addressesOfSources(const std::vector<SourcePreviewRecord>& previews) {
+  std::map<std::string, std::string> addresses;
+  for (const SourcePreviewRecord& preview : previews) {
+    addresses.emplace(SourceLibrarySync::sourceIdentifier(preview.canonicalURL), preview.canonicalURL);
+  }
+  return addresses;
+}
 
 }  // namespace
 
@@ -79,6 +90,7 @@ SkillListColumn::SkillListColumn(AppModel& model, QWidget* parent)
   });
   connect(&model_, &AppModel::snapshotChanged, this, &SkillListColumn::showSkills);
   connect(&model_, &AppModel::sourceOriginsChanged, this, &SkillListColumn::showSkills);
+  connect(&model_, &AppModel::sourcePreviewsChanged, this, &SkillListColumn::showSkills);
   connect(&model_, &AppModel::selectedSkillIDChanged, this,
           [this] { rows_->setSelectedID(model_.selectedSkillID()); });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
@@ -110,13 +122,18 @@ const std::set<QString>& SkillListColumn::checkedIDs() const { return rows_->che
 
 void SkillListColumn::showSkills() {
   const auto& sources = model_.sourceOrigins();
+  const std::map<std::string, std::string> addresses = addressesOfSources(model_.sourcePreviews());
+  const auto sourceLine = [&](const SkillEntry& entry) {
+    if (const auto origin = sources.find(entry.id); origin != sources.end()) return origin->second.url;
+    if (const auto address = addresses.find(entry.sourceId); address != addresses.end()) return address->second;
+    return entry.sourceId;
+  };
   std::vector<SkillListModel::Row> rows;
   const std::vector<SkillEntry>& shown = model_.filteredSkills();
   rows.reserve(shown.size());
   for (const SkillEntry& entry : shown) {
-    const auto origin = sources.find(entry.id);
     rows.push_back({QString::fromStdString(entry.id), QString::fromStdString(entry.slug),
-                    QString::fromStdString(origin != sources.end() ? origin->second.url : entry.sourceId),
+                    QString::fromStdString(sourceLine(entry)),
                     QString::fromStdString(entry.description), entry.isBlocked()});
   }
   rows_->setSelectedID(model_.selectedSkillID());

@@ -126,7 +126,8 @@ void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setFont(AppFont::code());
   painter->setPen(secondary);
   painter->drawText(QRect(text.left(), y, text.width(), codeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    codeMetrics.elidedText(index.data(SkillListModel::SourceRole).toString(), Qt::ElideRight,
+                    // Cut in the middle: the end of an address names the repository.
+                    codeMetrics.elidedText(index.data(SkillListModel::SourceRole).toString(), Qt::ElideMiddle,
                                            text.width()));
   y += codeMetrics.height() + kLineSpacing;
 

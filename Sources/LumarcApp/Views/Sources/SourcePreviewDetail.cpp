@@ -6,6 +6,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "LumarcApp/Model/AppModel.hpp"
@@ -14,6 +15,8 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -25,6 +28,7 @@
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Projects/FittingColumn.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -68,7 +72,8 @@ SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord pr
   plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   viewport()->setAutoFillBackground(false);
-  auto* content = new QWidget;
+  // At least as high as its wrapped texts need at its width, so that the cards scroll instead of squeezing.
+  auto* content = new FittingColumn;
   QVBoxLayout* stack = stackedColumn(content, 16);
   stack->addWidget(makeSourceCard(content));
   stack->addWidget(makeFoldersCard(content));
@@ -96,6 +101,16 @@ std::vector<std::pair<std::string, int>> SourcePreviewDetail::folderGroups(const
   return groups;
 }
 
+QString SourcePreviewDetail::sourceIdentifier(const SourcePreviewRecord& preview) {
+  const QString identifier = fromStd(preview.namespace_);
+  if (!preview.canonicalURL.starts_with('/')) return identifier;
+  const std::filesystem::path folder = std::filesystem::path(preview.canonicalURL).lexically_normal();
+  // "/srv/shared/" names its folder in the component before the final slash.
+  const std::string shown = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
+  if (shown.empty() || shown == preview.namespace_) return identifier;
+  return fromStd(shown) + u" · "_s + identifier;
+}
+
 QString SourcePreviewDetail::warningLine(const std::string& warning) {
   if (warning == "内容指纹与许可提示不等于安全、合规或模型行为审核。") {
     return u"内容指纹和许可提示不代表已完成安全、合规或行为审查。"_s;
@@ -113,17 +128,26 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  auto* address = selectable(fromStd(preview_.canonicalURL), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  // An address has no spaces to wrap at: a long one is cut in the middle, so that the badge and the actions
+  // beside and below it stay in the card.
+  auto* address = new IdentifierLabel(fromStd(preview_.canonicalURL), AppFont::semibold(AppFont::title()),
+                                      AppColor::ink, card);
   address->setObjectName(u"sources.detail.address"_s);
+  address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(address);
   names->addWidget(selectable(L10n::tr(LocalizedText(u"固定于 %@…"_s, {firstCharacters(preview_.resolvedCommit, 16)})),
                               AppFont::code(), SystemColor::secondary, card));
   top->addLayout(names, 1);
-  top->addWidget(new StatusBadge(L10n::text(u"已配置来源"_s), BadgeTone::neutral, card), 0, Qt::AlignTop);
+  auto* badge = new StatusBadge(L10n::text(u"已配置来源"_s), BadgeTone::neutral, card);
+  badge->setObjectName(u"sources.detail.badge"_s);
+  badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  top->addWidget(badge, 0, Qt::AlignTop);
   stack->addLayout(top);
   stack->addWidget(new Divider(card));
-  stack->addWidget(new KeyValueLine(L10n::text(u"来源标识"_s), fromStd(preview_.namespace_), true, card));
-  stack->addWidget(new KeyValueLine(L10n::text(u"完整版本标识"_s), fromStd(preview_.resolvedCommit), true, card));
+  auto* identifier = new IdentifierLine(L10n::text(u"来源标识"_s), sourceIdentifier(preview_), true, card);
+  identifier->setObjectName(u"sources.detail.identifier"_s);
+  stack->addWidget(identifier);
+  stack->addWidget(new IdentifierLine(L10n::text(u"完整版本标识"_s), fromStd(preview_.resolvedCommit), true, card));
   stack->addWidget(new KeyValueLine(L10n::text(u"许可线索"_s),
                                     L10n::text(UserFacingText::licenseEvidence(preview_.licenseEvidence)), false, card));
   stack->addWidget(new KeyValueLine(L10n::text(u"创建时间"_s), L10n::date(preview_.createdAt), false, card));
@@ -189,8 +213,9 @@ QWidget* SourcePreviewDetail::makeFoldersCard(QWidget* parent) {
   stack->addLayout(title);
   for (const auto& [key, count] : folderGroups(preview_)) {
     auto* row = new QHBoxLayout;
-    auto* folder = selectable(fromStd(key), AppFont::code(), AppColor::ink, card);
+    auto* folder = new IdentifierLabel(fromStd(key), AppFont::code(), AppColor::ink, card);
     folder->setObjectName(u"sources.detail.folder"_s);
+    folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(folder, 1);
     row->addWidget(new TokenLabel(QString::number(count), AppFont::code(), AppColor::ink, card));
     stack->addLayout(row);
@@ -230,8 +255,9 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   auto* name = new TokenLabel(fromStd(candidate.declaredName), AppFont::semibold(AppFont::body()), AppColor::ink, tile);
   name->setObjectName(u"sources.candidate.name"_s);
   top->addWidget(name);
-  top->addWidget(new TokenLabel(fromStd(candidate.id), AppFont::code(), SystemColor::secondary, tile));
-  top->addStretch(1);
+  auto* id = new IdentifierLabel(fromStd(candidate.id), AppFont::code(), SystemColor::secondary, tile);
+  id->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  top->addWidget(id, 1);
   if (const std::optional<QString> imported = model_.importedSkillID(preview_, candidate)) {
     auto* view = new ActionButton(L10n::text(u"在技能库查看"_s), ActionButton::Style::plain, {}, tile);
     view->setObjectName(u"sources.view."_s + path);
@@ -245,7 +271,9 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
     top->addWidget(add);
   }
   stack->addLayout(top);
-  stack->addWidget(selectable(path, AppFont::code(), SystemColor::secondary, tile));
+  auto* pathLabel = new IdentifierLabel(path, AppFont::code(), SystemColor::secondary, tile);
+  pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  stack->addWidget(pathLabel);
   if (!candidate.description.empty()) {
     auto* description = wrappedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, tile);
     description->setMaximumHeight(3 * description->fontMetrics().lineSpacing());

@@ -34,6 +34,9 @@ class SourcePreviewDetail : public QScrollArea {
   // Folder key (the path without its last component, "." for none) and how many candidates it holds, in
   // ordinal key order.
   static std::vector<std::pair<std::string, int>> folderGroups(const SourcePreviewRecord& preview);
+  // The "来源标识" value: the namespace; for a local folder, whose namespace is the same generic word for
+  // every folder, the folder's own name first ("shared · source").
+  static QString sourceIdentifier(const SourcePreviewRecord& preview);
   // The line shown for one of the preview's warnings.
   static QString warningLine(const std::string& warning);
 

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Sources/SourcesView.hpp"
 
 #include <QEvent>
+#include <algorithm>
 #include <QFuture>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -38,6 +39,29 @@ constexpr int kListWidth = 320;
 constexpr int kListHeight = 620;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
+
+// The list's scroll area asks for the height of the rows it holds now, up to its maximum, worked out afresh
+// whenever its content's layout changes (QScrollArea keeps the first size it measured, so rows added after
+// that, by a refresh or a change of language, would be squeezed into a one-row area that scrolls).
+class SourceListArea : public QScrollArea {
+ public:
+  using QScrollArea::QScrollArea;
+
+  QSize sizeHint() const override {
+    const QWidget* content = widget();
+    if (content == nullptr) return QScrollArea::sizeHint();
+    int height = content->sizeHint().height();
+    if (content->hasHeightForWidth()) height = std::max(height, content->heightForWidth(viewport()->width()));
+    const int frame = 2 * frameWidth();
+    return {content->sizeHint().width() + frame, std::min(height + frame, maximumHeight())};
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::eventFilter(watched, event);
+  }
+};
 
 }  // namespace
 
@@ -105,7 +129,7 @@ QWidget* SourcesView::makeListCard() {
   header->addWidget(add_);
   card->contentLayout()->addLayout(header);
 
-  auto* scroll = new QScrollArea(card);
+  auto* scroll = new SourceListArea(card);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setObjectName(u"sources.list"_s);

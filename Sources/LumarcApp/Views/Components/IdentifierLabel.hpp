@@ -1,0 +1,37 @@
+#pragma once
+
+// An identifier (a hash, a commit, a source or skill id) on one line. Offered less width than it needs, it
+// is cut in the middle, so that both its start and its end stay readable, and its tooltip holds it whole.
+// Cut or not, it can be copied whole: Ctrl+C or the context menu's "拷贝全部" puts the identifier as given on
+// the clipboard (a selection of the shown text is copied as it stands only while nothing is cut).
+// It asks for the width of the whole identifier and accepts any width down to an ellipsis.
+
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+
+namespace lumarc {
+
+class IdentifierLabel : public TokenLabel {
+ public:
+  IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
+
+  const QString& identifier() const noexcept { return identifier_; }
+  void setIdentifier(const QString& identifier);
+  bool isCut() const { return text() != identifier_; }
+  // What Ctrl+C copies: the selection while the identifier is shown whole, otherwise the whole identifier.
+  QString copiedText() const;
+
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void fit();
+
+  QString identifier_;
+};
+
+}  // namespace lumarc
