@@ -50,6 +50,8 @@ void StatusLine::redraw() {
   line_->setObjectName(failure_ ? u"window.status.failure"_s : u"window.status.message"_s);
   line_->setWordWrap(true);
   layout()->addWidget(line_);
+  // A layout shows a widget added to a shown parent only once events run; the message is due now.
+  line_->show();
   setVisible(!message.key().isEmpty());
 }
 
