@@ -31,13 +31,14 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
-constexpr int kSpacing = 18;
-constexpr int kSectionSpacing = 10;
+constexpr int kSpacing = 12;
+constexpr int kSectionSpacing = 6;
 constexpr int kCardSpacing = 10;
 constexpr int kNoticeSpacing = 8;
 // Room between the cards and the list's scroll bar.
 constexpr int kScrollBarRoom = 8;
-// Room left around the sheet inside the window it opens over.
+// Room left beside the sheet inside the window it opens over; it takes the window's whole height, which the
+// list of changes needs most.
 constexpr int kWindowMargin = 24;
 // Change cards made at once, and per later batch.
 constexpr std::size_t kFirstCards = 12;
@@ -135,7 +136,7 @@ void PlanSheet::showEvent(QShowEvent* event) {
 }
 
 QSize PlanSheet::openingSize(QSize window) {
-  const QSize room = window - QSize(2 * kWindowMargin, 2 * kWindowMargin);
+  const QSize room = window - QSize(2 * kWindowMargin, 0);
   return QSize(std::min(room.width(), kMaximumWidth), room.height()).expandedTo(kMinimumSize);
 }
 

@@ -46,8 +46,8 @@ class PlanSheet : public QDialog {
   static constexpr QSize kMinimumSize{560, 440};
   static constexpr int kMaximumWidth = 920;
 
-  // As large as a window of `window` size allows (a margin all round), no wider than kMaximumWidth, no
-  // smaller than kMinimumSize.
+  // As large as a window of `window` size allows (its height, its width less a margin each side), no wider
+  // than kMaximumWidth, no smaller than kMinimumSize.
   static QSize openingSize(QSize window);
 
   explicit PlanSheet(AppModel& model, QWidget* parent = nullptr);
