@@ -67,6 +67,7 @@ TEST(PlanSheetLayout, TheChangesAreTheBodyAndNoTextIsSqueezedOrOverlapped) {
     for (const QSize windowSize : {ContentView::minimumWindowSize, testing::kWindowSize}) {
       testing::ScopedLanguage chosen(language);
       testing::ProjectsWindowRig rig;
+      rig.preferences().setLanguage(language);  // the rig's preferences decide the language
       const std::string where = std::string(language == AppLanguage::chinese ? "Chinese" : "English") + " at " +
                                 std::to_string(windowSize.width()) + "x" + std::to_string(windowSize.height());
       SCOPED_TRACE(where);
@@ -96,9 +97,10 @@ TEST(PlanSheetLayout, TheChangesAreTheBodyAndNoTextIsSqueezedOrOverlapped) {
         const int lines = static_cast<int>(label->text().count(u'\n')) + 1;
         const int needed = label->wordWrap() ? label->heightForWidth(label->width())
                                              : lines * label->fontMetrics().height();
-        // One pixel of slack: the summary rows place their labels by the font's line height, one less than
-        // QLabel's own measure of the same line; a squeezed text loses at least a line.
-        EXPECT_GE(label->height() + 1, needed) << "squeezed: " << label->text().toStdString();
+        // One pixel of slack per line: the summary rows place their labels by the font's line height, one
+        // less than QLabel's own measure of the same line; a squeezed text loses at least a line.
+        const int slack = needed / std::max(1, label->fontMetrics().height());
+        EXPECT_GE(label->height() + slack, needed) << "squeezed: " << label->text().toStdString();
         const QRect rect = shownRect(*label, *sheet);
         if (!rect.isEmpty()) shown.emplace_back(label, rect);
       }

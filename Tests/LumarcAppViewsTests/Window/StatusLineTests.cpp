@@ -49,6 +49,7 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     testing::ScopedLanguage chosen(language);
     testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);  // the rig's preferences decide the language
     const fs::path agents = rig.folder("alpha") / "AGENTS.md";
     const std::vector<Step> steps = {
         {"a folder that is gone",
