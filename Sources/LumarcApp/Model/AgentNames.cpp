@@ -53,4 +53,14 @@ std::vector<std::string> displayAgentNames(const std::vector<std::string>& agent
   return sorted(std::move(names));
 }
 
+std::string projectAdapterLabel(const std::vector<std::string>& agentNames) {
+  if (agentNames.empty()) return "未选 AI 工具";
+  std::string label;
+  for (const std::string& name : agentNames) {
+    if (!label.empty()) label += " · ";
+    label += name;
+  }
+  return label;
+}
+
 }  // namespace lumarc

@@ -20,4 +20,8 @@ std::vector<std::string> canonicalAgentIDs(const std::set<std::string>& agents);
 // kept as it stands. Sorted ascending by plain text order.
 std::vector<std::string> displayAgentNames(const std::vector<std::string>& agentIDs);
 
+// The label of a project's hosts on its row and badge, from its display names: joined by " · " in the order
+// of displayAgentNames, "未选 AI 工具" (a key) when there are none.
+std::string projectAdapterLabel(const std::vector<std::string>& agentNames);
+
 }  // namespace lumarc

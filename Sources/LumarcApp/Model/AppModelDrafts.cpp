@@ -100,6 +100,8 @@ void AppModel::toggleAgent(AgentHost host) {
   ProjectRecord record = projects_[*index];
   const std::string name(toString(host));
   if (!record.agents.erase(name)) record.agents.insert(name);
+  // The row and the badge name the hosts of the draft as soon as it changes, not at the next reading.
+  record.adapter = projectAdapterLabel(displayAgentNames(canonicalAgentIDs(record.agents)));
   persistDraft(*index, std::move(record));
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "LumarcApp/Model/AgentNames.hpp"
+#include "LumarcApp/Model/PlanReviewRefusal.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
@@ -102,7 +103,7 @@ void AppModel::prepareDeploymentPlan() {
   } catch (...) {
     setPreparedPlan(std::nullopt);
     setPlanPresented(false);
-    setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+    setActionMessage(planRefusalMessage(std::current_exception()));
   }
 }
 

@@ -20,15 +20,6 @@ struct ProjectReading {
   std::vector<ProjectSkillObservation> observations;
 };
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 // What the projects page shows of one registered project, its pending count aside. `failure` is the
 // sentence of the failed inspection when there is none.
 ProjectReading projectReading(const ProjectRegistration& registration,
@@ -41,7 +32,7 @@ ProjectReading projectReading(const ProjectRegistration& registration,
   record.id = registration.id.string();
   record.name = registration.name;
   record.path = registration.canonicalPath;
-  record.adapter = agentNames.empty() ? "未选 AI 工具" : joined(agentNames, " · ");
+  record.adapter = projectAdapterLabel(agentNames);
   record.inherited = inspection ? "已读取项目清单和所选 AI 工具的技能目录；未扫描全局或父目录。"
                                 : "项目观察失败：" + failure.value_or(QString()).toStdString();
   record.draftSkillIDs = {draft.skillIDs.begin(), draft.skillIDs.end()};

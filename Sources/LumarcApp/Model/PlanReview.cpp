@@ -1,6 +1,7 @@
 #include "LumarcApp/Model/PlanReview.hpp"
 
 #include <QStringList>
+#include <algorithm>
 #include <exception>
 
 #include "LumarcApp/Model/L10n.hpp"
@@ -139,6 +140,27 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
   }
 }
 
+// The notes in the window's words, in the plan's order; a sentence about one name that recurs with other
+// names (the licence of each skill) is said once where it first appears, with the names joined.
+std::vector<UserFacingText::PlanNote> planNotes(const std::vector<std::string>& notes) {
+  std::vector<UserFacingText::PlanNote> said;
+  for (const std::string& text : notes) {
+    UserFacingText::PlanNote note = UserFacingText::planNote(text);
+    const auto& arguments = note.text.arguments();
+    const bool named = arguments.size() == 1 && arguments[0].isRaw();
+    const auto earlier = std::find_if(said.begin(), said.end(), [&](const UserFacingText::PlanNote& other) {
+      return named && other.text.key() == note.text.key() && other.caution == note.caution;
+    });
+    if (earlier == said.end()) {
+      said.push_back(std::move(note));
+      continue;
+    }
+    const QString names = earlier->text.arguments()[0].raw() + u", "_s + arguments[0].raw();
+    earlier->text = LocalizedText(earlier->text.key(), {names});
+  }
+  return said;
+}
+
 }  // namespace
 
 std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key) {
@@ -190,10 +212,12 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
     review.changes.push_back(changeRow(*stored, change, review.kind, runtimePaths));
   }
   QStringList warnings;
-  for (const std::string& warning : plan.warnings) {
-    warnings.append(L10n::text(UserFacingText::diagnostic(warning, UserFacingText::DiagnosticContext::plan)));
+  QStringList information;
+  for (const UserFacingText::PlanNote& note : planNotes(plan.warnings)) {
+    (note.caution ? warnings : information).append(L10n::tr(note.text));
   }
   review.warnings = warnings.join(u'\n');
+  review.information = information.join(u'\n');
   return review;
 }
 

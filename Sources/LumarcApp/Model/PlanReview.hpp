@@ -70,8 +70,11 @@ struct PlanReview {
   // A user-level plan carries the orange "affects every project" line under its rows.
   bool showsUserLevelNotice = false;
   std::vector<PlanChangeRow> changes;
-  // The plan's warnings rewritten and translated, one per line; empty when it has none.
+  // The plan's notes rewritten and translated, one per line, split by tone: those that ask the reviewer for
+  // care (orange) and those that only inform. Notes of one sentence about several skills or paths are said
+  // once, naming them all. Each is empty when the plan has no such note.
   QString warnings;
+  QString information;
 
   // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
   // "project-state" paths.

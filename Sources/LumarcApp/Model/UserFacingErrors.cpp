@@ -208,4 +208,18 @@ QString UserFacingText::error(const std::exception_ptr& error) {
   }
 }
 
+bool UserFacingText::isErrorSentence(QStringView sentence) {
+  // Nothing to write and a plan already carried out come through the error path but report no failure.
+  if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
+    return false;
+  for (const MessageRow& row : kMessageRows) {
+    if (row.message == sentence) return true;
+  }
+  for (const QStringView known : {kManagedBlockMessage, kFallback, kFileMissing, kFileNoPermission, kDiskFull,
+                                  kNetwork, kProcessNoPermission, kProcessMissing}) {
+    if (known == sentence) return true;
+  }
+  return false;
+}
+
 }  // namespace lumarc

@@ -59,16 +59,28 @@ QString translated(std::string_view key) {
   return L10n::text(QString::fromUtf8(key));
 }
 
-// 复制 <decimal count> 个文件到 <path>
-std::optional<QString> copiedFiles(std::string_view line) {
-  if (!consume(line, "复制 ")) return std::nullopt;
-  std::size_t digits = 0;
-  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-  if (digits == 0) return std::nullopt;
-  const std::string_view count = line.substr(0, digits);
-  line.remove_prefix(digits);
-  if (!consume(line, " 个文件到 ") || !isWholeLineText(line)) return std::nullopt;
-  return L10n::tr(LocalizedText(u"复制 %@ 个文件到 %@"_s, {count, line}));
+// 复制 / 软链接 <decimal count> 个文件到 <path>: the project planner's words for each install method.
+std::optional<QString> placedFiles(std::string_view line) {
+  struct Placement {
+    std::string_view word;
+    QString key;
+  };
+  const Placement placements[] = {
+      {"复制 ", u"复制 %@ 个文件到 %@"_s},
+      {"软链接 ", u"软链接 %@ 个文件到 %@"_s},
+  };
+  for (const Placement& placement : placements) {
+    std::string_view rest = line;
+    if (!consume(rest, placement.word)) continue;
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0) return std::nullopt;
+    const std::string_view count = rest.substr(0, digits);
+    rest.remove_prefix(digits);
+    if (!consume(rest, " 个文件到 ") || !isWholeLineText(rest)) return std::nullopt;
+    return L10n::tr(LocalizedText(placement.key, {count, rest}));
+  }
+  return std::nullopt;
 }
 
 // 移除未漂移的受管技能 <path>；操作备份可用于撤销
@@ -123,7 +135,7 @@ std::optional<QString> mcpServer(std::string_view line) {
 }
 
 QString summaryLine(std::string_view line) {
-  for (const auto rule : {copiedFiles, removedManagedSkill, managedBlock, pluginCommand, mcpServer}) {
+  for (const auto rule : {placedFiles, removedManagedSkill, managedBlock, pluginCommand, mcpServer}) {
     if (auto rewritten = rule(line)) return *rewritten;
   }
   return translated(line);

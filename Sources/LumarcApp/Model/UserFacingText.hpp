@@ -17,6 +17,7 @@
 #include <optional>
 #include <string_view>
 
+#include "LumarcApp/Model/LocalizedText.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
 
@@ -40,6 +41,14 @@ class UserFacingText {
 
   enum class DiagnosticContext { project, pluginInventory, sourcePreview, plan, skill };
 
+  // One note of a plan as the review shows it: the sentence, with the skill or path it is about where the
+  // core names one, and whether it asks the reviewer for care (a note that only informs does not).
+  struct PlanNote {
+    LocalizedText text;
+    bool caution = false;
+    bool operator==(const PlanNote&) const = default;
+  };
+
   // ---- errors ----
 
   // The sentence for a caught error. A coded error of the core is known by its code (exactly, case-sensitive;
@@ -52,6 +61,9 @@ class UserFacingText {
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);
+  // Whether a sentence is one of those above that report a failure ("nothing to write" and "already
+  // applied" do not), so that a status line can show it in the error tone.
+  static bool isErrorSentence(QStringView sentence);
 
   // ---- wording of plans and results ----
 
@@ -76,6 +88,9 @@ class UserFacingText {
   static QString catalogIssue(const CatalogIssue& issue);
   // The sentence for one diagnostic of the core, by the rules of its context (first matching rule wins).
   static QString diagnostic(std::string_view text, DiagnosticContext context);
+  // A note of a plan: the plan rules of `diagnostic`, after the notes about one named skill or path, which
+  // keep that name. A note no rule knows gives the unrecognised-notice sentence, with care.
+  static PlanNote planNote(std::string_view note);
   static QString pluginRisk(std::string_view label);
   static QString licenseEvidence(std::string_view label);
 };

@@ -109,10 +109,13 @@ TEST_F(ModelDrafts, FragmentsAndHostsToggleAndSaveTheirCanonicalForms) {
 
   model->toggleAgent(AgentHost::claude);
   EXPECT_EQ(selected().agents, (std::set<std::string>{"Claude Code", "Codex"}));
+  EXPECT_EQ(selected().adapter, "Claude Code · Codex") << "the row and badge follow the draft at once";
   EXPECT_EQ(storedDraft()->agents, (std::vector<std::string>{"claude-code", "codex"}));
   model->toggleAgent(AgentHost::claude);
+  EXPECT_EQ(selected().adapter, "Codex");
   model->toggleAgent(AgentHost::codex);
   EXPECT_TRUE(selected().agents.empty());
+  EXPECT_EQ(selected().adapter, "未选 AI 工具");
   EXPECT_TRUE(storedDraft()->agents.empty()) << "the last host can be removed";
   EXPECT_EQ(model->actionMessage(), LocalizedText(u"草稿已保存；尚未写入项目"_s));
 }

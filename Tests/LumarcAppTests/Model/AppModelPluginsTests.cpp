@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/PluginRequestScope.hpp"
+#include "LumarcAppTests/TestSupport/EnglishSheet.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Plugins/HostPrograms.hpp"
@@ -141,6 +143,20 @@ TEST_F(ModelPlugins, EachRequestAddressesItsScopeAndNamesItsActionWord) {
   EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::english),
             L10n::text(u"已生成插件%@计划；等待本机人工批准"_s, AppLanguage::english)
                 .replace(u"%@"_s, L10n::text(u"停用"_s, AppLanguage::english)));
+}
+
+TEST_F(ModelPlugins, EveryActionsPlanReadsInEnglishOnTheSheet) {
+  const std::vector<std::tuple<MCPHost, std::string, PluginLifecycleAction>> requests = {
+      {MCPHost::codex, "p@m", PluginLifecycleAction::uninstall},
+      {MCPHost::claudeCode, "org/tool@m", PluginLifecycleAction::disable},
+      {MCPHost::claudeCode, "org/tool@m", PluginLifecycleAction::update},
+      {MCPHost::claudeCode, "cached@m", PluginLifecycleAction::install},
+  };
+  for (const auto& [host, pluginID, action] : requests) {
+    model->makePluginLifecyclePlan(plugin(host, pluginID), action, true);
+    ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+    testing::expectAnEnglishSheet(*model->preparedPlan(), homes.paths(), *homes.now, pluginID);
+  }
 }
 
 TEST_F(ModelPlugins, AnInstallWithoutTheTickIsRefusedAndClearsThePlanUnderReview) {

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
@@ -30,10 +31,15 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
-constexpr int kSpacing = 18;
-constexpr int kSectionSpacing = 10;
+constexpr int kSpacing = 12;
+constexpr int kSectionSpacing = 6;
 constexpr int kCardSpacing = 10;
 constexpr int kNoticeSpacing = 8;
+// Room between the cards and the list's scroll bar.
+constexpr int kScrollBarRoom = 8;
+// Room left beside the sheet inside the window it opens over; it takes the window's whole height, which the
+// list of changes needs most.
+constexpr int kWindowMargin = 24;
 // Change cards made at once, and per later batch.
 constexpr std::size_t kFirstCards = 12;
 constexpr std::size_t kLaterCards = 40;
@@ -52,7 +58,9 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
       approve_(new ProminentButton(this)) {
   setObjectName(u"sheet.plan"_s);
   setWindowModality(Qt::WindowModal);
-  setFixedSize(kSize);
+  setMinimumSize(kMinimumSize);
+  setSizeGripEnabled(true);
+  resize(kSize);
   QFont titleFont = AppFont::title();
   titleFont.setWeight(QFont::Bold);
   title_->setFont(titleFont);
@@ -120,10 +128,16 @@ void PlanSheet::changeEvent(QEvent* event) {
 
 void PlanSheet::showEvent(QShowEvent* event) {
   // The constructor drew the sheet a moment ago; a sheet shown again is drawn anew (the expiry may have
-  // passed).
+  // passed). It opens as large as the window it belongs to allows; the user may resize it from there.
   if (shownBefore_) redraw();
+  if (!shownBefore_ && parentWidget()) resize(openingSize(parentWidget()->window()->size()));
   shownBefore_ = true;
   QDialog::showEvent(event);
+}
+
+QSize PlanSheet::openingSize(QSize window) {
+  const QSize room = window - QSize(2 * kWindowMargin, 0);
+  return QSize(std::min(room.width(), kMaximumWidth), room.height()).expandedTo(kMinimumSize);
 }
 
 void PlanSheet::planChanged() {
@@ -176,9 +190,11 @@ QWidget* PlanSheet::makePlanSection() {
   stack->addWidget(new Divider(section));
   stack->addWidget(new TokenLabel(review_.changeCount, AppFont::heading(), AppColor::ink, section));
 
+  // The body: every change, what will be written or run, then the notices, all in one scrolling column
+  // that takes the sheet's height, so that no text is ever squeezed to fit.
   auto* list = new QWidget;
   auto* cards = new QVBoxLayout(list);
-  cards->setContentsMargins(0, 0, 0, 0);
+  cards->setContentsMargins(0, 0, kScrollBarRoom, 0);
   cards->setSpacing(kCardSpacing);
   // The cards a first look needs are made now; a long plan's other cards follow in batches once the sheet
   // has been painted, ahead of the content boxes.
@@ -189,12 +205,12 @@ QWidget* PlanSheet::makePlanSection() {
   for (const PlanContentSection& part : content_.sections) {
     cards->addWidget(new PlanContentBox(part.heading, part.lines, list));
   }
+  cards->addSpacing(kSectionSpacing);
+  cards->addLayout(makeNotices(*list));
   cards->addStretch(1);
   auto* scroll = new QScrollArea(section);
   scroll->setObjectName(u"plan.changes"_s);
   plainScrolling(*scroll);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  scroll->setMaximumHeight(kChangeListHeight);
   scroll->setWidget(list);
   list->setAutoFillBackground(false);
   scroll->viewport()->setAutoFillBackground(false);
@@ -206,23 +222,35 @@ QWidget* PlanSheet::makePlanSection() {
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(line);
   }
+  return section;
+}
 
+QVBoxLayout* PlanSheet::makeNotices(QWidget& list) {
   auto* notices = new QVBoxLayout;
   notices->setSpacing(kNoticeSpacing);
   notices->addWidget(new TokenLabel(L10n::text(u"批准前须知"_s), AppFont::semibold(AppFont::secondary()),
-                                    SystemColor::secondary, section));
+                                    SystemColor::secondary, &list));
   for (const QString& notice :
        {review_.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review_.thirdNotice}) {
-    notices->addWidget(new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(),
-                                       SystemColor::secondary, section));
+    auto* line = new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, &list);
+    line->setWordWrap(true);
+    notices->addWidget(line);
+  }
+  if (!review_.information.isEmpty()) {
+    auto* information = new SymbolLabel(u"info.circle"_s, review_.information, AppFont::secondary(),
+                                        SystemColor::secondary, &list);
+    information->setObjectName(u"plan.information"_s);
+    information->setWordWrap(true);
+    notices->addWidget(information);
   }
   if (!review_.warnings.isEmpty()) {
-    auto* warnings = wrappedLabel(review_.warnings, AppFont::secondary(), SystemColor::orange, section);
+    auto* warnings = new SymbolLabel(u"exclamationmark.triangle"_s, review_.warnings, AppFont::secondary(),
+                                     SystemColor::orange, &list);
     warnings->setObjectName(u"plan.warnings"_s);
+    warnings->setWordWrap(true);
     notices->addWidget(warnings);
   }
-  stack->addLayout(notices);
-  return section;
+  return notices;
 }
 
 void PlanSheet::appendChangeCards(std::size_t count) {

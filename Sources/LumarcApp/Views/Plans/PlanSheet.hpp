@@ -11,6 +11,10 @@
 //                       refusal or failure leaves it open with the model's message in a red line, which
 //                       stays until the plan under review changes
 //
+// Over a window the sheet opens as large as the window allows and can be resized. Its body is one scrolling
+// column: the change cards, what will be written or run, then the notices before approval and the plan's
+// notes (orange for those that ask for care), so that a long plan or a long translation is never squeezed.
+//
 // The approve button is disabled without a plan, while the model is busy, for a plan already applied
 // ("已完成") and while anything the plan would write or run cannot be verified (a red line names it). An
 // expired plan stays approvable: the plan store refuses it with its own message.
@@ -37,8 +41,14 @@ class TokenLabel;
 
 class PlanSheet : public QDialog {
  public:
+  // The size of a sheet without a window; over a window it opens at openingSize of the window's size.
   static constexpr QSize kSize{700, 680};
-  static constexpr int kChangeListHeight = 260;
+  static constexpr QSize kMinimumSize{560, 440};
+  static constexpr int kMaximumWidth = 920;
+
+  // As large as a window of `window` size allows (its height, its width less a margin each side), no wider
+  // than kMaximumWidth, no smaller than kMinimumSize.
+  static QSize openingSize(QSize window);
 
   explicit PlanSheet(AppModel& model, QWidget* parent = nullptr);
 
@@ -63,6 +73,7 @@ class PlanSheet : public QDialog {
  private:
   void planChanged();
   QWidget* makePlanSection();
+  QVBoxLayout* makeNotices(QWidget& list);
   void updateButtons();
   void appendChangeCards(std::size_t count);
   void askToApprove();

@@ -17,6 +17,7 @@
 #include "LumarcApp/Views/Templates/TemplatesView.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
+#include "LumarcApp/Views/Window/StatusLine.hpp"
 
 namespace lumarc {
 
@@ -39,6 +40,8 @@ DetailView::DetailView(MainWindowState& state, AppPreferences& preferences, AppU
   setObjectName(QStringLiteral("detail"));
   column_->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
   column_->setSpacing(0);
+  // What the last operation did stays under whichever page is shown.
+  column_->addWidget(new StatusLine(model_, this));
   connect(&state, &MainWindowState::sectionChanged, this, &DetailView::showPage);
   showPage(state.section());
 }
@@ -59,7 +62,7 @@ void DetailView::showPage(NavigationItem section) {
     removedPages_.emplace_back(page_);
   }
   page_ = makePage(section);
-  column_->addWidget(page_, 1);
+  column_->insertWidget(0, page_, 1);
   page_->show();
 }
 

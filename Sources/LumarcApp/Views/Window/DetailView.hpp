@@ -2,7 +2,8 @@
 
 // The detail column of the main window: the page of the current section, from its top-left corner, padded
 // 28 left and right and 24 top and bottom, on the window's background with a faint wash of the accent colour
-// (4.5 % at the top, fading out over 240 pixels).
+// (4.5 % at the top, fading out over 240 pixels). Under the page, the status line (StatusLine) says what the
+// last operation did.
 //
 // A page is made afresh each time its section is shown and removed when another is, so nothing a page holds
 // for itself (search texts, open editors) survives a change of section. A write of the section already shown

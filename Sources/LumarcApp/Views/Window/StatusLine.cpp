@@ -1,0 +1,58 @@
+#include "LumarcApp/Views/Window/StatusLine.hpp"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/PlanReviewRefusal.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/MainThread.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr int kTopSpacing = 10;
+
+}  // namespace
+
+StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+  setObjectName(u"window.status"_s);
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, kTopSpacing, 0, 0);
+  connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
+  redraw();
+}
+
+QString StatusLine::text() const {
+  return line_ && !isHidden() ? line_->textLabel().text() : QString();
+}
+
+void StatusLine::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LanguageChange) redraw();
+}
+
+void StatusLine::redraw() {
+  assertMainThread();
+  const LocalizedText& message = model_.actionMessage();
+  failure_ = reportsFailure(message);
+  // The symbol and colour are fixed when a SymbolLabel is made, so each message gets its own.
+  if (line_) discardWidget(*line_);
+  line_ = new SymbolLabel(failure_ ? u"exclamationmark.triangle"_s : u"info.circle"_s, L10n::tr(message),
+                          AppFont::secondary(), failure_ ? SystemColor::red : SystemColor::secondary, this);
+  line_->setObjectName(failure_ ? u"window.status.failure"_s : u"window.status.message"_s);
+  line_->setWordWrap(true);
+  layout()->addWidget(line_);
+  // A layout shows a widget added to a shown parent only once events run; the message is due now.
+  line_->show();
+  setVisible(!message.key().isEmpty());
+}
+
+}  // namespace lumarc
