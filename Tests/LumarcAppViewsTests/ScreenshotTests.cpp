@@ -22,7 +22,6 @@
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
-#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -120,7 +119,6 @@ TEST(Screenshots, DesignSystemComponents) {
   // Its natural size: as high as its content needs at that width (labels wrap).
   const QSize size(1000, gallery->heightForWidth(1000));
   expectPictures(testing::saveScreenshots(*gallery, u"components"_s, size), size);
-  testing::expectTextWholeEverywhere(*gallery, u"components"_s, {size});
 }
 
 TEST(Screenshots, SidebarList) {

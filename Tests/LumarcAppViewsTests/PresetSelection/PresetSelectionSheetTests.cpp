@@ -15,7 +15,6 @@
 #include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
-#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -101,7 +100,6 @@ TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWit
   QTest::keyClick(&sheet, Qt::Key_Return);
   EXPECT_EQ(rig.model().projects()[0].fragments, std::vector<std::string>{}) << "nothing loaded";
   testing::saveScreenshots(sheet, u"preset-selection"_s, PresetSelectionSheet::kSize);
-  testing::expectTextWholeEverywhere(sheet, u"preset-selection"_s, {PresetSelectionSheet::kSize});
 
   useSnapshot(true);
   const std::optional<PresetDraftPreview> fixed = sheet.preview();

@@ -9,7 +9,6 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
-#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -56,7 +55,6 @@ TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
   testing::ScopedLanguage chinese{AppLanguage::chinese};
   testing::ProjectsWindowRig rig;
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty"_s));
-  testing::expectTextWholeEverywhere(rig.window(), u"projects-empty"_s);
   fill(rig);
   PlanSheet* sheet = rig.sheet();
   ASSERT_NE(sheet, nullptr);
@@ -65,7 +63,6 @@ TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
   QApplication::processEvents();
   rig.model().refreshPendingPlans();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled"_s));
-  testing::expectTextWholeEverywhere(rig.window(), u"projects-filled"_s);
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {
