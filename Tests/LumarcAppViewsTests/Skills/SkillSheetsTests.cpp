@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
@@ -107,9 +108,11 @@ TEST_F(SkillSheets, InstalledSkillsAreListedWithTheirStateAndCollected) {
   const std::size_t imports = fs::exists(homes.dataRoot() / "sources/local-imports")
                                   ? std::distance(fs::directory_iterator(homes.dataRoot() / "sources/local-imports"), {})
                                   : 0;
+  // The sheet is deleted once it closes after a successful import, so it is watched through a guard.
+  const QPointer<InstalledSkillScanSheet> watched(sheet);
   sheet->findChild<QPushButton*>(u"skills.scan.import"_s)->click();
   testing::drain(sheet->lastTask());
-  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_TRUE(watched.isNull() || !watched->isVisible());
   EXPECT_EQ(std::distance(fs::directory_iterator(homes.dataRoot() / "sources/local-imports"), {}),
             static_cast<std::ptrdiff_t>(imports + 1));
   EXPECT_TRUE(installedFolders() == installed) << "the installed folders stay as they were";
