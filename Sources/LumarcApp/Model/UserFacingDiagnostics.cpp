@@ -112,6 +112,14 @@ std::optional<std::string_view> nameOf(std::string_view note, const NamedNote& f
   return name;
 }
 
+// A skill taken from a source is known in the library as "source-<address hash>/<path hash>/<name>"; the
+// user knows it by the name, so the hashes are left to the plan's details.
+std::string_view shownName(std::string_view name) {
+  if (!name.starts_with("source-")) return name;
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+}
+
 // "对象存储新增 <n> 个对象，共 <bytes> 字节；项目锁绑定 manifest <digest>。"
 std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
   constexpr std::string_view head = "对象存储新增 ";
@@ -167,7 +175,7 @@ QString UserFacingText::diagnostic(std::string_view text, DiagnosticContext cont
 UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
   for (const NamedNote& form : kNamedNotes) {
     if (const auto name = nameOf(note, form))
-      return {LocalizedText(form.sentence.toString(), {*name}), form.caution};
+      return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
   for (const DiagnosticRule& rule : kPlanRules) {

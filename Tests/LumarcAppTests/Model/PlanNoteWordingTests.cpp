@@ -65,6 +65,17 @@ const std::vector<NoteCase>& coreNotes() {
   return notes;
 }
 
+TEST(PlanNoteWording, ASkillFromASourceIsNamedByItsNameNotItsLibraryID) {
+  const UserFacingText::PlanNote note = UserFacingText::planNote(
+      "source-3440c70ccfa40a1e1f670516c09d6ac4b87af156a7ba2a1ffd001f2ed455d2e2/22c9c289df4b/test-first 仍处于 "
+      "snapshotted；许可审查为 required。");
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString shown = L10n::tr(note.text, language);
+    EXPECT_TRUE(shown.contains(u" test-first "_s)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u"source-"_s)) << shown.toStdString();
+  }
+}
+
 TEST(PlanNoteWording, EveryNoteThePlannersWriteHasItsOwnSentenceInBothLanguages) {
   for (const NoteCase& c : coreNotes()) {
     const UserFacingText::PlanNote note = UserFacingText::planNote(c.note);
