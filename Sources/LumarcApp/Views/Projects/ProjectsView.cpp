@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
@@ -49,6 +50,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(paren
   guide_->setWordWrap(true);
   stack->addWidget(guide_);
   auto* row = new QHBoxLayout;
+  row_ = row;
   row->setSpacing(kSpacing);
   rail_ = new ProjectRail(model_, content);
   row->addWidget(rail_, 0, Qt::AlignTop);
@@ -73,6 +75,21 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(paren
     if (headerCard_) headerCard_->updateBusy();
   });
   retranslate();
+}
+
+void ProjectsView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  arrangeColumns();
+}
+
+// The rail stands beside the detail only where the detail keeps the width its controls need; in a narrower
+// window it goes above the detail, so that no button of the detail ends up beyond the page's edge.
+void ProjectsView::arrangeColumns() {
+  const QMargins margins = content_->contentsMargins();
+  const int available = viewport()->width() - margins.left() - margins.right();
+  const int besideNeeds = rail_->width() + kSpacing + detail_->minimumSize().width();
+  const auto direction = available >= besideNeeds ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (row_->direction() != direction) row_->setDirection(direction);
 }
 
 void ProjectsView::chooseProject() {
@@ -133,6 +150,7 @@ void ProjectsView::showDetail() {
   detail_->addWidget(detailContent_, 1);
   // Shown now rather than by the layout's queued show, so that the height worked out next counts it.
   detailContent_->show();
+  arrangeColumns();
   content_->fit();
 }
 

@@ -5,7 +5,7 @@
 // an operation of the application model, and the plan sheet the model opens belongs to the window.
 //
 // Layout: the header and the workflow guide, then the project rail (ProjectRail, 320 wide) beside the
-// selected project's detail (the header card, the draft cards, the state cards), or the empty state when no
+// selected project's detail (above it when the page is too narrow for both) (the header card, the draft cards, the state cards), or the empty state when no
 // project is selected. The detail is rebuilt from the model whenever what it shows changes; the only state
 // the page keeps is whether the influence disclosure is open.
 //
@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -42,17 +43,20 @@ class ProjectsView : public QScrollArea {
  protected:
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void showDetail();
   QWidget* makeEmptyState();
   void retranslate();
+  void arrangeColumns();
 
   AppModel& model_;
   FittingColumn* content_;
   PageHeader* header_;
   TokenLabel* guide_;
   ProjectRail* rail_;
+  QBoxLayout* row_;
   QVBoxLayout* detail_;
   QWidget* detailContent_ = nullptr;
   ProjectHeaderCard* headerCard_ = nullptr;
