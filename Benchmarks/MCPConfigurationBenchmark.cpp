@@ -52,7 +52,7 @@ struct LargeClaudeConfiguration {
           {"command", "npx"},
           {"args", {"-y", "@example/server-" + std::to_string(server)}}};
     }
-    bytes = claudejson::write(document);
+    bytes = claudejson::write(document, {});
     std::filesystem::create_directories(home);
     std::ofstream(home / ".claude.json", std::ios::binary) << bytes;
 

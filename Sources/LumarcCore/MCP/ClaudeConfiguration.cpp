@@ -89,17 +89,18 @@ std::string MCPConfigurationManager::updateClaudeJSON(const std::optional<std::s
                                                       const MCPConfigurationDraft& draft,
                                                       const MCPConfigurationTarget& target, bool managed) {
   return claudeContentWithEntry(
-      existing ? claudejson::parseExact(*existing, target.configPath()) : Json::object(), draft, target,
-      managed);
+      existing ? claudejson::parseExact(*existing, target.configPath()) : Json::object(), existing.value_or(""),
+      draft, target, managed);
 }
 
-std::string MCPConfigurationManager::claudeContentWithEntry(Json document, const MCPConfigurationDraft& draft,
+std::string MCPConfigurationManager::claudeContentWithEntry(Json document, std::string_view original,
+                                                            const MCPConfigurationDraft& draft,
                                                             const MCPConfigurationTarget& target,
                                                             bool managed) {
   Json& servers = serverMap(document, target);
   if (servers.contains(draft.name) && !managed) throw MCPConfigurationError::configConflict(draft.name);
   servers[draft.name] = entryFor(draft);
-  return claudejson::write(document);
+  return claudejson::write(document, original);
 }
 
 bool MCPConfigurationManager::ownsClaudeEntry(const Json& document, const std::string& configPath,
@@ -133,7 +134,7 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
     }
     if (replaceArguments) (*entry)["args"] = Json(draft->args);
   }
-  return claudejson::write(document);
+  return claudejson::write(document, bytes);
 }
 
 }  // namespace lumarc

@@ -243,8 +243,13 @@ Json parseExact(std::string_view bytes, std::string_view file) {
   return document;
 }
 
-std::string write(const Json& document) {
-  return withoutStandIns(json::writePrettySorted(document, /*finalNewline=*/true));
+std::string write(const Json& document, std::string_view original) {
+  std::string text = json::writePrettySorted(document, /*finalNewline=*/true);
+  if (original.empty() || holdsStandInCharacter(original) || text.find(kStandIn) == std::string::npos) return text;
+  text = withoutStandIns(std::move(text));
+  if (parseExact(text) != document)
+    throw JsonDecodeError("", "a value holds U+FDD0 beside a lone surrogate escape of the file");
+  return text;
 }
 
 std::string entryFingerprint(const Json& entry) {

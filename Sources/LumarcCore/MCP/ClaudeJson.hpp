@@ -52,7 +52,11 @@ inline constexpr const char* syntaxErrorText = "%@ 无法读取：第 %@ 行第 
 Json parseExact(std::string_view bytes, std::string_view file = {});
 
 // Pretty-printed, keys sorted, slashes unescaped, one final line feed; lone surrogates as they were read.
-std::string write(const Json& document);
+// `original` is the bytes the document was read from (empty for a new file): only a document read from bytes
+// without U+FDD0 can hold stand-ins, so only then are they turned back into escapes; should a value added
+// since (a draft's) hold U+FDD0 too, the text would not read back as the document and JsonDecodeError is
+// thrown instead of writing it.
+std::string write(const Json& document, std::string_view original);
 
 // What identifies one server entry as written: the SHA-256 of its compact sorted form, so that a host that
 // reformats or reorders its file does not change it.

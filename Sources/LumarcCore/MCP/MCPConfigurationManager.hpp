@@ -160,7 +160,9 @@ class MCPConfigurationManager {
                                           const std::optional<MCPConfigurationDraft>& draft,
                                           bool replaceArguments);
   // The Claude Code file with the draft's entry in place (updateClaudeJSON after parsing).
-  static std::string claudeContentWithEntry(Json document, const MCPConfigurationDraft& draft,
+  // `original`: the bytes `document` was read from (empty for a new file).
+  static std::string claudeContentWithEntry(Json document, std::string_view original,
+                                            const MCPConfigurationDraft& draft,
                                             const MCPConfigurationTarget& target, bool managed);
   // Whether the entry of that name in the parsed file is the one the system wrote (false when there is none).
   bool ownsClaudeEntry(const Json& document, const std::string& configPath, const std::string& name) const;

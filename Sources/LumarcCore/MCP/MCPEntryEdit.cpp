@@ -84,7 +84,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
   } else {
     Json document = claudejson::parseExact(*before, target.configPath());
     const bool managed = ownsClaudeEntry(document, target.configPath(), normalized.name);
-    content = claudeContentWithEntry(std::move(document), normalized, target, managed);
+    content = claudeContentWithEntry(std::move(document), *before, normalized, target, managed);
   }
   return editResult(target, normalized.name, std::move(content), before);
 }

@@ -94,8 +94,9 @@ TEST(ClaudeJsonExactReader, ARewriteKeepsEveryValue) {
       R"({"n": [0.07425, 1e2, -0.0, 18446744073709551615, -9223372036854775808, 5e-324, 1.7976931348623157e308],)"
       R"( "s": "\u00e9\u0000\ud83d\ude00/\\", "e": {}, "l": [], "z": null, "t": true})";
   const Json once = claudejson::parseExact(text);
-  EXPECT_EQ(claudejson::parseExact(claudejson::write(once)), once);
-  EXPECT_EQ(claudejson::write(claudejson::parseExact(claudejson::write(once))), claudejson::write(once));
+  const std::string written = claudejson::write(once, text);
+  EXPECT_EQ(claudejson::parseExact(written), once);
+  EXPECT_EQ(claudejson::write(claudejson::parseExact(written), written), written);
 }
 
 // JavaScript writes half of an emoji as a lone escape ("\ud83d") when a stored line cuts one in two. Such a
@@ -116,7 +117,22 @@ TEST_F(ClaudeConfigurationReadTest, LoneSurrogateEscapesAreKeptAsWritten) {
   EXPECT_NE(added.content.find("\"pair \xF0\x9F\x98\x80\""), std::string::npos) << "a pair is one character";
   const Json written = claudejson::parseExact(added.content);
   EXPECT_EQ(written.at("mcpServers").size(), 2u);
-  EXPECT_EQ(claudejson::write(written), added.content);
+  EXPECT_EQ(claudejson::write(written, added.content), added.content);
+}
+
+// U+FDD0 is what a lone escape is kept as while the file is read; a file that holds that character itself
+// (raw or escaped) keeps it as a character through an edit, whatever follows it.
+TEST_F(ClaudeConfigurationReadTest, AFileHoldingTheStandInCharacterKeepsItThroughAnEdit) {
+  const MCPConfigurationTarget target = claudeUserTarget();
+  testing::writeFile(target.configPath(),
+                     "{\"notes\": [\"\xEF\xB7\x90" "d83d\", \"\\ufdd0dc00\"], \"mcpServers\": {}}");
+  const MCPConfigEditResult added = manager().makeEdit(
+      target, testing::mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "stdio", "uvx"));
+  // Written as escapes they would turn into lone halves of a character the file never had.
+  EXPECT_EQ(added.content.find("\\ud83d"), std::string::npos) << added.content;
+  EXPECT_EQ(added.content.find("\\udc00"), std::string::npos) << added.content;
+  EXPECT_NE(added.content.find("\"\xEF\xB7\x90" "d83d\""), std::string::npos) << added.content;
+  EXPECT_NE(added.content.find("\"\xEF\xB7\x90" "dc00\""), std::string::npos) << added.content;
 }
 
 }  // namespace
