@@ -70,6 +70,7 @@ Path UpdateInstallation::install() {
   unpackUpdateArchive(fileManager_, archivePath(), build);
   requireProgram(build);
   try {
+    keepHelperFolder(build);
     UpdateInstallationManifest::write(fileManager_, build);
     fileManager_.setPermissions(build, installed.permissions);
     exchangeEntries(fileManager_, build, installFolder_);
@@ -77,6 +78,15 @@ Path UpdateInstallation::install() {
     throw UpdateError(UpdateError::Reason::installFailed, error.what());
   }
   return installFolder_ / programPath_;
+}
+
+// The helper folder holds what a packager added (the companion program an AI tool is registered with), not
+// what our archives ship: the new build takes the installed one along, so the swap does not drop it.
+void UpdateInstallation::keepHelperFolder(const Path& build) const {
+  const Path helper = UpdateInstallationManifest::helperFolder;
+  if (!fileManager_.exists(installFolder_ / helper) || fileManager_.exists(build / helper)) return;
+  fileManager_.createDirectories((build / helper).parent_path());
+  fileManager_.copyItem(installFolder_ / helper, build / helper);
 }
 
 void UpdateInstallation::requireProgram(const Path& build) const {

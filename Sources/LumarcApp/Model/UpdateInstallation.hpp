@@ -55,6 +55,7 @@ class UpdateInstallation {
 
  private:
   void requireProgram(const Path& build) const;
+  void keepHelperFolder(const Path& build) const;
   void requireFolderOwnedByProgram() const;
 
   FileManager fileManager_;

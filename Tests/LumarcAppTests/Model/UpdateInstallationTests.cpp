@@ -280,6 +280,8 @@ TEST(UpdateInstallation, WhatAPackagerPutsIntoTheHelperFolderBelongsToTheProgram
     installation.install();
   }
   EXPECT_EQ(installed.program(), kNextProgram);
+  EXPECT_EQ(installed.files.readFile(installed.installFolder() / "libexec/lumarc/lumarc"), "companion")
+      << "the companion a packager placed stays after the update";
 }
 
 TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideIt) {
