@@ -13,6 +13,7 @@
 #include "LumarcCore/Service/TemplateStore.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
 
@@ -58,16 +59,17 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
       recoveredCount = report.recovered.size();
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
-      // A plan whose change was made before the last run ended is applied, not left to fail as stale.
       if (service_) {
+        // A plan whose change was made before the last run ended is applied, not left to fail as stale.
         try {
           service_->markFinishedApplies(held);
         } catch (const std::exception&) {
           if (!recoveryFailure) recoveryFailure = UserFacingText::error(std::current_exception());
         }
+        // Staging folders of plans applied or expired before this start go now that recovery is done with
+        // them; a folder that cannot be removed now is only left for a later sweep, never a reason to stop.
+        ignoringOrdinaryErrors([&] { service_->sweepStaging(held); });
       }
-      // Staging folders of plans applied or expired before this start go now that recovery is done with them.
-      if (service_) service_->sweepStaging(held);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
