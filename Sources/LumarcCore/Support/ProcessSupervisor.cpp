@@ -83,10 +83,11 @@ int aboveStandardStreams(int fd) noexcept {
   ::_exit(127);  // not reached: fail() exits
 }
 
-// Kills every child of this process (and the group each leads), as /proc lists them now.
-void killChildren() noexcept {
+// Kills every child of this process (and the group each leads), as /proc lists them now. False when the
+// kernel does not list them, so that nothing can be killed this way.
+bool killChildren() noexcept {
   const int list = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
-  if (list < 0) return;
+  if (list < 0) return false;
   std::array<char, 4096> buffer{};
   pid_t pid = 0;
   for (;;) {
@@ -109,6 +110,7 @@ void killChildren() noexcept {
     ::kill(pid, SIGKILL);
   }
   ::close(list);
+  return true;
 }
 
 // Reaps whatever has ended; reports the program's end. Returns false once there is no child left.
@@ -180,10 +182,16 @@ bool reapEnded(pid_t program, int reports) noexcept {
     if (watched[0].revents != 0) break;
   }
   // Every descendant goes: the orphans of each one killed come to this process and are killed in turn.
-  while (true) {
-    killChildren();
-    if (!reapEnded(program, reports)) break;
-    ::poll(nullptr, 0, 2);
+  // Where the kernel lists no children, only the program's own group can be stopped; a descendant that left
+  // it is then left running rather than waited for without end.
+  if (killChildren()) {
+    while (reapEnded(program, reports)) {
+      ::poll(nullptr, 0, 2);
+      killChildren();
+    }
+  } else {
+    ::kill(-program, SIGKILL);
+    reapEnded(program, reports);
   }
   ::_exit(0);
 }
