@@ -61,14 +61,17 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
       if (service_) {
         // A plan whose change was made before the last run ended is applied, not left to fail as stale.
+        bool marked = true;
         try {
           service_->markFinishedApplies(held);
         } catch (const std::exception&) {
+          marked = false;
           if (!recoveryFailure) recoveryFailure = UserFacingText::error(std::current_exception());
         }
         // Staging folders of plans applied or expired before this start go now that recovery is done with
-        // them; a folder that cannot be removed now is only left for a later sweep, never a reason to stop.
-        ignoringOrdinaryErrors([&] { service_->sweepStaging(held); });
+        // them; not while a finished apply is still to be marked (marking an MCP plan reads its staged copy).
+        // A folder that cannot be removed now is left for a later sweep, never a reason to stop.
+        if (marked) ignoringOrdinaryErrors([&] { service_->sweepStaging(held); });
       }
     }
     reloadProjects(std::nullopt);
