@@ -84,18 +84,22 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     return;
   }
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-  if (element == PE_PanelButtonCommand && button != nullptr && (option->state & State_On) &&
+  const QColor given = option != nullptr ? option->palette.color(QPalette::Button) : QColor();
+  const bool ordinary = given == QApplication::palette().color(QPalette::Button);
+  const bool chosen = option != nullptr && (option->state & State_On);
+  if (element == PE_PanelButtonCommand && button != nullptr && (chosen || !ordinary) &&
       !(button->features & QStyleOptionButton::Flat) && painter != nullptr) {
     const ColorScheme scheme = colorSchemeOf(option->palette);
     const QRectF rect = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    // A segment that was given a fill of its own (a chosen segment in the accent) keeps it; an ordinary one
-    // is filled with the soft accent, on which the button text stays readable.
-    const QColor given = option->palette.color(QPalette::Button);
-    const bool ordinary = given == QApplication::palette().color(QPalette::Button);
+    // A button given a fill of its own (a prominent button, a chosen segment in the accent) is drawn in that
+    // very colour: Fusion's gradient would lighten it until its text no longer stands out. An ordinary chosen
+    // segment is filled with the soft accent, on which the button text stays readable.
+    QColor fill = ordinary ? AppColor::accentSoft.resolved(scheme) : given;
+    if (!chosen && (option->state & State_Sunken)) fill = fill.darker(115);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
-    fillRounded(*painter, rect, 4, ordinary ? AppColor::accentSoft.resolved(scheme) : given);
-    strokeRoundedInside(*painter, rect, 4, kEdge, AppColor::accent.resolved(scheme));
+    fillRounded(*painter, rect, 4, fill);
+    strokeRoundedInside(*painter, rect, 4, kEdge, chosen ? AppColor::accent.resolved(scheme) : fill);
     painter->restore();
     return;
   }
