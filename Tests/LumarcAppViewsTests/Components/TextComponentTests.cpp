@@ -8,6 +8,7 @@
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
@@ -90,7 +91,7 @@ TEST(KeyValueLine, AnOrdinaryValueStopsAtTwoLinesAndAMonospacedOneWrapsWhole) {
   EXPECT_EQ(shown.count(u'\n'), 1) << shown.toStdString();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_TRUE(kLongValue.startsWith(shown.section(u'\n', 0, 0)));
-  EXPECT_EQ(ordinary.height(), 2 * QFontMetrics(AppFont::secondary()).lineSpacing());
+  EXPECT_EQ(ordinary.height(), wrappedHeight(shown, AppFont::secondary(), ordinary.valueLabel().width()));
   EXPECT_EQ(ordinary.value(), kLongValue) << "the line keeps the whole value";
 
   EXPECT_EQ(monospaced.valueLabel().text(), kLongValue);

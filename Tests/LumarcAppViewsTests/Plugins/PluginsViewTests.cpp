@@ -20,6 +20,7 @@
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plugins/PluginDetail.hpp"
 #include "LumarcApp/Views/Plugins/PluginsView.hpp"
@@ -267,7 +268,7 @@ TEST_F(PluginsPage, EveryKeyOfTheSourceAndPathCardsFitsOnOneLineInBothLanguages)
     ASSERT_EQ(lines.size(), 8);
     for (const KeyValueLine* line : lines) {
       const TokenLabel& key = line->keyLabel();
-      EXPECT_EQ(key.height(), QFontMetrics(key.font()).lineSpacing()) << key.text().toStdString();
+      EXPECT_EQ(key.height(), wrappedHeight(u"M"_s, key.font(), key.width())) << key.text().toStdString();
       EXPECT_GE(key.width(), QFontMetrics(key.font()).horizontalAdvance(key.text())) << key.text().toStdString();
     }
   }

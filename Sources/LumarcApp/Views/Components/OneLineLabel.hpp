@@ -3,6 +3,10 @@
 // A TokenLabel that stays on one line: offered less width than its text needs, it shows the text cut at the
 // end with an ellipsis; its tooltip and accessible name then still hold the whole text. It asks for the
 // width of the whole text but accepts any width down to an ellipsis.
+//
+// LineLimitedLabel is its wrapping kin: the text wraps into the width it gets, and past `lines` lines the
+// last one shown ends in an ellipsis, with the whole text in the tooltip. It asks for the height of the lines
+// it shows, so a layout never cuts the foot of the last one.
 
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
@@ -17,14 +21,26 @@ class OneLineLabel : public TokenLabel {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
 
  protected:
+  OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent);
+
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QString shownText(int width) const;
   void fit();
 
+  int lines_;
   QString fullText_;
+};
+
+class LineLimitedLabel : public OneLineLabel {
+ public:
+  LineLimitedLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent = nullptr)
+      : OneLineLabel(text, font, color, lines, parent) {}
 };
 
 }  // namespace lumarc

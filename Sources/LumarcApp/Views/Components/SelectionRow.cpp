@@ -29,8 +29,9 @@ SelectionRow::SelectionRow(QWidget* parent) : QAbstractButton(parent) {
   ensureComponentAccessibility();
   setFocusPolicy(Qt::TabFocus);
   // A button would refuse to be narrower than its content; a row takes the width of its list and leaves its
-  // labels to wrap or cut, so that a narrow list never runs past its card.
-  setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
+  // labels to wrap or cut, so that a narrow list never runs past its card. A button's fixed height would hold
+  // the row at the height of its content on one line: a label that wraps in a narrow list must make it taller.
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
 void SelectionRow::setSelected(bool selected) {

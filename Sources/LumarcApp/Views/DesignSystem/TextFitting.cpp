@@ -64,9 +64,18 @@ QString limitToLines(const QString& text, const QFont& font, int width, int maxL
 
 int wrappedHeight(const QString& text, const QFont& font, int width) {
   if (text.isEmpty()) return 0;
-  // Whole line spacings: enough for the leading a text document adds between lines.
-  const auto lines = static_cast<int>(wrappedLines(asLaidOut(text), font, std::max(width, 1)).size());
-  return lines * QFontMetrics(font).lineSpacing();
+  constexpr int kUnbounded = 1 << 20;
+  return QFontMetrics(font)
+      .boundingRect(QRect(0, 0, std::max(width, 1), kUnbounded), Qt::TextWordWrap | Qt::TextExpandTabs, text)
+      .height();
+}
+
+int linesHeight(const QFont& font, int lines) {
+  if (lines <= 0) return 0;
+  QStringList text;
+  // A Latin rise and foot and a CJK glyph: the tallest line either language draws in this font.
+  for (int line = 0; line < lines; ++line) text << QStringLiteral("Hg") + QChar(0x56FD);
+  return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text.join(u'\n')).height();
 }
 
 }  // namespace lumarc

@@ -27,14 +27,25 @@ void TokenLabel::setWrapWidth(int width) {
   updateGeometry();
 }
 
-QSize TokenLabel::sizeHint() const {
-  if (wrapWidth_ <= 0) return QLabel::sizeHint();
+int TokenLabel::widestWrapWidth() const {
   const QMargins margins = contentsMargins();
   const int extra = margins.left() + margins.right() + 2 * margin();
   // One pixel more than the advance, so that a text that fits on one line is not wrapped by rounding.
   const int oneLine = QFontMetrics(font()).horizontalAdvance(text()) + 1 + extra;
-  const int width = std::min(wrapWidth_, oneLine);
-  return {width, heightForWidth(width)};
+  return std::min(wrapWidth_, oneLine);
+}
+
+QSize TokenLabel::sizeHint() const {
+  if (wrapWidth_ <= 0) return QLabel::sizeHint();
+  const int width = widestWrapWidth();
+  return {width, QLabel::heightForWidth(width)};
+}
+
+int TokenLabel::heightForWidth(int width) const {
+  // A layout that aligns the label gives it no more than its hint's width, yet asks for the height at the
+  // width of the whole cell: answer for the width the text will really wrap into.
+  if (wrapWidth_ > 0) width = std::min(width, widestWrapWidth());
+  return QLabel::heightForWidth(width);
 }
 
 void TokenLabel::changeEvent(QEvent* event) {

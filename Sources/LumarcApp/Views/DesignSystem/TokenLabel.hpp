@@ -23,12 +23,14 @@ class TokenLabel : public QLabel {
   // the height of the text wrapped into the width it gets. 0 (the default) leaves QLabel's own sizing.
   void setWrapWidth(int width);
   QSize sizeHint() const override;
+  int heightForWidth(int width) const override;
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void resolveColor();
+  int widestWrapWidth() const;
 
   AdaptiveColor color_;
   int wrapWidth_ = 0;

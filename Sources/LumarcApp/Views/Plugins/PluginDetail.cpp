@@ -15,6 +15,7 @@
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -192,10 +193,8 @@ void PluginDetail::render() {
   // A path may break after any "/" (a zero-width space, for display only).
   QString folder = verbatim(record.sourcePath);
   folder.replace(u'/', u"/\u200B"_s);
-  auto* folderLine = new TokenLabel(folder, monoSecondary, SystemColor::secondary, paths);
-  folderLine->setWordWrap(true);
+  auto* folderLine = new LineLimitedLabel(folder, monoSecondary, SystemColor::secondary, 4, paths);
   folderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  folderLine->setMaximumHeight(QFontMetrics(monoSecondary).lineSpacing() * 4);
   paths->contentLayout()->addWidget(folderLine);
   paths->contentLayout()->addWidget(
       note(L10n::text(u"仅凭版本号无法确认内容一致，还需核对来源、具体版本和清单指纹。"_s), SystemColor::secondary, paths));

@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -61,9 +62,7 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   title->addStretch(1);
   texts->addLayout(title);
   auto* description =
-      new TokenLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, row);
-  description->setWordWrap(true);
-  description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2);
+      new LineLimitedLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, 2, row);
   texts->addWidget(description);
   line->addLayout(texts, 1);
   line->addWidget(new TokenLabel(utf8(skill.shortHash()), smallCode(), SystemColor::secondary, row), 0,

@@ -18,6 +18,7 @@
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -275,8 +276,8 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   stack->addWidget(pathLabel);
   if (!candidate.description.empty()) {
-    auto* description = wrappedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, tile);
-    description->setMaximumHeight(3 * description->fontMetrics().lineSpacing());
+    auto* description =
+        new LineLimitedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, 3, tile);
     stack->addWidget(description);
   }
   auto* facts = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
@@ -37,10 +38,9 @@ SelectionRow* templateRow(const TemplateRecord& record, bool selected, QWidget* 
   auto* title = new TokenLabel(displayedTemplateTitle(record), AppFont::semibold(AppFont::body()), AppColor::ink, row);
   title->setWordWrap(true);
   texts->addWidget(title);
-  auto* purpose = new TokenLabel(displayedTemplatePurpose(record), AppFont::secondary(), SystemColor::secondary, row);
-  purpose->setWordWrap(true);
   // Two lines at most; the detail shows the whole purpose.
-  purpose->setMaximumHeight(QFontMetrics(purpose->font()).lineSpacing() * 2);
+  auto* purpose =
+      new LineLimitedLabel(displayedTemplatePurpose(record), AppFont::secondary(), SystemColor::secondary, 2, row);
   texts->addWidget(purpose);
   line->addLayout(texts, 1);
   row->setAccessibleName(title->text());
