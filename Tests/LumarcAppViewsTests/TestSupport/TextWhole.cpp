@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "LumarcApp/Model/LanguageSource.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
@@ -260,24 +261,29 @@ void expectTextWhole(const QWidget& root, const QString& state) {
   EXPECT_TRUE(faults.isEmpty()) << state.toStdString() << ":\n  " << faults.join(u"\n  "_s).toStdString();
 }
 
+void expectTextWholeInBothAppearances(QWidget& widget, const QString& name, const QList<QSize>& sizes) {
+  const QString language = LanguageSource::resolve() == AppLanguage::english ? u"English"_s : u"Chinese"_s;
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const ScopedAppearance appearance(scheme);
+    for (const QSize size : sizes) {
+      widget.resize(size);
+      widget.show();
+      // Layouts that depend on a width (wrapping labels, flowing rows) settle over a few passes.
+      for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+      }
+      expectTextWhole(widget, name + u' ' + language + u' ' + QString::fromLatin1(nameOf(scheme)) + u' ' +
+                                  sizeText(size));
+    }
+  }
+}
+
 void expectTextWholeEverywhere(QWidget& widget, const QString& name, const QList<QSize>& sizes) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     const ScopedLanguage chosen(language);
     announceLanguageChange();
-    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-      const ScopedAppearance appearance(scheme);
-      for (const QSize size : sizes) {
-        widget.resize(size);
-        widget.show();
-        // Layouts that depend on a width (wrapping labels, flowing rows) settle over a few passes.
-        for (int pass = 0; pass < 3; ++pass) {
-          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-          QApplication::processEvents();
-        }
-        expectTextWhole(widget, name + u' ' + (language == AppLanguage::english ? u"English"_s : u"Chinese"_s) +
-                                    u' ' + QString::fromLatin1(nameOf(scheme)) + u' ' + sizeText(size));
-      }
-    }
+    expectTextWholeInBothAppearances(widget, name, sizes);
   }
   announceLanguageChange();
 }

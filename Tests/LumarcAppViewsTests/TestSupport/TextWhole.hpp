@@ -16,6 +16,8 @@
 // expectTextWholeEverywhere shows `widget` at each size of `sizes` (the window sizes by default), in Chinese
 // and in English (announced as the window does), light and dark, and fails with every fault of every state;
 // it puts light back and leaves the language to the caller's choice.
+// expectTextWholeInBothAppearances does the same in the language now chosen only: for a sheet, which is built
+// in one language and cannot see a switch while it is open (it is modal), build it in each language and call it.
 
 #include <QList>
 #include <QSize>
@@ -33,6 +35,8 @@ inline const QList<QSize> kPageSizes{{759, 700}, {959, 820}};
 QStringList textFaults(const QWidget& root);
 
 void expectTextWhole(const QWidget& root, const QString& state);
+
+void expectTextWholeInBothAppearances(QWidget& widget, const QString& name, const QList<QSize>& sizes);
 
 void expectTextWholeEverywhere(QWidget& widget, const QString& name, const QList<QSize>& sizes = kWindowSizes);
 
