@@ -18,10 +18,12 @@
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
 namespace {
@@ -115,8 +117,13 @@ std::unique_ptr<QWidget> componentGallery() {
 
 TEST(Screenshots, DesignSystemComponents) {
   const testing::ScopedLanguage chinese(AppLanguage::chinese);
+  // The family follows the language: announced, the gallery is measured in the font it is drawn in.
+  announceLanguageChange();
   const std::unique_ptr<QWidget> gallery = componentGallery();
-  // Its natural size: as high as its content needs at that width (labels wrap).
+  // Its natural size: as high as its content needs at that width (labels wrap), once its fonts are in place.
+  gallery->resize(1000, gallery->heightForWidth(1000));
+  gallery->show();
+  testing::settleLayouts();
   const QSize size(1000, gallery->heightForWidth(1000));
   expectPictures(testing::saveScreenshots(*gallery, u"components"_s, size), size);
 }

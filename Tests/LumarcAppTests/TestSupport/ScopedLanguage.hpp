@@ -1,7 +1,7 @@
 #pragma once
 
 // Makes the text layer follow a fixed language choice and a preferred-language list for the life of the
-// object, and puts the earlier choice and the platform's list back after; and inBothLanguages, what a
+// object, and puts the earlier choice and list back after; and inBothLanguages, what a
 // rendering gives in Chinese and in English.
 
 #include <QString>
@@ -17,16 +17,20 @@ namespace lumarc::testing {
 class ScopedLanguage {
  public:
   explicit ScopedLanguage(AppLanguage choice, std::optional<QStringList> preferredLanguages = QStringList{})
-      : choice_(choice), following_(LanguageSource::follow(choice_)) {
+      : choice_(choice),
+        following_(LanguageSource::follow(choice_)),
+        earlierPreferredLanguages_(LanguageSource::preferredLanguages()) {
     LanguageSource::setPreferredLanguages(std::move(preferredLanguages));
   }
-  ~ScopedLanguage() { LanguageSource::setPreferredLanguages(std::nullopt); }
+  // The list in force before, not the platform's: a window rig that asked for Chinese stays Chinese.
+  ~ScopedLanguage() { LanguageSource::setPreferredLanguages(earlierPreferredLanguages_); }
   ScopedLanguage(const ScopedLanguage&) = delete;
   ScopedLanguage& operator=(const ScopedLanguage&) = delete;
 
  private:
   FixedLanguageChoice choice_;
   LanguageSource::Following following_;
+  QStringList earlierPreferredLanguages_;
 };
 
 struct InBothLanguages {

@@ -57,8 +57,9 @@ TEST(ActionButton, TextFillAndSymbolFollowALiveSwitchOfTheAppearance) {
       const std::optional<QColor> symbol = symbolColor(*button);
       ASSERT_TRUE(symbol.has_value()) << test.name;
       EXPECT_TRUE(testing::near(*symbol, test.symbol.resolved(scheme))) << test.name << shown;
-      if (test.style == ActionButton::Style::prominent)
+      if (test.style == ActionButton::Style::prominent) {
         EXPECT_EQ(button->palette().color(QPalette::Button), AppColor::accent.resolved(scheme)) << shown;
+      }
     }
   }
 }

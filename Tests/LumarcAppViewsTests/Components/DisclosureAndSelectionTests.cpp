@@ -2,14 +2,18 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
@@ -143,6 +147,33 @@ TEST(SelectionRow, TheSelectedStateMovesWithTheSelection) {
   second->setSelected(true);
   EXPECT_FALSE(selected(first));
   EXPECT_TRUE(selected(second));
+}
+
+// A list narrow enough to wrap a row's text, in a scroll area as every list is: the row grows instead of
+// holding the height of its text on one line; and an empty state's detail, centred and narrower than the
+// state, wraps into the lines it needs.
+TEST(SelectionRow, ARowAndAnEmptyStateGrowWithTheTextTheyWrap) {
+  QScrollArea area;
+  plainScrolling(area);
+  auto* holder = new QWidget;
+  auto* rows = new QVBoxLayout(holder);
+  auto* row = new SelectionRow;
+  auto* texts = new QVBoxLayout(row);
+  texts->setContentsMargins(8, 8, 8, 8);
+  auto* wrapped = new TokenLabel(u"10 个技能 · Claude Code · Codex · 最近一次写入在昨天下午"_s, AppFont::secondary(),
+                                 SystemColor::secondary);
+  wrapped->setWordWrap(true);
+  texts->addWidget(wrapped);
+  rows->addWidget(row);
+  rows->addWidget(new EmptyState(u"folder"_s, u"还没有片段"_s,
+                                 u"在左侧选择片段查看正文，或点击“新增片段”创建规则。这一句再长一些，要折成好几行。"_s));
+  rows->addStretch(1);
+  area.setWidget(holder);
+  area.resize(220, 600);
+  area.show();
+  testing::settleLayouts();
+  const QStringList faults = testing::textFaults(area);
+  EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The controls whose Fusion look fades into the dark palette: each must show an edge of at least 3:1 against
-// the window in both appearances (an unticked check box, the chosen tab, a pressed segment). Their texts are
+// the window in both appearances (an unticked check box, the chosen tab, a scroll bar's thumb, a pressed
+// segment). Their texts are
 // left empty so that only the control itself is measured.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -75,6 +78,27 @@ TEST(AppStyle, UntickedBoxesChosenTabsAndPressedSegmentsKeepAVisibleEdge) {
          window.show();
          const QRect tab = bar->tabRect(0);
          return QRect(bar->mapTo(&window, tab.topLeft()), tab.size());
+       }},
+      {"scroll bar thumb",
+       [](QWidget& window) {
+         auto* bar = new QScrollBar(Qt::Vertical, &window);
+         bar->setRange(0, 100);
+         bar->setPageStep(20);
+         bar->setMinimumHeight(70);
+         window.layout()->addWidget(bar);
+         window.show();
+         QStyleOptionSlider option;
+         option.initFrom(bar);
+         option.orientation = Qt::Vertical;
+         option.minimum = bar->minimum();
+         option.maximum = bar->maximum();
+         option.pageStep = bar->pageStep();
+         option.sliderPosition = bar->sliderPosition();
+         option.sliderValue = bar->value();
+         // The thumb alone: the arrows beside it are drawn dark enough in any style.
+         const QRect thumb =
+             bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+         return QRect(bar->mapTo(&window, thumb.topLeft()), thumb.size());
        }},
       {"pressed segment",
        [](QWidget& window) {

@@ -16,7 +16,7 @@ QStringList saveScreenshots(QWidget& widget, const QString& name, QSize size) {
   QStringList paths;
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const ScopedAppearance appearance(scheme);
-    QCoreApplication::processEvents();
+    settleLayouts();
     const QString path = folder.filePath(name + u'-' + QString::fromLatin1(nameOf(scheme)) + QStringLiteral(".png"));
     if (widget.grab().save(path)) paths << path;
   }

@@ -268,11 +268,7 @@ void expectTextWholeInBothAppearances(QWidget& widget, const QString& name, cons
     for (const QSize size : sizes) {
       widget.resize(size);
       widget.show();
-      // Layouts that depend on a width (wrapping labels, flowing rows) settle over a few passes.
-      for (int pass = 0; pass < 3; ++pass) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QApplication::processEvents();
-      }
+      settleLayouts();
       expectTextWhole(widget, name + u' ' + language + u' ' + QString::fromLatin1(nameOf(scheme)) + u' ' +
                                   sizeText(size));
     }

@@ -51,6 +51,15 @@ inline bool showActive(QWidget& window, QSize size) {
   return QTest::qWaitForWindowActive(&window);
 }
 
+// Lets the layouts that depend on a width (wrapping labels, flowing rows, an item view's delayed layout)
+// settle as they do in a running program before anything is measured or pictured.
+inline void settleLayouts() {
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+  }
+}
+
 // What the widget draws now (its background included), as an image of device pixels.
 inline QImage rendered(QWidget& widget) {
   return widget.grab().toImage();

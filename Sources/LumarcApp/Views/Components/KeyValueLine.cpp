@@ -1,5 +1,6 @@
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -92,6 +93,15 @@ QSize KeyValueLine::minimumSizeHint() const {
 
 void KeyValueLine::resizeEvent(QResizeEvent*) {
   arrange();
+}
+
+void KeyValueLine::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A language switch changes the font family and with it the height each text needs at the same width.
+  if (event->type() == QEvent::FontChange) {
+    updateGeometry();
+    arrange();
+  }
 }
 
 void KeyValueLine::arrange() {

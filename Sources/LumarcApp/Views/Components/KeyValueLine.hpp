@@ -38,6 +38,7 @@ class KeyValueLine : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   struct Placement {

@@ -16,6 +16,8 @@ namespace {
 constexpr qreal kBoxRadius = 3.5;
 constexpr qreal kEdge = 1.5;
 constexpr int kTabBar = 3;
+constexpr qreal kThumbInset = 3;
+constexpr qreal kThumbOpacity = 0.75;
 
 void drawCheckBox(const QStyleOption& option, QPainter& painter) {
   const ColorScheme scheme = colorSchemeOf(option.palette);
@@ -73,6 +75,23 @@ void drawChosenTabBar(const QStyleOptionTab& tab, QPainter& painter) {
   painter.fillRect(bar, AppColor::accent.in(tab.palette));
 }
 
+// A thumb the secondary text colour at most of its strength, rounded, inset from the bar's edges, on no groove
+// of its own: Fusion's light thumb on a light groove all but vanishes in the light appearance.
+void drawScrollBar(const QStyleOptionSlider& bar, QPainter& painter, const QStyle& style, const QWidget* widget) {
+  const ColorScheme scheme = colorSchemeOf(bar.palette);
+  QRectF thumb = style.subControlRect(QStyle::CC_ScrollBar, &bar, QStyle::SC_ScrollBarSlider, widget);
+  if (thumb.isEmpty() || !(bar.state & QStyle::State_Enabled)) return;
+  const bool across = bar.orientation == Qt::Horizontal;
+  thumb = across ? thumb.adjusted(1, kThumbInset, -1, -kThumbInset) : thumb.adjusted(kThumbInset, 1, -kThumbInset, -1);
+  const bool active = bar.activeSubControls & QStyle::SC_ScrollBarSlider;
+  QColor colour = SystemColor::secondary.resolved(scheme);
+  colour.setAlphaF(active ? 1.0 : kThumbOpacity);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, thumb, std::min(thumb.width(), thumb.height()) / 2, colour);
+  painter.restore();
+}
+
 }  // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -104,6 +123,20 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     return;
   }
   QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                  const QWidget* widget) const {
+  const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+  if (control == CC_ScrollBar && bar != nullptr && painter != nullptr) {
+    // The arrows stay Fusion's; the groove is the view's own background.
+    QStyleOptionSlider arrows = *bar;
+    arrows.subControls &= SC_ScrollBarAddLine | SC_ScrollBarSubLine;
+    QProxyStyle::drawComplexControl(control, &arrows, painter, widget);
+    drawScrollBar(*bar, *painter, *this, widget);
+    return;
+  }
+  QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
 
 void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,

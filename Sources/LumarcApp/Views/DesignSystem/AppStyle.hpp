@@ -8,6 +8,7 @@
 //   chosen tab       Fusion's tab with an AppColor::accent bar along its edge towards the page
 //   checked button   a pressed segment (a checkable push button that is on) drawn flat, outlined in
 //                    AppColor::accent, filled with AppColor::accentSoft (or with the fill the segment was given)
+//   scroll bar       a rounded thumb in SystemColor::secondary on no groove of its own
 //
 // Colours are resolved from the palette a control is drawn with, so a change of appearance needs no rebuild.
 
@@ -21,6 +22,8 @@ class AppStyle : public QProxyStyle {
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                          const QWidget* widget = nullptr) const override;
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget = nullptr) const override;
 };

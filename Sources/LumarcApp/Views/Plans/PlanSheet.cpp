@@ -179,8 +179,15 @@ QWidget* PlanSheet::makePlanSection() {
   auto* stack = new QVBoxLayout(section);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSectionSpacing);
+  QStringList keys;
+  for (const PlanReviewRow& row : review_.rows) keys << row.label;
+  // One column for the section's keys, wide enough for each on one line: a key such as "Configuration
+  // folder" would otherwise break inside a word.
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
   for (const PlanReviewRow& row : review_.rows) {
-    stack->addWidget(new KeyValueLine(row.label, row.value, row.monospaced, section));
+    auto* line = new KeyValueLine(row.label, row.value, row.monospaced, section);
+    line->setKeyWidth(keyWidth);
+    stack->addWidget(line);
   }
   if (review_.showsUserLevelNotice) {
     stack->addWidget(new SymbolLabel(u"globe"_s,

@@ -155,7 +155,9 @@ void SettingsView::retranslate() {
   header_->setTexts(u"SETTINGS"_s, L10n::text(u"设置"_s), L10n::text(u"外观、语言与软件更新"_s));
   preferencesNote_->setText(L10n::text(u"更改立即生效，并在下次打开时保留。"_s));
   updateTitle_->setText(L10n::text(u"软件更新"_s));
-  version_->setTexts(L10n::text(u"当前版本"_s), updates_.version());
+  const QString versionKey = L10n::text(u"当前版本"_s);
+  version_->setKeyWidth(KeyValueLine::keyColumnWidth({versionKey}));
+  version_->setTexts(versionKey, updates_.version());
   automaticUpdates_->setText(buttonText(L10n::text(u"自动检查更新"_s)));
   updatesNote_->setText(L10n::text(u"发现新版本时通知你，由你决定何时安装。更新后应用会重新打开。"_s));
   checkForUpdates_->setText(buttonText(L10n::text(u"检查更新…"_s)));
