@@ -34,6 +34,7 @@ TEST(WindowScreenshots, ShellAndSettingsPageInBothAppearances) {
   testing::expectTextWholeEverywhere(rig.window(), u"window-shell"_s);
   rig.state().setSection(NavigationItem::settings);
   expectWindowPictures(testing::saveScreenshots(rig.window(), u"window-settings"_s));
+  testing::expectTextWholeEverywhere(rig.window(), u"window-settings"_s);
 }
 
 TEST(WindowScreenshots, ShellAndSettingsPageInEnglish) {
