@@ -1,5 +1,7 @@
 // UserFacingText::error: the one sentence the window shows for a caught error.
 
+#include <QRegularExpression>
+#include <QStringList>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -208,7 +210,24 @@ QString UserFacingText::error(const std::exception_ptr& error) {
   }
 }
 
+namespace {
+
+// Whether `sentence` is `key`'s sentence with its values filled in, in either language.
+bool fillsTemplate(QStringView sentence, const QString& key) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    QStringList parts = L10n::text(key, language).split(QStringLiteral("%@"));
+    for (QString& part : parts) part = QRegularExpression::escape(part);
+    const QRegularExpression filled(QRegularExpression::anchoredPattern(parts.join(QStringLiteral(".+"))));
+    if (filled.match(sentence).hasMatch()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool UserFacingText::isErrorSentence(QStringView sentence) {
+  // Put together with its values (the file and the place), the JSON sentence is known by its frame.
+  if (fillsTemplate(sentence, QString::fromUtf8(claudejson::syntaxErrorText))) return true;
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;

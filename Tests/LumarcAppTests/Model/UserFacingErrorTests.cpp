@@ -251,16 +251,19 @@ TEST(UserFacingText, CoreErrorTypesAreKnownByTheirCodes) {
 }
 
 // A Claude Code file that is no JSON is named with the place where reading stopped, in the window's language
-// (not with the JSON library's English text).
+// (not with the JSON library's English text), and is told as a failure like every other error sentence.
 TEST(UserFacingText, AHostFileThatIsNoJsonIsNamedWithThePlace) {
   const ClaudeJsonSyntaxError error("/home/u/.claude.json", 3, 7);
   {
     const testing::ScopedLanguage chinese(AppLanguage::chinese);
     EXPECT_EQ(UserFacingText::error(error), u"/home/u/.claude.json 无法读取：第 3 行第 7 列附近不是有效的 JSON。"_s);
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
   }
   const testing::ScopedLanguage english(AppLanguage::english);
   EXPECT_EQ(UserFacingText::error(error),
             u"/home/u/.claude.json cannot be read: the text near line 3, column 7 is not valid JSON."_s);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
+  EXPECT_FALSE(UserFacingText::isErrorSentence(u"/home/u/.claude.json 已写入。"_s));
 }
 
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {
