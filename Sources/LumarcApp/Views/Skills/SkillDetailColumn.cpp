@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -56,7 +57,6 @@ SkillDetailColumn::SkillDetailColumn(AppModel& model, QWidget* parent) : QWidget
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(u"skills.detail"_s);
   plainScrolling(*scroll_);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->viewport()->setAutoFillBackground(false);
   layers_->addWidget(empty_);
   layers_->addWidget(scroll_);
@@ -150,17 +150,19 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   stack->addWidget(description);
 
   const bool personal = entry.sourceId == SkillLibraryStore::sourceID;
-  auto* actions = new QHBoxLayout;
+  // The two buttons go on two lines where the column is too narrow for both (a small window, a longer
+  // language), instead of widening the card past the column.
+  auto* actionRow = new QWidget(card);
+  auto* actions = new FlowLayout(8, actionRow);
   auto* edit = new ActionButton(L10n::text(personal ? u"编辑技能"_s : u"复制并编辑"_s), ActionButton::Style::plain,
-                                u"square.and.pencil"_s, card);
+                                u"square.and.pencil"_s, actionRow);
   edit->setObjectName(u"skills.detail.edit"_s);
   edit->setEnabled(!entry.isBlocked());
-  auto* remove = new ActionButton(L10n::text(u"从技能库移除"_s), ActionButton::Style::destructive, u"trash"_s, card);
+  auto* remove = new ActionButton(L10n::text(u"从技能库移除"_s), ActionButton::Style::destructive, u"trash"_s, actionRow);
   remove->setObjectName(u"skills.detail.remove"_s);
   actions->addWidget(edit);
   actions->addWidget(remove);
-  actions->addStretch(1);
-  stack->addLayout(actions);
+  stack->addWidget(actionRow);
   connect(edit, &QPushButton::clicked, this, [this, entry] {
     if (std::optional<SkillEditorDraft> draft = model_.editorDraft(entry)) emit editRequested(*draft);
   });

@@ -91,7 +91,6 @@ void SourceSkillImportSheet::build() {
   auto* scroll = new QScrollArea(content_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* details = new QWidget;
   auto* lines = new QVBoxLayout(details);
   lines->setContentsMargins(0, 0, 0, 0);
