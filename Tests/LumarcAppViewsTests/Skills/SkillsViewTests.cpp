@@ -103,6 +103,18 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
   EXPECT_NE(window->window().findChild<QWidget*>(u"skills.detail.reasons"_s), nullptr);
   EXPECT_EQ(window->find<IdentifierLine>(u"skills.detail.storagePath"_s)->valueLabel().identifier(), u"skills/broken"_s);
   EXPECT_EQ(window->find<StatusBadge>(u"skills.blockedCount"_s)->text(), u"1 个暂不可用"_s);
+
+  // The excluded paths are listed with the separator of the language shown.
+  const auto excludedLine = [&] {
+    QStringList found;
+    for (const auto* label : window->window().findChildren<TokenLabel*>()) {
+      if (label->text().contains(u"cache.bin"_s)) found << label->text();
+    }
+    return found;
+  };
+  EXPECT_EQ(excludedLine(), QStringList{u"排除路径：cache.bin、build/out.o"_s});
+  window->preferences().setLanguage(AppLanguage::english);
+  EXPECT_EQ(excludedLine(), QStringList{u"Excluded paths: cache.bin, build/out.o"_s});
 }
 
 TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {

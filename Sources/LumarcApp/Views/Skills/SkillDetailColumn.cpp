@@ -207,7 +207,7 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   if (!entry.excludedPaths.empty()) {
     QStringList paths;
     for (const std::string& path : entry.excludedPaths) paths.append(fromStd(path));
-    lines->addWidget(note(L10n::tr(LocalizedText(u"排除路径：%@"_s, {paths.join(u"、"_s)})), content));
+    lines->addWidget(note(L10n::tr(LocalizedText(u"排除路径：%@"_s, {paths.join(L10n::text(u"、"_s))})), content));
   }
   auto* label = new TokenLabel(L10n::text(u"详细信息"_s), AppFont::heading(), AppColor::ink);
   const bool wasExpanded = details_ && details_->isExpanded();
