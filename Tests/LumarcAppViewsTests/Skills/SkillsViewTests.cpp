@@ -135,8 +135,12 @@ TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {
 TEST_F(SkillsPage, TheSummaryNoteStaysWholeBelowItsButtonsInBothLanguagesAndSizes) {
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
     window->preferences().setLanguage(language);
-    for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+    for (const auto& [scheme, size] : {std::pair{ColorScheme::light, QSize(1080, 700)},
+                                       std::pair{ColorScheme::dark, QSize(1080, 700)},
+                                       std::pair{ColorScheme::dark, QSize(1280, 820)}}) {
       SCOPED_TRACE(size.width());
+      SCOPED_TRACE(testing::nameOf(scheme));
+      const testing::ScopedAppearance appearance(scheme);
       window->window().resize(size);
       for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
       QWidget* shown = &window->window();
