@@ -16,6 +16,7 @@
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
@@ -320,6 +321,26 @@ TEST_F(SourcesPage, ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
                     .startsWith(QString::fromStdString(source.filename().string()) + u" · "_s));
   }
   testing::expectTextWholeEverywhere(window->window(), u"sources-page-long-name"_s);
+}
+
+// The address is cut to the width its label gets, measured in the font it is drawn in: when that font changes
+// (English and Chinese are drawn in different families) the cut is made again, or the shown text reaches past
+// the label (the check of whole texts found a cut address two pixels too wide after a switch of language).
+TEST(SourceAddress, ACutAddressIsCutAgainWhenItsFontChanges) {
+  QWidget window;
+  QFont narrow = AppFont::semibold(AppFont::title());
+  auto& address = *new IdentifierLabel(u"/tmp/lumarc-test-Wq7xAA/a-folder/with-a-long-name/source"_s, narrow,
+                                       AppColor::ink, &window);
+  window.resize(600, 100);
+  window.show();
+  address.resize(address.sizeHint().width() / 2, address.sizeHint().height());
+  ASSERT_TRUE(address.isCut());
+  QFont wide = narrow;
+  wide.setPixelSize(narrow.pixelSize() * 5 / 4);
+  address.setFont(wide);
+  const int drawn = address.fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, address.text()).width();
+  EXPECT_LE(drawn, address.contentsRect().width()) << address.text().toStdString();
+  EXPECT_TRUE(address.text().endsWith(u"/source"_s)) << "still cut in the middle";
 }
 
 TEST(SourceNames, RepositoryNamesAndFolderGroups) {

@@ -52,6 +52,12 @@ void IdentifierLabel::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void IdentifierLabel::changeEvent(QEvent* event) {
+  TokenLabel::changeEvent(event);
+  // Another font (English and Chinese are drawn in different families) needs another cut.
+  if (event->type() == QEvent::FontChange) fit();
+}
+
 void IdentifierLabel::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
     QGuiApplication::clipboard()->setText(copiedText());
