@@ -12,11 +12,15 @@
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
+#include "LumarcApp/Views/AIAccess/AIAccessConnectionCard.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/AIAccess/AIAccessWorld.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -40,7 +44,7 @@ TEST(AIAccessPage, TheProgramIsRegisteredThroughThePlanSheetAndThenShownConfigur
   EXPECT_EQ(rig.find<TokenLabel>(u"aiAccess.programPath"_s)->text(), QString::fromStdString(world.checkout.program()));
   EXPECT_EQ(rig.find<TokenLabel>(u"aiAccess.origin"_s)->text(), L10n::text(u"使用本机开发构建"_s));
   EXPECT_EQ(rig.find<StatusBadge>(u"aiAccess.connectionState"_s)->text(), L10n::text(u"尚未配置"_s));
-  EXPECT_EQ(rig.find<KeyValueLine>(u"aiAccess.configPath"_s)->value(),
+  EXPECT_EQ(rig.find<IdentifierLine>(u"aiAccess.configPath"_s)->valueLabel().identifier(),
             QString::fromStdString(world.codexConfig().string()));
 
   // The launch disclosure lists the entry the plan will write, argument by argument.
@@ -200,7 +204,7 @@ TEST(AIAccessPage, AHostSwitchClearsTheErrorWithoutReadingAndRecheckingReads) {
   EXPECT_FALSE(world.model->aiAccessError().has_value());
   EXPECT_FALSE(world.shows(u"aiAccess.error"_s));
   EXPECT_EQ(world.badge(), u"尚未配置"_s) << "the file written after the last read is not seen yet";
-  EXPECT_EQ(world.find<KeyValueLine>(u"aiAccess.configPath"_s).value(),
+  EXPECT_EQ(world.find<IdentifierLine>(u"aiAccess.configPath"_s).valueLabel().identifier(),
             QString::fromStdString(world.claudeJson().string()));
 
   world.model->setAiAccessError(LocalizedText(u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s));
@@ -256,6 +260,27 @@ TEST(AIAccessState, PreparingNeedsAProgramAStateThatAllowsItAndAnIdleModel) {
   EXPECT_FALSE(state.canPrepare());
   EXPECT_FALSE(state.launchDraft(MCPHost::codex, LumarcRuntimePaths("/home/u/.ombrel")).has_value());
   EXPECT_EQ(originText(MCPAccessInstallation::Origin::bundled), u"随 App 提供"_s);
+}
+
+// A configuration path has no spaces to wrap at: a long one (a deep home folder) is cut in the middle, shown
+// whole in its tooltip and copied whole, instead of running past the card's edge.
+TEST(AIAccessConnectionCard, ALongConfigurationPathIsCutInTheMiddleNotAtTheCardsEdge) {
+  const std::string path = "/home/" + std::string(140, 'x') + "/.codex/config.toml";
+  AIAccessConnectionCard card;
+  AIAccessConnection connection;
+  connection.state.inspection = MCPConfigurationInspection{};
+  connection.state.inspection->configPath = path;
+  card.showConnection(connection);
+  card.resize(600, card.heightForWidth(600) > 0 ? card.heightForWidth(600) : 600);
+  card.show();
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  const auto* line = card.findChild<IdentifierLine*>(u"aiAccess.configPath"_s);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->valueLabel().isCut());
+  EXPECT_TRUE(line->valueLabel().text().endsWith(u"config.toml"_s)) << line->valueLabel().text().toStdString();
+  EXPECT_EQ(line->valueLabel().toolTip(), QString::fromStdString(path));
+  EXPECT_EQ(line->valueLabel().copiedText(), QString::fromStdString(path));
+  testing::expectTextWhole(card, u"ai-access-connection-long-path"_s);
 }
 
 }  // namespace
