@@ -16,7 +16,6 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
-#include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/AIAccess/AIAccessWorld.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
@@ -57,12 +56,12 @@ TEST(AIAccessPage, TheProgramIsRegisteredThroughThePlanSheetAndThenShownConfigur
                                               "mcp",          "serve",
                                               "--transport",  "stdio"};
   for (std::size_t index = 0; index < arguments.size(); ++index) {
-    auto* line = rig.find<KeyValueLine>(u"aiAccess.argument."_s + QString::number(index + 1));
+    auto* line = rig.find<IdentifierLine>(u"aiAccess.argument."_s + QString::number(index + 1));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->keyLabel().text(), L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1})));
-    EXPECT_EQ(line->value(), QString::fromStdString(arguments[index]));
+    EXPECT_EQ(line->valueLabel().identifier(), QString::fromStdString(arguments[index]));
   }
-  EXPECT_EQ(page->findChildren<KeyValueLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).size(), 8);
+  EXPECT_EQ(page->findChildren<IdentifierLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).size(), 8);
 
   const auto untouched = world.hostTree();
   QTest::mouseClick(rig.find<QPushButton>(u"aiAccess.prepare"_s), Qt::LeftButton);
@@ -157,7 +156,7 @@ TEST(AIAccessPage, WithoutAProgramThePageSaysSoInOrange) {
   EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
   EXPECT_EQ(missing.color(), SystemColor::orange);
   EXPECT_EQ(world.find<StatusBadge>(u"aiAccess.programState"_s).tone(), BadgeTone::warning);
-  EXPECT_TRUE(world.page->findChildren<KeyValueLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
+  EXPECT_TRUE(world.page->findChildren<IdentifierLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
 }
 
 // The program card of an installed program: until the companion is in the helper folder it names the exact
@@ -262,15 +261,20 @@ TEST(AIAccessState, PreparingNeedsAProgramAStateThatAllowsItAndAnIdleModel) {
   EXPECT_EQ(originText(MCPAccessInstallation::Origin::bundled), u"随 App 提供"_s);
 }
 
-// A configuration path has no spaces to wrap at: a long one (a deep home folder) is cut in the middle, shown
-// whole in its tooltip and copied whole, instead of running past the card's edge.
+// A configuration path, the launch command and a path among its arguments have no spaces to wrap at: a long
+// one (a deep home folder) is cut in the middle, shown whole in its tooltip and copied whole, instead of running
+// past the card's edge.
 TEST(AIAccessConnectionCard, ALongConfigurationPathIsCutInTheMiddleNotAtTheCardsEdge) {
   const std::string path = "/home/" + std::string(140, 'x') + "/.codex/config.toml";
   AIAccessConnectionCard card;
   AIAccessConnection connection;
   connection.state.inspection = MCPConfigurationInspection{};
   connection.state.inspection->configPath = path;
+  connection.launchDraft = MCPConfigurationDraft{};
+  connection.launchDraft->commandOrURL = path;
+  connection.launchDraft->args = {"--state", path};
   card.showConnection(connection);
+  card.launchDetails().setExpanded(true);
   card.resize(600, card.heightForWidth(600) > 0 ? card.heightForWidth(600) : 600);
   card.show();
   for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();

@@ -130,11 +130,18 @@ void AIAccessConnectionCard::showLaunchLines() {
   shownDraft_ = draft;
   if (!draft) return;
   QWidget* content = launchDetails_->content();
-  launchLines_->addWidget(new KeyValueLine(L10n::text(u"命令"_s), utf8(draft->commandOrURL), true, content));
+  // The command and the paths among the arguments have no spaces to wrap at: each stays on one line, cut in
+  // the middle when narrow, whole in its tooltip and copied whole. The keys share one column.
+  QStringList keys{L10n::text(u"命令"_s)};
   for (std::size_t index = 0; index < draft->args.size(); ++index) {
-    auto* line = new KeyValueLine(L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1})), utf8(draft->args[index]), true,
-                                  content);
-    line->setObjectName(u"aiAccess.argument."_s + QString::number(index + 1));
+    keys << L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1}));
+  }
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
+  for (qsizetype index = 0; index < keys.size(); ++index) {
+    const std::string& value = index == 0 ? draft->commandOrURL : draft->args[static_cast<std::size_t>(index - 1)];
+    auto* line = new IdentifierLine(keys[index], utf8(value), true, content);
+    line->setKeyWidth(keyWidth);
+    if (index > 0) line->setObjectName(u"aiAccess.argument."_s + QString::number(index));
     launchLines_->addWidget(line);
   }
 }
