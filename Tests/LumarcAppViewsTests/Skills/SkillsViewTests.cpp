@@ -95,6 +95,11 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
             QString::fromStdString((homes.dataRoot() / "skills" / personal.path).lexically_normal().string()));
   EXPECT_EQ(window->find<QPushButton>(u"skills.detail.edit"_s)->text(), u"编辑技能"_s);
 
+  clickRow("beta");
+  // A source skill names the source it came from, whole in the tooltip when cut.
+  EXPECT_EQ(window->find<IdentifierLine>(u"skills.detail.origin"_s)->valueLabel().identifier(),
+            QString::fromStdString((homes.temp / "source").string()));
+
   clickRow("broken");
   EXPECT_EQ(model->selectedSkillID(), u"builtin/broken"_s);
   auto* edit = window->find<QPushButton>(u"skills.detail.edit"_s);

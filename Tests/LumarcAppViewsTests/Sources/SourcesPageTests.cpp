@@ -321,6 +321,26 @@ TEST_F(SourcesPage, ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
                     .startsWith(QString::fromStdString(source.filename().string()) + u" · "_s));
   }
   testing::expectTextWholeEverywhere(window->window(), u"sources-page-long-name"_s);
+
+  // The import sheet names the source by its whole address, cut in the middle, never silently shortened.
+  std::vector<SkillEntry> synced;
+  for (const SkillEntry& entry : model->snapshot().catalog.entries) {
+    if (entry.slug == "a") synced.push_back(entry);
+  }
+  ASSERT_EQ(model->removeSkills(synced).size(), 1u);
+  window->expectSheetTextWhole(
+      [&]() -> QDialog* {
+        SourceSkillImportSheet* sheet = openImport(u"a"_s);
+        if (sheet == nullptr) return nullptr;
+        bool shown = false;
+        for (const auto* label : sheet->findChildren<IdentifierLabel*>()) {
+          if (label->identifier() != QString::fromStdString(source.string())) continue;
+          shown = label->isCut() && label->toolTip() == label->identifier();
+        }
+        EXPECT_TRUE(shown) << "the address is cut in the middle with the whole of it in its tooltip";
+        return sheet;
+      },
+      u"sources-import-long-name"_s);
 }
 
 // The address is cut to the width its label gets, measured in the font it is drawn in: when that font changes

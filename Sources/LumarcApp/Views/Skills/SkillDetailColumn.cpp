@@ -189,7 +189,9 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   lines->addWidget(new IdentifierLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
   const auto origin = model_.sourceOrigins().find(entry.id);
   if (origin != model_.sourceOrigins().end()) {
-    lines->addWidget(new KeyValueLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content));
+    auto* address = new IdentifierLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content);
+    address->setObjectName(u"skills.detail.origin"_s);
+    lines->addWidget(address);
     lines->addWidget(new IdentifierLine(L10n::text(u"来源版本"_s), fromStd(origin->second.commit), true, content));
     lines->addWidget(new IdentifierLine(L10n::text(u"仓内路径"_s), fromStd(origin->second.path), true, content));
   }
@@ -232,7 +234,7 @@ QWidget* SkillDetailColumn::makeReasonsCard(const SkillEntry& entry, QWidget* pa
     stack->addWidget(note(L10n::text(u"技能文件未通过检查，请核对来源文件后重试。"_s), card));
   }
   for (const CatalogIssue& issue : entry.issues) {
-    if (issue.path) stack->addWidget(new KeyValueLine(L10n::text(u"问题路径"_s), fromStd(*issue.path), true, card));
+    if (issue.path) stack->addWidget(new IdentifierLine(L10n::text(u"问题路径"_s), fromStd(*issue.path), true, card));
     stack->addWidget(note(L10n::text(UserFacingText::catalogIssue(issue)), card));
   }
   stack->addWidget(note(L10n::text(u"请修复来源文件后重新导入，再把技能用于项目。"_s), card));
