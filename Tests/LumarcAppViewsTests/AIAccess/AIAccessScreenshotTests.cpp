@@ -12,6 +12,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/AIAccess/AIAccessWorld.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -31,6 +32,7 @@ void saveInBothLanguages(AIAccessWorld& world, const QString& name) {
                              kWholePage);
   }
   announceLanguageChange();
+  testing::expectTextWholeEverywhere(*world.page, name, testing::kPageSizes);
 }
 
 TEST(AIAccessScreenshots, TheMainStates) {

@@ -12,11 +12,14 @@
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
+#include "LumarcApp/Views/AIAccess/AIAccessConnectionCard.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
-#include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/AIAccess/AIAccessWorld.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -40,7 +43,7 @@ TEST(AIAccessPage, TheProgramIsRegisteredThroughThePlanSheetAndThenShownConfigur
   EXPECT_EQ(rig.find<TokenLabel>(u"aiAccess.programPath"_s)->text(), QString::fromStdString(world.checkout.program()));
   EXPECT_EQ(rig.find<TokenLabel>(u"aiAccess.origin"_s)->text(), L10n::text(u"使用本机开发构建"_s));
   EXPECT_EQ(rig.find<StatusBadge>(u"aiAccess.connectionState"_s)->text(), L10n::text(u"尚未配置"_s));
-  EXPECT_EQ(rig.find<KeyValueLine>(u"aiAccess.configPath"_s)->value(),
+  EXPECT_EQ(rig.find<IdentifierLine>(u"aiAccess.configPath"_s)->valueLabel().identifier(),
             QString::fromStdString(world.codexConfig().string()));
 
   // The launch disclosure lists the entry the plan will write, argument by argument.
@@ -53,12 +56,12 @@ TEST(AIAccessPage, TheProgramIsRegisteredThroughThePlanSheetAndThenShownConfigur
                                               "mcp",          "serve",
                                               "--transport",  "stdio"};
   for (std::size_t index = 0; index < arguments.size(); ++index) {
-    auto* line = rig.find<KeyValueLine>(u"aiAccess.argument."_s + QString::number(index + 1));
+    auto* line = rig.find<IdentifierLine>(u"aiAccess.argument."_s + QString::number(index + 1));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->keyLabel().text(), L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1})));
-    EXPECT_EQ(line->value(), QString::fromStdString(arguments[index]));
+    EXPECT_EQ(line->valueLabel().identifier(), QString::fromStdString(arguments[index]));
   }
-  EXPECT_EQ(page->findChildren<KeyValueLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).size(), 8);
+  EXPECT_EQ(page->findChildren<IdentifierLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).size(), 8);
 
   const auto untouched = world.hostTree();
   QTest::mouseClick(rig.find<QPushButton>(u"aiAccess.prepare"_s), Qt::LeftButton);
@@ -153,7 +156,7 @@ TEST(AIAccessPage, WithoutAProgramThePageSaysSoInOrange) {
   EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
   EXPECT_EQ(missing.color(), SystemColor::orange);
   EXPECT_EQ(world.find<StatusBadge>(u"aiAccess.programState"_s).tone(), BadgeTone::warning);
-  EXPECT_TRUE(world.page->findChildren<KeyValueLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
+  EXPECT_TRUE(world.page->findChildren<IdentifierLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
 }
 
 // The program card of an installed program: until the companion is in the helper folder it names the exact
@@ -200,7 +203,7 @@ TEST(AIAccessPage, AHostSwitchClearsTheErrorWithoutReadingAndRecheckingReads) {
   EXPECT_FALSE(world.model->aiAccessError().has_value());
   EXPECT_FALSE(world.shows(u"aiAccess.error"_s));
   EXPECT_EQ(world.badge(), u"尚未配置"_s) << "the file written after the last read is not seen yet";
-  EXPECT_EQ(world.find<KeyValueLine>(u"aiAccess.configPath"_s).value(),
+  EXPECT_EQ(world.find<IdentifierLine>(u"aiAccess.configPath"_s).valueLabel().identifier(),
             QString::fromStdString(world.claudeJson().string()));
 
   world.model->setAiAccessError(LocalizedText(u"未找到完整的 MCP 程序。请重新构建或安装鸾匣，再重新检测。"_s));
@@ -256,6 +259,32 @@ TEST(AIAccessState, PreparingNeedsAProgramAStateThatAllowsItAndAnIdleModel) {
   EXPECT_FALSE(state.canPrepare());
   EXPECT_FALSE(state.launchDraft(MCPHost::codex, LumarcRuntimePaths("/home/u/.ombrel")).has_value());
   EXPECT_EQ(originText(MCPAccessInstallation::Origin::bundled), u"随 App 提供"_s);
+}
+
+// A configuration path, the launch command and a path among its arguments have no spaces to wrap at: a long
+// one (a deep home folder) is cut in the middle, shown whole in its tooltip and copied whole, instead of running
+// past the card's edge.
+TEST(AIAccessConnectionCard, ALongConfigurationPathIsCutInTheMiddleNotAtTheCardsEdge) {
+  const std::string path = "/home/" + std::string(140, 'x') + "/.codex/config.toml";
+  AIAccessConnectionCard card;
+  AIAccessConnection connection;
+  connection.state.inspection = MCPConfigurationInspection{};
+  connection.state.inspection->configPath = path;
+  connection.launchDraft = MCPConfigurationDraft{};
+  connection.launchDraft->commandOrURL = path;
+  connection.launchDraft->args = {"--state", path};
+  card.showConnection(connection);
+  card.launchDetails().setExpanded(true);
+  card.resize(600, card.heightForWidth(600) > 0 ? card.heightForWidth(600) : 600);
+  card.show();
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  const auto* line = card.findChild<IdentifierLine*>(u"aiAccess.configPath"_s);
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->valueLabel().isCut());
+  EXPECT_TRUE(line->valueLabel().text().endsWith(u"config.toml"_s)) << line->valueLabel().text().toStdString();
+  EXPECT_EQ(line->valueLabel().toolTip(), QString::fromStdString(path));
+  EXPECT_EQ(line->valueLabel().copiedText(), QString::fromStdString(path));
+  testing::expectTextWhole(card, u"ai-access-connection-long-path"_s);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
@@ -183,6 +184,23 @@ TEST_F(MCPSheet, TheLongFieldLabelsShowEveryLineInBothLanguages) {
         EXPECT_GE(label.width(), label.minimumSizeHint().width());
       }
     }
+  }
+}
+
+TEST_F(MCPSheet, EveryTextIsWholeInBothLanguagesAndAppearances) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage shown(language);
+    auto add = open();
+    testing::expectTextWholeInBothAppearances(*add, u"mcp-sheet-add"_s, {add->size()});
+    QTest::mouseClick(&in<QPushButton>(*add, u"save"_s), Qt::LeftButton);
+    testing::expectTextWholeInBothAppearances(*add, u"mcp-sheet-issues"_s, {add->size()});
+    auto edit = open(server("files"));
+    testing::expectTextWholeInBothAppearances(*edit, u"mcp-sheet-edit"_s, {edit->size()});
+    auto refused = open();
+    QTest::keyClicks(&in<QLineEdit>(*refused, u"name"_s), u"remote"_s);
+    QTest::keyClicks(&in<QLineEdit>(*refused, u"command"_s), u"npx"_s);
+    QTest::mouseClick(&in<QPushButton>(*refused, u"save"_s), Qt::LeftButton);
+    testing::expectTextWholeInBothAppearances(*refused, u"mcp-sheet-refused"_s, {refused->size()});
   }
 }
 

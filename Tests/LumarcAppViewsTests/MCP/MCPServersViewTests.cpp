@@ -18,6 +18,8 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SymbolColor.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
@@ -199,12 +201,25 @@ TEST_F(MCPPage, Screenshots) {
     testing::saveScreenshots(*page, u"mcp-page-narrow"_s, kNarrowestPage);
   }
   announceLanguageChange();
+  testing::expectTextWholeEverywhere(*page, u"mcp-page-filled"_s, testing::kPageSizes);
   testing::writeFile(codexConfig(), "");
   testing::writeFile(claudeJson(), "{}");
   model->refreshMCPConfigurations();
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
     testing::saveScreenshots(*page, u"mcp-page-empty"_s, {1100, 772});
+  }
+  testing::expectTextWholeEverywhere(*page, u"mcp-page-empty"_s, testing::kPageSizes);
+}
+
+// The page is built in the light appearance; the "+" of "添加 MCP 服务" must be drawn in the appearance shown,
+// in the accent's text colour, which keeps its contrast on a button of either appearance.
+TEST_F(MCPPage, TheAddSymbolFollowsALiveSwitchOfTheAppearance) {
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    EXPECT_TRUE(testing::near(testing::symbolColor(*find<QPushButton>(u"mcp.add"_s)),
+                              AppColor::accentText.resolved(scheme)))
+        << testing::nameOf(scheme);
   }
 }
 

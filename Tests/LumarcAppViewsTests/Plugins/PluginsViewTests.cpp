@@ -15,6 +15,7 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -27,6 +28,7 @@
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCore/Plugins/HostPrograms.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
@@ -260,14 +262,16 @@ TEST_F(PluginsPage, EveryKeyOfTheSourceAndPathCardsFitsOnOneLineInBothLanguages)
     const testing::ScopedLanguage shown(language);
     announceLanguageChange();
     QCoreApplication::processEvents();
-    QList<const KeyValueLine*> lines;
-    for (const QWidget* widget : page->findChildren<QWidget*>()) {  // a KeyValueLine has no meta-object of its own
-      const auto* line = dynamic_cast<const KeyValueLine*>(widget);
-      if (line != nullptr && line->isVisibleTo(page.get())) lines << line;
+    // The keys of the lines, identifiers (revision, digest) included; neither kind has a meta-object of its own.
+    QList<const TokenLabel*> keys;
+    for (const QWidget* widget : page->findChildren<QWidget*>()) {
+      if (!widget->isVisibleTo(page.get())) continue;
+      if (const auto* line = dynamic_cast<const KeyValueLine*>(widget)) keys << &line->keyLabel();
+      if (const auto* line = dynamic_cast<const IdentifierLine*>(widget)) keys << &line->keyLabel();
     }
-    ASSERT_EQ(lines.size(), 8);
-    for (const KeyValueLine* line : lines) {
-      const TokenLabel& key = line->keyLabel();
+    ASSERT_EQ(keys.size(), 8);
+    for (const TokenLabel* keyLabel : keys) {
+      const TokenLabel& key = *keyLabel;
       EXPECT_EQ(key.height(), wrappedHeight(u"M"_s, key.font(), key.width())) << key.text().toStdString();
       EXPECT_GE(key.width(), QFontMetrics(key.font()).horizontalAdvance(key.text())) << key.text().toStdString();
     }
@@ -327,6 +331,7 @@ TEST_F(PluginsPage, Screenshots) {
     QCoreApplication::processEvents();
     testing::saveScreenshots(*page, u"plugins-page-filled-zh"_s, kPageSize);
   }
+  testing::expectTextWholeEverywhere(*page, u"plugins-page-filled"_s, testing::kPageSizes);
   fs::remove_all(homes.home() / ".claude");
   fs::remove_all(homes.home() / ".codex");
   model->refreshPlugins();
@@ -334,6 +339,7 @@ TEST_F(PluginsPage, Screenshots) {
     const testing::ScopedAppearance appearance(scheme);
     testing::saveScreenshots(*page, u"plugins-page-empty"_s, kPageSize);
   }
+  testing::expectTextWholeEverywhere(*page, u"plugins-page-empty"_s, testing::kPageSizes);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
 #include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -89,6 +90,7 @@ TEST_F(ReadingPane, EachKindOfFileShowsWhatItCan) {
   }
   EXPECT_EQ(revealed, QStringList{QString::fromStdString((package / "nul.txt").string())});
   testing::saveScreenshots(window->window(), u"skills-reading-pane"_s);
+  testing::expectTextWholeEverywhere(window->window(), u"skills-reading-pane"_s);
 
   // A switch of tab drops the preview: back on the files tab the list shows again.
   tabs.setCurrentIndex(0);

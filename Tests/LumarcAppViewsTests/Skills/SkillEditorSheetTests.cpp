@@ -101,6 +101,33 @@ TEST_F(SkillEditor, ARefusedSlugKeepsTheDraftAndTheLibrary) {
   testing::saveScreenshots(sheet, u"skills-editor-refused"_s, sheet.size());
 }
 
+TEST_F(SkillEditor, EveryTextIsWholeInBothLanguagesAndAppearances) {
+  // Closing a sheet with a typed slug asks first; the answer here drops it.
+  const ConfirmationDialog::StandIn drop([](const ConfirmationRequest&) { return true; });
+  // Each sheet closed hands the keyboard back to the window, where Ctrl+N opens the next one.
+  const auto openAgain = [&]() -> SkillEditorSheet& {
+    QApplication::setActiveWindow(&window->window());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window->window()));
+    return openNew();
+  };
+  window->expectSheetTextWhole([&] { return &openAgain(); }, u"skills-editor"_s);
+  window->expectSheetTextWhole(
+      [&] {
+        SkillEditorSheet& sheet = openAgain();
+        QTest::keyClicks(&slug(sheet), u"Demo Skill"_s);
+        QTest::keyClick(&slug(sheet), Qt::Key_S, Qt::ControlModifier);
+        return &sheet;
+      },
+      u"skills-editor-refused"_s);
+  clickRow("beta");
+  window->expectSheetTextWhole(
+      [&] {
+        window->find<QPushButton>(u"skills.detail.edit"_s)->click();
+        return page->editor();
+      },
+      u"skills-editor-copy"_s);
+}
+
 TEST_F(SkillEditor, ASkillOfAnotherSourceIsCopied) {
   clickRow("beta");
   window->find<QPushButton>(u"skills.detail.edit"_s)->click();

@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -13,6 +15,7 @@
 #include "LumarcApp/Views/Skills/UserSkillInstallSheet.hpp"
 #include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
@@ -26,6 +29,12 @@ class SkillSheets : public testing::SkillsFixture {};
 TEST_F(SkillSheets, EnablingCheckedSkillsStoresAUserLevelPlan) {
   clickCheckBox("beta");
   clickCheckBox("alpha");
+  window->expectSheetTextWhole(
+      [&] {
+        window->find<QPushButton>(u"skills.install-user"_s)->click();
+        return window->sheet(u"skills.install"_s);
+      },
+      u"skills-install"_s);
   window->find<QPushButton>(u"skills.install-user"_s)->click();
   auto* sheet = window->window().findChild<UserSkillInstallSheet*>(u"skills.install"_s);
   ASSERT_NE(sheet, nullptr);
@@ -70,6 +79,14 @@ TEST_F(SkillSheets, InstalledSkillsAreListedWithTheirStateAndCollected) {
                        testing::TreeSnapshot::of(homes.temp / "extra")};
   };
 
+  window->expectSheetTextWhole(
+      [&]() -> QDialog* {
+        window->find<QPushButton>(u"skills.scan-installed"_s)->click();
+        auto* scan = qobject_cast<InstalledSkillScanSheet*>(window->sheet(u"skills.scan"_s));
+        if (scan != nullptr) testing::drain(scan->lastTask());
+        return scan;
+      },
+      u"skills-scan"_s);
   window->find<QPushButton>(u"skills.scan-installed"_s)->click();
   auto* sheet = window->window().findChild<InstalledSkillScanSheet*>(u"skills.scan"_s);
   ASSERT_NE(sheet, nullptr);
@@ -102,6 +119,10 @@ TEST_F(SkillSheets, InstalledSkillsAreListedWithTheirStateAndCollected) {
   testing::drain(sheet->lastTask());
   ASSERT_NE(check(extra / "delta"), nullptr);
   testing::saveScreenshots(*sheet, u"skills-scan"_s, sheet->size());
+  testing::expectTextWholeInBothAppearances(*sheet, u"skills-scan-added-folder"_s, {sheet->size()});
+  EXPECT_EQ(sheet->findChild<QScrollArea*>()->verticalScrollBar()->isVisible(),
+            sheet->findChild<QScrollArea*>()->verticalScrollBar()->maximum() > 0)
+      << "a bar only while the list scrolls";
 
   sheet->findChild<QPushButton*>(u"skills.scan.selectAll"_s)->click();
   EXPECT_EQ(sheet->selected().size(), 3u);

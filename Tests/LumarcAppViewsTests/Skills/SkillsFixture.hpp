@@ -35,6 +35,7 @@ class SkillsFixture : public ModelWorld {
     broken.sourceId = "builtin";
     broken.integrity = "blocked";
     broken.issues = {CatalogIssue{std::string("scripts/run.sh"), std::string("broken-or-cyclic-link"), std::nullopt}};
+    broken.excludedPaths = {"cache.bin", "build/out.o"};
     model = homes.model(snapshotWith({broken}));
     ASSERT_TRUE(drain(model->previewSource(QString::fromStdString(source.string()), std::nullopt, std::nullopt)));
     model->setSelectedSkillID(QString::fromStdString(personal.id));

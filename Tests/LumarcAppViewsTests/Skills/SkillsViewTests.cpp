@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
@@ -19,6 +21,7 @@
 #include "LumarcApp/Views/Skills/SkillEditorSheet.hpp"
 #include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -92,6 +95,11 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
             QString::fromStdString((homes.dataRoot() / "skills" / personal.path).lexically_normal().string()));
   EXPECT_EQ(window->find<QPushButton>(u"skills.detail.edit"_s)->text(), u"编辑技能"_s);
 
+  clickRow("beta");
+  // A source skill names the source it came from, whole in the tooltip when cut.
+  EXPECT_EQ(window->find<IdentifierLine>(u"skills.detail.origin"_s)->valueLabel().identifier(),
+            QString::fromStdString((homes.temp / "source").string()));
+
   clickRow("broken");
   EXPECT_EQ(model->selectedSkillID(), u"builtin/broken"_s);
   auto* edit = window->find<QPushButton>(u"skills.detail.edit"_s);
@@ -100,6 +108,18 @@ TEST_F(SkillsPage, TheDetailShowsWhereASkillLivesAndWhyOneIsBlocked) {
   EXPECT_NE(window->window().findChild<QWidget*>(u"skills.detail.reasons"_s), nullptr);
   EXPECT_EQ(window->find<IdentifierLine>(u"skills.detail.storagePath"_s)->valueLabel().identifier(), u"skills/broken"_s);
   EXPECT_EQ(window->find<StatusBadge>(u"skills.blockedCount"_s)->text(), u"1 个暂不可用"_s);
+
+  // The excluded paths are listed with the separator of the language shown.
+  const auto excludedLine = [&] {
+    QStringList found;
+    for (const auto* label : window->window().findChildren<TokenLabel*>()) {
+      if (label->text().contains(u"cache.bin"_s)) found << label->text();
+    }
+    return found;
+  };
+  EXPECT_EQ(excludedLine(), QStringList{u"排除路径：cache.bin、build/out.o"_s});
+  window->preferences().setLanguage(AppLanguage::english);
+  EXPECT_EQ(excludedLine(), QStringList{u"Excluded paths: cache.bin, build/out.o"_s});
 }
 
 TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {
@@ -117,12 +137,15 @@ TEST_F(SkillsPage, CtrlNOpensTheEditorOnTheTemplateAndClearsAnOldError) {
   EXPECT_EQ(page->editor(), nullptr);
 }
 
-// Disabled: shows a fault that is not mended yet: the note is still given less than its wrapped height (42 of 63 px in English at 1080x700).
-TEST_F(SkillsPage, DISABLED_TheSummaryNoteStaysWholeBelowItsButtonsInBothLanguagesAndSizes) {
+TEST_F(SkillsPage, TheSummaryNoteStaysWholeBelowItsButtonsInBothLanguagesAndSizes) {
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
     window->preferences().setLanguage(language);
-    for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+    for (const auto& [scheme, size] : {std::pair{ColorScheme::light, QSize(1080, 700)},
+                                       std::pair{ColorScheme::dark, QSize(1080, 700)},
+                                       std::pair{ColorScheme::dark, QSize(1280, 820)}}) {
       SCOPED_TRACE(size.width());
+      SCOPED_TRACE(testing::nameOf(scheme));
+      const testing::ScopedAppearance appearance(scheme);
       window->window().resize(size);
       for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
       QWidget* shown = &window->window();
@@ -140,10 +163,32 @@ TEST_F(SkillsPage, DISABLED_TheSummaryNoteStaysWholeBelowItsButtonsInBothLanguag
 
 TEST_F(SkillsPage, Screenshots) {
   clickCheckBox("alpha");
+  // The SKILL.md pane arrives after the page is shown; the pictures are of the page once it has.
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
   testing::saveScreenshots(window->window(), u"skills-page"_s);
   window->preferences().setLanguage(AppLanguage::english);
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
   testing::saveScreenshots(window->window(), u"skills-page-en"_s);
   EXPECT_EQ(matchCount(), u"Matches: 3"_s);
+  testing::expectTextWholeEverywhere(window->window(), u"skills-page"_s);
+  clickRow("broken");
+  testing::expectTextWholeEverywhere(window->window(), u"skills-page-blocked"_s);
+}
+
+// A bar that cannot move only takes room and suggests there is more to see.
+TEST_F(SkillsPage, TheColumnsShowAScrollBarOnlyWhenTheyScroll) {
+  for (const QSize size : testing::kWindowSizes) {
+    SCOPED_TRACE(size.width());
+    window->window().resize(size);
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    const auto* detail = window->find<QScrollArea>(u"skills.detail"_s);
+    for (const QAbstractScrollArea* area : {static_cast<const QAbstractScrollArea*>(&list()),
+                                            static_cast<const QAbstractScrollArea*>(detail)}) {
+      const QScrollBar* bar = area->verticalScrollBar();
+      EXPECT_EQ(bar->isVisible(), bar->maximum() > 0) << area->objectName().toStdString();
+    }
+  }
+  EXPECT_FALSE(list().verticalScrollBar()->isVisible()) << "three skills fit";
 }
 
 }  // namespace

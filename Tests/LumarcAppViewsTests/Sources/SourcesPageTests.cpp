@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-#include <QToolButton>
 #include <memory>
 
 #include "LumarcApp/Model/L10n.hpp"
@@ -17,6 +16,7 @@
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Sources/SourceEditorSheet.hpp"
@@ -28,6 +28,8 @@
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SymbolColor.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
@@ -94,6 +96,8 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   EXPECT_FALSE(window->find<QScrollArea>(u"sources.list"_s)->verticalScrollBar()->isVisible())
       << "the empty list has nothing to scroll";
   testing::saveScreenshots(window->window(), u"sources-page-empty"_s);
+  testing::expectTextWholeEverywhere(window->window(), u"sources-page-empty"_s);
+  window->preferences().setLanguage(AppLanguage::chinese);
   const SourcePreviewRecord preview = synchronized();
   auto* row = window->find<SelectionRow>(u"sources.preview."_s + QString::fromStdString(preview.id.string()));
   ASSERT_NE(row, nullptr);
@@ -101,7 +105,7 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   EXPECT_EQ(model->selectedPreviewID(), preview.id);
   EXPECT_EQ(row->findChild<TokenLabel*>(u"sources.preview.detail"_s)->text(),
             QString::fromStdString(preview.resolvedCommit.substr(0, 12)) + u" · 3 个技能"_s);
-  EXPECT_EQ(row->findChild<TokenLabel*>(u"sources.preview.name"_s)->text(),
+  EXPECT_EQ(row->findChild<IdentifierLabel*>(u"sources.preview.name"_s)->identifier(),
             QString::fromStdString(source.string()).mid(1));
   EXPECT_EQ(folderKeys(), (QStringList{u"."_s, u"Z"_s}));
 
@@ -114,6 +118,29 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   testing::saveScreenshots(window->window(), u"sources-page"_s);
   window->preferences().setLanguage(AppLanguage::english);
   testing::saveScreenshots(window->window(), u"sources-page-en"_s);
+  testing::expectTextWholeEverywhere(window->window(), u"sources-page"_s);
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  const auto* detail = window->find<SourcePreviewDetail>(u"sources.detail"_s);
+  EXPECT_EQ(detail->verticalScrollBar()->isVisible(), detail->verticalScrollBar()->maximum() > 0)
+      << "a bar only while the detail scrolls";
+  window->expectSheetTextWhole(
+      [&] {
+        window->find<QPushButton>(u"sources.add"_s)->click();
+        return page->editor();
+      },
+      u"sources-editor"_s);
+}
+
+// The "更多操作" symbol is made in the appearance the page was built in; after a live switch it must be drawn
+// in the other appearance's colour, like the text beside it, or it vanishes on the dark card.
+TEST_F(SourcesPage, TheMoreSymbolFollowsALiveSwitchOfTheAppearance) {
+  synchronized();
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    const auto* more = window->find<QAbstractButton>(u"sources.preview.more"_s);
+    ASSERT_NE(more, nullptr);
+    EXPECT_TRUE(testing::near(testing::symbolColor(*more), AppColor::ink.resolved(scheme))) << testing::nameOf(scheme);
+  }
 }
 
 TEST_F(SourcesPage, ACandidateIsImportedUnderACheckedSlug) {
@@ -126,8 +153,12 @@ TEST_F(SourcesPage, ACandidateIsImportedUnderACheckedSlug) {
     if (entry.slug == "a") synced.push_back(entry);
   }
   ASSERT_EQ(model->removeSkills(synced).size(), 1u);
+  window->expectSheetTextWhole([&] { return openImport(u"a"_s); }, u"sources-import"_s);
   SourceSkillImportSheet* sheet = openImport(u"a"_s);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->findChild<QScrollArea*>()->verticalScrollBar()->isVisible(),
+            sheet->findChild<QScrollArea*>()->verticalScrollBar()->maximum() > 0)
+      << "a bar only while the sheet's details scroll";
   auto* slug = sheet->findChild<QLineEdit*>(u"sources.import.slug"_s);
   auto* confirm = sheet->findChild<QPushButton*>(u"sources.import.confirm"_s);
   auto* message = sheet->findChild<TokenLabel*>(u"sources.import.message"_s);
@@ -153,6 +184,7 @@ TEST_F(SourcesPage, ACandidateIsImportedUnderACheckedSlug) {
   drain(sheet->lastTask());
   ASSERT_EQ(sheet->addedID(), u"personal/fresh-a2"_s);
   testing::saveScreenshots(*sheet, u"sources-import-added"_s, sheet->size());
+  testing::expectTextWholeInBothAppearances(*sheet, u"sources-import-added"_s, {sheet->size()});
   sheet->findChild<QPushButton*>(u"sources.import.view"_s)->click();
   EXPECT_EQ(model->section(), NavigationItem::skills);
   EXPECT_EQ(model->selectedSkillID(), u"personal/fresh-a2"_s);
@@ -161,7 +193,7 @@ TEST_F(SourcesPage, ACandidateIsImportedUnderACheckedSlug) {
 TEST_F(SourcesPage, DeletingAsksAndEscapeKeepsTheSource) {
   const SourcePreviewRecord preview = synchronized();
   QAction* remove = window->find<QAction>(u"sources.preview.delete"_s);
-  ASSERT_NE(window->find<QToolButton>(u"sources.preview.more"_s)->menu(), nullptr);
+  ASSERT_NE(window->find<QPushButton>(u"sources.preview.more"_s)->menu(), nullptr);
   {
     const ConfirmationDialog::StandIn escape([](const ConfirmationRequest&) { return false; });
     remove->trigger();
@@ -182,6 +214,7 @@ TEST_F(SourcesPage, DeletingAsksAndEscapeKeepsTheSource) {
 TEST_F(SourcesPage, BadInputLosesNothing) {
   // A folder that does not exist: the model's message, the typed values kept.
   const QString missing = QString::fromStdString((homes.temp / "missing").string());
+  window->expectSheetTextWhole([&] { return addSource(missing); }, u"sources-editor-failure"_s);
   SourceEditorSheet* editor = addSource(missing);
   ASSERT_NE(editor, nullptr);
   EXPECT_EQ(editor->findChild<QLineEdit*>(u"sources.editor.url"_s)->text(), missing);
@@ -228,8 +261,7 @@ bool showsWhole(const QWidget& outer, const QWidget& inner) {
   return outer.rect().contains(QRect(inner.mapTo(&outer, QPoint(0, 0)), inner.size()));
 }
 
-// Disabled: shows a fault that is not mended yet: the list still shows a scroll bar and cuts rows after a restart.
-TEST_F(SourcesPage, DISABLED_ThreeSourcesStayListedWholeAfterARestartAndALanguageSwitch) {
+TEST_F(SourcesPage, ThreeSourcesStayListedWholeAfterARestartAndALanguageSwitch) {
   std::vector<std::string> ids;
   for (const char* name : {"first", "second", "third"}) {
     source = homes.temp / name;
@@ -239,7 +271,8 @@ TEST_F(SourcesPage, DISABLED_ThreeSourcesStayListedWholeAfterARestartAndALanguag
   ASSERT_EQ(model->sourcePreviews().size(), 3u);
   const auto expectAllRowsShown = [&](const char* when) {
     SCOPED_TRACE(when);
-    QCoreApplication::processEvents();
+    // A change of the rows' height reaches the list, its card and the page one layout pass after another.
+    for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
     auto* list = window->find<QScrollArea>(u"sources.list"_s);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "three rows have nothing to scroll";
     for (const std::string& id : ids) {
@@ -260,14 +293,13 @@ TEST_F(SourcesPage, DISABLED_ThreeSourcesStayListedWholeAfterARestartAndALanguag
   expectAllRowsShown("back in Chinese");
 }
 
-// Disabled: shows a fault that is not mended yet: the badge and the actions are still outside the detail for a long folder name.
-TEST_F(SourcesPage, DISABLED_ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
+TEST_F(SourcesPage, ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
   source = homes.temp / (std::string("a-folder-whose-name-goes-on-") + std::string(90, 'x') + "-and-ends-here");
   testing::writeFile(source / "a/SKILL.md", testing::skillDocument("a"));
   synchronized();
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     window->preferences().setLanguage(language);
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     auto* detail = window->find<SourcePreviewDetail>(u"sources.detail"_s);
     ASSERT_NE(detail, nullptr);
     for (const QString& name : {u"sources.detail.badge"_s, u"sources.preview.more"_s, u"sources.preview.edit"_s}) {
@@ -279,12 +311,56 @@ TEST_F(SourcesPage, DISABLED_ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard)
     EXPECT_TRUE(address->text().endsWith(u"-and-ends-here"_s)) << "cut in the middle: " << address->text().toStdString();
     EXPECT_EQ(address->toolTip(), QString::fromStdString(source.string()));
     EXPECT_EQ(address->copiedText(), QString::fromStdString(source.string()));
+    const auto* name = window->find<IdentifierLabel>(u"sources.preview.name"_s);
+    EXPECT_TRUE(name->isCut()) << "the list row is cut in the middle, not widened";
+    EXPECT_TRUE(name->text().endsWith(u"ends-here"_s)) << name->text().toStdString();
     // A local folder's identifier is the same word for every folder; its name comes first.
     EXPECT_TRUE(window->find<IdentifierLine>(u"sources.detail.identifier"_s)
                     ->valueLabel()
                     .identifier()
                     .startsWith(QString::fromStdString(source.filename().string()) + u" · "_s));
   }
+  testing::expectTextWholeEverywhere(window->window(), u"sources-page-long-name"_s);
+
+  // The import sheet names the source by its whole address, cut in the middle, never silently shortened.
+  std::vector<SkillEntry> synced;
+  for (const SkillEntry& entry : model->snapshot().catalog.entries) {
+    if (entry.slug == "a") synced.push_back(entry);
+  }
+  ASSERT_EQ(model->removeSkills(synced).size(), 1u);
+  window->expectSheetTextWhole(
+      [&]() -> QDialog* {
+        SourceSkillImportSheet* sheet = openImport(u"a"_s);
+        if (sheet == nullptr) return nullptr;
+        bool shown = false;
+        for (const auto* label : sheet->findChildren<IdentifierLabel*>()) {
+          if (label->identifier() != QString::fromStdString(source.string())) continue;
+          shown = label->isCut() && label->toolTip() == label->identifier();
+        }
+        EXPECT_TRUE(shown) << "the address is cut in the middle with the whole of it in its tooltip";
+        return sheet;
+      },
+      u"sources-import-long-name"_s);
+}
+
+// The address is cut to the width its label gets, measured in the font it is drawn in: when that font changes
+// (English and Chinese are drawn in different families) the cut is made again, or the shown text reaches past
+// the label (the check of whole texts found a cut address two pixels too wide after a switch of language).
+TEST(SourceAddress, ACutAddressIsCutAgainWhenItsFontChanges) {
+  QWidget window;
+  QFont narrow = AppFont::semibold(AppFont::title());
+  auto& address = *new IdentifierLabel(u"/tmp/lumarc-test-Wq7xAA/a-folder/with-a-long-name/source"_s, narrow,
+                                       AppColor::ink, &window);
+  window.resize(600, 100);
+  window.show();
+  address.resize(address.sizeHint().width() / 2, address.sizeHint().height());
+  ASSERT_TRUE(address.isCut());
+  QFont wide = narrow;
+  wide.setPixelSize(narrow.pixelSize() * 5 / 4);
+  address.setFont(wide);
+  const int drawn = address.fontMetrics().boundingRect(QRect(0, 0, 100000, 100000), 0, address.text()).width();
+  EXPECT_LE(drawn, address.contentsRect().width()) << address.text().toStdString();
+  EXPECT_TRUE(address.text().endsWith(u"/source"_s)) << "still cut in the middle";
 }
 
 TEST(SourceNames, RepositoryNamesAndFolderGroups) {

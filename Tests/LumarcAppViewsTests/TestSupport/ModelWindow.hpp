@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <functional>
 #include <memory>
 
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
@@ -15,6 +16,7 @@
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/WindowModelBinding.hpp"
 #include "LumarcAppViewsTests/TestSupport/PreferencesRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/UpdatesRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
@@ -43,6 +45,18 @@ class ModelWindow {
   QDialog* sheet(const QString& name) {
     auto* dialog = window_->findChild<QDialog*>(name);
     return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+  }
+  // A sheet is built in one language and sees no switch while it is open: `open` builds it anew in English,
+  // then in Chinese (the language left chosen), and each is checked whole in both appearances and closed.
+  void expectSheetTextWhole(const std::function<QDialog*()>& open, const QString& name) {
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+      preferences().setLanguage(language);
+      QDialog* sheet = open();
+      ASSERT_NE(sheet, nullptr) << name.toStdString();
+      expectTextWholeInBothAppearances(*sheet, name, {sheet->size()});
+      sheet->reject();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
   }
 
  private:

@@ -8,6 +8,7 @@
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -44,7 +45,8 @@ AIAccessConnectionCard::AIAccessConnectionCard(QWidget* parent) : SurfaceCard(tr
   detail_ = wrappedLabel({}, AppFont::body(), SystemColor::secondary, this);
   detail_->setObjectName(u"aiAccess.connectionDetail"_s);
   stack->addWidget(detail_);
-  configPath_ = new KeyValueLine({}, {}, true, this);
+  // A path has no spaces to wrap at: a long one is cut in the middle, whole in its tooltip, copied whole.
+  configPath_ = new IdentifierLine({}, {}, true, this);
   configPath_->setObjectName(u"aiAccess.configPath"_s);
   stack->addWidget(configPath_);
 
@@ -104,7 +106,11 @@ void AIAccessConnectionCard::render(bool retranslated) {
   badge_->setText(L10n::text(texts.title));
   detail_->setText(L10n::text(texts.detail));
   configPath_->setVisible(state.inspection.has_value());
-  if (state.inspection) configPath_->setTexts(L10n::text(u"用户级配置"_s), utf8(state.inspection->configPath));
+  if (state.inspection) {
+    const QString key = L10n::text(u"用户级配置"_s);
+    configPath_->setKeyWidth(KeyValueLine::keyColumnWidth({key}));
+    configPath_->setTexts(key, utf8(state.inspection->configPath));
+  }
   launchTitle_->setText(L10n::text(u"查看启动命令与参数"_s));
   launchDetails_->setVisible(connection_.launchDraft.has_value());
   if (retranslated || connection_.launchDraft != shownDraft_) showLaunchLines();
@@ -124,11 +130,18 @@ void AIAccessConnectionCard::showLaunchLines() {
   shownDraft_ = draft;
   if (!draft) return;
   QWidget* content = launchDetails_->content();
-  launchLines_->addWidget(new KeyValueLine(L10n::text(u"命令"_s), utf8(draft->commandOrURL), true, content));
+  // The command and the paths among the arguments have no spaces to wrap at: each stays on one line, cut in
+  // the middle when narrow, whole in its tooltip and copied whole. The keys share one column.
+  QStringList keys{L10n::text(u"命令"_s)};
   for (std::size_t index = 0; index < draft->args.size(); ++index) {
-    auto* line = new KeyValueLine(L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1})), utf8(draft->args[index]), true,
-                                  content);
-    line->setObjectName(u"aiAccess.argument."_s + QString::number(index + 1));
+    keys << L10n::tr(LocalizedText(u"参数 %@"_s, {index + 1}));
+  }
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
+  for (qsizetype index = 0; index < keys.size(); ++index) {
+    const std::string& value = index == 0 ? draft->commandOrURL : draft->args[static_cast<std::size_t>(index - 1)];
+    auto* line = new IdentifierLine(keys[index], utf8(value), true, content);
+    line->setKeyWidth(keyWidth);
+    if (index > 0) line->setObjectName(u"aiAccess.argument."_s + QString::number(index));
     launchLines_->addWidget(line);
   }
 }

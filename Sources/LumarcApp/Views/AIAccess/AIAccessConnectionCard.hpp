@@ -22,7 +22,7 @@ namespace lumarc {
 class ActionButton;
 class AIAccessHostPicker;
 class DisclosureGroup;
-class KeyValueLine;
+class IdentifierLine;
 class StatusBadge;
 class TokenLabel;
 
@@ -62,7 +62,7 @@ class AIAccessConnectionCard : public SurfaceCard {
   AIAccessHostPicker* hostPicker_;
   StatusBadge* badge_;
   TokenLabel* detail_;
-  KeyValueLine* configPath_;
+  IdentifierLine* configPath_;
   TokenLabel* launchTitle_;
   QVBoxLayout* launchLines_;
   DisclosureGroup* launchDetails_;

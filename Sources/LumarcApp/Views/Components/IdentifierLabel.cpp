@@ -52,6 +52,12 @@ void IdentifierLabel::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void IdentifierLabel::changeEvent(QEvent* event) {
+  TokenLabel::changeEvent(event);
+  // Another font (English and Chinese are drawn in different families) needs another cut.
+  if (event->type() == QEvent::FontChange) fit();
+}
+
 void IdentifierLabel::keyPressEvent(QKeyEvent* event) {
   if (event->matches(QKeySequence::Copy)) {
     QGuiApplication::clipboard()->setText(copiedText());
@@ -72,7 +78,17 @@ void IdentifierLabel::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void IdentifierLabel::fit() {
-  const QString shown = QFontMetrics(font()).elidedText(identifier_, Qt::ElideMiddle, contentsRect().width());
+  const QFontMetrics metrics(font());
+  const int width = contentsRect().width();
+  QString shown = metrics.elidedText(identifier_, Qt::ElideMiddle, width);
+  // The cut counts advances, the ellipsis in the primary family; drawn, the text (an ellipsis from a fallback
+  // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
+  const auto drawnWidth = [&](const QString& text) {
+    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width();
+  };
+  for (int narrower = width - 1; narrower > 0 && drawnWidth(shown) > width; --narrower) {
+    shown = metrics.elidedText(identifier_, Qt::ElideMiddle, narrower);
+  }
   if (shown != text()) setText(shown);
   setToolTip(shown == identifier_ ? QString() : identifier_);
 }

@@ -39,4 +39,9 @@ IdentifierLine::IdentifierLine(const QString& key, const QString& identifier, bo
 
 void IdentifierLine::setKeyWidth(int width) { key_->setFixedWidth(width); }
 
+void IdentifierLine::setTexts(const QString& key, const QString& identifier) {
+  key_->setText(key);
+  value_->setIdentifier(identifier);
+}
+
 }  // namespace lumarc

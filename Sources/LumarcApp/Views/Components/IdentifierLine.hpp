@@ -18,6 +18,7 @@ class IdentifierLine : public QWidget {
   IdentifierLine(const QString& key, const QString& identifier, bool monospaced = true, QWidget* parent = nullptr);
 
   void setKeyWidth(int width);
+  void setTexts(const QString& key, const QString& identifier);
   const TokenLabel& keyLabel() const noexcept { return *key_; }
   IdentifierLabel& valueLabel() const noexcept { return *value_; }
 

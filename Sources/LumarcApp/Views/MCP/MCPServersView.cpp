@@ -2,20 +2,18 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
-#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
-#include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
 #include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
@@ -54,10 +52,10 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, badges);
   for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) flow->addWidget(badge);
   summary->addWidget(badges, 1, Qt::AlignVCenter);
-  add_ = new QPushButton(this);
+  // The "+" in the accent's text colour of the appearance shown, tinted again on every switch.
+  add_ = new ActionButton({}, ActionButton::Style::plain, u"plus"_s, this);
   add_->setObjectName(u"mcp.add"_s);
-  add_->setIcon(QIcon(Symbol::named(u"plus"_s).pixmap({14, 14}, AppColor::accent.resolved(ColorScheme::light), 2)));
-  add_->setAutoDefault(false);
+  add_->setSymbolTint(AppColor::accentText);
   summary->addWidget(add_);
   stack->addLayout(summary);
 
@@ -145,7 +143,7 @@ void MCPServersView::retranslate() {
                     L10n::text(u"查看 Codex 和 Claude Code 的 MCP 配置。修改前先生成计划，等你在本机批准；不会读取凭据值或启动服务。"_s));
   previewBadge_->setText(L10n::text(u"修改前预览并批准"_s));
   credentialsBadge_->setText(L10n::text(u"凭据只保留引用"_s));
-  add_->setText(buttonText(L10n::text(u"添加 MCP 服务"_s)));
+  add_->setLabel(L10n::text(u"添加 MCP 服务"_s));
   showCounts();
 }
 

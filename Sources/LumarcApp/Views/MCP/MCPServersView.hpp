@@ -17,10 +17,9 @@
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 
-class QPushButton;
-
 namespace lumarc {
 
+class ActionButton;
 class AppModel;
 class MCPConfigSheet;
 class MCPServerDetail;
@@ -64,7 +63,7 @@ class MCPServersView : public QWidget {
   StatusBadge* servers_;
   StatusBadge* previewBadge_;
   StatusBadge* credentialsBadge_;
-  QPushButton* add_;
+  ActionButton* add_;
   MCPServerList* list_;
   MCPServerDetail* detail_;
 };

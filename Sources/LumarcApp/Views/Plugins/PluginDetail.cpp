@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
+#include <QBoxLayout>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <tuple>
@@ -14,6 +16,9 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -39,17 +44,60 @@ TokenLabel* note(const QString& text, AdaptiveColor color, QWidget* parent) {
   return wrappedLabel(text, AppFont::secondary(), color, parent);
 }
 
-// The lines of one card share a key column wide enough for their keys in the language shown.
+// The lines of one card share a key column wide enough for their keys in the language shown. An identifier
+// (a revision, a digest) has no spaces to wrap at: it stays on one line, cut in the middle when narrow.
 void addKeyValueLines(QVBoxLayout& stack, const std::vector<std::tuple<QString, QString, bool>>& lines,
                       QWidget* parent) {
   QStringList keys;
   for (const auto& line : lines) keys << std::get<0>(line);
   const int keyWidth = KeyValueLine::keyColumnWidth(keys);
-  for (const auto& [key, value, mono] : lines) {
-    auto* line = new KeyValueLine(key, value, mono, parent);
+  for (const auto& [key, value, identifier] : lines) {
+    if (identifier) {
+      auto* line = new IdentifierLine(key, value, true, parent);
+      line->setKeyWidth(keyWidth);
+      stack.addWidget(line);
+      continue;
+    }
+    auto* line = new KeyValueLine(key, value, false, parent);
     line->setKeyWidth(keyWidth);
     stack.addWidget(line);
   }
+}
+
+// Two cards side by side while each leaves `valueWidth` or more beside its key column, otherwise one above
+// the other (a narrow window, a language with longer keys).
+class CardPair : public QWidget {
+ public:
+  CardPair(int keyWidth, QWidget* parent) : QWidget(parent), keyWidth_(keyWidth), layout_(new QBoxLayout(QBoxLayout::LeftToRight, this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(kSpacing);
+  }
+
+  void addCard(QWidget* card) { layout_->addWidget(card, 1, Qt::AlignTop); }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    const int cardWidth = (event->size().width() - kSpacing) / 2;
+    const bool sideBySide = cardWidth - 2 * kCardPadding - keyWidth_ - kKeySpacing >= kValueWidth;
+    const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (layout_->direction() != direction) layout_->setDirection(direction);
+  }
+
+ private:
+  static constexpr int kSpacing = 16;
+  static constexpr int kCardPadding = 20;
+  static constexpr int kKeySpacing = 12;
+  static constexpr int kValueWidth = 160;
+  int keyWidth_;
+  QBoxLayout* layout_;
+};
+
+// A row of buttons or badges that carries over to a further line where the card is too narrow for all.
+FlowLayout* flowingRow(QVBoxLayout& stack, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  stack.addWidget(row);
+  return new FlowLayout(8, row);
 }
 
 struct LifecycleButton {
@@ -125,11 +173,12 @@ void PluginDetail::render() {
   names->setSpacing(5);
   QFont bold = AppFont::title();
   bold.setWeight(QFont::Bold);
-  names->addWidget(new TokenLabel(verbatim(record.name), bold, AppColor::ink, summary));
+  names->addWidget(wrappedLabel(verbatim(record.name), bold, AppColor::ink, summary));
   QFont monoBody = AppFont::body();
   monoBody.setFamily(AppFont::codeFamily);
-  auto* identifier = new TokenLabel(verbatim(record.pluginID), monoBody, SystemColor::secondary, summary);
-  identifier->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* identifier = new IdentifierLabel(verbatim(record.pluginID), monoBody, SystemColor::secondary, summary);
+  identifier->setObjectName(u"plugins.identifier"_s);
+  identifier->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(identifier);
   top->addLayout(names, 1);
   const BadgeTone stateTone = hooks ? BadgeTone::danger
@@ -143,8 +192,7 @@ void PluginDetail::render() {
     summary->contentLayout()->addWidget(note(verbatim(record.description), SystemColor::secondary, summary));
   }
   summary->contentLayout()->addWidget(new Divider(summary));
-  auto* components = new QHBoxLayout;
-  components->setSpacing(8);
+  FlowLayout* components = flowingRow(*summary->contentLayout(), summary);
   const std::vector<std::string> kinds =
       record.components.empty() ? std::vector<std::string>{"manifest"} : record.components;
   for (const std::string& kind : kinds) {
@@ -154,29 +202,26 @@ void PluginDetail::render() {
     badge->setObjectName(u"plugins.component."_s + verbatim(kind));
     components->addWidget(badge);
   }
-  components->addStretch(1);
-  summary->contentLayout()->addLayout(components);
   column->addWidget(summary);
 
-  auto* pair = new QWidget(cards);
-  auto* pairRow = new QHBoxLayout(pair);
-  pairRow->setContentsMargins(0, 0, 0, 0);
-  pairRow->setSpacing(16);
+  const QStringList sourceKeys{L10n::text(u"AI 工具"_s), L10n::text(u"市场"_s), L10n::text(u"声明版本"_s),
+                               L10n::text(u"安装范围"_s), L10n::text(u"安装版本"_s), L10n::text(u"清单指纹"_s)};
+  auto* pair = new CardPair(KeyValueLine::keyColumnWidth(sourceKeys), cards);
   SurfaceCard* source = detailCard(false, 10, pair);
   source->contentLayout()->addWidget(new TokenLabel(L10n::text(u"来源与版本"_s), AppFont::heading(), AppColor::ink, source));
   const QString scope = record.scope ? L10n::text(UserFacingText::metadata(
                                            *record.scope, UserFacingText::MetadataField::pluginScope))
                                      : L10n::text(u"尚未确认"_s);
-  const QString fingerprint = verbatim(record.manifestDigest.substr(0, 20)) + u"…"_s;
   const std::vector<std::tuple<QString, QString, bool>> sourceLines = {
-      {L10n::text(u"AI 工具"_s), host, false},
-      {L10n::text(u"市场"_s), record.marketplaceID ? verbatim(*record.marketplaceID) : L10n::text(u"项目或本地目录"_s), false},
-      {L10n::text(u"声明版本"_s), record.version ? verbatim(*record.version) : L10n::text(u"未声明"_s), false},
-      {L10n::text(u"安装范围"_s), scope, false},
-      {L10n::text(u"安装版本"_s), record.sourceRevision ? verbatim(*record.sourceRevision) : L10n::text(u"未从安装索引获得"_s), true},
-      {L10n::text(u"清单指纹"_s), fingerprint, true}};
+      {sourceKeys[0], host, false},
+      {sourceKeys[1], record.marketplaceID ? verbatim(*record.marketplaceID) : L10n::text(u"项目或本地目录"_s), false},
+      {sourceKeys[2], record.version ? verbatim(*record.version) : L10n::text(u"未声明"_s), false},
+      {sourceKeys[3], scope, false},
+      record.sourceRevision ? std::tuple{sourceKeys[4], verbatim(*record.sourceRevision), true}
+                            : std::tuple{sourceKeys[4], L10n::text(u"未从安装索引获得"_s), false},
+      {sourceKeys[5], verbatim(record.manifestDigest), true}};
   addKeyValueLines(*source->contentLayout(), sourceLines, source);
-  pairRow->addWidget(source, 1, Qt::AlignTop);
+  pair->addCard(source);
 
   SurfaceCard* paths = detailCard(false, 10, pair);
   paths->contentLayout()->addWidget(new TokenLabel(L10n::text(u"依赖与路径"_s), AppFont::heading(), AppColor::ink, paths));
@@ -198,7 +243,7 @@ void PluginDetail::render() {
   paths->contentLayout()->addWidget(folderLine);
   paths->contentLayout()->addWidget(
       note(L10n::text(u"仅凭版本号无法确认内容一致，还需核对来源、具体版本和清单指纹。"_s), SystemColor::secondary, paths));
-  pairRow->addWidget(paths, 1, Qt::AlignTop);
+  pair->addCard(paths);
   column->addWidget(pair);
 
   SurfaceCard* risks = detailCard(false, 10, cards);
@@ -219,7 +264,8 @@ void PluginDetail::render() {
 
   column->addWidget(lifecycleCard(record, cards));
 
-  auto* files = new QHBoxLayout;
+  auto* filesRow = new QWidget(cards);
+  auto* files = new FlowLayout(8, filesRow);
   auto* reveal = new QPushButton(buttonText(L10n::text(u"查看清单文件"_s)), cards);
   reveal->setObjectName(u"plugins.revealManifest"_s);
   auto* copy = new QPushButton(buttonText(L10n::text(u"复制插件标识"_s)), cards);
@@ -233,13 +279,12 @@ void PluginDetail::render() {
   tinted.setColor(QPalette::Button, AppColor::accent.in(tinted));
   tinted.setColor(QPalette::ButtonText, AppColor::onSelection.in(tinted));
   reveal->setPalette(tinted);
-  files->addStretch(1);
   connect(reveal, &QPushButton::clicked, this, [path = verbatim(record.manifestPath)] { FileRevealer::reveal(path); });
   connect(copy, &QPushButton::clicked, this, [this, pluginID = verbatim(record.pluginID)] {
     QGuiApplication::clipboard()->setText(pluginID, QClipboard::Clipboard);
     model_.setActionMessage(LocalizedText(u"已复制 %@"_s, {pluginID}));
   });
-  column->addLayout(files);
+  column->addWidget(filesRow);
   column->addStretch(1);
   showDetail(cards);
 }
@@ -270,8 +315,7 @@ QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record, QWidge
       }
     });
   }
-  auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(8);
+  FlowLayout* buttons = flowingRow(*stack, lifecycle);
   for (const LifecycleButton& entry : lifecycleButtons(record)) {
     auto* button = new QPushButton(buttonText(L10n::text(QString::fromUtf16(entry.title))), lifecycle);
     button->setObjectName(u"plugins.action."_s + QString::fromUtf8(toString(entry.action)));
@@ -289,8 +333,6 @@ QWidget* PluginDetail::lifecycleCard(const PluginInventoryRecord& record, QWidge
             [this, record, entry] { prepare(record, entry.action, entry.requiresRiskAcknowledgement); });
     buttons->addWidget(button);
   }
-  buttons->addStretch(1);
-  stack->addLayout(buttons);
   if (record.host == MCPHost::codex) {
     stack->addWidget(note(L10n::text(u"Codex 目前只支持安装和卸载插件，暂不支持在这里启用、停用或更新。"_s),
                           SystemColor::secondary, lifecycle));

@@ -65,7 +65,6 @@ InstalledSkillScanSheet::InstalledSkillScanSheet(AppModel& model, QWidget* paren
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   list_ = new QWidget;
   rows_ = new QVBoxLayout(list_);
   rows_->setContentsMargins(0, 0, 0, 0);

@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -56,7 +57,6 @@ SkillDetailColumn::SkillDetailColumn(AppModel& model, QWidget* parent) : QWidget
   scroll_ = new QScrollArea(this);
   scroll_->setObjectName(u"skills.detail"_s);
   plainScrolling(*scroll_);
-  scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   scroll_->viewport()->setAutoFillBackground(false);
   layers_->addWidget(empty_);
   layers_->addWidget(scroll_);
@@ -150,17 +150,19 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   stack->addWidget(description);
 
   const bool personal = entry.sourceId == SkillLibraryStore::sourceID;
-  auto* actions = new QHBoxLayout;
+  // The two buttons go on two lines where the column is too narrow for both (a small window, a longer
+  // language), instead of widening the card past the column.
+  auto* actionRow = new QWidget(card);
+  auto* actions = new FlowLayout(8, actionRow);
   auto* edit = new ActionButton(L10n::text(personal ? u"编辑技能"_s : u"复制并编辑"_s), ActionButton::Style::plain,
-                                u"square.and.pencil"_s, card);
+                                u"square.and.pencil"_s, actionRow);
   edit->setObjectName(u"skills.detail.edit"_s);
   edit->setEnabled(!entry.isBlocked());
-  auto* remove = new ActionButton(L10n::text(u"从技能库移除"_s), ActionButton::Style::destructive, u"trash"_s, card);
+  auto* remove = new ActionButton(L10n::text(u"从技能库移除"_s), ActionButton::Style::destructive, u"trash"_s, actionRow);
   remove->setObjectName(u"skills.detail.remove"_s);
   actions->addWidget(edit);
   actions->addWidget(remove);
-  actions->addStretch(1);
-  stack->addLayout(actions);
+  stack->addWidget(actionRow);
   connect(edit, &QPushButton::clicked, this, [this, entry] {
     if (std::optional<SkillEditorDraft> draft = model_.editorDraft(entry)) emit editRequested(*draft);
   });
@@ -187,7 +189,9 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   lines->addWidget(new IdentifierLine(L10n::text(u"来源标识"_s), fromStd(entry.sourceId), false, content));
   const auto origin = model_.sourceOrigins().find(entry.id);
   if (origin != model_.sourceOrigins().end()) {
-    lines->addWidget(new KeyValueLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content));
+    auto* address = new IdentifierLine(L10n::text(u"原始仓库"_s), fromStd(origin->second.url), false, content);
+    address->setObjectName(u"skills.detail.origin"_s);
+    lines->addWidget(address);
     lines->addWidget(new IdentifierLine(L10n::text(u"来源版本"_s), fromStd(origin->second.commit), true, content));
     lines->addWidget(new IdentifierLine(L10n::text(u"仓内路径"_s), fromStd(origin->second.path), true, content));
   }
@@ -205,7 +209,7 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   if (!entry.excludedPaths.empty()) {
     QStringList paths;
     for (const std::string& path : entry.excludedPaths) paths.append(fromStd(path));
-    lines->addWidget(note(L10n::tr(LocalizedText(u"排除路径：%@"_s, {paths.join(u"、"_s)})), content));
+    lines->addWidget(note(L10n::tr(LocalizedText(u"排除路径：%@"_s, {paths.join(L10n::text(u"、"_s))})), content));
   }
   auto* label = new TokenLabel(L10n::text(u"详细信息"_s), AppFont::heading(), AppColor::ink);
   const bool wasExpanded = details_ && details_->isExpanded();
@@ -230,7 +234,7 @@ QWidget* SkillDetailColumn::makeReasonsCard(const SkillEntry& entry, QWidget* pa
     stack->addWidget(note(L10n::text(u"技能文件未通过检查，请核对来源文件后重试。"_s), card));
   }
   for (const CatalogIssue& issue : entry.issues) {
-    if (issue.path) stack->addWidget(new KeyValueLine(L10n::text(u"问题路径"_s), fromStd(*issue.path), true, card));
+    if (issue.path) stack->addWidget(new IdentifierLine(L10n::text(u"问题路径"_s), fromStd(*issue.path), true, card));
     stack->addWidget(note(L10n::text(UserFacingText::catalogIssue(issue)), card));
   }
   stack->addWidget(note(L10n::text(u"请修复来源文件后重新导入，再把技能用于项目。"_s), card));

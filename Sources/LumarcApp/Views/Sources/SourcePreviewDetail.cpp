@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -71,7 +70,6 @@ SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord pr
     : QScrollArea(parent), model_(model), preview_(std::move(preview)) {
   setObjectName(u"sources.detail"_s);
   plainScrolling(*this);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   viewport()->setAutoFillBackground(false);
   // At least as high as its wrapped texts need at its width, so that the cards scroll instead of squeezing.
   auto* content = new FittingColumn;
@@ -145,13 +143,24 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   top->addWidget(badge, 0, Qt::AlignTop);
   stack->addLayout(top);
   stack->addWidget(new Divider(card));
-  auto* identifier = new IdentifierLine(L10n::text(u"来源标识"_s), sourceIdentifier(preview_), true, card);
+  // One key column for the card's lines, wide enough for their keys in the language shown.
+  const QStringList keys{L10n::text(u"来源标识"_s), L10n::text(u"完整版本标识"_s), L10n::text(u"许可线索"_s),
+                         L10n::text(u"创建时间"_s)};
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
+  auto* identifier = new IdentifierLine(keys[0], sourceIdentifier(preview_), true, card);
   identifier->setObjectName(u"sources.detail.identifier"_s);
-  stack->addWidget(identifier);
-  stack->addWidget(new IdentifierLine(L10n::text(u"完整版本标识"_s), fromStd(preview_.resolvedCommit), true, card));
-  stack->addWidget(new KeyValueLine(L10n::text(u"许可线索"_s),
-                                    L10n::text(UserFacingText::licenseEvidence(preview_.licenseEvidence)), false, card));
-  stack->addWidget(new KeyValueLine(L10n::text(u"创建时间"_s), L10n::date(preview_.createdAt), false, card));
+  auto* version = new IdentifierLine(keys[1], fromStd(preview_.resolvedCommit), true, card);
+  for (IdentifierLine* line : {identifier, version}) {
+    line->setKeyWidth(keyWidth);
+    stack->addWidget(line);
+  }
+  auto* licence = new KeyValueLine(keys[2], L10n::text(UserFacingText::licenseEvidence(preview_.licenseEvidence)), false, card);
+  licence->setObjectName(u"sources.detail.licence"_s);
+  auto* created = new KeyValueLine(keys[3], L10n::date(preview_.createdAt), false, card);
+  for (KeyValueLine* line : {licence, created}) {
+    line->setKeyWidth(keyWidth);
+    stack->addWidget(line);
+  }
 
   const bool working = model_.isWorking();
   auto* reveal = new ActionButton(L10n::text(u"在文件管理器中显示预览文件"_s), ActionButton::Style::plain, {}, card);
@@ -171,22 +180,22 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   edit->setMinimumHeight(32);
   edit->setEnabled(!working);
   connect(edit, &QPushButton::clicked, this, [this] { emit editRequested(preview_); });
-  auto* more = new QToolButton(card);
+  // An ActionButton tints its symbol again on every change of appearance; a symbol drawn once would keep the
+  // colour of the appearance the page was built in.
+  auto* more = new ActionButton(L10n::text(u"更多操作"_s), ActionButton::Style::plain, u"ellipsis"_s, card);
   more->setObjectName(u"sources.preview.more"_s);
-  more->setText(buttonText(L10n::text(u"更多操作"_s)));
   more->setToolTip(L10n::text(u"更多操作"_s));
   more->setAccessibleName(L10n::text(u"更多操作"_s));
-  more->setIcon(QIcon(Symbol::named(u"ellipsis"_s).pixmap({15, 15}, AppColor::ink.in(palette()), devicePixelRatioF())));
-  more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  more->setAutoRaise(true);
-  more->setPopupMode(QToolButton::InstantPopup);
   more->setMinimumHeight(32);
   more->setEnabled(!working);
   auto* menu = new QMenu(more);
-  QAction* remove = menu->addAction(QIcon(Symbol::named(u"trash"_s).pixmap({15, 15}, SystemColor::red.in(palette()),
-                                                                           devicePixelRatioF())),
-                                    buttonText(L10n::text(u"删除来源"_s)));
+  QAction* remove = menu->addAction(buttonText(L10n::text(u"删除来源"_s)));
   remove->setObjectName(u"sources.preview.delete"_s);
+  // Tinted as the menu opens, in the appearance shown then.
+  connect(menu, &QMenu::aboutToShow, menu, [menu, remove] {
+    remove->setIcon(QIcon(Symbol::named(u"trash"_s).pixmap({15, 15}, SystemColor::red.in(menu->palette()),
+                                                          menu->devicePixelRatioF())));
+  });
   remove->setEnabled(!working);
   connect(remove, &QAction::triggered, this, [this] { emit deleteRequested(preview_); });
   more->setMenu(menu);

@@ -7,6 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
@@ -15,6 +17,7 @@
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -91,18 +94,31 @@ void SourceSkillImportSheet::build() {
   auto* scroll = new QScrollArea(content_);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   auto* details = new QWidget;
   auto* lines = new QVBoxLayout(details);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(12);
   const SourceSkillOrigin& origin = draft_.origin;
-  if (added) lines->addWidget(new KeyValueLine(L10n::text(u"技能标识"_s), *addedID_, true, details));
-  lines->addWidget(new KeyValueLine(L10n::text(u"原始仓库"_s), fromStd(origin.url), false, details));
-  lines->addWidget(new KeyValueLine(L10n::text(u"来源版本"_s), fromStd(origin.commit), true, details));
-  lines->addWidget(new KeyValueLine(L10n::text(u"仓内路径"_s), fromStd(origin.path), true, details));
-  lines->addWidget(new KeyValueLine(L10n::text(u"许可线索"_s),
-                                    L10n::text(UserFacingText::licenseEvidence(origin.licenseEvidence)), false, details));
+  // Identifiers, addresses, versions and paths have no spaces to wrap at: one line each, cut in the middle when
+  // narrow, whole in the tooltip. The keys share one column wide enough for them in the language shown.
+  const QString licenceKey = L10n::text(u"许可线索"_s);
+  std::vector<std::tuple<QString, QString, bool>> identifiers;
+  if (added) identifiers.emplace_back(L10n::text(u"技能标识"_s), *addedID_, true);
+  identifiers.emplace_back(L10n::text(u"原始仓库"_s), fromStd(origin.url), false);
+  identifiers.emplace_back(L10n::text(u"来源版本"_s), fromStd(origin.commit), true);
+  identifiers.emplace_back(L10n::text(u"仓内路径"_s), fromStd(origin.path), true);
+  QStringList keys{licenceKey};
+  for (const auto& identifier : identifiers) keys << std::get<0>(identifier);
+  const int keyWidth = KeyValueLine::keyColumnWidth(keys);
+  for (const auto& [key, value, monospaced] : identifiers) {
+    auto* line = new IdentifierLine(key, value, monospaced, details);
+    line->setKeyWidth(keyWidth);
+    lines->addWidget(line);
+  }
+  auto* licence = new KeyValueLine(licenceKey, L10n::text(UserFacingText::licenseEvidence(origin.licenseEvidence)),
+                                   false, details);
+  licence->setKeyWidth(keyWidth);
+  lines->addWidget(licence);
   if (!origin.licenseHashes.empty()) {
     QStringList names;
     for (const auto& [name, hash] : origin.licenseHashes) names.append(fromStd(name));  // the map is sorted

@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
@@ -175,9 +176,12 @@ QWidget* SourcesView::sourceRow(const SourcePreviewRecord& preview, QWidget* par
                     0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(3);
-  auto* name = new TokenLabel(repositoryName(fromStd(preview.canonicalURL)), AppFont::semibold(AppFont::body()),
-                              AppColor::ink, row);
+  // A folder's path or a repository's name has no spaces to wrap at: a long one is cut in the middle (its end
+  // names the folder) rather than widening the list past its card.
+  auto* name = new IdentifierLabel(repositoryName(fromStd(preview.canonicalURL)), AppFont::semibold(AppFont::body()),
+                                   AppColor::ink, row);
   name->setObjectName(u"sources.preview.name"_s);
+  name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   lines->addWidget(name);
   auto* detail = new TokenLabel(
       L10n::tr(LocalizedText(u"%@ · %@ 个技能"_s, {fromStd(std::string(text::graphemePrefix(preview.resolvedCommit, 12))),
