@@ -6,9 +6,9 @@
 
 #include <QImage>
 
-#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -18,6 +18,13 @@ using namespace Qt::Literals::StringLiterals;
 void expectPictures(const QStringList& paths) {
   ASSERT_EQ(paths.size(), 2);
   EXPECT_NE(QImage(paths[0]), QImage(paths[1])) << "light and dark differ";
+}
+
+// The page alone at a page's sizes, beside the window that holds it at the window's sizes.
+void expectTextWhole(testing::ProjectsWindowRig& rig, const QString& name) {
+  testing::expectTextWholeEverywhere(rig.window(), name);
+  ProjectsView page(rig.model());
+  testing::expectTextWholeEverywhere(page, name + u"-page"_s, testing::kPageSizes);
 }
 
 void fill(testing::ProjectsWindowRig& rig) {
@@ -52,9 +59,10 @@ void fill(testing::ProjectsWindowRig& rig) {
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
-  testing::ScopedLanguage chinese{AppLanguage::chinese};
   testing::ProjectsWindowRig rig;
+  rig.preferences().setLanguage(AppLanguage::chinese);
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty"_s));
+  expectTextWhole(rig, u"projects-empty"_s);
   fill(rig);
   PlanSheet* sheet = rig.sheet();
   ASSERT_NE(sheet, nullptr);
@@ -63,6 +71,7 @@ TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
   QApplication::processEvents();
   rig.model().refreshPendingPlans();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled"_s));
+  expectTextWhole(rig, u"projects-filled"_s);
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {

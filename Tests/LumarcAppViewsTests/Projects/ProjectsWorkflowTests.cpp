@@ -12,6 +12,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -128,6 +129,28 @@ TEST_F(ProjectsWorkflow, NoProjectShowsTheEmptyStateAndItsWaysOn) {
   EXPECT_TRUE(rig.model().projects().empty());
   rig.click(u"projects.browseSkills"_s);
   EXPECT_EQ(rig.model().section(), NavigationItem::skills);
+}
+
+TEST_F(ProjectsWorkflow, TheHeaderCardReadsAsOneBlock) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+    rig.window().resize(size);
+    for (int pass = 0; pass < 3; ++pass) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+    }
+    auto& path = rig.named<QLabel>(u"projects.detail.path"_s);
+    ASSERT_NE(rig.page().headerCard(), nullptr);
+    const AdaptiveBadgeRow* badges = nullptr;
+    for (const QWidget* child : rig.page().headerCard()->findChildren<QWidget*>()) {
+      if (const auto* row = dynamic_cast<const AdaptiveBadgeRow*>(child)) badges = row;
+    }
+    ASSERT_NE(badges, nullptr);
+    // The card's rows stand its spacing apart: no row is taller than its lines.
+    EXPECT_EQ(path.height(), path.heightForWidth(path.width())) << "at " << size.width();
+    EXPECT_EQ(badges->y() - (path.y() + path.height()), 14) << "at " << size.width();
+  }
 }
 
 TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {

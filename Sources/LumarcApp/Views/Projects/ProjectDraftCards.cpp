@@ -164,7 +164,8 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
                     Qt::AlignTop);
     for (QWidget* child : row->findChildren<QWidget*>())
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->setMinimumHeight(line->sizeHint().height());
+    // A button's fixed height would hold the row at one line: its purpose wraps in a narrow detail.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     const std::string id = fragment.id;
     QObject::connect(row, &QPushButton::clicked, &model, [&model, id] { model.toggleInstructionID(id); });
     stack->addWidget(row);

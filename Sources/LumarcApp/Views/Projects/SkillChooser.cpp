@@ -68,7 +68,8 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   line->addWidget(new TokenLabel(utf8(skill.shortHash()), smallCode(), SystemColor::secondary, row), 0,
                   Qt::AlignTop);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->setMinimumHeight(line->sizeHint().height());
+  // A button's fixed height would hold the row at one line: the description wraps onto a second.
+  row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   QObject::connect(row, &QPushButton::clicked, &model, [&model, skill] { model.toggleSkill(skill); });
   return row;
 }
