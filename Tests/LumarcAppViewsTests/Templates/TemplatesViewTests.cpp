@@ -101,6 +101,17 @@ TEST(TemplatesView, DeletingAsksFirstAndTheLastOneLeavesTheEmptyState) {
   testing::expectTextWholeEverywhere(page.view, u"templates-empty"_s, testing::kPageSizes);
 }
 
+TEST(TemplatesView, DeleteStaysRedInTheAppearanceShownAfterALiveSwitch) {
+  Page page;
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    const testing::ScopedAppearance appearance(scheme);
+    page.settle();
+    const auto& remove = page.find<QPushButton>(u"templates.delete"_s);
+    EXPECT_EQ(remove.palette().color(QPalette::Active, QPalette::ButtonText), SystemColor::red.resolved(scheme))
+        << testing::nameOf(scheme);
+  }
+}
+
 TEST(TemplatesView, ScreenshotInEnglish) {
   Page page;
   const testing::ScopedLanguage english(AppLanguage::english);
