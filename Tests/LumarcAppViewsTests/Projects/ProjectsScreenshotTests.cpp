@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
 
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
@@ -72,6 +74,35 @@ TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
   rig.model().refreshPendingPlans();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled"_s));
   expectTextWhole(rig, u"projects-filled"_s);
+}
+
+TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEveryButtonInReach) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    rig.preferences().setLanguage(language);
+    for (const QSize size : testing::kWindowSizes) {
+      rig.window().resize(size);
+      for (int pass = 0; pass < 3; ++pass) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QApplication::processEvents();
+      }
+      const std::string state = (language == AppLanguage::english ? "English " : "Chinese ") +
+                                std::to_string(size.width()) + "x" + std::to_string(size.height());
+      ProjectsView& page = rig.page();
+      const auto* detail = page.findChild<QWidget*>(u"projects.detail"_s);
+      ASSERT_NE(detail, nullptr);
+      EXPECT_EQ(detail->y(), page.rail().y()) << "side by side in " << state;
+      const QWidget& viewport = *page.viewport();
+      for (const QAbstractButton* button : detail->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(detail)) continue;
+        const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
+        EXPECT_LE(shown.right(), viewport.width()) << button->objectName().toStdString() << " in " << state;
+      }
+    }
+  }
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {
