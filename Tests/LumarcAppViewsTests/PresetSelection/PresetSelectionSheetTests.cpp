@@ -5,19 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
-#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
-#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 

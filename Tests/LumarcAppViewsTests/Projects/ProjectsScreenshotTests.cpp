@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
@@ -41,7 +43,8 @@ void fill(testing::ProjectsWindowRig& rig) {
   rig.model().setProjectIssues({{project.id, {"项目中的 .claude/skills/tool 是软链"}}});
   ProjectSkillObservation observation;
   observation.agent = "codex";
-  observation.relativePath = ".agents/skills/tool";
+  observation.relativePath = ".agents/skills/verification-before-completion";
+  observation.skillID = "source-" + std::string(64, 'b') + "/ffdd2aa08b2c/verification-before-completion";
   observation.ownership = "existing";
   observation.status = "unknown";
   rig.model().setProjectSkillObservations({{project.id, {observation}}});
@@ -103,6 +106,19 @@ TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEvery
       }
     }
   }
+}
+
+TEST(ProjectsScreenshots, AnObservedSkillIsNamedFirstWithItsLibraryIdentifierBelow) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  const auto& name = rig.named<QLabel>(u"projects.observation.name"_s);
+  EXPECT_EQ(name.text(), u"verification-before-completion"_s);
+  const auto& id = rig.named<IdentifierLabel>(u"projects.observation.skillID"_s);
+  EXPECT_EQ(id.identifier(),
+            u"source-"_s + QString(64, u'b') + u"/ffdd2aa08b2c/verification-before-completion"_s);
+  EXPECT_GT(id.y(), name.y()) << "the name comes first";
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {

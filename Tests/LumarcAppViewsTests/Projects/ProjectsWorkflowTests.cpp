@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
@@ -19,6 +20,7 @@
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Service/SourceLibrarySync.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
@@ -173,6 +175,33 @@ TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
       << "a blocked skill cannot be chosen";
   EXPECT_EQ(rig.named<QLabel>(u"projects.skillRemainder"_s).text(),
             u"还有 1 条匹配结果，请到「技能库」查看完整列表。"_s);
+}
+
+TEST_F(ProjectsWorkflow, TheSkillChooserNamesEachSkillsSourceByTheAddressTheUserKnows) {
+  const std::string previewed = "https://example.com/team/skills.git";
+  const std::string taken = "https://example.com/other/tools.git";
+  SkillEntry fromPreview = testing::skillEntry("from-preview", "pdf");
+  fromPreview.sourceId = SourceLibrarySync::sourceIdentifier(previewed);
+  SkillEntry withOrigin = testing::skillEntry("with-origin", "lint");
+  withOrigin.sourceId = SourceLibrarySync::sourceIdentifier(taken);
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries = {fromPreview, withOrigin};
+  rig.model().setSnapshot(snapshot);
+  SourcePreviewRecord preview;
+  preview.canonicalURL = previewed;
+  rig.model().setSourcePreviews({preview});
+  SourceSkillOrigin origin;
+  origin.url = taken;
+  rig.model().setSourceOrigins({{withOrigin.id, origin}});
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+
+  for (const auto& [id, address] : {std::pair{fromPreview.id, previewed}, std::pair{withOrigin.id, taken}}) {
+    auto& row = rig.named<QPushButton>(u"projects.skill."_s + QString::fromStdString(id));
+    const auto* source = row.findChild<IdentifierLabel*>(u"projects.skillSource"_s);
+    ASSERT_NE(source, nullptr) << id;
+    EXPECT_EQ(source->identifier(), QString::fromStdString(address)) << id;
+  }
 }
 
 TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneChosen) {

@@ -107,7 +107,8 @@ TEST(TemplatesView, DeleteStaysRedInTheAppearanceShownAfterALiveSwitch) {
     const testing::ScopedAppearance appearance(scheme);
     page.settle();
     const auto& remove = page.find<QPushButton>(u"templates.delete"_s);
-    EXPECT_EQ(remove.palette().color(QPalette::Active, QPalette::ButtonText), SystemColor::red.resolved(scheme))
+    EXPECT_EQ(remove.palette().color(QPalette::Active, QPalette::ButtonText),
+              SystemColor::red.resolved(scheme))
         << testing::nameOf(scheme);
   }
 }

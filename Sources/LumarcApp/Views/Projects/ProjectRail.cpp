@@ -84,7 +84,7 @@ SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* p
   };
   addText(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()), AppColor::ink);
   addText(L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
-                                                      L10n::text(QString::fromStdString(project.adapter))})),
+                                                       L10n::text(QString::fromStdString(project.adapter))})),
           AppFont::secondary(), SystemColor::secondary);
   line->addLayout(texts, 1);
   if (count) line->addWidget(count);
