@@ -223,6 +223,10 @@ TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneCh
 
   auto& card = rig.named(u"projects.pendingPlans"_s);
   EXPECT_EQ(card.findChildren<QPushButton*>().size(), 2) << "a trailing slash is another folder";
+  QStringList digests;
+  for (const auto* digest : card.findChildren<IdentifierLabel*>(u"projects.planDigest"_s))
+    digests << digest->identifier();
+  EXPECT_EQ(digests, (QStringList{QString(64, u'e'), QString(64, u'f')})) << "whole, to be copied";
   rig.click(u"projects.reviewPlan."_s + QString::fromStdString(second.plan.id.string()));
   ASSERT_TRUE(rig.model().preparedPlan().has_value());
   EXPECT_EQ(rig.model().preparedPlan()->plan.id, second.plan.id);

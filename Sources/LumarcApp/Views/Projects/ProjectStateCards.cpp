@@ -136,8 +136,10 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     texts->setSpacing(3);
     QFont digestFont = AppFont::code();
     digestFont.setPixelSize(AppFont::secondary().pixelSize());
-    texts->addWidget(
-        new TokenLabel(utf8(plan.plan.digest.substr(0, 16)) + u"…"_s, digestFont, AppColor::ink, card));
+    // The plan's digest whole, cut in the middle where the card is narrow, copied whole.
+    auto* digest = new IdentifierLabel(utf8(plan.plan.digest), digestFont, AppColor::ink, card);
+    digest->setObjectName(u"projects.planDigest"_s);
+    texts->addWidget(digest);
     texts->addWidget(
         new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
                                               {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
