@@ -60,6 +60,7 @@ QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* pare
     QObject::connect(button, &QPushButton::clicked, &model, [&model, host] { model.toggleAgent(host); });
     line->addWidget(button);
   }
+  line->addStretch(1);
   return row;
 }
 
