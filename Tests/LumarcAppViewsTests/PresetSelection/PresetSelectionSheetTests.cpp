@@ -6,15 +6,20 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <algorithm>
 #include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -121,6 +126,30 @@ TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWit
   EXPECT_EQ(rig.model().section(), NavigationItem::projects);
   EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已载入「Team」草稿，尚未写入项目"_s);
   EXPECT_FALSE(rig.model().presetSelection().has_value()) << "the sheet closed";
+}
+
+TEST_F(PresetSelection, TheComparisonIsWholeInBothLanguagesAndAppearances) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage chosen(language);
+    announceLanguageChange();
+    PresetSelectionSheet& sheet = open();
+    sheet.choosePreset(u"team"_s);
+    if (language == AppLanguage::english)
+      testing::saveScreenshots(sheet, u"preset-selection-english"_s, PresetSelectionSheet::kSize);
+    testing::expectTextWholeInBothAppearances(sheet, u"preset-selection"_s, {PresetSelectionSheet::kSize});
+    // The preset rows stand at the top of their list, each as tall as its lines.
+    for (const QWidget* row : sheet.findChildren<QWidget*>(QRegularExpression(u"^presets\\.option\\."_s))) {
+      EXPECT_EQ(row->height(), row->heightForWidth(row->width())) << row->objectName().toStdString();
+      const auto* name = row->findChild<QLabel*>();
+      ASSERT_NE(name, nullptr);
+      EXPECT_EQ(name->height(), wrappedHeight(name->text(), name->font(), name->width()))
+          << name->text().toStdString();
+    }
+    QTest::keyClick(&sheet, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_FALSE(rig.model().presetSelection().has_value());
+  }
+  announceLanguageChange();
 }
 
 TEST_F(PresetSelection, ArrowsMoveTheChoiceWithoutWrappingAndEscapeCancels) {

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QLabel>
 
-#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -18,6 +22,22 @@ using namespace Qt::Literals::StringLiterals;
 void expectPictures(const QStringList& paths) {
   ASSERT_EQ(paths.size(), 2);
   EXPECT_NE(QImage(paths[0]), QImage(paths[1])) << "light and dark differ";
+}
+
+// Lets the layouts that follow a language switch (wrapping labels, flowing rows) settle, as the event loop
+// would before the window is next drawn.
+void settle() {
+  for (int pass = 0; pass < 3; ++pass) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+  }
+}
+
+// The page alone at a page's sizes, beside the window that holds it at the window's sizes.
+void expectTextWhole(testing::ProjectsWindowRig& rig, const QString& name) {
+  testing::expectTextWholeEverywhere(rig.window(), name);
+  ProjectsView page(rig.model());
+  testing::expectTextWholeEverywhere(page, name + u"-page"_s, testing::kPageSizes);
 }
 
 void fill(testing::ProjectsWindowRig& rig) {
@@ -32,7 +52,8 @@ void fill(testing::ProjectsWindowRig& rig) {
   rig.model().setProjectIssues({{project.id, {"项目中的 .claude/skills/tool 是软链"}}});
   ProjectSkillObservation observation;
   observation.agent = "codex";
-  observation.relativePath = ".agents/skills/tool";
+  observation.relativePath = ".agents/skills/verification-before-completion";
+  observation.skillID = "source-" + std::string(64, 'b') + "/ffdd2aa08b2c/verification-before-completion";
   observation.ownership = "existing";
   observation.status = "unknown";
   rig.model().setProjectSkillObservations({{project.id, {observation}}});
@@ -52,9 +73,10 @@ void fill(testing::ProjectsWindowRig& rig) {
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
-  testing::ScopedLanguage chinese{AppLanguage::chinese};
   testing::ProjectsWindowRig rig;
+  rig.preferences().setLanguage(AppLanguage::chinese);
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty"_s));
+  expectTextWhole(rig, u"projects-empty"_s);
   fill(rig);
   PlanSheet* sheet = rig.sheet();
   ASSERT_NE(sheet, nullptr);
@@ -63,11 +85,52 @@ TEST(ProjectsScreenshots, EmptyAndFilledPageWithItsPlanSheet) {
   QApplication::processEvents();
   rig.model().refreshPendingPlans();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-filled"_s));
+  expectTextWhole(rig, u"projects-filled"_s);
+}
+
+TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEveryButtonInReach) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    rig.preferences().setLanguage(language);
+    for (const QSize size : testing::kWindowSizes) {
+      rig.window().resize(size);
+      settle();
+      const std::string state = (language == AppLanguage::english ? "English " : "Chinese ") +
+                                std::to_string(size.width()) + "x" + std::to_string(size.height());
+      ProjectsView& page = rig.page();
+      const auto* detail = page.findChild<QWidget*>(u"projects.detail"_s);
+      ASSERT_NE(detail, nullptr);
+      EXPECT_EQ(detail->y(), page.rail().y()) << "side by side in " << state;
+      const QWidget& viewport = *page.viewport();
+      for (const QAbstractButton* button : detail->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(detail)) continue;
+        const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
+        EXPECT_LE(shown.right(), viewport.width()) << button->objectName().toStdString() << " in " << state;
+      }
+    }
+  }
+}
+
+TEST(ProjectsScreenshots, AnObservedSkillIsNamedFirstWithItsLibraryIdentifierBelow) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  const auto& name = rig.named<QLabel>(u"projects.observation.name"_s);
+  EXPECT_EQ(name.text(), u"verification-before-completion"_s);
+  const auto& id = rig.named<IdentifierLabel>(u"projects.observation.skillID"_s);
+  EXPECT_EQ(id.identifier(),
+            u"source-"_s + QString(64, u'b') + u"/ffdd2aa08b2c/verification-before-completion"_s);
+  EXPECT_GT(id.y(), name.y()) << "the name comes first";
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {
   testing::ProjectsWindowRig rig;
   rig.preferences().setLanguage(AppLanguage::english);
+  settle();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty-english"_s));
   fill(rig);
   QTest::keyClick(rig.sheet(), Qt::Key_Escape);

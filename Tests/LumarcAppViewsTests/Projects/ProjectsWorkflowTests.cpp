@@ -11,13 +11,16 @@
 #include <filesystem>
 
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Service/SourceLibrarySync.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
@@ -130,6 +133,28 @@ TEST_F(ProjectsWorkflow, NoProjectShowsTheEmptyStateAndItsWaysOn) {
   EXPECT_EQ(rig.model().section(), NavigationItem::skills);
 }
 
+TEST_F(ProjectsWorkflow, TheHeaderCardReadsAsOneBlock) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+    rig.window().resize(size);
+    for (int pass = 0; pass < 3; ++pass) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      QApplication::processEvents();
+    }
+    auto& path = rig.named<QLabel>(u"projects.detail.path"_s);
+    ASSERT_NE(rig.page().headerCard(), nullptr);
+    const AdaptiveBadgeRow* badges = nullptr;
+    for (const QWidget* child : rig.page().headerCard()->findChildren<QWidget*>()) {
+      if (const auto* row = dynamic_cast<const AdaptiveBadgeRow*>(child)) badges = row;
+    }
+    ASSERT_NE(badges, nullptr);
+    // The card's rows stand its spacing apart: no row is taller than its lines.
+    EXPECT_EQ(path.height(), path.heightForWidth(path.width())) << "at " << size.width();
+    EXPECT_EQ(badges->y() - (path.y() + path.height()), 14) << "at " << size.width();
+  }
+}
+
 TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
   std::vector<SkillEntry> entries;
   for (int index = 0; index < 13; ++index) {
@@ -152,6 +177,33 @@ TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
             u"还有 1 条匹配结果，请到「技能库」查看完整列表。"_s);
 }
 
+TEST_F(ProjectsWorkflow, TheSkillChooserNamesEachSkillsSourceByTheAddressTheUserKnows) {
+  const std::string previewed = "https://example.com/team/skills.git";
+  const std::string taken = "https://example.com/other/tools.git";
+  SkillEntry fromPreview = testing::skillEntry("from-preview", "pdf");
+  fromPreview.sourceId = SourceLibrarySync::sourceIdentifier(previewed);
+  SkillEntry withOrigin = testing::skillEntry("with-origin", "lint");
+  withOrigin.sourceId = SourceLibrarySync::sourceIdentifier(taken);
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries = {fromPreview, withOrigin};
+  rig.model().setSnapshot(snapshot);
+  SourcePreviewRecord preview;
+  preview.canonicalURL = previewed;
+  rig.model().setSourcePreviews({preview});
+  SourceSkillOrigin origin;
+  origin.url = taken;
+  rig.model().setSourceOrigins({{withOrigin.id, origin}});
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+
+  for (const auto& [id, address] : {std::pair{fromPreview.id, previewed}, std::pair{withOrigin.id, taken}}) {
+    auto& row = rig.named<QPushButton>(u"projects.skill."_s + QString::fromStdString(id));
+    const auto* source = row.findChild<IdentifierLabel*>(u"projects.skillSource"_s);
+    ASSERT_NE(source, nullptr) << id;
+    EXPECT_EQ(source->identifier(), QString::fromStdString(address)) << id;
+  }
+}
+
 TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneChosen) {
   rig.nextFolder(rig.folder("alpha"));
   rig.click(u"projects.addProject"_s);
@@ -171,6 +223,10 @@ TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneCh
 
   auto& card = rig.named(u"projects.pendingPlans"_s);
   EXPECT_EQ(card.findChildren<QPushButton*>().size(), 2) << "a trailing slash is another folder";
+  QStringList digests;
+  for (const auto* digest : card.findChildren<IdentifierLabel*>(u"projects.planDigest"_s))
+    digests << digest->identifier();
+  EXPECT_EQ(digests, (QStringList{QString(64, u'e'), QString(64, u'f')})) << "whole, to be copied";
   rig.click(u"projects.reviewPlan."_s + QString::fromStdString(second.plan.id.string()));
   ASSERT_TRUE(rig.model().preparedPlan().has_value());
   EXPECT_EQ(rig.model().preparedPlan()->plan.id, second.plan.id);

@@ -17,6 +17,7 @@
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
@@ -86,6 +87,7 @@ TEST(TemplatesView, DeletingAsksFirstAndTheLastOneLeavesTheEmptyState) {
   page.settle();
   EXPECT_EQ(page.model->snapshot().templates.size(), 3u) << "先不删 keeps it";
   testing::saveScreenshots(page.view, u"templates-filled"_s, {904, 772});
+  testing::expectTextWholeEverywhere(page.view, u"templates-filled"_s, testing::kPageSizes);
   for (int left = 3; left > 0; --left) {
     page.find<QPushButton>(u"templates.delete"_s).click();
     ASSERT_NE(page.confirmation(), nullptr);
@@ -96,6 +98,19 @@ TEST(TemplatesView, DeletingAsksFirstAndTheLastOneLeavesTheEmptyState) {
   EXPECT_TRUE(page.find(u"templates.empty"_s).isVisible());
   EXPECT_EQ(page.find<TokenLabel>(u"templates.listMessage"_s).text(), u"还没有片段，点击“新增片段”开始。"_s);
   testing::saveScreenshots(page.view, u"templates-empty"_s, {904, 772});
+  testing::expectTextWholeEverywhere(page.view, u"templates-empty"_s, testing::kPageSizes);
+}
+
+TEST(TemplatesView, DeleteStaysRedInTheAppearanceShownAfterALiveSwitch) {
+  Page page;
+  for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+    const testing::ScopedAppearance appearance(scheme);
+    page.settle();
+    const auto& remove = page.find<QPushButton>(u"templates.delete"_s);
+    EXPECT_EQ(remove.palette().color(QPalette::Active, QPalette::ButtonText),
+              SystemColor::red.resolved(scheme))
+        << testing::nameOf(scheme);
+  }
 }
 
 TEST(TemplatesView, ScreenshotInEnglish) {

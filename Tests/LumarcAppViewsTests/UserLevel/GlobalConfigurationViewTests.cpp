@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -12,9 +13,11 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalConfigurationView.hpp"
@@ -141,7 +144,28 @@ TEST_F(GlobalPage, ATickedSkillIsPreviewedApprovedAndThenInTheHostsUserFolder) {
     page->verticalScrollBar()->setValue(0);
   }
   announceLanguageChange();
+  settle();
+  // The path and id lines of the cards are as tall as their lines: no gap above and below them.
+  for (const QString& card : {u"global.observationsCard"_s, u"global.historyCard"_s}) {
+    for (const QLabel* line : find<QWidget>(card).findChildren<QLabel*>()) {
+      if (!line->isVisible() || line->font().family() != AppFont::code().family()) continue;
+      EXPECT_EQ(line->height(), line->heightForWidth(line->width())) << line->text().toStdString();
+    }
+  }
   testing::expectTextWholeEverywhere(*page, u"global-configuration-applied"_s, testing::kPageSizes);
+}
+
+TEST_F(GlobalPage, ALongSkillIDIsCutInTheMiddleWithTheWholeInItsTooltip) {
+  QTest::mouseClick(&find<SelectionRow>(u"global.host.claude-code"_s), Qt::LeftButton);
+  const std::string gone = "source-" + std::string(64, 'b') + "/ffdd2aa08b2c/verification-before-completion";
+  configuration().setSkill(gone, true);
+  settle();
+  testing::expectTextWholeEverywhere(*page, u"global-configuration-long-id"_s, testing::kPageSizes);
+  const auto labels = page->findChildren<IdentifierLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const IdentifierLabel* label) {
+    return label->identifier() == QString::fromStdString(gone) && label->isCut() &&
+           label->toolTip() == label->identifier();
+  }));
 }
 
 TEST_F(GlobalPage, TheCardsStandSideBySideFrom850) {

@@ -12,6 +12,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
 namespace {
@@ -113,6 +114,7 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
     }
     if (language == AppLanguage::english) {
       testing::saveScreenshots(rig.window(), u"window-hand-edited-rules"_s, rig.window().size());
+      testing::expectTextWholeEverywhere(rig.window(), u"window-hand-edited-rules"_s);
     }
   }
 }

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 #include <QPainter>
+#include <algorithm>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
@@ -15,13 +16,30 @@ constexpr qreal kRadius = 14;
 constexpr qreal kOutlineWidth = 1;
 constexpr qreal kEmphasisOutlineOpacity = 0.22;
 
+// The card's column stands at the card's top, as tall as its content needs at the width it gets. A layout
+// aligned to the top would measure that height by its size hint, which knows nothing of wrapping: text that
+// wraps in the card's width would be squeezed into the height of one line, and a hint taller than the
+// wrapped text (a wrapping label's hint is nearly square) would spread the rows apart.
+class TopColumn : public QVBoxLayout {
+ public:
+  using QVBoxLayout::QVBoxLayout;
+
+  void setGeometry(const QRect& rect) override {
+    QRect column = rect;
+    if (!(expandingDirections() & Qt::Vertical)) {
+      const int needed = hasHeightForWidth() ? heightForWidth(rect.width()) : sizeHint().height();
+      column.setHeight(std::min(rect.height(), std::max(needed, minimumSize().height())));
+    }
+    QVBoxLayout::setGeometry(column);
+  }
+};
+
 }  // namespace
 
 SurfaceCard::SurfaceCard(bool emphasis, QWidget* parent)
-    : QWidget(parent), emphasis_(emphasis), content_(new QVBoxLayout(this)) {
+    : QWidget(parent), emphasis_(emphasis), content_(new TopColumn(this)) {
   content_->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   content_->setSpacing(kSpacing);
-  content_->setAlignment(Qt::AlignTop);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 

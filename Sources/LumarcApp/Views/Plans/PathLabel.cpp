@@ -26,7 +26,11 @@ PathLabel::PathLabel(const QString& text, const QFont& font, AdaptiveColor color
     : TokenLabel(withBreaks(text), font, color, parent), plain_(text) {
   setWordWrap(true);
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // As tall as its lines at the width it gets: a wrapping label's hint is nearly square, and a column that
+  // took the hint would leave a gap above and below a path that fits on one line.
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setToolTip(text);
 }
 

@@ -188,10 +188,13 @@ QWidget* validationBlock(const PresetDraftPreview& preview, QWidget* parent) {
   auto* stack = new QVBoxLayout(block);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(6);
-  stack->addWidget(
+  auto* headline =
       new SymbolLabel(u"exclamationmark.circle"_s,
                       L10n::text(u"部分技能或规则暂不可用，或存在重名，请核对下方提示后重试。"_s),
-                      AppFont::secondary(), SystemColor::red, block));
+                      AppFont::secondary(), SystemColor::red, block);
+  // On one line the English sentence would widen the whole list past the area's edge.
+  headline->setWordWrap(true);
+  stack->addWidget(headline);
   for (const std::string& issue : preview.componentIssues) {
     stack->addWidget(wrapped(L10n::text(utf8(issue)), AppFont::secondary(), SystemColor::red, block));
   }

@@ -31,6 +31,10 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+constexpr int kListPadding = 12;
+constexpr int kRowsPadding = 2;
+constexpr int kRowPadding = 12;
+
 QString utf8(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -115,7 +119,7 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
   auto* list = new QWidget(this);
   list->setFixedWidth(kListWidth);
   auto* listStack = new QVBoxLayout(list);
-  listStack->setContentsMargins(12, 20, 12, 20);
+  listStack->setContentsMargins(kListPadding, 20, kListPadding, 20);
   listStack->setSpacing(12);
   auto* caption = new QHBoxLayout;
   caption->setContentsMargins(10, 0, 10, 0);
@@ -126,9 +130,8 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
   listStack->addLayout(caption);
   auto* rows = new QWidget;
   rows->setLayout(presetRows_);
-  presetRows_->setContentsMargins(2, 2, 2, 2);
+  presetRows_->setContentsMargins(kRowsPadding, kRowsPadding, kRowsPadding, kRowsPadding);
   presetRows_->setSpacing(6);
-  presetRows_->addStretch(1);
   auto* scroll = new QScrollArea(list);
   plainScrolling(*scroll);
   scroll->setWidget(rows);
@@ -241,6 +244,8 @@ void PresetSelectionSheet::retranslate() {
 void PresetSelectionSheet::showPresets() {
   assertMainThread();
   discardItems(*presetRows_);
+  // The rows keep their own heights at the top of the list; the room below them stays empty.
+  presetRows_->addStretch(1);
   QWidget* focusRow = nullptr;
   for (const PresetRecord& preset : model_.snapshot().presets) {
     const QString id = utf8(preset.id);
@@ -248,13 +253,15 @@ void PresetSelectionSheet::showPresets() {
     row->setObjectName(u"presets.option."_s + id);
     row->setSelected(id == presetID_);
     auto* lines = new QVBoxLayout(row);
-    lines->setContentsMargins(12, 12, 12, 12);
+    lines->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
     lines->setSpacing(6);
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     auto* name = new TokenLabel(shownText(preset, preset.name), AppFont::semibold(AppFont::body()),
                                 AppColor::ink, row);
-    name->setWordWrap(true);
+    // The list keeps its width: the name wraps into the row's width (less beside the check mark or a scroll
+    // bar), and the row is as tall as those lines, not as a wrapping label's nearly square hint.
+    name->setWrapWidth(kListWidth - 2 * kListPadding - 2 * kRowsPadding - 2 * kRowPadding);
     first->addWidget(name, 1);
     if (id == presetID_)
       first->addWidget(

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace lumarc {
 
@@ -25,6 +26,12 @@ void AdaptiveBadgeRow::addBadge(QWidget* badge) {
   badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   layout_->insertWidget(layout_->count() - 1, badge, 0, stacked_ ? Qt::AlignLeft : Qt::AlignVCenter);
   badges_.push_back(badge);
+}
+
+QSize AdaptiveBadgeRow::minimumSizeHint() const {
+  int widest = 0;
+  for (const QWidget* badge : badges_) widest = std::max(widest, badge->sizeHint().width());
+  return {widest, layout_->totalMinimumSize().height()};
 }
 
 void AdaptiveBadgeRow::resizeEvent(QResizeEvent* event) {

@@ -17,6 +17,8 @@ class AdaptiveBadgeRow : public QWidget {
   // Takes the badge over.
   void addBadge(QWidget* badge);
   bool isStacked() const noexcept { return stacked_; }
+  // As narrow as the widest badge: given less than the row needs, the badges stack.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

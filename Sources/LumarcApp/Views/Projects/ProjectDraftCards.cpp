@@ -8,6 +8,8 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -66,9 +68,9 @@ QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
   auto* row = new QWidget(parent);
   row->setObjectName(u"projects.installMethod"_s);
   row->setAccessibleName(L10n::text(u"技能安装方式"_s));
-  auto* line = new QHBoxLayout(row);
+  // The two choices stand side by side while they fit, the second under the first in a narrow detail.
+  auto* line = new FlowLayout(0, row);
   line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(0);
   auto* group = new QButtonGroup(row);
   const std::array<std::pair<SkillInstallMethod, QString>, 2> segments = {
       std::pair{SkillInstallMethod::symlink, L10n::text(u"软链接（推荐）"_s)},
@@ -84,7 +86,6 @@ QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
                      [&model, method] { model.setSkillInstallMethod(method); });
     line->addWidget(button);
   }
-  line->addStretch(1);
   return row;
 }
 
@@ -96,8 +97,8 @@ QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& p
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(15);
   auto* header = new QHBoxLayout;
-  header->addWidget(new TokenLabel(L10n::text(u"项目配置草稿"_s), AppFont::heading(), AppColor::ink, card));
-  header->addStretch(1);
+  // The title wraps before the buttons beside it leave the card in a narrow detail.
+  header->addWidget(wrappedLabel(L10n::text(u"项目配置草稿"_s), AppFont::heading(), AppColor::ink, card), 1);
   auto* usePreset = new QPushButton(buttonText(L10n::text(u"使用预设…"_s)), card);
   usePreset->setObjectName(u"projects.usePreset"_s);
   usePreset->setAutoDefault(false);
@@ -164,7 +165,8 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
                     Qt::AlignTop);
     for (QWidget* child : row->findChildren<QWidget*>())
       child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->setMinimumHeight(line->sizeHint().height());
+    // A button's fixed height would hold the row at one line: its purpose wraps in a narrow detail.
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     const std::string id = fragment.id;
     QObject::connect(row, &QPushButton::clicked, &model, [&model, id] { model.toggleInstructionID(id); });
     stack->addWidget(row);

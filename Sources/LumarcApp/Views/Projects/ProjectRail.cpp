@@ -11,7 +11,6 @@
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
-#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -57,27 +56,38 @@ class CountBubble : public TokenLabel {
   }
 };
 
+constexpr int kRowPadding = 8;
+constexpr int kRowSpacing = 10;
+
 SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* parent) {
   auto* row = new SelectionRow(parent);
   row->setObjectName(u"projects.project."_s + QString::fromStdString(project.id));
   row->setSelected(selected);
   auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(8, 7, 8, 7);
-  line->setSpacing(10);
+  line->setContentsMargins(kRowPadding, 7, kRowPadding, 7);
+  line->setSpacing(kRowSpacing);
   auto* symbol = new SymbolView(selected ? u"folder.fill"_s : u"folder"_s, kSymbolSize,
                                 selected ? AppColor::accentText : SystemColor::secondary, row);
   line->addWidget(symbol);
+  CountBubble* count = project.pendingChanges >= 1 ? new CountBubble(project.pendingChanges, row) : nullptr;
+  // The rail keeps its width, so the width left for the texts is known here: a long name or the English
+  // summary wraps into it. Asked for its height at any greater width (a page that stacks the rail above the
+  // detail asks at the page's width) the row still answers for the lines it really shows.
+  int textWidth = ProjectRail::kWidth - 2 * kCardPadding - 2 * kRowPadding - kSymbolSize - kRowSpacing;
+  if (count) textWidth -= count->width() + kRowSpacing;
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
-  // The rail has a fixed width: a long name or the English summary wraps instead of being cut.
-  texts->addWidget(wrappedLabel(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()),
-                                AppColor::ink, row));
-  texts->addWidget(wrappedLabel(
-      L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
-                                                   L10n::text(QString::fromStdString(project.adapter))})),
-      AppFont::secondary(), SystemColor::secondary, row));
+  const auto addText = [&](const QString& text, const QFont& font, AdaptiveColor color) {
+    auto* label = new TokenLabel(text, font, color, row);
+    label->setWrapWidth(textWidth);
+    texts->addWidget(label);
+  };
+  addText(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()), AppColor::ink);
+  addText(L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
+                                                       L10n::text(QString::fromStdString(project.adapter))})),
+          AppFont::secondary(), SystemColor::secondary);
   line->addLayout(texts, 1);
-  if (project.pendingChanges >= 1) line->addWidget(new CountBubble(project.pendingChanges, row));
+  if (count) line->addWidget(count);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   return row;
 }

@@ -5,6 +5,7 @@
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -31,8 +32,8 @@ QString utf8(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-QString folderName(const ProjectSkillObservation& observation) {
-  if (observation.skillID) return utf8(*observation.skillID);
+// The skill's own name: the name of its folder in the project.
+QString skillName(const ProjectSkillObservation& observation) {
   return utf8(Path(observation.relativePath).filename().string());
 }
 
@@ -71,8 +72,11 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
     auto* lines = new QVBoxLayout(row);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
-    lines->addWidget(
-        new PathLabel(folderName(observation), AppFont::semibold(AppFont::secondary()), AppColor::ink, row));
+    auto* name =
+        new TokenLabel(skillName(observation), AppFont::semibold(AppFont::secondary()), AppColor::ink, row);
+    name->setObjectName(u"projects.observation.name"_s);
+    name->setWordWrap(true);
+    lines->addWidget(name);
     auto* badges = new AdaptiveBadgeRow(row);
     badges->addBadge(new StatusBadge(
         observation.ownership == "managed" ? L10n::text(u"由鸾匣管理"_s) : L10n::text(u"项目已有"_s),
@@ -84,6 +88,12 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
     QFont pathFont = AppFont::code();
     pathFont.setPixelSize(AppFont::metadata().pixelSize());
     lines->addWidget(new PathLabel(utf8(observation.relativePath), pathFont, SystemColor::secondary, row));
+    // The library skill it was identified as: an id, cut in the middle where the card is too narrow.
+    if (observation.skillID) {
+      auto* id = new IdentifierLabel(utf8(*observation.skillID), pathFont, SystemColor::secondary, row);
+      id->setObjectName(u"projects.observation.skillID"_s);
+      lines->addWidget(id);
+    }
     stack->addWidget(row);
   }
   return card;
@@ -126,8 +136,10 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     texts->setSpacing(3);
     QFont digestFont = AppFont::code();
     digestFont.setPixelSize(AppFont::secondary().pixelSize());
-    texts->addWidget(
-        new TokenLabel(utf8(plan.plan.digest.substr(0, 16)) + u"…"_s, digestFont, AppColor::ink, card));
+    // The plan's digest whole, cut in the middle where the card is narrow, copied whole.
+    auto* digest = new IdentifierLabel(utf8(plan.plan.digest), digestFont, AppColor::ink, card);
+    digest->setObjectName(u"projects.planDigest"_s);
+    texts->addWidget(digest);
     texts->addWidget(
         new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
                                               {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),

@@ -6,8 +6,10 @@
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -37,7 +39,7 @@ bool isChecked(const AppModel& model, const SkillEntry& skill) {
   return false;
 }
 
-QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent) {
+QPushButton* skillRow(AppModel& model, const SkillEntry& skill, const QString& source, QWidget* parent) {
   auto* row = new QPushButton(parent);
   row->setObjectName(u"projects.skill."_s + utf8(skill.id));
   row->setFlat(true);
@@ -57,9 +59,11 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   auto* title = new QHBoxLayout;
   title->setSpacing(7);
   title->addWidget(new TokenLabel(utf8(skill.slug), AppFont::semibold(AppFont::body()), AppColor::ink, row));
-  title->addWidget(new TokenLabel(utf8(skill.sourceId), smallCode(), SystemColor::secondary, row));
   if (blocked) title->addWidget(new StatusBadge(L10n::text(u"阻塞"_s), BadgeTone::danger, row));
-  title->addStretch(1);
+  // The source as the user knows it, cut in the middle beside a long name.
+  auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, row);
+  address->setObjectName(u"projects.skillSource"_s);
+  title->addWidget(address, 1);
   texts->addLayout(title);
   auto* description =
       new LineLimitedLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, 2, row);
@@ -68,7 +72,8 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, QWidget* parent)
   line->addWidget(new TokenLabel(utf8(skill.shortHash()), smallCode(), SystemColor::secondary, row), 0,
                   Qt::AlignTop);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
-  row->setMinimumHeight(line->sizeHint().height());
+  // A button's fixed height would hold the row at one line: the description wraps onto a second.
+  row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
   QObject::connect(row, &QPushButton::clicked, &model, [&model, skill] { model.toggleSkill(skill); });
   return row;
 }
@@ -113,8 +118,9 @@ void SkillChooser::showRows() {
   count_->setText(
       L10n::tr(LocalizedText(u"搜索框可筛选 %@ 条"_s, {model_.snapshot().catalog.entries.size()})));
   const std::vector<SkillEntry>& matches = model_.filteredSkills();
+  const SkillSourceAddresses sources(model_);
   for (std::size_t index = 0; index < std::min(matches.size(), kShownRows); ++index) {
-    rows_->addWidget(skillRow(model_, matches[index], this));
+    rows_->addWidget(skillRow(model_, matches[index], utf8(sources.of(matches[index])), this));
   }
   const bool more = matches.size() > kShownRows;
   remainder_->setVisible(more);

@@ -5,18 +5,17 @@
 #include <QListView>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <map>
 
 #include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Skills/SkillListModel.hpp"
 #include "LumarcApp/Views/Skills/SkillRowDelegate.hpp"
-#include "LumarcCore/Service/SourceLibrarySync.hpp"
 
 namespace lumarc {
 
@@ -25,15 +24,6 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 12;
-
-// A synchronised source's skills name it by a digest of its address; the address is what the user knows.
-std::map<std::string, std::string> addressesOfSources(const std::vector<SourcePreviewRecord>& previews) {
-  std::map<std::string, std::string> addresses;
-  for (const SourcePreviewRecord& preview : previews) {
-    addresses.emplace(SourceLibrarySync::sourceIdentifier(preview.canonicalURL), preview.canonicalURL);
-  }
-  return addresses;
-}
 
 }  // namespace
 
@@ -121,20 +111,14 @@ SkillListColumn::SkillListColumn(AppModel& model, QWidget* parent)
 const std::set<QString>& SkillListColumn::checkedIDs() const { return rows_->checkedIDs(); }
 
 void SkillListColumn::showSkills() {
-  const auto& sources = model_.sourceOrigins();
-  const std::map<std::string, std::string> addresses = addressesOfSources(model_.sourcePreviews());
-  const auto sourceLine = [&](const SkillEntry& entry) {
-    if (const auto origin = sources.find(entry.id); origin != sources.end()) return origin->second.url;
-    if (const auto address = addresses.find(entry.sourceId); address != addresses.end()) return address->second;
-    return entry.sourceId;
-  };
+  const SkillSourceAddresses sources(model_);
   std::vector<SkillListModel::Row> rows;
   const std::vector<SkillEntry>& shown = model_.filteredSkills();
   rows.reserve(shown.size());
   for (const SkillEntry& entry : shown) {
     rows.push_back({QString::fromStdString(entry.id), QString::fromStdString(entry.slug),
-                    QString::fromStdString(sourceLine(entry)),
-                    QString::fromStdString(entry.description), entry.isBlocked()});
+                    QString::fromStdString(sources.of(entry)), QString::fromStdString(entry.description),
+                    entry.isBlocked()});
   }
   rows_->setSelectedID(model_.selectedSkillID());
   rows_->setRows(std::move(rows));

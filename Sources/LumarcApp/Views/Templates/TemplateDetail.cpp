@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/L10n.hpp"
 #include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -44,12 +45,10 @@ QWidget* TemplateDetail::makeSummary(const TemplateRecord& record) {
   titleRow->addWidget(title, 1);
   auto* edit = new QPushButton(buttonText(L10n::text(u"编辑"_s)), card);
   edit->setObjectName(u"templates.edit"_s);
-  auto* remove = new QPushButton(buttonText(L10n::text(u"删除"_s)), card);
+  // Red in the appearance shown, again after a live switch.
+  QPushButton* remove =
+      new ActionButton(buttonText(L10n::text(u"删除"_s)), ActionButton::Style::destructive, {}, card);
   remove->setObjectName(u"templates.delete"_s);
-  QPalette danger = remove->palette();
-  danger.setColor(QPalette::Active, QPalette::ButtonText, SystemColor::red.in(danger));
-  danger.setColor(QPalette::Inactive, QPalette::ButtonText, SystemColor::red.in(danger));
-  remove->setPalette(danger);
   for (QPushButton* button : {edit, remove}) {
     button->setAutoDefault(false);
     titleRow->addWidget(button);

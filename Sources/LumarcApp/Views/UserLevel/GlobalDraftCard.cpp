@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
@@ -46,9 +47,8 @@ QWidget* unavailableRow(const QString& id, const QString& word, const QString& b
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
-  line->addWidget(new TokenLabel(id, AppFont::code(), AppColor::ink, row));
+  line->addWidget(new IdentifierLabel(id, AppFont::code(), AppColor::ink, row), 1);
   if (!word.isEmpty()) line->addWidget(new TokenLabel(word, AppFont::body(), SystemColor::orange, row));
-  line->addStretch(1);
   auto* removeButton = new QPushButton(buttonText(button), row);
   removeButton->setAutoDefault(false);
   QObject::connect(removeButton, &QPushButton::clicked, row, std::move(remove));
@@ -204,8 +204,9 @@ void GlobalDraftCard::showSkills() {
     texts->setSpacing(3);
     texts->addWidget(new TokenLabel(QString::fromStdString(skill.slug), AppFont::semibold(AppFont::body()),
                                     AppColor::ink, row));
-    auto* idLine = new TokenLabel(id, AppFont::metadata(), SystemColor::secondary, row);
-    idLine->setToolTip(id);
+    // A long source id is cut in the middle, whole in its tooltip and copied whole.
+    auto* idLine = new IdentifierLabel(id, AppFont::metadata(), SystemColor::secondary, row);
+    idLine->setObjectName(u"global.skillID"_s);
     texts->addWidget(idLine);
     auto* description =
         new TokenLabel(QString::fromStdString(skill.description), AppFont::secondary(), SystemColor::secondary, row);

@@ -13,7 +13,11 @@ TokenLabel* makePathLine(const QString& path, QWidget* parent) {
   auto* line = new TokenLabel(path, AppFont::code(), SystemColor::secondary, parent);
   line->setWordWrap(true);
   line->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  // As tall as its lines at the width it gets: a wrapping label's hint is nearly square, and a card that
+  // took the hint would leave gaps above and below a path on one line.
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  policy.setHeightForWidth(true);
+  line->setSizePolicy(policy);
   return line;
 }
 
