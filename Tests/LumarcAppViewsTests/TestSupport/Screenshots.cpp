@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc::testing {
@@ -20,6 +21,8 @@ QStringList saveScreenshots(QWidget& widget, const QString& name, QSize size) {
     const QString path = folder.filePath(name + u'-' + QString::fromLatin1(nameOf(scheme)) + QStringLiteral(".png"));
     if (widget.grab().save(path)) paths << path;
   }
+  // What is pictured is checked as it is pictured: no text of it cut or overlapping, in either appearance.
+  expectTextWholeInBothAppearances(widget, name, {size});
   return paths;
 }
 
