@@ -26,7 +26,7 @@ set(LUMARC_VERSION "" CACHE STRING "Version shown in the settings page, e.g. 1.2
 set(LUMARC_BUILD_NUMBER "" CACHE STRING "Build number: a whole number above 0 that grows with every release")
 set(LUMARC_UPDATE_FEED_URL "" CACHE STRING "https address of the signed update feed")
 set(LUMARC_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the feed's 32-byte Ed25519 public key")
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/BuildInformation.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/Updates/BuildInformation.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "LUMARC_VERSION=\"${LUMARC_VERSION}\";LUMARC_BUILD_NUMBER=\"${LUMARC_BUILD_NUMBER}\";LUMARC_UPDATE_FEED_URL=\"${LUMARC_UPDATE_FEED_URL}\";LUMARC_UPDATE_PUBLIC_KEY=\"${LUMARC_UPDATE_PUBLIC_KEY}\"")
 

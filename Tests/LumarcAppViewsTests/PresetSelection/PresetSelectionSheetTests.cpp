@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
