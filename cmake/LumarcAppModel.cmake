@@ -36,6 +36,14 @@ qt_add_resources(LumarcAppModel "LumarcAppModel"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App
   FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/English.json)
 
+# The model's folders by concern, lowest first. Text (languages, translation, the wording of errors and plans)
+# serves everything; Preferences keeps the user's choices in the settings file; the updater, what the plan
+# sheet shows, the editor drafts, the user-level model and the companion's detection stand side by side on
+# those two; State, the window's `AppModel`, holds them together. The model never reaches the views.
+lumarc_add_layering_test(AppModelLayering PART LumarcApp/Model
+  LAYERS Text Preferences "Updates Plans Editors UserLevel Companion" State
+  NEVER_INCLUDES "^LumarcApp/Views/")
+
 file(GLOB_RECURSE LUMARC_APP_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/*.cpp)
 # Tests/LumarcAppTests/Programs holds the sources of programs a test places and runs, each its own program.
