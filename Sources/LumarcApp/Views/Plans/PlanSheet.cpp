@@ -21,8 +21,8 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 

@@ -18,7 +18,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/FlowingButtons.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 

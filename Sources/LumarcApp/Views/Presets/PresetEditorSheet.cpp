@@ -21,7 +21,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSections.hpp"
 #include "LumarcApp/Views/Presets/PresetMCPForm.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {

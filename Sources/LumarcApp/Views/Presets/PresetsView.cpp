@@ -13,7 +13,7 @@
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Presets/PresetDetail.hpp"
 #include "LumarcApp/Views/Presets/PresetListCard.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 

@@ -16,8 +16,8 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 
 namespace lumarc {

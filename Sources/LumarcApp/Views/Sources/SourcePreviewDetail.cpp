@@ -28,7 +28,7 @@
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Projects/FittingColumn.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {

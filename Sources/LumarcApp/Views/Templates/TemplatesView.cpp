@@ -15,7 +15,7 @@
 #include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 #include "LumarcApp/Views/Templates/TemplateDetail.hpp"
 #include "LumarcApp/Views/Templates/TemplateEditorSheet.hpp"
 #include "LumarcApp/Views/Templates/TemplateList.hpp"

@@ -16,6 +16,7 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"

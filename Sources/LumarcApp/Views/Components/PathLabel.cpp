@@ -1,4 +1,4 @@
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -1,4 +1,4 @@
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 #include <QHBoxLayout>
 #include <QPushButton>

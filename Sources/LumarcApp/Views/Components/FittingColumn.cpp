@@ -1,4 +1,4 @@
-#include "LumarcApp/Views/Projects/FittingColumn.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 
 #include <QEvent>
 #include <QLayout>

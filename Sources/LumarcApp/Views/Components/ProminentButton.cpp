@@ -1,4 +1,4 @@
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
 
 #include <QEvent>
 
