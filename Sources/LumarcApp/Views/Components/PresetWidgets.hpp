@@ -1,8 +1,8 @@
 #pragma once
 
-// Small widgets the presets page and the preset editor build alike: a borderless button of a symbol and a
-// text (the new-preset and add-connection buttons), a red message line led by a warning symbol, and the
-// header of a component section (title with symbol, count at the trailing edge).
+// Small widgets the presets and rule fragments pages and their editors build alike: a borderless button of a
+// symbol and a text (the new-preset, new-fragment and add-connection buttons) and a red message line led by a
+// warning symbol.
 
 #include <QString>
 #include <QWidget>
