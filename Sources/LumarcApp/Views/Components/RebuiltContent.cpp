@@ -1,20 +1,12 @@
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
-#include <memory>
+#include "LumarcApp/Views/Components/PageParts.hpp"
 
 namespace lumarc {
 
-void discardRebuilt(QWidget& widget) {
-  widget.hide();
-  widget.setParent(nullptr);
-  widget.deleteLater();
-}
+// The pages' discarding, under the names the projects page and the sheets were written with.
+void discardRebuilt(QWidget& widget) { discardWidget(widget); }
 
-void discardItems(QLayout& layout) {
-  while (QLayoutItem* item = layout.takeAt(0)) {
-    const std::unique_ptr<QLayoutItem> owned(item);
-    if (QWidget* widget = item->widget()) discardRebuilt(*widget);
-  }
-}
+void discardItems(QLayout& layout) { discardWidgets(layout); }
 
 }  // namespace lumarc
