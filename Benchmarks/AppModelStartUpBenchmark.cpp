@@ -18,7 +18,7 @@
 
 #include "BenchmarkLibrary.hpp"
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Projects/ProjectInspection.hpp"

@@ -13,7 +13,7 @@
 
 #include "BenchmarkApplication.hpp"
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"
 #include "LumarcApp/Views/Templates/TemplateEditorSheet.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"

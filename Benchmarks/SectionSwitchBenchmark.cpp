@@ -13,9 +13,9 @@
 
 #include "BenchmarkApplication.hpp"
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcApp/Model/AppPreferences.hpp"
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcApp/Views/Window/MainWindow.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/WindowModelBinding.hpp"

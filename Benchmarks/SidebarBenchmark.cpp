@@ -12,7 +12,7 @@
 #include <chrono>
 
 #include "BenchmarkApplication.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <vector>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
-#include "LumarcApp/Model/TranslationTable.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
+#include "LumarcApp/Model/Text/TranslationTable.hpp"
 
 namespace lumarc {
 namespace {

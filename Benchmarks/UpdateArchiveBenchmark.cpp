@@ -13,7 +13,7 @@
 #include <string>
 
 #include "BenchmarkSkillFolders.hpp"
-#include "LumarcApp/Model/UpdateArchive.hpp"
+#include "LumarcApp/Model/Updates/UpdateArchive.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Process.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"

@@ -1,23 +1,27 @@
-# Fails when a core file includes a header of a higher subsystem folder. Run as a ctest case:
-#   cmake -DSOURCE_ROOT=<Sources/LumarcCore> -P CheckLayers.cmake
-# The order is the architecture: a folder may include its own headers and those of folders before it.
-# Folders in one entry share a level and may not include each other.
-set(LUMARC_LAYERS
-  "Support"
-  "Records"
-  "Transactions"
-  "Library"
-  "Projects"
-  "SkillSources"
-  "UserLevel MCP Plugins"
-  "Service")
+# Fails when a file of one part of the sources includes a header of a higher folder of that part, a header of
+# a part or library it never reaches, or a header of a foldered part without naming the header's folder.
+# Run as a ctest case (lumarc_add_layering_test in LumarcTesting.cmake):
+#   cmake -DSOURCES=<Sources> -DPART=<LumarcApp/Model> "-DLAYERS=<lowest>,<next>,..."
+#         ["-DNEVER_INCLUDES=<regular expression>"] -P CheckLayers.cmake
+# PART is the part's folder below SOURCES and the path its headers are included by. LAYERS is the part's
+# architecture, lowest level first: a folder may include its own headers and those of the levels before it.
+# Folders in one level (separated by spaces) may not include each other. NEVER_INCLUDES matches the include
+# paths the part never reaches (a higher part, a library it does not link).
+# Each part declares its order beside its target: the core in CMakeLists.txt, the application model and the
+# views in cmake/LumarcAppModel.cmake and cmake/LumarcAppViews.cmake.
 
-if(NOT SOURCE_ROOT)
-  message(FATAL_ERROR "CheckLayers.cmake needs -DSOURCE_ROOT=<the core's source folder>")
+# Every part of the sources keeps its headers in folders, so an include names the header's folder.
+set(FOLDERED_PARTS "LumarcCore" "LumarcApp/Model" "LumarcApp/Views")
+
+if(NOT SOURCES OR NOT PART OR NOT LAYERS)
+  message(FATAL_ERROR "CheckLayers.cmake needs -DSOURCES=<the source folder> -DPART=<a part below it> "
+                      "-DLAYERS=<its folders, lowest first>")
 endif()
+set(SOURCE_ROOT "${SOURCES}/${PART}")
 
+string(REPLACE "," ";" levels "${LAYERS}")
 set(level 0)
-foreach(layer IN LISTS LUMARC_LAYERS)
+foreach(layer IN LISTS levels)
   string(REPLACE " " ";" members "${layer}")
   foreach(folder IN LISTS members)
     set(LEVEL_${folder} ${level})
@@ -28,7 +32,7 @@ endforeach()
 set(violations "")
 file(GLOB direct LIST_DIRECTORIES false "${SOURCE_ROOT}/*")
 foreach(path IN LISTS direct)
-  string(APPEND violations "  ${path}: every core file belongs in a subsystem folder\n")
+  string(APPEND violations "  ${path}: every file of ${PART} belongs in a folder of its layers\n")
 endforeach()
 
 file(GLOB_RECURSE sources "${SOURCE_ROOT}/*.hpp" "${SOURCE_ROOT}/*.cpp")
@@ -41,22 +45,37 @@ foreach(path IN LISTS sources)
   endif()
   file(STRINGS "${path}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
   foreach(line IN LISTS includes)
-    if(line MATCHES "include[ \t]*[\"<]LumarcCore/([^/\">]+)/")
-      set(target "${CMAKE_MATCH_1}")
-      if(NOT DEFINED LEVEL_${target})
-        string(APPEND violations "  ${relative}: includes unknown folder ${target}\n")
-      elseif(NOT target STREQUAL folder AND NOT LEVEL_${target} LESS LEVEL_${folder})
-        string(APPEND violations "  ${relative} (${folder}) includes a header of ${target}\n")
-      endif()
-    elseif(line MATCHES "include[ \t]*[\"<]LumarcCore/[^/\">]+[\">]")
-      string(APPEND violations "  ${relative}: an include must name the header's folder: ${line}\n")
-    elseif(line MATCHES "include[ \t]*[\"<](Qt|Q[A-Z])")
-      string(APPEND violations "  ${relative}: the core links no Qt: ${line}\n")
+    if(NOT line MATCHES "include[ \t]*[\"<]([^\">]+)[\">]")
+      continue()
     endif()
+    set(included "${CMAKE_MATCH_1}")
+    if(NEVER_INCLUDES AND included MATCHES "${NEVER_INCLUDES}")
+      string(APPEND violations "  ${relative}: ${PART} never includes ${included}\n")
+      continue()
+    endif()
+    foreach(part IN LISTS FOLDERED_PARTS)
+      string(FIND "${included}" "${part}/" start)
+      if(NOT start EQUAL 0)
+        continue()
+      endif()
+      string(LENGTH "${part}/" length)
+      string(SUBSTRING "${included}" ${length} -1 inside)
+      if(NOT inside MATCHES "^([^/]+)/")
+        string(APPEND violations "  ${relative}: an include must name the header's folder: ${included}\n")
+      elseif(part STREQUAL PART)
+        set(target "${CMAKE_MATCH_1}")
+        if(NOT DEFINED LEVEL_${target})
+          string(APPEND violations "  ${relative}: includes unknown folder ${target}\n")
+        elseif(NOT target STREQUAL folder AND NOT LEVEL_${target} LESS LEVEL_${folder})
+          string(APPEND violations "  ${relative} (${folder}) includes a header of ${target}: ${included}\n")
+        endif()
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
 if(violations)
-  message(FATAL_ERROR "Layering violations (lower folders never include higher ones):\n${violations}")
+  message(FATAL_ERROR "Layering violations in ${PART} (lower folders never include higher ones, folders of "
+                      "one level never include each other):\n${violations}")
 endif()
-message(STATUS "Layering holds for ${SOURCE_ROOT}")
+message(STATUS "Layering holds for ${PART}")

@@ -26,7 +26,7 @@ set(LUMARC_VERSION "" CACHE STRING "Version shown in the settings page, e.g. 1.2
 set(LUMARC_BUILD_NUMBER "" CACHE STRING "Build number: a whole number above 0 that grows with every release")
 set(LUMARC_UPDATE_FEED_URL "" CACHE STRING "https address of the signed update feed")
 set(LUMARC_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the feed's 32-byte Ed25519 public key")
-set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/BuildInformation.cpp
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/Updates/BuildInformation.cpp
   PROPERTIES COMPILE_DEFINITIONS
   "LUMARC_VERSION=\"${LUMARC_VERSION}\";LUMARC_BUILD_NUMBER=\"${LUMARC_BUILD_NUMBER}\";LUMARC_UPDATE_FEED_URL=\"${LUMARC_UPDATE_FEED_URL}\";LUMARC_UPDATE_PUBLIC_KEY=\"${LUMARC_UPDATE_PUBLIC_KEY}\"")
 
@@ -35,6 +35,14 @@ qt_add_resources(LumarcAppModel "LumarcAppModel"
   PREFIX "/App"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App
   FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/English.json)
+
+# The model's folders by concern, lowest first. Text (languages, translation, the wording of errors and plans)
+# serves everything; Preferences keeps the user's choices in the settings file; the updater, what the plan
+# sheet shows, the editor drafts, the user-level model and the companion's detection stand side by side on
+# those two; State, the window's `AppModel`, holds them together. The model never reaches the views.
+lumarc_add_layering_test(AppModelLayering PART LumarcApp/Model
+  LAYERS Text Preferences "Updates Plans Editors UserLevel Companion" State
+  NEVER_INCLUDES "^LumarcApp/Views/")
 
 file(GLOB_RECURSE LUMARC_APP_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppTests/*.cpp)

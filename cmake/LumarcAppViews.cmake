@@ -24,6 +24,13 @@ qt_add_resources(LumarcAppViews "LumarcAppViewsImages"
   BASE ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/images
   FILES ${CMAKE_CURRENT_SOURCE_DIR}/Resources/App/images/OmbrelLogo.svg)
 
+# The design system lowest, the shared components on it, the pages and sheets side by side (what two of them
+# share lives in the components or the design system), the window on top: only it includes pages and sheets.
+lumarc_add_layering_test(AppViewsLayering PART LumarcApp/Views
+  LAYERS DesignSystem Components
+         "AIAccess MCP Plans Plugins PresetSelection Presets Projects Settings Sidebar Skills Sources Templates UserLevel"
+         Window)
+
 # The view tests run in a QApplication on the offscreen platform, in Fusion with the application's own
 # palette and font; a platform theme or style chosen by the machine must not change what they draw.
 file(GLOB_RECURSE LUMARC_APP_VIEW_TEST_SOURCES CONFIGURE_DEPENDS

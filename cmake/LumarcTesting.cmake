@@ -39,3 +39,16 @@ function(lumarc_add_test_target name)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
+
+# lumarc_add_layering_test(<name> PART <folder below Sources> LAYERS <lowest level> <next level> ...
+#                          [NEVER_INCLUDES <regular expression>])
+# Declares a ctest case that fails when a file of the part breaks its layer order (cmake/CheckLayers.cmake).
+# A level naming several folders ("UserLevel MCP Plugins") holds folders that never include each other.
+function(lumarc_add_layering_test name)
+  cmake_parse_arguments(ARG "" "PART;NEVER_INCLUDES" "LAYERS" ${ARGN})
+  list(JOIN ARG_LAYERS "," layers)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DSOURCES=${CMAKE_CURRENT_SOURCE_DIR}/Sources -DPART=${ARG_PART}
+            "-DLAYERS=${layers}" "-DNEVER_INCLUDES=${ARG_NEVER_INCLUDES}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/CheckLayers.cmake)
+endfunction()

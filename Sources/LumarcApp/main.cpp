@@ -10,14 +10,14 @@
 #include <iostream>
 #include <optional>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/AppPreferences.hpp"
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/ApplicationSettings.hpp"
-#include "LumarcApp/Model/BuildInformation.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
-#include "LumarcApp/Model/LinuxUpdater.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Preferences/ApplicationSettings.hpp"
+#include "LumarcApp/Model/Updates/BuildInformation.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
+#include "LumarcApp/Model/Updates/LinuxUpdater.hpp"
 #include "LumarcApp/Views/DesignSystem/AppPreferencesModifier.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/Window/FirstFrameReport.hpp"

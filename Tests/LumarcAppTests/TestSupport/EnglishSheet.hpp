@@ -11,9 +11,9 @@
 #include <QString>
 #include <string>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/PlanContent.hpp"
-#include "LumarcApp/Model/PlanReview.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Plans/PlanContent.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 
 namespace lumarc::testing {

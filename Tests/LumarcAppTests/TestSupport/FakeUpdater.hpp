@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "LumarcApp/Model/Updater.hpp"
+#include "LumarcApp/Model/Updates/Updater.hpp"
 
 namespace lumarc::testing {
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <ostream>
 
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 
 namespace lumarc::testing {

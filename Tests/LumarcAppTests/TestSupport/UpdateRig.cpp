@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "LumarcApp/Model/BuildInformation.hpp"
-#include "LumarcApp/Model/UpdateInstallationManifest.hpp"
+#include "LumarcApp/Model/Updates/BuildInformation.hpp"
+#include "LumarcApp/Model/Updates/UpdateInstallationManifest.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 
 namespace lumarc::testing {

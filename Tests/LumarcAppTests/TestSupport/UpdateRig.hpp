@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/LinuxUpdater.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Updates/LinuxUpdater.hpp"
 #include "LumarcAppTests/TestSupport/LoopbackHttpsServer.hpp"
 #include "LumarcAppTests/TestSupport/SettingsFile.hpp"
 #include "LumarcAppTests/TestSupport/TestArchive.hpp"

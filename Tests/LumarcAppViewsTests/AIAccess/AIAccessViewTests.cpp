@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessView.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QSet>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 

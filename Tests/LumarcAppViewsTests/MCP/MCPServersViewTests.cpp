@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"

@@ -6,7 +6,7 @@
 
 #include <QLabel>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"

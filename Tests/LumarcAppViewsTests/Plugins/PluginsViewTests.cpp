@@ -11,8 +11,8 @@
 #include <QScrollArea>
 #include <filesystem>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TextFitting.hpp"

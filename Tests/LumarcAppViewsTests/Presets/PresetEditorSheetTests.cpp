@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"

@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UpdateError.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Updates/UpdateError.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Window/UpdateBanner.hpp"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTabBar>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"

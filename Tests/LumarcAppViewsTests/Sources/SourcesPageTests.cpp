@@ -11,7 +11,7 @@
 #include <QTest>
 #include <memory>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
@@ -299,7 +299,7 @@ TEST_F(SourcesPage, ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
   synchronized();
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     window->preferences().setLanguage(language);
-    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    testing::settleLayouts();
     auto* detail = window->find<SourcePreviewDetail>(u"sources.detail"_s);
     ASSERT_NE(detail, nullptr);
     for (const QString& name : {u"sources.detail.badge"_s, u"sources.preview.more"_s, u"sources.preview.edit"_s}) {

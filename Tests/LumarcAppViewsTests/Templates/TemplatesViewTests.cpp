@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Templates/TemplateEditorSheet.hpp"

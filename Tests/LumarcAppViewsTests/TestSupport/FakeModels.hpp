@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 
 namespace lumarc::testing {
 

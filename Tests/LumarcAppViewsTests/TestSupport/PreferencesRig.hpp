@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "LumarcApp/Model/AppPreferences.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcApp/Views/DesignSystem/AppPreferencesModifier.hpp"
 #include "LumarcAppTests/TestSupport/SettingsFile.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"

@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"

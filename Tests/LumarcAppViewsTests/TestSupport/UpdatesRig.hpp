@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/BuildInformation.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Updates/BuildInformation.hpp"
 #include "LumarcAppTests/TestSupport/FakeUpdater.hpp"
 
 namespace lumarc::testing {

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <filesystem>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"

@@ -10,7 +10,7 @@
 #include <QSplitter>
 #include <QTest>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"

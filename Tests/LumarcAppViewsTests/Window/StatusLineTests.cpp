@@ -7,7 +7,7 @@
 
 #include <QLabel>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"

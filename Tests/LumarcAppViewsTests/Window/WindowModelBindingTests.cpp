@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcApp/Views/Window/DetailView.hpp"

@@ -11,7 +11,7 @@
 
 #include <optional>
 
-#include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

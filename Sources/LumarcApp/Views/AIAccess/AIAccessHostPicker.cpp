@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 

@@ -4,13 +4,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/UserLevel/GlobalPageParts.hpp"
 
 namespace lumarc {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "LumarcApp/Model/MCPAccessInstallation.hpp"
+#include "LumarcApp/Model/Companion/MCPAccessInstallation.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {

@@ -1,6 +1,6 @@
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 
 namespace lumarc {
 

@@ -14,7 +14,7 @@
 #include <QString>
 #include <optional>
 
-#include "LumarcApp/Model/MCPAccessInstallation.hpp"
+#include "LumarcApp/Model/Companion/MCPAccessInstallation.hpp"
 
 namespace lumarc {
 

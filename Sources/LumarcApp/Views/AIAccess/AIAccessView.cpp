@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessConnectionCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessGuide.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessPendingPlansCard.hpp"

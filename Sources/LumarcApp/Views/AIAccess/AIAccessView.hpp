@@ -18,7 +18,7 @@
 #include <QScrollArea>
 #include <optional>
 
-#include "LumarcApp/Model/MCPAccessInstallation.hpp"
+#include "LumarcApp/Model/Companion/MCPAccessInstallation.hpp"
 
 namespace lumarc {
 

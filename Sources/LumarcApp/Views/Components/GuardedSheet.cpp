@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 
 namespace lumarc {

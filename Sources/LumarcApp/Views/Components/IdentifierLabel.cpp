@@ -7,7 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 
 namespace lumarc {
 

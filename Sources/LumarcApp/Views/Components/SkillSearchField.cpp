@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPainter>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 
 namespace lumarc {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Views/DesignSystem/ColorScheme.hpp"
 
 class QPainter;

@@ -18,7 +18,7 @@
 #include <QPalette>
 #include <QRgb>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Views/DesignSystem/ColorScheme.hpp"
 
 namespace lumarc {

@@ -1,6 +1,6 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 
 namespace lumarc::AppFont {
 

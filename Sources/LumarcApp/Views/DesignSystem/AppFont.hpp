@@ -20,7 +20,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "LumarcApp/Model/AppLanguage.hpp"
+#include "LumarcApp/Model/Text/AppLanguage.hpp"
 
 namespace lumarc::AppFont {
 

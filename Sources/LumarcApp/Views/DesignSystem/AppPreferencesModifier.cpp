@@ -5,8 +5,8 @@
 #include <QLocale>
 #include <QStyleHints>
 
-#include "LumarcApp/Model/AppPreferences.hpp"
-#include "LumarcApp/Model/LanguageSource.hpp"
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"

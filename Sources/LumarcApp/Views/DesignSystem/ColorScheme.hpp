@@ -10,7 +10,7 @@
 #include <QPalette>
 
 // The enumeration itself belongs to the preferences, which resolve the user's choice to it.
-#include "LumarcApp/Model/AppAppearance.hpp"
+#include "LumarcApp/Model/Preferences/AppAppearance.hpp"
 
 namespace lumarc {
 

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"

@@ -8,8 +8,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

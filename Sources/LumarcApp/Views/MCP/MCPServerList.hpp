@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 

@@ -1,7 +1,7 @@
 #include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
 
 namespace lumarc {

@@ -7,7 +7,7 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"

@@ -9,7 +9,7 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 
 namespace lumarc {
 

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "LumarcApp/Model/PlanReview.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 
 namespace lumarc {
 

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 
 namespace lumarc {
 

@@ -7,8 +7,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
@@ -21,8 +21,8 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 

@@ -25,9 +25,9 @@
 #include <QPointer>
 #include <optional>
 
-#include "LumarcApp/Model/LocalizedText.hpp"
-#include "LumarcApp/Model/PlanContent.hpp"
-#include "LumarcApp/Model/PlanReview.hpp"
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcApp/Model/Plans/PlanContent.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 
 class QPushButton;

@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "LumarcApp/Model/PresetDraftPreview.hpp"
+#include "LumarcApp/Model/Editors/PresetDraftPreview.hpp"
 
 namespace lumarc {
 

@@ -8,8 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
@@ -22,8 +22,8 @@
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 

@@ -14,8 +14,8 @@
 #include <QDialog>
 #include <optional>
 
-#include "LumarcApp/Model/LocalizedText.hpp"
-#include "LumarcApp/Model/PresetDraftPreview.hpp"
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcApp/Model/Editors/PresetDraftPreview.hpp"
 #include "LumarcApp/Views/PresetSelection/PresetChangeReview.hpp"
 
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcCore/Records/PluginLifecycle.hpp"
 
 namespace lumarc {

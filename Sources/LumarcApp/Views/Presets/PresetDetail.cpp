@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
-#include "LumarcApp/Model/PresetEditorDraft.hpp"
-#include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -18,7 +18,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/FlowingButtons.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 

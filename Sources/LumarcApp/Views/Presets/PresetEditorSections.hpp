@@ -10,7 +10,7 @@
 #include <QString>
 #include <functional>
 
-#include "LumarcApp/Model/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/PresetEditorDraft.hpp"
 
 class QWidget;
 

@@ -8,8 +8,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -21,7 +21,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSections.hpp"
 #include "LumarcApp/Views/Presets/PresetMCPForm.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {

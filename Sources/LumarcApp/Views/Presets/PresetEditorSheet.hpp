@@ -11,7 +11,7 @@
 #include <QString>
 #include <optional>
 
-#include "LumarcApp/Model/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/PresetEditorDraft.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
 
 class QLineEdit;

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/PresetEditorDraft.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Editors/PresetEditorDraft.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
@@ -15,7 +15,7 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 

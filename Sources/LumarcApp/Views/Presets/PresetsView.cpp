@@ -6,14 +6,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Presets/PresetDetail.hpp"
 #include "LumarcApp/Views/Presets/PresetListCard.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 

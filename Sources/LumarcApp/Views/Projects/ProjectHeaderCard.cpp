@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -16,8 +16,8 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 
 namespace lumarc {

@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -15,7 +15,7 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 
 namespace lumarc {
 

@@ -1,6 +1,6 @@
 #include <QPushButton>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 
 namespace lumarc {

@@ -2,9 +2,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -12,7 +12,7 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 

@@ -6,8 +6,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -16,12 +16,12 @@
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/ProminentButton.hpp"
-#include "LumarcApp/Views/Projects/FittingColumn.hpp"
+#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
@@ -14,7 +14,7 @@
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Projects/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 

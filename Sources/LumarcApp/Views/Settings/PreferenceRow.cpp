@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 

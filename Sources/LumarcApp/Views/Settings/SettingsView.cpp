@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 
-#include "LumarcApp/Model/AppPreferences.hpp"
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"

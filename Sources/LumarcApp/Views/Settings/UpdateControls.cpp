@@ -4,8 +4,8 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Settings/UpdatePresentation.hpp"

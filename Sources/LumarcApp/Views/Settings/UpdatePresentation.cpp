@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 
 namespace lumarc {

@@ -20,7 +20,7 @@
 #include <QString>
 #include <optional>
 
-#include "LumarcApp/Model/UpdateStatus.hpp"
+#include "LumarcApp/Model/Updates/UpdateStatus.hpp"
 
 class QWidget;
 

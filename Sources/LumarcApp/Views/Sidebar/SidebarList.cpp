@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarRowDelegate.hpp"
 #include "LumarcApp/Views/Sidebar/SidebarRows.hpp"

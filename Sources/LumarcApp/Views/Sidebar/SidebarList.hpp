@@ -20,7 +20,7 @@
 #include <QListView>
 #include <optional>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 
 namespace lumarc {
 

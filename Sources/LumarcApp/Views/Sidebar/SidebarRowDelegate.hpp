@@ -15,7 +15,7 @@
 #include <QStyledItemDelegate>
 #include <map>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 
 namespace lumarc {

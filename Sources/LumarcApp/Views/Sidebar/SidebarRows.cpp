@@ -1,7 +1,7 @@
 #include "LumarcApp/Views/Sidebar/SidebarRows.hpp"
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcApp/Views/DesignSystem/AccessibleName.hpp"
 
 namespace lumarc {

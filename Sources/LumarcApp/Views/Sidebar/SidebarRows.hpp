@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 
 namespace lumarc {
 

@@ -8,8 +8,8 @@
 #include <QTextLayout>
 #include <utility>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

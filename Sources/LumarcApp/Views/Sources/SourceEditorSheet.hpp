@@ -14,7 +14,7 @@
 #include <QFuture>
 #include <optional>
 
-#include "LumarcApp/Model/LocalizedText.hpp"
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 

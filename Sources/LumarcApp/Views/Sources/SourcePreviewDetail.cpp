@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <map>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
@@ -28,7 +28,7 @@
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Projects/FittingColumn.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {

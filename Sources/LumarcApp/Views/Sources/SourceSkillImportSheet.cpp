@@ -10,9 +10,9 @@
 #include <tuple>
 #include <vector>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/UserFacingText.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"

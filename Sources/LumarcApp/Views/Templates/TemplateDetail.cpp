@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"

@@ -12,7 +12,7 @@
 #include <QString>
 #include <optional>
 
-#include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
 
 class QLineEdit;
 class QPlainTextEdit;

@@ -6,8 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/DetailPane.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
-#include "LumarcApp/Views/Presets/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 #include "LumarcApp/Views/Templates/TemplateDetail.hpp"
 #include "LumarcApp/Views/Templates/TemplateEditorSheet.hpp"
 #include "LumarcApp/Views/Templates/TemplateList.hpp"

@@ -9,14 +9,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"

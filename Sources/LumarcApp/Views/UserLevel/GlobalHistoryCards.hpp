@@ -15,7 +15,7 @@
 
 #include <QString>
 
-#include "LumarcApp/Model/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 class QPushButton;

@@ -3,7 +3,6 @@
 #include <QSizePolicy>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
@@ -36,12 +35,6 @@ QVBoxLayout* makeColumn(QWidget* widget, int spacing) {
 
 void clearChildren(QWidget* holder) {
   for (QWidget* child : holder->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
-}
-
-void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {
-  if (!plan) return;
-  model.setPreparedPlan(std::move(plan));
-  model.setPlanPresented(true);
 }
 
 }  // namespace lumarc

@@ -8,28 +8,19 @@
 // makeNote: an empty secondary note that wraps (AppFont::secondary, the secondary colour).
 // makeColumn: a vertical layout on `widget` without margins, `spacing` apart.
 // clearChildren: deletes the widgets directly inside `holder` (the rows a card rebuilds).
-//
-// presentPlan: the one way the page hands a plan to the window: a plan becomes the model's prepared plan and
-// opens the plan sheet; none (the model's error line says why) changes nothing.
 
 #include <QString>
-#include <optional>
-
-#include "LumarcCore/Transactions/PlanStore.hpp"
 
 class QVBoxLayout;
 class QWidget;
 
 namespace lumarc {
 
-class AppModel;
 class TokenLabel;
 
 TokenLabel* makePathLine(const QString& path, QWidget* parent);
 TokenLabel* makeNote(QWidget* parent);
 QVBoxLayout* makeColumn(QWidget* widget, int spacing);
 void clearChildren(QWidget* holder);
-
-void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan);
 
 }  // namespace lumarc

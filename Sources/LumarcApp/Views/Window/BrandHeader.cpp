@@ -6,7 +6,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AccessibleName.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

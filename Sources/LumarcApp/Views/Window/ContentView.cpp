@@ -3,7 +3,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/PresetSelection/PresetSelectionSheet.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"

@@ -14,7 +14,7 @@
 #include <QWidget>
 #include <vector>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 
 class QVBoxLayout;
 

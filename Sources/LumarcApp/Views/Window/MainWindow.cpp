@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Window/AppMenus.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 

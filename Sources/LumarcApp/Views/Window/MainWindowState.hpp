@@ -17,7 +17,7 @@
 
 #include <QObject>
 
-#include "LumarcApp/Model/NavigationItem.hpp"
+#include "LumarcApp/Model/State/NavigationItem.hpp"
 
 namespace lumarc {
 

@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QVBoxLayout>
 
-#include "LumarcApp/Model/AppModel.hpp"
-#include "LumarcApp/Model/L10n.hpp"
-#include "LumarcApp/Model/PlanReviewRefusal.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"

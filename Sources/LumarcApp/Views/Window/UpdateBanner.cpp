@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
-#include "LumarcApp/Model/AppUpdates.hpp"
-#include "LumarcApp/Model/L10n.hpp"
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"

@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "LumarcApp/Model/UpdateStatus.hpp"
+#include "LumarcApp/Model/Updates/UpdateStatus.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "LumarcApp/Model/AppModel.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 
 namespace lumarc {

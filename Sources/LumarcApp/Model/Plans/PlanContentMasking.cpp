@@ -1,0 +1,28 @@
+#include "LumarcApp/Model/Plans/PlanContentMasking.hpp"
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/CredentialRedaction.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString maskedCredentials(std::string_view text) {
+  const std::string redacted = MCPConfigurationManager::redactedCommand(text);
+  // The placeholders are words of the core: translated as data texts.
+  if (redacted != text) return L10n::text(QString::fromStdString(redacted));
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString hiddenValue() {
+  return L10n::text(u"<已隐藏>"_s);
+}
+
+QString ArgumentMasking::next(std::string_view argument) {
+  const bool hidden = valueIsCredential_;
+  valueIsCredential_ = credentials::takesCredentialValue(argument);
+  return hidden ? hiddenValue() : maskedCredentials(argument);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,224 @@
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
+
+#include <QStringList>
+#include <algorithm>
+#include <exception>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Records/MCP.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// "codex" and "claude-code" name their host; anything else gives `unknown`.
+QString hostName(const std::optional<std::string>& value, const QString& unknown) {
+  const std::optional<MCPHost> host = value ? parseMCPHost(*value) : std::nullopt;
+  return host ? QString::fromUtf8(displayName(*host)) : unknown;
+}
+
+QString utf8(const std::string& text) {
+  return QString::fromUtf8(text);
+}
+
+void setKindTexts(PlanReview& review) {
+  switch (review.kind) {
+    case PlanKind::userLevel:
+      review.title = L10n::text(u"全局配置计划"_s);
+      review.approvalTitle = L10n::text(u"批准并更新全局配置"_s);
+      review.confirmationTitle = L10n::text(u"确认更新当前用户的全局配置？"_s);
+      break;
+    case PlanKind::plugin:
+      review.title = L10n::text(u"插件变更计划"_s);
+      review.approvalTitle = L10n::text(u"批准并执行命令"_s);
+      review.confirmationTitle = L10n::text(u"执行这条插件命令？"_s);
+      break;
+    case PlanKind::mcp:
+      review.title = L10n::text(u"MCP 配置计划"_s);
+      review.approvalTitle = L10n::text(u"批准并写入配置"_s);
+      review.confirmationTitle = L10n::text(u"更新 AI 工具配置？"_s);
+      break;
+    case PlanKind::project:
+      review.title = L10n::text(u"变更计划"_s);
+      review.approvalTitle = L10n::text(u"批准并写入项目"_s);
+      review.confirmationTitle = L10n::text(u"确认写入这个项目？"_s);
+      break;
+  }
+  if (review.kind == PlanKind::plugin) {
+    review.subtitle =
+        L10n::text(u"核对 AI 工具、插件、影响范围和将运行的命令。批准后，鸾匣会调用对应工具完成操作。"_s);
+    review.firstNotice = L10n::text(u"批准仅对当前计划、插件、范围、清单和命令参数有效"_s);
+    review.thirdNotice = L10n::text(u"执行前重新读取插件状态；变化会使计划失效，命令不自动重试"_s);
+  } else {
+    review.subtitle = L10n::text(u"核对目标路径、内容指纹和变更内容。写入前会备份原文件并保存操作记录。"_s);
+    review.firstNotice = L10n::text(u"批准仅对当前计划、目标路径和原文件内容有效"_s);
+    review.thirdNotice = L10n::text(u"写入前再次核对原文件内容；任一步失败会尝试恢复"_s);
+  }
+}
+
+QString firstSummaryLabel(PlanKind kind) {
+  switch (kind) {
+    case PlanKind::userLevel:
+      return L10n::text(u"全局事务目录"_s);
+    case PlanKind::plugin:
+      return L10n::text(u"工作目录"_s);
+    case PlanKind::mcp:
+      return L10n::text(u"配置目录"_s);
+    case PlanKind::project:
+      break;
+  }
+  return L10n::text(u"项目"_s);
+}
+
+QString displayedPath(const StoredDeploymentPlan& stored, const PlannedChange& change, PlanKind kind,
+                      const LumarcRuntimePaths& runtimePaths) {
+  if (change.scope == "project-state") {
+    try {
+      const ProjectLockStore store(Path(stored.plan.projectPath), runtimePaths.applicationSupportRoot());
+      return utf8((store.directoryURL() / change.relativePath).string());
+    } catch (const std::exception&) {
+      // The store resolves links of both roots; a root that cannot be walked keeps the stored relative path.
+      return utf8(change.relativePath);
+    }
+  }
+  if (kind == PlanKind::userLevel)
+    return utf8((Path(stored.plan.projectPath) / change.relativePath).string());
+  return utf8(change.relativePath);
+}
+
+PlanChangeRow changeRow(const StoredDeploymentPlan& stored, const PlannedChange& change, PlanKind kind,
+                        const LumarcRuntimePaths& runtimePaths) {
+  PlanChangeRow row;
+  row.actionText = L10n::text(UserFacingText::changeAction(change.action));
+  row.tone = change.action == "add" ? BadgeTone::positive : BadgeTone::warning;
+  row.path = displayedPath(stored, change, kind, runtimePaths);
+  row.summary = UserFacingText::planSummary(change);
+  const QString before = change.beforeHash ? utf8(*change.beforeHash) : L10n::text(u"不存在"_s);
+  if (kind == PlanKind::plugin) {
+    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"未记录"_s);
+    row.hashLine = L10n::tr(LocalizedText(u"观察 %@ · 命令 %@"_s, {before, after}));
+  } else {
+    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"删除"_s);
+    row.hashLine = L10n::tr(LocalizedText(u"旧 %@ · 新 %@"_s, {before, after}));
+  }
+  return row;
+}
+
+std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Date now) {
+  if (stored.approvalState == DeploymentApprovalState::applied) {
+    return PlanStateBadge{L10n::text(u"已完成"_s), BadgeTone::positive};
+  }
+  if (stored.isExpired(now)) return PlanStateBadge{L10n::text(u"已过期"_s), BadgeTone::danger};
+  return PlanStateBadge{L10n::text(u"待人工批准"_s), BadgeTone::warning};
+}
+
+void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
+  if (review.kind == PlanKind::userLevel) {
+    review.rows.push_back(
+        {L10n::text(u"AI 工具 / 使用范围"_s),
+         hostName(planMetadataValue(plan, "globalHost"), {}) + u" / "_s + L10n::text(u"当前用户的全部项目"_s),
+         false});
+    review.showsUserLevelNotice = true;
+  }
+  if (review.kind == PlanKind::plugin) {
+    const QString scope = L10n::text(UserFacingText::metadata(
+        planMetadataValue(plan, "pluginScope").value_or(""), UserFacingText::MetadataField::pluginScope));
+    review.rows.push_back(
+        {L10n::text(u"AI 工具 / 使用范围"_s),
+         hostName(planMetadataValue(plan, "pluginHost"), L10n::text(u"未识别工具"_s)) + u" / "_s + scope,
+         false});
+    const std::optional<std::string> pluginID = planMetadataValue(plan, "pluginID");
+    review.rows.push_back(
+        {L10n::text(u"插件标识"_s), pluginID ? utf8(*pluginID) : L10n::text(u"未知"_s), true});
+    const std::string digest = planMetadataValue(plan, "pluginExpectedManifestDigest").value_or("");
+    review.rows.push_back({L10n::text(u"目标清单指纹"_s),
+                           digest.empty() ? L10n::text(u"未指定（仅允许唯一记录）"_s) : utf8(digest), true});
+  }
+}
+
+// The notes in the window's words, in the plan's order; a sentence about one name that recurs with other
+// names (the licence of each skill) is said once where it first appears, with the names joined.
+std::vector<UserFacingText::PlanNote> planNotes(const std::vector<std::string>& notes) {
+  std::vector<UserFacingText::PlanNote> said;
+  for (const std::string& text : notes) {
+    UserFacingText::PlanNote note = UserFacingText::planNote(text);
+    const auto& arguments = note.text.arguments();
+    const bool named = arguments.size() == 1 && arguments[0].isRaw();
+    const auto earlier = std::find_if(said.begin(), said.end(), [&](const UserFacingText::PlanNote& other) {
+      return named && other.text.key() == note.text.key() && other.caution == note.caution;
+    });
+    if (earlier == said.end()) {
+      said.push_back(std::move(note));
+      continue;
+    }
+    const QString names = earlier->text.arguments()[0].raw() + u", "_s + arguments[0].raw();
+    earlier->text = LocalizedText(earlier->text.key(), {names});
+  }
+  return said;
+}
+
+}  // namespace
+
+std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key) {
+  if (!plan.metadata) return std::nullopt;
+  const auto found = plan.metadata->find(key);
+  if (found == plan.metadata->end()) return std::nullopt;
+  return found->second;
+}
+
+PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored) {
+  if (!stored) return PlanKind::project;
+  const std::optional<std::string> type = planMetadataValue(stored->plan, "planType");
+  if (type == kPlanTypeGlobalConfiguration) return PlanKind::userLevel;
+  if (type == kPlanTypePluginLifecycle) return PlanKind::plugin;
+  if (type == kPlanTypeMCPConfiguration) return PlanKind::mcp;
+  return PlanKind::project;
+}
+
+PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
+                          const LumarcRuntimePaths& runtimePaths, Date now) {
+  PlanReview review;
+  review.kind = planKindOf(stored);
+  setKindTexts(review);
+  const std::size_t changeCount = stored ? stored->plan.changes.size() : 0;
+  review.changeCount = review.kind == PlanKind::plugin
+                           ? L10n::tr(LocalizedText(u"工具命令 %@ 项"_s, {changeCount}))
+                           : L10n::tr(LocalizedText(u"文件变更 %@ 项"_s, {changeCount}));
+  if (!stored) return review;
+
+  const DeploymentPlan& plan = stored->plan;
+  const QString projectPath = utf8(plan.projectPath);
+  review.confirmationMessage =
+      review.kind == PlanKind::plugin
+          ? L10n::tr(LocalizedText(
+                u"将在 %@ 调用 AI 工具运行命令。批准只对本次计划有效；插件状态变化或命令失败会保留操作记录。"_s,
+                {projectPath}))
+          : L10n::tr(LocalizedText(
+                u"将修改 %@ 中列出的 %@ 项内容。批准只对本次计划有效；文件内容改变后需要重新生成计划。"_s,
+                {projectPath, changeCount}));
+  review.badge = stateBadge(*stored, now);
+  review.rows = {
+      {firstSummaryLabel(review.kind), projectPath, true},
+      {L10n::text(u"计划"_s), QString::fromStdString(plan.id.string()), true},
+      {L10n::text(u"计划指纹"_s), utf8(plan.digest), true},
+      {L10n::text(u"有效至"_s), L10n::date(stored->expiresAt), false},
+  };
+  addKindRows(review, plan);
+  for (const PlannedChange& change : plan.changes) {
+    review.changes.push_back(changeRow(*stored, change, review.kind, runtimePaths));
+  }
+  QStringList warnings;
+  QStringList information;
+  for (const UserFacingText::PlanNote& note : planNotes(plan.warnings)) {
+    (note.caution ? warnings : information).append(L10n::tr(note.text));
+  }
+  review.warnings = warnings.join(u'\n');
+  review.information = information.join(u'\n');
+  return review;
+}
+
+}  // namespace lumarc

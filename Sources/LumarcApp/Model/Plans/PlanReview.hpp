@@ -1,0 +1,85 @@
+#pragma once
+
+// What the plan review sheet shows of one stored plan, worked out without a widget: the kind, every text
+// that depends on it, the summary rows, one display record per change, the state badge and the rewritten
+// warnings. All texts are rendered in the window's language when the review is made; the sheet makes a new
+// one whenever the plan, the language or the moment of drawing changes.
+//
+// Kind: the metadata's "planType", compared exactly: "global-configuration" is a user-level plan,
+// "plugin-lifecycle" a plugin plan, "mcp-configuration" an MCP plan; anything else, a missing key, missing
+// metadata and no plan at all read as a project plan.
+//
+// Paths: a change with scope "project-state" is shown at its absolute place under the data root, found by the
+// core's ProjectLockStore (never recomputed here); every change of a user-level plan under the plan's
+// folder; every other change as its stored relative path. Hashes are never shortened.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "LumarcApp/Model/Text/BadgeTone.hpp"
+#include "LumarcCore/Records/RuntimePaths.hpp"
+#include "LumarcCore/Support/IsoDate.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+
+namespace lumarc {
+
+enum class PlanKind { project, userLevel, plugin, mcp };
+
+// The kind of a plan by its "planType" metadata; a project plan without a plan.
+PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored);
+// The plan's metadata value for `key`; none without metadata or without the key.
+std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key);
+
+struct PlanReviewRow {
+  QString label;
+  QString value;
+  bool monospaced = false;
+  bool operator==(const PlanReviewRow&) const = default;
+};
+
+struct PlanChangeRow {
+  QString actionText;                   // the translated action word
+  BadgeTone tone = BadgeTone::warning;  // positive only for "add"
+  QString path;                         // the displayed path
+  QString summary;
+  QString hashLine;
+  bool operator==(const PlanChangeRow&) const = default;
+};
+
+struct PlanStateBadge {
+  QString text;
+  BadgeTone tone = BadgeTone::warning;
+  bool operator==(const PlanStateBadge&) const = default;
+};
+
+struct PlanReview {
+  PlanKind kind = PlanKind::project;
+  QString title;
+  QString subtitle;
+  QString approvalTitle;
+  QString confirmationTitle;
+  QString confirmationMessage;  // empty without a plan
+  QString changeCount;
+  QString firstNotice;
+  QString thirdNotice;
+  // "待人工批准", "已过期" or, for a plan the store records as applied, "已完成"; none without a plan.
+  std::optional<PlanStateBadge> badge;
+  // The four summary rows, then the rows of a user-level or plugin plan.
+  std::vector<PlanReviewRow> rows;
+  // A user-level plan carries the orange "affects every project" line under its rows.
+  bool showsUserLevelNotice = false;
+  std::vector<PlanChangeRow> changes;
+  // The plan's notes rewritten and translated, one per line, split by tone: those that ask the reviewer for
+  // care (orange) and those that only inform. Notes of one sentence about several skills or paths are said
+  // once, naming them all. Each is empty when the plan has no such note.
+  QString warnings;
+  QString information;
+
+  // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
+  // "project-state" paths.
+  static PlanReview of(const std::optional<StoredDeploymentPlan>& stored,
+                       const LumarcRuntimePaths& runtimePaths, Date now);
+};
+
+}  // namespace lumarc

@@ -1,0 +1,20 @@
+#pragma once
+
+// The status message of a plan the planner refused to make. Most refusals are said by the error's one
+// sentence (UserFacingText::error). A refusal whose cause lies in one of the user's files names that file,
+// says what was found there and how to go on: the project's managed rules or a placed skill changed outside
+// this program, or a rule block or skill folder of the same name that this program did not write. Nothing
+// has been written in any of these cases; the planner pauses until the user has looked at the file.
+
+#include <exception>
+
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
+
+namespace lumarc {
+
+LocalizedText planRefusalMessage(const std::exception_ptr& error);
+
+// Whether a status message reports a failure: an error's sentence or a refusal above.
+bool reportsFailure(const LocalizedText& message);
+
+}  // namespace lumarc

@@ -1,0 +1,47 @@
+#include "LumarcApp/Model/Plans/VerifiedCopy.hpp"
+
+#include <exception>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+QString verifiedCopyProblemLine(VerifiedCopyProblem problem, const Path& path) {
+  const QString shown = QString::fromStdString(path.string());
+  switch (problem) {
+    case VerifiedCopyProblem::missing:
+      return L10n::tr(LocalizedText(u"内容缺失，无法核对：%@"_s, {shown}));
+    case VerifiedCopyProblem::notAFile:
+      return L10n::tr(LocalizedText(u"不是普通文件，无法核对：%@"_s, {shown}));
+    case VerifiedCopyProblem::tooLarge:
+      return L10n::tr(LocalizedText(u"内容过大，无法核对：%@"_s, {shown}));
+    case VerifiedCopyProblem::hashMismatch:
+      return L10n::tr(LocalizedText(u"内容与计划记录的指纹不符：%@"_s, {shown}));
+    case VerifiedCopyProblem::unreadable:
+      break;
+  }
+  return L10n::tr(LocalizedText(u"内容无法读取，无法核对：%@"_s, {shown}));
+}
+
+std::variant<std::string, VerifiedCopyProblem> VerifiedCopy::read(
+    const Path& path, const std::optional<std::string>& expectedHash, const FileManager& fileManager,
+    std::uint64_t byteLimit) {
+  const FileInfo info = fileManager.lstatInfo(path);
+  if (info.type == FileType::missing) return VerifiedCopyProblem::missing;
+  if (info.type != FileType::regular) return VerifiedCopyProblem::notAFile;
+  std::string bytes;
+  try {
+    // One byte past the limit tells a file at the limit from a larger one (it may have grown since lstat).
+    bytes = fileManager.readPrefix(path, byteLimit + 1, true);
+  } catch (const std::exception&) {
+    return VerifiedCopyProblem::unreadable;
+  }
+  if (bytes.size() > byteLimit) return VerifiedCopyProblem::tooLarge;
+  if (!expectedHash || Sha256::hex(bytes) != *expectedHash) return VerifiedCopyProblem::hashMismatch;
+  return bytes;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,53 @@
+#include "LumarcApp/Model/Preferences/AppPreferences.hpp"
+
+#include <cassert>
+
+namespace lumarc {
+
+namespace {
+
+// The stored raw value under `key` when it is a single text, else nothing.
+std::optional<std::string> storedRawValue(const QSettings& defaults, const QString& key) {
+  const QVariant value = defaults.value(key);
+  if (value.typeId() != QMetaType::QString) return std::nullopt;
+  return value.toString().toStdString();
+}
+
+template <class Choice, class Parse>
+Choice storedChoice(const QSettings& defaults, const QString& key, Parse parse) {
+  const std::optional<std::string> raw = storedRawValue(defaults, key);
+  if (!raw) return Choice::system;
+  return parse(*raw).value_or(Choice::system);
+}
+
+}  // namespace
+
+AppPreferences::AppPreferences(std::unique_ptr<QSettings> defaults, QObject* parent)
+    : QObject(parent),
+      defaults_(std::move(defaults)),
+      appearance_(storedChoice<AppAppearance>(*defaults_, appearanceKey, parseAppAppearance)),
+      language_(storedChoice<AppLanguage>(*defaults_, languageKey, parseAppLanguage)) {
+  assert(defaults_ != nullptr);
+}
+
+AppPreferences::~AppPreferences() = default;
+
+void AppPreferences::setAppearance(AppAppearance appearance) {
+  const bool changed = appearance != appearance_;
+  appearance_ = appearance;
+  store(appearanceKey, toString(appearance));
+  if (changed) emit appearanceChanged(appearance);
+}
+
+void AppPreferences::setLanguage(AppLanguage language) {
+  const bool changed = language_.exchange(language) != language;
+  store(languageKey, toString(language));
+  if (changed) emit languageChanged(language);
+}
+
+void AppPreferences::store(const QString& key, std::string_view rawValue) {
+  defaults_->setValue(key, QString::fromLatin1(rawValue.data(), static_cast<qsizetype>(rawValue.size())));
+  defaults_->sync();
+}
+
+}  // namespace lumarc

@@ -1,0 +1,66 @@
+#pragma once
+
+// The two choices the user makes for the window, its look and its language, kept in the application's
+// settings under "app.appearance" and "app.language" as raw values.
+//
+// Reading (construction): a key that is missing, is not a single text, or holds anything but one of the
+// raw values exactly (case matters: "Dark" is not "dark") reads as `system`. Nothing is written then.
+//
+// Writing (the setters): every assignment writes the raw value under its key and flushes the file, so the
+// stored value is always a valid one; the change signal is sent only when the value differs from the current
+// one, after the new value is in place. Whether the write reached the disk is not examined: a choice that
+// cannot be stored still applies until the program ends.
+//
+// The text layer follows the application's preferences (LanguageSource::follow with this object); language()
+// may therefore be read from any thread. Everything else belongs to the thread that owns the object.
+
+#include <QLocale>
+#include <QObject>
+#include <QSettings>
+#include <atomic>
+#include <memory>
+
+#include "LumarcApp/Model/Preferences/AppAppearance.hpp"
+#include "LumarcApp/Model/Text/AppLanguage.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
+
+namespace lumarc {
+
+class AppPreferences final : public QObject, public LanguageChoice {
+  Q_OBJECT
+  Q_PROPERTY(lumarc::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
+  Q_PROPERTY(lumarc::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+
+ public:
+  static inline const QString appearanceKey = QStringLiteral("app.appearance");
+  static inline const QString languageKey = QStringLiteral("app.language");
+
+  // Reads both choices from `defaults` and keeps it (openApplicationSettings() in the application).
+  explicit AppPreferences(std::unique_ptr<QSettings> defaults, QObject* parent = nullptr);
+  ~AppPreferences() override;
+
+  AppAppearance appearance() const noexcept { return appearance_; }
+  AppLanguage language() const override { return language_.load(); }
+  void setAppearance(AppAppearance appearance);
+  void setLanguage(AppLanguage language);
+
+  // The scheme the window draws in, given the platform's scheme when the window can read it.
+  ColorScheme colorScheme(std::optional<ColorScheme> platformScheme) const {
+    return resolvedColorScheme(appearance_, platformScheme);
+  }
+  // The locale of the chosen language, unresolved: `system` gives the platform's current locale.
+  QLocale locale() const { return lumarc::locale(language()); }
+
+ signals:
+  void appearanceChanged(lumarc::AppAppearance appearance);
+  void languageChanged(lumarc::AppLanguage language);
+
+ private:
+  void store(const QString& key, std::string_view rawValue);
+
+  std::unique_ptr<QSettings> defaults_;
+  AppAppearance appearance_;
+  std::atomic<AppLanguage> language_;
+};
+
+}  // namespace lumarc

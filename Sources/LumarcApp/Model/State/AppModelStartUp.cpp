@@ -1,0 +1,198 @@
+#include "LumarcApp/Model/State/AppModel.hpp"
+
+// The start-up sequence, the library reload and the three refreshes of what lies outside the data root's
+// records (MCP configurations, plugins, source previews).
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/Service/PresetStore.hpp"
+#include "LumarcCore/Service/TemplateStore.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewStore.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<Uuid> uuidOf(const QString& text) {
+  return Uuid::parse(text.toStdString());
+}
+
+}  // namespace
+
+LumarcService AppModel::makeService(const std::optional<GlobalConfigurationLocations>& locations) const {
+  LumarcService::Components components;
+  components.globalLocations = locations;
+  return LumarcService(runtimePaths_, std::move(components));
+}
+
+void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& globalLocations) {
+  try {
+    service_ = makeService(globalLocations);
+  } catch (const std::exception&) {
+    // Start-up goes on without the facade; the library reload below builds it again.
+  }
+
+  std::size_t recoveredCount = 0;
+  std::optional<QString> recoveryFailure;
+  try {
+    runtimePaths_.migrateLegacyState();
+    if (service_) {
+      try {
+        service_->synchronizeSourceLibrary(std::nullopt);
+      } catch (...) {
+        setSourceImportError(UserFacingText::error(std::current_exception()));
+      }
+    }
+    reloadLibrary();
+    {
+      // Every unfinished journal is examined; one that cannot be rolled back is reported, not a reason to
+      // stop: the planner refuses its project while the journal is unfinished, and the others are shown.
+      const DataRootLock held(runtimePaths_.applicationSupportRoot());
+      const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
+      recoveredCount = report.recovered.size();
+      if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
+      if (service_) {
+        // A plan whose change was made before the last run ended is applied, not left to fail as stale.
+        bool marked = true;
+        try {
+          service_->markFinishedApplies(held);
+        } catch (const std::exception&) {
+          marked = false;
+          if (!recoveryFailure) recoveryFailure = UserFacingText::error(std::current_exception());
+        }
+        // Staging folders of plans applied or expired before this start go now that recovery is done with
+        // them; not while a finished apply is still to be marked (marking an MCP plan reads its staged copy).
+        // A folder that cannot be removed now is left for a later sweep, never a reason to stop.
+        if (marked) ignoringOrdinaryErrors([&] { service_->sweepStaging(held); });
+      }
+    }
+    reloadProjects(std::nullopt);
+  } catch (...) {
+    setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+    return;
+  }
+
+  refreshMCPConfigurations();
+  refreshPlugins();
+  refreshSourcePreviews();
+
+  if (recoveryFailure) {
+    setActionMessage(LocalizedText(*recoveryFailure));
+  } else if (recoveredCount > 0) {
+    setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {QString::number(recoveredCount)}));
+  } else if (!projects_.empty()) {
+    setActionMessage(LocalizedText(u"已载入 %@ 个本机项目"_s, {QString::number(projects_.size())}));
+  } else {
+    setActionMessage(LocalizedText(u"尚未添加项目"_s));
+  }
+}
+
+void AppModel::reloadLibrary() {
+  const SkillLibraryStore library = libraryStore();
+  setSnapshot(baseSnapshot_.replacingCatalog(library.catalog(baseSnapshot_.catalog)));
+  setSourceOrigins(library.sourceOrigins());
+
+  try {
+    AppSnapshot withPresets = snapshot_;
+    withPresets.presets = PresetStore(runtimePaths_.applicationSupportRoot()).list(baseSnapshot_.presets);
+    setSnapshot(std::move(withPresets));
+  } catch (const std::exception&) {
+    setPresetError(u"本机预设文件无法读取，请检查文件后重试。"_s);
+  }
+
+  AppSnapshot withTemplates = snapshot_;
+  try {
+    withTemplates.templates =
+        TemplateStore(runtimePaths_.applicationSupportRoot()).list(baseSnapshot_.templates);
+    const bool selectionKnown = std::any_of(
+        withTemplates.templates.begin(), withTemplates.templates.end(),
+        [&](const TemplateRecord& record) { return record.id == selectedTemplateID_.toStdString(); });
+    setSnapshot(std::move(withTemplates));
+    if (!selectionKnown) {
+      setSelectedTemplateID(
+          snapshot_.templates.empty() ? QString() : QString::fromStdString(snapshot_.templates.front().id));
+    }
+    setTemplateError(std::nullopt);
+  } catch (const std::exception&) {
+    // A damaged fragment library shows no fragment at all, the built-in ones included: a plan made from a
+    // partial list would silently drop the user's versions.
+    withTemplates.templates.clear();
+    setSnapshot(std::move(withTemplates));
+    setTemplateError(u"本机片段库无法读取，请检查数据文件后重试。"_s);
+  }
+
+  setHiddenSkillCount(library.hiddenCount());
+  service_ = makeService(globalConfiguration_.locations());
+  updateQuery(query_);
+}
+
+SkillLibraryStore AppModel::libraryStore() const {
+  return SkillLibraryStore(runtimePaths_.libraryRoot());
+}
+
+void AppModel::refreshMCPConfigurations() {
+  assertOnModelThread();
+  if (!service_) return;
+  std::vector<MCPConfigurationInspection> inspections;
+  try {
+    inspections = service_->mcpConfigurations(uuidOf(selectedProjectID_));
+  } catch (...) {
+    setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+    return;
+  }
+  std::vector<MCPServerRecord> rows;
+  for (const MCPConfigurationInspection& inspection : inspections) {
+    for (const MCPObservedServer& server : inspection.servers) rows.push_back(mcpServerRow(server));
+  }
+  setMcpConfigInspections(std::move(inspections));
+  setMcpServers(std::move(rows));
+  const std::string selected = selectedMCPID_.toStdString();
+  const bool kept = std::any_of(mcpServers_.begin(), mcpServers_.end(),
+                                [&](const MCPServerRecord& row) { return row.id == selected; });
+  if (!kept)
+    setSelectedMCPID(mcpServers_.empty() ? QString() : QString::fromStdString(mcpServers_.front().id));
+}
+
+void AppModel::refreshPlugins() {
+  assertOnModelThread();
+  if (!service_) return;
+  PluginInventorySnapshot inventory;
+  try {
+    inventory = service_->plugins(uuidOf(selectedProjectID_));
+  } catch (...) {
+    setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+    return;
+  }
+  setPluginIssues(std::move(inventory.issues));
+  setPluginScanRoots(std::move(inventory.scannedRoots));
+  setPlugins(std::move(inventory.records));
+  const std::string selected = selectedPluginID_.toStdString();
+  const bool kept = std::any_of(plugins_.begin(), plugins_.end(),
+                                [&](const PluginInventoryRecord& record) { return record.id() == selected; });
+  if (!kept)
+    setSelectedPluginID(plugins_.empty() ? QString() : QString::fromStdString(plugins_.front().id()));
+}
+
+void AppModel::refreshSourcePreviews() {
+  assertOnModelThread();
+  std::vector<SourcePreviewRecord> previews;
+  try {
+    previews = SourcePreviewStore(runtimePaths_.previewsRoot()).list();
+  } catch (...) {
+    setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
+    return;
+  }
+  setSourcePreviews(std::move(previews));
+  // A selection that names a preview no longer stored is left to the sources page.
+  if (!selectedPreviewID_ && !sourcePreviews_.empty()) setSelectedPreviewID(sourcePreviews_.front().id);
+}
+
+}  // namespace lumarc

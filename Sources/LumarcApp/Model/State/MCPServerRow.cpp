@@ -1,0 +1,26 @@
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
+
+#include <string>
+
+namespace lumarc {
+
+MCPServerRecord mcpServerRow(const MCPObservedServer& server) {
+  MCPServerRecord row;
+  row.id = server.id();
+  row.name = server.name;
+  row.host = server.host == MCPHost::claudeCode ? "Claude Code" : "Codex";
+  row.transport = server.transport;
+  row.scope =
+      std::string(server.scope == MCPConfigurationScope::user ? "用户" : "项目") + " · " + server.configPath;
+  row.command = server.command;
+  if (server.argumentCount > 0) {
+    row.args = {"<" + std::to_string(server.argumentCount) + " 个参数已收起>"};
+  }
+  row.envKeys = server.envKeys;
+  row.state = server.managed ? "管理器受管" : "仅观察";
+  row.note = server.managed ? "由鸾匣写入；修改仍要重新生成并通过本机审批。"
+                            : "已有配置；可编辑或删除，批准计划后生效。";
+  return row;
+}
+
+}  // namespace lumarc

@@ -1,0 +1,77 @@
+// The two value writers of L10n: dates and byte counts in the locale of the resolved language.
+
+#include <QDateTime>
+#include <array>
+#include <cmath>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/LanguageSource.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// QLocale formats by pattern, not by field list, so each language gets the pattern its locale data gives
+// for year, abbreviated month, day, hour (with the day-period marker where the locale uses one) and minute.
+QString datePattern(AppLanguage language) {
+  return language == AppLanguage::chinese ? u"yyyy年M月d日 HH:mm"_s : u"MMM d, yyyy 'at' h:mm AP"_s;
+}
+
+struct SizeUnit {
+  QStringView symbol;
+  int fractionDigits;
+};
+
+// Decimal multiples, as file sizes are given; larger units show more digits so that the figure stays useful.
+constexpr std::array<SizeUnit, 6> kSizeUnits = {{
+    {u"kB", 0},
+    {u"MB", 1},
+    {u"GB", 2},
+    {u"TB", 2},
+    {u"PB", 2},
+    {u"EB", 2},
+}};
+
+double roundedTo(double value, int fractionDigits) {
+  const double scale = std::pow(10.0, fractionDigits);
+  return std::round(value * scale) / scale;
+}
+
+QString wholeBytes(std::int64_t count, AppLanguage language, const QLocale& locale) {
+  if (count == 0) return language == AppLanguage::chinese ? u"零字节"_s : u"Zero bytes"_s;
+  if (language == AppLanguage::english && (count == 1 || count == -1)) {
+    return locale.toString(count) + u" byte"_s;
+  }
+  // The locale's own word for bytes ("bytes", "字节").
+  return locale.formattedDataSize(count, 0, QLocale::DataSizeSIFormat);
+}
+
+}  // namespace
+
+QString L10n::date(std::chrono::sys_seconds instant) {
+  const AppLanguage language = LanguageSource::resolve();
+  const QDateTime localTime = QDateTime::fromSecsSinceEpoch(instant.time_since_epoch().count());
+  return locale(language).toString(localTime, datePattern(language));
+}
+
+QString L10n::byteCount(std::int64_t count) {
+  const AppLanguage language = LanguageSource::resolve();
+  const QLocale locale = lumarc::locale(language);
+  if (count > -1000 && count < 1000) return wholeBytes(count, language, locale);
+
+  // Move to the next unit when rounding would show 1000 or more of this one (999,999 bytes is "1 MB").
+  std::size_t unit = 0;
+  double value = static_cast<double>(count) / 1000.0;
+  while (unit + 1 < kSizeUnits.size() &&
+         std::abs(roundedTo(value, kSizeUnits[unit].fractionDigits)) >= 1000.0) {
+    value /= 1000.0;
+    ++unit;
+  }
+  const double shown = roundedTo(value, kSizeUnits[unit].fractionDigits);
+  return locale.toString(shown, 'f', QLocale::FloatingPointShortest) + u' ' +
+         kSizeUnits[unit].symbol.toString();
+}
+
+}  // namespace lumarc

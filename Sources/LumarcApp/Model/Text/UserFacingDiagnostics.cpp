@@ -1,0 +1,189 @@
+// UserFacingText::diagnostic: the core's diagnostic texts in the window's words. Each context has its rules,
+// tried from the top; the first that matches decides, and the last of each context matches everything.
+
+#include <optional>
+#include <span>
+
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+enum class Test { contains, beginsWith, equals, always };
+
+struct DiagnosticRule {
+  Test test;
+  std::string_view piece;
+  // Empty: the diagnostic is shown as it stands (it is already in the window's words).
+  QStringView sentence;
+  // For plan notes: the note asks the reviewer for care rather than only informing.
+  bool caution = false;
+};
+
+bool matches(const DiagnosticRule& rule, std::string_view text) {
+  switch (rule.test) {
+    case Test::contains:
+      return text.find(rule.piece) != std::string_view::npos;
+    case Test::beginsWith:
+      return text.starts_with(rule.piece);
+    case Test::equals:
+      return text == rule.piece;
+    case Test::always:
+      return true;
+  }
+  return false;
+}
+
+constexpr DiagnosticRule kProjectRules[] = {
+    {Test::contains, "软链", u"项目中有符号链接，未将其视为本应用管理的内容，请检查链接目标。"},
+    {Test::contains, "没有来源", u"项目中有来源不明的技能目录，请核对后重新选择技能。"},
+    {Test::contains, "受管块", u"项目规则无法读取，请检查规则标记是否完整。"},
+    {Test::contains, "多个来源", u"多个来源包含相同技能，请在草稿中明确选择来源。"},
+    {Test::contains, "不一致", u"本机内容与技能库记录不一致，请检查文件改动后重新生成计划。"},
+    {Test::always, {}, u"项目内容未能完成核对，请检查目录权限、技能来源和规则文件。"},
+};
+
+constexpr DiagnosticRule kPluginInventoryRules[] = {
+    {Test::always, {}, u"部分插件记录无法读取，请检查插件目录、安装记录和访问权限后重新扫描。"},
+};
+
+constexpr DiagnosticRule kSourcePreviewRules[] = {
+    {Test::equals, SourceCandidateScan::reviewWarning,
+     u"内容指纹和许可提示不代表已完成安全、合规或行为审查。"},
+    {Test::equals, SourceCandidateScan::cloneWarning,
+     u"来源预览只读取固定版本的文本，不运行仓库脚本或读取子模块。"},
+    {Test::always, {}, u"来源包含无法识别的提示，请先核对仓库内容和许可，不要直接启用。"},
+};
+
+constexpr DiagnosticRule kPlanRules[] = {
+    {Test::equals, "此操作影响当前用户在该 AI 工具中的全部项目。", {}, true},
+    {Test::equals, "此计划以文件系统根目录 / 为事务根目录：该 AI 工具的配置目录与鸾匣数据目录不在同一主目录下。",
+     u"该 AI 工具的配置目录与鸾匣数据目录不在同一主目录下，本次写入以文件系统根目录 / 为范围。", true},
+    {Test::contains, "保留原归属", u"项目原有内容会保留，取消选择不会删除。"},
+    {Test::contains, "缺少本机管理记录",
+     u"无法确认这些内容是否由鸾匣写入，会保留已有文件。请先核对来源和内容。", true},
+    {Test::contains, "许可审查", u"技能许可尚未完成审查，请核对许可后再批准。"},
+    {Test::beginsWith, "宿主：", u"请核对上方的目标工具、安装范围和工作目录。"},
+    {Test::beginsWith, "目标配置：", u"请核对上方列出的配置文件路径。"},
+    {Test::contains, "白名单", u"仅运行计划中列出的命令，不接受额外参数。"},
+    {Test::contains, "状态变化", u"执行前会重新核对插件清单和安装状态，发生变化时计划失效。"},
+    {Test::contains, "人工核对的组件", u"插件含有可运行组件，请核对其命令、自动运行脚本、服务和配置风险。", true},
+    {Test::contains, "保留宿主", u"卸载后仍会保留插件数据。"},
+    {Test::contains, "重启会话", u"可能需要重启 AI 工具的会话；配置更新不代表当前会话已加载。"},
+    {Test::contains, "副作用", u"停用或卸载不能撤销脚本已经造成的改动。", true},
+    {Test::contains, "环境变量", u"只写入环境变量引用，不读取或复制密钥值。"},
+    {Test::beginsWith, "Claude JSON", u"保留其他配置项，但配置项的排列顺序可能改变。"},
+    {Test::beginsWith, "Codex TOML", u"只修改本应用管理的配置部分，保留其他文本和注释。"},
+    {Test::always, {}, u"计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。", true},
+};
+
+// Notes about one skill or path the project planner names in front ("<name>：…") or, for the licence
+// review, as the first word ("<skill> 仍处于 …；许可审查为 …。"). The sentence keeps the name.
+struct NamedNote {
+  std::string_view prefix;  // what follows the name, up to the end or up to `suffix`
+  std::string_view suffix;  // empty: `prefix` runs to the end of the note
+  std::string_view inside;  // a piece between `prefix` and `suffix`, where the form has one
+  QStringView sentence;     // "%@" is the name
+  bool caution = false;
+};
+
+constexpr NamedNote kNamedNotes[] = {
+    {" 仍处于 ", "。", "；许可审查为 ", u"请核对技能 %@ 的许可后再批准：许可尚未完成审查。"},
+    {"：项目已有相同内容，保留原归属，取消选择不会删除。", {}, {}, u"%@：项目原有内容会保留，取消选择不会删除。"},
+    {"：已有同标记规则保留原归属，取消选择不会删除。", {}, {}, u"%@：项目原有规则会保留，取消选择不会删除。"},
+    {"：缺少本机管理记录，保留已有内容，不自动删除。", {}, {},
+     u"%@：无法确认这些内容是否由鸾匣写入，会保留已有文件。请先核对来源和内容。", true},
+    {"：将接管同内容的现有目录；原目录先备份。", {}, {}, u"%@：将接管内容相同的现有目录，原目录会先备份。"},
+};
+
+// The name in front of a named note, none when the note is not of that form. A name holds no line break.
+std::optional<std::string_view> nameOf(std::string_view note, const NamedNote& form) {
+  const std::size_t at = note.find(form.prefix);
+  if (at == 0 || at == std::string_view::npos) return std::nullopt;
+  const std::string_view name = note.substr(0, at);
+  const std::string_view rest = note.substr(at + form.prefix.size());
+  if (name.find('\n') != std::string_view::npos) return std::nullopt;
+  if (form.suffix.empty() ? !rest.empty() : !rest.ends_with(form.suffix)) return std::nullopt;
+  if (rest.find(form.inside) == std::string_view::npos) return std::nullopt;
+  return name;
+}
+
+// A skill taken from a source is known in the library as "source-<address hash>/<path hash>/<name>"; the
+// user knows it by the name, so the hashes are left to the plan's details.
+std::string_view shownName(std::string_view name) {
+  if (!name.starts_with("source-")) return name;
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+}
+
+// "对象存储新增 <n> 个对象，共 <bytes> 字节；项目锁绑定 manifest <digest>。"
+std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
+  constexpr std::string_view head = "对象存储新增 ";
+  if (!note.starts_with(head)) return std::nullopt;
+  note.remove_prefix(head.size());
+  const std::size_t objects = note.find(" 个对象，共 ");
+  const std::size_t bytes = note.find(" 字节；项目锁绑定 manifest ");
+  if (objects == std::string_view::npos || bytes == std::string_view::npos || bytes < objects) return std::nullopt;
+  const std::string_view count = note.substr(0, objects);
+  const std::size_t bytesFrom = objects + std::string_view(" 个对象，共 ").size();
+  const std::string_view byteCount = note.substr(bytesFrom, bytes - bytesFrom);
+  const auto isNumber = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!isNumber(count) || !isNumber(byteCount) || !note.ends_with("。")) return std::nullopt;
+  return UserFacingText::PlanNote{
+      LocalizedText(u"技能库将新增 %@ 个内容对象，共 %@ 字节；项目记录会绑定本次选择。"_s,
+                    {count, byteCount}),
+      false};
+}
+
+constexpr DiagnosticRule kSkillRules[] = {
+    {Test::always, {}, u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"},
+};
+
+std::span<const DiagnosticRule> rulesFor(UserFacingText::DiagnosticContext context) {
+  using Context = UserFacingText::DiagnosticContext;
+  switch (context) {
+    case Context::project:
+      return kProjectRules;
+    case Context::pluginInventory:
+      return kPluginInventoryRules;
+    case Context::sourcePreview:
+      return kSourcePreviewRules;
+    case Context::plan:
+      return kPlanRules;
+    case Context::skill:
+      return kSkillRules;
+  }
+  return {};
+}
+
+}  // namespace
+
+QString UserFacingText::diagnostic(std::string_view text, DiagnosticContext context) {
+  for (const DiagnosticRule& rule : rulesFor(context)) {
+    if (!matches(rule, text)) continue;
+    return rule.sentence.isNull() ? QString::fromUtf8(text) : rule.sentence.toString();
+  }
+  return QString::fromUtf8(text);  // not reached: every context ends in a rule that always matches
+}
+
+UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
+  for (const NamedNote& form : kNamedNotes) {
+    if (const auto name = nameOf(note, form))
+      return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
+  }
+  if (auto counted = objectStoreNote(note)) return *std::move(counted);
+  for (const DiagnosticRule& rule : kPlanRules) {
+    if (!matches(rule, note)) continue;
+    return {LocalizedText(rule.sentence.isNull() ? QString::fromUtf8(note) : rule.sentence.toString()),
+            rule.caution};
+  }
+  return {};  // not reached: the last plan rule matches everything
+}
+
+}  // namespace lumarc

@@ -1,0 +1,98 @@
+#pragma once
+
+// The words the window uses for what the core reports. Nothing the core says reaches the screen as it
+// stands: an error becomes one fixed sentence saying what went wrong and what to do next, and the core's
+// action words, change summaries, command outcomes, diagnostics, risk and licence labels and metadata values
+// become the window's own wording.
+//
+// Most operations return a Chinese key, which the caller shows through L10n. Three translate their output
+// themselves in the user's language, because they build it from pieces: planSummary, localizedScope and
+// localizedInheritance.
+//
+// Every operation is total: it keeps no state, never fails and never returns an empty sentence for an error.
+// Patterns are matched by hand, never with a regular-expression engine.
+
+#include <QString>
+#include <exception>
+#include <optional>
+#include <string_view>
+
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Records/Catalog.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+
+namespace lumarc {
+
+class UserFacingText {
+ public:
+  UserFacingText() = delete;
+
+  enum class MetadataField {
+    sourceKind,
+    sourceOwnership,
+    licenseReview,
+    metadataReview,
+    integrity,
+    status,
+    mergePolicy,
+    pluginComponent,
+    pluginScope
+  };
+
+  enum class DiagnosticContext { project, pluginInventory, sourcePreview, plan, skill };
+
+  // One note of a plan as the review shows it: the sentence, with the skill or path it is about where the
+  // core names one, and whether it asks the reviewer for care (a note that only informs does not).
+  struct PlanNote {
+    LocalizedText text;
+    bool caution = false;
+    bool operator==(const PlanNote&) const = default;
+  };
+
+  // ---- errors ----
+
+  // The sentence for a caught error. A coded error of the core is known by its code (exactly, case-sensitive;
+  // every code beginning with "MANAGED_BLOCK_" shares the rule-marker sentence). An error without a code is
+  // known by its system error: a failed file operation (PlatformError, std::filesystem::filesystem_error)
+  // by the file rows (missing, no permission, disk full), a program that could not be started and any other
+  // std::system_error by the process rows, a NetworkError by the network sentence. Anything else, an unknown
+  // code included, gets the fallback sentence. A Claude Code file that is no JSON (ClaudeJsonSyntaxError) is
+  // the one sentence built from pieces: it names the file, line and column, already in the user's language.
+  static QString error(const std::exception& error);
+  // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
+  static QString error(const std::exception_ptr& error);
+  // Whether a sentence is one of those above that report a failure ("nothing to write" and "already
+  // applied" do not), so that a status line can show it in the error tone.
+  static bool isErrorSentence(QStringView sentence);
+
+  // ---- wording of plans and results ----
+
+  // "add" → "新增", "update"/"replace" → "更新", … ; anything else "未识别操作".
+  static QString changeAction(std::string_view action);
+  // The closing sentence after an apply: no message (file transactions), or one of the plugin command's
+  // three outcomes; any other message, the empty one included, the unrecognised-result sentence.
+  static QString applyResult(const std::optional<std::string>& message);
+  // Each line of the change's one-line summary rewritten in the window's words and translated; lines are
+  // split on "\n" and joined with "\n" again, empty lines included.
+  static QString planSummary(const PlannedChange& change);
+  // A label of pieces joined by " · ": the first piece translated, the others (paths) kept.
+  static QString localizedScope(std::string_view scope);
+  // A message about what a project inherits from the user level, translated; a project that could not be
+  // read ("项目观察失败：" and the reason) is said in the window's words with the reason translated as a key.
+  static QString localizedInheritance(std::string_view message);
+
+  // ---- labels and diagnostics ----
+
+  // The label of a core metadata value; a value the field does not know gives "未识别，需核对".
+  static QString metadata(std::string_view value, MetadataField field);
+  static QString catalogIssue(const CatalogIssue& issue);
+  // The sentence for one diagnostic of the core, by the rules of its context (first matching rule wins).
+  static QString diagnostic(std::string_view text, DiagnosticContext context);
+  // A note of a plan: the plan rules of `diagnostic`, after the notes about one named skill or path, which
+  // keep that name. A note no rule knows gives the unrecognised-notice sentence, with care.
+  static PlanNote planNote(std::string_view note);
+  static QString pluginRisk(std::string_view label);
+  static QString licenseEvidence(std::string_view label);
+};
+
+}  // namespace lumarc

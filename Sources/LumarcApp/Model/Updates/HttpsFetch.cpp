@@ -1,0 +1,148 @@
+#include "LumarcApp/Model/Updates/HttpsFetch.hpp"
+
+#include <QNetworkRequest>
+
+#include "LumarcApp/Model/Text/NetworkError.hpp"
+#include "LumarcApp/Model/Updates/UpdateConfiguration.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr int kMaximumRedirects = 5;
+constexpr int kStatusOK = 200;
+
+std::exception_ptr updateError(UpdateError::Reason reason, std::string detail = {}) {
+  return std::make_exception_ptr(UpdateError(reason, std::move(detail)));
+}
+
+QNetworkRequest requestFor(const QUrl& url, const QSslConfiguration& tls) {
+  QNetworkRequest request(url);
+  request.setSslConfiguration(tls);
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+  request.setMaximumRedirectsAllowed(kMaximumRedirects);
+  request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+  request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+  request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+  request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+  return request;
+}
+
+std::optional<int> statusOf(const QNetworkReply& reply) {
+  const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+  if (!status.isValid()) return std::nullopt;
+  return status.toInt();
+}
+
+}  // namespace
+
+HttpsFetch::HttpsFetch(QNetworkAccessManager& network, const QUrl& url, const QSslConfiguration& tls,
+                       Limits limits, Consume consume, Done done)
+    : limits_(limits), consume_(std::move(consume)), done_(std::move(done)) {
+  inactivity_.setSingleShot(true);
+  inactivity_.setInterval(limits_.inactivityLimit);
+  connect(&inactivity_, &QTimer::timeout, this, [this] { fail(updateError(UpdateError::Reason::timedOut)); });
+
+  reply_ = network.get(requestFor(url, tls));
+  connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpsFetch::checkAnnouncedLength);
+  connect(reply_, &QNetworkReply::readyRead, this, &HttpsFetch::receive);
+  connect(reply_, &QNetworkReply::redirected, this, &HttpsFetch::follow);
+  connect(reply_, &QNetworkReply::finished, this, &HttpsFetch::finish);
+  // Progress of any kind, the handshake included, shows the server is still there.
+  connect(reply_, &QNetworkReply::encrypted, &inactivity_, qOverload<>(&QTimer::start));
+  connect(reply_, &QNetworkReply::downloadProgress, &inactivity_, qOverload<>(&QTimer::start));
+  inactivity_.start();
+}
+
+HttpsFetch::~HttpsFetch() {
+  cancel();
+}
+
+void HttpsFetch::cancel() {
+  inactivity_.stop();
+  consume_ = nullptr;
+  done_ = nullptr;
+  if (reply_ == nullptr) return;
+  disconnect(reply_, nullptr, this, nullptr);
+  reply_->abort();
+  reply_->deleteLater();
+  reply_ = nullptr;
+}
+
+void HttpsFetch::checkAnnouncedLength() {
+  if (failure_ || statusOf(*reply_) != kStatusOK) return;
+  const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+  if (announced.isValid() && announced.toLongLong() > limits_.maximumLength)
+    fail(updateError(limits_.overLimit, "announced " + std::to_string(announced.toLongLong()) + " bytes"));
+}
+
+void HttpsFetch::receive() {
+  if (failure_) return;
+  const std::optional<int> status = statusOf(*reply_);
+  if (status != kStatusOK) {
+    fail(updateError(UpdateError::Reason::serverRefused, "status " + std::to_string(status.value_or(0))));
+    return;
+  }
+  const QByteArray bytes = reply_->readAll();
+  received_ += bytes.size();
+  if (received_ > limits_.maximumLength) {
+    fail(updateError(limits_.overLimit, "more than " + std::to_string(limits_.maximumLength) + " bytes"));
+    return;
+  }
+  try {
+    consume_(bytes);
+  } catch (...) {
+    fail(std::current_exception());
+  }
+}
+
+void HttpsFetch::follow(const QUrl& url) {
+  if (failure_) return;
+  if (!acceptableUpdateAddress(url.toString(QUrl::FullyEncoded))) {
+    fail(
+        updateError(UpdateError::Reason::insecureRedirect, url.toString(QUrl::RemoveUserInfo).toStdString()));
+    return;
+  }
+  inactivity_.start();
+  emit reply_->redirectAllowed();
+}
+
+void HttpsFetch::fail(std::exception_ptr error) {
+  if (failure_ || reply_ == nullptr) return;
+  failure_ = std::move(error);
+  inactivity_.stop();
+  // finish() reports: when the aborted reply says it has finished, or right after this call when the reply
+  // had finished already (finish() reads the last bytes itself).
+  if (!reply_->isFinished()) reply_->abort();
+}
+
+std::exception_ptr HttpsFetch::outcome() const {
+  if (failure_) return failure_;
+  const QNetworkReply::NetworkError error = reply_->error();
+  const std::optional<int> status = statusOf(*reply_);
+  if (error == QNetworkReply::SslHandshakeFailedError)
+    return updateError(UpdateError::Reason::serverUntrusted, reply_->errorString().toStdString());
+  if (error == QNetworkReply::InsecureRedirectError)
+    return updateError(UpdateError::Reason::insecureRedirect, reply_->errorString().toStdString());
+  if (status && status != kStatusOK)
+    return updateError(UpdateError::Reason::serverRefused, "status " + std::to_string(*status));
+  if (error != QNetworkReply::NoError)
+    return std::make_exception_ptr(NetworkError(reply_->errorString().toStdString()));
+  return nullptr;
+}
+
+void HttpsFetch::finish() {
+  if (reply_ == nullptr) return;
+  inactivity_.stop();
+  if (!failure_ && reply_->error() == QNetworkReply::NoError) receive();  // whatever arrived last
+  const std::exception_ptr result = outcome();
+  disconnect(reply_, nullptr, this, nullptr);
+  reply_->deleteLater();
+  reply_ = nullptr;
+  // The owner may let go of this fetch in `done`; nothing of it is touched afterwards.
+  const Done done = std::move(done_);
+  done(result);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,60 @@
+#include "LumarcApp/Views/Components/PathLabel.hpp"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+
+namespace lumarc {
+
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+constexpr char16_t kBreakOpportunity = u'\u200B';
+
+QString withBreaks(QString text) {
+  return text.replace(u"/"_s, u"/"_s + QChar(kBreakOpportunity));
+}
+
+}  // namespace
+
+PathLabel::PathLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
+    : TokenLabel(withBreaks(text), font, color, parent), plain_(text) {
+  setWordWrap(true);
+  setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  // As tall as its lines at the width it gets: a wrapping label's hint is nearly square, and a column that
+  // took the hint would leave a gap above and below a path that fits on one line.
+  QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  setToolTip(text);
+}
+
+QString PathLabel::copiedSelection() const {
+  return selectedText().remove(QChar(kBreakOpportunity));
+}
+
+void PathLabel::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Copy) && hasSelectedText()) {
+    QGuiApplication::clipboard()->setText(copiedSelection());
+    event->accept();
+    return;
+  }
+  TokenLabel::keyPressEvent(event);
+}
+
+void PathLabel::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(L10n::text(u"拷贝"_s));
+  copy->setEnabled(hasSelectedText());
+  QAction* copyAll = menu.addAction(L10n::text(u"拷贝全部"_s));
+  const QAction* chosen = menu.exec(event->globalPos());
+  if (chosen == copy) QGuiApplication::clipboard()->setText(copiedSelection());
+  if (chosen == copyAll) QGuiApplication::clipboard()->setText(plain_);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,79 @@
+// What a plan review shows of an MCP server's command and arguments: the credentials the MCP page and the
+// plugin journal hide are hidden here too, in both configuration formats and both languages.
+
+#include <gtest/gtest.h>
+
+#include "LumarcApp/Model/Plans/PlanContent.hpp"
+#include "LumarcApp/Model/Plans/PlanContentMasking.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct ArgumentShape {
+  std::vector<std::string> arguments;
+  QStringList shown;  // the values of the "参数 %@" lines, in order
+};
+
+const QString kHidden = u"<已隐藏>"_s;
+
+const ArgumentShape kShapes[] = {
+    {{"-y", "server-github", "--verbose"}, {u"-y"_s, u"server-github"_s, u"--verbose"_s}},
+    {{"--token", "tok-1", "next"}, {u"--token"_s, kHidden, u"next"_s}},
+    {{"--access-token", "tok-2"}, {u"--access-token"_s, kHidden}},
+    {{"--api-key=sk-abc"}, {kHidden}},
+    {{"--password", "pw-3", "--secret=s-4"}, {u"--password"_s, kHidden, kHidden}},
+    {{"-e", "GITHUB_TOKEN=ghp_5", "OPENAI_API_KEY=sk-6", "SOME_KEY=v7"}, {u"-e"_s, kHidden, kHidden, kHidden}},
+    {{"--header", "Authorization: Bearer b8"}, {u"--header"_s, kHidden}},
+    {{"-H", "X-Api-Key: k9", "Cookie: sid=c10"}, {u"-H"_s, kHidden, kHidden}},
+    {{"https://user:pw11@mcp.example.com/sse", "https://mcp.example.com/sse"},
+     {u"<含凭据 URL 已隐藏>"_s, u"https://mcp.example.com/sse"_s}},
+    {{"ghp_0123456789abcdefghijABCDEFGHIJ012345", "AKIAIOSFODNN7EXAMPLE"}, {kHidden, kHidden}},
+    // An option taking a credential as the last argument hides nothing after the entry.
+    {{"--token"}, {u"--token"_s}},
+};
+
+std::string quotedList(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) list += (list.empty() ? "\"" : ", \"") + item + "\"";
+  return "[" + list + "]";
+}
+
+QStringList expectedLines(const QString& command, const QStringList& shown) {
+  QStringList lines{u"传输 stdio"_s, u"命令 "_s + command};
+  for (const QString& value : shown) lines << u"参数 "_s + value;
+  return lines;
+}
+
+TEST(PlanContentMasking, MCPArgumentsAreMaskedLikeEveryCommandShown) {
+  const testing::ScopedLanguage chinese{AppLanguage::chinese};
+  for (const ArgumentShape& shape : kShapes) {
+    const std::string arguments = quotedList(shape.arguments);
+    SCOPED_TRACE(arguments);
+    const std::string json = R"({"mcpServers":{"s":{"command":"npx","args":)" + arguments + "}}}";
+    const std::string toml = "[mcp_servers.s]\ncommand = \"npx\"\nargs = " + arguments + "\n";
+    EXPECT_EQ(mcpEntryLines(json, "s", false), expectedLines(u"npx"_s, shape.shown));
+    EXPECT_EQ(mcpEntryLines(toml, "s", true), expectedLines(u"npx"_s, shape.shown));
+  }
+}
+
+TEST(PlanContentMasking, TheCommandAndTheRawFormAreMaskedToo) {
+  const testing::ScopedLanguage chinese{AppLanguage::chinese};
+  EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"command":"env API_TOKEN=abc node"}}})", "s", false),
+            (QStringList{u"传输 stdio"_s, u"命令 <已隐藏>"_s}));
+  // config.toml that does not parse is shown line by line; an argument list naming a credential option hides
+  // the line.
+  const std::string broken = "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"tok\"]\nbroken =\n";
+  EXPECT_EQ(mcpEntryLines(broken, "s", true),
+            (QStringList{u"[mcp_servers.s]"_s, u"command = \"npx\""_s, u"<已隐藏>"_s, u"broken ="_s}));
+
+  const testing::ScopedLanguage english{AppLanguage::english};
+  EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"command":"npx","args":["--token","tok"]}}})", "s", false),
+            (QStringList{u"Transport stdio"_s, u"Command npx"_s, u"Argument --token"_s, u"Argument <hidden>"_s}));
+}
+
+}  // namespace
+}  // namespace lumarc

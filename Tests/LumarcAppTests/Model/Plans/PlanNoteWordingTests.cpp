@@ -1,0 +1,118 @@
+// Every note a planner of this program can put into a plan, in the window's words: none of them reaches the
+// reviewer as the "unrecognised notice" (which tells them not to approve), each is said in both languages,
+// the notes that only inform are not shown as cautions, and a note naming a skill or path keeps the name.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kUnrecognised = u"计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。"_s;
+
+bool hasHan(const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() >= 0x3000 && c.unicode() <= 0x9FFF) return true;
+    if (c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF) return true;
+  }
+  return false;
+}
+
+struct NoteCase {
+  std::string note;
+  bool caution;
+  QString named;  // a name the sentence must keep, in both languages
+};
+
+// The notes as the planners write them: the project planner (skills, rule blocks, the object store), the
+// user-level planner, the MCP planner for either host and the plugin planner for every action.
+const std::vector<NoteCase>& coreNotes() {
+  static const std::vector<NoteCase> notes = {
+      {"team/writer 仍处于 snapshotted；许可审查为 required。", false, u"team/writer"_s},
+      {".agents/skills/writer：项目已有相同内容，保留原归属，取消选择不会删除。", false,
+       u".agents/skills/writer"_s},
+      {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true, u".agents/skills/writer"_s},
+      {".claude/skills/writer：将接管同内容的现有目录；原目录先备份。", false, u".claude/skills/writer"_s},
+      {"AGENTS.md：已有同标记规则保留原归属，取消选择不会删除。", false, u"AGENTS.md"_s},
+      {"对象存储新增 12 个对象，共 48213 字节；项目锁绑定 manifest "
+       "0f5c7e4b2a9d8c1e3f60718293a4b5c6d7e8f90112233445566778899aabbccd。",
+       false, u"48213"_s},
+      {std::string(GlobalPlanBuilder::kScopeWarning), true, {}},
+      {std::string(GlobalPlanBuilder::kFileSystemRootWarning), true, {}},
+      {"目标配置：/home/me/.codex/config.toml", false, {}},
+      {"环境变量只写入 ${NAME} 引用，不读取或复制值。", false, {}},
+      {"Codex TOML 只修改选中的服务，其他配置保留。", false, {}},
+      {"Claude JSON 会保留未知键，但对象键顺序会归一化。", false, {}},
+      {"宿主：Claude Code；范围：user；工作目录：/home/me", false, {}},
+      {"只执行固定白名单宿主命令，不通过 shell，不接受任意附加参数。", false, {}},
+      {"执行前会重新读取插件状态；manifest 或安装状态变化会使计划失效。", false, {}},
+      {"该插件包含需人工核对的组件：hooks、MCP。", true, {}},
+      {"卸载会保留宿主持久化插件数据目录。", false, {}},
+      {"宿主可能要求重启会话；回读只证明配置事实，不证明当前会话已加载。", false, {}},
+      {"禁用或卸载不会撤销已经运行过的 hook 副作用。", true, {}},
+  };
+  return notes;
+}
+
+TEST(PlanNoteWording, ASkillFromASourceIsNamedByItsNameNotItsLibraryID) {
+  const UserFacingText::PlanNote note = UserFacingText::planNote(
+      "source-3440c70ccfa40a1e1f670516c09d6ac4b87af156a7ba2a1ffd001f2ed455d2e2/22c9c289df4b/test-first 仍处于 "
+      "snapshotted；许可审查为 required。");
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString shown = L10n::tr(note.text, language);
+    EXPECT_TRUE(shown.contains(u" test-first "_s)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(u"source-"_s)) << shown.toStdString();
+  }
+}
+
+TEST(PlanNoteWording, EveryNoteThePlannersWriteHasItsOwnSentenceInBothLanguages) {
+  for (const NoteCase& c : coreNotes()) {
+    const UserFacingText::PlanNote note = UserFacingText::planNote(c.note);
+    EXPECT_NE(note.text.key(), kUnrecognised) << c.note;
+    EXPECT_EQ(note.caution, c.caution) << c.note;
+    const QString chinese = L10n::tr(note.text, AppLanguage::chinese);
+    const QString english = L10n::tr(note.text, AppLanguage::english);
+    EXPECT_FALSE(hasHan(english)) << c.note << " → " << english.toStdString();
+    if (!c.named.isEmpty()) {
+      EXPECT_TRUE(chinese.contains(c.named)) << c.note << " → " << chinese.toStdString();
+      EXPECT_TRUE(english.contains(c.named)) << c.note << " → " << english.toStdString();
+    }
+  }
+}
+
+TEST(PlanNoteWording, ANoteNoRuleKnowsStillAsksNotToApprove) {
+  EXPECT_EQ(UserFacingText::planNote("计划将在周五自动批准。"),
+            (UserFacingText::PlanNote{LocalizedText(kUnrecognised), true}));
+  // Near misses of the counted note are not taken for it.
+  EXPECT_EQ(UserFacingText::planNote("对象存储新增 许多 个对象，共 1 字节；项目锁绑定 manifest x。").text.key(),
+            kUnrecognised);
+}
+
+TEST(PlanNoteWording, TheReviewSaysEachSentenceOnceNamingEverySkillAndSplitsByTone) {
+  testing::ScopedLanguage english(AppLanguage::english);
+  StoredDeploymentPlan stored;
+  stored.plan.projectPath = "/work/alpha";
+  stored.plan.warnings = {"a 仍处于 snapshotted；许可审查为 required。",
+                          "b 仍处于 snapshotted；许可审查为 required。",
+                          "x：缺少本机管理记录，保留已有内容，不自动删除。",
+                          "c 仍处于 snapshotted；许可审查为 required。"};
+  const PlanReview review = PlanReview::of(stored, LumarcRuntimePaths(Path("/nonexistent-data-root")), Date{});
+  EXPECT_EQ(review.information, u"Check the licence of a, b, c before approving; the licence review is not finished."_s);
+  EXPECT_EQ(review.warnings,
+            u"x: cannot confirm that Lumarc wrote this content, so the existing files are kept. Check its source "
+            "and content first."_s);
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,118 @@
+// MCP connection plans through the application model over a temporary home: what reaches the plan sheet,
+// what the draft's checks refuse before the facade is asked, and the busy flag around it all.
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <filesystem>
+#include <string>
+
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+
+MCPConfigurationDraft stdioDraft(const std::string& name, MCPHost host = MCPHost::codex) {
+  MCPConfigurationDraft draft;
+  draft.name = name;
+  draft.host = host;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  draft.commandOrURL = "npx";
+  draft.args = {"-y", "@modelcontextprotocol/server-filesystem"};
+  draft.envKeys = {"FILES_ROOT"};
+  return draft;
+}
+
+class ModelMCP : public testing::ModelWorld {
+ protected:
+  ModelMCP() {
+    testing::writeFile(homes.home() / ".codex" / "config.toml",
+                       "[mcp_servers.remote]\nurl = \"https://example.test/mcp?token=abc\"\n");
+    model = homes.model();
+  }
+
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(ModelMCP, AStdioDraftBecomesAStoredPlanUnderReview) {
+  QSignalSpy working(model.get(), &AppModel::isWorkingChanged);
+  ASSERT_TRUE(model->makeMCPConfigPlan(stdioDraft("files"), std::nullopt, false, false));
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  EXPECT_EQ(planTypeOf(model->preparedPlan()->plan), "mcp-configuration");
+  EXPECT_TRUE(model->planPresented());
+  EXPECT_EQ(model->actionMessage().key(), u"已生成 MCP 配置计划；等待本机人工批准"_s);
+  ASSERT_EQ(working.count(), 2) << "set while the facade works, then put back";
+  EXPECT_FALSE(model->isWorking());
+
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  EXPECT_NE(testing::readFile(homes.home() / ".codex" / "config.toml").find("[mcp_servers.files]"),
+            std::string::npos);
+  EXPECT_TRUE(std::any_of(model->mcpServers().begin(), model->mcpServers().end(),
+                          [](const MCPServerRecord& row) { return row.name == "files" && row.state == "管理器受管"; }));
+}
+
+TEST_F(ModelMCP, ADraftWithTwoProblemsGivesTwoLinesAndNeverGetsBusy) {
+  MCPConfigurationDraft draft = stdioDraft("bad name!");
+  draft.commandOrURL = "";
+  QSignalSpy working(model.get(), &AppModel::isWorkingChanged);
+
+  EXPECT_FALSE(model->makeMCPConfigPlan(draft, std::nullopt, false, false));
+  EXPECT_EQ(working.count(), 0);
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese),
+            u"名称只能包含字母、数字、点、下划线或连字符。\n请填写启动命令。"_s);
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::english).count(u'\n'), 1);
+  EXPECT_FALSE(fs::exists(homes.paths().stagingRoot()) && !fs::is_empty(homes.paths().stagingRoot()))
+      << "the facade was never asked";
+}
+
+TEST_F(ModelMCP, RemovingNamesTheSelectedEntryWhateverTheDraftSays) {
+  ASSERT_FALSE(model->mcpServers().empty());
+  model->setSelectedMCPID(QString::fromStdString(model->mcpServers().front().id));
+  const std::optional<MCPObservedServer> selected = model->selectedMCPObservation();
+  ASSERT_TRUE(selected.has_value());
+  EXPECT_EQ(selected->name, "remote");
+  EXPECT_NE(selected->command.find("<已隐藏>"), std::string::npos) << "the address is never read back in the clear";
+
+  MCPConfigurationDraft removal;
+  removal.name = selected->name;
+  removal.host = selected->host;
+  removal.scope = selected->scope;
+  removal.transport = selected->transport;  // no address: it would fail the checks
+  ASSERT_TRUE(model->makeMCPConfigPlan(removal, selected, true, false)) << model->actionMessage().key().toStdString();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  EXPECT_EQ(testing::readFile(homes.home() / ".codex" / "config.toml").find("remote"), std::string::npos);
+  EXPECT_FALSE(model->selectedMCPObservation().has_value());
+}
+
+TEST_F(ModelMCP, ARefusedPlanClearsThePlanUnderReviewAndKeepsALongTaskBusy) {
+  ASSERT_TRUE(model->makeMCPConfigPlan(stdioDraft("files"), std::nullopt, false, false));
+  model->setIsWorking(true);  // a long task runs meanwhile
+
+  // A new entry under a name the file already holds, unmanaged: refused by the core.
+  EXPECT_FALSE(model->makeMCPConfigPlan(stdioDraft("remote"), std::nullopt, false, false));
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  EXPECT_TRUE(model->planPresented()) << "the sheet is left as it was";
+  EXPECT_NE(model->actionMessage().key(), u"已生成 MCP 配置计划；等待本机人工批准"_s);
+  EXPECT_TRUE(model->isWorking());
+}
+
+TEST_F(ModelMCP, TheAccessInspectionIsTheHostsUserFile) {
+  const auto codex = model->mcpAccessInspection(MCPHost::codex);
+  ASSERT_TRUE(codex.has_value());
+  EXPECT_EQ(codex->scope, MCPConfigurationScope::user);
+  EXPECT_EQ(codex->configPath, (homes.home() / ".codex" / "config.toml").string());
+  const auto claude = model->mcpAccessInspection(MCPHost::claudeCode);
+  ASSERT_TRUE(claude.has_value());
+  EXPECT_EQ(claude->configPath, (homes.home() / ".claude.json").string());
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,180 @@
+// Plans through the application model, end to end over a temporary home: a project registered, its draft
+// edited, a plan prepared, approved and applied, and what the model shows at each step.
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Projects/ProjectDraftStore.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+
+QString sentenceOf(const std::exception& error) { return UserFacingText::error(error); }
+
+class ModelPlans : public testing::ModelWorld {
+ protected:
+  ModelPlans() {
+    skill = addPersonalSkill("writer");
+    model = homes.model(std::nullopt);
+    fs::create_directories(projectFolder("alpha"));
+  }
+
+  // The registered, selected project "alpha" with the skill and the fragment "base-zh" in its draft.
+  void draftAlpha() {
+    ASSERT_TRUE(model->registerProject(projectFolder("alpha")));
+    model->toggleSkill(skill);
+    model->toggleInstructionID("base-zh");
+    ASSERT_EQ(model->projects().size(), 1u);
+    ASSERT_EQ(model->projects()[0].fragments, std::vector<std::string>{"base-zh"});
+  }
+
+  SkillEntry skill;
+  std::unique_ptr<AppModel> model;
+};
+
+TEST_F(ModelPlans, ARegisteredProjectGetsItsDraftThroughAnApprovedPlan) {
+  const auto before = testing::TreeSnapshot::of(homes.dataRoot());
+  EXPECT_FALSE(model->registerProject(homes.temp / "nowhere"));
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(sentenceOf(LumarcStoreError::projectPathMissing((homes.temp / "nowhere").string()))));
+  EXPECT_EQ(testing::TreeSnapshot::of(homes.dataRoot()), before) << "a refused folder writes nothing";
+  EXPECT_TRUE(model->projects().empty());
+
+  ASSERT_TRUE(model->registerProject(projectFolder("alpha")));
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已添加 %@；未修改项目文件"_s, {u"alpha"_s}));
+  ASSERT_EQ(model->projects().size(), 1u);
+  EXPECT_EQ(model->selectedProjectID(), QString::fromStdString(model->projects()[0].id));
+  EXPECT_FALSE(fs::exists(projectFolder("alpha") / "AGENTS.md")) << "registration writes nothing in the project";
+
+  model->toggleSkill(skill);
+  model->toggleInstructionID("base-zh");
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"草稿已保存；尚未写入项目"_s));
+  EXPECT_GT(model->projects()[0].pendingChanges, 0);
+
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  EXPECT_TRUE(model->planPresented());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已生成变更计划；等待本机人工批准"_s));
+
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  EXPECT_TRUE(fs::exists(projectFolder("alpha") / ".agents" / "skills" / "writer" / "SKILL.md"));
+  EXPECT_NE(testing::readFile(projectFolder("alpha") / "AGENTS.md").find("id=project-rules"), std::string::npos);
+  EXPECT_EQ(model->preparedPlan()->approvalState, DeploymentApprovalState::applied);
+  EXPECT_FALSE(model->planPresented());
+  EXPECT_FALSE(model->isWorking());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
+  EXPECT_TRUE(model->pendingPlans().empty());
+  EXPECT_EQ(model->projects()[0].appliedSkillIDs, std::set<std::string>{skill.id});
+  EXPECT_EQ(model->projects()[0].pendingChanges, 0);
+
+  ASSERT_EQ(model->history().size(), 1);
+  const QStringList parts = model->history()[0].split(u" · "_s);
+  ASSERT_EQ(parts.size(), 3) << model->history()[0].toStdString();
+  EXPECT_EQ(parts[1], u"alpha"_s);
+  ASSERT_TRUE(parts[2].endsWith(u" 项目标"_s));
+  bool numeric = false;
+  EXPECT_GT(parts[2].chopped(4).toInt(&numeric), 0);
+  EXPECT_TRUE(numeric) << parts[2].toStdString();
+}
+
+TEST_F(ModelPlans, TheHistoryKeepsTheTwentyNewestLines) {
+  draftAlpha();
+  for (int apply = 0; apply < 25; ++apply) {
+    if (apply > 0) model->toggleSkill(skill);  // alternately take the skill out and put it back
+    model->prepareDeploymentPlan();
+    ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << apply << ": " << model->actionMessage().key().toStdString();
+  }
+  EXPECT_EQ(model->history().size(), AppModel::kHistoryLength);
+}
+
+TEST_F(ModelPlans, AnExpiredPlanIsRefusedWithTheSheetLeftOpen) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  const StoredDeploymentPlan prepared = *model->preparedPlan();
+  *homes.now = prepared.expiresAt + 1s;
+
+  EXPECT_FALSE(model->approveAndApplyPreparedPlan());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(sentenceOf(DeploymentPlanStoreError::expired("plan"))));
+  EXPECT_TRUE(model->planPresented());
+  EXPECT_EQ(model->preparedPlan(), prepared);
+  EXPECT_FALSE(model->isWorking());
+  EXPECT_TRUE(model->history().isEmpty());
+  EXPECT_FALSE(fs::exists(projectFolder("alpha") / "AGENTS.md"));
+}
+
+TEST_F(ModelPlans, PlanningAndApplyingPutBackTheBusyStateTheyFound) {
+  draftAlpha();
+  model->setIsWorking(true);  // a long task is running
+  model->prepareDeploymentPlan();
+  EXPECT_TRUE(model->isWorking());
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  EXPECT_TRUE(model->approveAndApplyPreparedPlan());
+  EXPECT_TRUE(model->isWorking());
+  fs::create_directories(projectFolder("beta"));
+  EXPECT_TRUE(model->registerProject(projectFolder("beta")));
+  EXPECT_TRUE(model->isWorking());
+}
+
+struct RefusalCase {
+  const char* what;
+  std::function<void(AppModel&)> arrange;
+  QString message;
+};
+
+TEST_F(ModelPlans, AProjectPlanIsRefusedBeforeAnythingIsWritten) {
+  draftAlpha();
+  const std::vector<RefusalCase> cases = {
+      {"no project selected", [](AppModel& m) { m.setSelectedProjectID({}); }, u"请先添加并选择一个项目"_s},
+      {"a fragment the library lacks",
+       [](AppModel& m) {
+         ProjectRecord record = m.projects()[0];
+         m.setSelectedProjectID(QString::fromStdString(record.id));
+         record.fragments = {"base-zh", "gone"};
+         m.replaceProject(0, record);
+       },
+       u"草稿中有找不到的AGENTS 片段，请重新选择预设或AGENTS 片段"_s},
+  };
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    test.arrange(*model);
+    const auto drafts = testing::readFile(homes.dataRoot() / "project-drafts.json");
+    model->prepareDeploymentPlan();
+    EXPECT_EQ(model->actionMessage(), LocalizedText(test.message));
+    EXPECT_FALSE(model->preparedPlan().has_value());
+    EXPECT_FALSE(model->isWorking());
+    EXPECT_EQ(testing::readFile(homes.dataRoot() / "project-drafts.json"), drafts);
+  }
+  EXPECT_FALSE(model->approveAndApplyPreparedPlan());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"没有可用的计划，请先预览变更"_s));
+}
+
+TEST_F(ModelPlans, AUserLevelPlanFailureGoesToTheLibraryPane) {
+  model->prepareUserSkillPlan({skill.id}, {"codex", "claude-code"}, SkillInstallMethod::symlink, false);
+  EXPECT_TRUE(model->libraryError().has_value()) << "one host per user-level plan";
+  EXPECT_FALSE(model->planPresented());
+
+  model->prepareUserSkillPlan({skill.id}, {"codex"}, SkillInstallMethod::symlink, false);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->libraryError().value_or(u""_s).toStdString();
+  EXPECT_TRUE(model->planPresented());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已生成用户级技能计划；等待本机人工批准"_s));
+}
+
+}  // namespace
+}  // namespace lumarc

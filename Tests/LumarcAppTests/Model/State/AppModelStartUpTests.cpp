@@ -1,0 +1,232 @@
+// Start-up of the application model over a data root an earlier run left behind: what it loads, what it
+// recovers, where it stops, and that a damaged store file is never rewritten.
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Projects/ProjectDraftStore.hpp"
+#include "LumarcCore/Service/PresetStore.hpp"
+#include "LumarcCore/Service/TemplateStore.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+using testing::readFile;
+using testing::writeFile;
+
+QString sentenceOf(const std::function<void()>& failing) {
+  try {
+    failing();
+  } catch (...) {
+    return UserFacingText::error(std::current_exception());
+  }
+  ADD_FAILURE() << "expected a failure";
+  return {};
+}
+
+class StartUp : public testing::ModelWorld {};
+
+TEST_F(StartUp, AnEmptyDataRootLoadsTheBuiltInContentAndNoProject) {
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"尚未添加项目"_s));
+  EXPECT_TRUE(model->projects().empty());
+  EXPECT_TRUE(model->selectedProjectID().isEmpty());
+  EXPECT_FALSE(model->snapshot().templates.empty());
+  EXPECT_FALSE(model->sourceImportError().has_value());
+  EXPECT_FALSE(model->templateError().has_value());
+  EXPECT_FALSE(model->presetError().has_value());
+  EXPECT_FALSE(model->mcpConfigInspections().empty()) << "both hosts' files are read, present or not";
+}
+
+TEST_F(StartUp, LoadsTheLibraryAndTheProjectsWithTheirInitialDrafts) {
+  const SkillEntry skill = addPersonalSkill("writer");
+  const ProjectRegistration alpha = registerProject("alpha");
+  const ProjectRegistration beta = registerProject("beta", {"claude-code"});
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
+  ASSERT_EQ(model->projects().size(), 2u);
+  EXPECT_EQ(model->selectedProjectID(), QString::fromStdString(alpha.id.string()));
+  EXPECT_EQ(model->selectedSkillID(), QString::fromStdString(skill.id))
+      << "the search selects the first skill";
+
+  const ProjectRecord& first = model->projects()[0];
+  EXPECT_EQ(first.adapter, "Codex") << "a registration without hosts drafts for Codex";
+  EXPECT_EQ(first.agents, std::set<std::string>{"Codex"});
+  EXPECT_EQ(first.inherited, "已读取项目清单和所选 AI 工具的技能目录；未扫描全局或父目录。");
+  EXPECT_EQ(model->projects()[1].agents, std::set<std::string>{"Claude Code"});
+  const std::optional<ProjectDraft> stored = ProjectDraftStore(homes.dataRoot()).load(beta.id);
+  ASSERT_TRUE(stored.has_value()) << "the initial draft is saved";
+  EXPECT_EQ(stored->agents, std::vector<std::string>{"claude-code"});
+}
+
+TEST_F(StartUp, TwoInterruptedWritesAreRolledBackAndCounted) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const Uuid first = writeUnfinishedJournal(projectFolder("alpha"));
+  const Uuid second = writeUnfinishedJournal(projectFolder("alpha"));
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {u"2"_s}))
+      << "the recovery is reported even though a project exists";
+  EXPECT_EQ(model->projects().size(), 1u);
+  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  for (const Uuid& operation : {first, second}) {
+    EXPECT_FALSE(executor.loadJournal(operation).state.isUnfinished());
+  }
+}
+
+TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocked) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  registerProject("beta");
+  // The interrupted apply had added AGENTS.md; the user has changed it since, so rolling back would lose
+  // their text.
+  const std::string edited = "Edited by hand since.\n";
+  writeFile(projectFolder("alpha") / "AGENTS.md", edited);
+  const Uuid stuck = writeUnfinishedJournal(
+      alpha.canonicalPath, {FileTransactionStep("AGENTS.md", FileTransactionAction::add, std::nullopt,
+                                                std::string(64, 'b'), FileTransactionStepState::applied)});
+  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  const QString expected = sentenceOf([&] { executor.recoverPendingOperations(); });
+  const Uuid recoverable = writeUnfinishedJournal(projectFolder("beta"));
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(model->actionMessage(), LocalizedText(expected));
+  EXPECT_EQ(model->projects().size(), 2u);
+  EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
+  EXPECT_TRUE(executor.loadJournal(stuck).state.isUnfinished());
+  EXPECT_FALSE(executor.loadJournal(recoverable).state.isUnfinished())
+      << "the other journal is still examined";
+
+  model->setSelectedProjectID(QString::fromStdString(alpha.id.string()));
+  model->prepareDeploymentPlan();
+  EXPECT_FALSE(model->preparedPlan().has_value()) << "no plan while the project's journal is unfinished";
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(UserFacingText::error(FileTransactionError::journalCorrupt(stuck.string()))));
+  EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
+}
+
+struct DamagedFileCase {
+  const char* what;
+  std::string file;
+  std::function<void(const testing::ModelHomes&, const AppModel&)> check;
+};
+
+TEST(StartUpDamagedFiles, ADamagedStoreFileStopsOrNarrowsTheStartAndIsLeftByteForByte) {
+  const auto stoppedBeforeTheRefreshes = [](const AppModel& model) {
+    EXPECT_TRUE(model.projects().empty());
+    EXPECT_TRUE(model.mcpConfigInspections().empty()) << "no refresh after a stop";
+  };
+  const std::vector<DamagedFileCase> cases = {
+      {"drafts", "project-drafts.json",
+       [&](const testing::ModelHomes& homes, const AppModel& model) {
+         const QString expected =
+             sentenceOf([&] { ProjectDraftStore(homes.dataRoot()).load(Uuid::random()); });
+         EXPECT_EQ(model.actionMessage(), LocalizedText(expected));
+         EXPECT_FALSE(model.templateError().has_value());
+         stoppedBeforeTheRefreshes(model);
+       }},
+      {"fragments", "templates.json",
+       [&](const testing::ModelHomes& homes, const AppModel& model) {
+         const QString expected = sentenceOf([&] { TemplateStore(homes.dataRoot()).list({}); });
+         EXPECT_EQ(model.templateError(), u"本机片段库无法读取，请检查数据文件后重试。"_s);
+         EXPECT_TRUE(model.snapshot().templates.empty()) << "built-in fragments are hidden too";
+         EXPECT_EQ(model.selectedTemplateID(), u"base-zh"_s);
+         EXPECT_EQ(model.actionMessage(), LocalizedText(expected)) << "the facade reads the same file";
+         stoppedBeforeTheRefreshes(model);
+       }},
+      {"presets", "presets.json",
+       [&](const testing::ModelHomes& homes, const AppModel& model) {
+         const QString expected = sentenceOf([&] { PresetStore(homes.dataRoot()).list({}); });
+         EXPECT_EQ(model.presetError(), u"本机预设文件无法读取，请检查文件后重试。"_s);
+         EXPECT_FALSE(model.snapshot().presets.empty()) << "the built-in presets stay";
+         EXPECT_EQ(model.actionMessage(), LocalizedText(expected));
+         stoppedBeforeTheRefreshes(model);
+       }},
+  };
+  for (const DamagedFileCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    const testing::ModelHomes homes;
+    fs::create_directories(homes.temp / "alpha");
+    ProjectStore(homes.dataRoot()).registerProject(homes.temp / "alpha", "alpha", {});
+    const std::string damaged = "{\"schemaVersion\": 1, \"drafts\": [ broken";
+    writeFile(homes.dataRoot() / test.file, damaged);
+
+    const auto model = homes.model(std::nullopt);
+    test.check(homes, *model);
+    EXPECT_EQ(readFile(homes.dataRoot() / test.file), damaged);
+  }
+}
+
+TEST_F(StartUp, AProjectFolderThatVanishedIsListedWithTheReasonAndTheHint) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  addPersonalSkill("writer");
+  const auto first = homes.model(std::nullopt);  // saves the initial draft while the folder exists
+  fs::remove_all(projectFolder("alpha"));
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->projects().size(), 1u);
+  const ProjectRecord& record = model->projects()[0];
+  EXPECT_TRUE(record.inherited.starts_with("项目观察失败：")) << record.inherited;
+  EXPECT_GT(record.inherited.size(), std::string("项目观察失败：").size()) << "followed by the reason";
+  EXPECT_TRUE(record.appliedSkillIDs.empty());
+  const std::vector<std::string>& issues = model->projectIssues().at(record.id);
+  ASSERT_FALSE(issues.empty());
+  EXPECT_EQ(issues.back(), "检查项目目录权限后重新选择项目。");
+  EXPECT_TRUE(model->projectSkillObservations().at(record.id).empty());
+}
+
+TEST_F(StartUp, AProjectsPendingCountIsWorkedOutWhenItLoads) {
+  // Three drafted skills for two hosts, none deployed (3 x 2), a fragment in neither rule file (one per
+  // host: 2), and no lock yet (1).
+  const SkillEntry first = addPersonalSkill("first");
+  const SkillEntry second = addPersonalSkill("second");
+  const SkillEntry third = addPersonalSkill("third");
+  const ProjectRegistration alpha = registerProject("alpha");
+  ProjectDraftStore(homes.dataRoot())
+      .save(alpha.id, {first.id, second.id, third.id}, {"base-zh"}, {"claude-code", "codex"}, std::nullopt,
+            std::nullopt);
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->projects().size(), 1u);
+  EXPECT_EQ(model->projects()[0].lockStatus, "absent");
+  EXPECT_EQ(model->projects()[0].pendingChanges, 9);
+}
+
+TEST(MCPServerRow, ShowsTheServerWithoutItsArguments) {
+  const MCPObservedServer managed(MCPHost::claudeCode, MCPConfigurationScope::project, "files", "stdio",
+                                  "/usr/bin/files", 3, {"TOKEN", "HOME"}, "/work/.mcp.json", true);
+  const MCPServerRecord row = mcpServerRow(managed);
+  EXPECT_EQ(row.id, managed.id());
+  EXPECT_EQ(row.host, "Claude Code");
+  EXPECT_EQ(row.scope, "项目 · /work/.mcp.json");
+  EXPECT_EQ(row.args, std::vector<std::string>{"<3 个参数已收起>"});
+  EXPECT_EQ(row.envKeys, (std::vector<std::string>{"HOME", "TOKEN"}));
+  EXPECT_EQ(row.state, "管理器受管");
+  EXPECT_EQ(row.note, "由鸾匣写入；修改仍要重新生成并通过本机审批。");
+
+  const MCPObservedServer observed(MCPHost::codex, MCPConfigurationScope::user, "web", "streamable-http",
+                                   "https://example.invalid/mcp", 0, {}, "/home/u/.codex/config.toml", false);
+  const MCPServerRecord plain = mcpServerRow(observed);
+  EXPECT_EQ(plain.host, "Codex");
+  EXPECT_EQ(plain.scope, "用户 · /home/u/.codex/config.toml");
+  EXPECT_TRUE(plain.args.empty());
+  EXPECT_EQ(plain.state, "仅观察");
+  EXPECT_EQ(plain.note, "已有配置；可编辑或删除，批准计划后生效。");
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QThread>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "LumarcApp/Model/Updates/AppUpdates.hpp"
+#include "LumarcApp/Model/Updates/BuildInformation.hpp"
+#include "LumarcAppTests/TestSupport/FakeUpdater.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+using testing::FakeUpdater;
+
+const QVariantMap kConfigured = {
+    {BuildInformation::updateFeedURLKey, u"https://updates.example.com/feed.json"_s},
+    {BuildInformation::updatePublicKeyKey, QString::fromLatin1(QByteArray(32, '\x07').toBase64())},
+    {BuildInformation::versionKey, u"1.2.0"_s},
+    {BuildInformation::buildNumberKey, u"42"_s},
+};
+
+// Builds AppUpdates over a FakeUpdater prepared by `prepare`, and keeps what the factory was given.
+struct Harness {
+  std::optional<UpdateConfiguration> given;
+  FakeUpdater* fake = nullptr;
+  std::unique_ptr<AppUpdates> updates;
+
+  explicit Harness(const QVariantMap& info, const std::function<void(FakeUpdater&)>& prepare = {}) {
+    updates = std::make_unique<AppUpdates>(info, [&](const UpdateConfiguration& configuration) {
+      given = configuration;
+      auto updater = std::make_unique<FakeUpdater>();
+      if (prepare) prepare(*updater);
+      fake = updater.get();
+      return updater;
+    });
+  }
+};
+
+void deliverQueuedReports() {
+  QCoreApplication::processEvents();
+}
+
+TEST(AppUpdates, EndsConstructionInOneOfThreeStates) {
+  QVariantMap http = kConfigured;
+  http[BuildInformation::updateFeedURLKey] = u"http://updates.example.com/feed.json"_s;
+
+  const Harness notConfigured(http);
+  EXPECT_EQ(notConfigured.fake, nullptr) << "no updater without a configuration";
+  EXPECT_FALSE(notConfigured.updates->isReady());
+  EXPECT_EQ(notConfigured.updates->unavailableReason(), u"此版本尚未开启在线更新。"_s);
+
+  const Harness failed(kConfigured, [](FakeUpdater& fake) { fake.startThrows = true; });
+  ASSERT_NE(failed.fake, nullptr);
+  EXPECT_EQ(failed.fake->starts, 1);
+  EXPECT_FALSE(failed.updates->isReady());
+  EXPECT_EQ(failed.updates->unavailableReason(), u"更新服务暂时不可用，请重新打开应用后再试。"_s);
+
+  const Harness ready(kConfigured);
+  ASSERT_NE(ready.fake, nullptr);
+  EXPECT_TRUE(ready.updates->isReady());
+  EXPECT_EQ(ready.updates->unavailableReason(), std::nullopt);
+  EXPECT_EQ(ready.given, UpdateConfiguration::make(kConfigured)) << "the updater gets the validated values";
+}
+
+TEST(AppUpdates, MirrorsTheUpdatersSettingsFromTheSubscriptionOnAndAnnouncesOnlyChanges) {
+  Harness harness(kConfigured, [](FakeUpdater& fake) { fake.automatic = true; });
+  AppUpdates& updates = *harness.updates;
+  EXPECT_TRUE(updates.automaticallyChecksForUpdates()) << "the value at subscription shows at once";
+  EXPECT_FALSE(updates.canCheckForUpdates());
+  QSignalSpy canCheckSpy(&updates, &AppUpdates::canCheckForUpdatesChanged);
+  QSignalSpy automaticSpy(&updates, &AppUpdates::automaticallyChecksForUpdatesChanged);
+
+  harness.fake->reportCanCheck(true);
+  EXPECT_FALSE(updates.canCheckForUpdates()) << "reports arrive queued, through the event loop";
+  deliverQueuedReports();
+  EXPECT_TRUE(updates.canCheckForUpdates());
+  harness.fake->reportCanCheck(true);
+  deliverQueuedReports();
+  EXPECT_EQ(canCheckSpy.size(), 1) << "the same value again announces nothing";
+
+  updates.setAutomaticallyChecksForUpdates(false);
+  EXPECT_EQ(harness.fake->automaticRequests, std::vector<bool>{false});
+  EXPECT_TRUE(updates.automaticallyChecksForUpdates()) << "the field waits for the updater's report";
+  harness.fake->reportAutomatic(false);
+  deliverQueuedReports();
+  EXPECT_FALSE(updates.automaticallyChecksForUpdates());
+  EXPECT_EQ(automaticSpy.size(), 1);
+}
+
+TEST(AppUpdates, ReportsFromAnotherThreadArriveOnTheControllersThread) {
+  Harness harness(kConfigured);
+  AppUpdates& updates = *harness.updates;
+  QThread* seenOn = nullptr;
+  QObject::connect(
+      &updates, &AppUpdates::canCheckForUpdatesChanged, &updates, [&] { seenOn = QThread::currentThread(); },
+      Qt::DirectConnection);
+  std::thread worker([&] { harness.fake->reportCanCheck(true); });
+  worker.join();
+  deliverQueuedReports();
+  EXPECT_TRUE(updates.canCheckForUpdates());
+  EXPECT_EQ(seenOn, QCoreApplication::instance()->thread());
+}
+
+TEST(AppUpdates, PassesRequestsOnOnlyWhenReady) {
+  Harness failed(kConfigured, [](FakeUpdater& fake) {
+    fake.startThrows = true;
+    fake.current.stage = UpdateStage::available;
+  });
+  failed.fake->reportCanCheck(true);
+  deliverQueuedReports();
+  EXPECT_TRUE(failed.updates->canCheckForUpdates()) << "the subscription stays in place";
+  failed.updates->checkForUpdates();
+  failed.updates->setAutomaticallyChecksForUpdates(true);
+  failed.updates->installUpdate();
+  EXPECT_EQ(failed.fake->checks, 0);
+  EXPECT_TRUE(failed.fake->automaticRequests.empty());
+  EXPECT_EQ(failed.fake->installs, 0);
+
+  Harness ready(kConfigured);
+  ready.updates->checkForUpdates();
+  EXPECT_EQ(ready.fake->checks, 0) << "the updater cannot check yet";
+  ready.fake->reportCanCheck(true);
+  deliverQueuedReports();
+  ready.updates->checkForUpdates();
+  ready.updates->installUpdate();
+  EXPECT_EQ(ready.fake->checks, 1);
+  EXPECT_EQ(ready.fake->installs, 1);
+}
+
+TEST(AppUpdates, MirrorsTheStateOfTheLastCheck) {
+  Harness harness(kConfigured);
+  QSignalSpy spy(harness.updates.get(), &AppUpdates::updateStatusChanged);
+  const UpdateStatus available{
+      UpdateStage::available,
+      UpdateOffer{u"1.3.0"_s, 43, QUrl(u"https://updates.example.com/a.tar.gz"_s), 10, std::string(64, 'a')},
+      LocalizedText(u"发现新版本 %@，可以安装。"_s, {u"1.3.0"_s}), true};
+  emit harness.fake->statusChanged(available);
+  deliverQueuedReports();
+  EXPECT_EQ(harness.updates->updateStatus(), available);
+  EXPECT_EQ(spy.size(), 1);
+}
+
+struct VersionCase {
+  QVariantMap info;
+  QString line;
+};
+
+TEST(AppUpdates, TheVersionLineShowsADashForWhatIsMissing) {
+  const std::vector<VersionCase> cases = {
+      {{{BuildInformation::versionKey, u"1.2.0"_s}, {BuildInformation::buildNumberKey, u"42"_s}},
+       u"1.2.0 (42)"_s},
+      {{}, u"— (—)"_s},
+      {{{BuildInformation::versionKey, u"1.2.0"_s}}, u"1.2.0 (—)"_s},
+      {{{BuildInformation::versionKey, 12}, {BuildInformation::buildNumberKey, u"42"_s}}, u"— (42)"_s},
+  };
+  for (const VersionCase& test : cases) {
+    EXPECT_EQ(AppUpdates::versionLine(test.info), test.line);
+    const AppUpdates updates(test.info,
+                             [](const UpdateConfiguration&) { return std::unique_ptr<Updater>(); });
+    EXPECT_EQ(updates.version(), test.line);
+  }
+}
+
+TEST(AppUpdates, ASelfBuiltProgramSaysOnlineUpdatesAreNotEnabled) {
+  const QVariantMap info = BuildInformation::current();
+  if (info.contains(BuildInformation::updateFeedURLKey)) GTEST_SKIP() << "built with an update feed";
+  const AppUpdates updates(info, [](const UpdateConfiguration&) -> std::unique_ptr<Updater> {
+    ADD_FAILURE() << "no updater is made without a configuration";
+    return nullptr;
+  });
+  EXPECT_FALSE(updates.isReady());
+  EXPECT_EQ(updates.unavailableReason(), u"此版本尚未开启在线更新。"_s);
+}
+
+}  // namespace
+}  // namespace lumarc

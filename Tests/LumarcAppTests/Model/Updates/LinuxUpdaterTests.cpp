@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcApp/Model/Updates/BuildInformation.hpp"
+#include "LumarcApp/Model/Updates/UpdateFeed.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/UpdateRig.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::HttpResponse;
+using testing::TarItem;
+using testing::TreeSnapshot;
+using testing::UpdateRig;
+
+QByteArray archiveOf(const std::vector<TarItem>& items) {
+  return QByteArray::fromStdString(testing::gzip(testing::tarOf(items)));
+}
+
+QByteArray nextBuildArchive() {
+  return archiveOf(UpdateRig::nextBuildItems());
+}
+
+class LinuxUpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QSslSocket::supportsSsl()) GTEST_SKIP() << "Qt has no TLS backend here";
+  }
+};
+
+TEST_F(LinuxUpdaterTest, VerifiesInstallsAndRelaunchesANewerSignedBuild) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(updates->isReady());
+
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  const UpdateStatus found = updates->updateStatus();
+  ASSERT_EQ(found.stage, UpdateStage::available) << found.message.key().toStdString();
+  ASSERT_TRUE(found.offer);
+  EXPECT_EQ(found.offer->version, u"1.3.0"_s);
+  EXPECT_EQ(found.offer->build, 43);
+  EXPECT_TRUE(found.userInitiated);
+  EXPECT_EQ(rig.installedTree(), before) << "nothing is installed before the user asks";
+  EXPECT_TRUE(rig.relaunched().empty());
+
+  QSignalSpy reports(updates.get(), &AppUpdates::updateStatusChanged);
+  ASSERT_TRUE(UpdateRig::installToTheEnd(*updates));
+  EXPECT_EQ(updates->updateStatus().stage, UpdateStage::installed)
+      << updates->updateStatus().message.key().toStdString();
+  std::vector<std::pair<UpdateStage, std::int64_t>> stages;
+  for (const QList<QVariant>& report : reports) {
+    const auto status = report.at(0).value<UpdateStatus>();
+    stages.emplace_back(status.stage, status.receivedBytes);
+  }
+  const std::vector<std::pair<UpdateStage, std::int64_t>> expectedStages = {
+      {UpdateStage::downloading, 0},
+      {UpdateStage::downloading, found.offer->archiveLength},
+      {UpdateStage::installing, 0},
+      {UpdateStage::installed, 0},
+  };
+  EXPECT_EQ(stages, expectedStages) << "the download's progress, then the installation";
+  const TreeSnapshot expected = rig.nextBuildTree();
+  EXPECT_EQ(rig.installedTree(), expected) << TreeSnapshot::differences(expected, rig.installedTree());
+  EXPECT_EQ(rig.relaunched(), std::vector<Path>{rig.installFolder() / "bin/lumarc"});
+  EXPECT_TRUE(rig.leftovers().empty());
+  EXPECT_EQ(rig.server().requests(),
+            (QStringList{u"/feed.json"_s, u"/feed.json.sig"_s, u"/lumarc.tar.gz"_s}));
+}
+
+struct RefusalCase {
+  const char* what;
+  std::function<void(UpdateRig&)> arrange;
+  UpdateStage stage;
+  LocalizedText message;
+};
+
+LocalizedText sentence(UpdateError::Reason reason) {
+  return UpdateError(reason).text();
+}
+
+QByteArray flippedByte(QByteArray bytes, qsizetype index) {
+  bytes[index] = static_cast<char>(bytes[index] ^ 0x01);
+  return bytes;
+}
+
+// Every case leaves the program as it was and nothing beside it.
+void expectUntouched(const UpdateRig& rig, const TreeSnapshot& before, const char* what) {
+  EXPECT_EQ(rig.installedTree(), before) << what << "\n"
+                                         << TreeSnapshot::differences(before, rig.installedTree());
+  EXPECT_EQ(rig.leftovers(), std::vector<std::string>{}) << what;
+  EXPECT_TRUE(rig.relaunched().empty()) << what;
+}
+
+TEST_F(LinuxUpdaterTest, ACheckOffersOnlyANewerBuildOfAFeedThatVerifies) {
+  using Reason = UpdateError::Reason;
+  const QByteArray archive = nextBuildArchive();
+  const LocalizedText upToDate(u"当前已是最新版本 %@。"_s, {u"1.2.0 (42)"_s});
+  const std::vector<RefusalCase> cases = {
+      {"an older build", [&](UpdateRig& rig) { rig.publishBuild(41, archive); }, UpdateStage::upToDate,
+       upToDate},
+      {"the running build", [&](UpdateRig& rig) { rig.publishBuild(42, archive); }, UpdateStage::upToDate,
+       upToDate},
+      {"a feed changed after it was signed",
+       [&](UpdateRig& rig) {
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.publishFeed(QByteArray(feed).replace("1.3.0", "1.9.0"), rig.key().sign(feed));
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a signature changed",
+       [&](UpdateRig& rig) {
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.publishFeed(feed, flippedByte(rig.key().sign(feed), 10));
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a feed signed with another key",
+       [&](UpdateRig& rig) {
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.publishFeed(feed, testing::SigningKey::generate().sign(feed));
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a signature cut short",
+       [&](UpdateRig& rig) {
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.publishFeed(feed, rig.key().sign(feed).left(63));
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a signed document that is no feed",
+       [&](UpdateRig& rig) { rig.publishFeed(R"({"version": "1.3.0", "build": 43})"); }, UpdateStage::failed,
+       sentence(Reason::feedInvalid)},
+      {"a signed feed naming an archive over plain http",
+       [&](UpdateRig& rig) { rig.publishFeed(rig.feedFor(43, archive).replace("https://", "http://")); },
+       UpdateStage::failed, sentence(Reason::feedInvalid)},
+      {"the feed not found",
+       [](UpdateRig& rig) { rig.server().serve(u"/feed.json"_s, HttpResponse::notFound()); },
+       UpdateStage::failed, sentence(Reason::serverRefused)},
+      {"the signature not found",
+       [&](UpdateRig& rig) {
+         rig.publishBuild(43, archive);
+         rig.server().serve(u"/feed.json.sig"_s, HttpResponse::notFound());
+       },
+       UpdateStage::failed, sentence(Reason::serverRefused)},
+      {"a redirect to plain http",
+       [&](UpdateRig& rig) {
+         rig.publishBuild(43, archive);
+         rig.server().serve(u"/feed.json"_s, HttpResponse::redirect(rig.server().plainUrl(u"/feed.json"_s)));
+       },
+       UpdateStage::failed, sentence(Reason::insecureRedirect)},
+      {"a feed over the size limit, announced",
+       [&](UpdateRig& rig) { rig.publishFeed(QByteArray(UpdateFeed::maximumFeedLength + 1, ' ')); },
+       UpdateStage::failed, sentence(Reason::tooLarge)},
+      {"a feed over the size limit, not announced",
+       [&](UpdateRig& rig) {
+         rig.publishBuild(43, archive);
+         rig.server().serve(u"/feed.json"_s,
+                            HttpResponse::unannounced(QByteArray(UpdateFeed::maximumFeedLength + 1, ' ')));
+       },
+       UpdateStage::failed, sentence(Reason::tooLarge)},
+      {"a server that never answers",
+       [&](UpdateRig& rig) {
+         rig.inactivityLimit = std::chrono::milliseconds(300);
+         rig.server().serve(u"/feed.json"_s, HttpResponse::stalled());
+       },
+       UpdateStage::failed, sentence(Reason::timedOut)},
+      {"a certificate the updater does not trust",
+       [&](UpdateRig& rig) {
+         rig.publishBuild(43, archive);
+         rig.trusted = QList<QSslCertificate>{testing::ServerIdentity::generate().certificate};
+       },
+       UpdateStage::failed, sentence(Reason::serverUntrusted)},
+  };
+  for (const RefusalCase& test : cases) {
+    UpdateRig rig;
+    test.arrange(rig);
+    const TreeSnapshot before = rig.installedTree();
+    const auto updates = rig.makeUpdates();
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << test.what;
+    EXPECT_EQ(updates->updateStatus().stage, test.stage) << test.what;
+    EXPECT_EQ(updates->updateStatus().message, test.message)
+        << test.what << ": " << updates->updateStatus().message.key().toStdString();
+    EXPECT_EQ(updates->updateStatus().offer, std::nullopt) << test.what;
+    updates->installUpdate();  // nothing to install: ignored
+    expectUntouched(rig, before, test.what);
+  }
+}
+
+TEST_F(LinuxUpdaterTest, FollowsARedirectThatStaysOnHttps) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  const QByteArray feed = rig.feedFor(43, nextBuildArchive());
+  rig.server().serve(u"/feed.json"_s, HttpResponse::redirect(rig.server().url(u"/moved/feed.json"_s)));
+  rig.server().serve(u"/moved/feed.json"_s, HttpResponse::ok(feed));
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  EXPECT_EQ(updates->updateStatus().stage, UpdateStage::available)
+      << updates->updateStatus().message.key().toStdString();
+}
+
+TEST_F(LinuxUpdaterTest, InstallsOnlyAnArchiveOfTheSignedLengthAndDigestThatUnpacksSafely) {
+  using Reason = UpdateError::Reason;
+  const QByteArray archive = nextBuildArchive();
+  auto serving = [](QByteArray body, bool announced = true) {
+    return [body, announced](UpdateRig& rig) {
+      rig.server().serve(u"/lumarc.tar.gz"_s,
+                         announced ? HttpResponse::ok(body) : HttpResponse::unannounced(body));
+    };
+  };
+  auto signedArchive = [](std::vector<TarItem> items) {
+    return [items](UpdateRig& rig) { rig.publishBuild(43, archiveOf(items)); };
+  };
+  std::vector<TarItem> escaping = UpdateRig::nextBuildItems();
+  escaping.push_back({"../../escaped", '0', "outside\n"});
+  std::vector<TarItem> linked = UpdateRig::nextBuildItems();
+  linked.push_back({"share/lumarc/link", '2', "", 0777, "/etc/passwd"});
+  std::vector<TarItem> withoutProgram = UpdateRig::nextBuildItems();
+  withoutProgram.erase(withoutProgram.begin() + 1);
+
+  const std::vector<RefusalCase> cases = {
+      {"an archive changed in transit", serving(flippedByte(archive, archive.size() / 2)),
+       UpdateStage::failed, sentence(Reason::archiveMismatch)},
+      {"an archive longer than signed, announced", serving(archive + "x"), UpdateStage::failed,
+       sentence(Reason::archiveMismatch)},
+      {"an archive longer than signed, not announced", serving(archive + "x", false), UpdateStage::failed,
+       sentence(Reason::archiveMismatch)},
+      {"an archive shorter than signed", serving(archive.chopped(1)), UpdateStage::failed,
+       sentence(Reason::archiveMismatch)},
+      {"the archive not found",
+       [](UpdateRig& rig) { rig.server().serve(u"/lumarc.tar.gz"_s, HttpResponse::notFound()); },
+       UpdateStage::failed, sentence(Reason::serverRefused)},
+      {"the archive redirected to plain http",
+       [](UpdateRig& rig) {
+         rig.server().serve(u"/lumarc.tar.gz"_s,
+                            HttpResponse::redirect(rig.server().plainUrl(u"/a.tar.gz"_s)));
+       },
+       UpdateStage::failed, sentence(Reason::insecureRedirect)},
+      {"an archive that stalls",
+       [](UpdateRig& rig) {
+         // Long enough for the feed and its signature, which the same limit governs, on a busy machine.
+         rig.inactivityLimit = std::chrono::milliseconds(1000);
+         rig.server().serve(u"/lumarc.tar.gz"_s, HttpResponse::stalled());
+       },
+       UpdateStage::failed, sentence(Reason::timedOut)},
+      {"a signed archive with an entry leaving the install folder", signedArchive(escaping),
+       UpdateStage::failed, sentence(Reason::archiveInvalid)},
+      {"a signed archive with a symbolic link", signedArchive(linked), UpdateStage::failed,
+       sentence(Reason::archiveInvalid)},
+      {"a signed archive without the program", signedArchive(withoutProgram), UpdateStage::failed,
+       sentence(Reason::archiveInvalid)},
+      {"an install folder shared with another program",
+       [](UpdateRig& rig) {
+         rig.fileManager.writeNewFile(rig.installFolder() / "bin/other-tool", "x", 0755);
+       },
+       UpdateStage::failed, sentence(Reason::locationUnsupported)},
+  };
+  for (const RefusalCase& test : cases) {
+    UpdateRig rig;
+    rig.publishBuild(43, archive);
+    test.arrange(rig);
+    const TreeSnapshot before = rig.installedTree();
+    const auto updates = rig.makeUpdates();
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << test.what;
+    ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available) << test.what;
+    ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << test.what;
+    EXPECT_EQ(updates->updateStatus().stage, test.stage) << test.what;
+    // The sentence's key: a refusal of the install folder names an entry of this rig's temporary folder.
+    EXPECT_EQ(updates->updateStatus().message.key(), test.message.key())
+        << test.what << ": " << updates->updateStatus().message.key().toStdString();
+    EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); })) << test.what;
+    expectUntouched(rig, before, test.what);
+  }
+}
+
+TEST_F(LinuxUpdaterTest, ACancelledDownloadLeavesNothingBehindAndTheOfferStandsAgain) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  rig.server().serve(u"/lumarc.tar.gz"_s, HttpResponse::stalled());
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  const UpdateStatus offered = updates->updateStatus();
+  ASSERT_EQ(offered.stage, UpdateStage::available);
+
+  updates->installUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] {
+    return updates->updateStatus().stage == UpdateStage::downloading && !updates->canCheckForUpdates() &&
+           rig.server().requests().contains(u"/lumarc.tar.gz"_s);
+  }));
+  EXPECT_EQ(rig.leftovers().size(), 1u) << "the download's working folder";
+  updates->cancelUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::available; }));
+  EXPECT_EQ(updates->updateStatus().offer, offered.offer);
+  EXPECT_EQ(updates->updateStatus().message, offered.message);
+  EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+  expectUntouched(rig, before, "cancelled");
+}
+
+TEST_F(LinuxUpdaterTest, AtStartWhatAnInterruptedInstallationLeftBesideTheProgramIsRemoved) {
+  UpdateRig rig;
+  const Path working = rig.installFolder().parent_path() / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  rig.fileManager.createDirectories(working / "build/bin");
+  rig.fileManager.writeNewFile(working / "build/bin/lumarc", "#!/bin/sh\necho 1.1.0\n", 0755);
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(updates->isReady());
+  EXPECT_TRUE(rig.leftovers().empty());
+  EXPECT_EQ(rig.installedTree(), before);
+}
+
+TEST_F(LinuxUpdaterTest, AutomaticChecksAreKeptInTheSettingsAndRunOnTheirOwn) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  rig.firstAutomaticCheckDelay = std::chrono::milliseconds(0);
+  {
+    const auto updates = rig.makeUpdates();
+    EXPECT_FALSE(updates->automaticallyChecksForUpdates()) << "off until the user turns them on";
+    updates->setAutomaticallyChecksForUpdates(true);
+    ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->automaticallyChecksForUpdates(); }));
+    ASSERT_TRUE(
+        UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::available; }));
+    EXPECT_FALSE(updates->updateStatus().userInitiated);
+  }
+  const auto stored = rig.settings().open();
+  EXPECT_EQ(stored->value(LinuxUpdater::automaticChecksKey).toBool(), true);
+  EXPECT_TRUE(
+      QDateTime::fromString(stored->value(LinuxUpdater::lastCheckTimeKey).toString(), Qt::ISODate).isValid());
+
+  const auto reopened = rig.makeUpdates();
+  EXPECT_TRUE(reopened->automaticallyChecksForUpdates()) << "kept across restarts";
+  reopened->setAutomaticallyChecksForUpdates(false);
+  ASSERT_TRUE(UpdateRig::waitUntil([&] { return !reopened->automaticallyChecksForUpdates(); }));
+  EXPECT_EQ(rig.settings().open()->value(LinuxUpdater::automaticChecksKey).toBool(), false);
+}
+
+TEST_F(LinuxUpdaterTest, AProgramOutsideAnInstallFolderOfItsOwnCannotBeUpdated) {
+  UpdateRig rig;
+  // The tests run from the build folder, not from "<install>/bin".
+  const AppUpdates updates(
+      {{BuildInformation::updateFeedURLKey, rig.server().url(u"/feed.json"_s).toString()},
+       {BuildInformation::updatePublicKeyKey, QString::fromLatin1(rig.key().publicKey().toBase64())},
+       {BuildInformation::buildNumberKey, u"42"_s}},
+      LinuxUpdater::factoryForThisProgram({{BuildInformation::buildNumberKey, u"42"_s}}));
+  EXPECT_FALSE(updates.isReady());
+  EXPECT_EQ(updates.unavailableReason(), u"更新服务暂时不可用，请重新打开应用后再试。"_s);
+}
+
+}  // namespace
+}  // namespace lumarc

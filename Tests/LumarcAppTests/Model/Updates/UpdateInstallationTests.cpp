@@ -1,0 +1,395 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LumarcApp/Model/Updates/UpdateArchive.hpp"
+#include "LumarcApp/Model/Updates/UpdateError.hpp"
+#include "LumarcApp/Model/Updates/UpdateInstallation.hpp"
+#include "LumarcApp/Model/Updates/UpdateInstallationManifest.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcAppTests/TestSupport/TestArchive.hpp"
+#include "LumarcCore/Support/Process.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+#include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace std::string_literals;
+using namespace Qt::Literals::StringLiterals;
+using testing::TarItem;
+using testing::TemporaryDirectory;
+using testing::TreeSnapshot;
+
+const std::vector<TarItem> kBuild = {
+    {"bin/lumarc", '0', "#!/bin/sh\necho next\n", 0755},
+    {"share/lumarc/catalog.json", '0', "{}\n", 0644},
+};
+
+void writeArchive(const FileManager& files, const Path& path, const std::vector<TarItem>& items) {
+  files.writeNewFile(path, testing::gzip(testing::tarOf(items)), 0600);
+}
+
+std::string reasonCode(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UpdateError& error) {
+    return error.code();
+  }
+  return "(nothing thrown)";
+}
+
+struct ArchiveCase {
+  const char* what;
+  std::string archive;  // gzip bytes
+};
+
+std::string gzippedTar(std::vector<TarItem> items) {
+  return testing::gzip(testing::tarOf(items));
+}
+
+TEST(UpdateArchive, RefusesWhatCouldLeaveTheFolderOrIsNeitherFileNorFolder) {
+  std::string badChecksum = testing::tarOf(kBuild);
+  badChecksum[0] = 'X';  // the name changes, the stored checksum does not
+  const std::string whole = gzippedTar(kBuild);
+  const std::vector<ArchiveCase> cases = {
+      {"a parent step", gzippedTar({{"../escaped", '0', "x"}})},
+      {"a parent step deeper in", gzippedTar({{"bin/../../escaped", '0', "x"}})},
+      {"an absolute name", gzippedTar({{"/tmp/escaped", '0', "x"}})},
+      {"an empty component", gzippedTar({{"bin//lumarc", '0', "x"}})},
+      {"a symbolic link", gzippedTar({{"bin/lumarc", '2', "", 0777, "/bin/sh"}})},
+      {"a hard link", gzippedTar({{"bin/lumarc", '1', "", 0755, "/bin/sh"}})},
+      {"a device", gzippedTar({{"bin/device", '3'}})},
+      {"a FIFO", gzippedTar({{"bin/fifo", '6'}})},
+      {"a file twice", gzippedTar({{"bin/lumarc", '0', "a"}, {"bin/lumarc", '0', "b"}})},
+      {"a folder where a file is", gzippedTar({{"bin", '0', "a"}, {"bin/lumarc", '0', "b"}})},
+      {"a wrong header checksum", testing::gzip(badChecksum)},
+      {"gzip data cut short", whole.substr(0, whole.size() / 2)},
+      {"not gzip at all", testing::tarOf(kBuild)},
+      {"nothing", ""},
+  };
+  for (const ArchiveCase& test : cases) {
+    const TemporaryDirectory folder;
+    const FileManager files;
+    files.createDirectory(folder / "work");
+    files.writeNewFile(folder / "archive.tar.gz", test.archive, 0600);
+    EXPECT_EQ(
+        reasonCode([&] { unpackUpdateArchive(files, folder / "archive.tar.gz", folder / "work/build"); }),
+        "UPDATE_ARCHIVE_INVALID")
+        << test.what;
+    EXPECT_FALSE(files.exists(folder / "escaped")) << test.what;
+    EXPECT_FALSE(files.exists(folder / "work/escaped")) << test.what;
+  }
+}
+
+TEST(UpdateArchive, UnpacksFilesAndFoldersWithPlainModes) {
+  const TemporaryDirectory folder;
+  const FileManager files;
+  writeArchive(files, folder / "archive.tar.gz",
+               {{"./", '5', "", 0755},
+                {"./bin/", '5', "", 0777},
+                {"./bin/lumarc", '0', "program", 04775},
+                {"share/lumarc/notes.txt", '0', "notes", 0666},
+                {"share/lumarc/empty/", '5', "", 01777}});
+  unpackUpdateArchive(files, folder / "archive.tar.gz", folder / "build");
+  const std::map<std::string, TreeSnapshot::Entry> expected = {
+      {".", {'d', 0755, ""}},
+      {"bin", {'d', 0755, ""}},
+      {"bin/lumarc", {'f', 0755, "program"}},
+      {"share", {'d', 0755, ""}},
+      {"share/lumarc", {'d', 0755, ""}},
+      {"share/lumarc/notes.txt", {'f', 0644, "notes"}},
+      {"share/lumarc/empty", {'d', 0755, ""}},
+  };
+  EXPECT_EQ(TreeSnapshot::of(folder / "build").entries(), expected);
+}
+
+TEST(UpdateArchive, ReadsTheLongNamesGnuTarWrites) {
+  const Path tar = "/usr/bin/tar";
+  const FileManager files;
+  if (!files.exists(tar)) GTEST_SKIP() << "no tar program here";
+  const TemporaryDirectory folder;
+  const std::string longName =
+      "share/lumarc/" + std::string(120, 'n') + "/" + std::string(150, 'f') + ".json";
+  files.createDirectories((folder / "tree" / longName).parent_path());
+  files.writeNewFile(folder / "tree" / longName, "long", 0644);
+  files.createDirectories(folder / "tree/bin");
+  files.writeNewFile(folder / "tree/bin/lumarc", "program", 0755);
+  for (const char* format : {"--format=gnu", "--format=pax"}) {
+    files.removeIfPresent(folder / "archive.tar.gz");
+    files.removeIfPresent(folder / "build");
+    ProcessRequest request;
+    request.program = tar;
+    request.arguments = {
+        format, "-czf", (folder / "archive.tar.gz").string(), "-C", (folder / "tree").string(), "."};
+    const ProcessResult made = Process::run(request);
+    ASSERT_TRUE(made.succeeded()) << made.standardError;
+    unpackUpdateArchive(files, folder / "archive.tar.gz", folder / "build");
+    EXPECT_EQ(TreeSnapshot::of(folder / "build"), TreeSnapshot::of(folder / "tree")) << format;
+  }
+}
+
+// An installed program and the archive of its next build, side by side in a temporary folder. The program
+// lists what it installed, as `cmake --install` does; `extra` entries come later, from elsewhere.
+struct Installed {
+  TemporaryDirectory root;
+  FileManager files;
+
+  Path installFolder() const { return root / "Lumarc"; }
+
+  explicit Installed(std::vector<std::pair<std::string, std::string>> extra = {}) {
+    files.createDirectories(installFolder() / "bin");
+    files.createDirectories(installFolder() / "share/lumarc");
+    files.writeNewFile(installFolder() / "bin/lumarc", "#!/bin/sh\necho old\n", 0755);
+    files.writeNewFile(installFolder() / "share/lumarc/catalog.json", "old\n", 0644);
+    files.writeNewFile(installFolder() / UpdateInstallationManifest::manifestPath,
+                       "bin/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/install-manifest.txt\n", 0644);
+    for (const auto& [name, content] : extra) {
+      files.createDirectories((installFolder() / name).parent_path());
+      files.writeNewFile(installFolder() / name, content, 0644);
+    }
+    files.setPermissions(installFolder(), 0750);
+  }
+
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names = files.listNames(root.path());
+    std::erase(names, "Lumarc");
+    return names;
+  }
+  std::string program() const { return files.readFile(installFolder() / "bin/lumarc"); }
+};
+
+const std::string kOldProgram = "#!/bin/sh\necho old\n";
+const std::string kNextProgram = "#!/bin/sh\necho next\n";
+
+TEST(UpdateInstallation, SwapsTheNewBuildInKeepingTheFoldersPermissionsAndRecordsWhatItInstalled) {
+  const Installed installed({{"share/lumarc/dropped.txt"s, "no longer shipped"s}});
+  // A file the running build installed and the new one no longer ships may go.
+  installed.files.writeAtomically(
+      installed.installFolder() / UpdateInstallationManifest::manifestPath,
+      "bin/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/dropped.txt\nshare/lumarc/install-manifest.txt\n");
+  Path program;
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    EXPECT_EQ(installed.files.lstatInfo(installation.workingFolder()).permissions, 0700u);
+    EXPECT_EQ(installation.workingFolder().parent_path(), installed.root.path());
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    program = installation.install();
+  }
+  EXPECT_EQ(program, installed.installFolder() / "bin/lumarc");
+  const TreeSnapshot after = TreeSnapshot::of(installed.installFolder());
+  const auto& entries = after.entries();
+  EXPECT_EQ(entries.at(".").mode, 0750u);
+  EXPECT_EQ(entries.at("bin/lumarc").content, kNextProgram);
+  EXPECT_EQ(entries.at("share/lumarc/catalog.json").content, "{}\n");
+  EXPECT_FALSE(entries.contains("share/lumarc/dropped.txt"));
+  EXPECT_EQ(entries.at("share/lumarc/install-manifest.txt").content,
+            "bin\nbin/lumarc\nshare\nshare/lumarc\nshare/lumarc/catalog.json\nshare/lumarc/install-manifest.txt\n");
+  EXPECT_TRUE(installed.leftovers().empty());
+}
+
+struct LocationCase {
+  const char* what;
+  std::vector<std::pair<std::string, std::string>> extra;
+  std::string named;  // the entry the refusal names
+};
+
+TEST(UpdateInstallation, LeavesAFolderSharedWithOtherProgramsAloneAndNamesWhatIsNotItsOwn) {
+  const std::vector<LocationCase> cases = {
+      {"a folder of its own at the top", {{"lib/libother.so", "x"}}, "lib"},
+      {"a file at the top", {{"README", "x"}}, "README"},
+      {"another program beside it", {{"bin/other-tool", "x"}}, "bin/other-tool"},
+      {"another program's resources", {{"share/other/data", "x"}}, "share/other"},
+      {"another program's desktop entry, three levels down",
+       {{"share/applications/other-app.desktop", "[Desktop Entry]"}},
+       "share/applications"},
+      {"a file the user keeps among the program's resources", {{"share/lumarc/notes/mine.txt", "x"}},
+       "share/lumarc/notes"},
+  };
+  for (const LocationCase& test : cases) {
+    const Installed installed(test.extra);
+    const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+    {
+      UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+      writeArchive(installed.files, installation.archivePath(), kBuild);
+      try {
+        installation.install();
+        ADD_FAILURE() << test.what << ": installed";
+      } catch (const UpdateError& error) {
+        EXPECT_EQ(error.code(), "UPDATE_LOCATION_UNSUPPORTED") << test.what;
+        const LocalizedText text = error.text();
+        ASSERT_EQ(text.arguments().size(), 1u) << test.what;
+        EXPECT_EQ(L10n::tr(text, AppLanguage::chinese),
+                  QString::fromStdString((installed.installFolder() / test.named).string()) +
+                      u" 不是鸾匣安装的，更新会把它从安装文件夹中删除，所以没有更新。"
+                      u"请把鸾匣安装到只属于它的文件夹，例如 ~/.local/opt/lumarc。"_s)
+            << test.what;
+      }
+    }
+    EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before) << test.what;
+    EXPECT_TRUE(installed.leftovers().empty()) << test.what;
+  }
+}
+
+// A build that ships its own desktop entry, installed into a folder where another program keeps its own: the
+// two levels the folders share say nothing about the third.
+TEST(UpdateInstallation, AnotherProgramsDesktopEntryBesideOursIsNeverSwappedAway) {
+  const Installed installed({{"share/applications/lumarc.desktop"s, "[Desktop Entry]\nName=Lumarc\n"s},
+                             {"share/applications/other-app.desktop"s, "[Desktop Entry]\nName=Other\n"s}});
+  installed.files.writeAtomically(installed.installFolder() / UpdateInstallationManifest::manifestPath,
+                                  "bin/lumarc\nshare/applications/lumarc.desktop\nshare/lumarc/catalog.json\n"
+                                  "share/lumarc/install-manifest.txt\n");
+  std::vector<TarItem> build = kBuild;
+  build.push_back({"share/applications/lumarc.desktop", '0', "[Desktop Entry]\nName=Lumarc 2\n", 0644});
+  const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), build);
+    try {
+      installation.install();
+      ADD_FAILURE() << "installed";
+    } catch (const UpdateError& error) {
+      EXPECT_EQ(error.code(), "UPDATE_LOCATION_UNSUPPORTED");
+      EXPECT_EQ(error.detail(), (installed.installFolder() / "share/applications/other-app.desktop").string());
+    }
+  }
+  EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before);
+  EXPECT_TRUE(installed.leftovers().empty());
+}
+
+TEST(UpdateInstallation, AProgramWithoutARecordOfWhatItInstalledIsNotSwappedAway) {
+  const Installed installed;
+  installed.files.removeFile(installed.installFolder() / UpdateInstallationManifest::manifestPath);
+  const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    EXPECT_EQ(reasonCode([&] { installation.install(); }), "UPDATE_INSTALL_RECORD_MISSING");
+  }
+  EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before);
+}
+
+TEST(UpdateInstallation, WhatAPackagerPutsIntoTheHelperFolderBelongsToTheProgram) {
+  const Installed installed({{"libexec/lumarc/lumarc"s, "companion"s}});
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    installation.install();
+  }
+  EXPECT_EQ(installed.program(), kNextProgram);
+  EXPECT_EQ(installed.files.readFile(installed.installFolder() / "libexec/lumarc/lumarc"), "companion")
+      << "the companion a packager placed stays after the update";
+}
+
+TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideIt) {
+  // Count the writes of one whole installation, then fail each of them in turn.
+  std::uint64_t writes = 0;
+  {
+    const Installed installed;
+    const auto counting = FaultInjector::counting();
+    const FileManager files(counting);
+    UpdateInstallation installation(files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    installation.install();
+    writes = counting->operationCount();  // the working folder's removal afterwards is not among them
+  }
+  ASSERT_GT(writes, 5u);
+  for (std::uint64_t failing = 1; failing <= writes; ++failing) {
+    const Installed installed;
+    const TreeSnapshot before = TreeSnapshot::of(installed.installFolder());
+    {
+      const FileManager files(FaultInjector::failingAt(failing));
+      try {
+        UpdateInstallation installation(files, installed.installFolder(), "bin/lumarc");
+        writeArchive(installed.files, installation.archivePath(), kBuild);
+        installation.install();
+        ADD_FAILURE() << "write " << failing << " failed and the installation went on";
+      } catch (const UpdateError& error) {
+        EXPECT_EQ(error.code(), "UPDATE_INSTALL_FAILED") << "write " << failing;
+      }
+    }
+    EXPECT_EQ(TreeSnapshot::of(installed.installFolder()), before) << "write " << failing;
+    EXPECT_TRUE(installed.leftovers().empty()) << "write " << failing;
+  }
+}
+
+// The process dies at each write of an installation in turn (before the swap, at it, after it while the old
+// program is removed): the install folder holds a whole program, the old one or the new one, and the next
+// start leaves nothing else beside it.
+TEST(UpdateInstallation, ACrashAtAnyPointLeavesAWholeProgramAndTheNextStartCleansUp) {
+  std::uint64_t writes = 0;
+  {
+    const Installed installed;
+    const auto counting = FaultInjector::counting();
+    {
+      UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
+      writeArchive(installed.files, installation.archivePath(), kBuild);
+      installation.install();
+    }
+    writes = counting->operationCount();  // the working folder's removal included
+  }
+  std::set<std::string> seen;
+  for (std::uint64_t crash = 1; crash <= writes + 1; ++crash) {
+    const Installed installed;
+    const auto faults = FaultInjector::crashingAt(crash);
+    try {
+      UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
+      writeArchive(installed.files, installation.archivePath(), kBuild);
+      installation.install();
+    } catch (const SimulatedCrash&) {
+    }
+    const std::string program = installed.program();
+    EXPECT_TRUE(program == kOldProgram || program == kNextProgram) << "crash at " << crash;
+    const std::string catalog = installed.files.readFile(installed.installFolder() / "share/lumarc/catalog.json");
+    EXPECT_EQ(catalog, program == kOldProgram ? "old\n" : "{}\n") << "crash at " << crash << ": a whole build";
+    seen.insert(program);
+
+    UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+    EXPECT_EQ(installed.program(), program) << "crash at " << crash;
+    EXPECT_TRUE(installed.leftovers().empty()) << "crash at " << crash;
+  }
+  EXPECT_EQ(seen, (std::set<std::string>{kOldProgram, kNextProgram})) << "crashes before and after the swap";
+}
+
+TEST(UpdateInstallation, AtStartTheProgramAnEarlierUpdaterMovedAsideIsPutBack) {
+  const Installed installed;
+  const Path working = installed.root / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  installed.files.createDirectory(working, 0700);
+  installed.files.moveNoReplace(installed.installFolder(), working / "previous");
+  installed.files.createDirectories(working / "build/bin");
+  const Path unrelated = installed.root / ".Lumarc.update-notes";
+  installed.files.createDirectory(unrelated);
+
+  UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+  EXPECT_EQ(installed.program(), kOldProgram);
+  EXPECT_EQ(installed.leftovers(), std::vector<std::string>{".Lumarc.update-notes"});
+}
+
+TEST(UpdateInstallation, AtStartAWorkingFolderHoldingTheOnlyCopyOfAProgramIsKept) {
+  const Installed installed;
+  const Path working = installed.root / ".Lumarc.update-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  installed.files.createDirectories(working / "build/share");
+  installed.files.removeItem(installed.installFolder());
+
+  UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+  EXPECT_FALSE(installed.files.exists(installed.installFolder()));
+  EXPECT_TRUE(installed.files.exists(working / "build/share"));
+}
+
+TEST(UpdateInstallation, RefusesAnInstallFolderThatIsALink) {
+  const Installed installed;
+  installed.files.createSymlink(installed.installFolder(), installed.root / "Linked");
+  {
+    UpdateInstallation installation(installed.files, installed.root / "Linked", "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    EXPECT_EQ(reasonCode([&] { installation.install(); }), "UPDATE_LOCATION_UNSUPPORTED");
+  }
+  EXPECT_EQ(installed.files.typeOf(installed.root / "Linked"), FileType::symlink);
+  EXPECT_EQ(installed.program(), kOldProgram);
+}
+
+}  // namespace
+}  // namespace lumarc
