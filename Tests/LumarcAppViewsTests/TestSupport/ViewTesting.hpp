@@ -54,7 +54,9 @@ inline bool showActive(QWidget& window, QSize size) {
 // Lets the layouts that depend on a width (wrapping labels, flowing rows, an item view's delayed layout)
 // settle as they do in a running program before anything is measured or pictured.
 inline void settleLayouts() {
-  for (int pass = 0; pass < 3; ++pass) {
+  // A change travels up one layout per pass (a list's rows, its scroll area, the card, the page): enough passes
+  // for the deepest page.
+  for (int pass = 0; pass < 8; ++pass) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QApplication::processEvents();
   }

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Sidebar/SidebarList.hpp"
 
 #include <QEvent>
+#include <QResizeEvent>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
@@ -98,6 +99,13 @@ QModelIndex SidebarList::moveCursor(CursorAction action, Qt::KeyboardModifiers m
 void SidebarList::changeEvent(QEvent* event) {
   QListView::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
+}
+
+void SidebarList::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  // The list would lay its rows out a tenth of a second later; until then rows whose subtitles now wrap into
+  // another number of lines are drawn over each other.
+  executeDelayedItemsLayout();
 }
 
 void SidebarList::retranslate() {

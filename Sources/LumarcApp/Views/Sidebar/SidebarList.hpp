@@ -49,6 +49,7 @@ class SidebarList : public QListView {
                                                        const QEvent* event) const override;
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void selectionDidChange();
