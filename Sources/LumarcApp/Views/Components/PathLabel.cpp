@@ -34,6 +34,21 @@ PathLabel::PathLabel(const QString& text, const QFont& font, AdaptiveColor color
   setToolTip(text);
 }
 
+int PathLabel::heightForWidth(int width) const {
+  if (measuredFont_ != font() || measuredText_ != text()) {
+    measuredFont_ = font();
+    measuredText_ = text();
+    measured_.fill({});
+  }
+  for (const Measured& known : measured_) {
+    if (known.width == width) return known.height;
+  }
+  const int height = TokenLabel::heightForWidth(width);
+  measured_[nextMeasured_] = {width, height};
+  nextMeasured_ = (nextMeasured_ + 1) % measured_.size();
+  return height;
+}
+
 QString PathLabel::copiedSelection() const {
   return selectedText().remove(QChar(kBreakOpportunity));
 }

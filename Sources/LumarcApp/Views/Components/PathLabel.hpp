@@ -4,6 +4,9 @@
 // has no spaces to wrap at, so an invisible break opportunity follows every "/" on screen; what the user
 // copies (Ctrl+C or the context menu) is the text exactly as given, without them.
 
+#include <array>
+#include <cstddef>
+
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
 namespace lumarc {
@@ -17,12 +20,24 @@ class PathLabel : public TokenLabel {
   // The selection as the user copies it.
   QString copiedSelection() const;
 
+  int heightForWidth(int width) const override;
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QString plain_;
+  // A layout asks a wrapping label for its height many times over at the same width while it settles; a plan
+  // of hundreds of paths would measure each path's lines again every time.
+  struct Measured {
+    int width = -1;
+    int height = 0;
+  };
+  mutable QFont measuredFont_;
+  mutable QString measuredText_;
+  mutable std::array<Measured, 4> measured_{};
+  mutable std::size_t nextMeasured_ = 0;
 };
 
 }  // namespace lumarc
