@@ -36,8 +36,8 @@ struct Undo {
   Path backupURL(const std::string& relativePath) const { return backupOf(manager, journal, relativePath); }
 };
 
-// The exact text the undone operation wrote into the rules file, from its plan's staging folder ("" when it
-// removed the file).
+// The exact text the undone operation wrote into the rules file ("" when it removed the file): the copy kept
+// with the operation, else its plan's staging folder (an operation applied before copies were kept).
 std::string writtenRules(const Undo& undo, const FileTransactionStep& step) {
   const GlobalConfigurationManager& manager = undo.manager;
   const StoredDeploymentPlan undone =
@@ -47,6 +47,8 @@ std::string writtenRules(const Undo& undo, const FileTransactionStep& step) {
     throw DeploymentError::invalidPlan();
   }
   if (!step.afterHash) return {};
+  const Path kept = manager.writtenCopy(undo.journal.operationID, step.relativePath);
+  if (manager.hash(kept) == step.afterHash) return manager.fileManager.readFile(kept);
   const Path staged = GlobalConfigurationManager::appendRelative(staging, step.relativePath);
   if (manager.hash(staged) != step.afterHash) throw GlobalConfigurationError::baselineMissing();
   return manager.fileManager.readFile(staged);
@@ -148,6 +150,28 @@ StoredDeploymentPlan GlobalConfigurationManager::makeUndoPlan(MCPHost host, cons
     if (!touched.contains(rootRelativePath(Path(key), root))) requireUntouchedIntact(*this, builder, host, key, resource);
   }
   return builder.finish(previous);
+}
+
+Path GlobalConfigurationManager::writtenCopy(const Uuid& operationID, std::string_view relativePath) const {
+  return appendRelative(operationsRoot() / operationID.string() / "written", relativePath);
+}
+
+void GlobalConfigurationManager::keepWrittenRules(const DeploymentPlan& plan, const Path& staging,
+                                                  const Uuid& operationID) const {
+  if (!plan.metadata) return;
+  const auto hostValue = plan.metadata->find("globalHost");
+  if (hostValue == plan.metadata->end()) return;
+  const std::optional<MCPHost> host = parseMCPHost(hostValue->second);
+  if (!host) return;
+  const std::string rules = rootRelativePath(locations.rulesURL(*host), locations.transactionRoot(*host));
+  for (const PlannedChange& change : plan.changes) {
+    if (change.relativePath != rules || !change.afterHash) continue;
+    const Path staged = appendRelative(staging, rules);
+    if (hash(staged) != change.afterHash) return;
+    const Path kept = writtenCopy(operationID, rules);
+    fileManager.createDirectories(kept.parent_path());
+    fileManager.copyFile(staged, kept);
+  }
 }
 
 }  // namespace lumarc

@@ -204,6 +204,36 @@ TEST_F(StagingSweepTest, AnAppliedUserLevelPlanKeepsOnlyTheRulesItsUndoReads) {
   EXPECT_FALSE(fs::exists(stored.stagingPath));
 }
 
+// Two operations in a row: the older one cannot be undone while the newer one stands, and the sweep lets its
+// staging folder go; undoing the newer one makes it undoable again, and its undo reads the rules text it
+// wrote from the copy kept with the operation.
+TEST_F(StagingSweepTest, AnOlderUserLevelOperationCanStillBeUndoneAfterTheNewerOneIsUndone) {
+  const SkillEntry skill = addPersonalSkill("mine");
+  const LumarcService facade = service();
+  const auto applyDraft = [&](GlobalConfigurationDraft draft) {
+    const StoredDeploymentPlan stored = facade.makeGlobalPlan(MCPHost::claudeCode, std::move(draft), false);
+    approved(facade, stored);
+    return facade.apply(stored.id(), stored.plan.digest).operationID;
+  };
+  const auto undo = [&](const auto& operationID) {
+    const StoredDeploymentPlan plan = facade.globalConfiguration().makeUndoPlan(MCPHost::claudeCode, operationID);
+    approved(facade, plan);
+    facade.apply(plan.id(), plan.plan.digest);
+  };
+  const auto first = applyDraft(GlobalConfigurationDraft{{skill.id}, {"base-zh"}, std::nullopt});
+  const std::string rulesWritten = readFile(home / ".claude/CLAUDE.md");
+  const auto second = applyDraft(GlobalConfigurationDraft{{}, {}, std::nullopt});
+  facade.sweepStaging();
+
+  undo(second);
+  facade.sweepStaging();
+  EXPECT_TRUE(fs::exists(home / ".claude/skills/mine")) << "the second operation had removed it";
+  EXPECT_EQ(readFile(home / ".claude/CLAUDE.md"), rulesWritten);
+  undo(first);
+  EXPECT_FALSE(fs::exists(home / ".claude/skills/mine"));
+  EXPECT_FALSE(fs::exists(home / ".claude/CLAUDE.md")) << "there was none before the first operation";
+}
+
 TEST_F(StagingSweepTest, AnAppliedProjectPlansStagingIsSweptAndRollbackStillRestores) {
   const SkillEntry skill = addPersonalSkill("mine");
   const ProjectRegistration project = registerProject("app");
