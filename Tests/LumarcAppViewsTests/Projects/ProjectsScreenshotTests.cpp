@@ -24,15 +24,6 @@ void expectPictures(const QStringList& paths) {
   EXPECT_NE(QImage(paths[0]), QImage(paths[1])) << "light and dark differ";
 }
 
-// Lets the layouts that follow a language switch (wrapping labels, flowing rows) settle, as the event loop
-// would before the window is next drawn.
-void settle() {
-  for (int pass = 0; pass < 3; ++pass) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QApplication::processEvents();
-  }
-}
-
 // The page alone at a page's sizes, beside the window that holds it at the window's sizes.
 void expectTextWhole(testing::ProjectsWindowRig& rig, const QString& name) {
   testing::expectTextWholeEverywhere(rig.window(), name);
@@ -97,7 +88,7 @@ TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEvery
     rig.preferences().setLanguage(language);
     for (const QSize size : testing::kWindowSizes) {
       rig.window().resize(size);
-      settle();
+      testing::settleLayouts();
       const std::string state = (language == AppLanguage::english ? "English " : "Chinese ") +
                                 std::to_string(size.width()) + "x" + std::to_string(size.height());
       ProjectsView& page = rig.page();
@@ -130,7 +121,7 @@ TEST(ProjectsScreenshots, AnObservedSkillIsNamedFirstWithItsLibraryIdentifierBel
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {
   testing::ProjectsWindowRig rig;
   rig.preferences().setLanguage(AppLanguage::english);
-  settle();
+  testing::settleLayouts();
   expectPictures(testing::saveScreenshots(rig.window(), u"projects-empty-english"_s));
   fill(rig);
   QTest::keyClick(rig.sheet(), Qt::Key_Escape);

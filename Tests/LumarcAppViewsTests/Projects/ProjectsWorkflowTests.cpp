@@ -138,10 +138,7 @@ TEST_F(ProjectsWorkflow, TheHeaderCardReadsAsOneBlock) {
   rig.click(u"projects.addProject"_s);
   for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
     rig.window().resize(size);
-    for (int pass = 0; pass < 3; ++pass) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      QApplication::processEvents();
-    }
+    testing::settleLayouts();
     auto& path = rig.named<QLabel>(u"projects.detail.path"_s);
     ASSERT_NE(rig.page().headerCard(), nullptr);
     const AdaptiveBadgeRow* badges = nullptr;

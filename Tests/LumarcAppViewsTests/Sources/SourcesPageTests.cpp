@@ -271,8 +271,7 @@ TEST_F(SourcesPage, ThreeSourcesStayListedWholeAfterARestartAndALanguageSwitch) 
   ASSERT_EQ(model->sourcePreviews().size(), 3u);
   const auto expectAllRowsShown = [&](const char* when) {
     SCOPED_TRACE(when);
-    // A change of the rows' height reaches the list, its card and the page one layout pass after another.
-    for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+    testing::settleLayouts();
     auto* list = window->find<QScrollArea>(u"sources.list"_s);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible()) << "three rows have nothing to scroll";
     for (const std::string& id : ids) {

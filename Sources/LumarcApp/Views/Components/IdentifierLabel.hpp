@@ -6,33 +6,22 @@
 // the clipboard (a selection of the shown text is copied as it stands only while nothing is cut).
 // It asks for the width of the whole identifier and accepts any width down to an ellipsis.
 
-#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 
 namespace lumarc {
 
-class IdentifierLabel : public TokenLabel {
+class IdentifierLabel : public OneLineLabel {
  public:
   IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
 
-  const QString& identifier() const noexcept { return identifier_; }
-  void setIdentifier(const QString& identifier);
-  bool isCut() const { return text() != identifier_; }
+  const QString& identifier() const noexcept { return fullText(); }
+  void setIdentifier(const QString& identifier) { setFullText(identifier); }
   // What Ctrl+C copies: the selection while the identifier is shown whole, otherwise the whole identifier.
   QString copiedText() const;
 
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
  protected:
-  void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
-
- private:
-  void fit();
-
-  QString identifier_;
 };
 
 }  // namespace lumarc

@@ -1,5 +1,6 @@
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <algorithm>
 
@@ -18,10 +19,11 @@ int lineHeight(const QFont& font, const QString& text) {
 }  // namespace
 
 OneLineLabel::OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
-    : OneLineLabel(text, font, color, 1, parent) {}
+    : OneLineLabel(text, font, color, 1, Qt::ElideRight, parent) {}
 
-OneLineLabel::OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent)
-    : TokenLabel({}, font, color, parent), lines_(std::max(lines, 1)) {
+OneLineLabel::OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines,
+                           Qt::TextElideMode cut, QWidget* parent)
+    : TokenLabel({}, font, color, parent), lines_(std::max(lines, 1)), cut_(cut) {
   setWordWrap(lines_ > 1);
   QSizePolicy policy(QSizePolicy::Preferred, lines_ > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
   policy.setHeightForWidth(lines_ > 1);
@@ -37,14 +39,17 @@ void OneLineLabel::setFullText(const QString& text) {
 }
 
 QSize OneLineLabel::sizeHint() const {
+  const QMargins margins = contentsMargins();
   // One pixel more than the advance, so that a text that fits is not cut by rounding.
-  const int width = QFontMetrics(font()).horizontalAdvance(fullText_) + 1;
+  const int width = QFontMetrics(font()).horizontalAdvance(fullText_) + 1 + margins.left() + margins.right();
   if (lines_ > 1) return {width, heightForWidth(width)};
-  return {width, lineHeight(font(), fullText_)};
+  return {width, lineHeight(font(), fullText_) + margins.top() + margins.bottom()};
 }
 
 QSize OneLineLabel::minimumSizeHint() const {
-  return {QFontMetrics(font()).horizontalAdvance(QChar(0x2026)), lineHeight(font(), fullText_)};
+  const QMargins margins = contentsMargins();
+  return {QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) + margins.left() + margins.right(),
+          lineHeight(font(), fullText_) + margins.top() + margins.bottom()};
 }
 
 bool OneLineLabel::hasHeightForWidth() const { return lines_ > 1; }
@@ -59,13 +64,29 @@ void OneLineLabel::resizeEvent(QResizeEvent* event) {
   fit();
 }
 
+void OneLineLabel::changeEvent(QEvent* event) {
+  TokenLabel::changeEvent(event);
+  // Another font (English and Chinese are drawn in different families) needs another cut.
+  if (event->type() == QEvent::FontChange) fit();
+}
+
 QString OneLineLabel::shownText(int width) const {
-  if (lines_ == 1) return QFontMetrics(font()).elidedText(fullText_, Qt::ElideRight, width);
-  return limitToLines(fullText_, font(), width, lines_);
+  if (lines_ > 1) return limitToLines(fullText_, font(), width, lines_);
+  const QFontMetrics metrics(font());
+  QString shown = metrics.elidedText(fullText_, cut_, width);
+  // The cut counts advances, the ellipsis in the primary family; drawn, the text (an ellipsis from a fallback
+  // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
+  const auto drawnWidth = [&](const QString& text) {
+    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width();
+  };
+  for (int narrower = width - 1; narrower > 0 && drawnWidth(shown) > width; --narrower) {
+    shown = metrics.elidedText(fullText_, cut_, narrower);
+  }
+  return shown;
 }
 
 void OneLineLabel::fit() {
-  const QString shown = shownText(width());
+  const QString shown = shownText(contentsRect().width());
   if (shown != text()) setText(shown);
   setToolTip(shown == fullText_ ? QString() : fullText_);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 // A TokenLabel that stays on one line: offered less width than its text needs, it shows the text cut at the
-// end with an ellipsis; its tooltip and accessible name then still hold the whole text. It asks for the
-// width of the whole text but accepts any width down to an ellipsis.
+// end with an ellipsis (an IdentifierLabel cuts in the middle); its tooltip and accessible name then still hold
+// the whole text. It asks for the width of the whole text but accepts any width down to an ellipsis, and cuts
+// again when its width or font changes.
 //
 // LineLimitedLabel is its wrapping kin: the text wraps into the width it gets, and past `lines` lines the
 // last one shown ends in an ellipsis, with the whole text in the tooltip. It asks for the height of the lines
@@ -18,6 +19,7 @@ class OneLineLabel : public TokenLabel {
 
   const QString& fullText() const noexcept { return fullText_; }
   void setFullText(const QString& text);
+  bool isCut() const { return text() != fullText_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -25,22 +27,25 @@ class OneLineLabel : public TokenLabel {
   int heightForWidth(int width) const override;
 
  protected:
-  OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent);
+  OneLineLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, Qt::TextElideMode cut,
+               QWidget* parent);
 
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   QString shownText(int width) const;
   void fit();
 
   int lines_;
+  Qt::TextElideMode cut_;
   QString fullText_;
 };
 
 class LineLimitedLabel : public OneLineLabel {
  public:
   LineLimitedLabel(const QString& text, const QFont& font, AdaptiveColor color, int lines, QWidget* parent = nullptr)
-      : OneLineLabel(text, font, color, lines, parent) {}
+      : OneLineLabel(text, font, color, lines, Qt::ElideRight, parent) {}
 };
 
 }  // namespace lumarc

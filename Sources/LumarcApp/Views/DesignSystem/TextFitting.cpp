@@ -70,12 +70,4 @@ int wrappedHeight(const QString& text, const QFont& font, int width) {
       .height();
 }
 
-int linesHeight(const QFont& font, int lines) {
-  if (lines <= 0) return 0;
-  QStringList text;
-  // A Latin rise and foot and a CJK glyph: the tallest line either language draws in this font.
-  for (int line = 0; line < lines; ++line) text << QStringLiteral("Hg") + QChar(0x56FD);
-  return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text.join(u'\n')).height();
-}
-
 }  // namespace lumarc

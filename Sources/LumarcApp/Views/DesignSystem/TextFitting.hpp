@@ -6,7 +6,6 @@
 //                  first lines, each ending where the label would break it, the last one cut at the end with
 //                  an ellipsis (the lines joined by line feeds)
 //   wrappedHeight  the height the text takes when wrapped into `width` (0 for the empty text)
-//   linesHeight    the height `lines` lines of text take
 // Heights are measured as a label draws its text (the leading between lines included, the fractional line
 // heights rounded once for the whole text), so a label given that height never loses its last line's foot.
 
@@ -17,6 +16,5 @@ namespace lumarc {
 
 QString limitToLines(const QString& text, const QFont& font, int width, int maxLines);
 int wrappedHeight(const QString& text, const QFont& font, int width);
-int linesHeight(const QFont& font, int lines);
 
 }  // namespace lumarc
