@@ -21,7 +21,7 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
-#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
@@ -55,7 +55,7 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
       body_(new QVBoxLayout),
       failureLine_(wrappedLabel({}, AppFont::secondary(), SystemColor::red, this)),
       cancel_(new QPushButton(this)),
-      approve_(new ProminentButton(this)) {
+      approve_(new ActionButton({}, ActionButton::Style::prominent, {}, this)) {
   setObjectName(u"sheet.plan"_s);
   setWindowModality(Qt::WindowModal);
   setMinimumSize(kMinimumSize);

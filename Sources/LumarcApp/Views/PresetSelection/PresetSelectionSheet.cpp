@@ -22,7 +22,6 @@
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Components/ProminentButton.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
@@ -79,7 +78,7 @@ PresetSelectionSheet::PresetSelectionSheet(AppModel& model, PresetSelectionReque
       reviewColumn_(new QVBoxLayout),
       note_(new TokenLabel({}, AppFont::metadata(), SystemColor::secondary, this)),
       cancel_(new QPushButton(this)),
-      load_(new ProminentButton(this)) {
+      load_(new ActionButton({}, ActionButton::Style::prominent, {}, this)) {
   setObjectName(u"sheet.presetSelection"_s);
   setWindowModality(Qt::WindowModal);
   setFixedSize(kSize);

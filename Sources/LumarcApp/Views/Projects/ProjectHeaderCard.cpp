@@ -17,7 +17,7 @@
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
-#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 
 namespace lumarc {
@@ -42,7 +42,7 @@ QString lockStatusLabel(const std::string& lockStatus) {
 
 ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& project, bool& expanded,
                                      QWidget* parent)
-    : QWidget(parent), model_(model), preview_(new ProminentButton), badges_(new AdaptiveBadgeRow) {
+    : QWidget(parent), model_(model), preview_(new ActionButton({}, ActionButton::Style::prominent)), badges_(new AdaptiveBadgeRow) {
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   auto* card = new SurfaceCard(true, this);

@@ -16,7 +16,7 @@
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Components/ProminentButton.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
@@ -163,7 +163,7 @@ QWidget* ProjectsView::makeEmptyState() {
       u"folder"_s, L10n::text(u"还没有添加项目"_s),
       L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s),
       empty));
-  auto* choose = new ProminentButton(empty);
+  auto* choose = new ActionButton({}, ActionButton::Style::prominent, {}, empty);
   choose->setObjectName(u"projects.chooseFolder"_s);
   choose->setText(buttonText(L10n::text(u"选择项目目录"_s)));
   column->addWidget(choose, 0, Qt::AlignHCenter);
