@@ -57,6 +57,22 @@ TEST_F(Confirmation, ShowsTheRequestAsPassedWithARedDestructiveButtonAndNoDefaul
   dialog->cancelButton()->click();
 }
 
+// Opened in light and drawn in dark (the system's appearance changed while it was open): the destructive
+// button's red is the dark one, not the light red it was built with on a dark button.
+TEST_F(Confirmation, TheDestructiveRedFollowsAnAppearanceSwitchWhileOpen) {
+  ConfirmationDialog* dialog = ask(removal);
+  ASSERT_NE(dialog, nullptr);
+  const auto* destructive = dialog->findChild<QPushButton*>(u"confirmation.destructive"_s);
+  ASSERT_NE(destructive, nullptr);
+  {
+    const testing::ScopedAppearance dark(ColorScheme::dark);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(destructive->palette().color(QPalette::ButtonText), SystemColor::red.resolved(ColorScheme::dark));
+  }
+  dialog->reject();
+  settle();
+}
+
 TEST_F(Confirmation, WithoutAMessageOnlyTheTitleIsShown) {
   ConfirmationDialog* dialog = ask({u"放弃未保存的修改？"_s, {}, u"放弃修改"_s, u"继续编辑"_s});
   ASSERT_NE(dialog, nullptr);

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -25,7 +26,7 @@ constexpr int kWidth = 460;
 
 ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest& request, QWidget& parent)
     : QDialog(&parent),
-      destructive_(new QPushButton(buttonText(request.confirm), this)),
+      destructive_(new ActionButton(request.confirm, ActionButton::Style::destructive, {}, this)),
       cancel_(new QPushButton(buttonText(request.cancel), this)) {
   setObjectName(u"confirmation"_s);
   setWindowModality(Qt::WindowModal);
@@ -48,9 +49,6 @@ ConfirmationDialog::ConfirmationDialog(const ConfirmationRequest& request, QWidg
 
   destructive_->setObjectName(u"confirmation.destructive"_s);
   cancel_->setObjectName(u"confirmation.cancel"_s);
-  QPalette danger = destructive_->palette();
-  danger.setColor(QPalette::ButtonText, SystemColor::red.in(danger));
-  destructive_->setPalette(danger);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   for (QPushButton* button : {cancel_, destructive_}) {
