@@ -9,7 +9,6 @@
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Support/Environment.hpp"
-#include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
 namespace {
@@ -57,10 +56,6 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
   // afterHash this binds as it reads it.
   requireReviewedContent(stored.plan, digest);
   const TransactionResult transaction = executor_.apply(stored.plan, staging, held);
-  if (kind == kPlanTypeGlobalConfiguration) {
-    // Applied already: a copy that cannot be made only leaves the undo to the staging folder, as before.
-    ignoringOrdinaryErrors([&] { globalConfiguration_.keepWrittenRules(stored.plan, staging, transaction.operationID); });
-  }
   if (kind == kPlanTypeMCPConfiguration) {
     recordMCPOwnership(stored, digest, transaction, held);
   } else {

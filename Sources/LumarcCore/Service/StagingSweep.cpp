@@ -91,6 +91,11 @@ bool StagingSweep::sweepFolder(const Uuid& planID, const Path& folder) const {
     fileManager_.removeItem(folder);
     return true;
   }
+  // An operation marked applied by a recovery, not by its apply, has no copy of its rules text yet.
+  if (planTypeOf(stored->plan) == kPlanTypeGlobalConfiguration && stored->operationID) {
+    if (!ignoringOrdinaryErrors([&] { userLevel_.keepWrittenRules(stored->plan, folder, *stored->operationID); }))
+      return false;
+  }
   const std::vector<std::string> kept = undoReads(*stored);
   if (kept.empty()) {
     fileManager_.removeItem(folder);

@@ -12,9 +12,10 @@
 //     and so does the sweep: it never sees a folder an apply is using.
 //   - after apply, rollback and start-up recovery read only the journal's own backups and the siblings it
 //     placed beside the targets, never the staging folder. Of a project, MCP or plugin plan nothing is needed.
-//     The undo of a user-level operation reads the rules text the plan wrote from the copy kept with the
-//     operation at apply, or, for an operation applied without that copy, from the staging folder: while the
-//     operation can be undone that one file is kept and the rest of the folder goes; afterwards all of it.
+//     The undo of a user-level operation reads the rules text the plan wrote from a copy the sweep keeps with
+//     the operation before it touches the folder (an operation whose copy could not be made reads the staging
+//     folder): while the operation can be undone that one file is also kept there and the rest of the folder
+//     goes; afterwards all of it.
 //   - a folder no stored plan names may be a plan still being made (the planner stages first and stores the
 //     plan afterwards, without the lock): it is left alone until it is kOrphanAge old, then removed. A folder
 //     whose plan record cannot be read is left alone; names that are not plan identifiers are not ours.

@@ -173,10 +173,11 @@ class GlobalConfigurationManager {
   // skill folders from the operation's backups, its rules block (edits outside the block kept), and the state
   // file as it was before. Stored pending, action "undo".
   StoredDeploymentPlan makeUndoPlan(MCPHost host, const Uuid& operationID) const;
-  // After an applied user-level plan: a copy of the rules text it wrote, kept with the operation
-  // (<operations>/<operation>/written/<relative path>), which its undo reads. The plan's staging folder goes
-  // once the operation cannot be undone now, yet undoing a later operation makes it undoable again. Best
-  // effort: the apply has succeeded, and an undo without the copy still reads the staging folder if kept.
+  // After an applied user-level plan, before its staging folder is swept (StagingSweep): a copy of the rules
+  // text it wrote, kept with the operation (<operations>/<operation>/written/<relative path>), which its undo
+  // reads. The plan's staging folder goes
+  // once the operation cannot be undone now, yet undoing a later operation makes it undoable again. Nothing
+  // to do when the copy is there already or the staged text is no longer the text written.
   void keepWrittenRules(const DeploymentPlan& plan, const Path& staging, const Uuid& operationID) const;
   // Where keepWrittenRules keeps the copy of `relativePath` for `operationID`.
   Path writtenCopy(const Uuid& operationID, std::string_view relativePath) const;

@@ -3,6 +3,7 @@
 
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
@@ -166,10 +167,11 @@ void GlobalConfigurationManager::keepWrittenRules(const DeploymentPlan& plan, co
   const std::string rules = rootRelativePath(locations.rulesURL(*host), locations.transactionRoot(*host));
   for (const PlannedChange& change : plan.changes) {
     if (change.relativePath != rules || !change.afterHash) continue;
+    const Path kept = writtenCopy(operationID, rules);
+    if (hash(kept) == change.afterHash) return;
     const Path staged = appendRelative(staging, rules);
     if (hash(staged) != change.afterHash) return;
-    const Path kept = writtenCopy(operationID, rules);
-    fileManager.createDirectories(kept.parent_path());
+    createFoldersInDataRoot(fileManager, paths.applicationSupportRoot(), kept.parent_path());
     fileManager.copyFile(staged, kept);
   }
 }
