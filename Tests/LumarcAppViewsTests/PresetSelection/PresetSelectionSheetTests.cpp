@@ -19,6 +19,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
@@ -126,6 +127,30 @@ TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWit
   EXPECT_EQ(rig.model().section(), NavigationItem::projects);
   EXPECT_EQ(L10n::tr(rig.model().actionMessage()), u"已载入「Team」草稿，尚未写入项目"_s);
   EXPECT_FALSE(rig.model().presetSelection().has_value()) << "the sheet closed";
+}
+
+// The comparison names a skill as the skill chooser does (its folder's name, not its header's) and its source
+// by the address the user gave, not by the source's digest.
+TEST_F(PresetSelection, TheComparisonNamesASkillAsTheSkillChooserDoes) {
+  const std::string address = "/home/someone/collections/team-skills";
+  const testing::SourceSkill taken = testing::sourceSkill(address);
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries.push_back(taken.entry);
+  for (PresetRecord& preset : snapshot.presets) {
+    if (preset.id == "team") preset.skills.push_back(taken.entry.id);
+  }
+  rig.model().setSnapshot(snapshot);
+  rig.model().setSourcePreviews({taken.preview});
+  PresetSelectionSheet& sheet = open();
+  sheet.choosePreset(u"team"_s);
+  const auto* row = sheet.findChild<QWidget*>(u"presets.change."_s + QString::fromStdString(taken.entry.id));
+  ASSERT_NE(row, nullptr);
+  QStringList lines;
+  for (const QLabel* label : row->findChildren<QLabel*>()) lines << label->text();
+  EXPECT_TRUE(lines.contains(u"react-best-practices"_s)) << lines.join(u'|').toStdString();
+  EXPECT_TRUE(lines.contains(QString::fromStdString(address))) << lines.join(u'|').toStdString();
+  EXPECT_FALSE(lines.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
+  EXPECT_EQ(row->toolTip(), QString::fromStdString(taken.entry.id)) << "the library id stays at hand";
 }
 
 TEST_F(PresetSelection, TheComparisonIsWholeInBothLanguagesAndAppearances) {

@@ -11,12 +11,14 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetEditorSheet.hpp"
 #include "LumarcApp/Views/Presets/PresetMCPForm.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
@@ -93,6 +95,43 @@ TEST(PresetEditorSheet, SavesANamedPresetWithSortedSkillsAndCloses) {
   ASSERT_EQ(stored.size(), 1u);
   EXPECT_EQ(stored[0]["skills"], Json::array({editor.alpha.id, editor.zeta.id}));
   EXPECT_EQ(editor.model->selectedPresetID(), QString::fromStdString(stored[0]["id"].get<std::string>()));
+}
+
+// A skill's row names it as the skill chooser does (its folder's name, not its header's), then its source by
+// the address the user gave, with the library id under them as a copyable detail.
+TEST(PresetEditorSheet, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID) {
+  testing::ModelHomes homes;
+  const std::string address = "/home/someone/collections/team-skills/with-a-longer-folder-name";
+  const testing::SourceSkill taken = testing::sourceSkill(address);
+  const SkillEntry& known = taken.entry;
+  const std::unique_ptr<AppModel> model = homes.model(testing::snapshotWith({known}));
+  model->setSourcePreviews({taken.preview});
+  QWidget window;
+  window.resize(1000, 760);
+  window.show();
+  // A sheet is built in one language: one for each.
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage chosen(language);
+    PresetEditorSheet sheet(*model, PresetEditorDraft(), &window);
+    sheet.open();
+    QCoreApplication::processEvents();
+
+    auto* box = sheet.findChild<QCheckBox*>(u"presets.editor.skill."_s + QString::fromStdString(known.id));
+    ASSERT_NE(box, nullptr);
+    QStringList lines;
+    for (const TokenLabel* label : box->parentWidget()->findChildren<TokenLabel*>()) lines << label->text();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.front(), u"react-best-practices"_s) << lines.join(u"|"_s).toStdString();
+    EXPECT_TRUE(lines.contains(QString::fromStdString(address))) << lines.join(u"|"_s).toStdString();
+    EXPECT_FALSE(lines.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
+    const auto* id = box->parentWidget()->findChild<IdentifierLabel*>(u"presets.editor.skillID"_s);
+    ASSERT_NE(id, nullptr) << "the library id is a copyable detail";
+    EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
+    testing::saveScreenshots(
+        sheet, u"preset-editor-source-skill-"_s + (language == AppLanguage::english ? u"en"_s : u"zh"_s),
+        sheet.size());
+    sheet.close();
+  }
 }
 
 TEST(PresetEditorSheet, ARefusedSaveStaysOpenAndLeavesTheFileAsItWas) {

@@ -9,16 +9,18 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
-#include "LumarcCore/Plugins/PluginInventoryManager.hpp"
-#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
+#include "LumarcCore/Plugins/PluginInventoryManager.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 
 namespace lumarc {
 namespace {
@@ -80,6 +82,30 @@ TEST(PresetsView, UnresolvedComponentsStayVisible) {
   EXPECT_EQ(missing.color(), SystemColor::red);
   EXPECT_EQ(page.find<TokenLabel>(u"presets.detail.description"_s).text(), u"  kept as typed "_s);
   EXPECT_EQ(page.find<TokenLabel>(u"presets.detail.name"_s).text(), u"Mine"_s) << "a local name as stored";
+}
+
+// A skill of the preset is named as the skill chooser names it (its folder's name, not its header's), its
+// source by the address the user gave, and its library id under them as a copyable detail.
+TEST(PresetsView, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID) {
+  PresetsPage page;
+  const std::string address = "/home/someone/collections/team-skills";
+  const testing::SourceSkill taken = testing::sourceSkill(address);
+  const SkillEntry& known = taken.entry;
+  AppSnapshot snapshot = page.model->snapshot();
+  snapshot.catalog.entries.push_back(known);
+  snapshot.presets.push_back(localPreset({known.id}, {}));
+  page.model->setSnapshot(snapshot);
+  page.model->setSourcePreviews({taken.preview});
+  page.model->setSelectedPresetID(u"mine"_s);
+
+  const QStringList shown = page.texts(u"presets.section.skills"_s);
+  EXPECT_TRUE(shown.contains(u"react-best-practices"_s)) << shown.join(u"|"_s).toStdString();
+  EXPECT_TRUE(shown.contains(QString::fromStdString(address))) << shown.join(u"|"_s).toStdString();
+  EXPECT_FALSE(shown.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
+  const auto& id = page.find<IdentifierLabel>(u"presets.skillID"_s);
+  EXPECT_EQ(id.identifier(), QString::fromStdString(known.id));
+  EXPECT_EQ(id.toolTip(), id.identifier());
+  testing::saveScreenshots(page.view, u"presets-source-skill"_s, {904, 772});
 }
 
 TEST(PresetsView, ActionsPutEditorDraftsAndSelectionRequestsIntoTheModel) {

@@ -7,11 +7,13 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 
 namespace lumarc {
@@ -116,6 +118,60 @@ TEST(ProjectsScreenshots, AnObservedSkillIsNamedFirstWithItsLibraryIdentifierBel
   EXPECT_EQ(id.identifier(),
             u"source-"_s + QString(64, u'b') + u"/ffdd2aa08b2c/verification-before-completion"_s);
   EXPECT_GT(id.y(), name.y()) << "the name comes first";
+}
+
+// A folder the library knows is named as the skill chooser names the skill, whatever the folder is called,
+// its source as the user knows it after the name; a folder the library does not know keeps its own name.
+TEST(ProjectsScreenshots, AnObservedLibrarySkillIsNamedAsTheSkillChooserNamesItWithItsSource) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  const std::string address = "/home/someone/collections/team-skills/a-rather-long-folder-name";
+  const testing::SourceSkill taken = testing::sourceSkill(address);
+  const SkillEntry& known = taken.entry;
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries.push_back(known);
+  rig.model().setSnapshot(snapshot);
+  rig.model().setSourcePreviews({taken.preview});
+  const ProjectRecord project = rig.model().projects()[0];
+  ProjectSkillObservation identified;
+  identified.agent = "codex";
+  identified.relativePath = ".agents/skills/react";
+  identified.skillID = known.id;
+  identified.ownership = "managed";
+  identified.status = "matching";
+  ProjectSkillObservation unknown = identified;
+  unknown.relativePath = ".agents/skills/handmade";
+  unknown.skillID = std::nullopt;
+  rig.model().setProjectSkillObservations({{project.id, {identified, unknown}}});
+  testing::settleLayouts();
+
+  auto& row = rig.named<QWidget>(u"projects.observation..agents/skills/react"_s);
+  const auto* name = row.findChild<QLabel*>(u"projects.observation.name"_s);
+  const auto* source = row.findChild<IdentifierLabel*>(u"projects.observation.source"_s);
+  const auto* id = row.findChild<IdentifierLabel*>(u"projects.observation.skillID"_s);
+  ASSERT_TRUE(name && source && id);
+  EXPECT_EQ(name->text(), u"react-best-practices"_s)
+      << "the chooser's name, not the folder's or the header's";
+  EXPECT_EQ(source->identifier(), QString::fromStdString(address));
+  EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
+  EXPECT_LT(name->y(), source->y()) << "the name first, its source after it";
+  EXPECT_LT(source->y(), id->y()) << "the library id last";
+
+  auto& other = rig.named<QWidget>(u"projects.observation..agents/skills/handmade"_s);
+  ASSERT_NE(other.findChild<QLabel*>(u"projects.observation.name"_s), nullptr);
+  EXPECT_EQ(other.findChild<QLabel*>(u"projects.observation.name"_s)->text(), u"handmade"_s);
+  EXPECT_EQ(other.findChild<IdentifierLabel*>(u"projects.observation.source"_s), nullptr);
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    rig.preferences().setLanguage(language);
+    testing::settleLayouts();
+    rig.page().verticalScrollBar()->setValue(rig.page().verticalScrollBar()->maximum());
+    expectPictures(testing::saveScreenshots(
+        rig.window(),
+        u"projects-observed-library-skill-"_s + (language == AppLanguage::english ? u"en"_s : u"zh"_s)));
+  }
+  expectTextWhole(rig, u"projects-observed-library-skill"_s);
 }
 
 TEST(ProjectsScreenshots, EmptyAndFilledPageInEnglish) {

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
@@ -201,6 +204,91 @@ TEST_F(GlobalPage, ASkillListOfAHundredMatchesStaysAtItsLimit) {
   configuration().setQuery(u"no such skill"_s);
   EXPECT_EQ(find<GlobalDraftCard>(u"global.draftCard"_s).skillList().height(), 0);
   EXPECT_TRUE(page->findChildren<ObservedToggle*>(u"global.skill."_s + QString::fromStdString(writer.id)).isEmpty());
+}
+
+// A row names the skill as the skill chooser does (its folder's name, never the header's name or the id),
+// then its source by the address the user gave; the library id is a copyable detail under them. A 40-letter
+// name beside a 60-letter path stays whole in both languages and appearances.
+TEST_F(GlobalPage, ASkillRowIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID) {
+  const std::string address = "/home/someone/collections/team-skills/the-shared-skill-folder";
+  const testing::SourceSkill taken = testing::sourceSkill(address);
+  const SkillEntry& known = taken.entry;
+  SkillEntry longName = testing::skillEntry("personal/verification-before-completion-long",
+                                            "verification-before-completion-long-x", "Checks before done.");
+  AppSnapshot snapshot = model->snapshot();
+  snapshot.catalog.entries = {known, longName};
+  model->setSnapshot(snapshot);
+  model->setSourcePreviews({taken.preview});
+  settle();
+
+  QWidget* row = skillBox(known).parentWidget();
+  ASSERT_NE(row, nullptr);
+  const auto* name = row->findChild<QLabel*>(u"global.skillName"_s);
+  const auto* source = row->findChild<IdentifierLabel*>(u"global.skillSource"_s);
+  const auto* id = row->findChild<IdentifierLabel*>(u"global.skillID"_s);
+  ASSERT_TRUE(name && source && id);
+  EXPECT_EQ(name->text(), u"react-best-practices"_s);
+  EXPECT_EQ(source->identifier(), QString::fromStdString(address));
+  EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
+  EXPECT_LT(name->y(), id->y()) << "the name first, the id under it";
+  for (const QLabel* label : row->findChildren<QLabel*>()) {
+    EXPECT_NE(label->text(), u"vercel-react-best-practices"_s) << "one spelling per skill";
+  }
+  // Each picture is taken light and dark.
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage chosen(language);
+    announceLanguageChange();
+    settle();
+    const QString suffix = language == AppLanguage::english ? u"en"_s : u"zh"_s;
+    testing::saveScreenshots(*page, u"global-configuration-source-skill-"_s + suffix, {1024, 772});
+  }
+  announceLanguageChange();
+  settle();
+  testing::expectTextWholeEverywhere(*page, u"global-configuration-source-skill"_s, testing::kPageSizes);
+}
+
+// A library of hundreds of skills makes rows only for those in view: scrolling brings the others, and a tick
+// keeps the rows (the box clicked included) instead of making them again.
+TEST_F(GlobalPage, OnlyTheSkillRowsInViewAreMade) {
+  std::vector<SkillEntry> many;
+  for (int index = 0; index < 300; ++index) {
+    const std::string slug = "skill-" + std::to_string(1000 + index);
+    many.push_back(testing::skillEntry("personal/" + slug, slug, "A skill among many."));
+  }
+  AppSnapshot snapshot = model->snapshot();
+  snapshot.catalog.entries = many;
+  model->setSnapshot(snapshot);
+  settle();
+  const auto madeBoxes = [this] {
+    std::vector<ObservedToggle*> boxes;
+    for (ObservedToggle* box : page->findChildren<ObservedToggle*>()) {
+      if (box->objectName().startsWith(u"global.skill."_s)) boxes.push_back(box);
+    }
+    return boxes;
+  };
+  EXPECT_LE(madeBoxes().size(), 8u) << "a list 280 high shows four rows of 90";
+  EXPECT_NO_THROW(skillBox(many.front()));
+
+  auto& list = find<QScrollArea>(u"global.skills"_s);
+  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+  settle();
+  EXPECT_LE(madeBoxes().size(), 8u);
+  ObservedToggle& last = skillBox(many.back());
+  EXPECT_TRUE(last.isVisible());
+  const QPoint shown = last.mapTo(list.viewport(), QPoint(0, 0));
+  EXPECT_GE(shown.y(), 0);
+  EXPECT_LE(shown.y() + last.height(), list.viewport()->height()) << "the last row is in view";
+  EXPECT_TRUE(
+      page->findChildren<ObservedToggle*>(u"global.skill."_s + QString::fromStdString(many.front().id))
+          .isEmpty())
+      << "the first row went once scrolled out of view";
+
+  const QPointer<ObservedToggle> clicked(&last);
+  QTest::mouseClick(&last, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(configuration().draft().skillIDs, std::vector<std::string>{many.back().id});
+  ASSERT_FALSE(clicked.isNull()) << "a tick keeps the rows";
+  EXPECT_TRUE(clicked->isChecked());
 }
 
 TEST_F(GlobalPage, ABlockedSkillCanBeUntickedButNeverTicked) {

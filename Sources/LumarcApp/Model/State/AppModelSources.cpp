@@ -68,8 +68,10 @@ QFuture<bool> AppModel::previewSource(const QString& urlString, const std::optio
                      });
         setSourcePreviews(std::move(previews));
         setSelectedPreviewID(record.id);
+        // Named by its address (a local folder's path) as the pages name it: a commit or a folder's
+        // fingerprint says nothing about which source it was.
         setActionMessage(LocalizedText(u"已同步来源 %@；技能已可搜索，尚未启用"_s,
-                                       {QString::fromStdString(record.resolvedCommit.substr(0, 12))}));
+                                       {QString::fromStdString(record.canonicalURL)}));
         return true;
       });
 }

@@ -11,13 +11,14 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Components/FittingColumn.hpp"
 
 namespace lumarc {
 
@@ -83,7 +84,8 @@ Shown resolve(const AppModel& model, const PresetRecord& preset, const ProjectRe
   switch (category) {
     case Category::skills:
       for (const SkillEntry& entry : snapshot.catalog.entries) {
-        if (entry.id == id) return {utf8(entry.declaredName), utf8(entry.sourceId)};
+        // As the skill chooser names it: its name, then its source as the user knows it.
+        if (entry.id == id) return {utf8(entry.slug), utf8(SkillSourceAddresses(model).of(entry))};
       }
       break;
     case Category::instructions:

@@ -4,12 +4,16 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Model/Editors/PresetEditorDraft.hpp"
 #include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/PresetWidgets.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -18,7 +22,6 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Presets/FlowingButtons.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
-#include "LumarcApp/Views/Components/PresetWidgets.hpp"
 
 namespace lumarc {
 
@@ -83,14 +86,14 @@ QWidget* fragmentEntry(const std::string& id, const std::vector<TemplateRecord>&
 
 }  // namespace
 
-PresetDetail::PresetDetail(const PresetRecord& preset, const AppSnapshot& snapshot, QWidget* parent)
+PresetDetail::PresetDetail(const PresetRecord& preset, const AppModel& model, QWidget* parent)
     : QWidget(parent) {
   setObjectName(u"presets.detail"_s);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(16);
   column->addWidget(makeSummary(preset));
-  column->addWidget(makeComponents(preset, snapshot));
+  column->addWidget(makeComponents(preset, model));
   column->addStretch(1);
 }
 
@@ -128,7 +131,8 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
   return card;
 }
 
-QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppSnapshot& snapshot) {
+QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppModel& model) {
+  const AppSnapshot& snapshot = model.snapshot();
   auto* card = new SurfaceCard(false, this);
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(18);
@@ -144,14 +148,21 @@ QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppSnaps
     stack->addWidget(holder);
   };
   const auto& entries = snapshot.catalog.entries;
+  const SkillSourceAddresses sources(model);
   section(PresetComponent::skills, preset.skills.size(), [&](QVBoxLayout& lines, QWidget* holder) {
     for (const std::string& id : preset.skills) {
       const auto found = std::find_if(entries.begin(), entries.end(), [&](const SkillEntry& entry) { return entry.id == id; });
       const QString fallback = QString::fromStdString(id);
-      lines.addWidget(found == entries.end()
-                          ? componentRow(fallback, fallback, holder)
-                          : componentRow(QString::fromStdString(found->declaredName),
-                                         QString::fromStdString(found->sourceId), holder));
+      if (found == entries.end()) {
+        lines.addWidget(componentRow(fallback, fallback, holder));
+        continue;
+      }
+      QWidget* row = componentRow(QString::fromStdString(found->slug),
+                                  QString::fromStdString(sources.of(*found)), holder);
+      auto* identifier = new IdentifierLabel(fallback, AppFont::metadata(), SystemColor::secondary, row);
+      identifier->setObjectName(u"presets.skillID"_s);
+      row->layout()->addWidget(identifier);
+      lines.addWidget(row);
     }
   });
   section(PresetComponent::plugins, preset.plugins.size(), [&](QVBoxLayout& lines, QWidget* holder) {

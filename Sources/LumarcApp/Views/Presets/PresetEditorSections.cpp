@@ -10,12 +10,14 @@
 #include <memory>
 #include <set>
 
+#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -55,9 +57,10 @@ QPushButton* plainButton(const QString& key, QWidget* parent) {
   return button;
 }
 
-// A check box whose label is a column of lines under it, since a check box's own text is one line.
+// A check box whose label is a column of lines under it, since a check box's own text is one line; an
+// optional one-line detail (an identifier) goes under the lines as it is.
 QCheckBox* checkRow(const QString& objectName, bool checked, const std::vector<TokenLabel*>& lines,
-                    QVBoxLayout& column, QWidget* parent) {
+                    QVBoxLayout& column, QWidget* parent, TokenLabel* detail = nullptr) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +75,10 @@ QCheckBox* checkRow(const QString& objectName, bool checked, const std::vector<T
     label->setParent(row);
     label->setWordWrap(true);
     texts->addWidget(label);
+  }
+  if (detail != nullptr) {
+    detail->setParent(row);
+    texts->addWidget(detail);
   }
   line->addLayout(texts, 1);
   if (!lines.empty()) box->setAccessibleName(lines.front()->text());
@@ -113,15 +120,22 @@ namespace {
 constexpr std::size_t kFirstSkillRows = 40;  // more than a sheet shows at once
 constexpr std::size_t kSkillRowBatch = 100;
 
-void addSkillRow(const SkillEntry& skill, bool chosen, const PresetEditorSectionActions& actions,
-                 QVBoxLayout& column, QWidget* section) {
+// A skill named as the skill chooser names it: its name, its source as the user knows it, and the library id
+// as a copyable detail (cut in the middle, whole in its tooltip).
+void addSkillRow(const SkillEntry& skill, const std::string& source, bool chosen,
+                 const PresetEditorSectionActions& actions, QVBoxLayout& column, QWidget* section) {
   const bool blocked = skill.integrity == kBlocked;
+  auto* name =
+      new TokenLabel(QString::fromStdString(skill.slug), medium(AppFont::secondary()), AppColor::ink);
+  name->setObjectName(u"presets.editor.skillName"_s);
   std::vector<TokenLabel*> lines = {
-      new TokenLabel(QString::fromStdString(skill.declaredName), medium(AppFont::secondary()), AppColor::ink),
-      new TokenLabel(QString::fromStdString(skill.sourceId), AppFont::metadata(), SystemColor::secondary)};
+      name, new TokenLabel(QString::fromStdString(source), AppFont::metadata(), SystemColor::secondary)};
   if (blocked) lines.push_back(new TokenLabel(L10n::text(u"暂不可用"_s), AppFont::metadata(), SystemColor::red));
+  auto* identifier =
+      new IdentifierLabel(QString::fromStdString(skill.id), AppFont::metadata(), SystemColor::secondary);
+  identifier->setObjectName(u"presets.editor.skillID"_s);
   QCheckBox* box = checkRow(u"presets.editor.skill."_s + QString::fromStdString(skill.id), chosen, lines,
-                            column, section);
+                            column, section, identifier);
   box->setToolTip(QString::fromStdString(skill.id));
   box->setEnabled(!blocked || chosen);
   QObject::connect(box, &QCheckBox::toggled, box, [box, blocked, id = skill.id, actions](bool checked) {
@@ -134,20 +148,29 @@ void addSkillRow(const SkillEntry& skill, bool chosen, const PresetEditorSection
   });
 }
 
+// The matching skills with the sources the rows name them by.
+struct SkillMatches {
+  std::vector<SkillEntry> skills;
+  std::vector<std::string> sources;
+};
+
 // Adds the rows from `next` on in batches, one batch per turn of the event loop, before the final stretch;
 // the rows of a section that is gone are never made.
-void addSkillRowsLater(QWidget* section, QVBoxLayout* column, std::shared_ptr<const std::vector<SkillEntry>> matches,
+void addSkillRowsLater(QWidget* section, QVBoxLayout* column, std::shared_ptr<const SkillMatches> matches,
                        std::set<std::string> chosen, std::size_t next, PresetEditorSectionActions actions) {
-  QMetaObject::invokeMethod(section, [=] {
-    const std::size_t end = std::min(matches->size(), next + kSkillRowBatch);
-    for (std::size_t index = next; index < end; ++index) {
-      const SkillEntry& skill = (*matches)[index];
-      auto* holder = new QVBoxLayout;
-      addSkillRow(skill, chosen.contains(skill.id), actions, *holder, section);
-      column->insertLayout(column->count() - 1, holder);
-    }
-    if (end < matches->size()) addSkillRowsLater(section, column, matches, chosen, end, actions);
-  }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      section,
+      [=] {
+        const std::size_t end = std::min(matches->skills.size(), next + kSkillRowBatch);
+        for (std::size_t index = next; index < end; ++index) {
+          const SkillEntry& skill = matches->skills[index];
+          auto* holder = new QVBoxLayout;
+          addSkillRow(skill, matches->sources[index], chosen.contains(skill.id), actions, *holder, section);
+          column->insertLayout(column->count() - 1, holder);
+        }
+        if (end < matches->skills.size()) addSkillRowsLater(section, column, matches, chosen, end, actions);
+      },
+      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -157,17 +180,23 @@ QWidget* presetSkillsSection(const AppModel& model, const PresetEditorDraft& dra
   auto* section = new QWidget;
   section->setObjectName(u"presets.editor.section.skills"_s);
   QVBoxLayout* column = sectionColumn(section);
-  auto matches = std::make_shared<const std::vector<SkillEntry>>(
-      matchingSkills(model.snapshot().catalog.entries, search.toStdString(), std::nullopt, model.sourceOrigins()));
-  if (matches->empty()) column->addWidget(note(u"没有匹配的技能"_s, section));
+  SkillMatches found{matchingSkills(model.snapshot().catalog.entries, search.toStdString(), std::nullopt,
+                                    model.sourceOrigins()),
+                     {}};
+  const SkillSourceAddresses addresses(model);
+  found.sources.reserve(found.skills.size());
+  for (const SkillEntry& skill : found.skills) found.sources.push_back(addresses.of(skill));
+  const auto matches = std::make_shared<const SkillMatches>(std::move(found));
+  if (matches->skills.empty()) column->addWidget(note(u"没有匹配的技能"_s, section));
   // The first screenful now; a long library follows while the sheet is already on screen.
-  const std::size_t first = std::min(matches->size(), kFirstSkillRows);
+  const std::size_t first = std::min(matches->skills.size(), kFirstSkillRows);
   for (std::size_t index = 0; index < first; ++index) {
-    const SkillEntry& skill = (*matches)[index];
-    addSkillRow(skill, draft.skills.contains(skill.id), actions, *column, section);
+    const SkillEntry& skill = matches->skills[index];
+    addSkillRow(skill, matches->sources[index], draft.skills.contains(skill.id), actions, *column, section);
   }
   column->addStretch(1);
-  if (first < matches->size()) addSkillRowsLater(section, column, matches, draft.skills, first, actions);
+  if (first < matches->skills.size())
+    addSkillRowsLater(section, column, matches, draft.skills, first, actions);
   return section;
 }
 

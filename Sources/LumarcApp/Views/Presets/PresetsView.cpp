@@ -85,7 +85,7 @@ void PresetsView::showDetail() {
     detail_->showEmpty();
     return;
   }
-  auto* detail = new PresetDetail(*preset, model_.snapshot());
+  auto* detail = new PresetDetail(*preset, model_);
   const PresetRecord shown = *preset;
   connect(detail, &PresetDetail::chooseProjectRequested, this, [this, shown] { chooseProject(shown); });
   connect(detail, &PresetDetail::editRequested, this, [this, shown] { openEditor(&shown, false); });

@@ -6,13 +6,14 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 
@@ -32,9 +33,13 @@ QString utf8(const std::string& text) {
   return QString::fromStdString(text);
 }
 
-// The skill's own name: the name of its folder in the project.
-QString skillName(const ProjectSkillObservation& observation) {
-  return utf8(Path(observation.relativePath).filename().string());
+// The library skill the folder was identified as, if the library still holds it.
+const SkillEntry* identifiedSkill(const AppModel& model, const ProjectSkillObservation& observation) {
+  if (!observation.skillID) return nullptr;
+  for (const SkillEntry& entry : model.snapshot().catalog.entries) {
+    if (entry.id == *observation.skillID) return &entry;
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -66,17 +71,29 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
       L10n::text(
           u"项目原有技能会保留。取消选择只会移除鸾匣写入且未经修改的技能；仍需在 AI 工具中确认是否加载。"_s),
       card));
+  const SkillSourceAddresses sources(model);
+  QFont pathFont = AppFont::code();
+  pathFont.setPixelSize(AppFont::metadata().pixelSize());
   for (const ProjectSkillObservation& observation : found->second) {
     auto* row = new QWidget(card);
     row->setObjectName(u"projects.observation."_s + utf8(observation.relativePath));
     auto* lines = new QVBoxLayout(row);
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(4);
+    // A skill the library knows is named as the skill chooser names it, its source after it; another
+    // folder by its own name.
+    const SkillEntry* skill = identifiedSkill(model, observation);
     auto* name =
-        new TokenLabel(skillName(observation), AppFont::semibold(AppFont::secondary()), AppColor::ink, row);
+        new TokenLabel(skill ? utf8(skill->slug) : utf8(Path(observation.relativePath).filename().string()),
+                       AppFont::semibold(AppFont::secondary()), AppColor::ink, row);
     name->setObjectName(u"projects.observation.name"_s);
     name->setWordWrap(true);
     lines->addWidget(name);
+    if (skill) {
+      auto* source = new IdentifierLabel(utf8(sources.of(*skill)), pathFont, SystemColor::secondary, row);
+      source->setObjectName(u"projects.observation.source"_s);
+      lines->addWidget(source);
+    }
     auto* badges = new AdaptiveBadgeRow(row);
     badges->addBadge(new StatusBadge(
         observation.ownership == "managed" ? L10n::text(u"由鸾匣管理"_s) : L10n::text(u"项目已有"_s),
@@ -85,8 +102,6 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
                                                                                 ? BadgeTone::neutral
                                                                                 : BadgeTone::warning));
     lines->addWidget(badges);
-    QFont pathFont = AppFont::code();
-    pathFont.setPixelSize(AppFont::metadata().pixelSize());
     lines->addWidget(new PathLabel(utf8(observation.relativePath), pathFont, SystemColor::secondary, row));
     // The library skill it was identified as: an id, cut in the middle where the card is too narrow.
     if (observation.skillID) {

@@ -16,13 +16,16 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/ObservedToggle.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalPageParts.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
 
 namespace lumarc {
 
@@ -30,8 +33,6 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kRowHeight = 90;
-constexpr int kListHeightLimit = 280;
 constexpr int kRowSpacing = 12;
 constexpr std::array<SkillInstallMethod, 2> kMethods = {SkillInstallMethod::symlink, SkillInstallMethod::copy};
 
@@ -39,8 +40,11 @@ bool contains(const std::vector<std::string>& ids, const std::string& id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-
-
+QFont smallCode() {
+  QFont font = AppFont::code();
+  font.setPixelSize(AppFont::metadata().pixelSize());
+  return font;
+}
 
 // One row of an id nothing knows any more: the id, an optional orange word, and a remove button.
 QWidget* unavailableRow(const QString& id, const QString& word, const QString& button, QWidget* parent,
@@ -60,7 +64,7 @@ QWidget* unavailableRow(const QString& id, const QString& word, const QString& b
 }  // namespace
 
 int GlobalDraftCard::skillListHeight(std::size_t matches) {
-  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, kListHeightLimit));
+  return GlobalSkillList::listHeight(matches);
 }
 
 GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard(false, parent), model_(model) {
@@ -99,15 +103,10 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   search_ = new SkillSearchField(this);
   search_->setObjectName(u"global.search"_s);
   stack->addWidget(search_);
-  skillScroll_ = new QScrollArea(this);
-  skillScroll_->setObjectName(u"global.skills"_s);
-  plainScrolling(*skillScroll_);
-  skillRows_ = new QWidget;
-  makeColumn(skillRows_, kRowSpacing);
-  skillScroll_->setWidget(skillRows_);
-  skillScroll_->viewport()->setAutoFillBackground(false);
-  skillRows_->setAutoFillBackground(false);
-  stack->addWidget(skillScroll_);
+  skillList_ = new GlobalSkillList(
+      [this](const SkillEntry& skill, QWidget* parent) { return makeSkillRow(skill, parent); },
+      [this](QWidget& row, const SkillEntry& skill) { showSkillState(row, skill); }, this);
+  stack->addWidget(skillList_);
   noMatch_ = new TokenLabel({}, AppFont::body(), AppColor::ink, this);
   noMatch_->setWordWrap(true);
   stack->addWidget(noMatch_);
@@ -152,7 +151,12 @@ GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard
   connect(&configuration, &GlobalConfigurationModel::draftChanged, this, &GlobalDraftCard::showDraft);
   connect(&configuration, &GlobalConfigurationModel::inspectionChanged, this, &GlobalDraftCard::showDraft);
   connect(&model_, &AppModel::snapshotChanged, this, &GlobalDraftCard::showDraft);
-  connect(&model_, &AppModel::sourceOriginsChanged, this, &GlobalDraftCard::showSkills);
+  // What the rows name their sources by; the matches themselves may stay the same.
+  connect(&model_, &AppModel::sourceOriginsChanged, this, [this] {
+    showSkills();
+    skillList_->remake();
+  });
+  connect(&model_, &AppModel::sourcePreviewsChanged, skillList_, &GlobalSkillList::remake);
   connect(&model_, &AppModel::isWorkingChanged, this, &GlobalDraftCard::showState);
 
   retranslate();
@@ -179,47 +183,14 @@ void GlobalDraftCard::showState() {
 void GlobalDraftCard::showSkills() {
   const GlobalConfigurationModel& configuration = model_.globalConfiguration();
   const GlobalConfigurationDraft& draft = configuration.draft();
-  const bool inspected = configuration.inspection().has_value();
   const auto& entries = model_.snapshot().catalog.entries;
-  const std::vector<SkillEntry> matches =
+  std::vector<SkillEntry> matches =
       matchingSkills(entries, configuration.query().toStdString(), std::nullopt, model_.sourceOrigins());
   search_->setQuery(configuration.query());
 
-  clearChildren(skillRows_);
-  for (const SkillEntry& skill : matches) {
-    auto* row = new QWidget(skillRows_);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    auto* box = new ObservedToggle(row);
-    const QString id = QString::fromStdString(skill.id);
-    box->setObjectName(u"global.skill."_s + id);
-    box->setAccessibleName(QString::fromStdString(skill.slug));
-    const bool ticked = contains(draft.skillIDs, skill.id);
-    box->setChecked(ticked);
-    // Unticking a blocked skill must stay possible: only ticking one is refused.
-    box->setEnabled(inspected && (ticked || skill.integrity != AppModel::kBlockedIntegrity));
-    connect(box, &ObservedToggle::toggleRequested, this,
-            [this, id = skill.id](bool wanted) { model_.globalConfiguration().setSkill(id, wanted); });
-    line->addWidget(box, 0, Qt::AlignTop);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    texts->addWidget(new TokenLabel(QString::fromStdString(skill.slug), AppFont::semibold(AppFont::body()),
-                                    AppColor::ink, row));
-    // A long source id is cut in the middle, whole in its tooltip and copied whole.
-    auto* idLine = new IdentifierLabel(id, AppFont::metadata(), SystemColor::secondary, row);
-    idLine->setObjectName(u"global.skillID"_s);
-    texts->addWidget(idLine);
-    auto* description =
-        new TokenLabel(QString::fromStdString(skill.description), AppFont::secondary(), SystemColor::secondary, row);
-    description->setWordWrap(true);
-    texts->addWidget(description);
-    line->addLayout(texts, 1);
-    skillRows_->layout()->addWidget(row);
-    row->show();
-  }
-  skillScroll_->setFixedHeight(skillListHeight(matches.size()));
-  skillScroll_->setVisible(!matches.empty());
+  skillList_->setVisible(!matches.empty());
   noMatch_->setVisible(matches.empty());
+  skillList_->setSkills(std::move(matches));
 
   clearChildren(unavailableSkills_);
   for (const std::string& id : draft.skillIDs) {
@@ -231,6 +202,54 @@ void GlobalDraftCard::showSkills() {
     row->show();
   }
   unavailableSkills_->setVisible(!unavailableSkills_->findChildren<QWidget*>().isEmpty());
+}
+
+// The skill as the skill chooser names it: its name, then its source as the user knows it (cut in the middle
+// beside a long name); the library id under them, cut in the middle, whole in its tooltip and copied whole;
+// then the description.
+QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(0, 0, 0, 0);
+  auto* box = new ObservedToggle(row);
+  const QString id = QString::fromStdString(skill.id);
+  box->setObjectName(u"global.skill."_s + id);
+  box->setAccessibleName(QString::fromStdString(skill.slug));
+  connect(box, &ObservedToggle::toggleRequested, this,
+          [this, id = skill.id](bool wanted) { model_.globalConfiguration().setSkill(id, wanted); });
+  line->addWidget(box, 0, Qt::AlignTop);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(3);
+  auto* title = new QHBoxLayout;
+  title->setSpacing(7);
+  auto* name = new TokenLabel(QString::fromStdString(skill.slug), AppFont::semibold(AppFont::body()),
+                              AppColor::ink, row);
+  name->setObjectName(u"global.skillName"_s);
+  title->addWidget(name);
+  auto* source = new IdentifierLabel(QString::fromStdString(SkillSourceAddresses(model_).of(skill)),
+                                     smallCode(), SystemColor::secondary, row);
+  source->setObjectName(u"global.skillSource"_s);
+  title->addWidget(source, 1);
+  texts->addLayout(title);
+  auto* idLine = new IdentifierLabel(id, AppFont::metadata(), SystemColor::secondary, row);
+  idLine->setObjectName(u"global.skillID"_s);
+  texts->addWidget(idLine);
+  // One line, whole in its tooltip: the rows are of one height so that only those in view need be made.
+  texts->addWidget(new OneLineLabel(QString::fromStdString(skill.description), AppFont::secondary(),
+                                    SystemColor::secondary, row));
+  texts->addStretch(1);
+  line->addLayout(texts, 1);
+  return row;
+}
+
+void GlobalDraftCard::showSkillState(QWidget& row, const SkillEntry& skill) const {
+  const GlobalConfigurationModel& configuration = model_.globalConfiguration();
+  auto* box = row.findChild<ObservedToggle*>();
+  const bool ticked = contains(configuration.draft().skillIDs, skill.id);
+  box->setChecked(ticked);
+  // Unticking a blocked skill must stay possible: only ticking one is refused.
+  box->setEnabled(configuration.inspection().has_value() &&
+                  (ticked || skill.integrity != AppModel::kBlockedIntegrity));
 }
 
 void GlobalDraftCard::showFragments() {

@@ -11,18 +11,23 @@
 // install-method picker, the search, the take-over box and the remove buttons are always usable.
 // Failures of the configuration model are shown in red under the first note ("global.error").
 //
-// The card rebuilds its lists whenever the draft, the inspection, the search or the library changes, and all
-// texts on a language change. Main thread only.
+// Each skill row names the skill as the skill chooser does (its name, then its source as the user knows it),
+// with the library id under them as a copyable detail, and the description on one line. Only the
+// rows in view are made (GlobalSkillList): a tick or an inspection shows the state on them again, a change of
+// the search or the library replaces them. The fragments are made again whenever the draft, the inspection
+// or the templates change, and all texts on a language change. Main thread only.
 
 #include <QString>
 #include <vector>
 
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
+#include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
+#include "LumarcCore/Records/Catalog.hpp"
 
 class QCheckBox;
 class QComboBox;
 class QPushButton;
-class QScrollArea;
+class QWidget;
 
 namespace lumarc {
 
@@ -38,7 +43,7 @@ class GlobalDraftCard : public SurfaceCard {
 
   // The height the skill list takes: none without matches, 90 per match up to 280.
   static int skillListHeight(std::size_t matches);
-  const QScrollArea& skillList() const noexcept { return *skillScroll_; }
+  const GlobalSkillList& skillList() const noexcept { return *skillList_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -47,6 +52,8 @@ class GlobalDraftCard : public SurfaceCard {
  private:
   void showDraft();
   void showSkills();
+  QWidget* makeSkillRow(const SkillEntry& skill, QWidget* parent);
+  void showSkillState(QWidget& row, const SkillEntry& skill) const;
   void showFragments();
   void showState();
   void retranslate();
@@ -60,8 +67,7 @@ class GlobalDraftCard : public SurfaceCard {
   QComboBox* method_;
   TokenLabel* methodNote_;
   SkillSearchField* search_;
-  QScrollArea* skillScroll_;
-  QWidget* skillRows_;
+  GlobalSkillList* skillList_;
   TokenLabel* noMatch_;
   QWidget* unavailableSkills_;
   TokenLabel* fragmentsHeading_;

@@ -102,8 +102,8 @@ TEST_F(ModelSources, APreviewRunsAsOneBusyStretchAndRefusesWhatWouldRaceIt) {
   EXPECT_EQ(model->actionMessage().key(), u"已同步来源 %@；技能已可搜索，尚未启用"_s);
   ASSERT_EQ(model->actionMessage().arguments().size(), 1u);
   EXPECT_EQ(model->actionMessage().arguments()[0].raw(),
-            QString::fromStdString(record.resolvedCommit.substr(0, 12)));
-  EXPECT_EQ(model->actionMessage().arguments()[0].raw().size(), 12);
+            QString::fromStdString(fs::canonical(sourceFolder()).string()))
+      << "the source named by its path, not by its fingerprint";
   EXPECT_EQ(working.count(), 1) << "true before, false after: one stretch";
   // The library now holds the source's skill as well.
   EXPECT_TRUE(std::any_of(model->snapshot().catalog.entries.begin(), model->snapshot().catalog.entries.end(),
