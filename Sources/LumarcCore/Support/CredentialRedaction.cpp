@@ -25,29 +25,53 @@ struct Rule {
   bool address = false;          // the rule finds an address's user information
 };
 
-// The words that make a name a credential's name are token, secret, password and passwd; options, members
-// and lines also take "api-key" and its spellings, an assignment any name with "key" in it.
-constexpr std::array<Rule, 13> kRules = {{
-    {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY-----|\z))re",
+// The words that make a name a credential's name are token, secret, password, passwd, passphrase and
+// credential; options, members and lines also take "api-key" and its spellings, an assignment any name with
+// "key" or "pwd" in it. The short names "pass", "pwd", "auth" and "pat" count only as whole names.
+constexpr std::array<Rule, 21> kRules = {{
+    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
+    {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----|\z))re",
      "\x01"},
     {R"re((?i)(authorization|proxy-authorization)\s*[:=]\s*[^\r\n]+)re", "$1: \x01"},
     {R"re((?i)(bearer\s+)[A-Za-z0-9._~+/=-]+)re", "$1\x01"},
     {R"re((?i)([?&](?:token|access_token|api_key|key|secret)=)[^&\s]+)re", "$1\x01"},
     {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)[^/?#@\s"'<>]+@)re", "$1\x01@", true},
+    // curl's "-u user:password" and its long forms: the password goes, the user name stays.
+    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)(["'])([^\s:"'\x01]*):(?=[^"'\x01])[^"'\r\n]+)re",
+     "$1$2$3$4:\x01"},
+    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)([^\s:"'\x01]*):(?=[^\s"'\x01])[^\s"']+)re",
+     "$1$2$3:\x01"},
     {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)[^\r\n"']+)re",
      "$1$2\x01"},
-    {R"re((?i)\b([A-Za-z0-9_]*(?:token|secret|password|passwd|key)[A-Za-z0-9_]*\s*=\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+    {R"re((?i)\b((?:[A-Za-z0-9_]*(?:token|secret|password|passwd|passphrase|credential|pwd|key)[A-Za-z0-9_]*|pass)\s*=(?!>)\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
      "$1\x01"},
-    {R"re((?i)(?<![A-Za-z0-9_-])(--?[A-Za-z0-9_-]*(?:token|secret|password|passwd|api[-_]?key)[A-Za-z0-9_-]*)(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+    {R"re((?i)(?<![A-Za-z0-9_-])(--?(?:[A-Za-z0-9_-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key)[A-Za-z0-9_-]*|auth|pat|pass|pwd))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
      "$1$2\x01"},
-    {R"re((?i)("--?[A-Za-z0-9_-]*(?:token|secret|password|passwd|api[-_]?key)[A-Za-z0-9_-]*"\s*,\s*)"(?:[^"\\\r\n]|\\.)*")re",
+    {R"re((?i)("--?(?:[A-Za-z0-9_-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key)[A-Za-z0-9_-]*|auth|pat|pass|pwd)"\s*,\s*)"(?:[^"\\\r\n]|\\.)*")re",
      "$1\"\x01\""},
-    {R"re((?i)("[A-Za-z0-9_.-]*(?:token|secret|password|passwd|api[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*"\s*:\s*)"(?:[^"\\\r\n]|\\.)*")re",
+    {R"re((?i)("(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|key|pass|pwd)"\s*:\s*)"(?:[^"\\\r\n]|\\.)*")re",
      "$1\"\x01\""},
-    {R"re((?im)^((?:[ \t>*]|-[ \t])*[A-Za-z0-9_.-]*(?:token|secret|password|passwd|api[-_]?key|access[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*[ \t]*:[ \t]*)(?=\S)[^\r\n]+)re",
+    // Single-quoted members and PHP or Ruby pairs: 'password' => 'X', 'api_key': 'X'.
+    {R"re((?i)((['"])(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|key|pass|pwd)\2\s*(?:=>|:)\s*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"))re",
      "$1\x01"},
+    // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
+    {R"re((?i)<([A-Za-z0-9_.:-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key|access[-_]?key)[A-Za-z0-9_.:-]*)((?:\s[^<>]*)?)>[^<]+</\1>)re",
+     "<$1$2>\x01</$1>"},
+    {R"re((?im)^((?:[ \t>*]|-[ \t])*(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|access[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|pass|pwd)[ \t]*:[ \t]*)(?=\S)[^\r\n]+)re",
+     "$1\x01"},
+    // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
+    // words too, so the value must look like one: eight characters or more, a digit among them.
+    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)(?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,})re",
+     "$1$2\x01"},
+    {R"re((?i)(?<![A-Za-z0-9_-])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)(?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,})re",
+     "$1$2\x01"},
     {R"re(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{20,})\b)re", "\x01"},
     {R"re(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)re", "\x01"},
+    // Provider keys that carry no name beside them: OpenAI and Anthropic, Slack, GitLab, npm, Google, Stripe.
+    {R"re(\b(?:sk-(?:ant|proj|svcacct|admin)-[A-Za-z0-9_-]{16,}|sk-[A-Za-z0-9_-]{40,}|xox[abposr]-[A-Za-z0-9-]{10,}|glpat-[A-Za-z0-9_-]{20,}|npm_[A-Za-z0-9]{30,}|AIza[0-9A-Za-z_-]{30,}|[sr]k_(?:live|test)_[0-9A-Za-z]{16,}))re",
+     "\x01"},
+    // JSON web tokens: a header and a payload that are both JSON objects, and a signature.
+    {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},
 }};
 
 struct CodeDeleter {
@@ -76,18 +100,51 @@ const std::array<Code, kRules.size()>& compiledRules() {
   return rules;
 }
 
-// Valid UTF-8 with no byte of our own marker left in it.
+constexpr char kEscape = '\x1b';
+
+// The length of the terminal escape sequence at `at` (which holds ESC): a control sequence ("ESC [ … final"),
+// an operating-system command ("ESC ] … BEL" or "… ESC \\"), or a two-byte escape. A sequence cut off by the
+// end of the text runs to that end.
+std::size_t escapeLength(std::string_view text, std::size_t at) {
+  std::size_t index = at + 1;
+  if (index >= text.size()) return 1;
+  const char kind = text[index++];
+  if (kind == '[') {
+    while (index < text.size() && text[index] >= 0x30 && text[index] <= 0x3f) ++index;  // parameters
+    while (index < text.size() && text[index] >= 0x20 && text[index] <= 0x2f) ++index;  // intermediates
+    if (index < text.size() && text[index] >= 0x40 && text[index] <= 0x7e) ++index;     // final byte
+    return index - at;
+  }
+  if (kind == ']') {
+    while (index < text.size()) {
+      if (text[index] == '\a') return index + 1 - at;
+      if (text[index] == kEscape && index + 1 < text.size() && text[index + 1] == '\\') return index + 2 - at;
+      ++index;
+    }
+    return index - at;
+  }
+  return kind >= 0x40 && kind <= 0x5f ? 2 : 1;
+}
+
+// Valid UTF-8 with no byte of our own marker and no terminal escape sequence left in it: a program that
+// colours its output ("\e[32mapi_key\e[0m: X") must not hide a credential's name from the rules.
 std::string prepared(std::string_view text) {
   std::string valid = text::isValidUtf8(text) ? std::string(text) : text::encode(text::decode(text));
-  if (valid.find(kHidden) == std::string::npos) return valid;
+  if (valid.find(kHidden) == std::string::npos && valid.find(kEscape) == std::string::npos) return valid;
   std::string cleaned;
   cleaned.reserve(valid.size() + 2);
-  for (const char c : valid) {
+  for (std::size_t index = 0; index < valid.size();) {
+    const char c = valid[index];
+    if (c == kEscape) {
+      index += escapeLength(valid, index);
+      continue;
+    }
     if (c == kHidden) {
       cleaned += kSubstituteForHidden;
     } else {
       cleaned += c;
     }
+    ++index;
   }
   return cleaned;
 }
@@ -173,8 +230,13 @@ bool takesCredentialValue(std::string_view argument) {
   for (const char c : name) {
     if (!isOptionNameCharacter(c)) return false;
   }
-  for (const std::string_view word : {"token", "secret", "password", "passwd", "api-key", "api_key", "apikey"}) {
+  for (const std::string_view word :
+       {"token", "secret", "password", "passwd", "passphrase", "credential", "api-key", "api_key", "apikey"}) {
     if (name.find(word) != std::string::npos) return true;
+  }
+  // Short names that mean a credential only as a whole name: curl's "-k" key, "--auth", "--pat", "--pass".
+  for (const std::string_view whole : {"k", "auth", "pat", "pass", "pwd"}) {
+    if (name == whole) return true;
   }
   return false;
 }

@@ -2,26 +2,37 @@
 
 // The one set of rules that finds credentials in text the program shows or keeps: the output of a host
 // program before it reaches a plugin journal, an MCP server's command before an inspection shows it, and the
-// lines of a plan review. Each rule names what it hides, in this order (names case-insensitive):
+// lines of a plan review. Terminal escape sequences (colours) are taken out first, so that a coloured name
+// is still a name. Each rule names what it hides, in this order (names case-insensitive; "credential words"
+// are token, secret, password, passwd, passphrase, credential and api key in its spellings; the short names
+// pass, pwd, auth and pat count only as whole names):
 //
-//   1. a PEM private key block, from its BEGIN line to its END line (or the end of the text);
+//   1. a private key block of any kind (PEM, OpenSSH, PGP), from its BEGIN line to its END line (or the end
+//      of the text);
 //   2. "Authorization" / "Proxy-Authorization" followed by ":" or "=": the rest of the line, written
 //      "<name>: <placeholder>";
 //   3. "Bearer <credential>";
 //   4. the value of a query parameter token, access_token, api_key, key or secret;
 //   5. the user information of an address ("https://user:password@host", "ssh://git@host");
-//   6. credential headers ("X-Api-Key:", "Api-Key:", "X-Auth-Token:", "X-Access-Token:", "Private-Token:",
+//   6. the password of curl's "-u user:password" (and --user, --proxy-user);
+//   7. credential headers ("X-Api-Key:", "Api-Key:", "X-Auth-Token:", "X-Access-Token:", "Private-Token:",
 //      "Cookie:", "Set-Cookie:"): the rest of the line, or of the quoted string the header stands in;
-//   7. the value of an assignment whose name contains token, secret, password, passwd or key
-//      ("GH_TOKEN=…", "export API_KEY='…'"), quoted or not;
-//   8. the value of an option whose name contains token, secret, password, passwd or api-key/api_key,
-//      written "--token=X" or "--token X", or in a quoted list ("--token", "X");
-//   9. the string value of a JSON member whose key contains token, secret, password, passwd, api key or
-//      private key;
-//  10. a line "name: value" whose name contains one of those words or access key ("api_key: …",
-//      "password: …", "aws_secret_access_key: …"): the rest of the line;
-//  11. GitHub tokens ("ghp_…", "gho_…", "ghu_…", "ghs_…", "ghr_…", "github_pat_…") and AWS access key ids
-//      ("AKIA…", "ASIA…") wherever they stand.
+//   8. the value of an assignment whose name holds a credential word, "key" or "pwd", or is "pass"
+//      ("GH_TOKEN=…", "export API_KEY='…'", "pwd=…"), quoted or not;
+//   9. the value of an option whose name holds a credential word or is auth, pat, pass or pwd, written
+//      "--token=X" or "--token X", or in a quoted list ("--token", "X");
+//  10. the string value of a JSON member whose key holds a credential word or private key, or is key, pass
+//      or pwd; the same in single quotes and in "=>" pairs ('password' => 'X');
+//  11. the text of an XML element so named (<password>X</password>);
+//  12. a line "name: value" whose name holds a credential word, access key or private key, or is pass or
+//      pwd ("api_key: …", "credential: …", "aws_secret_access_key: …"): the rest of the line;
+//  13. a name, a space, the value ("secret X", "ANTHROPIC_AUTH_TOKEN X") where the value looks like one:
+//      eight characters or more with a digit among them;
+//  14. GitHub tokens ("ghp_…", "gho_…", "ghu_…", "ghs_…", "ghr_…", "github_pat_…") and AWS access key ids
+//      ("AKIA…", "ASIA…") wherever they stand;
+//  15. provider keys wherever they stand: "sk-ant-…", "sk-proj-…", any "sk-…" of 40 characters or more,
+//      Slack "xoxb-…"/"xoxp-…", GitLab "glpat-…", npm "npm_…", Google "AIza…", Stripe "sk_live_…", and JSON
+//      web tokens ("eyJ….eyJ….…").
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
 // once; should matching ever fail (a match limit reached), the caller gets nothing rather than a text
 // redacted in part.
@@ -45,7 +56,8 @@ struct Findings {
 Findings find(std::string_view text);
 
 // Whether an argument is an option whose value, the next argument, is a credential ("--token",
-// "--api-key", "-password"); an argument that carries its own value ("--token=X") is not.
+// "--api-key", "-password", "-k", "--auth", "--pat"); an argument that carries its own value ("--token=X")
+// is not.
 bool takesCredentialValue(std::string_view argument);
 
 }  // namespace lumarc::credentials

@@ -144,8 +144,7 @@ ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStre
       killed = true;
     }
     if (stopReadingAt && now >= *stopReadingAt) {
-      // Only what the child started can still hold the pipes: it goes, and so does the wait for it.
-      child.signalGroup(SIGKILL);
+      // Only what the child started can still hold the pipes; finish() stops all of it, wherever it went.
       output.drain(request.outputLimit, request.program);
       error.drain(request.outputLimit, request.program);
       break;

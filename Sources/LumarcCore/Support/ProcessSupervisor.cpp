@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,13 +114,17 @@ bool killChildren() noexcept {
   return true;
 }
 
-// Reaps whatever has ended; reports the program's end. Returns false once there is no child left.
-bool reapEnded(pid_t program, int reports) noexcept {
+// Reaps whatever has ended; reports the program's end and notes it in `programReaped`. Returns false once
+// there is no child left.
+bool reapEnded(pid_t program, int reports, bool& programReaped) noexcept {
   for (;;) {
     int status = 0;
     const pid_t ended = ::waitpid(-1, &status, WNOHANG | __WALL);
     if (ended > 0) {
-      if (ended == program) send(reports, ReportKind::ended, status);
+      if (ended == program) {
+        programReaped = true;
+        send(reports, ReportKind::ended, status);
+      }
       continue;
     }
     if (ended < 0 && errno == EINTR) continue;
@@ -171,27 +176,40 @@ bool reapEnded(pid_t program, int reports) noexcept {
   }
   send(reports, ReportKind::started, program);
 
-  // Until the caller lets go of the control pipe: reap, and report the program's end.
+  // Until the caller lets go of the control channel: reap, report the program's end, and pass on the signals
+  // the caller asks for. Only this process reaps the program, so only here is it known that its id still
+  // names it (alive, or a zombie not yet reaped); once reaped, the id and its group id are free for the
+  // kernel to hand to anyone, and a signal asked for then is dropped: the program it was meant for is gone.
+  bool programReaped = false;
   for (;;) {
     std::array<pollfd, 2> watched{pollfd{control, POLLIN, 0}, pollfd{childEnded, POLLIN, 0}};
     if (::poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) break;
+    if (watched[0].revents != 0) {
+      unsigned char signalNumber = 0;
+      ssize_t got = 0;
+      while ((got = ::read(control, &signalNumber, 1)) < 0 && errno == EINTR) {
+      }
+      if (got <= 0) break;  // the caller let go
+      if (!programReaped) ::kill(-program, signalNumber);
+      continue;
+    }
     signalfd_siginfo info{};
     while (::read(childEnded, &info, sizeof info) > 0) {
     }
-    reapEnded(program, reports);
-    if (watched[0].revents != 0) break;
+    reapEnded(program, reports, programReaped);
   }
   // Every descendant goes: the orphans of each one killed come to this process and are killed in turn.
   // Where the kernel lists no children, only the program's own group can be stopped; a descendant that left
   // it is then left running rather than waited for without end.
   if (killChildren()) {
-    while (reapEnded(program, reports)) {
+    while (reapEnded(program, reports, programReaped)) {
       ::poll(nullptr, 0, 2);
       killChildren();
     }
   } else {
-    ::kill(-program, SIGKILL);
-    reapEnded(program, reports);
+    reapEnded(program, reports, programReaped);
+    if (!programReaped) ::kill(-program, SIGKILL);
+    reapEnded(program, reports, programReaped);
   }
   ::_exit(0);
 }
@@ -214,6 +232,17 @@ std::array<UniqueFd, 2> makePipe(const Path& program) {
   pipe[0] = aboveStandardStreams(std::move(pipe[0]), program);
   pipe[1] = aboveStandardStreams(std::move(pipe[1]), program);
   return pipe;
+}
+
+// The control channel is a socket pair rather than a pipe: a signal request sent after the supervisor is gone
+// must fail with EPIPE, not raise SIGPIPE in the caller.
+std::array<UniqueFd, 2> makeControlChannel(const Path& program) {
+  std::array<int, 2> ends{};
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) fail(program, errno);
+  std::array<UniqueFd, 2> channel{UniqueFd(ends[0]), UniqueFd(ends[1])};
+  channel[0] = aboveStandardStreams(std::move(channel[0]), program);
+  channel[1] = aboveStandardStreams(std::move(channel[1]), program);
+  return channel;
 }
 
 // Reads one whole report; false at end of file (the supervisor is gone).
@@ -243,7 +272,7 @@ void reapSupervisor(pid_t supervisor) noexcept {
 }  // namespace
 
 SupervisedProgram SupervisedProgram::start(const SupervisedLaunch& launch, const Path& program) {
-  std::array<UniqueFd, 2> control = makePipe(program);
+  std::array<UniqueFd, 2> control = makeControlChannel(program);
   std::array<UniqueFd, 2> reports = makePipe(program);
   // No handler of the caller's may run in the supervisor before it has blocked every signal itself.
   sigset_t all;
@@ -296,7 +325,10 @@ bool SupervisedProgram::tryReap() {
 }
 
 void SupervisedProgram::signalGroup(int signalNumber) const noexcept {
-  if (programPid_ > 0) ::kill(-programPid_, signalNumber);
+  if (!control_ || signalNumber <= 0 || signalNumber > UCHAR_MAX) return;
+  const auto byte = static_cast<unsigned char>(signalNumber);
+  while (::send(control_.get(), &byte, 1, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
 }
 
 void SupervisedProgram::finish() noexcept {

@@ -13,10 +13,13 @@
 //
 // The supervisor reports through a pipe, one fixed-size record at a time: the program started (its pid), it
 // could not be started (the errno of the failed step), it ended (its wait status). It reaps every child it
-// has. When the caller closes its control pipe (finish(), or the caller's death), the supervisor stops every
-// descendant: it kills each of its children (and the process group each leads) as listed by
-// /proc/thread-self/children, reaps them, takes in the orphans they leave and kills those, until it has no
-// child left; then it exits.
+// has. The caller never signals by process id itself: once the supervisor has reaped the program, that id
+// (and the group id it led) may already belong to an unrelated process. A signal for the program's group
+// goes as one byte over the control channel, and the supervisor sends it only while the program is still its
+// unreaped child. When the caller closes its control channel (finish(), or the caller's death), the
+// supervisor stops every descendant: it kills each of its children (and the process group each leads) as
+// listed by /proc/thread-self/children, reaps them, takes in the orphans they leave and kills those, until it
+// has no child left; then it exits.
 //
 // After fork() in a program with threads only async-signal-safe calls are allowed, so everything the
 // supervisor and the program's side need (argument and environment arrays, descriptors) is prepared before
@@ -60,7 +63,7 @@ class SupervisedProgram {
   bool tryReap();
   bool reaped() const noexcept { return status_.has_value(); }
   int status() const noexcept { return status_.value_or(0); }
-  // Sends a signal to the program's process group.
+  // Has the supervisor send a signal to the program's process group, unless the program was already reaped.
   void signalGroup(int signalNumber) const noexcept;
   // Stops every descendant of the program that is left, and waits until the supervisor has done so.
   void finish() noexcept;
@@ -72,7 +75,8 @@ class SupervisedProgram {
 
   pid_t supervisorPid_ = -1;
   pid_t programPid_ = -1;
-  UniqueFd control_;  // closing it tells the supervisor to stop everything
+  // A socket: signal requests go through it; closing it tells the supervisor to stop everything.
+  UniqueFd control_;
   UniqueFd reports_;
   std::optional<int> status_;
 };

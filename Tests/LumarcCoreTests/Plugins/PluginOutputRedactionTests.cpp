@@ -63,6 +63,38 @@ TEST(PluginOutputRedaction, PlantedSecretFormatsNeverReachTheJournal) {
       {"export GITHUB_TOKEN=ghp_short", "export GITHUB_TOKEN=<redacted>"},
       {"OPENAI_API_KEY=sk-1 ANTHROPIC_KEY=sk-2", "OPENAI_API_KEY=<redacted> ANTHROPIC_KEY=<redacted>"},
       {R"({"password": "p-11"})", R"({"password": "<redacted>"})"},
+      // Provider keys with no name beside them.
+      {"using sk-ant-api03-Zx9Yw8Vu7Ts6Rq5Po4Nm3Lk2 now", "using <redacted> now"},
+      {"key sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12 set", "key <redacted> set"},
+      {"sk-0123456789abcdefghijABCDEFGHIJ0123456789xyz", "<redacted>"},
+      {"slack xoxb-123456789012-abcdefghijkl ok", "slack <redacted> ok"},
+      {"xoxp-1234-5678-abcdefabcdef", "<redacted>"},
+      {"glpat-Ab1Cd2Ef3Gh4Ij5Kl6Mn7o", "<redacted>"},
+      {"//registry.npmjs.org/:_authToken npm_abcdefghijklmnopqrstuvwxyz0123456789",
+       "//registry.npmjs.org/:_authToken <redacted>"},
+      {"maps AIzaSyA1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q", "maps <redacted>"},
+      {"stripe sk_live_4eC39HqLyjWDarjtT1zdp7dc", "stripe <redacted>"},
+      {"id eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0.dozjgNryP4J3jVmNHl0w5N_XgL0n3I9PlFUP0THsR8U end",
+       "id <redacted> end"},
+      // A coloured name is still a name.
+      {"\x1b[32mapi_key\x1b[0m: sk-live-15", "api_key: <redacted>"},
+      {"\x1b[1;33mPASSWORD\x1b[0m=hunter2", "PASSWORD=<redacted>"},
+      // Every kind of private key block.
+      {"-----BEGIN PGP PRIVATE KEY BLOCK-----\nlQOYBF0\n-----END PGP PRIVATE KEY BLOCK-----\nafter",
+       "<redacted>\nafter"},
+      {"-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIFHDBO\n-----END ENCRYPTED PRIVATE KEY-----", "<redacted>"},
+      {"curl -u alice:s3cret https://api.example.com", "curl -u alice:<redacted> https://api.example.com"},
+      {"curl --user 'bob:pw 16' -s", "curl --user 'bob:<redacted>' -s"},
+      {"db pwd=pw-17 user=x", "db pwd=<redacted> user=x"},
+      {"pass: pw-18", "pass: <redacted>"},
+      {"credential: cred-19", "credential: <redacted>"},
+      {R"({"key": "k-20", "name": "keep"})", R"({"key": "<redacted>", "name": "keep"})"},
+      {"<password>pw-21</password> <user>keep</user>", "<password><redacted></password> <user>keep</user>"},
+      {R"(<apiKey type="x">k-22</apiKey>)", R"(<apiKey type="x"><redacted></apiKey>)"},
+      {"'password' => 'pw-23', 'user' => 'keep'", "'password' => <redacted>, 'user' => 'keep'"},
+      {"'api_key': 'k-24'", "'api_key': <redacted>"},
+      {"secret s3cr3t-value25", "secret <redacted>"},
+      {"ANTHROPIC_AUTH_TOKEN tok-abc-26", "ANTHROPIC_AUTH_TOKEN <redacted>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(redactedCommandOutput(c.planted), c.kept) << c.planted;
@@ -72,10 +104,13 @@ TEST(PluginOutputRedaction, PlantedSecretFormatsNeverReachTheJournal) {
   // Ordinary output that only looks near a secret stays as it is.
   for (const std::string ordinary :
        {"Tokens used: 12", "keyboard layout: us", "installed plugin docs@market", "--token-count", "key:",
-        "password:", "see https://example.com/path?contact=a@b.example"}) {
+        "password:", "see https://example.com/path?contact=a@b.example", "GITHUB_TOKEN is not set",
+        "the token expired", "tests passed: 12", "bypass=on", "skills: sk-short", "curl -k https://example.com"}) {
     EXPECT_EQ(redactedCommandOutput(ordinary), ordinary);
     EXPECT_EQ(MCPConfigurationManager::redactedCommand(ordinary), ordinary);
   }
+  // Colours go from what is kept; the text they coloured stays.
+  EXPECT_EQ(redactedCommandOutput("\x1b[32mok\x1b[0m \x1b]0;title\x07" "done"), "ok done");
 }
 
 TEST(PluginOutputRedaction, OutputIsCutToCharactersBeforeItIsRedacted) {

@@ -22,6 +22,14 @@ Path workingFolderBeside(const Path& installFolder) {
                                        Uuid::random().lowercaseString());
 }
 
+// Where an update keeps an old program folder that holds something it could not put back: a name the start-up
+// cleaning never removes.
+Path keptFolderBeside(const Path& installFolder) {
+  const Path standardized = FileManager::standardize(installFolder);
+  return standardized.parent_path() /
+         ("." + standardized.filename().string() + ".kept-" + Uuid::random().lowercaseString());
+}
+
 // ".<install name>.update-<uuid>": the working folders of this install folder's installations and no other.
 bool isWorkingFolderOf(const std::string& name, const std::string& installName) {
   const std::string prefix = "." + installName + std::string(kWorkingInfix);
@@ -73,11 +81,57 @@ Path UpdateInstallation::install() {
     keepHelperFolder(build);
     UpdateInstallationManifest::write(fileManager_, build);
     fileManager_.setPermissions(build, installed.permissions);
+    // Unpacking takes a while, and someone may have written into the install folder meanwhile.
+    requireFolderOwnedByProgram();
     exchangeEntries(fileManager_, build, installFolder_);
   } catch (const PlatformError& error) {
     throw UpdateError(UpdateError::Reason::installFailed, error.what());
   }
+  keepWhatWasNotInstalled(build);
   return installFolder_ / programPath_;
+}
+
+// After the swap `previous` holds the old program, and with it whatever came into the install folder between
+// the last check and the swap. That is not ours to delete: it goes back into the install folder, beside the
+// new build. Where it cannot (the new build holds the same path, or a move fails), the whole previous
+// folder is kept beside the install folder instead of leaving with the working folder.
+void UpdateInstallation::keepWhatWasNotInstalled(const Path& previous) const {
+  std::vector<std::string> keep;
+  bool whole = true;
+  try {
+    keep = UpdateInstallationManifest::foreignEntries(fileManager_, previous);
+    const Path helper = UpdateInstallationManifest::helperFolder;
+    if (fileManager_.lstatInfo(previous / helper).type == FileType::directory) {
+      for (const std::string& entry :
+           UpdateInstallationManifest::entriesBelow(fileManager_, previous / helper))
+        keep.push_back((helper / entry).string());
+    }
+    std::sort(keep.begin(), keep.end());
+    std::vector<std::string> moved;
+    for (const std::string& relative : keep) {
+      const bool below = std::any_of(moved.begin(), moved.end(), [&](const std::string& folder) {
+        return relative.size() > folder.size() && relative.starts_with(folder) &&
+               relative[folder.size()] == '/';
+      });
+      if (below) continue;
+      const Path target = installFolder_ / relative;
+      const FileType there = fileManager_.lstatInfo(target).type;
+      if (there == FileType::directory &&
+          fileManager_.lstatInfo(previous / relative).type == FileType::directory)
+        continue;  // a folder both builds hold: what is inside is looked at entry by entry
+      if (there != FileType::missing) {
+        whole = whole && fileManager_.readFile(previous / relative) == fileManager_.readFile(target);
+        continue;
+      }
+      fileManager_.createDirectories(target.parent_path());
+      fileManager_.moveNoReplace(previous / relative, target);
+      moved.push_back(relative);
+    }
+  } catch (const std::exception&) {
+    whole = false;
+  }
+  if (whole) return;
+  ignoringOrdinaryErrors([&] { fileManager_.moveNoReplace(previous, keptFolderBeside(installFolder_)); });
 }
 
 // The helper folder holds what a packager added (the companion program an AI tool is registered with), not

@@ -17,7 +17,9 @@
 //      executable regular file, and writes the record of what it holds into it;
 //   4. gives the new build the install folder's permission bits and swaps the two folders in one step
 //      (exchangeEntries): at every moment the install folder holds a whole program, the old one or the
-//      new one. The old one ends in the working folder and goes with it.
+//      new one. The old one ends in the working folder and goes with it — all but what is not on its install
+//      record: an entry written into the install folder while the update unpacked is put back beside the new
+//      build (checked again right before the swap, and after it for what came in between).
 // It returns the new program's path. Nothing is run.
 //
 // Throws UpdateError: archiveInvalid (also for a build without the program), locationUnsupported (the install
@@ -57,6 +59,7 @@ class UpdateInstallation {
   void requireProgram(const Path& build) const;
   void keepHelperFolder(const Path& build) const;
   void requireFolderOwnedByProgram() const;
+  void keepWhatWasNotInstalled(const Path& previous) const;
 
   FileManager fileManager_;
   Path installFolder_;

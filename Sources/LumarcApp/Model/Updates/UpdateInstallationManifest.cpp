@@ -71,24 +71,25 @@ bool insideHelperFolder(const std::string& relative) {
   return relative.size() > helper.size() && relative.starts_with(helper) && relative[helper.size()] == '/';
 }
 
-std::optional<Path> firstUnaccounted(const FileManager& files, const Record& record, const Path& root,
-                                     const std::string& prefix) {
+// Appends the entries below `root` the record does not account for, relative to it and in sorted order; an
+// unaccounted folder is one entry, its content not listed apart. Stops after the first when `firstOnly`.
+void unaccounted(const FileManager& files, const Record& record, const Path& root, const std::string& prefix,
+                 bool firstOnly, std::vector<std::string>& found) {
   std::vector<DirectoryEntry> entries = files.listEntries(prefix.empty() ? root : root / prefix);
   // Sorted, so that the entry named in a refusal does not depend on directory order.
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& left, const DirectoryEntry& right) { return left.name < right.name; });
   for (const DirectoryEntry& entry : entries) {
+    if (firstOnly && !found.empty()) return;
     const std::string relative = prefix.empty() ? entry.name : prefix + "/" + entry.name;
     if (insideHelperFolder(relative)) continue;
     const bool folder = entry.type == FileType::directory;
     if (!record.listed.contains(relative) && !(folder && record.onTheWay.contains(relative))) {
-      return root / relative;
-    }
-    if (folder) {
-      if (auto found = firstUnaccounted(files, record, root, relative)) return found;
+      found.push_back(relative);
+    } else if (folder) {
+      unaccounted(files, record, root, relative, firstOnly, found);
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -116,7 +117,17 @@ void UpdateInstallationManifest::write(const FileManager& fileManager, const Pat
 
 std::optional<Path> UpdateInstallationManifest::firstForeignEntry(const FileManager& fileManager,
                                                                   const Path& installFolder) {
-  return firstUnaccounted(fileManager, readRecord(fileManager, installFolder), installFolder, {});
+  std::vector<std::string> found;
+  unaccounted(fileManager, readRecord(fileManager, installFolder), installFolder, {}, true, found);
+  if (found.empty()) return std::nullopt;
+  return installFolder / found.front();
+}
+
+std::vector<std::string> UpdateInstallationManifest::foreignEntries(const FileManager& fileManager,
+                                                                    const Path& folder) {
+  std::vector<std::string> found;
+  unaccounted(fileManager, readRecord(fileManager, folder), folder, {}, false, found);
+  return found;
 }
 
 }  // namespace lumarc

@@ -33,6 +33,10 @@ struct UpdateInstallationManifest {
   // is the program's alone. Throws UpdateError(installRecordMissing) when there is no readable record, and
   // PlatformError when the folder cannot be read.
   static std::optional<Path> firstForeignEntry(const FileManager& fileManager, const Path& installFolder);
+
+  // Every entry of `folder` its own record does not account for, relative to it, sorted; a foreign folder is
+  // one entry. Throws as firstForeignEntry.
+  static std::vector<std::string> foreignEntries(const FileManager& fileManager, const Path& folder);
 };
 
 }  // namespace lumarc

@@ -32,6 +32,8 @@ const ArgumentShape kShapes[] = {
     {{"https://user:pw11@mcp.example.com/sse", "https://mcp.example.com/sse"},
      {u"<含凭据 URL 已隐藏>"_s, u"https://mcp.example.com/sse"_s}},
     {{"ghp_0123456789abcdefghijABCDEFGHIJ012345", "AKIAIOSFODNN7EXAMPLE"}, {kHidden, kHidden}},
+    {{"-k", "k-12", "--auth", "a-13", "--pat=p-14", "-v"}, {u"-k"_s, kHidden, u"--auth"_s, kHidden, kHidden, u"-v"_s}},
+    {{"sk-ant-api03-AbCdEfGhIjKlMnOpQrStUv", "--model", "opus"}, {kHidden, u"--model"_s, u"opus"_s}},
     // An option taking a credential as the last argument hides nothing after the entry.
     {{"--token"}, {u"--token"_s}},
 };

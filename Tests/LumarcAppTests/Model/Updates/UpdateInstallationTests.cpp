@@ -284,6 +284,55 @@ TEST(UpdateInstallation, WhatAPackagerPutsIntoTheHelperFolderBelongsToTheProgram
       << "the companion a packager placed stays after the update";
 }
 
+// Someone writes into the install folder while the update runs (a file of the user's, a companion a packager
+// adds), before each of the installation's writes in turn. Whether the update then refuses the folder or goes
+// through, the file is still in the install folder afterwards, and nothing else is left beside it.
+TEST(UpdateInstallation, WhatIsWrittenIntoTheInstallFolderDuringTheUpdateIsNeverRemoved) {
+  std::uint64_t writes = 0;
+  {
+    const Installed installed;
+    const auto counting = FaultInjector::counting();
+    UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(), kBuild);
+    installation.install();
+    writes = counting->operationCount();
+  }
+  const struct {
+    const char* what;
+    std::string path;
+    bool refusedBeforeTheSwap;  // the folder is then no longer the program's alone
+  } cases[] = {
+      {"a file of the user's", "share/lumarc/notes/mine.txt", true},
+      {"a companion a packager adds", "libexec/lumarc/lumarc", false},
+  };
+  for (const auto& c : cases) {
+    std::set<std::string> outcomes;
+    for (std::uint64_t moment = 1; moment <= writes; ++moment) {
+      SCOPED_TRACE(std::string(c.what) + ", before write " + std::to_string(moment));
+      const Installed installed;
+      const FileManager other;
+      const auto faults = FaultInjector::actingAt(moment, [&](std::string_view, const Path&) {
+        other.createDirectories((installed.installFolder() / c.path).parent_path());
+        other.writeNewFile(installed.installFolder() / c.path, "written meanwhile", 0644);
+      });
+      const std::string outcome = reasonCode([&] {
+        UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
+        writeArchive(installed.files, installation.archivePath(), kBuild);
+        installation.install();
+      });
+      outcomes.insert(outcome);
+      if (!c.refusedBeforeTheSwap) {
+        EXPECT_EQ(outcome, "(nothing thrown)");
+      }
+      EXPECT_EQ(installed.files.readFile(installed.installFolder() / c.path), "written meanwhile");
+      EXPECT_TRUE(installed.leftovers().empty());
+    }
+    if (c.refusedBeforeTheSwap) {
+      EXPECT_EQ(outcomes, (std::set<std::string>{"UPDATE_LOCATION_UNSUPPORTED", "(nothing thrown)"})) << c.what;
+    }
+  }
+}
+
 TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideIt) {
   // Count the writes of one whole installation, then fail each of them in turn.
   std::uint64_t writes = 0;
