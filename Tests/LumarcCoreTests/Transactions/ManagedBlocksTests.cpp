@@ -177,18 +177,29 @@ TEST(ManagedBlocks, EveryWriteReadsBackWhateverCodeTheUserLeft) {
   const std::string bodies[] = {"Be kind.", "Use:\n```sh\nmake\n```\nthen test.", "Open:\n```"};
 
   for (const auto& user : userTexts) {
+    // What the user wrote, without its final line break (which a removal at the end of the text takes along).
+    std::string userLines = user.text;
+    while (userLines.ends_with('\n') || userLines.ends_with('\r')) userLines.pop_back();
     for (const std::string& body : bodies) {
       SCOPED_TRACE(std::string(user.name) + " / " + body);
-      ASSERT_TRUE(ManagedBlocks::blockTexts(user.text).empty()) << "an example read as a block";
-      const std::vector<ManagedBlocks::BlockText> written = {{"project-rules", body}};
       try {
+        if (!ManagedBlocks::blockTexts(user.text).empty()) {
+          ADD_FAILURE() << "an example read as a block";
+          continue;
+        }
         const std::string inserted =
             ManagedBlocks::upsert(user.text, "project-rules", body, 1, "AGENTS.md").content;
         // The user's text is kept and the block follows it.
-        ASSERT_TRUE(inserted.starts_with(user.text));
-        EXPECT_EQ(ManagedBlocks::blockTexts(inserted), written);
+        if (!inserted.starts_with(user.text)) {
+          ADD_FAILURE() << "the user's text was changed:\n" << inserted;
+          continue;
+        }
         const auto placed = ManagedBlocks::validatedBlocks(ManagedBlocks::splitLines(inserted));
-        EXPECT_GE(placed.front().begin + 1, ManagedBlocks::splitLines(user.text).size());
+        EXPECT_EQ(ManagedBlocks::blockTexts(inserted),
+                  (std::vector<ManagedBlocks::BlockText>{{"project-rules", body}}));
+        if (placed.size() == 1) {
+          EXPECT_GE(placed.front().begin + 1, ManagedBlocks::splitLines(user.text).size());
+        }
         if (user.text.find("\r\n") != std::string::npos) {
           const std::string added = inserted.substr(user.text.size());
           EXPECT_EQ(std::count(added.begin(), added.end(), '\n'),
@@ -203,7 +214,7 @@ TEST(ManagedBlocks, EveryWriteReadsBackWhateverCodeTheUserLeft) {
                   (std::vector<ManagedBlocks::BlockText>{{"project-rules", "Other."}}));
         const std::string removed = ManagedBlocks::remove(replaced, "project-rules", 1, "AGENTS.md").content;
         EXPECT_TRUE(ManagedBlocks::blockTexts(removed).empty());
-        EXPECT_TRUE(removed.starts_with(user.text.substr(0, user.text.size() - 1)));
+        EXPECT_TRUE(removed.starts_with(userLines)) << removed;
         EXPECT_FALSE(removed.ends_with('\r'));
       } catch (const ManagedBlockReadBackError& error) {
         EXPECT_EQ(error.file(), "AGENTS.md") << "refused: " << error.what();

@@ -36,7 +36,7 @@ TEST(MarkdownCodeScanner, FindsCodeAsCommonMarkDoes) {
       {"a fence interrupts a paragraph", "para\n```\nx\n```", ".ccc"},
       {"carriage returns end lines only", "```\r\nx\r\n```\r\nb\r", "ccc."},
       // ---- indented code ----
-      {"four spaces after a blank line", "a\n\n    x\n\n    y\nb", "..cccc."},
+      {"four spaces after a blank line", "a\n\n    x\n\n    y\nb", "..ccc."},
       {"a tab counts to column four", "a\n\n\tx\n  \ty\nb", "..cc."},
       {"a tab-indented fence is indented code", "a\n\n\t```\n\tx\n\t```\nb", "..ccc."},
       {"indented code cannot interrupt a paragraph", "para\n    x\n\tx", "..."},
