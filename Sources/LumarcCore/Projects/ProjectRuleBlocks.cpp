@@ -109,11 +109,12 @@ void planRuleFiles(DeploymentRun& run) {
       }
 
       if (!desired) {
-        const ManagedBlockChange change = ManagedBlocks::remove(working, id, kBlockSchema);
+        const ManagedBlockChange change = ManagedBlocks::remove(working, id, kBlockSchema, location.string());
         working = change.content;
         if (change.changed) summaries.push_back("移除受管块 " + id);
       } else {
-        const ManagedBlockChange change = ManagedBlocks::upsert(working, id, *desired, kBlockSchema);
+        const ManagedBlockChange change =
+            ManagedBlocks::upsert(working, id, *desired, kBlockSchema, location.string());
         working = change.content;
         run.ruleOwnership[key] = SkillAssetCopier::sha256(*desired);
         if (change.changed) summaries.push_back((change.wasInserted ? "追加受管块 " : "替换受管块 ") + id);

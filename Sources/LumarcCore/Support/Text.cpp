@@ -254,6 +254,16 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t count) {
   return utf8.substr(0, end);
 }
 
+std::string filledSlots(std::string sentence, std::initializer_list<std::string> values) {
+  std::size_t from = 0;
+  for (const std::string& value : values) {
+    const std::size_t slot = sentence.find("%@", from);
+    sentence.replace(slot, 2, value);
+    from = slot + value.size();
+  }
+  return sentence;
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
   std::vector<std::string> lines;
   std::size_t start = 0;

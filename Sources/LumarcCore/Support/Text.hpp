@@ -4,6 +4,7 @@
 // every sort of paths, names and identifiers, and the white-space sets the records trim with.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t count);
 // Splits at "\n", "\r\n" and lone "\r"; the line ends are not part of the lines. A final line end does not
 // produce an empty last line.
 std::vector<std::string> splitLines(std::string_view text);
+
+// A sentence with its "%@" slots filled by `values` in order; a value is never searched for slots itself (a
+// path may hold "%@"). The sentence has at least as many slots as values.
+std::string filledSlots(std::string sentence, std::initializer_list<std::string> values);
 
 bool isControlCharacter(char32_t scalar);  // Unicode Cc
 bool isLetterOrDigit(char32_t scalar);     // Unicode L* or N*

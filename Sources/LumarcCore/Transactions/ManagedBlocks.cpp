@@ -1,9 +1,12 @@
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 
+#include <algorithm>
 #include <set>
 #include <utility>
 
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
+#include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
 
 namespace lumarc {
 namespace {
@@ -32,43 +35,6 @@ std::optional<std::string> endMarkerID(std::string_view trimmed) {
   const auto inner = between(trimmed, kEndPrefix);
   if (!inner || inner->empty()) return std::nullopt;
   return std::string(*inner);
-}
-
-// A line that opens or closes a fenced code block: at most three spaces, then a run of at least three
-// backticks or tildes (an opening backtick run is followed by no other backtick).
-struct Fence {
-  char mark = '`';
-  std::size_t length = 0;
-  bool bare = false;  // nothing but white space after the run: the only form that closes a block
-};
-
-std::optional<Fence> fenceOf(std::string_view line) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  std::size_t indent = 0;
-  while (indent < line.size() && line[indent] == ' ') ++indent;
-  if (indent > 3 || indent == line.size()) return std::nullopt;
-  const char mark = line[indent];
-  if (mark != '`' && mark != '~') return std::nullopt;
-  std::size_t length = 0;
-  while (indent + length < line.size() && line[indent + length] == mark) ++length;
-  if (length < 3) return std::nullopt;
-  const std::string_view rest = line.substr(indent + length);
-  if (mark == '`' && rest.find('`') != std::string_view::npos) return std::nullopt;
-  return Fence{mark, length, text::trimWhitespaceAndNewlines(rest).empty()};
-}
-
-// The index of the line that closes a fenced code block opened at `open`, if a later line does; a fence that
-// never closes hides nothing.
-std::optional<std::size_t> fenceEnd(const std::vector<std::string>& lines, std::size_t open) {
-  const std::optional<Fence> opening = fenceOf(lines[open]);
-  if (!opening) return std::nullopt;
-  for (std::size_t index = open + 1; index < lines.size(); ++index) {
-    const std::optional<Fence> closing = fenceOf(lines[index]);
-    if (closing && closing->bare && closing->mark == opening->mark && closing->length >= opening->length) {
-      return index;
-    }
-  }
-  return std::nullopt;
 }
 
 bool isBlank(std::string_view line) { return text::trimWhitespaceAndNewlines(line).empty(); }
@@ -165,19 +131,24 @@ std::string ManagedBlocks::joinLines(const std::vector<std::string>& lines, std:
   return joined;
 }
 
-std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std::vector<std::string>& lines) {
-  std::vector<BlockRange> blocks;
+namespace {
+
+// The blocks of a text and the fenced code block the user left open at its end, if any.
+struct Reading {
+  std::vector<ManagedBlocks::BlockRange> blocks;
+  std::optional<MarkdownCodeScanner::OpenFence> openFence;
+};
+
+Reading read(const std::vector<std::string>& lines) {
+  Reading reading;
   std::set<std::string> completed;
   std::optional<std::pair<std::string, std::size_t>> open;
+  MarkdownCodeScanner markdown;
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    // Outside the blocks, a fenced code block is the user's text, marker-like lines included (a user may show
-    // the format in the file itself). Inside a block, only its end marker counts.
-    if (!open) {
-      if (const std::optional<std::size_t> fenceClose = fenceEnd(lines, index)) {
-        index = *fenceClose;
-        continue;
-      }
-    }
+    // Outside the blocks, Markdown code is the user's text, marker-like lines included (a user may show the
+    // format in the file itself). Inside a block, only its end marker counts; the block's text is the
+    // program's, so the Markdown reading starts afresh after it.
+    if (!open && markdown.isCode(lines[index], index)) continue;
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
     if (auto id = beginMarkerID(trimmed)) {
       if (open) throw ManagedBlockError::nestedBegin(*id);
@@ -187,12 +158,117 @@ std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std:
       if (!open) throw ManagedBlockError::endWithoutBegin(*endID);
       if (*endID != open->first) throw ManagedBlockError::mismatchedEnd(open->first, *endID);
       completed.insert(open->first);
-      blocks.push_back(BlockRange{std::move(open->first), open->second, index});
+      reading.blocks.push_back(ManagedBlocks::BlockRange{std::move(open->first), open->second, index});
       open.reset();
+      markdown.reset();
     }
   }
   if (open) throw ManagedBlockError::missingEnd(open->first);
-  return blocks;
+  reading.openFence = markdown.openFence();
+  return reading;
+}
+
+// A block written with "\r\n" line ends: its begin marker line and every line of its body end in "\r".
+bool hasCarriageReturns(const std::vector<std::string>& lines, const ManagedBlocks::BlockRange& block) {
+  for (std::size_t index = block.begin; index < block.end; ++index) {
+    if (!lines[index].ends_with('\r')) return false;
+  }
+  return true;
+}
+
+std::string bodyOf(const std::vector<std::string>& lines, const ManagedBlocks::BlockRange& block) {
+  if (!hasCarriageReturns(lines, block)) return ManagedBlocks::joinLines(lines, block.begin + 1, block.end);
+  std::string body;
+  for (std::size_t index = block.begin + 1; index < block.end; ++index) {
+    if (index > block.begin + 1) body.push_back('\n');
+    body.append(lines[index], 0, lines[index].size() - 1);
+  }
+  return body;
+}
+
+std::vector<ManagedBlocks::BlockText> textsOf(const std::vector<std::string>& lines,
+                                              const std::vector<ManagedBlocks::BlockRange>& blocks) {
+  std::vector<ManagedBlocks::BlockText> texts;
+  for (const ManagedBlocks::BlockRange& block : blocks) texts.push_back({block.id, bodyOf(lines, block)});
+  return texts;
+}
+
+// The marker lines and the body of a block; with `carriageReturns`, every line but the end marker ends in
+// "\r" (a body line that has one already gets a second, so that the body reads back as it was given).
+std::vector<std::string> blockLines(std::string_view id, std::string_view body, int schema,
+                                    bool carriageReturns) {
+  std::vector<std::string> lines;
+  lines.push_back(ManagedBlocks::beginMarker(id, schema));
+  for (auto& line : ManagedBlocks::splitLines(body)) lines.push_back(std::move(line));
+  if (carriageReturns) {
+    for (std::string& line : lines) line.push_back('\r');
+  }
+  lines.push_back(ManagedBlocks::endMarker(id));
+  return lines;
+}
+
+// Whether `content` reads back as exactly the intended blocks, in order, and the one `placed` names (an
+// index into `intended`, a line index of `content`) begins on that line.
+bool readsBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
+               std::optional<std::pair<std::size_t, std::size_t>> placed) {
+  const std::vector<std::string> lines = ManagedBlocks::splitLines(content);
+  std::vector<ManagedBlocks::BlockRange> blocks;
+  try {
+    blocks = read(lines).blocks;
+  } catch (const ManagedBlockError&) {
+    return false;
+  }
+  if (textsOf(lines, blocks) != intended) return false;
+  return !placed || blocks[placed->first].begin == placed->second;
+}
+
+void requireReadBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
+                     std::optional<std::pair<std::size_t, std::size_t>> placed, std::string_view file,
+                     const std::optional<MarkdownCodeScanner::OpenFence>& openFence) {
+  if (readsBack(content, intended, placed)) return;
+  if (openFence) {
+    throw ManagedBlockReadBackError::unclosedFence(std::string(file), openFence->line + 1, openFence->fence);
+  }
+  throw ManagedBlockReadBackError::unreadable(std::string(file));
+}
+
+// "\r\n" when the text's first line ends so, else "\n".
+std::string_view lineEndOf(std::string_view text) {
+  const std::size_t newline = text.find('\n');
+  return newline != std::string_view::npos && newline > 0 && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::size_t lineCount(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// `original`, then a line break when it does not end with one, then the line that closes the code block it
+// leaves open (so that the markers after it are live), then the block text; the result must read back as
+// `intended`, whose last block is the appended one.
+std::string appended(std::string_view original, const Reading& reading, std::string_view blockText,
+                     const std::vector<ManagedBlocks::BlockText>& intended, std::string_view file) {
+  const std::string_view lineEnd = lineEndOf(original);
+  std::string content(original);
+  if (!content.empty() && content.back() != '\n') content += lineEnd;
+  if (reading.openFence) {
+    content += reading.openFence->fence;
+    content += lineEnd;
+  }
+  const std::size_t beginLine = lineCount(content) - 1;
+  content += blockText;
+  requireReadBack(content, intended, std::pair{intended.size() - 1, beginLine}, file, reading.openFence);
+  return content;
+}
+
+}  // namespace
+
+std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std::vector<std::string>& lines) {
+  return read(lines).blocks;
+}
+
+std::vector<ManagedBlocks::BlockText> ManagedBlocks::blockTexts(std::string_view text) {
+  const auto lines = splitLines(text);
+  return textsOf(lines, read(lines).blocks);
 }
 
 std::optional<std::string> ManagedBlocks::extract(std::string_view original, std::string_view id, int /*schema*/) {
@@ -200,44 +276,59 @@ std::optional<std::string> ManagedBlocks::extract(std::string_view original, std
   const auto blocks = validatedBlocks(lines);
   const BlockRange* block = findBlock(blocks, id);
   if (block == nullptr) return std::nullopt;
-  return joinLines(lines, block->begin + 1, block->end);
+  return bodyOf(lines, *block);
 }
 
-ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_view id, std::string_view body,
-                                         int schema) {
+std::string ManagedBlocks::appendBlockText(std::string_view original, std::string_view blockText,
+                                           const std::vector<BlockText>& intended, std::string_view file) {
+  return appended(original, read(splitLines(original)), blockText, intended, file);
+}
+
+void ManagedBlocks::requireReadsBack(std::string_view content, const std::vector<BlockText>& intended,
+                                     std::string_view file) {
+  requireReadBack(content, intended, std::nullopt, file, std::nullopt);
+}
+
+ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_view id,
+                                         std::string_view body, int schema, std::string_view file) {
   if (body.find("lumarc:begin") != std::string_view::npos || body.find("lumarc:end") != std::string_view::npos) {
     throw ManagedBlockError::nestedMarkerInBody();
   }
-  std::vector<std::string> replacement;
-  replacement.push_back(beginMarker(id, schema));
-  for (auto& line : splitLines(body)) replacement.push_back(std::move(line));
-  replacement.push_back(endMarker(id));
+  const auto lines = splitLines(original);
+  const Reading reading = read(lines);
+  std::vector<BlockText> intended = textsOf(lines, reading.blocks);
 
-  auto lines = splitLines(original);
-  const auto blocks = validatedBlocks(lines);
-  if (const BlockRange* block = findBlock(blocks, id)) {
-    // The line after the block keeps the line end it had (a file saved with Windows line ends stays so
-    // there).
-    if (lines[block->end].ends_with('\r')) replacement.back().push_back('\r');
-    std::vector<std::string> edited(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(block->begin));
+  for (std::size_t position = 0; position < reading.blocks.size(); ++position) {
+    const BlockRange& block = reading.blocks[position];
+    if (block.id != id) continue;
+    // The block keeps its line end: its own lines by its begin marker's, the line after it by its end
+    // marker's (a file saved with Windows line ends stays so there).
+    std::vector<std::string> replacement = blockLines(id, body, schema, lines[block.begin].ends_with('\r'));
+    if (lines[block.end].ends_with('\r')) replacement.back().push_back('\r');
+    std::vector<std::string> edited(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(block.begin));
     edited.insert(edited.end(), replacement.begin(), replacement.end());
-    edited.insert(edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(block->end + 1), lines.end());
+    edited.insert(edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(block.end + 1), lines.end());
     std::string content = joinLines(edited, 0, edited.size());
+    intended[position].body = std::string(body);
+    requireReadBack(content, intended, std::pair{position, block.begin}, file, std::nullopt);
     const bool changed = content != original;
     return ManagedBlockChange{std::move(content), changed, false};
   }
 
-  std::string content(original);
-  if (!content.empty() && content.back() != '\n') content.push_back('\n');
-  content += joinLines(replacement, 0, replacement.size());
+  const std::vector<std::string> block = blockLines(id, body, schema, lineEndOf(original) == "\r\n");
+  intended.push_back({std::string(id), std::string(body)});
+  std::string content = appended(original, reading, joinLines(block, 0, block.size()), intended, file);
   return ManagedBlockChange{std::move(content), true, true};
 }
 
-ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_view id, int /*schema*/) {
-  auto lines = splitLines(original);
+ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_view id, int /*schema*/,
+                                         std::string_view file) {
+  const auto lines = splitLines(original);
   const auto blocks = validatedBlocks(lines);
   const BlockRange* block = findBlock(blocks, id);
   if (block == nullptr) return ManagedBlockChange{std::string(original), false, false};
+  std::vector<BlockText> intended = textsOf(lines, blocks);
+  std::erase_if(intended, [&](const BlockText& text) { return text.id == id; });
 
   std::size_t first = block->begin;
   std::size_t last = block->end;  // inclusive
@@ -246,9 +337,23 @@ ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_
   } else if (first > 0 && isBlank(lines[first - 1])) {
     --first;
   }
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(last + 1));
-  std::string content = joinLines(lines, 0, lines.size());
+  std::vector<std::string> kept(lines);
+  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(first),
+             kept.begin() + static_cast<std::ptrdiff_t>(last + 1));
+  // At the end of the text, the line break before the block goes with it: the "\r" of a "\r\n" too.
+  if (last + 1 == lines.size() && !kept.empty() && kept.back().ends_with('\r')) kept.back().pop_back();
+  std::string content = joinLines(kept, 0, kept.size());
   if (isBlank(content)) content.clear();
+  if (!readsBack(content, intended, std::nullopt)) {
+    // The text before the block would run into the text after it (a paragraph taking in what was indented
+    // code): an empty line in the block's place keeps them apart, as the block did.
+    kept = lines;
+    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(block->begin) + 1,
+               kept.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
+    kept[block->begin] = lines[block->end].ends_with('\r') ? "\r" : "";
+    content = joinLines(kept, 0, kept.size());
+    requireReadBack(content, intended, std::nullopt, file, std::nullopt);
+  }
   const bool changed = content != original;
   return ManagedBlockChange{std::move(content), changed, false};
 }

@@ -13,12 +13,22 @@
 // after trimming white space and line breaks (indentation and a trailing "\r" are ignored); anything else,
 // including marker-like text with other letter case or extra text on its line, is ordinary text.
 //
-// Marker lines inside a fenced code block (``` or ~~~, closed by a like fence at least as long) that stands
-// outside every block are the user's text: a file may document the format. A fence that never closes hides
-// nothing.
+// Outside the blocks the text is read as Markdown (MarkdownCodeScanner.hpp): marker lines in code - fenced,
+// closed or not (an unclosed fence runs to the end of the text), or indented, in list items and block quotes
+// too - are the user's text: a file may document the format. Inside a block only its end marker counts.
+//
+// A block written into a file whose first line ends in "\r\n" takes that line end: its begin marker and every
+// body line end in "\r" (a body line that ends in "\r" already gets a second), and the body is read back
+// without that "\r" of each line. A block whose begin marker and body lines do not all end in "\r" is read
+// as it stands.
 //
 // Before any edit the whole text is validated, every block and not only the one asked for, so a file with
 // damaged markers is never edited further. All failures throw ManagedBlockError before a result exists.
+//
+// Never a text the reader cannot read back: every edit reads its result again, and when it does not hold
+// exactly the intended blocks - the edited one where it was written, with its body, every other block as it
+// was - the edit throws ManagedBlockReadBackError naming `file` (and the open code block to blame, if any)
+// instead of returning it.
 
 #include <optional>
 #include <string>
@@ -26,6 +36,7 @@
 #include <vector>
 
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
 
 namespace lumarc {
 
@@ -86,17 +97,40 @@ struct ManagedBlocks {
   // an empty block); nothing when there is no such block. `schema` is not used.
   static std::optional<std::string> extract(std::string_view original, std::string_view id, int schema);
 
-  // Replaces block `id` (its marker lines become canonical, with this schema; an end marker that ended in
-  // "\r" keeps it, so a "\r\n" file keeps its line end after the block) or appends a new block after a
-  // "\n" when the text does not already end with one. No newline follows the appended end marker. A body that
-  // contains "lumarc:begin" or "lumarc:end" anywhere is refused (nestedMarkerInBody) before the text is read.
+  // Replaces block `id` (its marker lines become canonical, with this schema; the block keeps the line end
+  // of its begin marker, and an end marker that ended in "\r" keeps it, so a "\r\n" file keeps its line end
+  // after the block) or appends a new block after a line break (the file's) when the text does not already
+  // end with one. When the text leaves a fenced code block open at its end, a line closing it (its own fence)
+  // comes first, so that the block is not read as code. No newline follows the appended end marker. A body
+  // that contains "lumarc:begin" or "lumarc:end" anywhere is refused (nestedMarkerInBody) before the text is
+  // read. `file` is the name the read-back refusal gives.
   static ManagedBlockChange upsert(std::string_view original, std::string_view id, std::string_view body,
-                                   int schema);
+                                   int schema, std::string_view file = {});
 
   // Deletes block `id` with its markers and at most one blank line next to it (the one after, else the one
   // before). A text that is then blank becomes "". An absent block leaves the text unchanged. `schema` is not
-  // used.
-  static ManagedBlockChange remove(std::string_view original, std::string_view id, int schema);
+  // used. Where the text around the block would then read otherwise (a paragraph before it taking in the
+  // indented code after it), an empty line takes the block's place instead.
+  static ManagedBlockChange remove(std::string_view original, std::string_view id, int schema,
+                                   std::string_view file = {});
+
+  // A block as read: its id and its body as extract() gives it.
+  struct BlockText {
+    std::string id;
+    std::string body;
+    bool operator==(const BlockText&) const = default;
+  };
+
+  // Every block of the text in text order (validated as for an edit).
+  static std::vector<BlockText> blockTexts(std::string_view text);
+
+  // For edits made outside these functions: `blockText` (whole marker and body lines, no line break at its
+  // end) appended to `original` as upsert appends a block, which must then read back as `intended` (its last
+  // entry the appended block); and a finished text that must read back as `intended`.
+  static std::string appendBlockText(std::string_view original, std::string_view blockText,
+                                     const std::vector<BlockText>& intended, std::string_view file);
+  static void requireReadsBack(std::string_view content, const std::vector<BlockText>& intended,
+                               std::string_view file);
 
   // The parser shared by the edits: every block of the text in text order, or the first damage found.
   static std::vector<BlockRange> validatedBlocks(const std::vector<std::string>& lines);

@@ -195,11 +195,11 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
 
   const auto id = GlobalConfigurationManager::kRuleBlockID;
   const auto schema = GlobalConfigurationManager::kRuleBlockSchema;
-  std::string newText = ManagedBlocks::upsert(current.value_or(""), id, body, schema).content;
+  std::string newText = ManagedBlocks::upsert(current.value_or(""), id, body, schema, rules.string()).content;
   const std::optional<std::string> original = existing ? existing->originalRules : current;
-  run.next.managed[rules.string()] =
-      GlobalManagedResource{SkillAssetCopier::sha256(body), std::nullopt, std::nullopt, original,
-                            ManagedBlocks::upsert(original.value_or(""), id, body, schema).content};
+  run.next.managed[rules.string()] = GlobalManagedResource{
+      SkillAssetCopier::sha256(body), std::nullopt, std::nullopt, original,
+      ManagedBlocks::upsert(original.value_or(""), id, body, schema, rules.string()).content};
   run.builder.write(std::move(newText), rules, std::string(kRulesSummary));
 }
 

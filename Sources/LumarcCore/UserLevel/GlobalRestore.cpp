@@ -46,8 +46,9 @@ void GlobalConfigurationManager::restore(const GlobalManagedResource& record, co
     if (!body || SkillAssetCopier::sha256(*body) != record.hash || !record.writtenRules) {
       throw DeploymentError::managedRuleDrift(url.string());
     }
-    builder.write(GlobalRuleEditing::restore(current, *record.writtenRules, record.originalRules), url,
-                  std::string(kRestoreRules));
+    builder.write(
+        GlobalRuleEditing::restore(current, *record.writtenRules, record.originalRules, url.string()), url,
+        std::string(kRestoreRules));
     return;
   }
 

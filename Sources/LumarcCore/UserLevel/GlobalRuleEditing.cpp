@@ -1,13 +1,14 @@
 #include "LumarcCore/UserLevel/GlobalRuleEditing.hpp"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationError.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
-#include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::GlobalRuleEditing {
 
@@ -46,7 +47,7 @@ void requireUtf8(std::string_view text) {
 }  // namespace
 
 std::optional<std::string> restore(std::string_view current, std::string_view written,
-                                   const std::optional<std::string>& original) {
+                                   const std::optional<std::string>& original, std::string_view file) {
   if (current == written) return original;
   requireUtf8(current);
   requireUtf8(written);
@@ -59,20 +60,33 @@ std::optional<std::string> restore(std::string_view current, std::string_view wr
   }
 
   std::string earlierBlock;
+  std::optional<std::string> earlierBody;
   if (original) {
     if (const std::optional<Range> range = blockRange(*original)) {
       earlierBlock = original->substr(range->begin, range->end - range->begin);
+      earlierBody = ManagedBlocks::extract(*original, id, schema);
     }
   }
 
-  std::string result(current);
+  // The text written back must read back as the blocks of `current` with the earlier block in place of the
+  // system's (or without it).
+  std::vector<ManagedBlocks::BlockText> intended = ManagedBlocks::blockTexts(current);
+  const auto own = std::find_if(intended.begin(), intended.end(),
+                                [&](const ManagedBlocks::BlockText& block) { return block.id == id; });
   if (const std::optional<Range> range = blockRange(current)) {
+    std::string result(current);
     result.replace(range->begin, range->end - range->begin, earlierBlock);
-  } else if (!earlierBlock.empty()) {
-    if (!result.empty() && result.back() != '\n') result.push_back('\n');
-    result += earlierBlock;
+    if (earlierBody) {
+      own->body = *earlierBody;
+    } else {
+      intended.erase(own);
+    }
+    ManagedBlocks::requireReadsBack(result, intended, file);
+    return result;
   }
-  return result;
+  if (!earlierBody) return std::string(current);
+  intended.push_back({std::string(id), *earlierBody});
+  return ManagedBlocks::appendBlockText(current, earlierBlock, intended, file);
 }
 
 }  // namespace lumarc::GlobalRuleEditing

@@ -9,13 +9,17 @@
 //   - otherwise the block of `current` must still be the block of `written` (both absent, or equal bodies), else
 //     RULE_MANAGED_DRIFT with "global-rules": the block itself was edited. The block region of `current` is then
 //     replaced by the block region of `original` (nothing when it had none), or that region is appended when
-//     `current` has no block; the text outside the block is kept byte for byte.
+//     `current` has no block (as ManagedBlocks::upsert appends: after the file's line break, and after a line
+//     closing a fenced code block `current` leaves open); the text outside the block is kept byte for byte.
+//     The result must read back as the blocks of `current` with the earlier block in place of the system's,
+//     else ManagedBlockReadBackError naming `file`.
 // The block region runs from the start of the begin marker's line (indentation included) to the end of the end
 // marker's line, never including the line break after it. Marker lines are recognised with white space and
 // line breaks trimmed, so a file with CRLF line ends works, and a trailing carriage return of the end marker's
 // line stays with the line break it belongs to.
 // Errors: GlobalConfigurationError::corruptState for text that is not UTF-8,
-// DeploymentError::managedRuleDrift, ManagedBlockError for damaged markers. Pure; no state.
+// DeploymentError::managedRuleDrift, ManagedBlockError for damaged markers, ManagedBlockReadBackError. Pure; no
+// state.
 
 #include <cstdint>
 #include <optional>
@@ -29,6 +33,6 @@ namespace lumarc::GlobalRuleEditing {
 inline constexpr std::uint64_t kRulesFileByteLimit = 8u << 20;
 
 std::optional<std::string> restore(std::string_view current, std::string_view written,
-                                   const std::optional<std::string>& original);
+                                   const std::optional<std::string>& original, std::string_view file = {});
 
 }  // namespace lumarc::GlobalRuleEditing

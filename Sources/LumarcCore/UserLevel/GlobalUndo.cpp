@@ -63,7 +63,7 @@ void undoRules(const Undo& undo, const FileTransactionStep& step, const Path& ru
   const std::string current = fileManager.exists(rules)
                                   ? readRegularFile(fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit)
                                   : std::string();
-  undo.builder.write(GlobalRuleEditing::restore(current, written, original), rules, std::string(kUndoRulesSummary));
+  undo.builder.write(GlobalRuleEditing::restore(current, written, original, rules.string()), rules, std::string(kUndoRulesSummary));
 }
 
 void undoSkill(const Undo& undo, const FileTransactionStep& step, const Path& target,

@@ -77,6 +77,37 @@ TEST_F(ProjectRuleBlocksTest, BlockIsAppendedReplacedAndRemovedKeepingTheUserTex
   EXPECT_FALSE(removed.ownershipReceipt->ruleHashes->contains("AGENTS.md#project-rules"));
 }
 
+// A rules file ending in a code block the user never closed, and a fragment holding a code sample: the block
+// goes after a line that closes the user's code, so the plans after it (another body, the removal) find it.
+TEST_F(ProjectRuleBlocksTest, ARulesFileEndingInAnOpenCodeBlockStaysManageable) {
+  world.fragments = {{"sample", "Run:\n```sh\nmake\n```\n"}, {"base", "Be kind.\n"}};
+  const std::string mine = "# Notes\n```\npasted snippet\n";
+  for (const auto& [file, agent] : {std::pair{"AGENTS.md", "codex"}, std::pair{"CLAUDE.md", "claude-code"}}) {
+    SCOPED_TRACE(file);
+    writeFile(world.project / file, mine);
+    world.deploy(rules({"sample"}, {agent}));
+    EXPECT_EQ(readFile(world.project / file),
+              mine + "```\n" + kRulesBegin + "\nRun:\n```sh\nmake\n```\n" + kRulesEnd);
+
+    const DeploymentPlan replaced = world.plan(rules({"sample", "base"}, {agent}));
+    EXPECT_EQ(changeAt(replaced, file)->unifiedDiff, "替换受管块 project-rules");
+    world.apply(replaced);
+    const DeploymentPlan removed = world.plan(rules({}, {agent}));
+    EXPECT_EQ(changeAt(removed, file)->unifiedDiff, "移除受管块 project-rules");
+    world.apply(removed);
+    EXPECT_EQ(readFile(world.project / file), mine + "```");
+  }
+}
+
+// Markers the user shows as an example in Markdown code are never taken for the block.
+TEST_F(ProjectRuleBlocksTest, AMarkerExampleInTheUsersCodeIsNeverReplaced) {
+  const std::string mine = "Example:\n\n    " + kRulesBegin + "\n    Old.\n    " + kRulesEnd + "\n";
+  writeFile(world.project / "AGENTS.md", mine);
+  const DeploymentPlan plan = world.plan(rules({"base"}));
+  EXPECT_EQ(changeAt(plan, "AGENTS.md")->unifiedDiff, "追加受管块 project-rules");
+  EXPECT_EQ(staged(world, plan, "AGENTS.md"), mine + kRulesBegin + "\nBe kind.\n" + kRulesEnd);
+}
+
 TEST_F(ProjectRuleBlocksTest, DeselectedHostStillLosesItsOwnedBlock) {
   world.deploy(rules({"base"}, {"claude-code", "codex"}));
   const DeploymentPlan plan = world.plan(rules({"base"}, {"codex"}));

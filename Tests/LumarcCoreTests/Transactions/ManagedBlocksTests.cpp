@@ -1,6 +1,8 @@
-#include "LumarcCore/Transactions/ManagedBlocks.hpp"
-
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
 
 namespace lumarc {
 namespace {
@@ -36,7 +38,8 @@ TEST(ManagedBlocks, EditsAndRefusals) {
        true},
       {"insert after a line with newline", Op::upsert, "intro\n", "r", "intro\n" + B + "\nr\n" + E, true,
        true},
-      {"insert keeps user text byte for byte", Op::upsert, user, "r", user + B + "\nr\n" + E, true, true},
+      {"insert keeps user text byte for byte, in its line end", Op::upsert, user, "r",
+       user + B + "\r\nr\r\n" + E, true, true},
       {"insert empty body", Op::upsert, "", "", B + "\n\n" + E, true, true},
       {"insert body with final newline", Op::upsert, "", "a\n", B + "\na\n\n" + E, true, true},
       {"insert beside another block", Op::upsert, OB + "\nx\n" + OE, "r",
@@ -46,9 +49,11 @@ TEST(ManagedBlocks, EditsAndRefusals) {
        "a\n" + B + "\nnew\nlines\n" + E + "\nz\n", true, false},
       {"same upsert again is unchanged", Op::upsert, "a\n" + B + "\nr\n" + E, "r", "a\n" + B + "\nr\n" + E,
        false, false},
-      {"indented and CR markers become canonical, user CRs stay", Op::upsert,
+      {"indented and CR markers become canonical, CRs stay", Op::upsert,
        "top\r\n  " + B + "\r\nold\r\n\t" + E + "  \r\nbottom\r\n", "new",
-       "top\r\n" + B + "\nnew\n" + E + "\r\nbottom\r\n", true, false},
+       "top\r\n" + B + "\r\nnew\r\n" + E + "\r\nbottom\r\n", true, false},
+      {"an LF block in a CRLF file stays LF", Op::upsert, "top\r\n" + B + "\nold\n" + E + "\r\n", "new",
+       "top\r\n" + B + "\nnew\n" + E + "\r\n", true, false},
       {"other schema number is rewritten", Op::upsert, B2 + "\nr\n" + E, "r", B + "\nr\n" + E, true, false},
       {"only the named block is replaced", Op::upsert, OB + "\nx\n" + OE + "\n" + B + "\ny\n" + E + "\n", "z",
        OB + "\nx\n" + OE + "\n" + B + "\nz\n" + E + "\n", true, false},
@@ -63,6 +68,8 @@ TEST(ManagedBlocks, EditsAndRefusals) {
        "text\n\n" + B + "\nr\n" + E + "\n", "", "text\n", true, false},
       {"remove drops the blank before when none follows", Op::remove, "text\n\n" + B + "\nr\n" + E, "",
        "text", true, false},
+      {"remove at the end of a CRLF text takes the whole line break", Op::remove,
+       "text\r\n" + B + "\r\nr\r\n" + E + "\r\n", "", "text", true, false},
       {"remove keeps text after", Op::remove, "a\n" + B + "\nr\n" + E + "\nb\n", "", "a\nb\n", true, false},
       {"remove of the whole text", Op::remove, B + "\nr\n" + E, "", "", true, false},
       {"remove of the whole text with blanks around", Op::remove, "\n \n" + B + "\nr\n" + E + "\n\n", "", "",
@@ -85,7 +92,13 @@ TEST(ManagedBlocks, EditsAndRefusals) {
        "````\n```\n~~~\n" + B + "\nexample\n" + E + "\n````\n", "", "<none>"},
       {"damaged markers in a fence are text", Op::upsert, "  ```\n" + E + "\n" + OB + "\n  ```\n", "r",
        "  ```\n" + E + "\n" + OB + "\n  ```\n" + B + "\nr\n" + E, true, true},
-      {"a fence that never closes hides nothing", Op::extract, "```\n" + B + "\nr\n" + E, "", "r"},
+      {"a fence that never closes runs to the end", Op::extract, "```\n" + B + "\nr\n" + E, "", "<none>"},
+      {"markers in indented code are text", Op::extract, "x\n\n    " + B + "\n    r\n    " + E, "", "<none>"},
+      {"indented markers under a paragraph are live", Op::extract, "x\n    " + B + "\n    r\n    " + E, "",
+       "    r"},
+      {"a CRLF block reads without its CRs", Op::extract, B + "\r\na\r\n\r\nb\r\n" + E + "\r\n", "",
+       "a\n\nb"},
+      {"a block with one LF body line reads as it stands", Op::extract, B + "\r\na\r\nb\n" + E, "", "a\r\nb"},
       {"a fence inside the block does not hide its end", Op::remove, "a\n" + B + "\n```\n" + E + "\n```\nb",
        "", "a\n```\nb", true, false},
       {"replacing a block after a fence", Op::upsert,
@@ -141,6 +154,111 @@ TEST(ManagedBlocks, EditsAndRefusals) {
       EXPECT_EQ(error.what(), row.errorMessage);
     }
   }
+}
+
+// Every write into a user's text must read back: the block is found where it was written, with its body,
+// and the user's Markdown code (marker examples included) stays theirs - or the write is refused.
+TEST(ManagedBlocks, EveryWriteReadsBackWhateverCodeTheUserLeft) {
+  const std::string example = B + "\nexample\n" + E;
+  const struct {
+    const char* name;
+    std::string text;
+  } userTexts[] = {
+      {"unclosed fence", "notes\n```\nsnippet"},
+      {"unclosed fence holding a marker example", "notes\n~~~md\n" + example + "\n"},
+      {"indented code holding a marker example", "Example:\n\n    " + B + "\n    example\n    " + E + "\n"},
+      {"list-item fence holding a marker example",
+       "1. Run:\n    ```\n    " + B + "\n    x\n    " + E + "\n    ```\n"},
+      {"list-item fence left open", "- step\n  ```sh\n  make"},
+      {"tab fence holding a marker example", "Example:\n\n\t```\n\t" + B + "\n\t" + E + "\n\t```"},
+      {"CRLF", "# Mine\r\nline\r\n"},
+      {"CRLF unclosed fence", "# Mine\r\n```\r\ncode\r\n"},
+  };
+  const std::string bodies[] = {"Be kind.", "Use:\n```sh\nmake\n```\nthen test.", "Open:\n```"};
+
+  for (const auto& user : userTexts) {
+    // What the user wrote, without its final line break (which a removal at the end of the text takes along).
+    std::string userLines = user.text;
+    while (userLines.ends_with('\n') || userLines.ends_with('\r')) userLines.pop_back();
+    for (const std::string& body : bodies) {
+      SCOPED_TRACE(std::string(user.name) + " / " + body);
+      try {
+        if (!ManagedBlocks::blockTexts(user.text).empty()) {
+          ADD_FAILURE() << "an example read as a block";
+          continue;
+        }
+        const std::string inserted =
+            ManagedBlocks::upsert(user.text, "project-rules", body, 1, "AGENTS.md").content;
+        // The user's text is kept and the block follows it.
+        if (!inserted.starts_with(user.text)) {
+          ADD_FAILURE() << "the user's text was changed:\n" << inserted;
+          continue;
+        }
+        const auto placed = ManagedBlocks::validatedBlocks(ManagedBlocks::splitLines(inserted));
+        EXPECT_EQ(ManagedBlocks::blockTexts(inserted),
+                  (std::vector<ManagedBlocks::BlockText>{{"project-rules", body}}));
+        if (placed.size() == 1) {
+          EXPECT_GE(placed.front().begin + 1, ManagedBlocks::splitLines(user.text).size());
+        }
+        if (user.text.find("\r\n") != std::string::npos) {
+          const std::string added = inserted.substr(user.text.size());
+          EXPECT_EQ(std::count(added.begin(), added.end(), '\n'),
+                    std::count(added.begin(), added.end(), '\r'))
+              << "every appended line ends as the file's lines do";
+        }
+        // Later plans can still replace and remove it.
+        const std::string replaced =
+            ManagedBlocks::upsert(inserted, "project-rules", "Other.", 1, "AGENTS.md").content;
+        EXPECT_TRUE(replaced.starts_with(user.text));
+        EXPECT_EQ(ManagedBlocks::blockTexts(replaced),
+                  (std::vector<ManagedBlocks::BlockText>{{"project-rules", "Other."}}));
+        const std::string removed = ManagedBlocks::remove(replaced, "project-rules", 1, "AGENTS.md").content;
+        EXPECT_TRUE(ManagedBlocks::blockTexts(removed).empty());
+        EXPECT_TRUE(removed.starts_with(userLines)) << removed;
+        EXPECT_FALSE(removed.ends_with('\r'));
+      } catch (const ManagedBlockReadBackError& error) {
+        EXPECT_EQ(error.file(), "AGENTS.md") << "refused: " << error.what();
+      }
+    }
+  }
+}
+
+TEST(ManagedBlocks, AnAppendClosesTheFenceTheUserLeftOpen) {
+  EXPECT_EQ(ManagedBlocks::upsert("notes\n````md\nsnippet", "project-rules", "r", 1).content,
+            "notes\n````md\nsnippet\n````\n" + B + "\nr\n" + E);
+  EXPECT_EQ(ManagedBlocks::upsert("a\r\n~~~\r\n", "project-rules", "r", 1).content,
+            "a\r\n~~~\r\n~~~\r\n" + B + "\r\nr\r\n" + E);
+  // Code that a list item holds ends with the item, so nothing needs closing.
+  EXPECT_EQ(ManagedBlocks::upsert("- ```\n  x\n", "project-rules", "r", 1).content,
+            "- ```\n  x\n" + B + "\nr\n" + E);
+}
+
+// Removing a block must not turn the user's indented example after it into live markers (the paragraph before
+// the block would take the example's lines in): an empty line stays in the block's place.
+TEST(ManagedBlocks, ARemovalKeepsTheUsersIndentedCodeApartFromTheParagraphBefore) {
+  const std::string example = "    " + OB + "\n    x\n    " + OE;
+  const std::string text = "para\n" + B + "\nr\n" + E + "\n" + example;
+  ASSERT_EQ(ManagedBlocks::blockTexts(text), (std::vector<ManagedBlocks::BlockText>{{"project-rules", "r"}}));
+  EXPECT_EQ(ManagedBlocks::remove(text, "project-rules", 1, "/p/AGENTS.md").content, "para\n\n" + example);
+  EXPECT_EQ(
+      ManagedBlocks::remove("para\r\n" + B + "\r\nr\r\n" + E + "\r\n" + example, "project-rules", 1).content,
+      "para\r\n\r\n" + example);
+}
+
+// The refusal names the file and, where one is to blame, the code block the user left open.
+TEST(ManagedBlocks, AReadBackRefusalNamesTheFileAndTheOpenCodeBlock) {
+  const auto unclosed = ManagedBlockReadBackError::unclosedFence("/h/.codex/AGENTS.md", 3, "```");
+  EXPECT_EQ(unclosed.code(), "MANAGED_BLOCK_UNREADABLE");
+  EXPECT_EQ(unclosed.file(), "/h/.codex/AGENTS.md");
+  EXPECT_EQ(unclosed.line(), 3u);
+  EXPECT_STREQ(unclosed.what(),
+               "/h/.codex/AGENTS.md 第 3 行的代码块 ``` 没有结束，写在它之后的规则会被读成代码；"
+               "请在代码块末尾补上结束行后重新生成计划。");
+  const auto unreadable = ManagedBlockReadBackError::unreadable("/p/%@/CLAUDE.md");
+  EXPECT_EQ(unreadable.line(), 0u);
+  EXPECT_STREQ(unreadable.what(),
+               "/p/%@/CLAUDE.md "
+               "改动后的规则块无法按写入的样子读回，计划未生成；请检查规则块前后的代码块和缩进后重试。");
 }
 
 TEST(ManagedBlocks, MarkersAndErrorValues) {

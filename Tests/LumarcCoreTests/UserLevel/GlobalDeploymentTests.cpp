@@ -210,6 +210,39 @@ TEST_F(GlobalDeploymentTest, TheRulesBlock) {
             "x\n" + kGlobalBegin + "\nWrite tests.\n" + kGlobalEnd + "\n");
 }
 
+// A rules file ending in a code block the user never closed, and a fragment holding a code sample: the block
+// goes after a line that closes the user's code, so later plans, a restore and the removal still find it.
+TEST_F(GlobalDeploymentTest, ARulesFileEndingInAnOpenCodeBlockStaysManageable) {
+  world.fragments["sample"] = "Run:\n```sh\nmake\n```\n";
+  const std::string mine = "# Notes\n```\npasted snippet\n";
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    const fs::path rules = world.rulesFile(host);
+    writeFile(rules, mine);
+    world.deploy(host, selectionOf({}, {"sample"}));
+    EXPECT_EQ(readFile(rules), mine + "```\n" + kGlobalBegin + "\nRun:\n```sh\nmake\n```\n" + kGlobalEnd);
+
+    world.deploy(host, selectionOf({}, {"sample", "base"}));
+    EXPECT_EQ(GlobalConfigurationManager::ruleBody(readFile(rules)), "Run:\n```sh\nmake\n```\n\n\nBe kind.");
+    world.apply(world.manager().makeRestorePlan(host, GlobalRestoreMode::baseline));
+    EXPECT_EQ(readFile(rules), mine);
+
+    world.deploy(host, selectionOf({}, {"sample"}));
+    world.deploy(host, selectionOf({}, {}));
+    EXPECT_EQ(readFile(rules), mine);
+  }
+}
+
+// Markers the user shows as an example in Markdown code are never taken for the block, not even by a
+// take-over.
+TEST_F(GlobalDeploymentTest, ATakeOverNeverReplacesAMarkerExampleInTheUsersCode) {
+  const fs::path rules = world.rulesFile(MCPHost::codex);
+  const std::string mine = "Example:\n\n    " + kGlobalBegin + "\n    Old.\n    " + kGlobalEnd + "\n";
+  writeFile(rules, mine);
+  world.deploy(MCPHost::codex, selectionOf({}, {"base"}), true);
+  EXPECT_EQ(readFile(rules), mine + kGlobalBegin + "\nBe kind.\n" + kGlobalEnd);
+}
+
 TEST_F(GlobalDeploymentTest, CatalogPackagesMustLieInsideTheRepository) {
   world.repositoryRoot = world.temp / "repository";
   writeFile(world.temp / "repository/skills/gamma/SKILL.md", "gamma\n");

@@ -61,7 +61,10 @@ void addRuleBlocks(const StoredDeploymentPlan& stored, const PlannedChange& chan
   for (const ManagedBlocks::BlockRange& block : blocks) {
     PlanContentSection section{L10n::tr(LocalizedText(u"写入 %@ 的受管规则"_s, {path})), {}};
     for (std::size_t line = block.begin + 1; line < block.end; ++line) {
-      section.lines.append(maskedCredentials(lines[line]));
+      // A block in a file of "\r\n" lines has them too; the line end is not shown.
+      std::string_view shown = lines[line];
+      if (shown.ends_with('\r')) shown.remove_suffix(1);
+      section.lines.append(maskedCredentials(shown));
     }
     content.sections.push_back(std::move(section));
   }

@@ -15,6 +15,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
 
 namespace lumarc {
 
@@ -196,6 +197,14 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf8(claudejson::syntaxErrorText),
                                   {syntax->file(), syntax->line(), syntax->column()}));
   }
+  // A rules text that would not read back: the sentence names the file and the code block left open.
+  if (const auto* readBack = dynamic_cast<const ManagedBlockReadBackError*>(&error)) {
+    if (readBack->line() == 0) {
+      return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unreadableText), {readBack->file()}));
+    }
+    return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedFenceText),
+                                  {readBack->file(), readBack->line(), readBack->fence()}));
+  }
   return messageFor(error).toString();
 }
 
@@ -227,7 +236,10 @@ bool fillsTemplate(QStringView sentence, const QString& key) {
 
 bool UserFacingText::isErrorSentence(QStringView sentence) {
   // Put together with its values (the file and the place), the JSON sentence is known by its frame.
-  if (fillsTemplate(sentence, QString::fromUtf8(claudejson::syntaxErrorText))) return true;
+  for (const char* frame :
+       {claudejson::syntaxErrorText, managedblocktext::unclosedFenceText, managedblocktext::unreadableText}) {
+    if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
+  }
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;

@@ -78,6 +78,21 @@ TEST_F(PlanReviewKinds, EachKindShowsItsTextsRowsAndWhatItWillWriteOrRun) {
        {},
        {u"Be kind"_s},
        {u"sk-live-123"_s, u"# Mine"_s}},
+      {"project, a rules file of CRLF lines",
+       "skill-deployment",
+       [](PlanFixture& f) {
+         f.staged("update", "AGENTS.md",
+                  "# Mine\r\n<!-- lumarc:begin id=project-rules schema=1 -->\r\nBe kind\r\n"
+                  "<!-- lumarc:end id=project-rules -->",
+                  kOld);
+       },
+       u"变更计划"_s,
+       u"项目"_s,
+       u"批准并写入项目"_s,
+       u"确认写入这个项目？"_s,
+       {},
+       {u"Be kind"_s},
+       {u"# Mine"_s}},
       {"no planType",
        "",
        [](PlanFixture& f) { f.staged("add", "CLAUDE.md", kRules); },

@@ -29,7 +29,7 @@ const std::set<std::string> kNotKeys = {
 
 // Core files whose messages the window shows through the table (built-in fragment titles and purposes, MCP
 // draft checks, scope and plugin action names, state-file summaries of a plan, the installed-skill issue, the
-// sentence for a Claude Code file that is no JSON).
+// sentence for a Claude Code file that is no JSON, the sentences for a rules text that would not read back).
 // A literal that begins or ends with a separator is a fragment joined to a value and never a key.
 const std::vector<std::string> kCoreFilesShownByTheWindow = {
     "Sources/LumarcCore/Records/Snapshot.hpp",
@@ -38,6 +38,7 @@ const std::vector<std::string> kCoreFilesShownByTheWindow = {
     "Sources/LumarcCore/Projects/ProjectStateFiles.cpp",
     "Sources/LumarcCore/SkillSources/InstalledSkillScan.hpp",
     "Sources/LumarcCore/MCP/ClaudeJson.hpp",
+    "Sources/LumarcCore/Transactions/ManagedBlockReadBackError.hpp",
 };
 
 int slotCount(const QString& text) {

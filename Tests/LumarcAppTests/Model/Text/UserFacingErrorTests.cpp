@@ -266,6 +266,29 @@ TEST(UserFacingText, AHostFileThatIsNoJsonIsNamedWithThePlace) {
   EXPECT_FALSE(UserFacingText::isErrorSentence(u"/home/u/.claude.json 已写入。"_s));
 }
 
+// A rules text that would not read back is named with its file and the code block the user left open, in the
+// window's language, rather than with the sentence for damaged markers.
+TEST(UserFacingText, ARulesTextThatWouldNotReadBackNamesTheFileAndTheCodeBlock) {
+  const auto unclosed = ManagedBlockReadBackError::unclosedFence("/h/.codex/AGENTS.md", 4, "~~~");
+  const auto unreadable = ManagedBlockReadBackError::unreadable("/p/CLAUDE.md");
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_EQ(UserFacingText::error(unclosed), QString::fromUtf8(unclosed.what()));
+    EXPECT_EQ(UserFacingText::error(unreadable), QString::fromUtf8(unreadable.what()));
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(unclosed)));
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(
+      UserFacingText::error(unclosed),
+      u"In /h/.codex/AGENTS.md, the code block opened on line 4 with ~~~ is never closed, so rules written "
+      u"after it would be read as code; close the code block and make the plan again."_s);
+  EXPECT_EQ(
+      UserFacingText::error(unreadable),
+      u"/p/CLAUDE.md would not read back with its rule blocks as written, so no plan was made; check the "
+      u"code blocks and indentation around the rule block and try again."_s);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(unreadable)));
+}
+
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {
   ProcessRequest request;
   request.program = "/nonexistent/lumarc-host-program";
