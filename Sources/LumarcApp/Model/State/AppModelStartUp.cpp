@@ -3,7 +3,6 @@
 // The start-up sequence, the library reload and the three refreshes of what lies outside the data root's
 // records (MCP configurations, plugins, source previews).
 
-#include <QStringList>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -36,11 +35,7 @@ std::optional<LocalizedText> recoveryMessage(const RecoveryOutcome& outcome) {
   if (outcome.markingError) return sentence(outcome.markingError);
   if (!outcome.marking.failures.empty()) return sentence(outcome.marking.failures.front().error);
   if (outcome.marking.unreadablePlans.empty()) return std::nullopt;
-  QStringList folders;
-  for (const Path& folder : outcome.marking.unreadablePlans)
-    folders.append(QString::fromStdString(folder.string()));
-  // One folder a line: paths need no translated separator.
-  return LocalizedText(u"计划记录无法读取，已跳过：%@"_s, {folders.join(u"\n"_s)});
+  return UserFacingText::unreadablePlans(outcome.marking.unreadablePlans);
 }
 
 }  // namespace
