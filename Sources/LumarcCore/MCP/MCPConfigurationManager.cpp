@@ -50,7 +50,8 @@ std::string MCPConfigurationManager::readHostFile(const Path& path) const {
   return fileManager_.readFile(path, hostFileByteLimit);
 }
 
-void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held) const {
+void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held,
+                                            const std::optional<std::string>& keptEntryHash) const {
   if (!plan.metadata || plan.metadata->empty()) return;
   const std::map<std::string, std::string>& metadata = *plan.metadata;
   const std::string* planType = metadataValue(metadata, "planType");
@@ -66,22 +67,38 @@ void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const Da
     registry_.forget(*configPath, *serverName, held);
     return;
   }
-  registry_.record(*configPath, *serverName, *plan.changes.front().afterHash,
-                   writtenEntryHash(plan, *configPath, *serverName), held);
+  const std::optional<std::string> entryHash =
+      keptEntryHash ? keptEntryHash
+                    : writtenEntryHash(plan, *serverName, {Path(*configPath), stagedCopy(plan)});
+  registry_.record(*configPath, *serverName, *plan.changes.front().afterHash, entryHash, held);
+}
+
+std::optional<std::string> MCPConfigurationManager::stagedEntryHash(const DeploymentPlan& plan) const {
+  if (!plan.metadata || plan.changes.empty() || !plan.changes.front().afterHash) return std::nullopt;
+  const std::string* planType = metadataValue(*plan.metadata, "planType");
+  const std::string* serverName = metadataValue(*plan.metadata, "serverName");
+  const std::string* action = metadataValue(*plan.metadata, "mcpAction");
+  if (planType == nullptr || *planType != kPlanTypeMCPConfiguration || serverName == nullptr ||
+      (action != nullptr && *action == "remove")) {
+    return std::nullopt;
+  }
+  return writtenEntryHash(plan, *serverName, {stagedCopy(plan)});
+}
+
+Path MCPConfigurationManager::stagedCopy(const DeploymentPlan& plan) const {
+  return registry_.rootURL() / "staging" / plan.id.string() / plan.changes.front().relativePath;
 }
 
 // The fingerprint of the JSON entry the plan wrote, taken from content proven to be what it wrote (its
 // SHA-256 is the change's after-hash): the file itself, or, when a host has rewritten it since, the plan's
 // staged copy. None for a Codex file, or when neither can be proven; the entry then does not count as the
 // system's.
-std::optional<std::string> MCPConfigurationManager::writtenEntryHash(const DeploymentPlan& plan,
-                                                                     const std::string& configPath,
-                                                                     const std::string& serverName) const {
+std::optional<std::string> MCPConfigurationManager::writtenEntryHash(
+    const DeploymentPlan& plan, const std::string& serverName, const std::vector<Path>& candidates) const {
   const std::string* host = metadataValue(*plan.metadata, "host");
   if (host != nullptr && *host == toString(MCPHost::codex)) return std::nullopt;
   const PlannedChange& change = plan.changes.front();
-  const Path staged = registry_.rootURL() / "staging" / plan.id.string() / change.relativePath;
-  for (const Path& candidate : {Path(configPath), staged}) {
+  for (const Path& candidate : candidates) {
     try {
       if (fileManager_.statInfo(candidate).type != FileType::regular) continue;
       const std::string bytes = readHostFile(candidate);

@@ -140,9 +140,17 @@ class MCPConfigurationManager {
 
   // ---- registry ----
   // After an MCP plan's file transaction: forgets the pair for "mcpAction" "remove", records it with the
-  // first change's after-hash otherwise (for Claude Code files with the fingerprint of the entry as written).
-  // Plans of another kind, or without the keys it needs, change nothing. Throws the registry's errors.
-  void recordApplied(const DeploymentPlan& plan, const DataRootLock& held) const;
+  // first change's after-hash otherwise (for Claude Code files with the fingerprint of the entry as written:
+  // `keptEntryHash` when the apply kept it, else worked out from the file or the plan's staged copy,
+  // whichever still proves to be what was written). Plans of another kind, or without the keys it needs,
+  // change nothing. Throws the registry's errors.
+  void recordApplied(const DeploymentPlan& plan, const DataRootLock& held,
+                     const std::optional<std::string>& keptEntryHash = std::nullopt) const;
+  // The fingerprint of the Claude Code entry an MCP plan writes, from its staged copy proven by the first
+  // change's after-hash: what an apply keeps before its transaction commits, so that a marking after a crash
+  // needs neither the staging folder nor a host file the host has not rewritten since. None for a Codex
+  // file, a removal, a plan without the keys, or a copy that cannot be proven.
+  std::optional<std::string> stagedEntryHash(const DeploymentPlan& plan) const;
 
  private:
   // An inspection with the bytes its servers were read from (absent when there were none to read or parse).
@@ -170,8 +178,10 @@ class MCPConfigurationManager {
                                            const MCPObservedServer& server,
                                            const std::optional<MCPConfigurationDraft>& draft,
                                            bool replaceArguments);
-  std::optional<std::string> writtenEntryHash(const DeploymentPlan& plan, const std::string& configPath,
-                                              const std::string& serverName) const;
+  // The fingerprint of the entry in the first of `candidates` proven to hold what the plan wrote.
+  std::optional<std::string> writtenEntryHash(const DeploymentPlan& plan, const std::string& serverName,
+                                              const std::vector<Path>& candidates) const;
+  Path stagedCopy(const DeploymentPlan& plan) const;
 
   std::optional<Path> projectRoot_;
   Path homeDirectory_;

@@ -34,6 +34,8 @@
 //   LumarcServiceMCP.cpp       MCP configuration and plugin plans and their readers
 //   LumarcServiceInstallation.cpp  presets, projects and plans for the companion executable
 //   LumarcServiceSources.cpp   source previews, the library's synchronisation with them, skill imports
+//   LumarcServiceRecovery.cpp  recovery after an interrupted run, the marking of finished applies
+//   LumarcServiceStaging.cpp   the staging sweep
 //
 // Plans. Every planning operation stores one pending plan (600 s) whose new content waits in
 // <data root>/staging/<PLAN ID>; a planning failure after that folder was made removes it again, so a refused
@@ -43,16 +45,18 @@
 // Apply (one path for every kind, told apart by the plan's "planType"): the gate, the kind's checks, the file
 // transaction or the plugin command, the MCP ownership record and the marking all run under one hold of the
 // data-root lock, so two callers (threads or processes) never apply one plan twice: the second is refused
-// at the gate with PLAN_ALREADY_APPLIED. The staging folder must lie in <data root>/staging once links and
-// ".." are resolved (STAGING_INVALID). A project plan must carry its management data (PLAN_INVALID_STATE)
-// and the objects of the lock it installs must verify; a user-level plan must validate against the facade's
-// user-level locations. Before anything runs, the digest of every kind is worked out again from the stored
-// plan's content and must be the digest the caller reviewed (PLAN_DIGEST_MISMATCH, PlanContentDigest.hpp);
-// the approval must have been recorded for that digest, and the plan is refused once expired by its record
-// or 600 s after it was made. An MCP plan records the entry it wrote in managed-mcp.json
-// and is rolled back when that record or the marking fails; a plugin plan runs the host command and is
-// marked applied whenever the command was consumed. What rollback undoes of an MCP operation includes its
-// ownership record (MCPOwnershipUndo.hpp).
+// at the gate with PLAN_ALREADY_APPLIED. Before the transaction commits, what a marking or undo after a crash
+// needs is kept with the operation (an MCP plan's entry fingerprint, MCPWrittenEntry.hpp; a user-level
+// plan's rules text, GlobalConfigurationManager::keepWrittenRules), never left to the staging folder alone.
+// The staging folder must lie in <data root>/staging once links and ".." are resolved (STAGING_INVALID). A
+// project plan must carry its management data (PLAN_INVALID_STATE) and the objects of the lock it installs
+// must verify; a user-level plan must validate against the facade's user-level locations. Before anything
+// runs, the digest of every kind is worked out again from the stored plan's content and must be the digest
+// the caller reviewed (PLAN_DIGEST_MISMATCH, PlanContentDigest.hpp); the approval must have been recorded for
+// that digest, and the plan is refused once expired by its record or 600 s after it was made. An MCP plan
+// records the entry it wrote in managed-mcp.json and is rolled back when that record or the marking fails; a
+// plugin plan runs the host command and is marked applied whenever the command was consumed. What rollback
+// undoes of an MCP operation includes its ownership record (MCPOwnershipUndo.hpp).
 
 #include <map>
 #include <optional>
@@ -67,6 +71,7 @@
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Service/RecoveryOutcome.hpp"
 #include "LumarcCore/Service/ServiceRecords.hpp"
 #include "LumarcCore/Service/SourceLibrarySync.hpp"
 #include "LumarcCore/SkillSources/SourceImportService.hpp"
@@ -125,7 +130,8 @@ class LumarcService {
   // Never fails: an unreadable library only loses the origins from the search text.
   std::vector<SkillEntry> skills(const std::string& query, const std::optional<std::string>& sourceID,
                                  bool includeBlocked) const;
-  // Stored plans neither applied nor expired, newest first.
+  // Stored plans neither applied nor expired by the plan store's clock, newest first; a record that cannot be
+  // read is left out (DeploymentPlanStore::listing names it).
   std::vector<StoredDeploymentPlan> pendingPlans() const;
   std::vector<SourcePreviewRecord> sourcePreviews() const;
   SourcePreviewRecord sourcePreview(const Uuid& id) const;
@@ -134,18 +140,33 @@ class LumarcService {
   ProjectStateSnapshot projectState(const Uuid& projectID) const;
   // The objects of one project's lock, or of every registered project's lock (0 and 0 when none has one).
   ObjectStoreVerification verifyProjectObjects(const std::optional<Uuid>& projectID) const;
-  // Unfinished file transactions rolled back, then interrupted plugin commands marked, then the plans whose
-  // change was made marked applied (markFinishedApplies), under the data-root lock so that no apply of
-  // another process is taken for interrupted.
+  // The one recovery of the data root, for the window's start-up and every other caller alike, under the
+  // caller's hold of the data-root lock (so that no apply of another process is taken for interrupted):
+  //   1. unfinished file transactions rolled back (every journal examined; failures reported);
+  //   2. plugin operations left running marked "uncertain-interrupted" (their command may have run);
+  //   3. the plans whose change was made marked applied (markFinishedApplies: after 2, so that the plan of an
+  //      interrupted command is spent and never runs twice);
+  //   4. the staging sweep, only after the marking read what it needed, keeping the folder of every plan
+  //      that could not be marked; skipped when the marking could not run at all.
+  // Throws only when the operations folder cannot be listed for step 1 (PlatformError); everything else is
+  // in the outcome.
+  RecoveryOutcome recover(const DataRootLock& held) const;
+  // recover() under its own hold of the lock. The file transactions rolled back and the plugin operations
+  // marked; once every step ran, throws the first failure (a transaction, then the marking).
   std::vector<Uuid> recoverPendingOperations() const;
-  // Every approved plan that an operation did apply (a file transaction journalled "applied", a plugin command
-  // that ran or may have ran) while the process died before the plan was marked: marked applied with that
-  // operation's id (an MCP plan's ownership record written first), so that it is neither stuck nor run
-  // twice. The plans marked, in operation listing order. Throws the plan store's and the disk's errors.
-  std::vector<Uuid> markFinishedApplies(const DataRootLock& held) const;
+  // Every approved plan that an operation did apply (a file transaction journalled "applied", a plugin
+  // command that ran or may have ran) while the process died before the plan was marked: marked applied with
+  // that operation's id (an MCP plan's ownership record written first), so that it is neither stuck nor run
+  // twice. A plan record that cannot be read is skipped and named; a plan that cannot be marked is named
+  // with its error and the others are still marked. Throws when the plans or operations folder cannot be
+  // listed.
+  FinishedApplyMarking markFinishedApplies(const DataRootLock& held) const;
 
   // Removes the staging folders no pending plan or operation needs (StagingSweep.hpp): at start-up, and
-  // before each new plan. Without the lock it does nothing while another holder has the data-root lock.
+  // before each new plan. The finished applies of the plans whose folders would go are marked first under
+  // the same hold of the lock (what the marking reads may lie in a staging folder), and the folder of a plan
+  // that could not be marked stays; when the marking cannot run, nothing is swept. Without the lock it does
+  // nothing while another holder has the data-root lock.
   std::vector<Uuid> sweepStaging() const;
   std::vector<Uuid> sweepStaging(const DataRootLock& held) const;
 
@@ -228,6 +249,14 @@ class LumarcService {
   ProjectLockStore lockStore(const ProjectRegistration& project) const;
   // The sweep before a new plan: what fails stays for the next one and never stops the plan.
   void sweepBeforePlanning() const;
+  // The sweep once `marking` is done: the plans it could not mark keep their folders.
+  std::vector<Uuid> sweepKeeping(const DataRootLock& held, const FinishedApplyMarking& marking) const;
+  // markFinishedApplies among `plans` only (those not approved are passed over).
+  FinishedApplyMarking markFinishedApplies(const DataRootLock& held,
+                                           std::vector<StoredDeploymentPlan> plans) const;
+  // Marks one approved plan applied by `operationID` (an MCP plan's ownership recorded first).
+  void markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
+                         const DataRootLock& held) const;
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 
@@ -239,8 +268,10 @@ class LumarcService {
   MCPConfigurationManager mcpManager(const std::optional<Path>& projectRoot) const;
 
   ApplyServiceResult applyPluginPlan(const StoredDeploymentPlan& stored, const std::string& digest) const;
+  // `entryHash`: the fingerprint of the entry written, as kept with the operation.
   void recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
-                          const TransactionResult& transaction, const DataRootLock& held) const;
+                          const TransactionResult& transaction, const std::optional<std::string>& entryHash,
+                          const DataRootLock& held) const;
 
   LumarcRuntimePaths paths_;
   AppSnapshot snapshot_;

@@ -6,6 +6,7 @@
 #include "LumarcCore/Plugins/PluginLifecycleError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
+#include "LumarcCore/Service/MCPWrittenEntry.hpp"
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Support/Environment.hpp"
@@ -55,9 +56,20 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
   // The content must be the content reviewed; the executor then checks every staged copy against the
   // afterHash this binds as it reads it.
   requireReviewedContent(stored.plan, digest);
-  const TransactionResult transaction = executor_.apply(stored.plan, staging, held);
+  // What a marking or undo after a crash would otherwise read from the staging folder is kept with the
+  // operation before the transaction commits: a sweep may remove that folder before anyone recovers.
+  std::optional<std::string> entryHash;
+  const auto keepForRecovery = [&](const Uuid& operationID, const Path& /*operationFolder*/) {
+    if (kind == kPlanTypeMCPConfiguration) {
+      entryHash = mcpManager(std::nullopt).stagedEntryHash(stored.plan);
+      MCPWrittenEntry(executor_.operationsRoot(), executor_.fileManager()).keep(operationID, entryHash);
+    } else if (kind == kPlanTypeGlobalConfiguration) {
+      globalConfiguration_.keepWrittenRules(stored.plan, staging, operationID);
+    }
+  };
+  const TransactionResult transaction = executor_.apply(stored.plan, staging, held, keepForRecovery);
   if (kind == kPlanTypeMCPConfiguration) {
-    recordMCPOwnership(stored, digest, transaction, held);
+    recordMCPOwnership(stored, digest, transaction, entryHash, held);
   } else {
     planStore_.markApplied(planID, digest, transaction.operationID);
   }
@@ -66,12 +78,14 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
 }
 
 void LumarcService::recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
-                                       const TransactionResult& transaction, const DataRootLock& held) const {
+                                       const TransactionResult& transaction,
+                                       const std::optional<std::string>& entryHash,
+                                       const DataRootLock& held) const {
   const MCPConfigurationManager manager = mcpManager(std::nullopt);
   const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), executor_.fileManager());
   try {
     undo.remember(transaction.operationID, stored.plan, held);
-    manager.recordApplied(stored.plan, held);
+    manager.recordApplied(stored.plan, held, entryHash);
     planStore_.markApplied(stored.id(), digest, transaction.operationID);
   } catch (...) {
     // The host file goes back to what it was, and with it the ownership record; the error that stopped the

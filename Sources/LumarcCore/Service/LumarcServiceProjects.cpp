@@ -1,5 +1,5 @@
 // Project plans and the queries of the project side: projects, skills, plans, previews, a project's recorded
-// state, the object store against project locks, and start-up recovery.
+// state and the object store against project locks.
 
 #include <algorithm>
 #include <set>
@@ -129,8 +129,9 @@ std::vector<SkillEntry> LumarcService::skills(const std::string& query, const st
 
 std::vector<StoredDeploymentPlan> LumarcService::pendingPlans() const {
   std::vector<StoredDeploymentPlan> plans = planStore_.list();
-  std::erase_if(plans, [](const StoredDeploymentPlan& stored) {
-    return stored.approvalState == DeploymentApprovalState::applied || stored.isExpired(systemNow());
+  const Date now = planStore_.clock()();
+  std::erase_if(plans, [&](const StoredDeploymentPlan& stored) {
+    return stored.approvalState == DeploymentApprovalState::applied || stored.isExpired(now);
   });
   return plans;
 }
@@ -181,15 +182,6 @@ ObjectStoreVerification LumarcService::verifyProjectObjects(const std::optional<
                                    {}, std::move(skills), std::move(instructions), std::nullopt);
   }
   return SkillObjectStore(FileManager::resolve(dataRoot())).verify(*combined);
-}
-
-std::vector<Uuid> LumarcService::recoverPendingOperations() const {
-  const DataRootLock held(dataRoot());
-  std::vector<Uuid> recovered = executor_.recoverPendingOperations(held);
-  const std::vector<Uuid> plugins = pluginLifecycle_.recoverInterruptedOperations();
-  recovered.insert(recovered.end(), plugins.begin(), plugins.end());
-  markFinishedApplies(held);
-  return recovered;
 }
 
 }  // namespace lumarc

@@ -1,11 +1,13 @@
-// The last part of start-up recovery: every approved plan whose change was made, while the process that made
-// it died before it marked the plan, is marked applied.
+// Recovery of the data root after a run that ended in the middle: the one sequence every entry point runs,
+// and its last part before the sweep, which marks applied every approved plan whose change was made while the
+// process that made it died before it marked the plan.
 
 #include <map>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
+#include "LumarcCore/Service/MCPWrittenEntry.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
@@ -20,19 +22,54 @@ bool consumedPlan(std::string_view state) {
 
 }  // namespace
 
-std::vector<Uuid> LumarcService::markFinishedApplies(const DataRootLock& held) const {
+RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
+  RecoveryOutcome outcome;
+  outcome.transactions = executor_.recoverPendingOperationsReport(held);
+  outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
+  try {
+    outcome.marking = markFinishedApplies(held);
+  } catch (const std::exception&) {
+    outcome.markingError = std::current_exception();
+    return outcome;
+  }
+  ignoringOrdinaryErrors([&] { outcome.swept = sweepKeeping(held, outcome.marking); });
+  return outcome;
+}
+
+std::vector<Uuid> LumarcService::recoverPendingOperations() const {
+  const DataRootLock held(dataRoot());
+  const RecoveryOutcome outcome = recover(held);
+  if (!outcome.transactions.failures.empty())
+    std::rethrow_exception(outcome.transactions.failures.front().error);
+  if (outcome.markingError) std::rethrow_exception(outcome.markingError);
+  if (!outcome.marking.failures.empty()) std::rethrow_exception(outcome.marking.failures.front().error);
+  std::vector<Uuid> recovered = outcome.transactions.recovered;
+  recovered.insert(recovered.end(), outcome.interruptedPlugins.begin(), outcome.interruptedPlugins.end());
+  return recovered;
+}
+
+FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held) const {
+  DeploymentPlanStore::Listing listing = planStore_.listing();
+  FinishedApplyMarking marking = markFinishedApplies(held, std::move(listing.plans));
+  marking.unreadablePlans = std::move(listing.unreadable);
+  return marking;
+}
+
+FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held,
+                                                        std::vector<StoredDeploymentPlan> plans) const {
+  held.requireGuarding(dataRoot());
+  FinishedApplyMarking marking;
   std::map<std::string, StoredDeploymentPlan> approved;
-  for (StoredDeploymentPlan& stored : planStore_.list()) {
+  for (StoredDeploymentPlan& stored : plans) {
     if (stored.approvalState == DeploymentApprovalState::approved) {
       approved.emplace(stored.id().string(), std::move(stored));
     }
   }
   const FileManager& fileManager = executor_.fileManager();
   const Path& operations = executor_.operationsRoot();
-  if (approved.empty() || fileManager.lstatInfo(operations).type == FileType::missing) return {};
+  if (approved.empty() || fileManager.lstatInfo(operations).type == FileType::missing) return marking;
 
-  std::vector<Uuid> marked;
   for (const std::string& name : fileManager.listNames(operations)) {
     if (name.starts_with('.')) continue;
     const std::optional<Uuid> operationID = Uuid::parse(name);
@@ -51,20 +88,31 @@ std::vector<Uuid> LumarcService::markFinishedApplies(const DataRootLock& held) c
     const auto found = planID ? approved.find(planID->string()) : approved.end();
     if (found == approved.end()) continue;
     const StoredDeploymentPlan& stored = found->second;
-    if (planTypeOf(stored.plan) == kPlanTypeMCPConfiguration) {
-      const MCPConfigurationManager manager = mcpManager(std::nullopt);
-      const MCPOwnershipUndo undo(operations, manager.registry(), fileManager);
-      // Remembered already when the apply died after that step: the record now is the applied one.
-      if (!fileManager.exists(operations / name / MCPOwnershipUndo::fileName)) {
-        undo.remember(*operationID, stored.plan, held);
-      }
-      manager.recordApplied(stored.plan, held);
+    try {
+      markFinishedApply(stored, *operationID, held);
+      marking.marked.push_back(stored.id());
+    } catch (const std::exception&) {
+      marking.failures.push_back({stored.id(), std::current_exception()});
     }
-    planStore_.markApplied(stored.id(), stored.plan.digest, *operationID);
-    marked.push_back(stored.id());
     approved.erase(found);
   }
-  return marked;
+  return marking;
+}
+
+void LumarcService::markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
+                                      const DataRootLock& held) const {
+  if (planTypeOf(stored.plan) == kPlanTypeMCPConfiguration) {
+    const FileManager& fileManager = executor_.fileManager();
+    const MCPConfigurationManager manager = mcpManager(std::nullopt);
+    const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), fileManager);
+    // Remembered already when the apply died after that step: the record now is the applied one.
+    if (!fileManager.exists(executor_.operationsRoot() / operationID.string() / MCPOwnershipUndo::fileName)) {
+      undo.remember(operationID, stored.plan, held);
+    }
+    manager.recordApplied(stored.plan, held,
+                          MCPWrittenEntry(executor_.operationsRoot(), fileManager).kept(operationID));
+  }
+  planStore_.markApplied(stored.id(), stored.plan.digest, operationID);
 }
 
 }  // namespace lumarc

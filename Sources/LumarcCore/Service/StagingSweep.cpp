@@ -47,28 +47,44 @@ StagingSweep::StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planSto
       userLevel_(userLevel),
       fileManager_(std::move(fileManager)) {}
 
-std::vector<Uuid> StagingSweep::sweep() const {
-  const std::optional<DataRootLock> held = DataRootLock::tryAcquire(paths_.applicationSupportRoot());
-  if (!held) return {};
-  return sweep(*held);
+std::vector<Uuid> StagingSweep::sweep(const DataRootLock& held, const std::vector<Uuid>& kept) const {
+  held.requireGuarding(paths_.applicationSupportRoot());
+  std::vector<Uuid> swept;
+  for (const Uuid& planID : planFolders()) {
+    if (std::find(kept.begin(), kept.end(), planID) != kept.end()) continue;
+    bool removed = false;
+    ignoringOrdinaryErrors([&] { removed = sweepFolder(planID, paths_.stagingRoot() / planID.string()); });
+    if (removed) swept.push_back(planID);
+  }
+  return swept;
 }
 
-std::vector<Uuid> StagingSweep::sweep(const DataRootLock& held) const {
-  held.requireGuarding(paths_.applicationSupportRoot());
+std::vector<StoredDeploymentPlan> StagingSweep::expiredApproved() const {
+  std::vector<StoredDeploymentPlan> plans;
+  const Date now = planStore_.clock()();
+  for (const Uuid& planID : planFolders()) {
+    ignoringOrdinaryErrors([&] {
+      StoredDeploymentPlan stored = planStore_.load(planID);
+      if (stored.approvalState == DeploymentApprovalState::approved && stored.isExpired(now)) {
+        plans.push_back(std::move(stored));
+      }
+    });
+  }
+  return plans;
+}
+
+std::vector<Uuid> StagingSweep::planFolders() const {
   const Path root = paths_.stagingRoot();
   std::vector<DirectoryEntry> entries;
   if (fileManager_.lstatInfo(root).type != FileType::directory) return {};
   if (!ignoringOrdinaryErrors([&] { entries = fileManager_.listEntries(root); })) return {};
-
-  std::vector<Uuid> swept;
+  std::vector<Uuid> planIDs;
   for (const DirectoryEntry& entry : entries) {
     const std::optional<Uuid> planID = Uuid::parse(entry.name);
     if (!planID || planID->string() != entry.name || entry.type != FileType::directory) continue;
-    bool removed = false;
-    ignoringOrdinaryErrors([&] { removed = sweepFolder(*planID, root / entry.name); });
-    if (removed) swept.push_back(*planID);
+    planIDs.push_back(*planID);
   }
-  return swept;
+  return planIDs;
 }
 
 bool StagingSweep::sweepFolder(const Uuid& planID, const Path& folder) const {

@@ -10,21 +10,26 @@
 //   - an apply of the plan: the executor copies from it, an MCP apply proves the entry it wrote against it, a
 //     plugin apply reads its command from it. Every apply holds the data-root lock from its gate to its mark,
 //     and so does the sweep: it never sees a folder an apply is using.
+//   - an approved plan whose change was made by an apply that died before it marked the plan: what its
+//     marking and undo read is kept with the operation before the transaction commits, yet an operation of
+//     an older version has only the staging folder (an MCP plan's entry as written, when the host has
+//     rewritten its file since; a user-level plan's rules text). So the caller marks first, under the same
+//     hold of the lock, and names the plans it could not mark: their folders are kept whole.
 //   - after apply, rollback and start-up recovery read only the journal's own backups and the siblings it
-//     placed beside the targets, never the staging folder. Of a project, MCP or plugin plan nothing is needed.
-//     The undo of a user-level operation reads the rules text the plan wrote from a copy the sweep keeps with
-//     the operation before it touches the folder (an operation whose copy could not be made reads the staging
-//     folder): while the operation can be undone that one file is also kept there and the rest of the folder
-//     goes; afterwards all of it.
+//     placed beside the targets, never the staging folder. Of a project, MCP or plugin plan nothing is
+//     needed. The undo of a user-level operation reads the rules text the plan wrote from the copy kept with
+//     the operation (made by the sweep, before it touches the folder, for an operation that has none; an
+//     operation whose copy could not be made reads the staging folder): while the operation can be undone
+//     that one file is also kept there and the rest of the folder goes; afterwards all of it.
 //   - a folder no stored plan names may be a plan still being made (the planner stages first and stores the
 //     plan afterwards, without the lock): it is left alone until it is kOrphanAge old, then removed. A folder
 //     whose plan record cannot be read is left alone; names that are not plan identifiers are not ours.
 // An expired plan that was never applied needs nothing: the apply gate refuses it.
 //
-// `sweep` takes the data-root lock when nobody holds it and otherwise does nothing (the next sweep catches
-// up): a sweep never makes a planning call wait for a long apply. `sweep(held)` is for a caller that holds
-// the lock (start-up, after recovery). A sweep never throws for one folder: what it cannot remove stays for
-// the next one. It returns the plans whose folders it removed or cut down.
+// `sweep` runs under the caller's hold of the data-root lock, after the caller marked the finished applies
+// (LumarcService::sweepStaging, LumarcService::recover); `kept` are the plans it could not mark. A sweep
+// never throws for one folder: what it cannot remove stays for the next one. It returns the plans whose
+// folders it removed or cut down.
 
 #include <sys/types.h>
 
@@ -52,10 +57,15 @@ class StagingSweep {
   StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planStore, const GlobalConfigurationManager& userLevel,
                FileManager fileManager = FileManager());
 
-  std::vector<Uuid> sweep() const;
-  std::vector<Uuid> sweep(const DataRootLock& held) const;
+  std::vector<Uuid> sweep(const DataRootLock& held, const std::vector<Uuid>& kept) const;
+  // The approved plans whose folders a sweep would remove now (expired, never marked applied): what applied
+  // one of them must be marked first. Plans whose records cannot be read are left out, as are their folders.
+  std::vector<StoredDeploymentPlan> expiredApproved() const;
 
  private:
+  // The plans of the folders in <data root>/staging, exactly as the plan store names them (upper-case);
+  // other names are not ours. Empty when the folder cannot be listed.
+  std::vector<Uuid> planFolders() const;
   bool sweepFolder(const Uuid& planID, const Path& folder) const;
   // The staged files an applied user-level plan's undo still reads (empty when it can no longer be undone).
   std::vector<std::string> undoReads(const StoredDeploymentPlan& stored) const;

@@ -48,8 +48,11 @@
 //      goes back to the target, the step counts as not done, and apply fails with staleFile. An updated
 //      regular file keeps the old file's mode bits; what is new (files, folders, parent folders) gets the
 //      staged modes less what the process umask withholds from group and others;
-//   4. journal "applied".
-//   Any failure in 3–4 rolls back what was done, records "failed-rolled-back" (or "failed" when the rollback
+//   4. the caller's `beforeCommit`, when given, with the operation's id and folder: what must outlive a crash
+//      between the transaction and the caller's own records of it (kept in the operation folder, durable
+//      when it returns);
+//   5. journal "applied".
+//   Any failure in 3–5 rolls back what was done, records "failed-rolled-back" (or "failed" when the rollback
 //   itself failed) and rethrows the error that stopped apply. A SimulatedCrash is never caught.
 //
 // rollback(operationID) / rollback(journal): undoes every step that was applied or was being applied or
@@ -74,27 +77,28 @@
 // release builds, never a deadlock). Each also holds an exclusive lock on the operation folder
 // (TransactionFolderLock) while it works on it.
 //
-// Durability: journals are written atomically and fsynced; backups and staged copies are synced (syncfs) before
-// the journal records a state that relies on them; the moves of a batch are fsynced (their folders, once each)
-// before the journal records them.
+// Durability: journals are written atomically and fsynced; backups and staged copies are synced (syncfs)
+// before the journal records a state that relies on them; the moves of a batch are fsynced (their folders,
+// once each) before the journal records them.
 //
 // Errors: FileTransactionError (see its cases), DeploymentError::invalidPlan (a project plan without its
 // state storage mark), errors of ManagedSkillLink::hash (unmanaged or altered links), DataRootLockError (a
 // misused lock), PlatformError from the disk.
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "LumarcCore/Transactions/DeploymentPlan.hpp"
-#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/Support/WorkerPool.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 
 namespace lumarc {
 
@@ -128,8 +132,12 @@ class FileTransactionExecutor {
   const std::optional<Path>& versionsRoot() const noexcept { return versionsRoot_; }
   const FileManager& fileManager() const noexcept { return fileManager_; }
 
+  // Step 4 of apply.
+  using BeforeCommit = std::function<void(const Uuid& operationID, const Path& operationFolder)>;
+
   TransactionResult apply(const DeploymentPlan& plan, const Path& stagingRoot) const;
-  TransactionResult apply(const DeploymentPlan& plan, const Path& stagingRoot, const DataRootLock& held) const;
+  TransactionResult apply(const DeploymentPlan& plan, const Path& stagingRoot, const DataRootLock& held,
+                          const BeforeCommit& beforeCommit = {}) const;
 
   // The relative paths restored, last step first.
   std::vector<std::string> rollback(const Uuid& operationID) const;
@@ -191,7 +199,8 @@ class FileTransactionExecutor {
   void writeJournal(const FileTransactionJournal& journal, FileTransactionJournalEncoder* encoder = nullptr) const;
   void validate(const DeploymentPlan& plan, const Path& stagingRoot, const Path& projectRoot) const;
 
-  TransactionResult applyHoldingDataRoot(const DeploymentPlan& plan, const Path& stagingRoot) const;
+  TransactionResult applyHoldingDataRoot(const DeploymentPlan& plan, const Path& stagingRoot,
+                                         const BeforeCommit& beforeCommit) const;
   void applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const;
   void stageStep(ApplyRun& run, std::size_t index) const;
   void moveStep(ApplyRun& run, std::size_t index) const;

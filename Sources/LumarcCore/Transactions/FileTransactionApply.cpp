@@ -57,17 +57,19 @@ std::vector<FileTransactionBatch> batchesOf(const std::vector<Path>& targets) {
 
 TransactionResult FileTransactionExecutor::apply(const DeploymentPlan& plan, const Path& stagingRoot) const {
   const DataRootLock lock(dataRoot());
-  return applyHoldingDataRoot(plan, stagingRoot);
+  return applyHoldingDataRoot(plan, stagingRoot, {});
 }
 
 TransactionResult FileTransactionExecutor::apply(const DeploymentPlan& plan, const Path& stagingRoot,
-                                                 const DataRootLock& held) const {
+                                                 const DataRootLock& held,
+                                                 const BeforeCommit& beforeCommit) const {
   held.requireGuarding(dataRoot());
-  return applyHoldingDataRoot(plan, stagingRoot);
+  return applyHoldingDataRoot(plan, stagingRoot, beforeCommit);
 }
 
 TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const DeploymentPlan& plan,
-                                                                const Path& stagingRoot) const {
+                                                                const Path& stagingRoot,
+                                                                const BeforeCommit& beforeCommit) const {
   const Path projectFolder = FileManager::standardize(plan.projectPath);
   validate(plan, stagingRoot, projectFolder);
 
@@ -134,6 +136,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
 
   try {
     for (const FileTransactionBatch& batch : batchesOf(run.targets)) applyBatch(run, batch);
+    if (beforeCommit) beforeCommit(operationID, operationFolder(operationID));
     run.journal.state = FileTransactionJournalState::applied;
     writeJournal(run.journal, &run.encoder);
 

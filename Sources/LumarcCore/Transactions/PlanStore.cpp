@@ -7,6 +7,7 @@
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
 namespace {
@@ -172,25 +173,39 @@ StoredDeploymentPlan DeploymentPlanStore::save(const DeploymentPlan& plan, const
   stored.expiresAt = expiresAt ? *expiresAt : clock_() + kDefaultLifetime;
   stored.stagingPath = stagingPath;
   stored.approvalState = DeploymentApprovalState::pending;
-  write(stored);
+  const Path folder = rootURL_ / plan.id.string();
+  const bool makesFolder = !fileManager_.exists(folder);
+  try {
+    write(stored);
+  } catch (const std::exception&) {
+    if (makesFolder) ignoringOrdinaryErrors([&] { fileManager_.removeItem(folder); });
+    throw;
+  }
   return stored;
 }
 
 StoredDeploymentPlan DeploymentPlanStore::load(const Uuid& id) const { return read(id); }
 
-std::vector<StoredDeploymentPlan> DeploymentPlanStore::list() const {
-  if (!fileManager_.exists(rootURL_)) return {};
-  std::vector<StoredDeploymentPlan> records;
+DeploymentPlanStore::Listing DeploymentPlanStore::listing() const {
+  Listing listing;
+  if (!fileManager_.exists(rootURL_)) return listing;
   for (const std::string& name : fileManager_.listNames(rootURL_)) {
     if (name.empty() || name.front() == '.') continue;
     const auto id = Uuid::parse(name);
     if (!id) continue;
-    records.push_back(read(*id));
+    try {
+      listing.plans.push_back(read(*id));
+    } catch (const DeploymentPlanStoreError&) {
+      listing.unreadable.push_back(rootURL_ / name);
+    }
   }
-  std::stable_sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
-    return a.plan.createdAt > b.plan.createdAt;
-  });
-  return records;
+  std::stable_sort(listing.plans.begin(), listing.plans.end(),
+                   [](const auto& a, const auto& b) { return a.plan.createdAt > b.plan.createdAt; });
+  return listing;
+}
+
+std::vector<StoredDeploymentPlan> DeploymentPlanStore::list() const {
+  return listing().plans;
 }
 
 StoredDeploymentPlan DeploymentPlanStore::approve(const Uuid& id, const std::string& digest) const {

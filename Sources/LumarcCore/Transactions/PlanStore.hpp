@@ -25,16 +25,18 @@
 //
 // Every operation checks the digest first, then the expiry, then the state, so a caller holding a stale or
 // foreign digest learns nothing else about the plan. The store cannot tell whether the plan's content still
-// has its digest: the facade works it out again from the content before it applies anything. Expiry is enforced at approval and at the apply gate
-// (requireApprovedForApply). markApplied deliberately does not look at the expiry: it records a change that
-// has already been made on disk after the gate let it through, and a plan that expired while its transaction
-// ran must still be recorded as applied rather than reported as a failure.
+// has its digest: the facade works it out again from the content before it applies anything. Expiry is
+// enforced at approval and at the apply gate (requireApprovedForApply). markApplied deliberately does not
+// look at the expiry: it records a change that has already been made on disk after the gate let it through,
+// and a plan that expired while its transaction ran must still be recorded as applied rather than reported as
+// a failure.
 //
 // There is no way back to pending and no deletion; callers filter expired and applied plans from list().
 //
 // Throws DeploymentPlanStoreError for the cases above, for a missing record (planNotFound) and for an
 // unreadable or undecodable one (corruptRecord); errors of the file system while creating the plan folder,
 // listing or writing pass through unchanged as PlatformError. A failed operation leaves plan.json as it was.
+// A listing skips the records it cannot read and names their folders instead of failing.
 //
 // Concurrency: no threads. Each change is a read, a decision and an atomic replace, so readers never see a
 // half-written record. The data root is the plans folder's parent. approve() holds the data-root lock
@@ -136,11 +138,22 @@ class DeploymentPlanStore {
   const Clock& clock() const noexcept { return clock_; }
 
   // Stores a new pending record; without `expiresAt` the plan expires kDefaultLifetime after the clock's now.
+  // When the write fails, the plan folder it made is removed again (a folder without its record would be
+  // listed as unreadable from then on).
   StoredDeploymentPlan save(const DeploymentPlan& plan, const std::string& stagingPath,
                             std::optional<Date> expiresAt = std::nullopt) const;
   StoredDeploymentPlan load(const Uuid& id) const;
-  // Every record, newest plan.createdAt first (stable for equal times). Hidden entries and entries whose
-  // name is not a UUID are skipped; one unreadable record fails the whole listing.
+  // One pass over the plans folder. A plan folder whose record cannot be read (no plan.json: a save that died
+  // between making the folder and writing the file; a plan.json that cannot be read or decoded) never hides
+  // the others: it is left as it is and named in `unreadable`.
+  struct Listing {
+    std::vector<StoredDeploymentPlan> plans;  // newest plan.createdAt first (stable for equal times)
+    std::vector<Path> unreadable;             // the plan folders, in listing order
+  };
+  // Hidden entries and entries whose name is not a UUID are skipped. Throws only when the plans folder itself
+  // cannot be listed (PlatformError).
+  Listing listing() const;
+  // listing().plans: the records that can be read.
   std::vector<StoredDeploymentPlan> list() const;
   StoredDeploymentPlan approve(const Uuid& id, const std::string& digest) const;
   StoredDeploymentPlan markApplied(const Uuid& id, const std::string& digest, const Uuid& operationID) const;

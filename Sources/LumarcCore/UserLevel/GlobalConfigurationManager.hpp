@@ -173,11 +173,12 @@ class GlobalConfigurationManager {
   // skill folders from the operation's backups, its rules block (edits outside the block kept), and the state
   // file as it was before. Stored pending, action "undo".
   StoredDeploymentPlan makeUndoPlan(MCPHost host, const Uuid& operationID) const;
-  // After an applied user-level plan, before its staging folder is swept (StagingSweep): a copy of the rules
-  // text it wrote, kept with the operation (<operations>/<operation>/written/<relative path>), which its undo
-  // reads. The plan's staging folder goes
-  // once the operation cannot be undone now, yet undoing a later operation makes it undoable again. Nothing
-  // to do when the copy is there already or the staged text is no longer the text written.
+  // A copy of the rules text a user-level plan writes, kept with its operation
+  // (<operations>/<operation>/written/<relative path>), which its undo reads: made by the apply before its
+  // transaction commits, and by the staging sweep for an operation of an older version that has none. The
+  // plan's staging folder goes once the operation cannot be undone now, yet undoing a later operation makes
+  // it undoable again. Nothing to do when the copy is there already or the staged text is not the text
+  // written. Durable when it returns; throws PlatformError.
   void keepWrittenRules(const DeploymentPlan& plan, const Path& staging, const Uuid& operationID) const;
   // Where keepWrittenRules keeps the copy of `relativePath` for `operationID`.
   Path writtenCopy(const Uuid& operationID, std::string_view relativePath) const;

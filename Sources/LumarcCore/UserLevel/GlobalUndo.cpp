@@ -172,7 +172,11 @@ void GlobalConfigurationManager::keepWrittenRules(const DeploymentPlan& plan, co
     const Path staged = appendRelative(staging, rules);
     if (hash(staged) != change.afterHash) return;
     createFoldersInDataRoot(fileManager, paths.applicationSupportRoot(), kept.parent_path());
+    // What a copy cut short by a crash left there is not the text written.
+    fileManager.removeIfPresent(kept);
     fileManager.copyFile(staged, kept);
+    // Kept before the transaction that wrote it commits: on disk, name included, before the journal says so.
+    fileManager.syncDirectory(kept.parent_path());
   }
 }
 

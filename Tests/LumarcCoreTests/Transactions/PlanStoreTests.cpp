@@ -266,7 +266,7 @@ TEST_F(PlanStoreTest, LoadReportsMissingAndCorruptRecords) {
   EXPECT_EQ(store().load(plan.id), saved);
 }
 
-TEST_F(PlanStoreTest, ListSkipsForeignEntriesSortsNewestFirstAndFailsOnABadRecord) {
+TEST_F(PlanStoreTest, ListSkipsForeignEntriesSortsNewestFirstAndNamesRecordsItCannotRead) {
   EXPECT_TRUE(store().list().empty()) << "missing plans folder";
 
   const DeploymentPlan older = makePlan(kStart);
@@ -282,18 +282,44 @@ TEST_F(PlanStoreTest, ListSkipsForeignEntriesSortsNewestFirstAndFailsOnABadRecor
   ASSERT_EQ(listed.size(), 2u);
   EXPECT_EQ(listed[0].id(), newer.id);
   EXPECT_EQ(listed[1].id(), older.id);
+  EXPECT_TRUE(store().listing().unreadable.empty());
 
-  const Uuid empty = Uuid::random();
-  files.createDirectory(root_ / empty.string());
-  EXPECT_EQ(codeOf([&] { store().list(); }), "PLAN_NOT_FOUND");
-
-  files.writeNewFile(root_ / empty.string() / "plan.json", "not json");
-  try {
-    store().list();
-    FAIL() << "listed a corrupt record";
-  } catch (const DeploymentPlanStoreError& error) {
-    EXPECT_EQ(error, DeploymentPlanStoreError::corruptRecord((root_ / empty.string() / "plan.json").string()));
+  // A bad record is named and passed over; the good ones are still listed.
+  const struct {
+    const char* what;
+    std::function<void(const Path& folder)> damage;
+  } rows[] = {
+      {"a folder without plan.json", [](const Path&) {}},
+      {"a plan.json that is not JSON",
+       [&](const Path& folder) { files.writeNewFile(folder / "plan.json", "not json"); }},
+      {"a plan.json that is a folder",
+       [&](const Path& folder) { files.createDirectory(folder / "plan.json"); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Path folder = root_ / Uuid::random().string();
+    files.createDirectory(folder);
+    row.damage(folder);
+    const DeploymentPlanStore::Listing listing = store().listing();
+    EXPECT_EQ(listing.unreadable, std::vector<Path>{folder});
+    ASSERT_EQ(listing.plans.size(), 2u);
+    EXPECT_EQ(listing.plans[0].id(), newer.id);
+    EXPECT_EQ(store().list().size(), 2u);
+    files.removeItem(folder);
   }
+}
+
+TEST_F(PlanStoreTest, ASaveWhoseWriteFailsLeavesNoPlanFolderBehind) {
+  const DeploymentPlan plan = makePlan();
+  const DeploymentPlanStore failing = store(FileManager(FaultInjector::failingWhere(
+      [](std::string_view operation, const Path&) { return operation == "writeAtomically"; })));
+  EXPECT_THROW(failing.save(plan, "/s"), PlatformError);
+  EXPECT_FALSE(FileManager().exists(root_ / plan.id.string()));
+  EXPECT_TRUE(store().listing().unreadable.empty());
+  // A record already stored is never taken away by a failed write of it.
+  store().save(plan, "/s");
+  EXPECT_THROW(failing.approve(plan.id, kDigest), PlatformError);
+  EXPECT_EQ(store().load(plan.id).approvalState, DeploymentApprovalState::pending);
 }
 
 TEST_F(PlanStoreTest, ListKeepsListingOrderForPlansCreatedAtTheSameInstant) {

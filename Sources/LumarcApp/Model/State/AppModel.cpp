@@ -44,7 +44,6 @@ AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> glob
       projectStore_(runtimePaths_.applicationSupportRoot()),
       draftStore_(runtimePaths_.applicationSupportRoot()),
       planStore_(runtimePaths_.plansRoot(), FileManager(), clock),
-      executor_(runtimePaths_.operationsRoot(), runtimePaths_.versionsRoot()),
       clock_(std::move(clock)) {
   // Where an application object exists, its thread is the main thread and the model must be made there.
   assert((QCoreApplication::instance() == nullptr ||

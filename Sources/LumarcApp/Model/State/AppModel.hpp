@@ -615,7 +615,6 @@ class AppModel final : public QObject {
   const ProjectStore projectStore_;
   const ProjectDraftStore draftStore_;
   const DeploymentPlanStore planStore_;
-  const FileTransactionExecutor executor_;
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;

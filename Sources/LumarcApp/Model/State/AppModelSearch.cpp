@@ -131,18 +131,20 @@ bool AppModel::ruleBlockMatches(const ProjectRecord& project, const ProjectInspe
 
 void AppModel::refreshPendingPlans() {
   assertOnModelThread();
-  std::vector<StoredDeploymentPlan> listed;
+  DeploymentPlanStore::Listing listing;
   try {
-    listed = planStore_.list();
+    listing = planStore_.listing();
   } catch (...) {
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
     return;
   }
   const Date now = clock_();
-  std::erase_if(listed, [&](const StoredDeploymentPlan& stored) {
+  std::erase_if(listing.plans, [&](const StoredDeploymentPlan& stored) {
     return stored.approvalState == DeploymentApprovalState::applied || stored.isExpired(now);
   });
-  setPendingPlans(std::move(listed));
+  setPendingPlans(std::move(listing.plans));
+  // The plans that can be read are still shown; the ones that cannot are named.
+  if (!listing.unreadable.empty()) setActionMessage(UserFacingText::unreadablePlans(listing.unreadable));
 }
 
 }  // namespace lumarc

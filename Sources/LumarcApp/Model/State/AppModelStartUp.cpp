@@ -25,6 +25,19 @@ std::optional<Uuid> uuidOf(const QString& text) {
   return Uuid::parse(text.toStdString());
 }
 
+// What a recovery could not do, the first of it: a transaction that could not be rolled back, a marking that
+// could not run or failed for one plan, plan records that could not be read (named by their folders).
+std::optional<LocalizedText> recoveryMessage(const RecoveryOutcome& outcome) {
+  const auto sentence = [](const std::exception_ptr& error) {
+    return LocalizedText(UserFacingText::error(error));
+  };
+  if (!outcome.transactions.failures.empty()) return sentence(outcome.transactions.failures.front().error);
+  if (outcome.markingError) return sentence(outcome.markingError);
+  if (!outcome.marking.failures.empty()) return sentence(outcome.marking.failures.front().error);
+  if (outcome.marking.unreadablePlans.empty()) return std::nullopt;
+  return UserFacingText::unreadablePlans(outcome.marking.unreadablePlans);
+}
+
 }  // namespace
 
 LumarcService AppModel::makeService(const std::optional<GlobalConfigurationLocations>& locations) const {
@@ -41,7 +54,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 
   std::size_t recoveredCount = 0;
-  std::optional<QString> recoveryFailure;
+  std::optional<LocalizedText> recoveryFailure;
   try {
     runtimePaths_.migrateLegacyState();
     if (service_) {
@@ -52,27 +65,15 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       }
     }
     reloadLibrary();
-    {
-      // Every unfinished journal is examined; one that cannot be rolled back is reported, not a reason to
-      // stop: the planner refuses its project while the journal is unfinished, and the others are shown.
+    if (service_) {
+      // The core's one recovery: every unfinished journal is examined, and one that cannot be rolled back is
+      // reported, not a reason to stop (the planner refuses its project while the journal is unfinished);
+      // plans whose change was made before the last run ended are marked applied, not left to fail as stale;
+      // then the staging folders nobody needs any more go.
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
-      const RecoveryReport report = executor_.recoverPendingOperationsReport(held);
-      recoveredCount = report.recovered.size();
-      if (!report.failures.empty()) recoveryFailure = UserFacingText::error(report.failures.front().error);
-      if (service_) {
-        // A plan whose change was made before the last run ended is applied, not left to fail as stale.
-        bool marked = true;
-        try {
-          service_->markFinishedApplies(held);
-        } catch (const std::exception&) {
-          marked = false;
-          if (!recoveryFailure) recoveryFailure = UserFacingText::error(std::current_exception());
-        }
-        // Staging folders of plans applied or expired before this start go now that recovery is done with
-        // them; not while a finished apply is still to be marked (marking an MCP plan reads its staged copy).
-        // A folder that cannot be removed now is left for a later sweep, never a reason to stop.
-        if (marked) ignoringOrdinaryErrors([&] { service_->sweepStaging(held); });
-      }
+      const RecoveryOutcome outcome = service_->recover(held);
+      recoveredCount = outcome.transactions.recovered.size();
+      recoveryFailure = recoveryMessage(outcome);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -85,7 +86,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   refreshSourcePreviews();
 
   if (recoveryFailure) {
-    setActionMessage(LocalizedText(*recoveryFailure));
+    setActionMessage(*recoveryFailure);
   } else if (recoveredCount > 0) {
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {QString::number(recoveredCount)}));
   } else if (!projects_.empty()) {

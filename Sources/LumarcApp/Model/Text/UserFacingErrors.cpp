@@ -253,4 +253,11 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   return false;
 }
 
+LocalizedText UserFacingText::unreadablePlans(const std::vector<std::filesystem::path>& folders) {
+  QStringList lines;
+  for (const std::filesystem::path& folder : folders) lines.append(QString::fromStdString(folder.string()));
+  // One folder a line: paths need no translated separator.
+  return LocalizedText(QStringLiteral("计划记录无法读取，已跳过：%@"), {lines.join(QStringLiteral("\n"))});
+}
+
 }  // namespace lumarc

@@ -14,8 +14,10 @@
 
 #include <QString>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
@@ -63,6 +65,8 @@ class UserFacingText {
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);
+  // The plan folders whose records could not be read and were passed over, one a line.
+  static LocalizedText unreadablePlans(const std::vector<std::filesystem::path>& folders);
   // Whether a sentence is one of those above that report a failure ("nothing to write" and "already
   // applied" do not), so that a status line can show it in the error tone.
   static bool isErrorSentence(QStringView sentence);

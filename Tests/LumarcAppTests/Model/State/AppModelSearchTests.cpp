@@ -270,25 +270,25 @@ TEST_F(PendingPlans, ListsPlansNeitherAppliedNorExpiredNewestFirst) {
   EXPECT_EQ(model->pendingPlans()[1].approvalState, DeploymentApprovalState::approved);
 }
 
-TEST_F(PendingPlans, AListingFailureKeepsTheListAndSaysWhy) {
+TEST_F(PendingPlans, ARecordThatCannotBeReadIsNamedAndTheOthersAreStillListed) {
   const Date now = *homes.now;
   const auto pending = save(now, now + 600s);
   model->refreshPendingPlans();
   ASSERT_EQ(model->pendingPlans().size(), 1u);
 
+  const auto newer = save(now + 1s, now + 600s);
   const auto damaged = save(now, now + 600s);
   testing::writeFile(store().recordPath(damaged.id()), "{ not json");
   QSignalSpy message(model.get(), &AppModel::actionMessageChanged);
-  QSignalSpy plans(model.get(), &AppModel::pendingPlansChanged);
 
   model->refreshPendingPlans();
 
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"本机保存的记录无法读取，请检查应用数据目录或从备份恢复。"_s));
+  const QString folder = QString::fromStdString(store().recordPath(damaged.id()).parent_path().string());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"计划记录无法读取，已跳过：%@"_s, {folder}));
   EXPECT_EQ(message.count(), 1);
-  EXPECT_EQ(plans.count(), 0);
-  ASSERT_EQ(model->pendingPlans().size(), 1u);
-  EXPECT_EQ(model->pendingPlans()[0].id(), pending.id());
+  std::vector<Uuid> listed;
+  for (const StoredDeploymentPlan& stored : model->pendingPlans()) listed.push_back(stored.id());
+  EXPECT_EQ(listed, (std::vector<Uuid>{newer.id(), pending.id()}));
 }
 
 }  // namespace

@@ -15,10 +15,13 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Service/PresetStore.hpp"
 #include "LumarcCore/Service/TemplateStore.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
+#include "LumarcCoreTests/TestSupport/PlanRecordDamage.hpp"
 
 namespace lumarc {
 namespace {
@@ -204,6 +207,85 @@ TEST_F(StartUp, AProjectsPendingCountIsWorkedOutWhenItLoads) {
   ASSERT_EQ(model->projects().size(), 1u);
   EXPECT_EQ(model->projects()[0].lockStatus, "absent");
   EXPECT_EQ(model->projects()[0].pendingChanges, 9);
+}
+
+// An approved plan whose operation finished (a transaction journalled "applied", or a plugin command whose
+// journal says it was running) while the process that ran it died before it marked the plan.
+class StartUpAfterAnInterruptedRun : public StartUp {
+ protected:
+  DeploymentPlanStore planStore() const {
+    return DeploymentPlanStore(homes.paths().plansRoot(), FileManager(), [now = homes.now] { return *now; });
+  }
+  StoredDeploymentPlan approvedPlan(const char* planType) const {
+    DeploymentPlan plan;
+    plan.id = Uuid::random();
+    plan.projectPath = projectFolder("alpha").string();
+    plan.createdAt = *homes.now;
+    plan.digest = std::string(64, 'a');
+    plan.metadata = std::map<std::string, std::string>{{"planType", planType}};
+    planStore().save(plan, (homes.dataRoot() / "staging" / plan.id.string()).string());
+    return planStore().approve(plan.id, plan.digest);
+  }
+  Uuid finishedTransaction(const StoredDeploymentPlan& stored) const {
+    FileTransactionJournal journal;
+    journal.operationID = Uuid::random();
+    journal.projectPath = stored.plan.projectPath;
+    journal.planID = stored.id();
+    journal.planDigest = stored.plan.digest;
+    journal.createdAt = *homes.now;
+    journal.state = FileTransactionJournalState::applied;
+    Json json;
+    to_json(json, journal);
+    writeFile(journalPath(journal.operationID), json.dump());
+    return journal.operationID;
+  }
+  DeploymentApprovalState stateOf(const StoredDeploymentPlan& stored) const {
+    return planStore().load(stored.id()).approvalState;
+  }
+};
+
+TEST_F(StartUpAfterAnInterruptedRun, APlanRecordThatCannotBeReadIsNamedAndTheOthersAreStillMarked) {
+  registerProject("alpha");
+  for (const testing::PlanRecordDamage& damage : testing::planRecordDamages()) {
+    SCOPED_TRACE(damage.what);
+    const StoredDeploymentPlan stored = approvedPlan("skill-deployment");
+    finishedTransaction(stored);
+    const fs::path damaged = homes.paths().plansRoot() / Uuid::random().string();
+    fs::create_directories(damaged);
+    damage.damage(damaged);
+
+    const auto model = homes.model(std::nullopt);
+    EXPECT_EQ(model->actionMessage(),
+              LocalizedText(u"计划记录无法读取，已跳过：%@"_s, {QString::fromStdString(damaged.string())}));
+    EXPECT_EQ(stateOf(stored), DeploymentApprovalState::applied);
+    EXPECT_TRUE(fs::exists(damaged)) << "left as it is";
+    fs::remove_all(damaged);
+  }
+}
+
+TEST_F(StartUpAfterAnInterruptedRun, APluginCommandCutShortIsMarkedInterruptedAndItsPlanSpent) {
+  registerProject("alpha");
+  const StoredDeploymentPlan stored = approvedPlan("plugin-lifecycle");
+  PluginLifecycleOperation operation;
+  operation.operationID = Uuid::random();
+  operation.planID = stored.id();
+  operation.planDigest = stored.plan.digest;
+  operation.pluginID = "org/tool@m";
+  operation.action = PluginLifecycleAction::disable;
+  operation.workingDirectory = projectFolder("alpha").string();
+  operation.executablePath = "/usr/bin/claude";
+  operation.createdAt = *homes.now;
+  operation.state = PluginOperationState::executing;
+  operation.before =
+      PluginLifecycleObservation::absent(MCPHost::claudeCode, "org/tool@m", PluginLifecycleScope::user);
+  const fs::path journal =
+      homes.paths().operationsRoot() / operation.operationID.string() / "plugin-operation.json";
+  writeFile(journal, pluginOperationBytes(operation));
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(decodePluginOperation(readFile(journal)).state, PluginOperationState::uncertainInterrupted);
+  EXPECT_EQ(stateOf(stored), DeploymentApprovalState::applied)
+      << "the command may have run: never run it again";
 }
 
 TEST(MCPServerRow, ShowsTheServerWithoutItsArguments) {
