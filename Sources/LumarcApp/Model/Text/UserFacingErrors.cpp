@@ -190,11 +190,12 @@ QStringView messageFor(const std::exception& error) {
 }  // namespace
 
 QString UserFacingText::error(const std::exception& error) {
-  // A host file that is no JSON: the sentence names the file and the place, so it is put together here, in
-  // the user's language, rather than being a fixed key.
-  if (const auto* syntax = dynamic_cast<const ClaudeJsonSyntaxError*>(&error)) {
-    return L10n::tr(LocalizedText(QString::fromUtf8(claudejson::syntaxErrorText),
-                                  {syntax->file(), syntax->line(), syntax->column()}));
+  // A host file the JSON reader refused: the sentence names the file and what stopped the reader, so it is
+  // put together here, in the user's language, rather than being a fixed key.
+  if (const auto* refused = dynamic_cast<const ClaudeJsonReadError*>(&error)) {
+    return L10n::tr(LocalizedText(
+        QString::fromUtf8(refused->sentence()),
+        std::vector<LocalizedText::Argument>(refused->values().begin(), refused->values().end())));
   }
   return messageFor(error).toString();
 }
@@ -226,8 +227,11 @@ bool fillsTemplate(QStringView sentence, const QString& key) {
 }  // namespace
 
 bool UserFacingText::isErrorSentence(QStringView sentence) {
-  // Put together with its values (the file and the place), the JSON sentence is known by its frame.
-  if (fillsTemplate(sentence, QString::fromUtf8(claudejson::syntaxErrorText))) return true;
+  // Put together with their values (the file, the place, the number …), the JSON sentences are known by their
+  // frames.
+  for (const char* text : claudejson::readErrorTexts) {
+    if (fillsTemplate(sentence, QString::fromUtf8(text))) return true;
+  }
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;

@@ -56,8 +56,9 @@ class UserFacingText {
   // known by its system error: a failed file operation (PlatformError, std::filesystem::filesystem_error)
   // by the file rows (missing, no permission, disk full), a program that could not be started and any other
   // std::system_error by the process rows, a NetworkError by the network sentence. Anything else, an unknown
-  // code included, gets the fallback sentence. A Claude Code file that is no JSON (ClaudeJsonSyntaxError) is
-  // the one sentence built from pieces: it names the file, line and column, already in the user's language.
+  // code included, gets the fallback sentence. A Claude Code file the JSON reader refuses
+  // (ClaudeJsonReadError) is the one sentence built from pieces: it names the file and what stopped the
+  // reader (the place of a syntax error, the number, the key …), already in the user's language.
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);
