@@ -164,8 +164,11 @@ TEST_F(MCPExistingEditWriteTest, ACodexEditWritesEveryDraftedValueWhereCodexRead
     EXPECT_EQ(result.notes, example.notes);
     // Read back, the server has the drafted names.
     writeFile(codexTarget().configPath(), result.content);
-    EXPECT_EQ(observed(manager().inspect(codexTarget()).servers, "a").envKeys,
-              example.draft.envKeys.empty() ? example.listed : example.draft.envKeys);
+    const std::vector<MCPObservedServer> after = manager().inspect(codexTarget()).servers;
+    EXPECT_EQ(after.size(), 1u);
+    if (after.size() == 1) {
+      EXPECT_EQ(after[0].envKeys, example.draft.envKeys.empty() ? example.listed : example.draft.envKeys);
+    }
   }
 }
 
