@@ -3,6 +3,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 
 // Claude Code's `.claude.json` and a project's `.mcp.json`: a top-level object whose "mcpServers" object maps
 // each server name to its entry. Everything else in the file is carried over untouched in value.
@@ -49,6 +50,21 @@ Json& serverMap(Json& document, const MCPConfigurationTarget& target) {
   Json& servers = document[kServersKey];
   if (!servers.is_object()) throw MCPConfigurationError::configCorrupt(target.configPath());
   return servers;
+}
+
+// The entry's "env" with the draft's names: a name kept keeps the value the user gave it, a new one refers to
+// itself as a new entry's would, a name no longer drafted goes.
+void writeEnvironment(Json& entry, const std::vector<std::string>& names, const std::string& serverName) {
+  const auto env = entry.find("env");
+  if (env != entry.end() && !env->is_object()) {
+    throw MCPConfigurationError::configCorrupt(
+        concat("该 MCP Server 的 env 不是对象，无法改写其中的环境变量：", serverName));
+  }
+  Json written = Json::object();
+  for (const std::string& name : names) {
+    written[name] = env != entry.end() && env->contains(name) ? env->at(name) : Json("${" + name + "}");
+  }
+  entry["env"] = std::move(written);
 }
 
 }  // namespace
@@ -100,7 +116,7 @@ std::string MCPConfigurationManager::claudeContentWithEntry(Json document, std::
   Json& servers = serverMap(document, target);
   if (servers.contains(draft.name) && !managed) throw MCPConfigurationError::configConflict(draft.name);
   servers[draft.name] = entryFor(draft);
-  return claudejson::write(document, original);
+  return claudejson::write(document, original, target.configPath());
 }
 
 bool MCPConfigurationManager::ownsClaudeEntry(const Json& document, const std::string& configPath,
@@ -133,8 +149,11 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
       (*entry)[draft->transport == "stdio" ? "command" : "url"] = draft->commandOrURL;
     }
     if (replaceArguments) (*entry)["args"] = Json(draft->args);
+    // A draft without names leaves the entry's own (the window's edit sheet does not show them).
+    if (!draft->envKeys.empty() && draft->envKeys != server.envKeys)
+      writeEnvironment(*entry, draft->envKeys, server.name);
   }
-  return claudejson::write(document, bytes);
+  return claudejson::write(document, bytes, configPath);
 }
 
 }  // namespace lumarc

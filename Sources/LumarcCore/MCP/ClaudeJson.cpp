@@ -151,6 +151,22 @@ std::pair<std::size_t, std::size_t> placeOf(std::string_view bytes, std::size_t 
   return {line, column};
 }
 
+// Why a document was refused: a sentence of ClaudeJson.hpp and its values after the file.
+struct Refusal {
+  const char* sentence;
+  std::vector<std::string> values;
+};
+
+// The error for a refusal of the file's document.
+ClaudeJsonReadError refused(std::string_view file, const Refusal& refusal) {
+  std::vector<std::string> values{std::string(file)};
+  values.insert(values.end(), refusal.values.begin(), refusal.values.end());
+  return ClaudeJsonReadError(refusal.sentence, std::move(values));
+}
+
+// nlohmann's id for a number beyond a double's range: valid JSON that cannot be kept, not a syntax error.
+constexpr int kNumberOverflow = 406;
+
 // Builds the document as nlohmann's own DOM parser does, refusing what could not be written back unchanged.
 class ExactBuilder {
  public:
@@ -160,28 +176,29 @@ class ExactBuilder {
   bool number_unsigned(Json::number_unsigned_t value) { return place(Json(value)); }
   bool number_float(Json::number_float_t value, const std::string& text) {
     if (!std::isfinite(value) || decimalValueKey(text) != decimalValueKey(Json(value).dump())) {
-      return fail("the number " + text + " cannot be kept exactly");
+      return fail({inexactNumberText, {text}});
     }
     return place(Json(value));
   }
   bool string(std::string& value) { return place(Json(std::move(value))); }
-  bool binary(Json::binary_t&) { return fail("binary values are not JSON"); }
+  bool binary(Json::binary_t&) { return fail({syntaxErrorText, {"1", "1"}}); }
   bool start_object(std::size_t) { return open(Json::object()); }
   bool start_array(std::size_t) { return open(Json::array()); }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
   bool key(std::string& name) {
-    if (open_.back()->contains(name)) return fail("the key \"" + name + "\" appears twice in one object");
+    if (open_.back()->contains(name)) return fail({repeatedKeyText, {name}});
     key_ = std::move(name);
     return true;
   }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& error) {
+    if (error.id == kNumberOverflow) return fail({inexactNumberText, {token}});
     if (!error_) syntaxErrorAt_ = position;
-    return fail(error.what());
+    return fail({syntaxErrorText, {}});
   }
 
   Json take() { return std::move(root_); }
-  const std::optional<std::string>& error() const { return error_; }
+  const std::optional<Refusal>& error() const { return error_; }
   // The count of bytes read when the reader found no JSON (the offending one included); none for the other
   // refusals.
   const std::optional<std::size_t>& syntaxErrorAt() const { return syntaxErrorAt_; }
@@ -201,7 +218,7 @@ class ExactBuilder {
   }
   bool open(Json container) {
     if (open_.size() >= static_cast<std::size_t>(json::maxParseDepth))
-      return fail("the document nests too deeply");
+      return fail({tooDeepText, {std::to_string(json::maxParseDepth)}});
     open_.push_back(place(std::move(container)));
     return true;
   }
@@ -209,22 +226,22 @@ class ExactBuilder {
     open_.pop_back();
     return true;
   }
-  bool fail(std::string reason) {
-    if (!error_) error_ = std::move(reason);
+  bool fail(Refusal refusal) {
+    if (!error_) error_ = std::move(refusal);
     return false;
   }
 
   Json root_;
   std::vector<Json*> open_;  // the containers being filled, innermost last; children never move while open
   std::string key_;
-  std::optional<std::string> error_;
+  std::optional<Refusal> error_;
   std::optional<std::size_t> syntaxErrorAt_;
 };
 
 }  // namespace
 
 Json parseExact(std::string_view bytes, std::string_view file) {
-  if (!text::isValidUtf8(bytes)) throw JsonDecodeError("", "the document is not valid UTF-8");
+  if (!text::isValidUtf8(bytes)) throw refused(file, {notUtf8Text, {}});
   const std::string read = holdsStandInCharacter(bytes) ? std::string(bytes) : withStandIns(bytes);
   ExactBuilder builder;
   const bool parsed = Json::sax_parse(read.begin(), read.end(), &builder);
@@ -235,20 +252,17 @@ Json parseExact(std::string_view bytes, std::string_view file) {
     throw ClaudeJsonSyntaxError(std::string(file), line, column);
   }
   if (!parsed || builder.error())
-    throw JsonDecodeError("", builder.error().value_or("the document is not JSON"));
+    throw refused(file, builder.error().value_or(Refusal{syntaxErrorText, {"1", "1"}}));
   Json document = builder.take();
-  if (!document.is_object() && !document.is_array()) {
-    throw JsonDecodeError("", "the top level is neither an object nor an array");
-  }
+  if (!document.is_object() && !document.is_array()) throw refused(file, {topLevelText, {}});
   return document;
 }
 
-std::string write(const Json& document, std::string_view original) {
+std::string write(const Json& document, std::string_view original, std::string_view file) {
   std::string text = json::writePrettySorted(document, /*finalNewline=*/true);
   if (original.empty() || holdsStandInCharacter(original) || text.find(kStandIn) == std::string::npos) return text;
   text = withoutStandIns(std::move(text));
-  if (parseExact(text) != document)
-    throw JsonDecodeError("", "a value holds U+FDD0 beside a lone surrogate escape of the file");
+  if (parseExact(text, file) != document) throw refused(file, {standInText, {}});
   return text;
 }
 
@@ -262,23 +276,30 @@ namespace lumarc {
 
 namespace {
 
-std::string syntaxErrorSentence(const std::string& file, std::size_t line, std::size_t column) {
-  // Filled in order, never searching the values already put in (a path may hold "%@" itself).
-  std::string sentence = claudejson::syntaxErrorText;
+// The sentence with its "%@" filled in order, never searching the values already put in (a path may hold
+// "%@" itself).
+std::string filled(std::string_view sentence, const std::vector<std::string>& values) {
+  std::string text(sentence);
   std::size_t from = 0;
-  for (const std::string& value : {file, std::to_string(line), std::to_string(column)}) {
-    const std::size_t slot = sentence.find("%@", from);
-    sentence.replace(slot, 2, value);
+  for (const std::string& value : values) {
+    const std::size_t slot = text.find("%@", from);
+    if (slot == std::string::npos) break;
+    text.replace(slot, 2, value);
     from = slot + value.size();
   }
-  return sentence;
+  return text;
 }
 
 }  // namespace
 
+ClaudeJsonReadError::ClaudeJsonReadError(std::string_view sentence, std::vector<std::string> values)
+    : JsonDecodeError("", filled(sentence, values)), sentence_(sentence), values_(std::move(values)) {
+  if (values_.empty()) values_.emplace_back();
+}
+
 ClaudeJsonSyntaxError::ClaudeJsonSyntaxError(std::string file, std::size_t line, std::size_t column)
-    : JsonDecodeError("", syntaxErrorSentence(file, line, column)),
-      file_(std::move(file)),
+    : ClaudeJsonReadError(claudejson::syntaxErrorText,
+                          {std::move(file), std::to_string(line), std::to_string(column)}),
       line_(line),
       column_(column) {}
 

@@ -117,6 +117,23 @@ std::vector<codextext::Setting> codexSettings(const MCPConfigurationDraft& draft
   return settings;
 }
 
+// Keys the user wrote after a block's end marker belong to the server's table too; one that the draft also
+// writes would be set twice.
+void requireNoDraftedKeyAfter(const std::vector<std::string>& lines, std::size_t end,
+                              const MCPConfigurationDraft& draft) {
+  for (std::size_t index = end + 1; index < lines.size(); ++index) {
+    const std::string line = trimmed(lines[index]);
+    if (startsWith(line, "[") || markerName(line, kBeginMarker)) return;
+    for (const codextext::Setting& setting : codexSettings(draft)) {
+      if (codextext::assignsKey(lines[index], setting.key)) {
+        throw MCPConfigurationError::configCorrupt(
+            concat("受管块结束标记之后还有该 MCP Server 的 ", setting.key,
+                   " 设置，与要写入的设置重复；请先在原配置中移除这一行：", draft.name));
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<CodexBlock> MCPConfigurationManager::codexManagedBlocks(const std::vector<std::string>& lines) {
@@ -153,7 +170,8 @@ std::set<std::string> MCPConfigurationManager::managedCodexServerNames(
 
 std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_view text,
                                                                    const MCPConfigurationTarget& target) {
-  const std::vector<std::string> lines = codextext::splitLines(text);
+  const std::vector<std::string> lines =
+      codextext::splitLines(text.substr(codextext::byteOrderMarkOf(text).size()));
   const std::set<std::string> managed = managedCodexServerNames(lines);
   const std::string configPath = target.configPath();
 
@@ -195,9 +213,10 @@ std::vector<std::string> MCPConfigurationManager::renderCodexServer(const MCPCon
   return lines;
 }
 
-std::string MCPConfigurationManager::updateCodex(std::string_view existing,
-                                                 const MCPConfigurationDraft& draft,
+std::string MCPConfigurationManager::updateCodex(std::string_view file, const MCPConfigurationDraft& draft,
                                                  const MCPConfigurationTarget& /*target*/) {
+  const std::string_view byteOrderMark = codextext::byteOrderMarkOf(file);
+  const std::string_view existing = file.substr(byteOrderMark.size());
   std::vector<std::string> lines = codextext::splitLines(existing);
   const std::vector<CodexBlock> blocks = codexManagedBlocks(lines);
   const auto block = std::find_if(blocks.begin(), blocks.end(),
@@ -215,10 +234,18 @@ std::string MCPConfigurationManager::updateCodex(std::string_view existing,
   std::vector<std::string> rendered = renderCodexServer(draft);
   for (std::string& line : rendered) line += carriageReturn;
   std::size_t blockStart = 0;
+  // What the file holds without the block's settings: the server as a TOML reader sees it must be that plus
+  // the draft. A replaced block leaves its header, so that keys the user wrote after the end marker stay
+  // the server's, as they are in the new text.
+  std::string base;
   if (block != blocks.end()) {
+    requireNoDraftedKeyAfter(lines, block->end, draft);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block->begin),
                 lines.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
     blockStart = block->begin;
+    std::vector<std::string> withHeader = lines;
+    withHeader.insert(withHeader.begin() + static_cast<std::ptrdiff_t>(blockStart), rendered[1]);
+    base = codextext::joinLines(withHeader);
   } else {
     while (!lines.empty() && codextext::isEmptyLine(lines.back())) lines.pop_back();
     if (!lines.empty()) {
@@ -227,16 +254,14 @@ std::string MCPConfigurationManager::updateCodex(std::string_view existing,
       lines.emplace_back(carriageReturn);
     }
     blockStart = lines.size();
+    base = codextext::joinLines(lines);
+    if (base.ends_with('\r')) base.pop_back();  // the separator's line feed comes with the block
   }
-  // What the file holds without the block: the server as a TOML reader sees it must be that plus the draft.
-  std::string withoutBlock = codextext::joinLines(lines);
-  if (withoutBlock.ends_with('\r'))
-    withoutBlock.pop_back();  // the separator's line feed comes with the block
   lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(blockStart), rendered.begin(), rendered.end());
   std::string content = codextext::joinLines(lines);
   if (!content.ends_with('\n')) content.push_back('\n');
-  check.verifyServer(content, draft.name, codexSettings(draft), withoutBlock);
-  return content;
+  check.verifyServer(content, draft.name, codexSettings(draft), {}, base);
+  return concat(byteOrderMark, content);
 }
 
 std::optional<std::string> MCPConfigurationManager::tomlQuotedValue(std::string_view line) {

@@ -21,31 +21,61 @@ std::ptrdiff_t offset(std::size_t index) {
 
 struct Section {
   std::size_t header = 0;
-  std::size_t end = 0;  // one past the server's last line, its own sub-tables included
+  std::size_t end = 0;  // one past the server's last line, its own sub-tables that follow included
 };
 
-Section findSection(const std::vector<std::string>& lines, const std::string& name) {
-  Section section;
+// Whether the trimmed line opens a table of the server, however its key is spelled: [mcp_servers.a],
+// [mcp_servers."a".env], [[mcp_servers.a.x]].
+bool opensServerTable(std::string_view line, std::string_view name) {
+  const auto path = codextext::tableHeaderPath(line);
+  return path && path->size() >= 2 && (*path)[0] == "mcp_servers" && (*path)[1] == name;
+}
+
+// One past the table opened at `header`: the next line that opens any table or a managed block.
+std::size_t tableEnd(const std::vector<std::string>& lines, std::size_t header) {
+  for (std::size_t index = header + 1; index < lines.size(); ++index) {
+    if (startsWith(lines[index], "# lumarc:begin mcp ") || startsWith(trimmed(lines[index]), "["))
+      return index;
+  }
+  return lines.size();
+}
+
+// One past the tables of the server that follow the one opened at `header` without a gap.
+std::size_t runEnd(const std::vector<std::string>& lines, std::size_t header, std::string_view name) {
+  std::size_t end = tableEnd(lines, header);
+  while (end < lines.size() && opensServerTable(trimmed(lines[end]), name)) end = tableEnd(lines, end);
+  return end;
+}
+
+// The server's own header, as the line reader knows it, with the sub-tables that follow it.
+Section mainSection(const std::vector<std::string>& lines, const std::string& name) {
   const auto header = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
     return codextext::serverHeaderName(trimmed(line)) == name;
   });
   if (header == lines.end()) throw MCPConfigurationError::configConflict(name);
-  section.header = static_cast<std::size_t>(header - lines.begin());
-
-  const std::string ownSubTable = concat("[mcp_servers.", codextext::headerKey(name), ".");
-  section.end = lines.size();
-  for (std::size_t index = section.header + 1; index < lines.size(); ++index) {
-    const std::string line = trimmed(lines[index]);
-    if (startsWith(lines[index], "# lumarc:begin mcp ") ||
-        (startsWith(line, "[") && !startsWith(line, ownSubTable))) {
-      section.end = index;
-      break;
-    }
-  }
-  return section;
+  const auto index = static_cast<std::size_t>(header - lines.begin());
+  return {index, runEnd(lines, index, name)};
 }
 
-// One past the last line of the server that a removal takes: its own settings and sub-tables, without the
+// Every run of the server's tables in file order: its own section, and sub-tables standing anywhere else
+// (before the header, after another table), however their keys are spelled.
+std::vector<Section> serverSections(const std::vector<std::string>& lines, const Section& main,
+                                    std::string_view name) {
+  std::vector<Section> sections;
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (index == main.header) {
+      sections.push_back(main);
+    } else if (opensServerTable(trimmed(lines[index]), name)) {
+      sections.push_back({index, runEnd(lines, index, name)});
+    } else {
+      continue;
+    }
+    index = sections.back().end - 1;
+  }
+  return sections;
+}
+
+// One past the last line of a section that a removal takes: its own settings and sub-tables, without the
 // comment and blank lines that follow them (they introduce what comes next, or were left by the user at the
 // end of the file), plus one blank line when the table also stood after one, so that no gap doubles.
 std::size_t removalEnd(const std::vector<std::string>& lines, const Section& section) {
@@ -68,34 +98,142 @@ std::size_t bodyEnd(const std::vector<std::string>& lines, const Section& sectio
   return section.end;
 }
 
-std::vector<codextext::Setting> settingsToWrite(const MCPObservedServer& server,
-                                                const MCPConfigurationDraft& draft, bool replaceArguments) {
-  std::vector<codextext::Setting> settings;
-  if (!keepsRedactedCommand(server, draft)) {
-    settings.push_back({draft.transport == "stdio" ? "command" : "url", draft.commandOrURL});
+// The line of the server's own settings assigning `key`, if any.
+std::optional<std::size_t> keyLine(const std::vector<std::string>& lines, const Section& section,
+                                   std::string_view key) {
+  const std::size_t end = bodyEnd(lines, section);
+  for (std::size_t index = section.header + 1; index < end; ++index) {
+    if (codextext::assignsKey(lines[index], key)) return index;
   }
-  if (replaceArguments) settings.push_back({"args", draft.args});
-  return settings;
+  return std::nullopt;
 }
 
-// A replaced line keeps its own line end; an inserted one takes the header's.
-void writeSettings(std::vector<std::string>& lines, const Section& section,
-                   const std::vector<codextext::Setting>& settings) {
-  std::size_t end = bodyEnd(lines, section);
-  for (const codextext::Setting& setting : settings) {
+// What an edit does to the server's settings: lines to write and keys to take out, with a note for the plan
+// when it rewrites the environment form earlier versions wrote.
+struct SettingsChange {
+  std::vector<codextext::Setting> written;
+  std::vector<std::string> removed;
+  std::optional<std::string> note;
+};
+
+bool contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The environment names the edit writes: the draft's, or the entry's own when the draft names none (the
+// window's edit sheet does not show them).
+const std::vector<std::string>& drafted(const MCPObservedServer& server, const MCPConfigurationDraft& draft) {
+  return draft.envKeys.empty() ? server.envKeys : draft.envKeys;
+}
+
+// The environment names the draft asks for, written where Codex forwards them: a program's in `env_vars`,
+// an HTTP server's one token variable in `bearer_token_env_var`. Names whose values the user set in the
+// table's `env` stay there; `env` of the earlier form ("${NAME}" for each name, only in an owned entry) is
+// taken out and its names forwarded instead, because Codex would pass those values on as written.
+void changeEnvironment(const std::vector<std::string>& lines, const Section& section,
+                       const MCPObservedServer& server, const MCPConfigurationDraft& draft, bool owned,
+                       SettingsChange& change) {
+  std::optional<std::vector<std::string>> earlierForm;
+  std::vector<std::string> valued;
+  if (const auto env = keyLine(lines, section, "env")) {
+    if (owned) earlierForm = selfReferencingEnvNames(trimmed(lines[*env]));
+    if (!earlierForm) valued = MCPConfigurationManager::tomlInlineEnvKeys(lines[*env]).value_or(valued);
+  }
+  const std::vector<std::string>& wanted = drafted(server, draft);
+  if (!earlierForm && wanted == server.envKeys) return;
+
+  std::vector<std::string> forwarded;
+  for (const std::string& name : wanted) {
+    if (!contains(valued, name)) forwarded.push_back(name);
+  }
+  for (const std::string& name : valued) {
+    if (!contains(wanted, name))
+      throw MCPConfigurationError::invalidDraft(concat(kValuedEnvironmentText, name));
+  }
+  const bool stdio = draft.transport == "stdio";
+  const char* key = stdio ? "env_vars" : "bearer_token_env_var";
+  if (forwarded.empty()) {
+    change.removed.emplace_back(key);
+  } else if (stdio) {
+    change.written.push_back({key, forwarded});
+  } else if (forwarded.size() == 1) {
+    change.written.push_back({key, forwarded.front()});
+  } else {
+    throw MCPConfigurationError::invalidDraft(kSingleTokenVariableText);
+  }
+  if (earlierForm) {
+    change.removed.emplace_back("env");
+    change.note = stdio ? kEarlierEnvForwardedNote : kEarlierEnvTokenNote;
+  }
+}
+
+SettingsChange settingsChange(const std::vector<std::string>& lines, const Section& section,
+                              const MCPObservedServer& server, const MCPConfigurationDraft& draft, bool owned,
+                              bool replaceArguments) {
+  SettingsChange change;
+  if (!keepsRedactedCommand(server, draft)) {
+    change.written.push_back({draft.transport == "stdio" ? "command" : "url", draft.commandOrURL});
+  }
+  if (replaceArguments) change.written.push_back({"args", draft.args});
+  changeEnvironment(lines, section, server, draft, owned, change);
+  return change;
+}
+
+// Without a TOML reader's view of the old file, a line is only known to be the server's own setting when no
+// multi-line string opens in the table before it (or on it): otherwise it may be text inside that string.
+void requireOwnKeyLine(const std::vector<std::string>& lines, const Section& section, std::size_t line,
+                       bool oldTextParses, const std::string& name) {
+  if (oldTextParses) return;
+  for (std::size_t index = section.header + 1; index <= line; ++index) {
+    if (codextext::mentionsMultiLineString(lines[index]))
+      throw MCPConfigurationError::configCorrupt(concat(kUnreadableWithMultiLineStringText, name));
+  }
+}
+
+// A value that continues on the next lines cannot be replaced line by line.
+void requireOneLineValue(const std::string& line, std::string_view key, const std::string& name) {
+  if (key == "args" && line.find(']') == std::string::npos)
+    throw MCPConfigurationError::invalidDraft(kMultiLineArgumentsText);
+  if (key == "env_vars" && line.find(']') == std::string::npos)
+    throw MCPConfigurationError::configCorrupt(concat(kMultiLineEnvVarsText, name));
+}
+
+// A replaced line keeps its own line end and its comment; an inserted one takes the header's line end.
+// `section` follows the lines inserted and taken out.
+void writeSettings(std::vector<std::string>& lines, Section section, const SettingsChange& change,
+                   bool oldTextParses, const std::string& name) {
+  // The earlier `env` form becomes `env_vars` where it stood, unless the table has its own `env_vars`.
+  const auto forwarded =
+      std::find_if(change.written.begin(), change.written.end(),
+                   [](const codextext::Setting& setting) { return setting.key == "env_vars"; });
+  const auto env = keyLine(lines, section, "env");
+  if (change.note && forwarded != change.written.end() && env && !keyLine(lines, section, "env_vars")) {
+    requireOwnKeyLine(lines, section, *env, oldTextParses, name);
+    lines[*env] = concat("env_vars = []", codextext::trailingComment(lines[*env]).value_or(""),
+                         std::string(codextext::carriageReturnOfLine(lines[*env])));
+  }
+  for (const codextext::Setting& setting : change.written) {
     const std::string line = codextext::settingLine(setting);
-    const auto begin = lines.begin() + offset(section.header + 1);
-    const auto found = std::find_if(begin, lines.begin() + offset(end), [&](const std::string& candidate) {
-      return codextext::assignsKey(candidate, setting.key);
-    });
-    if (found == lines.begin() + offset(end)) {
-      lines.insert(begin, line + std::string(codextext::carriageReturnOfLine(lines[section.header])));
-      ++end;
-    } else if (setting.key == "args" && found->find(']') == std::string::npos) {
-      throw MCPConfigurationError::invalidDraft(kMultiLineArgumentsText);
-    } else {
-      *found = line + std::string(codextext::carriageReturnOfLine(*found));
+    const auto found = keyLine(lines, section, setting.key);
+    if (!found) {
+      lines.insert(lines.begin() + offset(section.header + 1),
+                   line + std::string(codextext::carriageReturnOfLine(lines[section.header])));
+      ++section.end;
+      continue;
     }
+    std::string& old = lines[*found];
+    requireOwnKeyLine(lines, section, *found, oldTextParses, name);
+    requireOneLineValue(old, setting.key, name);
+    old = concat(line, codextext::trailingComment(old).value_or(""),
+                 std::string(codextext::carriageReturnOfLine(old)));
+  }
+  for (const std::string& key : change.removed) {
+    const auto found = keyLine(lines, section, key);
+    if (!found) continue;
+    requireOwnKeyLine(lines, section, *found, oldTextParses, name);
+    requireOneLineValue(lines[*found], key, name);
+    lines.erase(lines.begin() + offset(*found));
+    --section.end;
   }
 }
 
@@ -107,14 +245,36 @@ std::string finished(std::string_view text, const std::vector<std::string>& line
   return content;
 }
 
+// What the line reader lists for the server in the new text: nothing after a removal, otherwise the drafted
+// connection. Checked whether or not a TOML reader could compare the files.
+void requireReadsBack(std::string_view content, const MCPConfigurationTarget& target,
+                      const MCPObservedServer& server, const std::optional<MCPObservedServer>& expected) {
+  const std::vector<MCPObservedServer> servers = MCPConfigurationManager::parseCodex(content, target);
+  const auto found = std::find_if(servers.begin(), servers.end(), [&](const MCPObservedServer& candidate) {
+    return candidate.name == server.name;
+  });
+  const bool asExpected = expected ? found != servers.end() && found->transport == expected->transport &&
+                                         found->command == expected->command &&
+                                         found->envKeys == expected->envKeys &&
+                                         found->argumentCount == expected->argumentCount
+                                   : found == servers.end();
+  if (!asExpected)
+    throw MCPConfigurationError::configCorrupt(
+        concat("写入后 Codex 配置中的 MCP Server 与预期不符：", server.name));
+}
+
 }  // namespace
 
-std::string MCPConfigurationManager::existingCodexContent(std::string_view text,
+std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
+                                                          const MCPConfigurationTarget& target,
                                                           const MCPObservedServer& server,
                                                           const std::optional<MCPConfigurationDraft>& draft,
-                                                          bool replaceArguments) {
+                                                          bool replaceArguments,
+                                                          std::vector<std::string>& notes) {
+  const std::string_view byteOrderMark = codextext::byteOrderMarkOf(file);
+  const std::string_view text = file.substr(byteOrderMark.size());
   std::vector<std::string> lines = codextext::splitLines(text);
-  const Section section = findSection(lines, server.name);
+  const Section section = mainSection(lines, server.name);
   const std::vector<CodexBlock> blocks = codexManagedBlocks(lines);
   const auto block = std::find_if(blocks.begin(), blocks.end(),
                                   [&](const CodexBlock& candidate) { return candidate.name == server.name; });
@@ -123,20 +283,44 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view text,
   if (!draft) {
     if (block != blocks.end()) {
       lines.erase(lines.begin() + offset(block->begin), lines.begin() + offset(block->end) + 1);
+      // A table the user gave the server outside the block would stay behind as a server without a command.
+      const auto left = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return opensServerTable(trimmed(line), server.name);
+      });
+      if (left != lines.end())
+        throw MCPConfigurationError::configCorrupt(
+            concat(trimmed(*left), kTableOutsideBlockText, server.name));
     } else {
-      const std::size_t end = removalEnd(lines, section);
-      lines.erase(lines.begin() + offset(section.header), lines.begin() + offset(end));
+      // Later sections first, so that the earlier ones keep their place.
+      const std::vector<Section> sections = serverSections(lines, section, server.name);
+      for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
+        lines.erase(lines.begin() + offset(section->header),
+                    lines.begin() + offset(removalEnd(lines, *section)));
+      }
     }
     std::string content = finished(text, lines);
     check.verify(content, server.name, CodexTomlCheck::Expect::serverAbsent);
-    return content;
+    requireReadsBack(content, target, server, std::nullopt);
+    return concat(byteOrderMark, content);
   }
   if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
-  const std::vector<codextext::Setting> settings = settingsToWrite(server, *draft, replaceArguments);
-  writeSettings(lines, section, settings);
+  const SettingsChange change =
+      settingsChange(lines, section, server, *draft, block != blocks.end(), replaceArguments);
+  writeSettings(lines, section, change, check.oldTextParses(), server.name);
   std::string content = finished(text, lines);
-  check.verifyServer(content, server.name, settings);
-  return content;
+  check.verifyServer(content, server.name, change.written, change.removed);
+
+  MCPObservedServer expected = server;
+  if (!keepsRedactedCommand(server, *draft)) {
+    // As the line reader reads the line written (it decodes no escape but \" and \\).
+    const codextext::Setting command{draft->transport == "stdio" ? "command" : "url", draft->commandOrURL};
+    expected.command = redactedCommand(tomlQuotedValue(codextext::settingLine(command)).value_or(""));
+  }
+  if (replaceArguments) expected.argumentCount = countTOMLArrayItems(codextext::tomlStringArray(draft->args));
+  expected.envKeys = drafted(server, *draft);
+  requireReadsBack(content, target, server, expected);
+  if (change.note) notes.push_back(*change.note);
+  return concat(byteOrderMark, content);
 }
 
 }  // namespace lumarc

@@ -23,6 +23,43 @@ bool isNameStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
+bool isBareKeyCharacter(char c) {
+  return isNameStart(c) || c == '_' || c == '-';
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// One key of a dotted key starting at `at` (bare, "basic" or 'literal'), `at` moved past it.
+std::optional<std::string> dottedKeyPart(std::string_view line, std::size_t& at) {
+  std::string key;
+  if (at < line.size() && line[at] == '\'') {
+    const std::size_t close = line.find('\'', at + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    key = line.substr(at + 1, close - at - 1);
+    at = close + 1;
+    return key;
+  }
+  if (at < line.size() && line[at] == '"') {
+    for (++at; at < line.size(); ++at) {
+      if (line[at] == '"') {
+        ++at;
+        return key;
+      }
+      if (line[at] == '\\') {
+        if (at + 1 >= line.size() || (line[at + 1] != '\\' && line[at + 1] != '"')) return std::nullopt;
+        ++at;
+      }
+      key.push_back(line[at]);
+    }
+    return std::nullopt;
+  }
+  while (at < line.size() && isBareKeyCharacter(line[at])) key.push_back(line[at++]);
+  if (key.empty()) return std::nullopt;
+  return key;
+}
+
 // `$` without options: the end of the text, or a last line terminator (or "\r\n") just before it.
 bool atEnd(std::u32string_view rest, std::size_t index) {
   const std::size_t left = rest.size() - index;
@@ -116,6 +153,59 @@ std::optional<std::string> serverHeaderName(std::string_view line) {
   if (!startsWith(rest, "]")) return std::nullopt;
   if (!isHeaderTail(rest.substr(1))) return std::nullopt;
   return name;
+}
+
+std::optional<std::vector<std::string>> tableHeaderPath(std::string_view line) {
+  if (!startsWith(line, "[")) return std::nullopt;
+  const std::string_view close = startsWith(line, "[[") ? "]]" : "]";
+  std::size_t at = close.size();
+  const auto skipBlanks = [&] {
+    while (at < line.size() && isBlank(line[at])) ++at;
+  };
+  std::vector<std::string> path;
+  while (true) {
+    skipBlanks();
+    std::optional<std::string> key = dottedKeyPart(line, at);
+    if (!key) return std::nullopt;
+    path.push_back(std::move(*key));
+    skipBlanks();
+    if (at >= line.size() || line[at] != '.') break;
+    ++at;
+  }
+  if (!startsWith(line.substr(at), close)) return std::nullopt;
+  at += close.size();
+  skipBlanks();
+  if (at < line.size() && line[at] != '#') return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> trailingComment(std::string_view line) {
+  const std::string_view text = withoutCarriageReturn(line);
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos || mentionsMultiLineString(text.substr(equals + 1)))
+    return std::nullopt;
+  for (std::size_t at = equals + 1; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '#') {
+      std::size_t start = at;
+      while (start > equals + 1 && isBlank(text[start - 1])) --start;
+      return std::string(text.substr(start));
+    }
+    if (c == '\'') {
+      at = text.find('\'', at + 1);
+      if (at == std::string_view::npos) return std::nullopt;
+    } else if (c == '"') {
+      for (++at; at < text.size() && text[at] != '"'; ++at) {
+        if (text[at] == '\\') ++at;
+      }
+      if (at >= text.size()) return std::nullopt;
+    }
+  }
+  return std::string();
+}
+
+bool mentionsMultiLineString(std::string_view line) {
+  return line.find("\"\"\"") != std::string_view::npos || line.find("'''") != std::string_view::npos;
 }
 
 std::string tomlString(std::string_view value) {

@@ -30,6 +30,13 @@ inline bool isEmptyLine(std::string_view line) {
   return withoutCarriageReturn(line).empty();
 }
 
+// A UTF-8 byte-order mark at the very start of a file is no part of its first line: readers look past it,
+// writers put it back in front.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+inline std::string_view byteOrderMarkOf(std::string_view text) {
+  return text.starts_with(kByteOrderMark) ? kByteOrderMark : std::string_view();
+}
+
 // The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string decodeLossy(std::string_view bytes);
 
@@ -47,6 +54,19 @@ inline bool startsWith(std::string_view text, std::string_view prefix) {
 // A bare name is [A-Za-z0-9][A-Za-z0-9_-]{0,63}; a quoted one may also hold full stops and is returned
 // without its quotes. Sub-tables ([mcp_servers.<name>.env]) and other spellings are not headers.
 std::optional<std::string> serverHeaderName(std::string_view trimmedLine);
+
+// The dotted key of a trimmed line that is, as a whole, a table header ([a."b".'c'] or [[a.b]]), each key
+// without its quotes; white space around the dots and a comment after the bracket allowed. None for any
+// other line, or a key spelled with an escape other than \\ and \".
+std::optional<std::vector<std::string>> tableHeaderPath(std::string_view trimmedLine);
+
+// What follows the value of a one-line "key = value" line from the white space before its comment on
+// ("  # keep me", without the carriage return), or "" when there is no comment. None when the value's end
+// cannot be told on this line (a multi-line string opens, a string stays open).
+std::optional<std::string> trailingComment(std::string_view line);
+
+// Whether a basic or literal multi-line string delimiter (""" or ''') occurs anywhere on the line.
+bool mentionsMultiLineString(std::string_view line);
 
 // The TOML basic string the system writes for a text: backslash, double quote, line feed and carriage return
 // escaped as \\ \" \n \r, every other control character (U+0000–U+001F, U+007F) as \uXXXX, so that no value

@@ -97,6 +97,21 @@ toml::array stringArray(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+std::optional<std::vector<std::string>> selfReferencingEnvNames(std::string_view line) {
+  const std::optional<toml::table> parsed = parseToml(line);
+  if (!parsed || parsed->size() != 1) return std::nullopt;
+  const toml::table* env = parsed->get_as<toml::table>("env");
+  if (env == nullptr || env->empty() || !env->is_inline()) return std::nullopt;
+  std::vector<std::string> names;
+  for (auto&& [key, value] : *env) {
+    const std::string name(key.str());
+    const toml::value<std::string>* text = value.as_string();
+    if (text == nullptr || text->get() != "${" + name + "}") return std::nullopt;
+    names.push_back(name);
+  }
+  return names;
+}
+
 struct CodexTomlCheck::Parsed {
   toml::table document;
 };
@@ -121,9 +136,11 @@ void CodexTomlCheck::verify(std::string_view newText, std::string_view name, Exp
   if (!updated)
     throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置不再是有效的 TOML：", name));
   const toml::node* server = serverNode(*updated, name);
-  const bool asExpected =
-      expect == Expect::serverPresent ? server != nullptr && server->is_table() : server == nullptr;
-  if (!asExpected) throwNotAsDrafted(name);
+  if (expect == Expect::serverAbsent && server != nullptr) {
+    throw MCPConfigurationError::configCorrupt(concat(
+        "删除后 Codex 配置中仍以其他写法定义着该 MCP Server（点号键、内联表或另一种写法的表头）：", name));
+  }
+  if (expect == Expect::serverPresent && (server == nullptr || !server->is_table())) throwNotAsDrafted(name);
   if (!sameContent(withoutServer(old_->document, name), withoutServer(*updated, name))) {
     throw MCPConfigurationError::configCorrupt(concat("写入会改动该 MCP Server 以外的 Codex 配置：", name));
   }
@@ -131,6 +148,7 @@ void CodexTomlCheck::verify(std::string_view newText, std::string_view name, Exp
 
 void CodexTomlCheck::verifyServer(std::string_view newText, std::string_view name,
                                   const std::vector<codextext::Setting>& drafted,
+                                  const std::vector<std::string>& removedKeys,
                                   std::optional<std::string_view> baseText) const {
   if (old_ == nullptr) return;
   verify(newText, name, Expect::serverPresent);
@@ -144,6 +162,7 @@ void CodexTomlCheck::verifyServer(std::string_view newText, std::string_view nam
     if (!before->is_table()) throwNotAsDrafted(name);
     expected = *before->as_table();
   }
+  for (const std::string& key : removedKeys) expected.erase(key);
   for (const codextext::Setting& setting : drafted) {
     if (const auto* text = std::get_if<std::string>(&setting.value)) {
       expected.insert_or_assign(setting.key, *text);

@@ -12,12 +12,11 @@
 //   not
 //     parse, that defines mcp_servers.<name> when it should not (or not as a table when it should), or whose
 //     content differs from the old anywhere outside mcp_servers.<name>.
-//   - verifyServer(newText, name, drafted, baseText) refuses in the same way a new text that verify()
-//   refuses,
-//     or in which mcp_servers.<name> is not exactly the drafted settings over what the server held before:
-//     before is the server in `baseText` (the text without the block being written) or, without it, in the
-//     old text. A line-level edit that landed inside a multi-line string, or missed a key spelled another
-//     way, is caught here.
+//   - verifyServer(newText, name, drafted, removedKeys, baseText) refuses in the same way a new text that
+//     verify() refuses, or in which mcp_servers.<name> is not exactly the drafted settings over what the
+//     server held before, less the removed keys: before is the server in `baseText` (the text with the block
+//     being written reduced to its header) or, without it, in the old text. A line-level edit that landed
+//     inside a multi-line string, or missed a key spelled another way, is caught here.
 // When the old text does not parse, nothing can be compared: definesServer() is false, verify() and
 // verifyServer() accept, and the edit stays with the line-level rules alone.
 
@@ -30,6 +29,11 @@
 #include "LumarcCore/MCP/CodexText.hpp"
 
 namespace lumarc {
+
+// The names of a line `env = { NAME = "${NAME}", … }` in which every value is exactly "${KEY}" of its own
+// key, as earlier versions wrote a program's environment (Codex passes such a value on unexpanded), sorted.
+// None for any other line, an empty table included.
+std::optional<std::vector<std::string>> selfReferencingEnvNames(std::string_view line);
 
 class CodexTomlCheck {
  public:
@@ -46,6 +50,7 @@ class CodexTomlCheck {
   void verify(std::string_view newText, std::string_view name, Expect expect) const;
   void verifyServer(std::string_view newText, std::string_view name,
                     const std::vector<codextext::Setting>& drafted,
+                    const std::vector<std::string>& removedKeys = {},
                     std::optional<std::string_view> baseText = std::nullopt) const;
 
  private:

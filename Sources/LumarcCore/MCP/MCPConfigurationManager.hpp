@@ -131,9 +131,13 @@ class MCPConfigurationManager {
   // reading errors.
   MCPConfigEditResult makeEdit(const MCPConfigurationTarget& target,
                                const MCPConfigurationDraft& draft) const;
-  // Changes the command or address (and, with replaceArguments, the arguments) of an entry the user saw in an
-  // inspection, or removes it when there is no draft. Throws configConflict when the entry is no longer found
-  // exactly as seen, invalidDraft, unsafePath, configCorrupt and the reading errors.
+  // Changes the command or address (with replaceArguments, the arguments; and the environment names, when
+  // the draft names any and they differ from the entry's) of an entry the user saw in an inspection, or
+  // removes it when there is no draft. A name whose value the user set in a Codex `env` cannot be left out
+  // (invalidDraft). An owned Codex entry whose `env` holds only "${NAME}" of each name (the form earlier
+  // versions wrote) gets those names forwarded instead, and the result a note saying so. Throws
+  // configConflict when the entry is no longer found exactly as seen, invalidDraft, unsafePath, configCorrupt
+  // and the reading errors.
   MCPConfigEditResult makeExistingEdit(const MCPConfigurationTarget& target, const MCPObservedServer& server,
                                        const std::optional<MCPConfigurationDraft>& draft,
                                        bool replaceArguments) const;
@@ -164,9 +168,11 @@ class MCPConfigurationManager {
   // special file, EFBIG), so that a link to a device or an endless file never reaches memory.
   std::string readHostFile(const Path& path) const;
 
-  static std::string existingCodexContent(std::string_view text, const MCPObservedServer& server,
+  // `notes`: gets what the plan must tell about the rewrite beyond the drafted change.
+  static std::string existingCodexContent(std::string_view text, const MCPConfigurationTarget& target,
+                                          const MCPObservedServer& server,
                                           const std::optional<MCPConfigurationDraft>& draft,
-                                          bool replaceArguments);
+                                          bool replaceArguments, std::vector<std::string>& notes);
   // The Claude Code file with the draft's entry in place (updateClaudeJSON after parsing).
   // `original`: the bytes `document` was read from (empty for a new file).
   static std::string claudeContentWithEntry(Json document, std::string_view original,

@@ -11,6 +11,25 @@ namespace lumarc {
 inline constexpr const char* kExistingDraftText = "请检查连接信息；编辑时不能更换名称、工具或范围。";
 inline constexpr const char* kTransportChangeText = "请保留原连接方式；切换方式请删除后重新添加。";
 inline constexpr const char* kMultiLineArgumentsText = "多行参数请在原配置中修改，或保留现有参数。";
+// Followed by the environment name.
+inline constexpr const char* kValuedEnvironmentText =
+    "这个环境变量的值写在 Codex 配置的 env 中，请在原配置中修改，或保留这个名称：";
+inline constexpr const char* kSingleTokenVariableText = "Codex 的 HTTP 连接只能指定一个令牌环境变量。";
+// Followed by the server's name.
+inline constexpr const char* kUnreadableWithMultiLineStringText =
+    "Codex 配置无法按 TOML 读取，且该 MCP Server "
+    "的表中要改写的行之前有多行字符串，无法确定这一行不在字符串内：";
+// After the table's header, before the server's name.
+inline constexpr const char* kTableOutsideBlockText =
+    " 写在本应用的受管块之外，删除受管块后它会留下来；请先在原配置中移除这个表：";
+inline constexpr const char* kMultiLineEnvVarsText = "该 MCP Server 的 env_vars 跨越多行，请在原配置中修改：";
+
+// Plan notes for an owned Codex entry whose environment earlier versions wrote as `env = { NAME = "${NAME}"
+// }` (which Codex passes on unexpanded): a program's names move to `env_vars`, an HTTP server's go.
+inline constexpr const char* kEarlierEnvForwardedNote =
+    "旧版写入的 env = { NAME = \"${NAME}\" } 改写为 env_vars：Codex 按名称转发这些环境变量。";
+inline constexpr const char* kEarlierEnvTokenNote =
+    "旧版写入的 env = { NAME = \"${NAME}\" } 已移除：令牌变量写入 bearer_token_env_var。";
 
 // The user saw a placeholder ("<已隐藏>") instead of the command and left it as it was: the file's command,
 // which the user never saw, stays untouched rather than being replaced by the placeholder.

@@ -42,8 +42,8 @@ std::string joined(const std::vector<std::string>& issues, std::string_view sepa
 
 MCPConfigEditResult editResult(const MCPConfigurationTarget& target, std::string serverName,
                                std::string content, const std::optional<std::string>& before) {
-  MCPConfigEditResult result{target,     std::move(serverName), std::move(content), std::nullopt, {},
-                             kMCPEditAdd};
+  MCPConfigEditResult result{target, std::move(serverName), std::move(content), std::nullopt, {}, kMCPEditAdd,
+                             {}};
   result.afterHash = Sha256::hex(result.content);
   if (before) {
     result.beforeHash = Sha256::hex(*before);
@@ -116,13 +116,16 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
   if (draft) normalized = draft->normalized();
   const std::string& bytes = *fresh.bytes;
   std::string content;
+  std::vector<std::string> notes;
   if (target.host == MCPHost::codex) {
     requireRewritableCodexText(bytes, target);
-    content = existingCodexContent(bytes, server, normalized, replaceArguments);
+    content = existingCodexContent(bytes, target, server, normalized, replaceArguments, notes);
   } else {
     content = existingClaudeContent(bytes, target, server, normalized, replaceArguments);
   }
-  return editResult(target, server.name, std::move(content), bytes);
+  MCPConfigEditResult result = editResult(target, server.name, std::move(content), bytes);
+  result.notes = std::move(notes);
+  return result;
 }
 
 }  // namespace lumarc

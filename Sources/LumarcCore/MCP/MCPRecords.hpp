@@ -66,7 +66,8 @@ struct MCPConfigEditResult {
   std::string content;                    // the whole new file
   std::optional<std::string> beforeHash;  // absent when the file did not exist
   std::string afterHash;
-  std::string action;  // "add" (no file before), "noop" (same bytes) or "update"
+  std::string action;              // "add" (no file before), "noop" (same bytes) or "update"
+  std::vector<std::string> notes;  // for the plan: what the edit changes beyond the drafted values
 
   bool operator==(const MCPConfigEditResult&) const = default;
 };

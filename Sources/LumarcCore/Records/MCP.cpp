@@ -204,8 +204,10 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
   // under one could be neither seen nor removed again.
   const bool codexOwnName =
       draft.host == MCPHost::codex && (draft.name == "computer-use" || draft.name == "node_repl");
-  if (!isValidServerName(draft.name) || codexOwnName) {
+  if (!isValidServerName(draft.name)) {
     issues.emplace_back("名称只能包含字母、数字、点、下划线或连字符。");
+  } else if (codexOwnName) {
+    issues.emplace_back("Codex 保留这个名称给它自己的服务，请换一个名称。");
   }
   const bool isStdio = draft.transport == kStdio;
   const bool isStreamableHTTP = draft.transport == kStreamableHTTP;

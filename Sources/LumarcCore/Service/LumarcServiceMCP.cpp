@@ -84,6 +84,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   plan.changes = {PlannedChange(edit.action, target->relativePath, edit.beforeHash, edit.afterHash,
                                 summaryLine(edit, remove))};
   plan.warnings = mcpWarnings(*target, configPath);
+  plan.warnings.insert(plan.warnings.end(), edit.notes.begin(), edit.notes.end());
   plan.metadata = std::map<std::string, std::string>{
       {"planType", std::string(kPlanTypeMCPConfiguration)},
       {"mcpAction", remove ? "remove" : "upsert"},

@@ -58,33 +58,35 @@ TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
   }
 }
 
+// Each refusal names the file and what in it stops the rewrite; valid JSON is never called invalid.
 TEST(ClaudeJsonExactReader, RefusesWhatItCouldNotWriteBackUnchanged) {
   struct Case {
     std::string text;
-    std::string outcome;
+    std::string outcome;  // after "JSON|<file> "
   };
+  const std::string file = "/h/.claude.json";
   for (const Case& example : {
-           Case{R"({"a": 1, "a": 1})", R"(JSON|the key "a" appears twice in one object)"},
-           Case{R"({"o": {"k": 1, "k": 2}})", R"(JSON|the key "k" appears twice in one object)"},
+           Case{R"({"a": 1, "a": 1})", "无法安全改写：同一个对象中键 a 出现了两次。"},
+           Case{R"({"o": {"k": 1, "k": 2}})", "无法安全改写：同一个对象中键 k 出现了两次。"},
            Case{R"({"n": 12345678901234567890123})",
-                "JSON|the number 12345678901234567890123 cannot be kept exactly"},
+                "无法安全改写：数字 12345678901234567890123 无法按原值写回。"},
            Case{R"({"n": 0.1000000000000000055511151231257827})",
-                "JSON|the number 0.1000000000000000055511151231257827 cannot be kept exactly"},
-           Case{R"({"n": 1e-400})", "JSON|the number 1e-400 cannot be kept exactly"},
-           Case{"\"text\"", "JSON|the top level is neither an object nor an array"},
-           Case{"42", "JSON|the top level is neither an object nor an array"},
-           Case{"{\"a\": \"\xFF\"}", "JSON|the document is not valid UTF-8"},
-           Case{std::string(600, '[') + std::string(600, ']'), "JSON|the document nests too deeply"},
+                "无法安全改写：数字 0.1000000000000000055511151231257827 无法按原值写回。"},
+           Case{R"({"n": 1e-400})", "无法安全改写：数字 1e-400 无法按原值写回。"},
+           Case{R"({"n": [1, -1e400]})", "无法安全改写：数字 -1e400 无法按原值写回。"},
+           Case{"\"text\"", "无法安全改写：最外层既不是对象也不是数组。"},
+           Case{"42", "无法安全改写：最外层既不是对象也不是数组。"},
+           Case{"{\"a\": \"\xFF\"}", "无法读取：文件不是有效的 UTF-8 文本。"},
+           Case{std::string(600, '[') + std::string(600, ']'), "无法安全改写：嵌套超过 512 层。"},
+           Case{"{\"a\": 1,}", "无法读取：第 1 行第 9 列附近不是有效的 JSON。"},
            Case{R"({"n": [0.5, 1E2, -0.0, 18446744073709551615, -9223372036854775808, 2.50, 0e99999999999]})",
                 "ok"},
            Case{R"({"a": {"a": 1}, "b": [{"a": 1}, {"a": 2}]})", "ok"},
        }) {
-    EXPECT_EQ(mcpOutcome([&] { claudejson::parseExact(example.text); }), example.outcome)
+    EXPECT_EQ(mcpOutcome([&] { claudejson::parseExact(example.text, file); }),
+              example.outcome == "ok" ? "ok" : "JSON|" + file + " " + example.outcome)
         << example.text.substr(0, 80);
   }
-  // The parser's own refusals (a syntax error, a number beyond a double's range) carry its own reason.
-  EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact("{\"a\": 1,}"); }).starts_with("JSON|"));
-  EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact(R"({"n": 1e400})"); }).starts_with("JSON|"));
   EXPECT_TRUE(mcpOutcome([] { claudejson::parseExact(""); }).starts_with("JSON|"));
 }
 

@@ -265,6 +265,13 @@ TEST(CodexConfigurationWrite, RefusesAResultCodexCouldNoLongerLoad) {
       "\"x\"\n";
   EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(twice, draft, kTarget); }),
             "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：写入后 Codex 配置不再是有效的 TOML：docs");
+  // The user set a key after the end marker that the draft writes too: the refusal names that key.
+  const std::string after =
+      "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"old\"\n# lumarc:end mcp "
+      "name=docs\ncommand = \"mine\"\n";
+  EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(after, draft, kTarget); }),
+            "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：受管块结束标记之后还有该 MCP Server 的 command "
+            "设置，与要写入的设置重复；请先在原配置中移除这一行：docs");
 }
 
 // A file that is no TOML before the edit is handled line by line alone; nothing of it is lost.
@@ -278,7 +285,8 @@ TEST(CodexConfigurationWrite, AFileThatDoesNotParseIsEditedAtTextLevel) {
                 "# lumarc:end mcp name=docs\n");
 }
 
-// Lines the system writes end the way the file's lines end; every other byte stays.
+// Lines the system writes end the way the file's lines end; every other byte stays, a byte-order mark and the
+// user's own keys after a block included.
 TEST(CodexConfigurationWrite, WritesTheFilesOwnLineEnd) {
   const MCPConfigurationDraft draft = testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user,
                                                         "stdio", "uvx", {"docs-mcp"}, {"DOCS_TOKEN"});
@@ -298,6 +306,12 @@ TEST(CodexConfigurationWrite, WritesTheFilesOwnLineEnd) {
                 "a = 1\n# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"old\"\n"
                 "# lumarc:end mcp name=docs\n[b]\nc = 2\n",
                 "a = 1\n" + block + "[b]\nc = 2\n"},
+           Case{"a byte-order mark kept in front", "\xEF\xBB\xBFmodel = \"o3\"\n",
+                "\xEF\xBB\xBFmodel = \"o3\"\n\n" + block},
+           Case{"a key the user wrote after the end marker stays the server's",
+                "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"old\"\n"
+                "# lumarc:end mcp name=docs\nstartup_timeout_sec = 30\n",
+                block + "startup_timeout_sec = 30\n"},
        }) {
     EXPECT_EQ(Manager::updateCodex(example.before, draft, kTarget), example.after) << example.why;
     EXPECT_EQ(Manager::updateCodex(withCrlf(example.before), draft, kTarget), withCrlf(example.after))

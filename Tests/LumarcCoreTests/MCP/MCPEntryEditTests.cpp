@@ -59,10 +59,12 @@ TEST_F(MCPEntryEditTest, MakeEditRefusesBeforeReadingAnything) {
            Case{"two issues, in the order the checks give them", user, twoIssues,
                 "MCP_CONFIG_DRAFT_INVALID|MCP "
                 "配置草稿无效：名称只能包含字母、数字、点、下划线或连字符。；请填写启动命令。"},
-           Case{"a name Codex keeps for its own server", codexTarget(), codexDraft("computer-use"),
-                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：名称只能包含字母、数字、点、下划线或连字符。"},
-           Case{"another name Codex keeps for itself", codexTarget(), codexDraft("node_repl"),
-                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：名称只能包含字母、数字、点、下划线或连字符。"},
+           Case{
+               "a name Codex keeps for its own server", codexTarget(), codexDraft("computer-use"),
+               "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：Codex 保留这个名称给它自己的服务，请换一个名称。"},
+           Case{
+               "another name Codex keeps for itself", codexTarget(), codexDraft("node_repl"),
+               "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：Codex 保留这个名称给它自己的服务，请换一个名称。"},
            Case{"a Codex draft for a Claude Code file", user, codexDraft(),
                 "MCP_CONFIG_TARGET_UNSUPPORTED|不支持的 MCP 配置目标：codex/user"},
            Case{"no root folder", missingRoot, claudeDraft(),

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 
 namespace lumarc {
@@ -35,7 +38,168 @@ class MCPExistingEditWriteTest : public testing::MCPFixture {
     return mcpOutcome(
         [&] { *content = manager().makeExistingEdit(target, servers[0], draft, replaceArguments).content; });
   }
+
+  // The outcome of editing (with a draft) or removing (without) server "a" as the inspection lists it.
+  std::string changeCodex(const std::string& body, const std::optional<MCPConfigurationDraft>& draft,
+                          bool replaceArguments, MCPConfigEditResult* result) {
+    const MCPConfigurationTarget target = codexTarget();
+    writeFile(target.configPath(), body);
+    const std::vector<MCPObservedServer> servers = manager().inspect(target).servers;
+    const auto seen = std::find_if(servers.begin(), servers.end(),
+                                   [](const MCPObservedServer& server) { return server.name == "a"; });
+    if (seen == servers.end()) return "server a is not listed";
+    return mcpOutcome([&] { *result = manager().makeExistingEdit(target, *seen, draft, replaceArguments); });
+  }
 };
+
+MCPConfigurationDraft codexDraft(std::string transport, std::string command, std::vector<std::string> args,
+                                 std::vector<std::string> envKeys) {
+  return mcpDraft("a", MCPHost::codex, MCPConfigurationScope::user, std::move(transport), std::move(command),
+                  std::move(args), std::move(envKeys));
+}
+
+const std::string kBegin = "# lumarc:begin mcp name=a schema=1\n";
+const std::string kEnd = "# lumarc:end mcp name=a\n";
+const std::string kByteOrderMark = "\xEF\xBB\xBF";
+const std::string kUnreadable =
+    "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：Codex 配置无法按 TOML 读取，且该 MCP Server "
+    "的表中要改写的行之前有多行字符串，无法确定这一行不在字符串内：a";
+
+std::string nestedArray(std::size_t depth) {
+  return "deep = " + std::string(depth, '[') + std::string(depth, ']') + "\n";
+}
+
+// Every drafted value reaches the file in the form Codex reads (environment names included, the form earlier
+// versions wrote rewritten), the user's comments and byte-order mark stay, and where no TOML reader can
+// vouch for the old file only a line that is surely the server's own is rewritten.
+TEST_F(MCPExistingEditWriteTest, ACodexEditWritesEveryDraftedValueWhereCodexReadsIt) {
+  struct Case {
+    const char* why;
+    std::string body;
+    MCPConfigurationDraft draft;
+    bool replaceArguments;
+    std::string outcome;       // "ok" or the refusal
+    std::string content = {};  // for "ok"
+    std::vector<std::string> notes = {};
+    std::vector<std::string> listed = {};  // the names read back when the draft names none
+  };
+  const std::string stdio = "[mcp_servers.a]\ncommand = \"real\"\n";
+  const std::string http = "[mcp_servers.a]\nurl = \"https://x.example\"\n";
+  for (const Case& example : {
+           Case{"a comment after the replaced arguments", stdio + "args = [\"x\"]  # keep me\n",
+                codexDraft("stdio", "real", {"y"}, {}), true, "ok", stdio + "args = [\"y\"]  # keep me\n"},
+           Case{"a comment after arguments holding # and quotes",
+                stdio + "args = [\"#x\", 'y#', \"\\\"#\"]\t# keep me\n",
+                codexDraft("stdio", "real", {"z"}, {}), true, "ok", stdio + "args = [\"z\"]\t# keep me\n"},
+           Case{"a byte-order mark before the first table", kByteOrderMark + stdio,
+                codexDraft("stdio", "new", {}, {}), false, "ok",
+                kByteOrderMark + "[mcp_servers.a]\ncommand = \"new\"\n"},
+           Case{"a name added to a program", stdio, codexDraft("stdio", "real", {}, {"K", "L"}), false, "ok",
+                "[mcp_servers.a]\nenv_vars = [\"K\", \"L\"]\ncommand = \"real\"\n"},
+           Case{"a program's forwarded names replaced", stdio + "env_vars = [\"K\"]  # mine\n",
+                codexDraft("stdio", "real", {}, {"M"}), false, "ok", stdio + "env_vars = [\"M\"]  # mine\n"},
+           Case{"no names drafted: the entry keeps its own",
+                stdio + "env_vars = [\"K\"]\n",
+                codexDraft("stdio", "new", {}, {}),
+                false,
+                "ok",
+                "[mcp_servers.a]\ncommand = \"new\"\nenv_vars = [\"K\"]\n",
+                {},
+                {"K"}},
+           Case{"a name beside one whose value the user set", stdio + "env = { K = \"v\" }\n",
+                codexDraft("stdio", "real", {}, {"K", "L"}), false, "ok",
+                "[mcp_servers.a]\nenv_vars = [\"L\"]\ncommand = \"real\"\nenv = { K = \"v\" }\n"},
+           Case{"a name whose value the user set, left out", stdio + "env = { K = \"v\" }\n",
+                codexDraft("stdio", "real", {}, {"L"}), false,
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：这个环境变量的值写在 Codex 配置的 env "
+                "中，请在原配置中修改，或保留这个名称：K"},
+           Case{"a token variable replaced", http + "bearer_token_env_var = \"T\"\n",
+                codexDraft("streamable-http", "https://x.example", {}, {"U"}), false, "ok",
+                http + "bearer_token_env_var = \"U\"\n"},
+           Case{"an owned program in the earlier form",
+                kBegin + stdio + "env = { K = \"${K}\", L = \"${L}\" }  # old\n" + kEnd,
+                codexDraft("stdio", "real", {}, {"K", "L"}),
+                false,
+                "ok",
+                kBegin + stdio + "env_vars = [\"K\", \"L\"]  # old\n" + kEnd,
+                {kEarlierEnvForwardedNote}},
+           Case{"an owned program in the earlier form, edited without names",
+                kBegin + stdio + "env = { K = \"${K}\" }\n" + kEnd,
+                codexDraft("stdio", "new", {}, {}),
+                false,
+                "ok",
+                kBegin + "[mcp_servers.a]\ncommand = \"new\"\nenv_vars = [\"K\"]\n" + kEnd,
+                {kEarlierEnvForwardedNote},
+                {"K"}},
+           Case{
+               "an owned HTTP server in the earlier form",
+               kBegin + http + "env = { T = \"${T}\" }\n" + kEnd,
+               codexDraft("streamable-http", "https://x.example", {}, {"T"}),
+               false,
+               "ok",
+               kBegin + "[mcp_servers.a]\nbearer_token_env_var = \"T\"\nurl = \"https://x.example\"\n" + kEnd,
+               {kEarlierEnvTokenNote}},
+           Case{"an owned program whose env holds another value",
+                kBegin + stdio + "env = { K = \"${L}\" }\n" + kEnd, codexDraft("stdio", "new", {}, {"K"}),
+                false, "ok", kBegin + "[mcp_servers.a]\ncommand = \"new\"\nenv = { K = \"${L}\" }\n" + kEnd},
+           Case{"the earlier form in a table the user wrote", stdio + "env = { K = \"${K}\" }\n",
+                codexDraft("stdio", "new", {}, {"K"}), false, "ok",
+                "[mcp_servers.a]\ncommand = \"new\"\nenv = { K = \"${K}\" }\n"},
+           Case{"no TOML reader: the command after a multi-line string",
+                "x = 1e400\n[mcp_servers.a]\nnote = \"\"\"\ncommand = \"inside\"\n\"\"\"\ncommand = "
+                "\"real\"\n",
+                codexDraft("stdio", "new", {}, {}), false, kUnreadable},
+           Case{"no TOML reader: arguments after a literal multi-line string",
+                nestedArray(300) + stdio + "note = '''\nargs = []\n'''\n",
+                codexDraft("stdio", "real", {"x"}, {}), true, kUnreadable},
+           Case{"no TOML reader: the table's own line", "x = 1e400\n" + stdio + "note = '''\nx\n'''\n",
+                codexDraft("stdio", "new", {}, {}), false, "ok",
+                "x = 1e400\n[mcp_servers.a]\ncommand = \"new\"\nnote = '''\nx\n'''\n"},
+       }) {
+    SCOPED_TRACE(example.why);
+    MCPConfigEditResult result;
+    EXPECT_EQ(changeCodex(example.body, example.draft, example.replaceArguments, &result), example.outcome);
+    if (example.outcome != "ok") continue;
+    EXPECT_EQ(result.content, example.content);
+    EXPECT_EQ(result.notes, example.notes);
+    // Read back, the server has the drafted names.
+    writeFile(codexTarget().configPath(), result.content);
+    const std::vector<MCPObservedServer> after = manager().inspect(codexTarget()).servers;
+    EXPECT_EQ(after.size(), 1u);
+    if (after.size() == 1) {
+      EXPECT_EQ(after[0].envKeys, example.draft.envKeys.empty() ? example.listed : example.draft.envKeys);
+    }
+  }
+}
+
+// A server is removed with every table of its own, however the user spelled and placed them, and the file
+// keeps its byte-order mark.
+TEST_F(MCPExistingEditWriteTest, ACodexRemovalTakesEveryTableOfTheServer) {
+  struct Case {
+    const char* why;
+    std::string body;
+    std::string content;
+  };
+  for (const Case& example : {
+           Case{"a sub-table spelled with a quoted name",
+                "[mcp_servers.a]\ncommand = \"x\"\n\n[mcp_servers.\"a\".env]\nK = \"v\"\n\n[other]\nk = 1\n",
+                "[other]\nk = 1\n"},
+           Case{"a sub-table before the header",
+                "[mcp_servers.a.env]\nK = \"v\"\n\n[other]\nk = 1\n\n[mcp_servers.a]\ncommand = \"x\"\n",
+                "[other]\nk = 1\n"},
+           Case{"a sub-table with spaces and a literal key, after another table",
+                "[mcp_servers.a]\ncommand = \"x\"\n[other]\nk = 1\n[ mcp_servers . 'a' . env ]  # mine\nK = "
+                "\"v\"\n",
+                "[other]\nk = 1\n"},
+           Case{"a byte-order mark", kByteOrderMark + "[mcp_servers.a]\ncommand = \"x\"\n\n[other]\nk = 1\n",
+                kByteOrderMark + "[other]\nk = 1\n"},
+       }) {
+    SCOPED_TRACE(example.why);
+    MCPConfigEditResult result;
+    EXPECT_EQ(changeCodex(example.body, std::nullopt, false, &result), "ok");
+    EXPECT_EQ(result.content, example.content);
+  }
+}
 
 TEST_F(MCPExistingEditWriteTest, ACodexEditTheTomlReaderDoesNotSeeAsDraftedIsRefused) {
   struct Case {
@@ -62,7 +226,7 @@ TEST_F(MCPExistingEditWriteTest, ACodexEditTheTomlReaderDoesNotSeeAsDraftedIsRef
                 "[mcp_servers.a]\ncommand = \"real\"\nargs = [\"x\"] # pinned\n",
                 {"--y"},
                 "ok",
-                "[mcp_servers.a]\ncommand = \"new\"\nargs = [\"--y\"]\n"},
+                "[mcp_servers.a]\ncommand = \"new\"\nargs = [\"--y\"] # pinned\n"},
            Case{
                "Windows line ends",
                "# mine\r\n[mcp_servers.a]\r\ncommand = \"real\"\r\nargs = [\"x\"]\r\nenv = { K = \"v\" }\r\n",
@@ -106,6 +270,37 @@ TEST_F(MCPExistingEditWriteTest, AnEditWritesTheNormalisedCommandAndArguments) {
       EXPECT_EQ(entry.at("command"), "/usr/bin/a");
       EXPECT_EQ(entry.at("args"), Json({"--x", "--y"}));
     }
+  }
+}
+
+// Claude Code keeps the value the user gave a name that stays; a new name refers to itself, as in a new
+// entry.
+TEST_F(MCPExistingEditWriteTest, AClaudeEditWritesTheDraftedEnvironmentNames) {
+  struct Case {
+    const char* why;
+    Json env;  // null: the entry has none
+    std::vector<std::string> names;
+    Json written;  // null: the entry has none
+  };
+  for (const Case& example : {
+           Case{"a name added beside a value", {{"K", "v"}}, {"K", "L"}, {{"K", "v"}, {"L", "${L}"}}},
+           Case{"a name taken away", {{"K", "v"}, {"L", "x"}}, {"L"}, {{"L", "x"}}},
+           Case{"no names drafted: the entry keeps its own", {{"K", "v"}}, {}, {{"K", "v"}}},
+           Case{"a first name", nullptr, {"K"}, {{"K", "${K}"}}},
+       }) {
+    SCOPED_TRACE(example.why);
+    const MCPConfigurationTarget target = claudeUserTarget();
+    Json entry = {{"command", "old"}};
+    if (!example.env.is_null()) entry["env"] = example.env;
+    writeFile(target.configPath(), Json{{"mcpServers", {{"a", entry}}}, {"other", 1}}.dump());
+    const MCPObservedServer seen = manager().inspect(target).servers.at(0);
+    const MCPConfigurationDraft draft =
+        mcpDraft("a", target.host, target.scope, "stdio", "old", {}, example.names);
+    const Json written =
+        claudejson::parseExact(manager().makeExistingEdit(target, seen, draft, false).content);
+    const Json& after = written.at("mcpServers").at("a");
+    EXPECT_EQ(after.contains("env") ? after.at("env") : Json(nullptr), example.written);
+    EXPECT_EQ(written.at("other"), 1);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 
@@ -154,6 +155,24 @@ TEST_F(MCPPlanTest, RefusedDraftsWriteNothing) {
   EXPECT_FALSE(fs::exists(dataRoot / "plans"));
   EXPECT_TRUE(stagingIsEmpty());
   EXPECT_EQ(facade.mcpConfigurations(project.id).size(), 3u);
+}
+
+// An edit that rewrites the environment form earlier versions wrote tells the reviewer so in the plan.
+TEST_F(MCPPlanTest, AnEditOfTheEarlierEnvironmentFormSaysSoInThePlan) {
+  writeFile(configFile(MCPHost::codex),
+            "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"/usr/bin/docs-server\"\n"
+            "env = { DOCS_TOKEN = \"${DOCS_TOKEN}\" }\n# lumarc:end mcp name=docs\n");
+  const LumarcService facade = service();
+  const MCPObservedServer seen = facade.mcpConfigurations(std::nullopt).front().servers.at(0);
+  MCPConfigurationDraft draft = docsDraft(MCPHost::codex, "/usr/bin/docs-server-2");
+  draft.args.clear();
+  const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false);
+  EXPECT_EQ(stored.plan.warnings.back(), kEarlierEnvForwardedNote);
+  approveAndApply(facade, stored);
+  EXPECT_EQ(
+      readFile(configFile(MCPHost::codex)),
+      "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"/usr/bin/docs-server-2\"\n"
+      "env_vars = [\"DOCS_TOKEN\"]\n# lumarc:end mcp name=docs\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
 namespace lumarc {
@@ -75,6 +76,10 @@ constexpr DiagnosticRule kPlanRules[] = {
     {Test::contains, "保留宿主", u"卸载后仍会保留插件数据。"},
     {Test::contains, "重启会话", u"可能需要重启 AI 工具的会话；配置更新不代表当前会话已加载。"},
     {Test::contains, "副作用", u"停用或卸载不能撤销脚本已经造成的改动。", true},
+    {Test::equals, kEarlierEnvForwardedNote,
+     u"本应用旧版写入的环境变量引用会改写为 env_vars，由 Codex 按名称转发这些环境变量。"},
+    {Test::equals, kEarlierEnvTokenNote,
+     u"本应用旧版写入的环境变量引用会移除，令牌改由 bearer_token_env_var 指定的环境变量提供。"},
     {Test::contains, "环境变量", u"只写入环境变量引用，不读取或复制密钥值。"},
     {Test::beginsWith, "Claude JSON", u"保留其他配置项，但配置项的排列顺序可能改变。"},
     {Test::beginsWith, "Codex TOML", u"只修改本应用管理的配置部分，保留其他文本和注释。"},

@@ -191,11 +191,12 @@ QStringView messageFor(const std::exception& error) {
 }  // namespace
 
 QString UserFacingText::error(const std::exception& error) {
-  // A host file that is no JSON: the sentence names the file and the place, so it is put together here, in
-  // the user's language, rather than being a fixed key.
-  if (const auto* syntax = dynamic_cast<const ClaudeJsonSyntaxError*>(&error)) {
-    return L10n::tr(LocalizedText(QString::fromUtf8(claudejson::syntaxErrorText),
-                                  {syntax->file(), syntax->line(), syntax->column()}));
+  // A host file the JSON reader refused: the sentence names the file and what stopped the reader, so it is
+  // put together here, in the user's language, rather than being a fixed key.
+  if (const auto* refused = dynamic_cast<const ClaudeJsonReadError*>(&error)) {
+    return L10n::tr(LocalizedText(
+        QString::fromUtf8(refused->sentence()),
+        std::vector<LocalizedText::Argument>(refused->values().begin(), refused->values().end())));
   }
   // A rules text that would not read back: the sentence names the file and the code block left open.
   if (const auto* readBack = dynamic_cast<const ManagedBlockReadBackError*>(&error)) {
@@ -235,9 +236,12 @@ bool fillsTemplate(QStringView sentence, const QString& key) {
 }  // namespace
 
 bool UserFacingText::isErrorSentence(QStringView sentence) {
-  // Put together with its values (the file and the place), the JSON sentence is known by its frame.
-  for (const char* frame :
-       {claudejson::syntaxErrorText, managedblocktext::unclosedFenceText, managedblocktext::unreadableText}) {
+  // Put together with their values (the file, the place, the number …), these sentences are known by their
+  // frames.
+  for (const char* text : claudejson::readErrorTexts) {
+    if (fillsTemplate(sentence, QString::fromUtf8(text))) return true;
+  }
+  for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unreadableText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   // Nothing to write and a plan already carried out come through the error path but report no failure.

@@ -59,9 +59,9 @@ class UserFacingText {
   // by the file rows (missing, no permission, disk full), a program that could not be started and any other
   // std::system_error by the process rows, a NetworkError by the network sentence. Anything else, an unknown
   // code included, gets the fallback sentence. Two kinds are sentences built from pieces, already in the
-  // user's language: a Claude Code file that is no JSON (ClaudeJsonSyntaxError) names the file, line and
-  // column; a rules text that would not read back (ManagedBlockReadBackError) names the file and the code
-  // block the user left open.
+  // user's language: a Claude Code file the JSON reader refuses (ClaudeJsonReadError) names the file and what
+  // stopped the reader (the place of a syntax error, the number, the key …); a rules text that would not read
+  // back (ManagedBlockReadBackError) names the file and the code block the user left open.
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);

@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
 
 namespace lumarc {
@@ -54,6 +55,8 @@ const std::vector<NoteCase>& coreNotes() {
       {"环境变量只写入 ${NAME} 引用，不读取或复制值。", false, {}},
       {"Codex TOML 只修改选中的服务，其他配置保留。", false, {}},
       {"Claude JSON 会保留未知键，但对象键顺序会归一化。", false, {}},
+      {kEarlierEnvForwardedNote, false, u"env_vars"_s},
+      {kEarlierEnvTokenNote, false, u"bearer_token_env_var"_s},
       {"宿主：Claude Code；范围：user；工作目录：/home/me", false, {}},
       {"只执行固定白名单宿主命令，不通过 shell，不接受任意附加参数。", false, {}},
       {"执行前会重新读取插件状态；manifest 或安装状态变化会使计划失效。", false, {}},

@@ -250,19 +250,48 @@ TEST(UserFacingText, CoreErrorTypesAreKnownByTheirCodes) {
   }
 }
 
-// A Claude Code file that is no JSON is named with the place where reading stopped, in the window's language
-// (not with the JSON library's English text), and is told as a failure like every other error sentence.
-TEST(UserFacingText, AHostFileThatIsNoJsonIsNamedWithThePlace) {
-  const ClaudeJsonSyntaxError error("/home/u/.claude.json", 3, 7);
-  {
-    const testing::ScopedLanguage chinese(AppLanguage::chinese);
-    EXPECT_EQ(UserFacingText::error(error), u"/home/u/.claude.json 无法读取：第 3 行第 7 列附近不是有效的 JSON。"_s);
-    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
+// A Claude Code file the JSON reader refuses is named with what stopped it (the place of a syntax error; the
+// number or depth of valid JSON that cannot be written back, never called "not valid JSON"), in the window's
+// language (not with the JSON library's English text), and is told as a failure like every other error
+// sentence.
+TEST(UserFacingText, AHostFileTheJsonReaderRefusesIsNamedWithTheReason) {
+  const std::string file = "/home/u/.claude.json";
+  const auto refusal = [&](const std::string& text) {
+    try {
+      claudejson::parseExact(text, file);
+    } catch (...) {
+      return std::current_exception();
+    }
+    return std::exception_ptr();
+  };
+  struct Case {
+    const char* why;
+    std::exception_ptr error;
+    QString chinese;
+    QString english;
+  };
+  for (const Case& example : {
+           Case{"no JSON", std::make_exception_ptr(ClaudeJsonSyntaxError(file, 3, 7)),
+                u"/home/u/.claude.json 无法读取：第 3 行第 7 列附近不是有效的 JSON。"_s,
+                u"/home/u/.claude.json cannot be read: the text near line 3, column 7 is not valid JSON."_s},
+           Case{"a number beyond a double's range", refusal(R"({"n": 1e400})"),
+                u"/home/u/.claude.json 无法安全改写：数字 1e400 无法按原值写回。"_s,
+                u"/home/u/.claude.json cannot be rewritten safely: the number 1e400 cannot be written back "
+                u"with the same value."_s},
+           Case{"nesting too deep", refusal(std::string(600, '[') + std::string(600, ']')),
+                u"/home/u/.claude.json 无法安全改写：嵌套超过 512 层。"_s,
+                u"/home/u/.claude.json cannot be rewritten safely: it nests deeper than 512 levels."_s},
+       }) {
+    SCOPED_TRACE(example.why);
+    {
+      const testing::ScopedLanguage chinese(AppLanguage::chinese);
+      EXPECT_EQ(UserFacingText::error(example.error), example.chinese);
+      EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(example.error)));
+    }
+    const testing::ScopedLanguage english(AppLanguage::english);
+    EXPECT_EQ(UserFacingText::error(example.error), example.english);
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(example.error)));
   }
-  const testing::ScopedLanguage english(AppLanguage::english);
-  EXPECT_EQ(UserFacingText::error(error),
-            u"/home/u/.claude.json cannot be read: the text near line 3, column 7 is not valid JSON."_s);
-  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
   EXPECT_FALSE(UserFacingText::isErrorSentence(u"/home/u/.claude.json 已写入。"_s));
 }
 
