@@ -76,7 +76,8 @@ TEST(PlanSheetFolding, LongTextsAndTheStateFilesAreClosedAndOpenInPlace) {
   EXPECT_EQ(sheet.size(), sheetSize);
 
   // The two state files under one closed line, opened in place.
-  const auto* stateFiles = dynamic_cast<const PlanDisclosure*>(sheet.findChild<QWidget*>(u"plan.stateFiles"_s));
+  const auto* stateFiles =
+      dynamic_cast<const PlanDisclosure*>(sheet.findChild<QWidget*>(u"plan.stateFiles"_s));
   ASSERT_NE(stateFiles, nullptr);
   EXPECT_EQ(stateFiles->group().header()->accessibleLabel(), u"鸾匣状态文件"_s);
   const auto stateCards = stateFiles->findChildren<QWidget*>(u"plan.change"_s);
@@ -129,9 +130,9 @@ TEST(PlanSheetFolding, NotesPastTheFirstOpenInPlaceWithoutPushingTheListOrTheBut
     EXPECT_FALSE(shownInArea(*card, list).isEmpty()) << "the change still in view in its list";
     const QRect approve(sheet.approveButton().mapTo(&sheet, QPoint(0, 0)), sheet.approveButton().size());
     EXPECT_TRUE(sheet.rect().contains(approve));
-    testing::saveScreenshots(sheet,
-                             u"plan-sheet-many-notes-opened-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
-                             sheet.size());
+    testing::saveScreenshots(
+        sheet, u"plan-sheet-many-notes-opened-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
+        sheet.size());
   }
 }
 

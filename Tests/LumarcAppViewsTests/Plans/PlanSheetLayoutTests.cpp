@@ -124,16 +124,19 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         for (const QString& warning : warnings.mid(0, shape.shownWarnings)) {
           EXPECT_EQ(inView(warning), "") << warning.toStdString();
         }
-        for (const QWidget* button :
-             {static_cast<const QWidget*>(&sheet->approveButton()), static_cast<const QWidget*>(&sheet->cancelButton())}) {
+        for (const QWidget* button : {static_cast<const QWidget*>(&sheet->approveButton()),
+                                      static_cast<const QWidget*>(&sheet->cancelButton())}) {
           EXPECT_EQ(notInView(*button, *sheet), "");
         }
         const auto problems = sheet->findChildren<QLabel*>(u"plan.problem"_s);
         EXPECT_EQ(problems.isEmpty(), !shape.blocked);
-        for (const QLabel* problem : problems) EXPECT_EQ(notInView(*problem, *sheet), "") << problem->text().toStdString();
+        for (const QLabel* problem : problems) {
+          EXPECT_EQ(notInView(*problem, *sheet), "") << problem->text().toStdString();
+        }
         EXPECT_EQ(sheet->approveButton().isEnabled(), !shape.blocked);
         const auto* shownWarnings = sheet->findChild<QWidget*>(u"plan.warnings"_s);
-        EXPECT_EQ(shownWarnings ? shownWarnings->findChild<QLabel*>()->text().count(u'\n') + 1 : 0, shape.shownWarnings);
+        EXPECT_EQ(shownWarnings ? shownWarnings->findChild<QLabel*>()->text().count(u'\n') + 1 : 0,
+                  shape.shownWarnings);
         const DisclosureGroup* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s);
         if (shape.moreNotes == 0) {
           EXPECT_EQ(more, nullptr);
@@ -153,7 +156,8 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         EXPECT_EQ(stateFiles != nullptr, shape.hasStateFiles);
         for (const QLabel* path : sheet->findChildren<QLabel*>(u"plan.change.path"_s)) {
           const bool isStateFile = path->toolTip().contains(u"project-state"_s);
-          EXPECT_EQ(isStateFile, stateFiles != nullptr && stateFiles->isAncestorOf(path)) << path->toolTip().toStdString();
+          EXPECT_EQ(isStateFile, stateFiles != nullptr && stateFiles->isAncestorOf(path))
+              << path->toolTip().toStdString();
           if (isStateFile) {
             EXPECT_FALSE(path->isVisibleTo(sheet)) << "closed at first";
           }

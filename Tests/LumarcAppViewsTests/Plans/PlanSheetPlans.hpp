@@ -14,7 +14,8 @@ namespace lumarc::testing {
 inline std::string longRuleBlock() {
   std::string rules = "<!-- lumarc:begin id=project-rules schema=1 -->\n# Project rules\n\n";
   for (int rule = 1; rule <= 24; ++rule) {
-    rules += "- Rule " + std::to_string(rule) + ": keep every change small, tested and explained in its commit.\n";
+    rules +=
+        "- Rule " + std::to_string(rule) + ": keep every change small, tested and explained in its commit.\n";
   }
   return rules + "<!-- lumarc:end id=project-rules -->\n";
 }

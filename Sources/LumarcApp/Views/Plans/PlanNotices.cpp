@@ -52,7 +52,8 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
                                   SystemColor::secondary, box));
   for (const QString& notice :
        {review.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review.thirdNotice}) {
-    auto* line = new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, box);
+    auto* line =
+        new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, box);
     line->setWordWrap(true);
     stack->addWidget(line);
   }
@@ -66,10 +67,12 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
   const Notes care{warnings.mid(0, firstWarnings), warnings.mid(firstWarnings)};
   const Notes inform{information.mid(0, firstInformation), information.mid(firstInformation)};
   if (!care.first.isEmpty()) {
-    stack->addWidget(noteLabel(u"exclamationmark.triangle"_s, care.first, SystemColor::orange, u"plan.warnings"_s, *box));
+    stack->addWidget(
+        noteLabel(u"exclamationmark.triangle"_s, care.first, SystemColor::orange, u"plan.warnings"_s, *box));
   }
   if (!inform.first.isEmpty()) {
-    stack->addWidget(noteLabel(u"info.circle"_s, inform.first, SystemColor::secondary, u"plan.information"_s, *box));
+    stack->addWidget(
+        noteLabel(u"info.circle"_s, inform.first, SystemColor::secondary, u"plan.information"_s, *box));
   }
   if (folds) {
     auto* rest = new QWidget;
@@ -77,12 +80,12 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
     restStack->setContentsMargins(0, 0, 0, 0);
     restStack->setSpacing(kNoticeSpacing);
     if (!care.rest.isEmpty()) {
-      restStack->addWidget(
-          noteLabel(u"exclamationmark.triangle"_s, care.rest, SystemColor::orange, u"plan.warnings.more"_s, *rest));
+      restStack->addWidget(noteLabel(u"exclamationmark.triangle"_s, care.rest, SystemColor::orange,
+                                     u"plan.warnings.more"_s, *rest));
     }
     if (!inform.rest.isEmpty()) {
-      restStack->addWidget(
-          noteLabel(u"info.circle"_s, inform.rest, SystemColor::secondary, u"plan.information.more"_s, *rest));
+      restStack->addWidget(noteLabel(u"info.circle"_s, inform.rest, SystemColor::secondary,
+                                     u"plan.information.more"_s, *rest));
     }
     const qsizetype hidden = care.rest.size() + inform.rest.size();
     auto* title = new TokenLabel(L10n::tr(LocalizedText(u"还有 %@ 条"_s, {hidden})), AppFont::secondary(),
@@ -111,8 +114,8 @@ QSize PlanNotices::sizeHint() const {
   if (box == nullptr) return QScrollArea::sizeHint();
   // The height at the width the box gets while it fits, which is when its whole height matters. (Its size
   // hint wraps the lines into a narrower guess of QLabel's and asks for more.)
-  const int height = box->hasHeightForWidth() ? box->heightForWidth(width() - 2 * frameWidth())
-                                              : box->sizeHint().height();
+  const int height =
+      box->hasHeightForWidth() ? box->heightForWidth(width() - 2 * frameWidth()) : box->sizeHint().height();
   return {box->sizeHint().width(), std::min(height, maximumHeight())};
 }
 

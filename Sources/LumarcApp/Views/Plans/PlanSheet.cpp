@@ -158,7 +158,9 @@ bool PlanSheet::eventFilter(QObject* watched, QEvent* event) {
 
 QSize PlanSheet::openingSize(QSize window) {
   const QSize room = window - QSize(2 * kWindowMargin, 2 * kWindowMarginAbove);
-  return QSize(std::min(room.width(), kMaximumWidth), room.height()).expandedTo(kMinimumSize).boundedTo(window);
+  return QSize(std::min(room.width(), kMaximumWidth), room.height())
+      .expandedTo(kMinimumSize)
+      .boundedTo(window);
 }
 
 void PlanSheet::fitToWindow() {
