@@ -35,8 +35,8 @@ using namespace Qt::Literals::StringLiterals;
 constexpr int kPadding = 26;
 // Above and below, a little less: the height goes to the list of changes and the notices.
 constexpr int kPaddingAbove = 20;
-constexpr int kSpacing = 12;
-constexpr int kSectionSpacing = 6;
+constexpr int kSpacing = 8;
+constexpr int kSectionSpacing = 4;
 constexpr int kCardSpacing = 10;
 // Room between the cards and the list's scroll bar.
 constexpr int kScrollBarRoom = 8;
@@ -218,27 +218,10 @@ QWidget* PlanSheet::makePlanSection() {
   // One column for the section's keys, wide enough for each on one line: a key such as "Configuration
   // folder" would otherwise break inside a word.
   const int keyWidth = KeyValueLine::keyColumnWidth(keys);
-  const auto line = [&](const PlanReviewRow& row) {
-    auto* made = new KeyValueLine(row.label, row.value, row.monospaced, section);
-    made->setKeyWidth(keyWidth);
-    return made;
-  };
-  // The plan's identifier and its expiry share a row: both are short, and the height is the list's.
-  constexpr std::size_t kIdentifierRow = 1;
-  constexpr std::size_t kExpiryRow = 3;
-  for (std::size_t index = 0; index < review_.rows.size(); ++index) {
-    if (index == kExpiryRow) continue;
-    if (index != kIdentifierRow || review_.rows.size() <= kExpiryRow) {
-      stack->addWidget(line(review_.rows[index]));
-      continue;
-    }
-    auto* pair = new QHBoxLayout;
-    pair->setSpacing(kSpacing);
-    pair->addWidget(line(review_.rows[kIdentifierRow]), 1);
-    auto* expiry = line(review_.rows[kExpiryRow]);
-    expiry->setKeyWidth(KeyValueLine::keyColumnWidth({review_.rows[kExpiryRow].label}));
-    pair->addWidget(expiry, 1);
-    stack->addLayout(pair);
+  for (const PlanReviewRow& row : review_.rows) {
+    auto* line = new KeyValueLine(row.label, row.value, row.monospaced, section);
+    line->setKeyWidth(keyWidth);
+    stack->addWidget(line);
   }
   if (review_.showsUserLevelNotice) {
     stack->addWidget(new SymbolLabel(u"globe"_s,
