@@ -1,16 +1,21 @@
-// The plan sheet of a plan of ten skills for both hosts, opened over the window at its smallest and its
-// starting size, in both languages: the list of changes is the body and shows at least three whole cards,
-// and no text of the sheet is squeezed below the height it needs or drawn over another.
+// The plan sheet opened over the window at its smallest and its starting size, in both languages, for plans
+// of every shape the reviewer meets (24 changes of a project, a user-level plan, an MCP plan, a plan with
+// more notes than are shown at once): the sheet stays inside the window; the changes scroll in their own
+// list, which shows whole cards and not the state files among them; what must be read before approving
+// (the notices, the plan's orange notes, "还有 N 条", a problem that blocks approval) is in view without
+// scrolling; no text is squeezed, cut or drawn over another. Each state is pictured.
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QScrollArea>
 
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
-#include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetPlans.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 
@@ -19,35 +24,27 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// A plan as the project planner makes it for ten skills and both hosts: twenty skill folders, both rule
-// files, the two state files, and its notes (each skill's licence, the object store).
-testing::PlanFixture tenSkillPlan(const testing::ModelHomes& homes) {
-  testing::PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
-  const std::string rules =
-      "<!-- lumarc:begin id=project-rules schema=1 -->\nWrite tests first.\n<!-- lumarc:end id=project-rules -->\n";
-  for (int skill = 0; skill < 10; ++skill) {
-    const std::string name = "skill-" + std::to_string(skill);
-    for (const char* folder : {".agents/skills/", ".claude/skills/"}) {
-      plan.change("add", folder + name, std::nullopt, std::string(64, 'a'));
-    }
-    plan.warning("local/" + name + " 仍处于 snapshotted；许可审查为 required。");
-  }
-  plan.staged("add", "AGENTS.md", rules).staged("add", "CLAUDE.md", rules);
-  plan.change("add", "lumarc.json", std::nullopt, std::string(64, 'c'), "project-state")
-      .change("add", "lumarc.lock.json", std::nullopt, std::string(64, 'd'), "project-state");
-  plan.warning("对象存储新增 40 个对象，共 81234 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
-  return plan;
-}
-
-// A label's rectangle in the sheet, cut to what its scroll area shows of it; empty when none of it shows.
-QRect shownRect(const QLabel& label, const PlanSheet& sheet) {
-  QRect rect(label.mapTo(&sheet, QPoint(0, 0)), label.size());
-  for (const QWidget* up = label.parentWidget(); up != nullptr && up != &sheet; up = up->parentWidget()) {
+// A widget's rectangle in the sheet, cut to what each scroll area it lies in shows of it; empty when none of
+// it shows.
+QRect shownRect(const QWidget& widget, const PlanSheet& sheet) {
+  QRect rect(widget.mapTo(&sheet, QPoint(0, 0)), widget.size());
+  for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &sheet; up = up->parentWidget()) {
     if (const auto* area = qobject_cast<const QScrollArea*>(up)) {
       rect &= QRect(area->viewport()->mapTo(&sheet, QPoint(0, 0)), area->viewport()->size());
     }
   }
-  return rect;
+  return rect & sheet.rect();
+}
+
+// Why `widget` cannot be read without scrolling; empty when it can: shown, outside the list of changes, and
+// whole inside the sheet and every scroll area it lies in.
+std::string notInView(const QWidget& widget, const PlanSheet& sheet) {
+  if (!widget.isVisibleTo(&sheet)) return "hidden";
+  const auto* list = sheet.findChild<QScrollArea*>(u"plan.changes"_s);
+  if (list != nullptr && list->isAncestorOf(&widget)) return "inside the list of changes";
+  const QRect whole(widget.mapTo(&sheet, QPoint(0, 0)), widget.size());
+  if (shownRect(widget, sheet) != whole) return "partly out of view";
+  return {};
 }
 
 int wholeCardsShown(const PlanSheet& sheet) {
@@ -56,70 +53,172 @@ int wholeCardsShown(const PlanSheet& sheet) {
   const QRect viewport(QPoint(0, 0), list->viewport()->size());
   int whole = 0;
   for (const QWidget* card : sheet.findChildren<QWidget*>(u"plan.change"_s)) {
-    if (!card->isVisible()) continue;
+    if (!card->isVisibleTo(&sheet)) continue;
     if (viewport.contains(QRect(card->mapTo(list->viewport(), QPoint(0, 0)), card->size()))) ++whole;
   }
   return whole;
 }
 
-TEST(PlanSheetLayout, TheChangesAreTheBodyAndNoTextIsSqueezedOrOverlapped) {
-  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
-    for (const QSize windowSize : {ContentView::minimumWindowSize, testing::kWindowSize}) {
-      testing::ScopedLanguage chosen(language);
-      testing::ProjectsWindowRig rig;
-      rig.preferences().setLanguage(language);  // the rig's preferences decide the language
-      const std::string where = std::string(language == AppLanguage::chinese ? "Chinese" : "English") + " at " +
-                                std::to_string(windowSize.width()) + "x" + std::to_string(windowSize.height());
-      SCOPED_TRACE(where);
-      rig.window().resize(windowSize);
-      QApplication::processEvents();
-      testing::PlanFixture plan = tenSkillPlan(rig.homes);
-      rig.model().setPreparedPlan(plan.stored);
-      rig.model().setPlanPresented(true);
-      QApplication::processEvents();
-      PlanSheet* sheet = rig.sheet();
-      ASSERT_NE(sheet, nullptr);
-      for (int round = 0; round < 5; ++round) QApplication::processEvents();
+struct PlanShape {
+  const char* name;
+  testing::PlanFixture (*make)(const testing::ModelHomes&);
+  int shownWarnings;  // the orange notes shown at once
+  int moreNotes;      // N of "还有 N 条"; 0 when every note is shown
+  bool hasStateFiles;
+  bool blocked;  // its staged AGENTS.md altered after planning: a problem blocks approval
+};
 
-      // As large as the window allows: inside it, with no more than a margin left above and below.
-      const QSize window = rig.window().size();
-      EXPECT_LE(sheet->height(), window.height());
-      EXPECT_LE(sheet->width(), window.width());
-      EXPECT_GE(sheet->height(), window.height() - 64);
-      EXPECT_LT(sheet->minimumSize().height(), sheet->height()) << "the user can make it smaller";
-      EXPECT_LT(sheet->height(), sheet->maximumSize().height()) << "or larger";
-      EXPECT_GE(wholeCardsShown(*sheet), 3);
+const PlanShape kShapes[] = {
+    {"project-24", &testing::projectPlanOf24Changes, 0, 0, true, false},
+    {"user-level", &testing::userLevelPlan, 1, 0, false, false},
+    {"mcp", &testing::mcpPlan, 0, 0, false, false},
+    {"many-notes", &testing::planWithManyNotes, 3, 5, false, false},
+    {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true},
+};
 
-      std::vector<std::pair<const QLabel*, QRect>> shown;
-      for (const QLabel* label : sheet->findChildren<QLabel*>()) {
-        if (!label->isVisible() || label->text().isEmpty()) continue;
-        // The height of the text's lines (a label that does not wrap keeps its line breaks).
-        const int lines = static_cast<int>(label->text().count(u'\n')) + 1;
-        const int needed = label->wordWrap() ? label->heightForWidth(label->width())
-                                             : lines * label->fontMetrics().height();
-        // One pixel of slack per line: the summary rows place their labels by the font's line height, one
-        // less than QLabel's own measure of the same line; a squeezed text loses at least a line.
-        const int slack = needed / std::max(1, label->fontMetrics().height());
-        EXPECT_GE(label->height() + slack, needed) << "squeezed: " << label->text().toStdString();
-        const QRect rect = shownRect(*label, *sheet);
-        if (!rect.isEmpty()) shown.emplace_back(label, rect);
-      }
-      for (std::size_t a = 0; a < shown.size(); ++a) {
-        for (std::size_t b = a + 1; b < shown.size(); ++b) {
-          EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
-              << "\"" << shown[a].first->text().toStdString() << "\" over \""
-              << shown[b].first->text().toStdString() << "\"";
+TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
+  for (const PlanShape& shape : kShapes) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      for (const QSize windowSize : {ContentView::minimumWindowSize, testing::kWindowSize}) {
+        testing::ScopedLanguage chosen(language);
+        testing::ProjectsWindowRig rig;
+        rig.preferences().setLanguage(language);  // the rig's preferences decide the language
+        const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+        SCOPED_TRACE(std::string(shape.name) + " " + languageName.toStdString() + " at " +
+                     std::to_string(windowSize.width()) + "x" + std::to_string(windowSize.height()));
+        rig.window().resize(windowSize);
+        QApplication::processEvents();
+        testing::PlanFixture plan = shape.make(rig.homes);
+        if (shape.blocked) testing::writeFile(plan.staging() / "AGENTS.md", "# changed after planning\n");
+        rig.model().setPreparedPlan(plan.stored);
+        rig.model().setPlanPresented(true);
+        QApplication::processEvents();
+        PlanSheet* sheet = rig.sheet();
+        ASSERT_NE(sheet, nullptr);
+        testing::settleLayouts();
+
+        // As large as the window allows: inside it, with no more than a margin left around it.
+        const QSize window = rig.window().size();
+        EXPECT_LE(sheet->height(), window.height());
+        EXPECT_LE(sheet->width(), window.width());
+        EXPECT_GE(sheet->height(), window.height() - 64);
+        EXPECT_LT(sheet->minimumSize().height(), sheet->height()) << "the user can make it smaller";
+        EXPECT_LT(sheet->height(), sheet->maximumSize().height()) << "or larger";
+
+        // The notices before approval, the first orange notes and the buttons, in view.
+        const PlanReview& review = sheet->review();
+        const QStringList mustRead = {L10n::text(u"批准前须知"_s), review.firstNotice,
+                                      L10n::text(u"AI 不能代替你批准计划"_s), review.thirdNotice};
+        const QStringList warnings = review.warnings.isEmpty() ? QStringList() : review.warnings.split(u'\n');
+        ASSERT_GE(warnings.size(), shape.shownWarnings);
+        const auto inView = [&](const QString& text) {
+          std::string why = "not found";
+          for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+            if (!label->text().contains(text)) continue;
+            why = notInView(*label, *sheet);
+            if (why.empty()) break;
+          }
+          return why;
+        };
+        for (const QString& text : mustRead) EXPECT_EQ(inView(text), "") << text.toStdString();
+        for (const QString& warning : warnings.mid(0, shape.shownWarnings)) {
+          EXPECT_EQ(inView(warning), "") << warning.toStdString();
         }
+        for (const QWidget* button : {static_cast<const QWidget*>(&sheet->approveButton()),
+                                      static_cast<const QWidget*>(&sheet->cancelButton())}) {
+          EXPECT_EQ(notInView(*button, *sheet), "");
+        }
+        const auto problems = sheet->findChildren<QLabel*>(u"plan.problem"_s);
+        EXPECT_EQ(problems.isEmpty(), !shape.blocked);
+        for (const QLabel* problem : problems) {
+          EXPECT_EQ(notInView(*problem, *sheet), "") << problem->text().toStdString();
+        }
+        EXPECT_EQ(sheet->approveButton().isEnabled(), !shape.blocked);
+        const auto* shownWarnings = sheet->findChild<QWidget*>(u"plan.warnings"_s);
+        EXPECT_EQ(shownWarnings ? shownWarnings->findChild<QLabel*>()->text().count(u'\n') + 1 : 0,
+                  shape.shownWarnings);
+        const DisclosureGroup* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s);
+        if (shape.moreNotes == 0) {
+          EXPECT_EQ(more, nullptr);
+        } else {
+          ASSERT_NE(more, nullptr);
+          EXPECT_FALSE(more->isExpanded());
+          EXPECT_EQ(notInView(*more->header(), *sheet), "");
+          EXPECT_EQ(more->header()->accessibleLabel(),
+                    L10n::tr(LocalizedText(u"还有 %@ 条"_s, {shape.moreNotes})));
+        }
+
+        // The list: whole cards of the project's files first; the state files closed under one line.
+        if (plan.stored.plan.changes.size() > 20) {
+          EXPECT_GE(wholeCardsShown(*sheet), windowSize == testing::kWindowSize ? 3 : 2);
+        }
+        const auto* stateFiles = sheet->findChild<QWidget*>(u"plan.stateFiles"_s);
+        EXPECT_EQ(stateFiles != nullptr, shape.hasStateFiles);
+        for (const QLabel* path : sheet->findChildren<QLabel*>(u"plan.change.path"_s)) {
+          const bool isStateFile = path->toolTip().contains(u"project-state"_s);
+          EXPECT_EQ(isStateFile, stateFiles != nullptr && stateFiles->isAncestorOf(path))
+              << path->toolTip().toStdString();
+          if (isStateFile) {
+            EXPECT_FALSE(path->isVisibleTo(sheet)) << "closed at first";
+          }
+        }
+
+        // No text squeezed below the height it needs, none over another.
+        std::vector<std::pair<const QLabel*, QRect>> shown;
+        for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+          if (!label->isVisible() || label->text().isEmpty()) continue;
+          // The height of the text's lines (a label that does not wrap keeps its line breaks).
+          const int textLines = static_cast<int>(label->text().count(u'\n')) + 1;
+          const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                               : textLines * label->fontMetrics().height();
+          // One pixel of slack per line: the summary rows place their labels by the font's line height, one
+          // less than QLabel's own measure of the same line; a squeezed text loses at least a line.
+          const int slack = needed / std::max(1, label->fontMetrics().height());
+          EXPECT_GE(label->height() + slack, needed) << "squeezed: " << label->text().toStdString();
+          const QRect rect = shownRect(*label, *sheet);
+          if (!rect.isEmpty()) shown.emplace_back(label, rect);
+        }
+        for (std::size_t a = 0; a < shown.size(); ++a) {
+          for (std::size_t b = a + 1; b < shown.size(); ++b) {
+            EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
+                << "\"" << shown[a].first->text().toStdString() << "\" over \""
+                << shown[b].first->text().toStdString() << "\"";
+          }
+        }
+
+        testing::saveScreenshots(*sheet,
+                                 u"plan-sheet-%1-%2-%3"_s.arg(QString::fromLatin1(shape.name), languageName)
+                                     .arg(windowSize.width()),
+                                 sheet->size());
+        rig.model().setPlanPresented(false);
+        QApplication::processEvents();
       }
-      testing::saveScreenshots(
-          *sheet,
-          u"plan-sheet-ten-skills-%1-%2"_s.arg(language == AppLanguage::chinese ? u"zh"_s : u"en"_s)
-              .arg(windowSize.width()),
-          sheet->size());
-      rig.model().setPlanPresented(false);
-      QApplication::processEvents();
     }
   }
+}
+
+TEST(PlanSheetLayout, TheSheetNeverOutgrowsItsWindow) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  testing::ProjectsWindowRig rig;
+  const testing::PlanFixture plan = testing::projectPlanOf24Changes(rig.homes);
+  rig.model().setPreparedPlan(plan.stored);
+  rig.model().setPlanPresented(true);
+  QApplication::processEvents();
+  PlanSheet* sheet = rig.sheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_LE(sheet->height(), rig.window().height());
+
+  // The window made as small as it goes: the sheet follows.
+  rig.window().resize(ContentView::minimumWindowSize);
+  testing::settleLayouts();
+  EXPECT_LE(sheet->height(), rig.window().height());
+  EXPECT_LE(sheet->width(), rig.window().width());
+
+  // Nor can it be made larger than the window.
+  sheet->resize(3000, 3000);
+  testing::settleLayouts();
+  EXPECT_LE(sheet->height(), rig.window().height());
+  EXPECT_LE(sheet->width(), rig.window().width());
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ PlanChangeRow changeRow(const StoredDeploymentPlan& stored, const PlannedChange&
   row.actionText = L10n::text(UserFacingText::changeAction(change.action));
   row.tone = change.action == "add" ? BadgeTone::positive : BadgeTone::warning;
   row.path = displayedPath(stored, change, kind, runtimePaths);
+  row.projectState = change.scope == "project-state";
   row.summary = UserFacingText::planSummary(change);
   const QString before = change.beforeHash ? utf8(*change.beforeHash) : L10n::text(u"不存在"_s);
   if (kind == PlanKind::plugin) {

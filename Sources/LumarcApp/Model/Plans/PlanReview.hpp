@@ -44,6 +44,9 @@ struct PlanChangeRow {
   QString path;                         // the displayed path
   QString summary;
   QString hashLine;
+  // Scope "project-state": the program's own record of the project under the data root, not a file the
+  // project holds.
+  bool projectState = false;
   bool operator==(const PlanChangeRow&) const = default;
 };
 

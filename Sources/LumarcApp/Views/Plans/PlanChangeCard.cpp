@@ -1,13 +1,11 @@
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
 
@@ -19,14 +17,11 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 10;
 constexpr int kLineSpacing = 4;
-constexpr qreal kRadius = 8;
-constexpr qreal kFillOpacity = 0.035;
 
-void paintPanel(QWidget& widget) {
-  QPainter painter(&widget);
-  QColor fill = AppColor::ink.in(widget.palette());
-  fill.setAlphaF(kFillOpacity);
-  fillRounded(painter, QRectF(widget.rect()), kRadius, fill);
+PathLabel* contentLines(const QStringList& lines) {
+  auto* body = new PathLabel(lines.join(u'\n'), AppFont::code(), AppColor::ink);
+  body->setObjectName(u"plan.content.lines"_s);
+  return body;
 }
 
 }  // namespace
@@ -56,23 +51,12 @@ PlanChangeCard::PlanChangeCard(const PlanChangeRow& row, QWidget* parent)
 }
 
 void PlanChangeCard::paintEvent(QPaintEvent*) {
-  paintPanel(*this);
+  paintPlanPanel(*this);
 }
 
 PlanContentBox::PlanContentBox(const QString& heading, const QStringList& lines, QWidget* parent)
-    : QWidget(parent) {
+    : PlanDisclosure(heading, contentLines(lines), lines.size() <= kOpenLines, parent) {
   setObjectName(u"plan.content"_s);
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-  stack->setSpacing(kLineSpacing);
-  stack->addWidget(new TokenLabel(heading, AppFont::semibold(AppFont::secondary()), AppColor::ink, this));
-  auto* body = new PathLabel(lines.join(u'\n'), AppFont::code(), AppColor::ink, this);
-  body->setObjectName(u"plan.content.lines"_s);
-  stack->addWidget(body);
-}
-
-void PlanContentBox::paintEvent(QPaintEvent*) {
-  paintPanel(*this);
 }
 
 }  // namespace lumarc

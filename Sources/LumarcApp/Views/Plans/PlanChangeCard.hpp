@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
+#include "LumarcApp/Views/Plans/PlanDisclosure.hpp"
 
 namespace lumarc {
 
@@ -31,13 +32,14 @@ class PlanChangeCard : public QWidget {
   PathLabel* hash_;
 };
 
-// A section of what the plan will write or run: its heading, then its lines in the code font, selectable.
-class PlanContentBox : public QWidget {
+// A section of what the plan will write or run: its heading opens its lines, in the code font, selectable.
+// A section of at most kOpenLines lines (a server entry) starts open; a longer one (the whole text of a rule
+// block) starts closed, so that it does not push the changes after it out of view.
+class PlanContentBox : public PlanDisclosure {
  public:
-  PlanContentBox(const QString& heading, const QStringList& lines, QWidget* parent = nullptr);
+  static constexpr qsizetype kOpenLines = 12;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  PlanContentBox(const QString& heading, const QStringList& lines, QWidget* parent = nullptr);
 };
 
 }  // namespace lumarc

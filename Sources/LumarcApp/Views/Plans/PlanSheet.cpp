@@ -21,6 +21,8 @@
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Plans/PlanDisclosure.hpp"
+#include "LumarcApp/Views/Plans/PlanNotices.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
@@ -31,15 +33,19 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
-constexpr int kSpacing = 12;
-constexpr int kSectionSpacing = 6;
+// Above and below, a little less: the height goes to the list of changes and the notices.
+constexpr int kPaddingAbove = 20;
+constexpr int kSpacing = 8;
+constexpr int kSectionSpacing = 4;
 constexpr int kCardSpacing = 10;
-constexpr int kNoticeSpacing = 8;
 // Room between the cards and the list's scroll bar.
 constexpr int kScrollBarRoom = 8;
-// Room left beside the sheet inside the window it opens over; it takes the window's whole height, which the
-// list of changes needs most.
+// Room left beside the sheet inside the window it opens over, and above and below it: the list of changes
+// needs the height most.
 constexpr int kWindowMargin = 24;
+constexpr int kWindowMarginAbove = 4;
+// The notices may take up to this part of the sheet's height before they scroll in their own area.
+constexpr int kNoticeShareDivisor = 2;
 // Change cards made at once, and per later batch.
 constexpr std::size_t kFirstCards = 12;
 constexpr std::size_t kLaterCards = 40;
@@ -66,7 +72,7 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
   title_->setFont(titleFont);
 
   auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+  stack->setContentsMargins(kPadding, kPaddingAbove, kPadding, kPaddingAbove);
   stack->setSpacing(kSpacing);
   auto* header = new QHBoxLayout;
   auto* titles = new QVBoxLayout;
@@ -130,14 +136,42 @@ void PlanSheet::showEvent(QShowEvent* event) {
   // The constructor drew the sheet a moment ago; a sheet shown again is drawn anew (the expiry may have
   // passed). It opens as large as the window it belongs to allows; the user may resize it from there.
   if (shownBefore_) redraw();
-  if (!shownBefore_ && parentWidget()) resize(openingSize(parentWidget()->window()->size()));
+  if (!shownBefore_ && parentWidget()) {
+    QWidget* window = parentWidget()->window();
+    window->installEventFilter(this);
+    fitToWindow();
+    resize(openingSize(window->size()));
+  }
   shownBefore_ = true;
   QDialog::showEvent(event);
 }
 
+void PlanSheet::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  fitNotices();
+}
+
+bool PlanSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Resize && parentWidget() && watched == parentWidget()->window()) fitToWindow();
+  return QDialog::eventFilter(watched, event);
+}
+
 QSize PlanSheet::openingSize(QSize window) {
-  const QSize room = window - QSize(2 * kWindowMargin, 0);
-  return QSize(std::min(room.width(), kMaximumWidth), room.height()).expandedTo(kMinimumSize);
+  const QSize room = window - QSize(2 * kWindowMargin, 2 * kWindowMarginAbove);
+  return QSize(std::min(room.width(), kMaximumWidth), room.height())
+      .expandedTo(kMinimumSize)
+      .boundedTo(window);
+}
+
+void PlanSheet::fitToWindow() {
+  const QSize window = parentWidget()->window()->size();
+  // A larger sheet would stand out past the window it belongs to; Qt shrinks one that is larger now.
+  setMinimumSize(kMinimumSize.boundedTo(window));
+  setMaximumSize(window);
+}
+
+void PlanSheet::fitNotices() {
+  if (notices_) notices_->setMaximumHeight(height() / kNoticeShareDivisor);
 }
 
 void PlanSheet::planChanged() {
@@ -197,24 +231,26 @@ QWidget* PlanSheet::makePlanSection() {
   stack->addWidget(new Divider(section));
   stack->addWidget(new TokenLabel(review_.changeCount, AppFont::heading(), AppColor::ink, section));
 
-  // The body: every change, what will be written or run, then the notices, all in one scrolling column
-  // that takes the sheet's height, so that no text is ever squeezed to fit.
+  // The changes scroll in a list of their own, its cards first; the notices stay in view below it.
   auto* list = new QWidget;
-  auto* cards = new QVBoxLayout(list);
-  cards->setContentsMargins(0, 0, kScrollBarRoom, 0);
+  auto* column = new QVBoxLayout(list);
+  column->setContentsMargins(0, 0, kScrollBarRoom, 0);
+  column->setSpacing(kCardSpacing);
+  auto* cards = new QVBoxLayout;
+  cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(kCardSpacing);
+  column->addLayout(cards);
   // The cards a first look needs are made now; a long plan's other cards follow in batches once the sheet
-  // has been painted, ahead of the content boxes.
+  // has been painted.
   changeList_ = list;
   changeCards_ = cards;
   shownChanges_ = 0;
   appendChangeCards(kFirstCards);
   for (const PlanContentSection& part : content_.sections) {
-    cards->addWidget(new PlanContentBox(part.heading, part.lines, list));
+    column->addWidget(new PlanContentBox(part.heading, part.lines, list));
   }
-  cards->addSpacing(kSectionSpacing);
-  cards->addLayout(makeNotices(*list));
-  cards->addStretch(1);
+  if (QWidget* stateFiles = makeStateFiles(*list)) column->addWidget(stateFiles);
+  column->addStretch(1);
   auto* scroll = new QScrollArea(section);
   scroll->setObjectName(u"plan.changes"_s);
   plainScrolling(*scroll);
@@ -223,6 +259,9 @@ QWidget* PlanSheet::makePlanSection() {
   scroll->viewport()->setAutoFillBackground(false);
   stack->addWidget(scroll, 1);
 
+  notices_ = new PlanNotices(review_, section);
+  fitNotices();
+  stack->addWidget(notices_);
   for (const QString& problem : content_.problems) {
     auto* line = wrappedLabel(problem, AppFont::secondary(), SystemColor::red, section);
     line->setObjectName(u"plan.problem"_s);
@@ -232,40 +271,31 @@ QWidget* PlanSheet::makePlanSection() {
   return section;
 }
 
-QVBoxLayout* PlanSheet::makeNotices(QWidget& list) {
-  auto* notices = new QVBoxLayout;
-  notices->setSpacing(kNoticeSpacing);
-  notices->addWidget(new TokenLabel(L10n::text(u"批准前须知"_s), AppFont::semibold(AppFont::secondary()),
-                                    SystemColor::secondary, &list));
-  for (const QString& notice :
-       {review_.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review_.thirdNotice}) {
-    auto* line = new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, &list);
-    line->setWordWrap(true);
-    notices->addWidget(line);
+QWidget* PlanSheet::makeStateFiles(QWidget& list) const {
+  if (std::none_of(review_.changes.begin(), review_.changes.end(),
+                   [](const PlanChangeRow& row) { return row.projectState; })) {
+    return nullptr;
   }
-  if (!review_.information.isEmpty()) {
-    auto* information = new SymbolLabel(u"info.circle"_s, review_.information, AppFont::secondary(),
-                                        SystemColor::secondary, &list);
-    information->setObjectName(u"plan.information"_s);
-    information->setWordWrap(true);
-    notices->addWidget(information);
+  auto* files = new QWidget;
+  auto* stack = new QVBoxLayout(files);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kCardSpacing);
+  for (const PlanChangeRow& row : review_.changes) {
+    if (row.projectState) stack->addWidget(new PlanChangeCard(row, files));
   }
-  if (!review_.warnings.isEmpty()) {
-    auto* warnings = new SymbolLabel(u"exclamationmark.triangle"_s, review_.warnings, AppFont::secondary(),
-                                     SystemColor::orange, &list);
-    warnings->setObjectName(u"plan.warnings"_s);
-    warnings->setWordWrap(true);
-    notices->addWidget(warnings);
-  }
-  return notices;
+  // The program's own record of the project: written with the plan, but nothing the reviewer decides on.
+  auto* group = new PlanDisclosure(L10n::text(u"鸾匣状态文件"_s), files, false, &list);
+  group->setObjectName(u"plan.stateFiles"_s);
+  return group;
 }
 
 void PlanSheet::appendChangeCards(std::size_t count) {
   if (!changeList_) return;
   const std::size_t end = std::min(review_.changes.size(), shownChanges_ + count);
   for (; shownChanges_ < end; ++shownChanges_) {
-    changeCards_->insertWidget(static_cast<int>(shownChanges_),
-                               new PlanChangeCard(review_.changes[shownChanges_], changeList_));
+    const PlanChangeRow& row = review_.changes[shownChanges_];
+    // The state files have their cards in their own closed group.
+    if (!row.projectState) changeCards_->addWidget(new PlanChangeCard(row, changeList_));
   }
   if (shownChanges_ < review_.changes.size()) {
     QMetaObject::invokeMethod(

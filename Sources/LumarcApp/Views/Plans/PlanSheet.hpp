@@ -11,9 +11,13 @@
 //                       refusal or failure leaves it open with the model's message in a red line, which
 //                       stays until the plan under review changes
 //
-// Over a window the sheet opens as large as the window allows and can be resized. Its body is one scrolling
-// column: the change cards, what will be written or run, then the notices before approval and the plan's
-// notes (orange for those that ask for care), so that a long plan or a long translation is never squeezed.
+// Over a window the sheet opens as large as the window allows, less a margin on each side, and can be
+// resized, never beyond the window's size (it shrinks with the window). Below the plan's rows, the change
+// cards scroll in a list of their own: every change of a file the plan writes, then what will be written or
+// run (long texts such as a whole rule block closed, each opening in place), then the program's own state
+// files of the project under one closed line "鸾匣状态文件". Below the list, never scrolled with it, the
+// notices before approval and the plan's notes (PlanNotices), then any problem that blocks approval, so
+// that everything the reviewer must read before approving is in view.
 //
 // The approve button is disabled without a plan, while the model is busy, for a plan already applied
 // ("已完成") and while anything the plan would write or run cannot be verified (a red line names it). An
@@ -36,6 +40,7 @@ class QVBoxLayout;
 namespace lumarc {
 
 class AppModel;
+class PlanNotices;
 class StatusBadge;
 class TokenLabel;
 
@@ -46,8 +51,8 @@ class PlanSheet : public QDialog {
   static constexpr QSize kMinimumSize{560, 440};
   static constexpr int kMaximumWidth = 920;
 
-  // As large as a window of `window` size allows (its height, its width less a margin each side), no wider
-  // than kMaximumWidth, no smaller than kMinimumSize.
+  // As large as a window of `window` size allows (less a margin each side), no wider than kMaximumWidth, no
+  // smaller than kMinimumSize unless the window is, and never larger than the window.
   static QSize openingSize(QSize window);
 
   explicit PlanSheet(AppModel& model, QWidget* parent = nullptr);
@@ -69,11 +74,16 @@ class PlanSheet : public QDialog {
  protected:
   void changeEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void planChanged();
   QWidget* makePlanSection();
-  QVBoxLayout* makeNotices(QWidget& list);
+  QWidget* makeStateFiles(QWidget& list) const;
+  // Keeps the sheet inside the window it belongs to, and the notices' share of the sheet.
+  void fitToWindow();
+  void fitNotices();
   void updateButtons();
   void appendChangeCards(std::size_t count);
   void askToApprove();
@@ -93,6 +103,7 @@ class PlanSheet : public QDialog {
   QPushButton* approve_;
   QPointer<PlanConfirmation> confirmation_;
   QPointer<QWidget> changeList_;
+  QPointer<PlanNotices> notices_;
   QVBoxLayout* changeCards_ = nullptr;
   std::size_t shownChanges_ = 0;
   bool closing_ = false;

@@ -261,6 +261,9 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
   const ProjectLockStore store(project.target(), dataRoot());
   EXPECT_EQ(review.changes[2].path, utf8((store.directoryURL() / "lumarc.lock.json").string()));
   EXPECT_TRUE(review.changes[2].path.startsWith(utf8(fs::weakly_canonical(dataRoot()).string())));
+  // Only the state file is the program's own bookkeeping, which the sheet keeps apart from the project's files.
+  EXPECT_FALSE(review.changes[0].projectState || review.changes[1].projectState);
+  EXPECT_TRUE(review.changes[2].projectState);
 
   PlanFixture userLevel = fixture("global-configuration");
   userLevel.change("update", "skills/writer", kOld, kFolderHash);

@@ -1,0 +1,140 @@
+// What the plan sheet keeps closed so that the changes and the notices stay in view, and how it opens in
+// place: the whole text of a rule block, the program's state files, the notes past the first ones.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QScrollArea>
+
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
+#include "LumarcApp/Views/Plans/PlanSheet.hpp"
+#include "LumarcApp/Views/Window/ContentView.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetPlans.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// The rig's window at `size` with `plan` open in the sheet.
+PlanSheet& openOver(testing::ProjectsWindowRig& rig, QSize size, const StoredDeploymentPlan& plan) {
+  rig.window().resize(size);
+  QApplication::processEvents();
+  rig.model().setPreparedPlan(plan);
+  rig.model().setPlanPresented(true);
+  QApplication::processEvents();
+  EXPECT_NE(rig.sheet(), nullptr);
+  testing::settleLayouts();
+  return *rig.sheet();
+}
+
+void open(const DisclosureGroup& group) {
+  QTest::mouseClick(group.header(), Qt::LeftButton);
+  testing::settleLayouts();
+}
+
+// The boxes of what the plan writes or runs, in list order.
+std::vector<const PlanDisclosure*> contentBoxes(const PlanSheet& sheet) {
+  std::vector<const PlanDisclosure*> boxes;
+  for (const QWidget* box : sheet.findChildren<QWidget*>(u"plan.content"_s)) {
+    boxes.push_back(dynamic_cast<const PlanDisclosure*>(box));
+    EXPECT_NE(boxes.back(), nullptr);
+  }
+  return boxes;
+}
+
+// The part of `widget` its scroll area shows, in the area's viewport.
+QRect shownInArea(const QWidget& widget, const QScrollArea& area) {
+  return QRect(widget.mapTo(area.viewport(), QPoint(0, 0)), widget.size()) & area.viewport()->rect();
+}
+
+TEST(PlanSheetFolding, LongTextsAndTheStateFilesAreClosedAndOpenInPlace) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  testing::ProjectsWindowRig rig;
+  const testing::PlanFixture project = testing::projectPlanOf24Changes(rig.homes);
+  PlanSheet& sheet = openOver(rig, ContentView::minimumWindowSize, project.stored);
+  const auto& list = *sheet.findChild<QScrollArea*>(u"plan.changes"_s);
+
+  // Both rule blocks are closed; one opens where it stands, in the list.
+  const auto boxes = contentBoxes(sheet);
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const PlanDisclosure* box : boxes) {
+    EXPECT_FALSE(box->group().isExpanded());
+    EXPECT_FALSE(box->findChild<QLabel*>(u"plan.content.lines"_s)->isVisibleTo(&sheet));
+  }
+  const QSize sheetSize = sheet.size();
+  open(boxes[0]->group());
+  const auto* lines = boxes[0]->findChild<QLabel*>(u"plan.content.lines"_s);
+  EXPECT_TRUE(lines->isVisibleTo(&sheet));
+  EXPECT_TRUE(lines->text().contains(u"Rule 24"_s));
+  EXPECT_TRUE(list.isAncestorOf(lines));
+  EXPECT_FALSE(boxes[1]->group().isExpanded());
+  EXPECT_EQ(sheet.size(), sheetSize);
+
+  // The two state files under one closed line, opened in place.
+  const auto* stateFiles =
+      dynamic_cast<const PlanDisclosure*>(sheet.findChild<QWidget*>(u"plan.stateFiles"_s));
+  ASSERT_NE(stateFiles, nullptr);
+  EXPECT_EQ(stateFiles->group().header()->accessibleLabel(), u"鸾匣状态文件"_s);
+  const auto stateCards = stateFiles->findChildren<QWidget*>(u"plan.change"_s);
+  ASSERT_EQ(stateCards.size(), 2);
+  EXPECT_FALSE(stateCards[0]->isVisibleTo(&sheet));
+  open(stateFiles->group());
+  for (const QWidget* card : stateCards) EXPECT_TRUE(card->isVisibleTo(&sheet));
+
+  // A short server entry stays open.
+  rig.model().setPlanPresented(false);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(rig.sheet(), nullptr);
+  const testing::PlanFixture mcp = testing::mcpPlan(rig.homes);
+  PlanSheet& mcpSheet = openOver(rig, ContentView::minimumWindowSize, mcp.stored);
+  const auto entries = contentBoxes(mcpSheet);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0]->group().isExpanded());
+  const auto* entry = entries[0]->findChild<QLabel*>(u"plan.content.lines"_s);
+  EXPECT_TRUE(entry->isVisibleTo(&mcpSheet));
+  const auto& mcpList = *mcpSheet.findChild<QScrollArea*>(u"plan.changes"_s);
+  EXPECT_FALSE(shownInArea(*entry, mcpList).isEmpty()) << "in the list's first view";
+}
+
+TEST(PlanSheetFolding, NotesPastTheFirstOpenInPlaceWithoutPushingTheListOrTheButtonsAway) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    SCOPED_TRACE(language == AppLanguage::chinese ? "Chinese" : "English");
+    const testing::PlanFixture plan = testing::planWithManyNotes(rig.homes);
+    PlanSheet& sheet = openOver(rig, ContentView::minimumWindowSize, plan.stored);
+    const QSize sheetSize = sheet.size();
+    auto* more = sheet.findChild<DisclosureGroup*>(u"plan.notes.more"_s);
+    ASSERT_NE(more, nullptr);
+    const auto* rest = sheet.findChild<QWidget*>(u"plan.warnings.more"_s);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_FALSE(rest->isVisibleTo(&sheet));
+
+    open(*more);
+    EXPECT_TRUE(rest->isVisibleTo(&sheet));
+    EXPECT_TRUE(sheet.findChild<QWidget*>(u"plan.information.more"_s)->isVisibleTo(&sheet));
+    // The notes scroll in their own area when they outgrow their share; the opened ones are scrolled to.
+    const auto& notices = *sheet.findChild<QScrollArea*>(u"plan.notices"_s);
+    EXPECT_LE(notices.height(), sheet.height() / 2);
+    EXPECT_FALSE(shownInArea(*rest, notices).isEmpty());
+    EXPECT_EQ(sheet.size(), sheetSize);
+    const auto& list = *sheet.findChild<QScrollArea*>(u"plan.changes"_s);
+    const auto* card = sheet.findChild<QWidget*>(u"plan.change"_s);
+    EXPECT_FALSE(shownInArea(*card, list).isEmpty()) << "the change still in view in its list";
+    const QRect approve(sheet.approveButton().mapTo(&sheet, QPoint(0, 0)), sheet.approveButton().size());
+    EXPECT_TRUE(sheet.rect().contains(approve));
+    testing::saveScreenshots(
+        sheet, u"plan-sheet-many-notes-opened-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
+        sheet.size());
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
