@@ -156,10 +156,10 @@ TEST(AIAccessPage, WithoutAProgramThePageSaysSoInOrange) {
   EXPECT_EQ(missing.color(), SystemColor::orange);
   // The test program runs from this checkout's build folder, as the window does after `make`: the page
   // names the checkout's places in order, with what is at each; the window program there is not taken.
-  const Path checkout = Path(__FILE__).parent_path().parent_path().parent_path().parent_path();
   const std::optional<Path> program = currentExecutablePath();
   ASSERT_TRUE(program.has_value());
-  if (program->parent_path().parent_path() == checkout) {
+  const Path checkout = program->parent_path().parent_path();
+  if (std::filesystem::exists(checkout / "Tests/LumarcAppViewsTests/AIAccess/AIAccessViewTests.cpp")) {
     EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序。鸾匣查找过这些位置："_s);
     const QString places = world.find<TokenLabel>(u"aiAccess.searchedPlaces"_s).text();
     EXPECT_TRUE(world.shows(u"aiAccess.searchedPlaces"_s));

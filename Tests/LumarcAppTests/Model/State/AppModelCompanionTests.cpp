@@ -84,8 +84,9 @@ TEST_F(ModelCompanion, WithNothingFoundThePageSaysSoAndTheStatusMessageStays) {
   // The test program runs from the build folder of this checkout, as the window does after `make`.
   const std::optional<Path> program = currentExecutablePath();
   ASSERT_TRUE(program.has_value());
-  const Path checkout = Path(__FILE__).parent_path().parent_path().parent_path().parent_path().parent_path();
-  if (program->parent_path().parent_path() != checkout) GTEST_SKIP() << "built outside the checkout";
+  const Path checkout = program->parent_path().parent_path();
+  if (!std::filesystem::exists(checkout / "Tests/LumarcAppTests/Model/State/AppModelCompanionTests.cpp"))
+    GTEST_SKIP() << "built outside the checkout";
   const auto model = modelOver(homes.paths());  // no repository root
   const LocalizedText status = model->actionMessage();
   QSignalSpy messages(model.get(), &AppModel::actionMessageChanged);
