@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/AIAccess/AIAccessConnectionCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessHostPicker.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessProgramCard.hpp"
 #include "LumarcApp/Views/AIAccess/AIAccessState.hpp"
-#include "LumarcApp/Views/AIAccess/AIAccessConnectionCard.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
@@ -20,6 +20,7 @@
 #include "LumarcAppViewsTests/AIAccess/AIAccessWorld.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcCore/Records/CoreResources.hpp"
 
 namespace lumarc {
 namespace {
@@ -152,9 +153,27 @@ TEST(AIAccessPage, WithoutAProgramThePageSaysSoInOrange) {
   AIAccessWorld world;
   world.open(false);
   const auto& missing = world.find<TokenLabel>(u"aiAccess.programMissing"_s);
-  // The test program runs from the build folder and there is no checkout: there was nowhere to look.
-  EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
   EXPECT_EQ(missing.color(), SystemColor::orange);
+  // The test program runs from this checkout's build folder, as the window does after `make`: the page
+  // names the checkout's places in order, with what is at each; the window program there is not taken.
+  const std::optional<Path> program = currentExecutablePath();
+  ASSERT_TRUE(program.has_value());
+  const Path checkout = program->parent_path().parent_path();
+  if (std::filesystem::exists(checkout / "Tests/LumarcAppViewsTests/AIAccess/AIAccessViewTests.cpp")) {
+    EXPECT_EQ(missing.text(), u"未找到完整的 MCP 程序。鸾匣查找过这些位置："_s);
+    const QString places = world.find<TokenLabel>(u"aiAccess.searchedPlaces"_s).text();
+    EXPECT_TRUE(world.shows(u"aiAccess.searchedPlaces"_s));
+    EXPECT_TRUE(places.endsWith(QString::fromStdString((checkout / "build" / "lumarc").string()) +
+                                u" — 这是鸾匣窗口程序本身，不是 MCP 程序"_s))
+        << places.toStdString();
+    EXPECT_TRUE(places.contains(QString::fromStdString((checkout / "dist" / "lumarc").string()) + u" — "_s))
+        << places.toStdString();
+  }
+  // "重新检测" says that it ran, even when it found the same as before.
+  EXPECT_FALSE(world.shows(u"aiAccess.rechecked"_s));
+  QTest::mouseClick(&world.find<QPushButton>(u"aiAccess.refresh"_s), Qt::LeftButton);
+  EXPECT_TRUE(world.shows(u"aiAccess.rechecked"_s));
+  EXPECT_TRUE(world.find<TokenLabel>(u"aiAccess.rechecked"_s).text().startsWith(u"已于 "_s));
   EXPECT_EQ(world.find<StatusBadge>(u"aiAccess.programState"_s).tone(), BadgeTone::warning);
   EXPECT_TRUE(world.page->findChildren<IdentifierLine*>(QRegularExpression(u"^aiAccess\\.argument\\."_s)).isEmpty());
 }
@@ -170,21 +189,35 @@ TEST(AIAccessPage, TheProgramCardNamesThePlacesItLookedInUntilTheCompanionIsTher
   const auto line = [&](const QString& name) -> TokenLabel& { return *card.findChild<TokenLabel*>(name); };
   const auto shows = [&](const QString& name) { return line(name).isVisibleTo(&card); };
 
-  card.showInstallation(std::nullopt, {helper, checkout});
+  using Finding = MCPAccessInstallation::Finding;
+  const auto place = [](const Path& path, Finding finding) {
+    return MCPAccessInstallation::Examined{{path, MCPAccessInstallation::Origin::bundled, {}}, finding};
+  };
+  card.showInstallation(std::nullopt,
+                        {place(helper, Finding::missing), place(checkout, Finding::notAProgram)});
   EXPECT_EQ(line(u"aiAccess.programMissing"_s).text(), u"未找到完整的 MCP 程序。鸾匣查找过这些位置："_s);
-  EXPECT_TRUE(shows(u"aiAccess.programPath"_s));
-  const QString places = QString::fromStdString(helper.string() + "\n" + checkout.string());
-  EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
+  EXPECT_FALSE(shows(u"aiAccess.programPath"_s));
+  EXPECT_TRUE(shows(u"aiAccess.searchedPlaces"_s));
+  EXPECT_EQ(line(u"aiAccess.searchedPlaces"_s).text(),
+            QString::fromStdString(helper.string()) + u" — 没有文件\n"_s +
+                QString::fromStdString(checkout.string()) + u" — 不是可执行文件"_s);
   {
     const testing::ScopedLanguage english(AppLanguage::english);
-    card.showInstallation(std::nullopt, {helper, checkout});
+    card.showInstallation(std::nullopt,
+                          {place(helper, Finding::missing), place(checkout, Finding::notAProgram)});
     EXPECT_EQ(line(u"aiAccess.programMissing"_s).text(), u"The complete MCP program was not found. Lumarc looked in these places:"_s);
-    EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), places);
+    EXPECT_EQ(line(u"aiAccess.searchedPlaces"_s).text(),
+              QString::fromStdString(helper.string()) + u" — nothing there\n"_s +
+                  QString::fromStdString(checkout.string()) + u" — not an executable file"_s);
   }
 
-  card.showInstallation(MCPAccessInstallation{helper, MCPAccessInstallation::Origin::bundled}, {helper, checkout});
+  card.showInstallation(MCPAccessInstallation{helper, MCPAccessInstallation::Origin::bundled},
+                        {place(helper, Finding::usable), place(checkout, Finding::missing)});
   EXPECT_FALSE(shows(u"aiAccess.programMissing"_s));
   EXPECT_EQ(line(u"aiAccess.programPath"_s).text(), QString::fromStdString(helper.string()));
+  EXPECT_TRUE(line(u"aiAccess.searchedPlaces"_s)
+                  .text()
+                  .startsWith(QString::fromStdString(helper.string()) + u" — 可用"_s));
 }
 
 TEST(AIAccessPage, AHostSwitchClearsTheErrorWithoutReadingAndRecheckingReads) {

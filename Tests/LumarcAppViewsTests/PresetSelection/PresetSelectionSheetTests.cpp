@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
@@ -115,7 +116,11 @@ TEST_F(PresetSelection, APresetThatCannotBeUsedIsComparedAndRefusedThenLoadedWit
   EXPECT_EQ(sheet.findChild<QWidget*>(u"presets.selection.validation"_s), nullptr);
   ASSERT_TRUE(sheet.loadButton().isEnabled());
   rig.model().setSection(NavigationItem::skills);
-  QTest::keyClick(&sheet, Qt::Key_Return);
+  {
+    // Loading drops the skill the draft had: the user is asked first.
+    const ConfirmationDialog::StandIn confirm([](const ConfirmationRequest&) { return true; });
+    QTest::keyClick(&sheet, Qt::Key_Return);
+  }
   QApplication::processEvents();
 
   const ProjectRecord project = rig.model().projects()[0];
@@ -151,6 +156,69 @@ TEST_F(PresetSelection, TheComparisonNamesASkillAsTheSkillChooserDoes) {
   EXPECT_TRUE(lines.contains(QString::fromStdString(address))) << lines.join(u'|').toStdString();
   EXPECT_FALSE(lines.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
   EXPECT_EQ(row->toolTip(), QString::fromStdString(taken.entry.id)) << "the library id stays at hand";
+}
+
+// Loading replaces the draft's lists: when that drops anything, the sheet asks first, naming how many
+// entries go, and a refusal leaves the draft and the sheet as they were. Loading that drops nothing asks
+// nothing.
+TEST_F(PresetSelection, LoadingThatRemovesFromTheDraftAsksFirst) {
+  useSnapshot(true);
+  PresetSelectionSheet& sheet = open();
+  sheet.choosePreset(u"team"_s);
+  ASSERT_TRUE(sheet.loadButton().isEnabled());
+  std::vector<ConfirmationRequest> asked;
+  const auto answering = [&](bool answer) {
+    return ConfirmationDialog::StandIn([&asked, answer](const ConfirmationRequest& request) {
+      asked.push_back(request);
+      return answer;
+    });
+  };
+  {
+    const ConfirmationDialog::StandIn decline = answering(false);
+    QTest::mouseClick(&sheet.loadButton(), Qt::LeftButton);
+  }
+  QApplication::processEvents();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].title, u"将从草稿移除 1 项"_s);
+  EXPECT_TRUE(asked[0].message.contains(QString::fromStdString(rig.skill.declaredName)))
+      << asked[0].message.toStdString();
+  EXPECT_EQ(rig.model().projects()[0].draftSkillIDs, std::set<std::string>{rig.skill.id}) << "nothing loaded";
+  ASSERT_TRUE(rig.model().presetSelection().has_value()) << "the sheet stays open";
+  {
+    const testing::ScopedLanguage english(AppLanguage::english);
+    const ConfirmationDialog::StandIn decline = answering(false);
+    QTest::mouseClick(&sheet.loadButton(), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].title, L10n::tr(LocalizedText(u"将从草稿移除 %@ 项"_s, {1}), AppLanguage::english));
+    EXPECT_FALSE(asked[1].title.contains(u"项"_s));
+  }
+
+  {
+    const ConfirmationDialog::StandIn confirm = answering(true);
+    QTest::mouseClick(&sheet.loadButton(), Qt::LeftButton);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_EQ(rig.model().projects()[0].draftSkillIDs, std::set<std::string>{kBlocked});
+  EXPECT_FALSE(rig.model().presetSelection().has_value()) << "the sheet closed";
+
+  // The same preset again: nothing would go, so nothing is asked.
+  const PresetSelectionSheet* first = &sheet;
+  rig.model().setPresetSelection(PresetSelectionRequest{Uuid::random(), std::nullopt, std::string("team")});
+  QApplication::processEvents();
+  PresetSelectionSheet* again = nullptr;
+  for (auto* candidate : rig.window().findChildren<PresetSelectionSheet*>()) {
+    if (candidate != first && candidate->isVisible()) again = candidate;
+  }
+  ASSERT_NE(again, nullptr);
+  ASSERT_TRUE(again->loadButton().isEnabled());
+  {
+    const ConfirmationDialog::StandIn refuse = answering(false);
+    QTest::mouseClick(&again->loadButton(), Qt::LeftButton);
+  }
+  QApplication::processEvents();
+  EXPECT_EQ(asked.size(), 3u);
+  EXPECT_FALSE(rig.model().presetSelection().has_value()) << "loaded without a question";
 }
 
 TEST_F(PresetSelection, TheComparisonIsWholeInBothLanguagesAndAppearances) {

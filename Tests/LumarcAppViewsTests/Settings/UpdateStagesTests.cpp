@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QImage>
 #include <QProgressBar>
@@ -48,27 +49,71 @@ std::vector<StageCase> stageCases() {
       {"idle", {}, {}, false, false, -1, 0, false},
       {"checking",
        {UpdateStage::checking, std::nullopt, LocalizedText(u"正在检查更新…"_s), true},
-       u"正在检查更新…"_s, false, false, 0, 0, true},
+       u"正在检查更新…"_s,
+       false,
+       false,
+       0,
+       0,
+       true},
       {"up-to-date",
-       {UpdateStage::upToDate, std::nullopt, LocalizedText(u"当前已是最新版本 %@。"_s, {u"2.4.1 (57)"_s}), true},
-       u"当前已是最新版本 2.4.1 (57)。"_s, false, false, -1, 0, true},
+       {UpdateStage::upToDate, std::nullopt, LocalizedText(u"当前已是最新版本 %@。"_s, {u"2.4.1 (57)"_s}),
+        true},
+       u"当前已是最新版本 2.4.1 (57)。"_s,
+       false,
+       false,
+       -1,
+       0,
+       true},
       {"available",
        {UpdateStage::available, offer, LocalizedText(u"发现新版本 %@，可以安装。"_s, {offer.version}), false},
-       u"发现新版本 2.5.0，可以安装。"_s, true, false, -1, 0, true},
+       u"发现新版本 2.5.0，可以安装。"_s,
+       true,
+       false,
+       -1,
+       0,
+       true},
       {"downloading",
        {UpdateStage::downloading, offer, LocalizedText(u"正在下载新版本 %@…"_s, {offer.version}), true,
         1'000'000},
-       u"正在下载新版本 2.5.0…"_s, false, true, 100, 25, true},
+       u"正在下载新版本 2.5.0…"_s,
+       false,
+       true,
+       100,
+       25,
+       true},
       {"installing",
        {UpdateStage::installing, offer, LocalizedText(u"正在安装新版本 %@…"_s, {offer.version}), true},
-       u"正在安装新版本 2.5.0…"_s, false, false, 0, 0, true},
+       u"正在安装新版本 2.5.0…"_s,
+       false,
+       false,
+       0,
+       0,
+       true},
       {"installed",
-       {UpdateStage::installed, offer, LocalizedText(u"新版本 %@ 已安装，鸾匣将重新打开。"_s, {offer.version}), true},
-       u"新版本 2.5.0 已安装，鸾匣将重新打开。"_s, false, false, -1, 0, true},
-      {"failed", {UpdateStage::failed, offer, mismatch, true},
-       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。"_s, false, false, -1, 0, true},
-      {"automatic check failed", {UpdateStage::failed, std::nullopt, mismatch, false},
-       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。"_s, false, false, -1, 0, false},
+       {UpdateStage::installed, offer,
+        LocalizedText(u"新版本 %@ 已安装，鸾匣将重新打开。"_s, {offer.version}), true},
+       u"新版本 2.5.0 已安装，鸾匣将重新打开。"_s,
+       false,
+       false,
+       -1,
+       0,
+       true},
+      {"failed",
+       {UpdateStage::failed, offer, mismatch, true},
+       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。\n当前版本照常可用；可以再次检查更新，然后重新安装。"_s,
+       false,
+       false,
+       -1,
+       0,
+       true},
+      {"automatic check failed",
+       {UpdateStage::failed, std::nullopt, mismatch, false},
+       u"下载的更新包与签名信息不符，已停止安装，程序没有改动。\n当前版本照常可用；可以稍后再次检查更新。"_s,
+       false,
+       false,
+       -1,
+       0,
+       false},
   };
 }
 
@@ -123,14 +168,60 @@ TEST(UpdateStages, TheSettingsPageAndTheBannerShowEveryStageInBothLanguages) {
     if (!test.chinese.isEmpty()) {
       const QString english = L10n::tr(test.status.message, AppLanguage::english);
       EXPECT_NE(english, test.chinese) << "translated";
-      EXPECT_EQ(status.text(), english);
+      EXPECT_TRUE(status.text().startsWith(english)) << status.text().toStdString();
+      EXPECT_FALSE(status.text().contains(u"当前版本"_s)) << "the advice is translated too";
       if (test.banner) {
-        EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).text(), english);
+        EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).text(), status.text());
       }
     }
     if (test.install) {
       EXPECT_EQ(window.find<QPushButton>(u"settings.install"_s).text(), u"Install and Reopen"_s);
     }
+  }
+}
+
+// A failure is not news: it is said in the error tone, on the settings page and in the banner, with what the
+// user can do, and the banner offers a new check instead of putting the failure off "until later".
+TEST(UpdateStages, AFailureIsSaidInTheErrorToneWithWhatToDo) {
+  for (const StageCase& test : stageCases()) {
+    SCOPED_TRACE(test.name);
+    UpdatingWindow window;
+    window.report(test.status);
+    const bool failed = test.status.stage == UpdateStage::failed;
+    const auto& status = window.find<TokenLabel>(u"settings.updateStatus"_s);
+    EXPECT_EQ(status.color() == SystemColor::red, failed);
+    if (!test.banner) continue;
+    EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).color() == SystemColor::red, failed);
+    EXPECT_EQ(window.shows(u"updateBanner.failure"_s), failed);
+    EXPECT_EQ(window.shows(u"updateBanner.check"_s), failed);
+    EXPECT_EQ(window.find<QPushButton>(u"updateBanner.dismiss"_s).text() == u"稍后"_s, !failed);
+    if (failed) {
+      EXPECT_TRUE(status.text().contains(u"当前版本照常可用"_s)) << status.text().toStdString();
+      const int before = window.rig.updates().fake().checks;
+      QTest::mouseClick(&window.find<QPushButton>(u"updateBanner.check"_s), Qt::LeftButton);
+      EXPECT_EQ(window.rig.updates().fake().checks, before + 1);
+    }
+  }
+}
+
+// "检查更新…" on the settings page, in the banner and in the menu cannot start a check over a running
+// stage, even while the updater itself would take one.
+TEST(UpdateStages, CheckingIsOffFromACheckUntilTheStageEnds) {
+  for (const StageCase& test : stageCases()) {
+    SCOPED_TRACE(test.name);
+    UpdatingWindow window;
+    window.report(test.status);
+    const UpdateStage stage = test.status.stage;
+    const bool running = stage == UpdateStage::checking || stage == UpdateStage::downloading ||
+                         stage == UpdateStage::installing || stage == UpdateStage::installed;
+    EXPECT_EQ(window.find<QPushButton>(u"settings.checkForUpdates"_s).isEnabled(), !running);
+    EXPECT_EQ(window.find<QPushButton>(u"updateBanner.check"_s).isEnabled(), !running);
+    auto* menu = window.rig.window().findChild<QAction*>(u"menu.checkForUpdates"_s);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->isEnabled(), !running);
+    menu->trigger();
+    QTest::mouseClick(&window.find<QPushButton>(u"settings.checkForUpdates"_s), Qt::LeftButton);
+    EXPECT_EQ(window.rig.updates().fake().checks, running ? 0 : 2);
   }
 }
 

@@ -8,7 +8,9 @@
 #include <QLabel>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
+#include "LumarcApp/Views/Window/StatusLine.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
@@ -38,6 +40,15 @@ void approve(testing::ProjectsWindowRig& rig) {
   QApplication::processEvents();
 }
 
+// A line written by hand inside the managed block of `agents`.
+void editInsideTheBlock(const fs::path& agents) {
+  std::string text = testing::readFile(agents);
+  const std::size_t end = text.find("<!-- lumarc:end");
+  ASSERT_NE(end, std::string::npos);
+  text.insert(end, "Edited by hand.\n");
+  testing::writeFile(agents, text);
+}
+
 struct Step {
   const char* name;
   std::function<void(testing::ProjectsWindowRig&)> act;
@@ -58,14 +69,18 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
            rig.nextFolder(rig.homes.temp / "gone");
            rig.click(u"projects.addProject"_s);
          },
-         [](testing::ProjectsWindowRig&) { return LocalizedText(u"找不到项目目录，请重新选择一个本机文件夹。"_s); },
+         [](testing::ProjectsWindowRig&) {
+           return LocalizedText(u"找不到项目目录，请重新选择一个本机文件夹。"_s);
+         },
          true},
         {"registering",
          [](testing::ProjectsWindowRig& rig) {
            rig.nextFolder(rig.folder("alpha"));
            rig.click(u"projects.addProject"_s);
          },
-         [](testing::ProjectsWindowRig&) { return LocalizedText(u"已添加 %@；未修改项目文件"_s, {u"alpha"_s}); },
+         [](testing::ProjectsWindowRig&) {
+           return LocalizedText(u"已添加 %@；未修改项目文件"_s, {u"alpha"_s});
+         },
          false},
         {"a draft edit",
          [](testing::ProjectsWindowRig& rig) {
@@ -74,22 +89,22 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
          },
          [](testing::ProjectsWindowRig&) { return LocalizedText(u"草稿已保存；尚未写入项目"_s); }, false},
         {"a preview", [](testing::ProjectsWindowRig& rig) { rig.click(u"projects.previewChanges"_s); },
-         [](testing::ProjectsWindowRig&) { return LocalizedText(u"已生成变更计划；等待本机人工批准"_s); }, false},
+         [](testing::ProjectsWindowRig&) { return LocalizedText(u"已生成变更计划；等待本机人工批准"_s); },
+         false},
         {"an approval", approve,
          [](testing::ProjectsWindowRig&) {
            return LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s);
          },
          false},
-        {"nothing to change", [](testing::ProjectsWindowRig& rig) { rig.click(u"projects.previewChanges"_s); },
-         [](testing::ProjectsWindowRig&) { return LocalizedText(u"没有需要写入的变更，请先调整项目草稿。"_s); },
+        {"nothing to change",
+         [](testing::ProjectsWindowRig& rig) { rig.click(u"projects.previewChanges"_s); },
+         [](testing::ProjectsWindowRig&) {
+           return LocalizedText(u"没有需要写入的变更，请先调整项目草稿。"_s);
+         },
          false},
         {"a hand edit inside the managed rules",
          [agents](testing::ProjectsWindowRig& rig) {
-           std::string text = testing::readFile(agents);
-           const std::size_t end = text.find("<!-- lumarc:end");
-           ASSERT_NE(end, std::string::npos);
-           text.insert(end, "Edited by hand.\n");
-           testing::writeFile(agents, text);
+           editInsideTheBlock(agents);
            rig.click(u"projects.previewChanges"_s);
          },
          [](testing::ProjectsWindowRig&) {
@@ -117,6 +132,112 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
       testing::expectTextWholeEverywhere(rig.window(), u"window-hand-edited-rules"_s);
     }
   }
+}
+
+// The project's folder "alpha" with the writer skill and a rule fragment applied, then a line written by hand
+// inside the managed block of AGENTS.md and a preview refused for it.
+void refuseForAHandEdit(testing::ProjectsWindowRig& rig) {
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().toggleSkill(rig.skill);
+  rig.model().toggleInstructionID("base-zh");
+  rig.click(u"projects.previewChanges"_s);
+  approve(rig);
+  editInsideTheBlock(rig.folder("alpha") / "AGENTS.md");
+  rig.click(u"projects.previewChanges"_s);
+  ASSERT_EQ(rig.sheet(), nullptr) << "the preview was refused";
+}
+
+QStringList shownBadges(testing::ProjectsWindowRig& rig) {
+  QStringList texts;
+  // The badge is a plain widget class: qobject_cast cannot tell it, so look at every widget.
+  for (const QWidget* widget : rig.page().findChildren<QWidget*>()) {
+    const auto* badge = dynamic_cast<const StatusBadge*>(widget);
+    if (badge != nullptr && badge->isVisibleTo(&rig.window())) texts << badge->text();
+  }
+  return texts;
+}
+
+// After a refused preview the header names the file in conflict instead of calling the record valid and the
+// draft empty, on every visit, until a preview passes.
+TEST(ProjectHeader, ARefusedPreviewShowsTheConflictUntilAPreviewPasses) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    refuseForAHandEdit(rig);
+    const auto expectConflict = [&] {
+      const QStringList badges = shownBadges(rig);
+      EXPECT_TRUE(badges.contains(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {u"AGENTS.md"_s}))))
+          << badges.join(u'|').toStdString();
+      EXPECT_FALSE(badges.contains(L10n::text(u"配置记录有效"_s))) << badges.join(u'|').toStdString();
+      EXPECT_FALSE(badges.contains(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {0}))))
+          << badges.join(u'|').toStdString();
+      const auto* conflict =
+          dynamic_cast<StatusBadge*>(rig.page().findChild<QWidget*>(u"projects.conflict"_s));
+      ASSERT_NE(conflict, nullptr);
+      EXPECT_EQ(conflict->tone(), BadgeTone::warning);
+    };
+    expectConflict();
+    if (language == AppLanguage::english) {
+      testing::saveScreenshots(rig.window(), u"window-project-conflict-english"_s, rig.window().size());
+    } else {
+      testing::saveScreenshots(rig.window(), u"window-project-conflict"_s, rig.window().size());
+    }
+    rig.model().setSection(NavigationItem::skills);
+    rig.model().setSection(NavigationItem::projects);
+    QApplication::processEvents();
+    expectConflict();
+
+    // The block put back as it was written: the next preview passes and the header is in order again.
+    const fs::path agents = rig.folder("alpha") / "AGENTS.md";
+    std::string text = testing::readFile(agents);
+    text.erase(text.find("Edited by hand.\n"), std::string("Edited by hand.\n").size());
+    testing::writeFile(agents, text);
+    rig.click(u"projects.previewChanges"_s);
+    EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.conflict"_s), nullptr);
+    EXPECT_TRUE(shownBadges(rig).contains(L10n::text(u"配置记录有效"_s)))
+        << shownBadges(rig).join(u'|').toStdString();
+  }
+}
+
+struct Leaving {
+  const char* name;
+  std::function<void(testing::ProjectsWindowRig&)> act;
+};
+
+// A failure on one page does not follow the user: it goes when they move to another section, or when the
+// next operation succeeds even without a message of its own. A success message is not taken away.
+TEST(StatusLine, AFailureGoesWhenTheUserMovesOnOrTheNextOperationSucceeds) {
+  const std::vector<Leaving> ways = {
+      {"another section",
+       [](testing::ProjectsWindowRig& rig) { rig.model().setSection(NavigationItem::aiAccess); }},
+      {"a menu's section",
+       [](testing::ProjectsWindowRig& rig) { rig.state().setSection(NavigationItem::mcp); }},
+      {"a re-read of the hosts' configurations that succeeds",
+       [](testing::ProjectsWindowRig& rig) { rig.model().refreshMCPConfigurations(); }},
+  };
+  for (const Leaving& way : ways) {
+    SCOPED_TRACE(way.name);
+    testing::ProjectsWindowRig rig;
+    refuseForAHandEdit(rig);
+    auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->showsFailure());
+    ASSERT_FALSE(line->text().isEmpty());
+    way.act(rig);
+    QApplication::processEvents();
+    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    EXPECT_FALSE(line->showsFailure());
+  }
+
+  testing::ProjectsWindowRig rig;
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  const LocalizedText added = rig.model().actionMessage();
+  rig.model().setSection(NavigationItem::skills);
+  EXPECT_EQ(rig.model().actionMessage(), added) << "a success stays";
 }
 
 }  // namespace

@@ -11,11 +11,8 @@ namespace {
 constexpr const char* kProgramName = "lumarc";
 constexpr mode_t kAnyExecuteBit = 0111;
 constexpr mode_t kWritableByOthers = 0022;
-
-bool isTrustworthyProgram(const FileInfo& info) {
-  return info.type == FileType::regular && (info.permissions & kAnyExecuteBit) != 0 &&
-         (info.permissions & kWritableByOthers) == 0;
-}
+// How far above the program's folder a checkout may lie (build/, build/<configuration>/, ...).
+constexpr int kCheckoutSearchDepth = 3;
 
 bool isSameFile(const FileInfo& left, const FileInfo& right) {
   return left.type != FileType::missing && right.type != FileType::missing && left.device == right.device &&
@@ -35,7 +32,8 @@ bool hasCatalog(const MCPAccessInstallation::Candidate& candidate, const FileMan
 }  // namespace
 
 std::vector<MCPAccessInstallation::Candidate> MCPAccessInstallation::candidates(
-    const std::optional<Path>& programURL, const std::optional<Path>& repositoryRoot) {
+    const std::optional<Path>& programURL, const std::optional<Path>& repositoryRoot,
+    const std::optional<Path>& runningCheckout) {
   std::vector<Candidate> found;
   // The window program is called "lumarc" too, so the installed candidate is not beside it but in the
   // package's helper folder next to the bin/ that holds it: <prefix>/libexec/lumarc/lumarc (where
@@ -50,36 +48,86 @@ std::vector<MCPAccessInstallation::Candidate> MCPAccessInstallation::candidates(
                        {helper.parent_path() / "Resources" / "Core", prefix / "share" / "lumarc" / "Resources" / "Core"}});
     }
   }
-  if (repositoryRoot) {
-    const Path repositoryResources = *repositoryRoot / "Resources" / "Core";
+  std::vector<Path> checkouts;
+  if (repositoryRoot) checkouts.push_back(*repositoryRoot);
+  if (runningCheckout && (!repositoryRoot || FileManager::standardize(*runningCheckout) !=
+                                                 FileManager::standardize(*repositoryRoot))) {
+    checkouts.push_back(*runningCheckout);
+  }
+  for (const Path& checkout : checkouts) {
+    const Path repositoryResources = checkout / "Resources" / "Core";
     for (const char* folder : {"dist", "build"}) {
-      const Path program = FileManager::standardize(*repositoryRoot / folder / kProgramName);
+      const Path program = FileManager::standardize(checkout / folder / kProgramName);
       found.push_back({program, Origin::development, coreResourceCandidates(program, repositoryResources)});
     }
   }
   return found;
 }
 
-std::optional<MCPAccessInstallation> MCPAccessInstallation::detect(const std::optional<Path>& programURL,
-                                                                   const std::optional<Path>& repositoryRoot,
-                                                                   const FileManager& fileManager) {
+std::optional<Path> MCPAccessInstallation::runningCheckout(const std::optional<Path>& programURL,
+                                                           const FileManager& fileManager) {
+  if (!programURL || programURL->empty()) return std::nullopt;
+  Path folder = FileManager::standardize(*programURL).parent_path();
+  for (int level = 0; level < kCheckoutSearchDepth; ++level) {
+    const Path parent = folder.parent_path();
+    if (parent == folder) return std::nullopt;
+    folder = parent;
+    try {
+      if (fileManager.statInfo(folder / "CMakeLists.txt").type == FileType::regular &&
+          fileManager.statInfo(folder / "Resources" / "Core" / "catalog.json").type == FileType::regular) {
+        return folder;
+      }
+    } catch (const std::exception&) {
+      return std::nullopt;  // a folder that cannot be examined ends the search
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<MCPAccessInstallation::Examined> MCPAccessInstallation::examine(
+    const std::optional<Path>& programURL, const std::optional<Path>& repositoryRoot,
+    const FileManager& fileManager) {
   FileInfo running;
-  if (programURL) {
+  std::optional<Path> runningFolder;
+  if (programURL && !programURL->empty()) {
+    runningFolder = FileManager::standardize(*programURL).parent_path();
     try {
       running = fileManager.statInfo(*programURL);
     } catch (const std::exception&) {
       // An unreadable running program cannot be confused with a candidate we can read.
     }
   }
-  for (const Candidate& candidate : candidates(programURL, repositoryRoot)) {
+  std::vector<Examined> examined;
+  for (const Candidate& candidate :
+       candidates(programURL, repositoryRoot, runningCheckout(programURL, fileManager))) {
+    Finding finding = Finding::usable;
     try {
       const FileInfo info = fileManager.statInfo(candidate.executableURL);
-      if (!isTrustworthyProgram(info) || isSameFile(info, running)) continue;
-      if (!hasCatalog(candidate, fileManager)) continue;
-      return MCPAccessInstallation{candidate.executableURL, candidate.origin};
+      if (info.type == FileType::missing) {
+        finding = Finding::missing;
+      } else if (isSameFile(info, running) || candidate.executableURL.parent_path() == runningFolder) {
+        finding = Finding::windowProgram;
+      } else if (info.type != FileType::regular || (info.permissions & kAnyExecuteBit) == 0) {
+        finding = Finding::notAProgram;
+      } else if ((info.permissions & kWritableByOthers) != 0) {
+        finding = Finding::writableByOthers;
+      } else if (!hasCatalog(candidate, fileManager)) {
+        finding = Finding::noCoreResources;
+      }
     } catch (const std::exception&) {
-      continue;  // a candidate that cannot be examined is no candidate
+      finding = Finding::unreadable;  // a candidate that cannot be examined is no candidate
     }
+    examined.push_back({candidate, finding});
+  }
+  return examined;
+}
+
+std::optional<MCPAccessInstallation> MCPAccessInstallation::detect(const std::optional<Path>& programURL,
+                                                                   const std::optional<Path>& repositoryRoot,
+                                                                   const FileManager& fileManager) {
+  for (const Examined& place : examine(programURL, repositoryRoot, fileManager)) {
+    if (place.finding == Finding::usable)
+      return MCPAccessInstallation{place.candidate.executableURL, place.candidate.origin};
   }
   return std::nullopt;
 }

@@ -9,11 +9,16 @@
 //   1. when the running program lies in "<prefix>/bin": the package's helper folder,
 //      <prefix>/libexec/lumarc/lumarc (origin `bundled`; `cmake --install` makes the folder, a packager puts
 //      the program there);
-//   2. with a repository root: <root>/dist/lumarc, then <root>/build/lumarc (origin `development`).
+//   2. with a repository root: <root>/dist/lumarc, then <root>/build/lumarc (origin `development`);
+//   3. the checkout the running program was built in, when it is another folder than the repository root:
+//      <checkout>/dist/lumarc, then <checkout>/build/lumarc (origin `development`). The checkout is found
+//      from the program's own location only (never the current directory): the nearest folder at most three
+//      levels above the program's folder that holds CMakeLists.txt and Resources/Core/catalog.json.
 // No environment variable and no search path is consulted. A candidate counts only when
 //   - it is a regular file once links are followed, executable and neither group- nor world-writable (the
 //     hosts will run it: a file others may rewrite would run their code under the user's name);
-//   - it is not the running program itself (the window's own program is called "lumarc" too, and
+//   - it is not the running program itself, nor a "lumarc" in the running program's own folder (the window's
+//     program is called "lumarc" too, and the one beside the running program comes from the same build:
 //     registering the window as an MCP server would start a window in every agent session);
 //   - the core-resource folder the candidate would use holds a regular catalog.json: the first folder of
 //     Resources/Core beside it and, for the helper folder, <prefix>/share/lumarc/Resources/Core; for
@@ -42,6 +47,23 @@ struct MCPAccessInstallation {
     bool operator==(const Candidate&) const = default;
   };
 
+  // What was found at a place, in the order the checks run.
+  enum class Finding {
+    missing,           // nothing there
+    windowProgram,     // the running program, or another of the window's build beside it
+    notAProgram,       // not a regular executable file
+    writableByOthers,  // group- or world-writable
+    noCoreResources,   // the resource folder it would use has no catalog.json
+    unreadable,        // could not be examined
+    usable,
+  };
+  struct Examined {
+    Candidate candidate;
+    Finding finding = Finding::missing;
+
+    bool operator==(const Examined&) const = default;
+  };
+
   Path executableURL;  // standardised
   Origin origin = Origin::bundled;
 
@@ -49,9 +71,18 @@ struct MCPAccessInstallation {
   static constexpr std::string_view kServerName = "ombrel";
   static constexpr std::string_view kTransport = "stdio";
 
-  // The candidates for a running program at `programURL` (none when it is unknown) and a repository root.
+  // The candidates for a running program at `programURL` (none when it is unknown), a repository root and
+  // the checkout the program was built in.
   static std::vector<Candidate> candidates(const std::optional<Path>& programURL,
-                                           const std::optional<Path>& repositoryRoot);
+                                           const std::optional<Path>& repositoryRoot,
+                                           const std::optional<Path>& runningCheckout = std::nullopt);
+  // The checkout a program at `programURL` was built in (see 3. above); none for an installed program.
+  static std::optional<Path> runningCheckout(const std::optional<Path>& programURL,
+                                             const FileManager& fileManager);
+  // Every candidate, in search order, with what was found there.
+  static std::vector<Examined> examine(const std::optional<Path>& programURL,
+                                       const std::optional<Path>& repositoryRoot,
+                                       const FileManager& fileManager);
   // The first candidate that passes every check above, or none.
   static std::optional<MCPAccessInstallation> detect(const std::optional<Path>& programURL,
                                                      const std::optional<Path>& repositoryRoot,

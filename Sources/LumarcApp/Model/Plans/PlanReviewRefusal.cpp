@@ -40,6 +40,29 @@ LocalizedText planRefusalMessage(const std::exception_ptr& error) {
   return LocalizedText(UserFacingText::error(error));
 }
 
+std::optional<QString> refusedFile(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DeploymentError& refusal) {
+    for (const FileRefusal& known : kFileRefusals) {
+      if (refusal.kind() == known.kind && refusal.payload())
+        return QString::fromStdString(*refusal.payload());
+    }
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+bool isNoChanges(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DeploymentError& refusal) {
+    return refusal.kind() == DeploymentError::Case::noChanges;
+  } catch (...) {
+  }
+  return false;
+}
+
 bool reportsFailure(const LocalizedText& message) {
   for (const FileRefusal& known : kFileRefusals) {
     if (message.key() == known.sentence) return true;

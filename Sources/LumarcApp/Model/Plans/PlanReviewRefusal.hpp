@@ -7,12 +7,19 @@
 // has been written in any of these cases; the planner pauses until the user has looked at the file.
 
 #include <exception>
+#include <optional>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
 
 namespace lumarc {
 
 LocalizedText planRefusalMessage(const std::exception_ptr& error);
+
+// The file or folder such a refusal names; none for every other error.
+std::optional<QString> refusedFile(const std::exception_ptr& error);
+
+// Whether the planner found nothing to change: the files already hold what the draft asks for.
+bool isNoChanges(const std::exception_ptr& error);
 
 // Whether a status message reports a failure: an error's sentence or a refusal above.
 bool reportsFailure(const LocalizedText& message);

@@ -84,6 +84,9 @@ namespace lumarc {
 
 // Per project (the record's id), the diagnostics of its last reading.
 using ProjectIssueMap = std::map<std::string, std::vector<std::string>>;
+// Per project (the record's id), the file or folder named by its last refused preview: a user's file that
+// changed outside this program or that this program did not write.
+using ProjectConflictMap = std::map<std::string, QString>;
 // Per project (the record's id), the skill folders found in it.
 using ProjectSkillObservationMap = std::map<std::string, std::vector<ProjectSkillObservation>>;
 // Per library entry id, the repository the skill was imported from.
@@ -123,6 +126,8 @@ class AppModel final : public QObject {
       std::vector<lumarc::ProjectRecord> projects READ projects WRITE setProjects NOTIFY projectsChanged)
   Q_PROPERTY(lumarc::ProjectIssueMap projectIssues READ projectIssues WRITE setProjectIssues NOTIFY
                  projectIssuesChanged)
+  Q_PROPERTY(lumarc::ProjectConflictMap projectConflicts READ projectConflicts WRITE setProjectConflicts
+                 NOTIFY projectConflictsChanged)
   Q_PROPERTY(lumarc::ProjectSkillObservationMap projectSkillObservations READ projectSkillObservations WRITE
                  setProjectSkillObservations NOTIFY projectSkillObservationsChanged)
   Q_PROPERTY(std::vector<lumarc::MCPServerRecord> mcpServers READ mcpServers WRITE setMcpServers NOTIFY
@@ -217,6 +222,7 @@ class AppModel final : public QObject {
   const std::optional<QString>& templateError() const;
   const std::vector<ProjectRecord>& projects() const;
   const ProjectIssueMap& projectIssues() const;
+  const ProjectConflictMap& projectConflicts() const;
   const ProjectSkillObservationMap& projectSkillObservations() const;
   const std::vector<MCPServerRecord>& mcpServers() const;
   const std::vector<MCPConfigurationInspection>& mcpConfigInspections() const;
@@ -262,6 +268,7 @@ class AppModel final : public QObject {
   void setTemplateError(std::optional<QString> error);
   void setProjects(std::vector<ProjectRecord> projects);
   void setProjectIssues(ProjectIssueMap issues);
+  void setProjectConflicts(ProjectConflictMap conflicts);
   void setProjectSkillObservations(ProjectSkillObservationMap observations);
   void setMcpServers(std::vector<MCPServerRecord> servers);
   void setMcpConfigInspections(std::vector<MCPConfigurationInspection> inspections);
@@ -352,6 +359,8 @@ class AppModel final : public QObject {
   // Plans (AppModelPlans.cpp). A prepared plan becomes `preparedPlan` and opens the plan sheet.
   void prepareUserSkillPlan(const std::vector<std::string>& skillIDs, const std::vector<std::string>& agents,
                             SkillInstallMethod method, bool adoptExisting);
+  // A refusal because of one of the user's files is kept in `projectConflicts` until a preview of that
+  // project passes.
   void prepareDeploymentPlan();
   // True when the prepared plan was approved, applied and everything after it read again. A failure keeps
   // the sheet open with the sentence in `actionMessage`.
@@ -396,6 +405,8 @@ class AppModel final : public QObject {
   std::optional<MCPConfigurationInspection> mcpAccessInspection(MCPHost host) const;
   // The companion program for the running program and the runtime paths' repository root.
   std::optional<MCPAccessInstallation> detectCompanion() const;
+  // Every place detectCompanion() looks at, in order, with what is there now.
+  std::vector<MCPAccessInstallation::Examined> companionSearch() const;
   // A plan registering the companion with `host`; without one, or when the plan is refused, the reason is
   // in `aiAccessError` (the status message stays as it was when nothing was found).
   bool prepareAIAccess(MCPHost host);
@@ -458,6 +469,7 @@ class AppModel final : public QObject {
   void templateErrorChanged();
   void projectsChanged();
   void projectIssuesChanged();
+  void projectConflictsChanged();
   void projectSkillObservationsChanged();
   void mcpServersChanged();
   void mcpConfigInspectionsChanged();
@@ -502,6 +514,9 @@ class AppModel final : public QObject {
   template <class Value>
   void assignAlways(Value& field, Value value, Announcement announce);
   void assertOnModelThread() const;
+  // A failure in `actionMessage` belongs to the page where it happened: it goes once the user moves to
+  // another section or another operation succeeds without a message of its own.
+  void settleFailure();
 
   // Sets `isWorking` for its lifetime, then puts back the value it found.
   class WorkingScope {
@@ -553,6 +568,8 @@ class AppModel final : public QObject {
   ProjectDraft saveInitialDraft(const ProjectRegistration& registration,
                                 const std::optional<ProjectInspection>& inspection,
                                 const ProjectStateSnapshot& lockState) const;
+  // Records (a file) or clears (none) the conflict a preview of the project found.
+  void markConflict(const std::string& projectID, const std::optional<QString>& file);
   // Saves the record's draft (skills, fragments, hosts as identifiers, plugins, MCP drafts) for `projectID`.
   ProjectDraft saveDraft(const Uuid& projectID, const ProjectRecord& record) const;
   // Puts the edited record of `projects` at `index` back in place, saves its draft and, once saved, its
@@ -587,6 +604,7 @@ class AppModel final : public QObject {
   std::optional<QString> templateError_;
   std::vector<ProjectRecord> projects_;
   ProjectIssueMap projectIssues_;
+  ProjectConflictMap projectConflicts_;
   ProjectSkillObservationMap projectSkillObservations_;
   std::vector<MCPServerRecord> mcpServers_;
   std::vector<MCPConfigurationInspection> mcpConfigInspections_;

@@ -11,9 +11,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString joinedPaths(const std::vector<MCPAccessInstallation::Candidate>& candidates) {
+QString joinedPaths(const std::vector<MCPAccessInstallation::Examined>& places) {
   QStringList texts;
-  for (const auto& candidate : candidates) texts.append(QString::fromStdString(candidate.executableURL.string()));
+  for (const auto& place : places)
+    texts.append(QString::fromStdString(place.candidate.executableURL.string()));
   return texts.join(u", "_s);
 }
 
@@ -24,13 +25,19 @@ std::optional<MCPAccessInstallation> AppModel::detectCompanion() const {
   return MCPAccessInstallation::detect(currentExecutablePath(), runtimePaths_.repositoryRoot(), FileManager());
 }
 
+std::vector<MCPAccessInstallation::Examined> AppModel::companionSearch() const {
+  assertOnModelThread();
+  return MCPAccessInstallation::examine(currentExecutablePath(), runtimePaths_.repositoryRoot(),
+                                        FileManager());
+}
+
 bool AppModel::prepareAIAccess(MCPHost host) {
   assertOnModelThread();
   setAiAccessError(std::nullopt);
   const std::optional<MCPAccessInstallation> installation = detectCompanion();
   if (!installation) {
     // Where it was looked for, so that the user knows where to put it.
-    const auto searched = MCPAccessInstallation::candidates(currentExecutablePath(), runtimePaths_.repositoryRoot());
+    const auto searched = companionSearch();
     setAiAccessError(searched.empty()
                          ? LocalizedText(u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s)
                          : LocalizedText(u"未找到完整的 MCP 程序。鸾匣查找过：%@"_s, {joinedPaths(searched)}));

@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
+
 namespace lumarc {
 
 template <class Value>
@@ -200,6 +202,11 @@ const std::optional<QString>& AppModel::skillFilePreviewError() const {
   return skillFilePreviewError_;
 }
 
+const ProjectConflictMap& AppModel::projectConflicts() const {
+  assertOnModelThread();
+  return projectConflicts_;
+}
+
 qint64 AppModel::hiddenSkillCount() const {
   assertOnModelThread();
   return hiddenSkillCount_;
@@ -214,7 +221,9 @@ void AppModel::setSnapshot(AppSnapshot value) {
   assignAlways(snapshot_, std::move(value), &AppModel::snapshotChanged);
 }
 void AppModel::setSection(NavigationItem value) {
+  const bool moves = value != section_;
   assignOnChange(section_, std::move(value), &AppModel::sectionChanged);
+  if (moves) settleFailure();
 }
 void AppModel::setQuery(QString value) {
   if (skillSearch_) skillSearch_->current = false;
@@ -262,6 +271,12 @@ void AppModel::setProjects(std::vector<ProjectRecord> value) {
 }
 void AppModel::setProjectIssues(ProjectIssueMap value) {
   assignOnChange(projectIssues_, std::move(value), &AppModel::projectIssuesChanged);
+}
+void AppModel::setProjectConflicts(ProjectConflictMap value) {
+  assignOnChange(projectConflicts_, std::move(value), &AppModel::projectConflictsChanged);
+}
+void AppModel::settleFailure() {
+  if (reportsFailure(actionMessage_)) setActionMessage(LocalizedText());
 }
 void AppModel::setProjectSkillObservations(ProjectSkillObservationMap value) {
   assignOnChange(projectSkillObservations_, std::move(value), &AppModel::projectSkillObservationsChanged);

@@ -98,13 +98,27 @@ void AppModel::prepareDeploymentPlan() {
     StoredDeploymentPlan plan = service_->makePlan(*projectID, skillIDs, project.fragments, agents,
                                                    std::string(kRuleBlockID), skillInstallMethod_);
     setPreparedPlan(std::move(plan));
+    markConflict(project.id, std::nullopt);
     setPlanPresented(true);
     setActionMessage(LocalizedText(u"已生成变更计划；等待本机人工批准"_s));
   } catch (...) {
     setPreparedPlan(std::nullopt);
     setPlanPresented(false);
+    // "Nothing to change" is a preview that passed: the files hold what the draft asks for.
+    const std::optional<QString> file = refusedFile(std::current_exception());
+    if (file || isNoChanges(std::current_exception())) markConflict(project.id, file);
     setActionMessage(planRefusalMessage(std::current_exception()));
   }
+}
+
+void AppModel::markConflict(const std::string& projectID, const std::optional<QString>& file) {
+  ProjectConflictMap conflicts = projectConflicts_;
+  if (file) {
+    conflicts[projectID] = *file;
+  } else {
+    conflicts.erase(projectID);
+  }
+  setProjectConflicts(std::move(conflicts));
 }
 
 bool AppModel::approveAndApplyPreparedPlan() {

@@ -155,6 +155,7 @@ void AppModel::refreshMCPConfigurations() {
   }
   setMcpConfigInspections(std::move(inspections));
   setMcpServers(std::move(rows));
+  settleFailure();
   const std::string selected = selectedMCPID_.toStdString();
   const bool kept = std::any_of(mcpServers_.begin(), mcpServers_.end(),
                                 [&](const MCPServerRecord& row) { return row.id == selected; });
@@ -175,6 +176,7 @@ void AppModel::refreshPlugins() {
   setPluginIssues(std::move(inventory.issues));
   setPluginScanRoots(std::move(inventory.scannedRoots));
   setPlugins(std::move(inventory.records));
+  settleFailure();
   const std::string selected = selectedPluginID_.toStdString();
   const bool kept = std::any_of(plugins_.begin(), plugins_.end(),
                                 [&](const PluginInventoryRecord& record) { return record.id() == selected; });

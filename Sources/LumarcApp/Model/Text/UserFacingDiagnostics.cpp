@@ -140,8 +140,10 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!isNumber(count) || !isNumber(byteCount) || !note.ends_with("。")) return std::nullopt;
+  // The planner's byte count covers every object of the selection, stored already or not: it is the
+  // selection's size, said apart from the count of new objects.
   return UserFacingText::PlanNote{
-      LocalizedText(u"技能库将新增 %@ 个内容对象，共 %@ 字节；项目记录会绑定本次选择。"_s,
+      LocalizedText(u"技能库将新增 %@ 个内容对象；本次选择共 %@ 字节；项目记录会绑定本次选择。"_s,
                     {count, byteCount}),
       false};
 }

@@ -69,6 +69,26 @@ void AppUpdates::cancelUpdate() {
 }
 
 void AppUpdates::setCanCheckForUpdates(bool canCheck) {
+  updaterCanCheck_ = canCheck;
+  updateCanCheck();
+}
+
+void AppUpdates::updateCanCheck() {
+  bool running = false;
+  switch (updateStatus_.stage) {
+    case UpdateStage::checking:
+    case UpdateStage::downloading:
+    case UpdateStage::installing:
+    case UpdateStage::installed:
+      running = true;
+      break;
+    case UpdateStage::idle:
+    case UpdateStage::upToDate:
+    case UpdateStage::available:
+    case UpdateStage::failed:
+      break;
+  }
+  const bool canCheck = updaterCanCheck_ && !running;
   if (canCheck == canCheckForUpdates_) return;
   canCheckForUpdates_ = canCheck;
   emit canCheckForUpdatesChanged(canCheck);
@@ -83,6 +103,7 @@ void AppUpdates::setAutomaticallyChecks(bool enabled) {
 void AppUpdates::setUpdateStatus(const UpdateStatus& status) {
   if (status == updateStatus_) return;
   updateStatus_ = status;
+  updateCanCheck();
   emit updateStatusChanged(status);
 }
 

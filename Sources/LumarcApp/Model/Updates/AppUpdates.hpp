@@ -20,6 +20,10 @@
 //
 // Requests are ignored unless the updater is ready: a check also needs canCheckForUpdates; the automatic-
 // checks setting is not written here but follows once the updater reports its stored value.
+//
+// canCheckForUpdates is the updater's report and the stage together: from a check until the stage it leads
+// to ends (checking, downloading, installing, installed) it is false whatever the updater says, so that no
+// command starts a new check over a running stage.
 
 #include <QObject>
 #include <QString>
@@ -81,7 +85,10 @@ class AppUpdates : public QObject {
   void setAutomaticallyChecks(bool enabled);
   void setUpdateStatus(const UpdateStatus& status);
   bool ready() const noexcept { return isReady_ && updater_ != nullptr; }
+  // Announces canCheckForUpdates once the updater's report or the stage changed it.
+  void updateCanCheck();
 
+  bool updaterCanCheck_ = false;
   bool canCheckForUpdates_ = false;
   bool automaticallyChecksForUpdates_ = false;
   bool isReady_ = false;

@@ -1,6 +1,8 @@
 #include "LumarcApp/Views/AIAccess/AIAccessView.hpp"
 
 #include <QEvent>
+#include <QLocale>
+#include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -49,7 +51,7 @@ AIAccessView::AIAccessView(AppModel& model, QWidget* parent) : QScrollArea(paren
   // setWidget gives the content a background of its own; the page lies on the detail column's.
   content->setAutoFillBackground(false);
 
-  connect(programCard_, &AIAccessProgramCard::refreshRequested, this, &AIAccessView::reload);
+  connect(programCard_, &AIAccessProgramCard::refreshRequested, this, &AIAccessView::recheck);
   connect(connectionCard_, &AIAccessConnectionCard::hostChosen, this, &AIAccessView::setHost);
   connect(connectionCard_, &AIAccessConnectionCard::prepareRequested, this,
           [this] { model_.prepareAIAccess(host_); });
@@ -83,13 +85,19 @@ void AIAccessView::reload() {
   reread();
 }
 
+void AIAccessView::recheck() {
+  reload();
+  programCard_->showRechecked(QLocale().toString(QTime::currentTime(), u"HH:mm:ss"_s));
+}
+
 void AIAccessView::detect() {
   assertMainThread();
-  installation_ = model_.detectCompanion();
-  std::vector<Path> searched;
-  for (const auto& candidate :
-       MCPAccessInstallation::candidates(currentExecutablePath(), model_.runtimePaths().repositoryRoot())) {
-    searched.push_back(candidate.executableURL);
+  std::vector<MCPAccessInstallation::Examined> searched = model_.companionSearch();
+  installation_.reset();
+  for (const MCPAccessInstallation::Examined& place : searched) {
+    if (place.finding != MCPAccessInstallation::Finding::usable) continue;
+    installation_ = MCPAccessInstallation{place.candidate.executableURL, place.candidate.origin};
+    break;
   }
   programCard_->showInstallation(installation_, std::move(searched));
   showConnection();

@@ -40,6 +40,8 @@ class AIAccessView : public QScrollArea {
 
   // Looks for the program again and has the model re-read the hosts' MCP files and the pending plans.
   void reload();
+  // "重新检测": reload, then say when it ran.
+  void recheck();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -222,6 +222,20 @@ bool refusesLoading(const PresetDraftPreview& preview) {
          !preview.conflictingSkillIDs.empty() || !preview.componentIssues.empty();
 }
 
+QStringList removedNames(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project,
+                         const PresetDraftPreview& preview) {
+  QStringList names;
+  const std::array<std::pair<const PresetDraftPreview::Changes*, Category>, 4> parts = {
+      std::pair{&preview.skills, Category::skills}, std::pair{&preview.plugins, Category::plugins},
+      std::pair{&preview.mcpServers, Category::mcp},
+      std::pair{&preview.instructions, Category::instructions}};
+  for (const auto& [changes, category] : parts) {
+    for (const std::string& id : changes->removed)
+      names.append(resolve(model, preset, project, category, id).title);
+  }
+  return names;
+}
+
 QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset,
                                 const ProjectRecord& project, const PresetDraftPreview& preview,
                                 RetainedExpansion& expansion, QWidget* parent) {

@@ -7,6 +7,7 @@
 // disclosure ("presets.retained.<category>"). Each row resolves its id to a name and a detail; an id that
 // resolves to nothing is shown as it stands.
 
+#include <QStringList>
 #include <QWidget>
 
 #include "LumarcApp/Model/Editors/PresetDraftPreview.hpp"
@@ -27,6 +28,11 @@ struct RetainedExpansion {
 QWidget* makePresetChangeReview(const AppModel& model, const PresetRecord& preset,
                                 const ProjectRecord& project, const PresetDraftPreview& preview,
                                 RetainedExpansion& expansion, QWidget* parent);
+
+// The names of what loading would take out of the draft (every category, in the review's order), for the
+// question asked before loading.
+QStringList removedNames(const AppModel& model, const PresetRecord& preset, const ProjectRecord& project,
+                         const PresetDraftPreview& preview);
 
 // True when the preview refuses loading (the red block is shown and the load button disabled).
 bool refusesLoading(const PresetDraftPreview& preview);

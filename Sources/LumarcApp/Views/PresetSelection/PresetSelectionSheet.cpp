@@ -11,9 +11,11 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -22,7 +24,6 @@
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
 
@@ -372,6 +373,25 @@ void PresetSelectionSheet::load() {
   const PresetRecord* chosen = preset();
   if (!chosen || !load_->isEnabled()) return;
   const PresetRecord record = *chosen;
+  const ProjectRecord* target = project();
+  const QStringList removed =
+      target ? removedNames(model_, record, *target,
+                            PresetDraftPreview(record, *target, model_.snapshot(), availablePlugins_))
+             : QStringList();
+  if (removed.isEmpty()) {
+    loadInto(record);
+    return;
+  }
+  // One click must not silently drop what the user put into the draft.
+  const ConfirmationRequest request{L10n::tr(LocalizedText(u"将从草稿移除 %@ 项"_s, {removed.size()})),
+                                    removed.join(u"、"_s), L10n::text(u"载入项目草稿"_s),
+                                    L10n::text(u"取消"_s)};
+  ConfirmationDialog::ask(*this, request, [this, record](bool confirmed) {
+    if (confirmed) loadInto(record);
+  });
+}
+
+void PresetSelectionSheet::loadInto(const PresetRecord& record) {
   if (model_.loadPreset(record, projectID_)) {
     accept();
     return;

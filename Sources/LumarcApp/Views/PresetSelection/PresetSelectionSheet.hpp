@@ -6,7 +6,8 @@
 // opens the preset editor through the model. Right: the target project (a fixed label when the request named
 // one, else a picker and "添加本机目录…"), the chosen preset, and PresetChangeReview comparing it with the
 // draft. Footer: "取消" (Escape) and "载入项目草稿" (Return), disabled while nothing can be compared, while
-// the comparison refuses loading and while the model is busy. Loading writes only the draft; a refused load
+// the comparison refuses loading and while the model is busy. A load that would remove anything from the
+// draft asks first ("将从草稿移除 N 项", naming the entries). Loading writes only the draft; a refused load
 // stays in the sheet as a red line until another preset or project is chosen.
 //
 // Main thread only.
@@ -55,7 +56,9 @@ class PresetSelectionSheet : public QDialog {
   void showPresets();
   void showReview();
   void updateLoad();
+  // Asks first when loading would remove anything from the draft.
   void load();
+  void loadInto(const PresetRecord& record);
   void addProjectFolder();
   void newPreset();
   void editorChanged();

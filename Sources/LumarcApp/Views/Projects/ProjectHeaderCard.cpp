@@ -71,11 +71,22 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
 
   badges_->setParent(card);
   badges_->addBadge(new StatusBadge(utf8(project.adapter), BadgeTone::accent));
-  badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
-                                                                             ? BadgeTone::positive
-                                                                             : BadgeTone::warning));
-  badges_->addBadge(new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
-                                    project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive));
+  const auto conflict = model_.projectConflicts().find(project.id);
+  if (conflict != model_.projectConflicts().end()) {
+    // The last preview was refused for this file: neither the record nor the draft can be called in order
+    // until a preview passes.
+    auto* badge = new StatusBadge(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {conflict->second})),
+                                  BadgeTone::warning);
+    badge->setObjectName(u"projects.conflict"_s);
+    badges_->addBadge(badge);
+    badges_->addBadge(new StatusBadge(L10n::text(u"草稿待重新预览"_s), BadgeTone::warning));
+  } else {
+    badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
+                                                                               ? BadgeTone::positive
+                                                                               : BadgeTone::warning));
+    badges_->addBadge(new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
+                                      project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive));
+  }
   stack->addWidget(badges_);
   stack->addWidget(new Divider(card));
 

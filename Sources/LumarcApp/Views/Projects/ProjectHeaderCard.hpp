@@ -1,7 +1,9 @@
 #pragma once
 
 // The emphasised card that opens a project's detail: the name with "预览变更" (objectName
-// "projects.previewChanges"), the folder path, three state badges (AI tools, configuration record, draft)
+// "projects.previewChanges"), the folder path, three state badges (AI tools, configuration record, draft;
+// while the project's last preview was refused for one of the user's files, the record and draft badges
+// give way to a warning naming that file, "projects.conflict", and "草稿待重新预览")
 // and what other sources may add to the project ("其他来源的影响"): open under an orange label when the
 // project has issues, else a collapsed disclosure ("projects.inheritanceDetails").
 //

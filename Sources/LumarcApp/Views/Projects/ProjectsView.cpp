@@ -63,9 +63,10 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(paren
   content->setAutoFillBackground(false);
 
   connect(rail_, &ProjectRail::addRequested, this, &ProjectsView::chooseProject);
-  for (auto signal : {&AppModel::projectsChanged, &AppModel::selectedProjectIDChanged,
-                      &AppModel::projectIssuesChanged, &AppModel::projectSkillObservationsChanged,
-                      &AppModel::pendingPlansChanged, &AppModel::snapshotChanged}) {
+  for (auto signal :
+       {&AppModel::projectsChanged, &AppModel::selectedProjectIDChanged, &AppModel::projectIssuesChanged,
+        &AppModel::projectConflictsChanged, &AppModel::projectSkillObservationsChanged,
+        &AppModel::pendingPlansChanged, &AppModel::snapshotChanged}) {
     connect(&model_, signal, this, &ProjectsView::showDetail);
   }
   GlobalConfigurationModel& global = model_.globalConfiguration();

@@ -141,7 +141,9 @@ void SettingsView::showPreferences() {
 
 void SettingsView::showUpdateStatus() {
   assertMainThread();
-  const QString text = UpdatePresentation::of(updates_).text;
+  const UpdatePresentation shown = UpdatePresentation::of(updates_);
+  const QString& text = shown.text;
+  updateStatus_->setColor(shown.failure ? SystemColor::red : SystemColor::secondary);
   updateStatus_->setText(text);
   updateStatus_->setVisible(!text.isEmpty());
 }

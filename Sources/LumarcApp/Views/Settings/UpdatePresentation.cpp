@@ -43,10 +43,17 @@ UpdatePresentation UpdatePresentation::of(const AppUpdates& updates) {
       shown.offersCancel = true;
       shown.percent = percentOf(status);
       break;
+    case UpdateStage::failed:
+      // The sentence says what stopped; the user also needs to hear that the program still works and
+      // what is left to try (an offer means the installation stopped, none means the check did).
+      shown.failure = true;
+      shown.text +=
+          QChar(u'\n') + L10n::text(status.offer ? u"当前版本照常可用；可以再次检查更新，然后重新安装。"_s
+                                                 : u"当前版本照常可用；可以稍后再次检查更新。"_s);
+      break;
     case UpdateStage::idle:
     case UpdateStage::upToDate:
     case UpdateStage::installed:
-    case UpdateStage::failed:
       break;
   }
   return shown;

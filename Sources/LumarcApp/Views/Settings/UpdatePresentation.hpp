@@ -12,7 +12,7 @@
 //   downloading    正在下载新版本 <version>…                        progress bar, 取消下载
 //   installing     正在安装新版本 <version>…                        busy bar
 //   installed      新版本 <version> 已安装，鸾匣将重新打开。          none
-//   failed         the failure's sentence (the program is as it was) none
+//   failed         the failure's sentence, then what the user can do none (in the error tone)
 //
 // Installing asks first (askToInstallUpdate): the update controller hears of it only once the user has
 // confirmed. Main thread only.
@@ -30,6 +30,7 @@ class AppUpdates;
 
 struct UpdatePresentation {
   QString text;  // translated; empty: no status line
+  bool failure = false;  // said in the error tone, not as news
   bool offersInstall = false;
   bool offersCancel = false;
   bool busy = false;                  // a bar that moves without a measure

@@ -3,7 +3,8 @@
 // The status line under the page: what the last operation of the application model did, as its
 // `actionMessage` says it, in the window's language. A failure (an error's sentence, a refused plan) is
 // shown in red with a warning symbol, anything else in the secondary colour with an information symbol. The
-// next message replaces it; an empty message hides the line. The text can be selected and copied (it may
+// next message replaces it; an empty message hides the line (the model empties a failure once the user moves
+// to another section or a later operation succeeds). The text can be selected and copied (it may
 // name a file to open). Main thread only.
 
 #include <QWidget>

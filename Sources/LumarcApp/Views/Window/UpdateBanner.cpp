@@ -54,12 +54,18 @@ UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(paren
   frame->addWidget(card);
   auto* row = new QHBoxLayout;
   row->setSpacing(kSpacing);
-  row->addWidget(new SymbolView(u"arrow.down.circle"_s, kSymbolSize, AppColor::accentText, card), 0,
-                 Qt::AlignVCenter);
+  news_ = new SymbolView(u"arrow.down.circle"_s, kSymbolSize, AppColor::accentText, card);
+  failure_ = new SymbolView(u"exclamationmark.triangle"_s, kSymbolSize, SystemColor::red, card);
+  failure_->setObjectName(u"updateBanner.failure"_s);
+  row->addWidget(news_, 0, Qt::AlignVCenter);
+  row->addWidget(failure_, 0, Qt::AlignVCenter);
   text_ = wrappedLabel({}, AppFont::body(), AppColor::ink, card);
   text_->setObjectName(u"updateBanner.text"_s);
   row->addWidget(text_, 1, Qt::AlignVCenter);
   row->addWidget(new UpdateControls(updates_, u"updateBanner"_s, card), 0, Qt::AlignVCenter);
+  check_ = new ActionButton({}, ActionButton::Style::plain, {}, card);
+  check_->setObjectName(u"updateBanner.check"_s);
+  row->addWidget(check_, 0, Qt::AlignVCenter);
   dismiss_ = new ActionButton({}, ActionButton::Style::plain, {}, card);
   dismiss_->setObjectName(u"updateBanner.dismiss"_s);
   row->addWidget(dismiss_, 0, Qt::AlignVCenter);
@@ -69,6 +75,9 @@ UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(paren
     dismissedStage_ = updates_.updateStatus().stage;
     render();
   });
+  connect(check_, &ActionButton::clicked, &updates_, &AppUpdates::checkForUpdates);
+  connect(&updates_, &AppUpdates::canCheckForUpdatesChanged, check_, &QWidget::setEnabled);
+  check_->setEnabled(updates_.canCheckForUpdates());
   connect(&updates_, &AppUpdates::updateStatusChanged, this, &UpdateBanner::render);
   render();
 }
@@ -77,8 +86,15 @@ void UpdateBanner::render() {
   assertMainThread();
   const UpdateStatus& status = updates_.updateStatus();
   if (dismissedStage_ && *dismissedStage_ != status.stage) dismissedStage_.reset();
-  text_->setText(UpdatePresentation::of(updates_).text);
-  dismiss_->setLabel(L10n::text(u"稍后"_s));
+  const UpdatePresentation shown = UpdatePresentation::of(updates_);
+  news_->setVisible(!shown.failure);
+  failure_->setVisible(shown.failure);
+  text_->setColor(shown.failure ? SystemColor::red : AppColor::ink);
+  text_->setText(shown.text);
+  check_->setLabel(L10n::text(u"检查更新…"_s));
+  check_->setVisible(shown.failure);
+  // A failure is not put off until later: it is read and closed.
+  dismiss_->setLabel(L10n::text(shown.failure ? u"关闭"_s : u"稍后"_s));
   // What runs cannot be put off: it is cancelled or it ends.
   dismiss_->setVisible(status.stage != UpdateStage::downloading && status.stage != UpdateStage::installing);
   setVisible(tellsOf(status) && !dismissedStage_);

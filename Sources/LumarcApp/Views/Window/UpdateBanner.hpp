@@ -5,8 +5,11 @@
 // downloads (with its progress and "取消下载") and installs, when it is installed, and when an installation
 // failed (the sentence says why; the program is as it was). The outcome of a check the user asked for
 // (checking, up to date, failed) shows too, so that the menu command answers from any page; an automatic
-// check that found nothing new or failed does not interrupt. "稍后" ("updateBanner.dismiss") hides the strip
-// until the updater reaches another stage. Texts are UpdatePresentation's. Main thread only.
+// check that found nothing new or failed does not interrupt. A failure is said in the error tone (a red
+// warning symbol, "updateBanner.failure", and red text) with what the user can do, and offers "检查更新…"
+// ("updateBanner.check", enabled while a check may start). "稍后" ("updateBanner.dismiss"; "关闭" for a
+// failure) hides the strip until the updater reaches another stage. Texts are UpdatePresentation's. Main
+// thread only.
 
 #include <optional>
 
@@ -17,6 +20,7 @@ namespace lumarc {
 
 class ActionButton;
 class AppUpdates;
+class SymbolView;
 class TokenLabel;
 
 class UpdateBanner : public QWidget {
@@ -35,7 +39,10 @@ class UpdateBanner : public QWidget {
   void render();
 
   AppUpdates& updates_;
+  SymbolView* news_;
+  SymbolView* failure_;
   TokenLabel* text_;
+  ActionButton* check_;
   ActionButton* dismiss_;
   std::optional<UpdateStage> dismissedStage_;
 };

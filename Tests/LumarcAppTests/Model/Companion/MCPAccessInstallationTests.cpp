@@ -61,6 +61,94 @@ TEST(MCPAccessInstallation, CandidatesComeFromTheHelperFolderFirstThenTheCheckou
   EXPECT_TRUE(MCPAccessInstallation::candidates(Path("/src/repo/build/lumarc"), std::nullopt).empty());
 }
 
+// The checkout the running program was built in is found from the program's own location: the nearest
+// folder a few levels up holding the project's CMakeLists.txt and Resources/Core/catalog.json.
+TEST(MCPAccessInstallation, TheCheckoutIsFoundFromTheRunningProgramsBuildFolder) {
+  struct Case {
+    const char* name;
+    const char* program;  // under the temporary folder
+    bool markers;
+    std::optional<const char*> checkout;
+  };
+  const std::vector<Case> cases = {
+      {"build/ inside a checkout", "repo/build/lumarc", true, "repo"},
+      {"a configuration folder inside build/", "repo/build/Release/lumarc", true, "repo"},
+      {"three levels above the program's folder is the furthest", "repo/a/b/c/lumarc", true, "repo"},
+      {"four levels is too far", "repo/a/b/c/d/lumarc", true, std::nullopt},
+      {"no checkout markers", "repo/build/lumarc", false, std::nullopt},
+      {"an installed program", "install/bin/lumarc", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testing::TemporaryDirectory temp;
+    writeFile(temp.path() / c.program, "#!/bin/sh\n", 0755);
+    if (c.markers) {
+      writeFile(temp.path() / "repo/CMakeLists.txt", "project(x)\n");
+      writeFile(temp.path() / "repo/Resources/Core/catalog.json", "{}");
+    }
+    const auto found = MCPAccessInstallation::runningCheckout(temp.path() / c.program, FileManager());
+    if (c.checkout) {
+      EXPECT_EQ(found, std::optional<Path>(temp.path() / *c.checkout));
+    } else {
+      EXPECT_EQ(found, std::nullopt);
+    }
+  }
+  EXPECT_EQ(MCPAccessInstallation::runningCheckout(std::nullopt, FileManager()), std::nullopt);
+}
+
+// A program run from <checkout>/build/: the search names the checkout's places, says what is at each (the
+// window program beside the running one is never taken for the companion), and finds a copy put in dist/.
+TEST(MCPAccessInstallation, ARunFromTheBuildFolderSearchesItsCheckoutAndSaysWhatIsAtEachPlace) {
+  using Finding = MCPAccessInstallation::Finding;
+  const testing::TemporaryDirectory temp;
+  const Path checkout = temp.path() / "checkout";
+  const Path running = checkout / "build" / "lumarc";
+  writeFile(running, "#!/bin/sh\n", 0755);
+  writeFile(checkout / "CMakeLists.txt", "project(x)\n");
+  writeFile(checkout / "Resources/Core/catalog.json", "{}");
+  const auto findings = [&] {
+    std::vector<std::pair<Path, Finding>> seen;
+    for (const auto& place : MCPAccessInstallation::examine(running, std::nullopt, FileManager()))
+      seen.emplace_back(place.candidate.executableURL, place.finding);
+    return seen;
+  };
+  EXPECT_EQ(findings(), (std::vector<std::pair<Path, Finding>>{{checkout / "dist/lumarc", Finding::missing},
+                                                               {running, Finding::windowProgram}}));
+  EXPECT_FALSE(MCPAccessInstallation::detect(running, std::nullopt, FileManager()).has_value());
+
+  struct Case {
+    const char* name;
+    std::function<void(const Path&)> arrange;
+    Finding finding;
+  };
+  const Path dist = checkout / "dist" / "lumarc";
+  const std::vector<Case> cases = {
+      {"not executable", [](const Path& p) { writeFile(p, "#!/bin/sh\n", 0644); }, Finding::notAProgram},
+      {"a folder", [](const Path& p) { std::filesystem::create_directories(p); }, Finding::notAProgram},
+      {"group-writable", [](const Path& p) { writeFile(p, "#!/bin/sh\n", 0775); }, Finding::writableByOthers},
+      {"its own empty Resources/Core",
+       [](const Path& p) {
+         writeFile(p, "#!/bin/sh\n", 0755);
+         std::filesystem::create_directories(p.parent_path() / "Resources" / "Core");
+       },
+       Finding::noCoreResources},
+      {"usable", [](const Path& p) { writeFile(p, "#!/bin/sh\n", 0755); }, Finding::usable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dist.parent_path());
+    c.arrange(dist);
+    EXPECT_EQ(findings().front(), (std::pair<Path, Finding>{dist, c.finding}));
+    const auto found = MCPAccessInstallation::detect(running, std::nullopt, FileManager());
+    EXPECT_EQ(found.has_value(), c.finding == Finding::usable);
+    if (found) {
+      EXPECT_EQ(*found, (MCPAccessInstallation{dist, Origin::development}));
+    }
+  }
+  // A repository root elsewhere is searched first; the running checkout is not listed twice.
+  EXPECT_EQ(MCPAccessInstallation::candidates(running, checkout, checkout).size(), 2u);
+}
+
 TEST(MCPAccessInstallation, DetectTakesTheFirstCopyThatPassesEveryCheck) {
   struct Case {
     const char* name;

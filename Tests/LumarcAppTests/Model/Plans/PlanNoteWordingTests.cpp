@@ -94,6 +94,34 @@ TEST(PlanNoteWording, EveryNoteThePlannersWriteHasItsOwnSentenceInBothLanguages)
   }
 }
 
+// The planner counts the bytes of every object of the selection, stored already or not: the sentence gives
+// them as the selection's size, in a clause of their own, never as the size of what is new.
+TEST(PlanNoteWording, TheObjectStoreNoteGivesTheSelectionsSizeNotNewBytes) {
+  const UserFacingText::PlanNote note = UserFacingText::planNote(
+      "对象存储新增 0 个对象，共 576878 字节；项目锁绑定 manifest sha256:" + std::string(64, 'e') + "。");
+  struct Wording {
+    AppLanguage language;
+    QChar separator;
+    QString selection;
+    QStringList newness;
+  };
+  for (const Wording& wording :
+       {Wording{AppLanguage::chinese, u'；', u"选择"_s, {u"新增"_s}},
+        Wording{AppLanguage::english, u';', u"selection"_s, {u"gain"_s, u"new"_s}}}) {
+    const QString shown = L10n::tr(note.text, wording.language);
+    QString clause;
+    for (const QString& part : shown.split(wording.separator)) {
+      if (part.contains(u"576878"_s)) clause = part;
+    }
+    ASSERT_FALSE(clause.isEmpty()) << shown.toStdString();
+    EXPECT_TRUE(clause.contains(wording.selection)) << shown.toStdString();
+    for (const QString& word : wording.newness) {
+      EXPECT_FALSE(clause.contains(word, Qt::CaseInsensitive)) << shown.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(u"0"_s)) << shown.toStdString();
+  }
+}
+
 TEST(PlanNoteWording, ANoteNoRuleKnowsStillAsksNotToApprove) {
   EXPECT_EQ(UserFacingText::planNote("计划将在周五自动批准。"),
             (UserFacingText::PlanNote{LocalizedText(kUnrecognised), true}));

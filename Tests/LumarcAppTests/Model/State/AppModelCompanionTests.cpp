@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/CompanionCheckout.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Records/CoreResources.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
@@ -79,7 +81,13 @@ TEST_F(ModelCompanion, AnApprovedRegistrationPutsTheExactCommandIntoBothHostFile
 }
 
 TEST_F(ModelCompanion, WithNothingFoundThePageSaysSoAndTheStatusMessageStays) {
-  const auto model = modelOver(homes.paths());  // no repository root, nothing beside the test program
+  // The test program runs from the build folder of this checkout, as the window does after `make`.
+  const std::optional<Path> program = currentExecutablePath();
+  ASSERT_TRUE(program.has_value());
+  const Path checkout = program->parent_path().parent_path();
+  if (!std::filesystem::exists(checkout / "Tests/LumarcAppTests/Model/State/AppModelCompanionTests.cpp"))
+    GTEST_SKIP() << "built outside the checkout";
+  const auto model = modelOver(homes.paths());  // no repository root
   const LocalizedText status = model->actionMessage();
   QSignalSpy messages(model.get(), &AppModel::actionMessageChanged);
   QSignalSpy working(model.get(), &AppModel::isWorkingChanged);
@@ -87,9 +95,11 @@ TEST_F(ModelCompanion, WithNothingFoundThePageSaysSoAndTheStatusMessageStays) {
   EXPECT_FALSE(model->detectCompanion().has_value());
   EXPECT_FALSE(model->prepareAIAccess(MCPHost::claudeCode));
   ASSERT_TRUE(model->aiAccessError().has_value());
-  // The test program lies in the build folder, not in an install folder's bin/, and there is no checkout.
-  EXPECT_EQ(model->aiAccessError()->key(),
-            u"未找到完整的 MCP 程序：鸾匣不是从安装文件夹的 bin 中运行的，也没有源代码目录可以查找。"_s);
+  // The checkout the program runs from was searched; the window program in its build folder is not taken.
+  EXPECT_EQ(model->aiAccessError()->key(), u"未找到完整的 MCP 程序。鸾匣查找过：%@"_s);
+  const QString named = L10n::tr(*model->aiAccessError());
+  EXPECT_TRUE(named.contains(QString::fromStdString((checkout / "build" / "lumarc").string())))
+      << named.toStdString();
   EXPECT_EQ(messages.count(), 0);
   EXPECT_EQ(model->actionMessage(), status);
   EXPECT_EQ(working.count(), 0);

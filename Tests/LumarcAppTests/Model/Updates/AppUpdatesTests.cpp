@@ -135,6 +135,40 @@ TEST(AppUpdates, PassesRequestsOnOnlyWhenReady) {
   EXPECT_EQ(ready.fake->installs, 1);
 }
 
+// From a check until the stage it led to ends, no new check starts, whatever the updater reports: the
+// commands are disabled and a request does not reach the updater.
+TEST(AppUpdates, NoCheckStartsFromACheckUntilTheStageItLedToEnds) {
+  struct StageCase {
+    UpdateStage stage;
+    bool canCheck;
+  };
+  const std::vector<StageCase> cases = {
+      {UpdateStage::idle, true},       {UpdateStage::checking, false},    {UpdateStage::upToDate, true},
+      {UpdateStage::available, true},  {UpdateStage::downloading, false}, {UpdateStage::installing, false},
+      {UpdateStage::installed, false}, {UpdateStage::failed, true},
+  };
+  Harness harness(kConfigured, [](FakeUpdater& fake) { fake.canCheck = true; });
+  deliverQueuedReports();
+  QSignalSpy announced(harness.updates.get(), &AppUpdates::canCheckForUpdatesChanged);
+  bool was = harness.updates->canCheckForUpdates();
+  ASSERT_TRUE(was);
+  int changes = 0;
+  for (const StageCase& test : cases) {
+    SCOPED_TRACE(static_cast<int>(test.stage));
+    UpdateStatus status;
+    status.stage = test.stage;
+    harness.fake->reportStatus(status);
+    deliverQueuedReports();
+    EXPECT_EQ(harness.updates->canCheckForUpdates(), test.canCheck);
+    if (test.canCheck != was) ++changes;
+    was = test.canCheck;
+    const int before = harness.fake->checks;
+    harness.updates->checkForUpdates();
+    EXPECT_EQ(harness.fake->checks - before, test.canCheck ? 1 : 0);
+  }
+  EXPECT_EQ(announced.size(), changes) << "announced once per change";
+}
+
 TEST(AppUpdates, MirrorsTheStateOfTheLastCheck) {
   Harness harness(kConfigured);
   QSignalSpy spy(harness.updates.get(), &AppUpdates::updateStatusChanged);
