@@ -78,9 +78,18 @@ void MCPServerDetail::render() {
   auto* badgeRow = new QWidget(identity);
   auto* badges = new FlowLayout(8, badgeRow);
   badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.transport), BadgeTone::accent, badgeRow));
-  badges->addWidget(new StatusBadge(UserFacingText::localizedScope(row.scope), BadgeTone::neutral, badgeRow));
+  // The scope's word stands in a badge; the file it names ("User · /home/…/config.toml") follows on a line of
+  // its own, cut in the middle where it is long, rather than shortening the badge.
+  const QString scope = UserFacingText::localizedScope(row.scope);
+  const qsizetype separator = scope.indexOf(u" · "_s);
+  badges->addWidget(StatusBadge::fixed(separator < 0 ? scope : scope.left(separator), BadgeTone::neutral, badgeRow));
   badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.host), BadgeTone::neutral, badgeRow));
   identity->contentLayout()->addWidget(badgeRow);
+  if (separator >= 0) {
+    auto* file = new IdentifierLabel(scope.mid(separator + 3), AppFont::code(), SystemColor::secondary, identity);
+    file->setObjectName(u"mcp.scopeFile"_s);
+    identity->contentLayout()->addWidget(file);
+  }
   column->addWidget(identity);
 
   SurfaceCard* connection = detailCard(false, 10, cards);
