@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -121,6 +122,37 @@ TEST(AppStyle, UntickedBoxesChosenTabsAndPressedSegmentsKeepAVisibleEdge) {
       QCoreApplication::processEvents();
       EXPECT_GE(strongestEdge(window, area, scheme), 3.0) << test.name << " in " << testing::nameOf(scheme);
     }
+  }
+}
+
+// A framed field's text keeps clear of its frame: the first drawn column of its text stands well inside the
+// field, and the field is a few pixels taller than its line.
+TEST(AppStyle, FramedLineEditsLeaveRoomAroundTheirText) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* edit = new QLineEdit(QStringLiteral("MMMM"), &window);
+    edit->setCursorPosition(0);
+    layout->addWidget(edit);
+    window.resize(200, edit->sizeHint().height());
+    window.show();
+    QCoreApplication::processEvents();
+    const QImage image = testing::rendered(*edit);
+    const QColor base = edit->palette().color(QPalette::Base);
+    // Past the frame (two pixels in Fusion), the first column where the text shows.
+    int first = -1;
+    for (int x = 3; x < image.width() && first < 0; ++x) {
+      for (int y = 3; y < image.height() - 3; ++y) {
+        if (contrast(image.pixelColor(x, y), base) > 2) {
+          first = x;
+          break;
+        }
+      }
+    }
+    EXPECT_GE(first, 8) << testing::nameOf(scheme);
+    EXPECT_GE(edit->height() - edit->fontMetrics().height(), 12) << testing::nameOf(scheme);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
@@ -115,6 +116,32 @@ TEST(Contrast, ThePaletteQtsWidgetsDrawWithIsReadableInBothAppearances) {
     for (const RolePair& role : roles) {
       EXPECT_GE(contrast(palette.color(role.text), palette.color(role.background)), kText)
           << role.name << " in " << testing::nameOf(scheme);
+    }
+  }
+}
+
+// What a button's text stands on is what the style draws, not only the palette's button colour: the red of a
+// destructive action and the ink of a plain one must keep their ratio over the whole face, edge excluded.
+TEST(Contrast, AButtonsTextIsReadableOverItsWholeFaceInBothAppearances) {
+  struct Case {
+    const char* name;
+    ActionButton::Style style;
+    AdaptiveColor text;
+  };
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const Case& c : {Case{"plain", ActionButton::Style::plain, AppColor::ink},
+                          Case{"destructive", ActionButton::Style::destructive, SystemColor::red},
+                          Case{"prominent", ActionButton::Style::prominent, AppColor::onSelection}}) {
+      ActionButton button({}, c.style);
+      button.resize(140, 32);
+      const QImage face = testing::rendered(button);
+      const QColor text = c.text.resolved(scheme);
+      double lowest = 21;
+      for (int y = 4; y < face.height() - 4; ++y) {
+        for (int x = 4; x < face.width() - 4; ++x) lowest = std::min(lowest, contrast(text, face.pixelColor(x, y)));
+      }
+      EXPECT_GE(lowest, kText) << c.name << " in " << testing::nameOf(scheme);
     }
   }
 }

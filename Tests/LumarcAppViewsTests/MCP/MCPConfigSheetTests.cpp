@@ -207,12 +207,16 @@ TEST_F(MCPSheet, EveryTextIsWholeInBothLanguagesAndAppearances) {
 TEST_F(MCPSheet, Screenshots) {
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
+    // The pictures without a language mark are the Chinese ones.
+    std::optional<testing::ScopedLanguage> chinese(std::in_place, AppLanguage::chinese);
     auto add = open();
+    EXPECT_EQ(in<QPushButton>(*add, u"save"_s).text(), u"生成配置计划"_s);
     testing::saveScreenshots(*add, u"mcp-sheet-add"_s, add->size());
     QTest::mouseClick(&in<QPushButton>(*add, u"save"_s), Qt::LeftButton);
     testing::saveScreenshots(*add, u"mcp-sheet-issues"_s, add->size());
     auto edit = open(server("files"));
     testing::saveScreenshots(*edit, u"mcp-sheet-edit"_s, edit->size());
+    chinese.reset();
     const testing::ScopedLanguage english(AppLanguage::english);
     auto translated = open();
     testing::saveScreenshots(*translated, u"mcp-sheet-add-en"_s, translated->size());

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -157,6 +158,31 @@ TEST_F(MCPPage, AddAndEditOpenTheConnectionSheet) {
   sheet->reject();
 }
 
+// As on every other page, the page's and the sheet's main actions stand out and deletion is red.
+TEST_F(MCPPage, TheMainActionsAreProminentAndDeletionIsDestructive) {
+  select("files");
+  QCoreApplication::processEvents();
+  struct Case {
+    QString name;
+    ActionButton::Style style;
+  };
+  for (const Case& c : {Case{u"mcp.add"_s, ActionButton::Style::prominent},
+                        Case{u"mcp.rescan"_s, ActionButton::Style::prominent},
+                        Case{u"mcp.edit"_s, ActionButton::Style::plain},
+                        Case{u"mcp.delete"_s, ActionButton::Style::destructive}}) {
+    const auto* button = find<ActionButton>(c.name);
+    ASSERT_NE(button, nullptr) << c.name.toStdString() << " is an action button";
+    EXPECT_EQ(button->buttonStyle(), c.style) << c.name.toStdString();
+  }
+  QTest::mouseClick(find<QPushButton>(u"mcp.add"_s), Qt::LeftButton);
+  MCPConfigSheet* sheet = page->openSheet();
+  ASSERT_NE(sheet, nullptr);
+  const auto* save = sheet->findChild<ActionButton*>(u"mcp.sheet.save"_s);
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->buttonStyle(), ActionButton::Style::prominent);
+  sheet->reject();
+}
+
 // The page in the narrowest window: 1080 less the sidebar (320) and the detail column's padding (2 × 28).
 constexpr QSize kNarrowestPage{704, 772};
 
@@ -213,12 +239,12 @@ TEST_F(MCPPage, Screenshots) {
 }
 
 // The page is built in the light appearance; the "+" of "添加 MCP 服务" must be drawn in the appearance shown,
-// in the accent's text colour, which keeps its contrast on a button of either appearance.
+// in the colour of the prominent button's text, which stands out on its accent fill in either appearance.
 TEST_F(MCPPage, TheAddSymbolFollowsALiveSwitchOfTheAppearance) {
   for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
     EXPECT_TRUE(testing::near(testing::symbolColor(*find<QPushButton>(u"mcp.add"_s)),
-                              AppColor::accentText.resolved(scheme)))
+                              AppColor::onSelection.resolved(scheme)))
         << testing::nameOf(scheme);
   }
 }

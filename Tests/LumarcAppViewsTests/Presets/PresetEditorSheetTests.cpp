@@ -241,6 +241,25 @@ TEST(PresetEditorSheet, MissingFragmentsAreListedSortedAndRemovedOneByOne) {
   EXPECT_EQ(editor.sheet->draft().instructions, (std::set<std::string>{"base-zh", "zz-gone"}));
 }
 
+// The line between the category rail and the content is drawn in the border colour of the appearance shown,
+// whichever the sheet was built in.
+TEST(PresetEditorSheet, TheRailsDividerFollowsTheAppearance) {
+  std::optional<testing::ScopedAppearance> built;
+  for (const ColorScheme start : {ColorScheme::light, ColorScheme::dark}) {
+    built.emplace(start);
+    Editor editor;
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+      const testing::ScopedAppearance shown(scheme);
+      const QWidget& divider = editor.find(u"presets.editor.railDivider"_s);
+      const QPoint middle = divider.mapTo(editor.sheet, divider.rect().center());
+      EXPECT_TRUE(testing::near(testing::pixel(testing::rendered(*editor.sheet), middle),
+                                AppColor::border.resolved(scheme)))
+          << "built " << testing::nameOf(start) << ", shown " << testing::nameOf(scheme);
+    }
+    built.reset();
+  }
+}
+
 TEST(PresetEditorSheet, TheWindowPresentsItForTheModelsDraft) {
   testing::WindowRig rig;
   PresetEditorDraft draft;

@@ -16,6 +16,8 @@
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Window/UpdateBanner.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
 
@@ -267,6 +269,25 @@ TEST(UpdateStages, TheBannerCanBePutOffUntilTheUpdaterMovesOn) {
   window.report(stageCases().at(4).status);
   EXPECT_TRUE(window.shows(u"updateBanner"_s));
   EXPECT_FALSE(window.shows(u"updateBanner.dismiss"_s)) << "a download is cancelled, not put off";
+}
+
+// The banner is as tall as what it says: one line of text leaves no empty strip under it, in either language
+// or window size.
+TEST(UpdateStages, TheBannerIsNoTallerThanItsContent) {
+  UpdatingWindow window;
+  window.report({UpdateStage::upToDate, std::nullopt, LocalizedText(u"当前已是最新版本 %@。"_s, {u"2.4.1 (57)"_s}), true});
+  QWidget& banner = window.find<QWidget>(u"updateBanner"_s);
+  const auto& text = window.find<TokenLabel>(u"updateBanner.text"_s);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    window.rig.preferences().setLanguage(language);
+    for (const QSize size : testing::kWindowSizes) {
+      window.rig.window().resize(size);
+      testing::settleLayouts();
+      ASSERT_TRUE(banner.isVisible());
+      EXPECT_EQ(text.height(), text.heightForWidth(text.width())) << "one line, " << size.width();
+      EXPECT_LE(banner.height(), banner.heightForWidth(banner.width()) + 1) << size.width();
+    }
+  }
 }
 
 TEST(UpdateStages, PicturesOfEveryStage) {

@@ -190,7 +190,7 @@ TEST(SidebarList, AccessibleNamesAreRenderedAnewOnALanguageChange) {
   EXPECT_EQ(chinese[9], u"MCP 服务，管理 Codex 与 Claude Code 连接"_s);
   EXPECT_EQ(english[0], u"Configuration"_s);
   EXPECT_EQ(english[5], u"Skill Library，Skills to search and edit: 12"_s);
-  EXPECT_EQ(english[9], u"MCP Server，Manage Codex and Claude Code connections"_s);
+  EXPECT_EQ(english[9], u"MCP Server，Codex and Claude Code connections"_s);
 }
 
 }  // namespace

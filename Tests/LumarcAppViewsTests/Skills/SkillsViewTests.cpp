@@ -22,6 +22,7 @@
 #include "LumarcAppViewsTests/Skills/SkillsFixture.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
 namespace {
@@ -173,6 +174,24 @@ TEST_F(SkillsPage, Screenshots) {
   testing::expectTextWholeEverywhere(window->window(), u"skills-page"_s);
   clickRow("broken");
   testing::expectTextWholeEverywhere(window->window(), u"skills-page-blocked"_s);
+}
+
+// The selected row is marked across its whole width, its check box included, as every other list marks it.
+TEST_F(SkillsPage, TheSelectionSpansTheWholeRow) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    const QRect row = rowRect("alpha");
+    const QRect check = SkillRowDelegate::checkBoxRect(row);
+    const QImage drawn = testing::rendered(*list().viewport());
+    const QColor soft = AppColor::accentSoft.resolved(scheme);
+    // Left of the check box and below it, inside the row's rounded edge.
+    for (const QPoint point : {QPoint(row.left() + 3, row.center().y()), QPoint(check.center().x(), row.bottom() - 12),
+                               QPoint(row.right() - 12, row.center().y())}) {
+      EXPECT_TRUE(testing::near(testing::pixel(drawn, point), soft, 6))
+          << testing::nameOf(scheme) << " at " << point.x() << "," << point.y() << ": "
+          << testing::pixel(drawn, point).name().toStdString();
+    }
+  }
 }
 
 // A bar that cannot move only takes room and suggests there is more to see.

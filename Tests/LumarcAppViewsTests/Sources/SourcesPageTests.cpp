@@ -131,6 +131,30 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
       u"sources-editor"_s);
 }
 
+// A source row is one target: a click on its name or its version line selects it as a click on its circle
+// does.
+TEST_F(SourcesPage, AClickOnARowsTextSelectsTheRow) {
+  synchronized();
+  testing::writeFile(homes.temp / "second/d/SKILL.md", testing::skillDocument("d"));
+  EXPECT_EQ(addSource(QString::fromStdString((homes.temp / "second").string())), nullptr);
+  ASSERT_EQ(model->sourcePreviews().size(), 2u);
+  for (const QString& part : {u"sources.preview.name"_s, u"sources.preview.detail"_s}) {
+    SCOPED_TRACE(part.toStdString());
+    for (const SourcePreviewRecord& preview : model->sourcePreviews()) {
+      if (model->selectedPreviewID() == preview.id) continue;
+      auto* row = window->find<SelectionRow>(u"sources.preview."_s + QString::fromStdString(preview.id.string()));
+      ASSERT_NE(row, nullptr);
+      auto* text = row->findChild<QWidget*>(part);
+      ASSERT_NE(text, nullptr);
+      QTest::mouseClick(text, Qt::LeftButton, {}, text->rect().center());
+      QCoreApplication::processEvents();
+      EXPECT_EQ(model->selectedPreviewID(), preview.id);
+      break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
 // The "更多操作" symbol is made in the appearance the page was built in; after a live switch it must be drawn
 // in the other appearance's colour, like the text beside it, or it vanishes on the dark card.
 TEST_F(SourcesPage, TheMoreSymbolFollowsALiveSwitchOfTheAppearance) {

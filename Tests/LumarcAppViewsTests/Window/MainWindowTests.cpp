@@ -23,6 +23,8 @@
 #include "LumarcApp/Views/Window/DetailView.hpp"
 #include "LumarcApp/Views/Window/SheetHost.hpp"
 #include "LumarcApp/Views/Window/SidebarView.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/TestSupport/WindowRig.hpp"
 
 namespace lumarc {
@@ -52,6 +54,29 @@ TEST(MainWindow, OpensAt1280By820AndNeverShrinksBelow1080By700) {
   rig.window().resize(800, 500);
   EXPECT_GE(rig.window().content()->width(), 1080);
   EXPECT_GE(rig.window().content()->height(), 700);
+}
+
+// Every section stands in the sidebar at the starting size, in either language, without scrolling; in the
+// smallest window each is still reached by scrolling the list.
+TEST(MainWindow, EverySectionRowIsShownWholeAtTheStartingSize) {
+  WindowRig rig;
+  SidebarList& list = sidebarList(rig);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    rig.preferences().setLanguage(language);
+    for (const QSize size : testing::kWindowSizes) {
+      rig.window().resize(size);
+      testing::settleLayouts();
+      const bool starting = size == MainWindow::defaultSize;
+      for (int row = 0; row < list.model()->rowCount(); ++row) {
+        const QModelIndex index = list.model()->index(row, 0);
+        if (!starting) list.scrollTo(index);
+        EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(index)))
+            << index.data().toString().toStdString() << " at " << size.height() << " high, "
+            << (language == AppLanguage::english ? "English" : "Chinese");
+      }
+      list.scrollToTop();
+    }
+  }
 }
 
 TEST(MainWindow, TheSidebarStarts320WideAndStopsAt400) {

@@ -6,9 +6,14 @@
 
 namespace lumarc {
 
-Divider::Divider(QWidget* parent) : QWidget(parent) {
-  setFixedHeight(1);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+Divider::Divider(QWidget* parent, Qt::Orientation orientation) : QWidget(parent) {
+  if (orientation == Qt::Horizontal) {
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  } else {
+    setFixedWidth(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  }
 }
 
 void Divider::paintEvent(QPaintEvent*) {

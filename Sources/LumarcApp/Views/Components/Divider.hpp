@@ -1,7 +1,8 @@
 #pragma once
 
-// A horizontal rule between the parts of a card or a column: one pixel of AppColor::border across the
-// whole width it is given.
+// A rule between the parts of a card, a column or a sheet: one pixel of AppColor::border across the whole
+// width it is given (horizontal) or down the whole height (vertical). The colour is taken from the palette
+// at every paint, so a switch of appearance needs no rebuild.
 
 #include <QWidget>
 
@@ -11,7 +12,7 @@ class Divider : public QWidget {
   Q_OBJECT
 
  public:
-  explicit Divider(QWidget* parent = nullptr);
+  explicit Divider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

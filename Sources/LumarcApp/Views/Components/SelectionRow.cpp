@@ -1,6 +1,9 @@
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 
 #include <QAccessible>
+#include <QChildEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "LumarcApp/Views/Components/ComponentAccessibility.hpp"
@@ -47,6 +50,26 @@ void SelectionRow::setSelected(bool selected) {
 void SelectionRow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paintSelectionRow(painter, QRectF(rect()), selected_, colorSchemeOf(palette()));
+}
+
+void SelectionRow::childEvent(QChildEvent* event) {
+  QAbstractButton::childEvent(event);
+  // Only once polished is a child known as the label it is (while it is added it is still being made).
+  if (event->type() == QEvent::ChildPolished && qobject_cast<QLabel*>(event->child()) != nullptr)
+    event->child()->installEventFilter(this);
+}
+
+bool SelectionRow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease && isEnabled()) {
+    const auto* label = qobject_cast<QLabel*>(watched);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    // A label without selectable text passes the click on to the row by itself.
+    if (label != nullptr && (label->textInteractionFlags() & Qt::TextSelectableByMouse) &&
+        mouse->button() == Qt::LeftButton && !label->hasSelectedText() &&
+        label->rect().contains(mouse->position().toPoint()))
+      click();
+  }
+  return QAbstractButton::eventFilter(watched, event);
 }
 
 }  // namespace lumarc

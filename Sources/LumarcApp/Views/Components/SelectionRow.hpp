@@ -6,6 +6,9 @@
 // opacity inside its edge, and the selected state for assistive technologies; not selected: nothing, so a
 // list of unselected rows looks plain.
 //
+// The whole row is one target: a click on a label laid on it (its direct children), selectable text
+// included, clicks the row, unless the press and release selected some of that text.
+//
 // The row keeps no selection of its own choosing: the caller says which row is selected (setSelected) and
 // reacts to clicked(). paintSelectionRow draws the same treatment for rows that are not widgets (the items
 // of an item view), so that every selectable row of the window looks the same.
@@ -32,6 +35,8 @@ class SelectionRow : public QAbstractButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void childEvent(QChildEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool selected_ = false;

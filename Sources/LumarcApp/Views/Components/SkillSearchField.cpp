@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/AppStyle.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
 
@@ -20,8 +21,8 @@ namespace {
 
 constexpr int kButtonFrame = 32;
 constexpr int kSymbolSize = 16;
-constexpr int kHorizontalPadding = 6;
-constexpr int kVerticalPadding = 4;
+constexpr int kHorizontalPadding = AppStyle::fieldHorizontalPadding;
+constexpr int kVerticalPadding = AppStyle::fieldVerticalPadding;
 constexpr int kSpacing = 4;
 constexpr qreal kRadius = 8;
 constexpr qreal kFocusedBorderWidth = 2;

@@ -1,6 +1,9 @@
 #include "LumarcApp/Views/DesignSystem/AppStyle.hpp"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -92,9 +95,46 @@ void drawScrollBar(const QStyleOptionSlider& bar, QPainter& painter, const QStyl
   painter.restore();
 }
 
+// Every push button is drawn flat in one colour, so that its text keeps the ratio the palette pairs promise:
+// Fusion's gradient would lighten it. A button given a fill of its own (a prominent button, a chosen segment
+// in the accent) is drawn in that very colour; an ordinary chosen segment in the soft accent, outlined in the
+// accent; any other in the palette's button colour, edged like Fusion's, in the accent while it has the focus.
+void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter) {
+  const ColorScheme scheme = colorSchemeOf(button.palette);
+  const QColor given = button.palette.color(QPalette::Button);
+  const bool ordinary = given == QApplication::palette().color(QPalette::Button);
+  const bool chosen = button.state & QStyle::State_On;
+  const bool enabled = button.state & QStyle::State_Enabled;
+  const QRectF rect = QRectF(button.rect).adjusted(0.5, 0.5, -0.5, -0.5);
+  QColor fill = chosen && ordinary ? AppColor::accentSoft.resolved(scheme) : given;
+  if (!chosen && (button.state & QStyle::State_Sunken)) fill = fill.darker(115);
+  QColor edge = fill;
+  if (chosen) {
+    edge = AppColor::accent.resolved(scheme);
+  } else if (ordinary) {
+    const bool focused = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
+    edge = enabled && focused ? AppColor::accent.resolved(scheme) : button.palette.color(QPalette::Dark);
+  }
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  fillRounded(painter, rect, 4, fill);
+  strokeRoundedInside(painter, rect, 4, ordinary && !chosen ? 1.0 : kEdge, edge);
+  painter.restore();
+}
+
 }  // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void AppStyle::polish(QWidget* widget) {
+  QProxyStyle::polish(widget);
+  // A spin box's or combo box's field lies inside that control's own frame, which pads it.
+  auto* field = qobject_cast<QLineEdit*>(widget);
+  if (field == nullptr || !field->hasFrame() || qobject_cast<QAbstractSpinBox*>(field->parentWidget()) != nullptr ||
+      qobject_cast<QComboBox*>(field->parentWidget()) != nullptr)
+    return;
+  field->setTextMargins(fieldHorizontalPadding, fieldVerticalPadding, fieldHorizontalPadding, fieldVerticalPadding);
+}
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
@@ -103,23 +143,9 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
     return;
   }
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
-  const QColor given = option != nullptr ? option->palette.color(QPalette::Button) : QColor();
-  const bool ordinary = given == QApplication::palette().color(QPalette::Button);
-  const bool chosen = option != nullptr && (option->state & State_On);
-  if (element == PE_PanelButtonCommand && button != nullptr && (chosen || !ordinary) &&
-      !(button->features & QStyleOptionButton::Flat) && painter != nullptr) {
-    const ColorScheme scheme = colorSchemeOf(option->palette);
-    const QRectF rect = QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    // A button given a fill of its own (a prominent button, a chosen segment in the accent) is drawn in that
-    // very colour: Fusion's gradient would lighten it until its text no longer stands out. An ordinary chosen
-    // segment is filled with the soft accent, on which the button text stays readable.
-    QColor fill = ordinary ? AppColor::accentSoft.resolved(scheme) : given;
-    if (!chosen && (option->state & State_Sunken)) fill = fill.darker(115);
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    fillRounded(*painter, rect, 4, fill);
-    strokeRoundedInside(*painter, rect, 4, kEdge, chosen ? AppColor::accent.resolved(scheme) : fill);
-    painter->restore();
+  if (element == PE_PanelButtonCommand && button != nullptr && !(button->features & QStyleOptionButton::Flat) &&
+      painter != nullptr) {
+    drawButtonPanel(*button, *painter);
     return;
   }
   QProxyStyle::drawPrimitive(element, option, painter, widget);

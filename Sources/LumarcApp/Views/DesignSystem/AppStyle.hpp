@@ -9,6 +9,10 @@
 //   checked button   a pressed segment (a checkable push button that is on) drawn flat, outlined in
 //                    AppColor::accent, filled with AppColor::accentSoft (or with the fill the segment was given)
 //   scroll bar       a rounded thumb in SystemColor::secondary on no groove of its own
+//   push button      flat in the colour its palette gives it (Fusion's gradient lightens a dark button until
+//                    red or ink text on it falls below 4.5:1), edged in QPalette::Dark, AppColor::accent
+//                    while it has the focus
+//   framed field     a line edit with a frame keeps fieldPadding around its text
 //
 // Colours are resolved from the palette a control is drawn with, so a change of appearance needs no rebuild.
 
@@ -18,7 +22,14 @@ namespace lumarc {
 
 class AppStyle : public QProxyStyle {
  public:
+  // Room between a field's edge and its text, across and down (the search field's padding too).
+  static constexpr int fieldHorizontalPadding = 6;
+  static constexpr int fieldVerticalPadding = 4;
+
   AppStyle();
+
+  using QProxyStyle::polish;
+  void polish(QWidget* widget) override;
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget = nullptr) const override;

@@ -12,6 +12,7 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -97,15 +98,13 @@ MCPConfigSheet::MCPConfigSheet(AppModel& model, std::optional<MCPObservedServer>
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  cancel_ = new QPushButton(this);
+  // Return never presses a button of this sheet (action buttons are never a dialog's default).
+  cancel_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
   cancel_->setObjectName(u"mcp.sheet.cancel"_s);
-  save_ = new QPushButton(this);
+  save_ = new ActionButton({}, ActionButton::Style::prominent, {}, this);
   save_->setObjectName(u"mcp.sheet.save"_s);
-  for (QPushButton* button : {cancel_, save_}) {
-    button->setAutoDefault(false);  // Return never presses a button of this sheet
-    button->setDefault(false);
-    buttons->addWidget(button);
-  }
+  buttons->addWidget(cancel_);
+  buttons->addWidget(save_);
   stack->addLayout(buttons);
   connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
   connect(save_, &QPushButton::clicked, this, &MCPConfigSheet::save);

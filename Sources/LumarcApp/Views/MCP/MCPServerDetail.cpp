@@ -8,13 +8,15 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
 
@@ -64,30 +66,46 @@ void MCPServerDetail::render() {
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(5);
-  names->addWidget(new TokenLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()),
-                                  AppColor::ink, identity));
+  auto* name = new TokenLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()), AppColor::ink,
+                              identity);
+  name->setWordWrap(true);
+  names->addWidget(name);
   names->addWidget(secondaryNote(note, identity));
   top->addLayout(names, 1);
   top->addWidget(StatusBadge::fixed(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
   identity->contentLayout()->addLayout(top);
   identity->contentLayout()->addWidget(new Divider(identity));
-  auto* badges = new QHBoxLayout;
-  badges->setSpacing(8);
-  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.transport), BadgeTone::accent, identity));
-  badges->addWidget(new StatusBadge(UserFacingText::localizedScope(row.scope), BadgeTone::neutral, identity));
-  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.host), BadgeTone::neutral, identity));
-  badges->addStretch(1);
-  identity->contentLayout()->addLayout(badges);
+  auto* badgeRow = new QWidget(identity);
+  auto* badges = new FlowLayout(8, badgeRow);
+  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.transport), BadgeTone::accent, badgeRow));
+  // The scope's word stands in a badge; the file it names ("User · /home/…/config.toml") follows on a line of
+  // its own, cut in the middle where it is long, rather than shortening the badge.
+  const QString scope = UserFacingText::localizedScope(row.scope);
+  const qsizetype separator = scope.indexOf(u" · "_s);
+  badges->addWidget(StatusBadge::fixed(separator < 0 ? scope : scope.left(separator), BadgeTone::neutral, badgeRow));
+  badges->addWidget(StatusBadge::fixed(QString::fromStdString(row.host), BadgeTone::neutral, badgeRow));
+  identity->contentLayout()->addWidget(badgeRow);
+  if (separator >= 0) {
+    auto* file = new IdentifierLabel(scope.mid(separator + 3), AppFont::code(), SystemColor::secondary, identity);
+    file->setObjectName(u"mcp.scopeFile"_s);
+    identity->contentLayout()->addWidget(file);
+  }
   column->addWidget(identity);
 
   SurfaceCard* connection = detailCard(false, 10, cards);
   connection->contentLayout()->addWidget(new TokenLabel(L10n::text(u"连接预览"_s), AppFont::heading(), AppColor::ink, connection));
   const bool stdio = row.transport == "stdio";
-  auto* preview = new TokenLabel(stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command),
-                                 AppFont::code(), AppColor::ink, connection);
+  const QString previewText = stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command);
+  // A command wraps at its spaces; an address has none to wrap at and is cut in the middle instead (whole in
+  // its tooltip and when copied), so that it never widens the card past the page.
+  const bool oneWord = !previewText.contains(u' ');
+  TokenLabel* preview = oneWord ? new IdentifierLabel(previewText, AppFont::code(), AppColor::ink, connection)
+                                : new TokenLabel(previewText, AppFont::code(), AppColor::ink, connection);
   preview->setObjectName(u"mcp.preview"_s);
-  preview->setWordWrap(true);
-  preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  if (!oneWord) {
+    preview->setWordWrap(true);
+    preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  }
   if (stdio) {
     preview->setMargin(12);
     preview->setAutoFillBackground(true);
@@ -114,20 +132,17 @@ void MCPServerDetail::render() {
   SurfaceCard* actions = detailCard(false, 10, cards);
   actions->contentLayout()->addWidget(new TokenLabel(L10n::text(u"操作"_s), AppFont::heading(), AppColor::ink, actions));
   auto* buttons = new QHBoxLayout;
-  auto* rescan = new QPushButton(buttonText(L10n::text(u"重新扫描"_s)), actions);
+  auto* rescan = new ActionButton(L10n::text(u"重新扫描"_s), ActionButton::Style::prominent, {}, actions);
   rescan->setObjectName(u"mcp.rescan"_s);
-  rescan->setAutoDefault(false);
   connect(rescan, &QPushButton::clicked, this, [this, row] { model_.refreshMCPStatus(row); });
   buttons->addWidget(rescan);
   if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation()) {
-    auto* edit = new QPushButton(buttonText(L10n::text(u"编辑…"_s)), actions);
+    auto* edit = new ActionButton(L10n::text(u"编辑…"_s), ActionButton::Style::plain, {}, actions);
     edit->setObjectName(u"mcp.edit"_s);
-    auto* remove = new QPushButton(buttonText(L10n::text(u"删除…"_s)), actions);
+    auto* remove = new ActionButton(L10n::text(u"删除…"_s), ActionButton::Style::destructive, {}, actions);
     remove->setObjectName(u"mcp.delete"_s);
-    for (QPushButton* button : {edit, remove}) {
-      button->setAutoDefault(false);
-      buttons->addWidget(button);
-    }
+    buttons->addWidget(edit);
+    buttons->addWidget(remove);
     connect(edit, &QPushButton::clicked, this, [this, server = *observed] { emit editRequested(server); });
     connect(remove, &QPushButton::clicked, this, [this, server = *observed] { emit deleteRequested(server); });
   }

@@ -52,10 +52,9 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, badges);
   for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) flow->addWidget(badge);
   summary->addWidget(badges, 1, Qt::AlignVCenter);
-  // The "+" in the accent's text colour of the appearance shown, tinted again on every switch.
-  add_ = new ActionButton({}, ActionButton::Style::plain, u"plus"_s, this);
+  // The page's main action, as on every other page; its "+" is tinted like its text on every switch.
+  add_ = new ActionButton({}, ActionButton::Style::prominent, u"plus"_s, this);
   add_->setObjectName(u"mcp.add"_s);
-  add_->setSymbolTint(AppColor::accentText);
   summary->addWidget(add_);
   stack->addLayout(summary);
 

@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -71,6 +72,11 @@ PluginList::PluginList(AppModel& model, QWidget* parent) : SurfaceCard(false, pa
   setObjectName(u"plugins.list"_s);
   setFixedWidth(320);
   contentLayout()->setSpacing(0);
+  scroll_ = new QScrollArea(this);
+  plainScrolling(*scroll_);
+  scroll_->setObjectName(u"plugins.listScroll"_s);
+  scroll_->viewport()->setAutoFillBackground(false);
+  contentLayout()->addWidget(scroll_, 1);
   connect(&model_, &AppModel::pluginsChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginIssuesChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginScanRootsChanged, this, &PluginList::render);
@@ -81,13 +87,13 @@ PluginList::PluginList(AppModel& model, QWidget* parent) : SurfaceCard(false, pa
 void PluginList::render() {
   // A row of the old list may be the sender of the signal that got here: it goes once that is done.
   if (body_ != nullptr) {
+    scroll_->takeWidget();
     body_->hide();
     body_->setParent(nullptr);
     body_->deleteLater();
   }
   rows_.clear();
-  body_ = new QWidget(this);
-  contentLayout()->addWidget(body_, 1);
+  body_ = new FittingColumn;
   auto* stack = new QVBoxLayout(body_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(12);
@@ -184,6 +190,9 @@ void PluginList::render() {
       rootsExpanded_);
   scanned->setObjectName(u"plugins.scanRoots"_s);
   stack->addWidget(scanned);
+  scroll_->setWidget(body_);
+  // Set after setWidget, which fills the content's background in the window colour: the card shows through.
+  body_->setAutoFillBackground(false);
   markSelection();
 }
 

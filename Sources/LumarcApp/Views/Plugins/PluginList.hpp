@@ -11,6 +11,8 @@
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcCore/Records/PluginInventoryRecord.hpp"
 
+class QScrollArea;
+
 namespace lumarc {
 
 class AppModel;
@@ -45,6 +47,9 @@ class PluginList : public SurfaceCard {
   DisclosureGroup* keptOpen(DisclosureGroup* group, bool& expanded);
 
   AppModel& model_;
+  // The card's content scrolls as a whole once it is taller than the card (an opened folder list), rather
+  // than squeezing its texts.
+  QScrollArea* scroll_ = nullptr;
   QWidget* body_ = nullptr;
   std::vector<Row> rows_;
   // The disclosures are built again with each scan; they keep the state the user left them in.

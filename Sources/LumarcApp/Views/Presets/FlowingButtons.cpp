@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace lumarc {
 
@@ -20,6 +21,14 @@ FlowingButtons::FlowingButtons(const std::vector<QAbstractButton*>& buttons, int
 
 bool FlowingButtons::isRow() const {
   return layout_->direction() == QBoxLayout::LeftToRight;
+}
+
+QSize FlowingButtons::minimumSizeHint() const {
+  QSize minimum = QWidget::minimumSizeHint();
+  int widest = 0;
+  for (const QAbstractButton* button : buttons_) widest = std::max(widest, button->sizeHint().width());
+  minimum.setWidth(widest);
+  return minimum;
 }
 
 int FlowingButtons::rowWidth() const {

@@ -16,6 +16,8 @@ class FlowingButtons : public QWidget {
   FlowingButtons(const std::vector<QAbstractButton*>& buttons, int spacing, QWidget* parent = nullptr);
 
   bool isRow() const;
+  // As narrow as the widest button: narrower than the row, the buttons stand one above the other.
+  QSize minimumSizeHint() const override;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -49,12 +49,13 @@ QWidget* componentRow(const QString& first, const QString& second, QWidget* pare
   lines->setSpacing(3);
   QFont medium = AppFont::secondary();
   medium.setWeight(QFont::Medium);
-  for (auto* label : {new TokenLabel(first, medium, AppColor::ink, entry),
-                      new TokenLabel(second, AppFont::metadata(), SystemColor::secondary, entry)}) {
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
-    lines->addWidget(label);
-  }
+  auto* title = new TokenLabel(first, medium, AppColor::ink, entry);
+  title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  title->setWordWrap(true);
+  lines->addWidget(title);
+  // The second line is mostly an identifier without spaces (a source's id runs past 70 characters): cut in
+  // the middle and copied whole, it never widens the card past the page.
+  lines->addWidget(new IdentifierLabel(second, AppFont::metadata(), SystemColor::secondary, entry));
   return entry;
 }
 

@@ -125,12 +125,8 @@ void PresetEditorSheet::buildRail(QHBoxLayout& body) {
   railNote_->setContentsMargins(10, 10, 10, 10);
   column->addWidget(railNote_);
   body.addWidget(rail);
-  auto* line = new QWidget(this);
-  line->setFixedWidth(1);
-  line->setAutoFillBackground(true);
-  QPalette colors = line->palette();
-  colors.setColor(QPalette::Window, AppColor::border.in(colors));
-  line->setPalette(colors);
+  auto* line = new Divider(this, Qt::Vertical);
+  line->setObjectName(u"presets.editor.railDivider"_s);
   body.addWidget(line);
 }
 

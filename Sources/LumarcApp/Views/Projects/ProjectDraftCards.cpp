@@ -120,11 +120,12 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
   card->setObjectName(u"projects.fragments"_s);
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(10);
-  auto* header = new QHBoxLayout;
-  header->addWidget(new TokenLabel(L10n::text(u"AGENTS 片段"_s), AppFont::heading(), AppColor::ink, card));
-  header->addStretch(1);
-  header->addWidget(new StatusBadge(L10n::text(u"写入 AGENTS.md / CLAUDE.md"_s), BadgeTone::neutral, card));
-  stack->addLayout(header);
+  // The badge goes whole under the title where the card is too narrow for both on one line.
+  auto* header = new QWidget(card);
+  auto* flow = new FlowLayout(10, header);
+  flow->addWidget(new TokenLabel(L10n::text(u"AGENTS 片段"_s), AppFont::heading(), AppColor::ink, header));
+  flow->addWidget(StatusBadge::fixed(L10n::text(u"写入 AGENTS.md / CLAUDE.md"_s), BadgeTone::neutral, header));
+  stack->addWidget(header);
 
   const std::vector<TemplateRecord>& templates = model.snapshot().templates;
   const auto drafted = [&](const std::string& id) {

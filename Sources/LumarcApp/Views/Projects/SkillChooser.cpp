@@ -58,7 +58,7 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, const QString& s
   texts->setSpacing(3);
   auto* title = new QHBoxLayout;
   title->setSpacing(7);
-  title->addWidget(new TokenLabel(utf8(skill.slug), AppFont::semibold(AppFont::body()), AppColor::ink, row));
+  title->addWidget(new OneLineLabel(utf8(skill.slug), AppFont::semibold(AppFont::body()), AppColor::ink, row));
   if (blocked) title->addWidget(new StatusBadge(L10n::text(u"阻塞"_s), BadgeTone::danger, row));
   // The source as the user knows it, cut in the middle beside a long name.
   auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, row);

@@ -24,7 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kCheckTop = 12;
 constexpr int kCheckSize = 16;
-constexpr int kCheckToLabel = 6;
+constexpr int kCheckToText = 10;
 constexpr int kLabelVertical = 9;
 constexpr int kLabelHorizontal = 7;
 constexpr int kLineSpacing = 3;
@@ -80,7 +80,7 @@ QSize SkillRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&
 }
 
 QRect SkillRowDelegate::checkBoxRect(const QRect& rowRect) {
-  return {rowRect.left() + 2, rowRect.top() + kCheckTop, kCheckSize, kCheckSize};
+  return {rowRect.left() + kLabelHorizontal, rowRect.top() + kCheckTop, kCheckSize, kCheckSize};
 }
 
 void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -89,6 +89,8 @@ void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setRenderHint(QPainter::Antialiasing);
   const ColorScheme scheme = colorSchemeOf(option.palette);
   const QRect row = option.rect.adjusted(0, 0, 0, -1);
+  // The selection marks the whole row, its check box included, as every other list of the window does.
+  paintSelectionRow(*painter, QRectF(row), index.data(SkillListModel::SelectedRole).toBool(), scheme);
 
   QStyleOptionButton check;
   check.rect = checkBoxRect(row);
@@ -99,10 +101,9 @@ void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   QStyle* style = view ? view->style() : QApplication::style();
   style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, view);
 
-  const QRect label(check.rect.right() + kCheckToLabel, row.top(), row.right() - check.rect.right() - kCheckToLabel,
-                    row.height());
-  paintSelectionRow(*painter, QRectF(label), index.data(SkillListModel::SelectedRole).toBool(), scheme);
-  const QRect text = label.adjusted(kLabelHorizontal, kLabelVertical, -kLabelHorizontal, -kLabelVertical);
+  const int textLeft = check.rect.right() + 1 + kCheckToText;
+  const QRect text(textLeft, row.top() + kLabelVertical, row.right() - kLabelHorizontal - textLeft + 1,
+                   row.height() - 2 * kLabelVertical);
 
   int y = text.top();
   int slugWidth = text.width();

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
@@ -80,6 +82,13 @@ SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord pr
   stack->addStretch(1);
   setWidget(content);
   content->setAutoFillBackground(false);
+}
+
+QSize SourcePreviewDetail::minimumSizeHint() const {
+  const QSize area = QScrollArea::minimumSizeHint();
+  if (widget() == nullptr) return area;
+  const int bar = verticalScrollBar()->sizeHint().width();
+  return {std::max(area.width(), widget()->minimumSizeHint().width() + bar + 2 * frameWidth()), area.height()};
 }
 
 std::vector<std::pair<std::string, int>> SourcePreviewDetail::folderGroups(const SourcePreviewRecord& preview) {
@@ -262,7 +271,8 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   const QString path = fromStd(candidate.path);
 
   auto* top = new QHBoxLayout;
-  auto* name = new TokenLabel(fromStd(candidate.declaredName), AppFont::semibold(AppFont::body()), AppColor::ink, tile);
+  // A long name without spaces is cut at its end (whole in its tooltip) rather than widening the card.
+  auto* name = new OneLineLabel(fromStd(candidate.declaredName), AppFont::semibold(AppFont::body()), AppColor::ink, tile);
   name->setObjectName(u"sources.candidate.name"_s);
   top->addWidget(name);
   auto* id = new IdentifierLabel(fromStd(candidate.id), AppFont::code(), SystemColor::secondary, tile);
@@ -289,16 +299,17 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
         new LineLimitedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, 3, tile);
     stack->addWidget(description);
   }
-  auto* facts = new QHBoxLayout;
+  // The fingerprint and the counts carry over to a second line in a narrow card.
+  auto* factsRow = new QWidget(tile);
+  auto* facts = new FlowLayout(6, factsRow);
   const QString hash = candidate.contentHash.empty() ? L10n::text(u"无内容指纹"_s)
                                                      : firstCharacters(candidate.contentHash, 16) + u"…"_s;
-  facts->addWidget(new TokenLabel(hash, AppFont::code(), SystemColor::secondary, tile));
+  facts->addWidget(new TokenLabel(hash, AppFont::code(), SystemColor::secondary, factsRow));
   facts->addWidget(new TokenLabel(
       L10n::tr(LocalizedText(u"· %@ 文件 · %@ 字节"_s,
                              {QString::number(candidate.fileCount), QString::number(candidate.bytes)})),
-      AppFont::metadata(), SystemColor::secondary, tile));
-  facts->addStretch(1);
-  stack->addLayout(facts);
+      AppFont::metadata(), SystemColor::secondary, factsRow));
+  stack->addWidget(factsRow);
   for (std::size_t issue = 0; issue < candidate.issues.size(); ++issue) {
     stack->addWidget(wrappedLabel(L10n::text(u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s), AppFont::secondary(),
                              SystemColor::red, tile));

@@ -40,6 +40,9 @@ class SourcePreviewDetail : public QScrollArea {
   // The line shown for one of the preview's warnings.
   static QString warningLine(const std::string& warning);
 
+  // At least as wide as its cards can be made: the page narrows the source list before the cards are cut.
+  QSize minimumSizeHint() const override;
+
  signals:
   void editRequested(const SourcePreviewRecord& preview);
   void deleteRequested(const SourcePreviewRecord& preview);

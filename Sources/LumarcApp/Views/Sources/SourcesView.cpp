@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -37,6 +38,8 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 18;
 constexpr int kListWidth = 320;
+// In a narrow window the list gives up width before the detail's cards are cut.
+constexpr int kListMinimumWidth = 280;
 constexpr int kListHeight = 620;
 
 QString fromStd(const std::string& text) { return QString::fromStdString(text); }
@@ -88,9 +91,9 @@ SourcesView::SourcesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
   stack->addWidget(error_);
   auto* columns = new QHBoxLayout;
   columns->setSpacing(kSpacing);
-  columns->addWidget(makeListCard(), 0, Qt::AlignTop);
+  columns->addWidget(makeListCard(), 1, Qt::AlignTop);
   detailHost_ = new QVBoxLayout;
-  columns->addLayout(detailHost_, 1);
+  columns->addLayout(detailHost_, 2);
   stack->addLayout(columns, 1);
 
   connect(add_, &QPushButton::clicked, this, [this] { openEditor(SourceEditorDraft()); });
@@ -117,18 +120,21 @@ SourcesView::SourcesView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
 QWidget* SourcesView::makeListCard() {
   auto* card = new SurfaceCard(false, this);
-  card->setFixedWidth(kListWidth);
-  auto* header = new QHBoxLayout;
-  listTitle_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, card);
-  add_ = new ActionButton({}, ActionButton::Style::plain, u"plus"_s, card);
+  card->setMinimumWidth(kListMinimumWidth);
+  card->setMaximumWidth(kListWidth);
+  card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  // The title and "add" share a line while it holds both, as a narrow window's list does not.
+  auto* headerRow = new QWidget(card);
+  auto* header = new FlowLayout(8, headerRow);
+  listTitle_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, headerRow);
+  add_ = new ActionButton({}, ActionButton::Style::plain, u"plus"_s, headerRow);
   add_->setObjectName(u"sources.add"_s);
   add_->setFlat(true);
   add_->setMinimumHeight(32);
   add_->setEnabled(!model_.isWorking());
   header->addWidget(listTitle_);
-  header->addStretch(1);
   header->addWidget(add_);
-  card->contentLayout()->addLayout(header);
+  card->contentLayout()->addWidget(headerRow);
 
   auto* scroll = new SourceListArea(card);
   scroll->setWidgetResizable(true);

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 
 #include "LumarcApp/Model/Updates/AppUpdates.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -98,6 +99,18 @@ void UpdateBanner::render() {
   // What runs cannot be put off: it is cancelled or it ends.
   dismiss_->setVisible(status.stage != UpdateStage::downloading && status.stage != UpdateStage::installing);
   setVisible(tellsOf(status) && !dismissedStage_);
+}
+
+QSize UpdateBanner::sizeHint() const {
+  QSize hint = QWidget::sizeHint();
+  if (width() > 0 && hasHeightForWidth()) hint.setHeight(heightForWidth(width()));
+  return hint;
+}
+
+void UpdateBanner::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // A new width may take the text onto another number of lines.
+  if (event->size().width() != event->oldSize().width()) updateGeometry();
 }
 
 void UpdateBanner::changeEvent(QEvent* event) {

@@ -32,8 +32,13 @@ class UpdateBanner : public QWidget {
   // Whether `status` is worth interrupting the user for (before any dismissal).
   static bool tellsOf(const UpdateStatus& status);
 
+  // As tall as its text needs at the width it has: a wrapping label's own hint is as for a narrow column, and
+  // the window's column would keep that height, an empty strip under one line of text.
+  QSize sizeHint() const override;
+
  protected:
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void render();
