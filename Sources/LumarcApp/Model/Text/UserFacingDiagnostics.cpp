@@ -75,6 +75,10 @@ constexpr DiagnosticRule kPlanRules[] = {
     {Test::contains, "保留宿主", u"卸载后仍会保留插件数据。"},
     {Test::contains, "重启会话", u"可能需要重启 AI 工具的会话；配置更新不代表当前会话已加载。"},
     {Test::contains, "副作用", u"停用或卸载不能撤销脚本已经造成的改动。", true},
+    {Test::contains, "以明文写入", u"命令、地址或参数中有疑似凭据，将以明文写入配置文件；请改用环境变量。",
+     true},
+    {Test::contains, "由 Codex 从用户环境转发",
+     u"只写入环境变量名称，由 Codex 从你的环境转发；不读取或复制密钥值。"},
     {Test::contains, "环境变量", u"只写入环境变量引用，不读取或复制密钥值。"},
     {Test::beginsWith, "Claude JSON", u"保留其他配置项，但配置项的排列顺序可能改变。"},
     {Test::beginsWith, "Codex TOML", u"只修改本应用管理的配置部分，保留其他文本和注释。"},
@@ -141,6 +145,18 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
       false};
 }
 
+// "命令、地址或参数中有疑似凭据，将以明文写入 <file>；请改用环境变量。": the sentence names the file.
+std::optional<UserFacingText::PlanNote> plainTextCredentialNote(std::string_view note) {
+  constexpr std::string_view head = "命令、地址或参数中有疑似凭据，将以明文写入 ";
+  constexpr std::string_view tail = "；请改用环境变量。";
+  if (!note.starts_with(head) || !note.ends_with(tail) || note.size() <= head.size() + tail.size()) {
+    return std::nullopt;
+  }
+  const std::string_view file = note.substr(head.size(), note.size() - head.size() - tail.size());
+  return UserFacingText::PlanNote{
+      LocalizedText(u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。"_s, {file}), true};
+}
+
 constexpr DiagnosticRule kSkillRules[] = {
     {Test::always, {}, u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"},
 };
@@ -178,6 +194,7 @@ UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
       return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
+  if (auto plainText = plainTextCredentialNote(note)) return *std::move(plainText);
   for (const DiagnosticRule& rule : kPlanRules) {
     if (!matches(rule, note)) continue;
     return {LocalizedText(rule.sentence.isNull() ? QString::fromUtf8(note) : rule.sentence.toString()),
