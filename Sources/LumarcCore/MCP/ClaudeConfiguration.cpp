@@ -4,6 +4,7 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 
 // Claude Code's `.claude.json` and a project's `.mcp.json`: a top-level object whose "mcpServers" object maps
 // each server name to its entry. Everything else in the file is carried over untouched in value.
@@ -95,6 +96,7 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
                           type == "http" || type == "sse" ? "streamable-http" : "stdio",
                           redactedCommand(command), args == nullptr ? 0 : static_cast<int>(args->size()),
                           std::move(envKeys), configPath, managed);
+    observed.back().plainTextCredential = mcpcredentials::claudeEntryStoresCredential(entry);
   }
   std::stable_sort(observed.begin(), observed.end(),
                    [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });

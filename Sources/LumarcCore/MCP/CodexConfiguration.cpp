@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cassert>
 
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
 
@@ -112,6 +114,8 @@ std::vector<codextext::Setting> codexSettings(const MCPConfigurationDraft& draft
     if (!draft.envKeys.empty()) settings.push_back({"env_vars", draft.envKeys});
   } else {
     settings.push_back({"url", draft.commandOrURL});
+    // A valid draft names at most one: Codex has a single token variable, and no name is dropped unseen.
+    assert(draft.envKeys.size() <= 1);
     if (!draft.envKeys.empty()) settings.push_back({"bearer_token_env_var", draft.envKeys.front()});
   }
   return settings;
@@ -197,6 +201,7 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
     servers.emplace_back(target.host, target.scope, header.name, http ? "streamable-http" : "stdio",
                          redactedCommand(*value), args == nullptr ? 0 : countTOMLArrayItems(*args),
                          std::move(envKeys), configPath, managed.contains(header.name));
+    servers.back().plainTextCredential = mcpcredentials::codexTableStoresCredential(body);
   }
   std::stable_sort(servers.begin(), servers.end(),
                    [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });

@@ -41,6 +41,7 @@ void to_json(Json& json, const MCPObservedServer& server) {
   json["envKeys"] = server.envKeys;
   json["configPath"] = server.configPath;
   json["managed"] = server.managed;
+  json["plainTextCredential"] = server.plainTextCredential;
 }
 
 void from_json(const Json& json, MCPObservedServer& server) {
@@ -54,6 +55,7 @@ void from_json(const Json& json, MCPObservedServer& server) {
   server.envKeys = json::field<std::vector<std::string>>(json, "envKeys");
   server.configPath = json::field<std::string>(json, "configPath");
   server.managed = json::field<bool>(json, "managed");
+  server.plainTextCredential = json::fieldOr<bool>(json, "plainTextCredential", false);
 }
 
 void to_json(Json& json, const MCPConfigurationInspection& inspection) {

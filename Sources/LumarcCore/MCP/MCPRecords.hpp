@@ -11,8 +11,9 @@
 //   with
 //                               the hashes from which the facade builds a plan; never persisted.
 //
-// JSON (observed servers and inspections only): keys equal the field names, every key required when decoding,
-// `envKeys` kept in the order given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
+// JSON (observed servers and inspections only): keys equal the field names, every key required when decoding
+// except `plainTextCredential` (false when absent, as written before it existed), `envKeys` kept in the order
+// given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
 
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct MCPObservedServer {
   std::vector<std::string> envKeys;  // names only, sorted by code point when made through the constructor
   std::string configPath;
   bool managed = false;
+  // The command, the address or an argument keeps what looks like a credential as plain text in the file
+  // (MCPStoredCredentials.hpp); set by the readers, not by the constructor.
+  bool plainTextCredential = false;
 
   MCPObservedServer() = default;
   // Sorts `envKeys`.

@@ -173,6 +173,17 @@ std::optional<AddressParts> parseAddress(std::string_view address) {
   return parts;
 }
 
+// U+FDD0–U+FDEF and the last two code points of every plane: a host's reader may write them back as escapes
+// or refuse them, so the value it reads would not be the one drafted.
+bool isNoncharacter(char32_t scalar) {
+  return (scalar >= 0xFDD0 && scalar <= 0xFDEF) || (scalar & 0xFFFE) == 0xFFFE;
+}
+
+bool holdsNoncharacter(std::string_view text) {
+  const std::u32string scalars = text::decode(text);
+  return std::any_of(scalars.begin(), scalars.end(), isNoncharacter);
+}
+
 std::vector<std::string> trimmedNonEmpty(const std::vector<std::string>& values) {
   std::vector<std::string> result;
   for (const auto& value : values) {
@@ -238,11 +249,21 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
   if (argumentBreaksLine) {
     issues.emplace_back("启动参数中有换行或空字符，请删除后重试。");
   }
+  const bool noncharacter = holdsNoncharacter(draft.commandOrURL) ||
+                            std::any_of(draft.args.begin(), draft.args.end(), holdsNoncharacter);
+  if (noncharacter) {
+    issues.emplace_back("命令、地址或参数中有 Unicode 非字符，请删除后重试。");
+  }
   const bool badEnvironmentName =
       std::any_of(draft.envKeys.begin(), draft.envKeys.end(),
                   [](const std::string& key) { return !isValidEnvironmentName(key); });
   if (badEnvironmentName) {
     issues.emplace_back("请只填环境变量名称，不要填密钥值；名称使用字母、数字和下划线，且不能以数字开头。");
+  }
+
+  // Codex sends one variable as an HTTP server's bearer token; of several, all but one would be dropped.
+  if (draft.host == MCPHost::codex && isStreamableHTTP && draft.envKeys.size() > 1) {
+    issues.emplace_back("Codex 的 HTTP 连接只能指定一个令牌环境变量。");
   }
 
   std::sort(issues.begin(), issues.end());

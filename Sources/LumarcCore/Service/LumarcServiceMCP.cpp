@@ -1,6 +1,7 @@
 // MCP configuration and plugin plans, and the readers of both hosts' MCP files and plugins.
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginInventoryManager.hpp"
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
@@ -21,10 +22,23 @@ std::string summaryLine(const MCPConfigEditResult& edit, bool remove) {
          std::string(displayName(edit.target.scope)) + " MCP Server " + edit.serverName;
 }
 
-std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const std::string& configPath) {
-  return {"目标配置：" + configPath, "环境变量只写入 ${NAME} 引用，不读取或复制值。",
-          target.host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
-                                        : "Claude JSON 会保留未知键，但对象键顺序会归一化。"};
+// The plan's notes. The sentence about environment variables says what each host does with the names, and
+// only where it is true: an entry that keeps what looks like a credential as plain text gets the note that
+// says so instead, naming the file.
+std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const std::string& configPath,
+                                     bool storesCredential) {
+  std::vector<std::string> warnings = {"目标配置：" + configPath};
+  if (!storesCredential) {
+    warnings.emplace_back(target.host == MCPHost::codex
+                              ? "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。"
+                              : "环境变量只写入 ${NAME} 引用，不读取或复制值。");
+  }
+  warnings.emplace_back(target.host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
+                                                      : "Claude JSON 会保留未知键，但对象键顺序会归一化。");
+  if (storesCredential) {
+    warnings.push_back("命令、地址或参数中有疑似凭据，将以明文写入 " + configPath + "；请改用环境变量。");
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -83,7 +97,9 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   plan.createdAt = systemNow();
   plan.changes = {PlannedChange(edit.action, target->relativePath, edit.beforeHash, edit.afterHash,
                                 summaryLine(edit, remove))};
-  plan.warnings = mcpWarnings(*target, configPath);
+  plan.warnings = mcpWarnings(
+      *target, configPath,
+      !remove && mcpcredentials::entryStoresCredential(target->host, edit.content, edit.serverName));
   plan.warnings.insert(plan.warnings.end(), edit.notes.begin(), edit.notes.end());
   plan.metadata = std::map<std::string, std::string>{
       {"planType", std::string(kPlanTypeMCPConfiguration)},

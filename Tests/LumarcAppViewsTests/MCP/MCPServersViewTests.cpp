@@ -187,6 +187,11 @@ TEST_F(MCPPage, TheMainActionsAreProminentAndDeletionIsDestructive) {
 constexpr QSize kNarrowestPage{704, 772};
 
 TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
+  // Files that keep no credential as plain text, so that every badge is shown.
+  testing::writeFile(codexConfig(), "[mcp_servers.remote]\nurl = \"https://mcp.example.test/s\"\n");
+  testing::writeFile(claudeJson(), R"({"mcpServers": {"files": {"type": "stdio", "command": "npx"}}})");
+  model->refreshMCPConfigurations();
+  ASSERT_TRUE(find<StatusBadge>(u"mcp.credentialsBadge"_s)->isVisibleTo(page.get()));
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
     const testing::ScopedLanguage shown(language);
     announceLanguageChange();
@@ -199,6 +204,41 @@ TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
       EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
       EXPECT_LE(badge->mapTo(page.get(), QPoint(badge->width(), 0)).x(), find<QWidget>(u"mcp.add"_s)->x());
     }
+  }
+  announceLanguageChange();
+}
+
+// "Credentials are kept as references only" is shown while it holds: not while a listed server keeps what
+// looks like a credential as plain text in its command, address or arguments, whichever host's file it is in.
+TEST_F(MCPPage, TheReferencesOnlyBadgeIsShownOnlyWhileNoServerKeepsACredentialAsText) {
+  const StatusBadge& badge = *find<StatusBadge>(u"mcp.credentialsBadge"_s);
+  const auto shownAfter = [&](const std::string& codex, const std::string& claude) {
+    testing::writeFile(codexConfig(), codex);
+    testing::writeFile(claudeJson(), claude);
+    model->refreshMCPConfigurations();
+    QCoreApplication::processEvents();
+    return badge.isVisibleTo(page.get());
+  };
+  const std::string cleanCodex =
+      "[mcp_servers.remote]\nurl = \"https://mcp.example.test/s\"\nbearer_token_env_var = \"REMOTE_TOKEN\"\n";
+  const std::string cleanClaude =
+      R"({"mcpServers": {"files": {"type": "stdio", "command": "npx", "env": {"GH_TOKEN": "${GH_TOKEN}"}}}})";
+  EXPECT_FALSE(badge.isVisibleTo(page.get())) << "the fixture's address and command carry tokens";
+  EXPECT_TRUE(shownAfter(cleanCodex, cleanClaude));
+  EXPECT_FALSE(
+      shownAfter("[mcp_servers.k]\ncommand = \"npx\"\nargs = [\"--api-key\", \"sk-live-1\"]\n", cleanClaude));
+  EXPECT_FALSE(shownAfter(
+      cleanCodex,
+      R"({"mcpServers": {"k": {"type": "stdio", "command": "npx", "args": ["--api-key", "sk-live-1"]}}})"));
+  EXPECT_TRUE(shownAfter(
+      cleanCodex,
+      R"({"mcpServers": {"k": {"type": "stdio", "command": "npx", "args": ["--api-key", "${API_KEY}"]}}})"));
+  for (const auto& [language, text] :
+       {std::pair{AppLanguage::chinese, u"凭据只保留引用"_s},
+        std::pair{AppLanguage::english, u"Credentials are kept as references only"_s}}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    EXPECT_EQ(badge.text(), text);
   }
   announceLanguageChange();
 }

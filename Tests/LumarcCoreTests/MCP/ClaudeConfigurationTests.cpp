@@ -39,10 +39,12 @@ TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
                              std::move(transport), std::move(command), arguments, std::move(env), path,
                              false);
   };
+  MCPObservedServer withPassword = listed("http", "streamable-http", "<含凭据 URL 已隐藏>", 0);
+  withPassword.plainTextCredential = true;
   const std::vector<MCPObservedServer> expected = {
       listed("array-command", "stdio", "https://a.example", 0),
       listed("both", "stdio", "both-cmd", 0),
-      listed("http", "streamable-http", "<含凭据 URL 已隐藏>", 0),
+      withPassword,
       listed("mixed-args", "stdio", "m", 3, {"A", "Z"}),
       listed("odd-type", "stdio", "https://o.example", 0),
       listed("secret", "stdio", "run", 0, {"TOKEN"}),

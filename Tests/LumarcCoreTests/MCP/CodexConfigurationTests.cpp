@@ -24,6 +24,11 @@ MCPObservedServer server(std::string name, std::string transport, std::string co
                            managed);
 }
 
+MCPObservedServer withPlainTextCredential(MCPObservedServer observed) {
+  observed.plainTextCredential = true;
+  return observed;
+}
+
 TEST(CodexConfigurationRead, ListsTheServerTablesItCanRead) {
   const std::string text = R"(model = "o3"
 
@@ -86,7 +91,8 @@ command = "sub"
       server("dup", "stdio", "first", 0, {}, true),
       server("dup", "stdio", "second", 0, {}, true),
       server("empty-args", "stdio", "e", 0),
-      server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"}),
+      withPlainTextCredential(
+          server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"})),
       server("multi", "stdio", "multi", 0),
       server("subenv", "stdio", "s", 0),
   };
@@ -325,11 +331,10 @@ TEST(CodexConfigurationWrite, RenderedBlocks) {
     return testing::mcpDraft("n.a", MCPHost::codex, MCPConfigurationScope::user, std::move(transport),
                              std::move(command), std::move(args), std::move(env));
   };
-  EXPECT_EQ(
-      Manager::renderCodexServer(draft("streamable-http", "https://x.example/mcp", {"ignored"}, {"A", "B"})),
-      (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
-                                "url = \"https://x.example/mcp\"", "bearer_token_env_var = \"A\"",
-                                "# lumarc:end mcp name=n.a"}));
+  EXPECT_EQ(Manager::renderCodexServer(draft("streamable-http", "https://x.example/mcp", {"ignored"}, {"A"})),
+            (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
+                                      "url = \"https://x.example/mcp\"", "bearer_token_env_var = \"A\"",
+                                      "# lumarc:end mcp name=n.a"}));
   EXPECT_EQ(Manager::renderCodexServer(draft("stdio", "uvx", {}, {"A", "B"})),
             (std::vector<std::string>{"# lumarc:begin mcp name=n.a schema=1", "[mcp_servers.\"n.a\"]",
                                       R"(command = "uvx")", R"(env_vars = ["A", "B"])",

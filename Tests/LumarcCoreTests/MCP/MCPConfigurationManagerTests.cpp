@@ -91,6 +91,11 @@ TEST(MCPObservedServer, IdentityEncodingAndSortedEnvironmentNames) {
   EXPECT_FALSE(encoded.contains("id"));
   encoded["envKeys"] = {"Z_KEY", "A_KEY"};
   EXPECT_EQ(json::decode<MCPObservedServer>(encoded).envKeys, (std::vector<std::string>{"Z_KEY", "A_KEY"}));
+  EXPECT_EQ(encoded.at("plainTextCredential"), false);
+  encoded["plainTextCredential"] = true;
+  EXPECT_TRUE(json::decode<MCPObservedServer>(encoded).plainTextCredential);
+  encoded.erase("plainTextCredential");  // as written before the flag existed
+  EXPECT_FALSE(json::decode<MCPObservedServer>(encoded).plainTextCredential);
   encoded.erase("managed");
   EXPECT_THROW(json::decode<MCPObservedServer>(encoded), JsonDecodeError);
 

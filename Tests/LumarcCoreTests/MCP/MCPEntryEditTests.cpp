@@ -65,6 +65,22 @@ TEST_F(MCPEntryEditTest, MakeEditRefusesBeforeReadingAnything) {
            Case{
                "another name Codex keeps for itself", codexTarget(), codexDraft("node_repl"),
                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：Codex 保留这个名称给它自己的服务，请换一个名称。"},
+           Case{"two token variables for one Codex HTTP server", codexTarget(),
+                mcpDraft("remote", MCPHost::codex, MCPConfigurationScope::user, "streamable-http",
+                         "https://mcp.example.com", {}, {"B_TOKEN", "A_TOKEN"}),
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：Codex 的 HTTP 连接只能指定一个令牌环境变量。"},
+           Case{"U+FDD0 and four hex digits for Claude Code", user,
+                mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "stdio", "uvx",
+                         {"\xEF\xB7\x90"
+                          "d83d"}),
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：命令、地址或参数中有 Unicode "
+                "非字符，请删除后重试。"},
+           Case{"U+FDD0 and other text for Claude Code", user, claudeDraft("docs", "uvx\xEF\xB7\x90x"),
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：命令、地址或参数中有 Unicode "
+                "非字符，请删除后重试。"},
+           Case{"U+FFFF for Codex", codexTarget(), codexDraft("docs", "uvx\xEF\xBF\xBF"),
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：命令、地址或参数中有 Unicode "
+                "非字符，请删除后重试。"},
            Case{"a Codex draft for a Claude Code file", user, codexDraft(),
                 "MCP_CONFIG_TARGET_UNSUPPORTED|不支持的 MCP 配置目标：codex/user"},
            Case{"no root folder", missingRoot, claudeDraft(),

@@ -16,6 +16,8 @@ const std::string kCredentials = "请移除服务地址中的用户名和密码�
 const std::string kArgument = "启动参数中有换行或空字符，请删除后重试。";
 const std::string kEnvironment =
     "请只填环境变量名称，不要填密钥值；名称使用字母、数字和下划线，且不能以数字开头。";
+const std::string kOneToken = "Codex 的 HTTP 连接只能指定一个令牌环境变量。";
+const std::string kNoncharacter = "命令、地址或参数中有 Unicode 非字符，请删除后重试。";
 
 MCPConfigurationDraft stdioDraft() {
   return {"files",          MCPHost::codex, MCPConfigurationScope::user, "stdio", "npx",
@@ -213,6 +215,66 @@ TEST(MCPConfigurationDraft, ValidationMessagesSortedOrEndingAtTheAddress) {
               d.envKeys = {"9"};
             }),
        {kName, kArgument, kEnvironment, kCommand}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.draft.validationIssues(), c.expected) << c.label;
+  }
+}
+
+// Codex sends one variable as an HTTP server's bearer token, so a second name would be dropped without the
+// user knowing; and a noncharacter would not reach a host file as drafted (a JSON writer escapes it, a TOML
+// reader may refuse it).
+TEST(MCPConfigurationDraft, TokenVariablesOfCodexHTTPAndNoncharactersAreRefused) {
+  struct Case {
+    std::string label;
+    MCPConfigurationDraft draft;
+    std::vector<std::string> expected;
+  };
+  auto codexHTTP = [](std::vector<std::string> envKeys) {
+    MCPConfigurationDraft draft = httpDraft("https://mcp.example.com");
+    draft.host = MCPHost::codex;
+    draft.scope = MCPConfigurationScope::user;
+    draft.envKeys = std::move(envKeys);
+    return draft;
+  };
+  auto withArgs = [](MCPConfigurationDraft draft, std::vector<std::string> args) {
+    draft.args = std::move(args);
+    return draft;
+  };
+  auto withCommand = [](MCPConfigurationDraft draft, std::string command) {
+    draft.commandOrURL = std::move(command);
+    return draft;
+  };
+  auto withNames = [](MCPConfigurationDraft draft, std::vector<std::string> envKeys) {
+    draft.envKeys = std::move(envKeys);
+    return draft;
+  };
+  MCPConfigurationDraft claudeStdio = stdioDraft();
+  claudeStdio.host = MCPHost::claudeCode;
+  const std::vector<Case> cases = {
+      {"Codex http, no token variable", codexHTTP({}), {}},
+      {"Codex http, one token variable", codexHTTP({"GH_TOKEN"}), {}},
+      {"Codex http, one name twice", codexHTTP({"GH_TOKEN", " GH_TOKEN"}), {}},
+      {"Codex http, two names", codexHTTP({"B_TOKEN", "A_TOKEN"}), {kOneToken}},
+      {"Codex http, two names, one bad", codexHTTP({"A_TOKEN", "1BAD"}), {kOneToken, kEnvironment}},
+      {"Codex stdio keeps several names", withNames(stdioDraft(), {"A", "B", "C"}), {}},
+      {"Claude Code http keeps several names",
+       withNames(httpDraft("https://mcp.example.com"), {"A", "B"}),
+       {}},
+      {"U+FDD0 and hex digits in an argument",
+       withArgs(claudeStdio, {"\xEF\xB7\x90"
+                              "d83d"}),
+       {kNoncharacter}},
+      {"U+FDEF in the command", withCommand(stdioDraft(), "node\xEF\xB7\xAF"), {kNoncharacter}},
+      {"U+FFFE in an argument", withArgs(stdioDraft(), {"a\xEF\xBF\xBE"}), {kNoncharacter}},
+      {"U+FFFF in an argument", withArgs(claudeStdio, {"\xEF\xBF\xBF"}), {kNoncharacter}},
+      {"U+1FFFE in an argument", withArgs(stdioDraft(), {"\xF0\x9F\xBF\xBE"}), {kNoncharacter}},
+      {"U+10FFFF in an argument", withArgs(stdioDraft(), {"\xF4\x8F\xBF\xBF"}), {kNoncharacter}},
+      {"U+FDCF and U+FDF0 are characters", withArgs(stdioDraft(), {"\xEF\xB7\x8F\xEF\xB7\xB0"}), {}},
+      {"U+FFFD is a character", withArgs(stdioDraft(), {"\xEF\xBF\xBD"}), {}},
+      {"noncharacters reported once beside other issues",
+       withArgs(withCommand(stdioDraft(), "x\xEF\xB7\x90"), {"\xEF\xBF\xBF", "a\nb"}),
+       {kArgument, kNoncharacter}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.draft.validationIssues(), c.expected) << c.label;

@@ -139,6 +139,53 @@ TEST_F(MCPPlanTest, AFailedOwnershipRecordRollsTheFileBack) {
   EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
 }
 
+// The notes say what each host does with the names, and "nothing is copied" only while the entry as written
+// keeps no credential as plain text; otherwise the plan says which file will hold it.
+TEST_F(MCPPlanTest, NotesSayWhereACredentialWouldBeStoredAsPlainText) {
+  const std::string codexNames = "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。";
+  const std::string claudeNames = "环境变量只写入 ${NAME} 引用，不读取或复制值。";
+  const auto plainText = [&](MCPHost host) {
+    return "命令、地址或参数中有疑似凭据，将以明文写入 " + configFile(host).string() + "；请改用环境变量。";
+  };
+  const auto notes = [](const StoredDeploymentPlan& stored) { return stored.plan.warnings; };
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    const std::string names = host == MCPHost::codex ? codexNames : claudeNames;
+    const std::string format = host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
+                                                      : "Claude JSON 会保留未知键，但对象键顺序会归一化。";
+    const std::string target = "目标配置：" + configFile(host).string();
+    const LumarcService facade = service();
+
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false)),
+              (std::vector<std::string>{target, names, format}));
+    MCPConfigurationDraft withKey = docsDraft(host);
+    withKey.args = {"--api-key", "sk-live-1"};
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, withKey, std::nullopt, false, false)),
+              (std::vector<std::string>{target, format, plainText(host)}));
+    MCPConfigurationDraft withReference = docsDraft(host);
+    withReference.args = {"--api-key", "${DOCS_TOKEN}"};
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, withReference, std::nullopt, false, false)),
+              (std::vector<std::string>{target, names, format}));
+
+    // Written, the entry is listed as keeping a credential; an edit that keeps its arguments still writes it,
+    // one that replaces them, or a removal, no longer does.
+    approveAndApply(facade, facade.makeMCPConfigPlan(std::nullopt, withKey, std::nullopt, false, false));
+    const MCPConfigurationInspection inspection =
+        facade.mcpConfigurations(std::nullopt).at(host == MCPHost::codex ? 0 : 1);
+    ASSERT_EQ(inspection.servers.size(), 1u);
+    const MCPObservedServer& written = inspection.servers.front();
+    EXPECT_TRUE(written.plainTextCredential);
+    MCPConfigurationDraft edit = docsDraft(host, "/usr/bin/docs-v2");
+    edit.envKeys.clear();
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, edit, written, false, false)),
+              (std::vector<std::string>{target, format, plainText(host)}));
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, edit, written, false, true)),
+              (std::vector<std::string>{target, names, format}));
+    EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, edit, written, true, false)),
+              (std::vector<std::string>{target, names, format}));
+  }
+}
+
 TEST_F(MCPPlanTest, RefusedDraftsWriteNothing) {
   const ProjectRegistration project = registerProject("app");
   const LumarcService facade = service();

@@ -2,7 +2,8 @@
 
 // The server entry of an MCP plan as lines to read. Codex's config.toml is parsed with toml++ (read only);
 // when it does not parse, the entry's own lines are shown as they stand, with every value of an environment
-// or header table hidden. Claude Code's files are JSON.
+// or header table hidden (the names in `env_vars` and `bearer_token_env_var` are shown: they are no values).
+// Claude Code's files are JSON.
 
 #include <toml++/toml.h>
 
@@ -53,6 +54,9 @@ struct EntryLines {
   void environmentName(const std::string& name) {
     lines.append(L10n::tr(LocalizedText(u"环境变量 %@"_s, {utf8(name)})));
   }
+  void tokenVariable(const std::string& name) {
+    lines.append(L10n::tr(LocalizedText(u"Bearer 令牌取自环境变量 %@"_s, {utf8(name)})));
+  }
   void headerName(const std::string& name) {
     lines.append(L10n::tr(LocalizedText(u"请求头 %@"_s, {utf8(name)})));
   }
@@ -70,6 +74,11 @@ QStringList tomlEntry(const toml::table& entry) {
   if (const toml::table* environment = entry.get_as<toml::table>("env")) {
     for (const auto& [name, value] : *environment) out.environmentName(std::string(name.str()));
   }
+  // Names Codex forwards from the user's environment, and the one whose value it sends as the bearer token.
+  if (const toml::array* forwarded = entry.get_as<toml::array>("env_vars")) {
+    for (const toml::node& name : *forwarded) out.environmentName(tomlText(name));
+  }
+  if (const toml::node* token = entry.get("bearer_token_env_var")) out.tokenVariable(tomlText(*token));
   for (const char* headers : {"http_headers", "env_http_headers"}) {
     if (const toml::table* table = entry.get_as<toml::table>(headers)) {
       for (const auto& [name, value] : *table) out.headerName(std::string(name.str()));
@@ -111,7 +120,10 @@ std::optional<QStringList> rawTomlEntry(const std::string& text, const std::stri
     const std::size_t equals = line.find('=');
     const std::string key(text::trimWhitespaceAndNewlines(line.substr(0, equals)));
     const bool secret = secretTable || key == "env" || key.ends_with("headers");
-    if (secret && equals != std::string::npos) {
+    if (!secretTable && (key == "env_vars" || key == "bearer_token_env_var")) {
+      // Names of variables, never their values; a comment after them is no name and may hold anything.
+      lines.append(utf8(text::trimWhitespaceAndNewlines(line.substr(0, line.find('#')))));
+    } else if (secret && equals != std::string::npos) {
       lines.append(utf8(key) + u" = "_s + hiddenValue());
     } else {
       lines.append(maskedCredentials(line));

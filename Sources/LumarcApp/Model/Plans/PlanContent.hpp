@@ -7,7 +7,8 @@
 //                                 (AGENTS.md, CLAUDE.md, the user rule file), from the staged copy;
 //   MCP plans                     the server entry as it will stand (a removal: as it stands now in the
 //                                 configuration file): transport, command or address, every argument on its
-//                                 own line, the names of its environment variables and headers, never values;
+//                                 own line, the names of its environment variables and headers, never values,
+//                                 and the variable whose value Codex sends as an HTTP server's bearer token;
 //   plugin plans                  the program and every argument from the staged command file.
 //
 // Every file is read through VerifiedCopy: bounded, and only once its SHA-256 equals the hash the plan

@@ -2,7 +2,6 @@
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
-#include "LumarcCore/Support/CredentialRedaction.hpp"
 
 namespace lumarc {
 
@@ -20,9 +19,8 @@ QString hiddenValue() {
 }
 
 QString ArgumentMasking::next(std::string_view argument) {
-  const bool hidden = valueIsCredential_;
-  valueIsCredential_ = credentials::takesCredentialValue(argument);
-  return hidden ? hiddenValue() : maskedCredentials(argument);
+  return scan_.next(argument) == mcpcredentials::ArgumentKind::valueOfOption ? hiddenValue()
+                                                                             : maskedCredentials(argument);
 }
 
 }  // namespace lumarc

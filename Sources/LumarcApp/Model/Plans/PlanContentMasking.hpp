@@ -10,6 +10,8 @@
 #include <QString>
 #include <string_view>
 
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+
 namespace lumarc {
 
 QString maskedCredentials(std::string_view text);
@@ -17,13 +19,14 @@ QString maskedCredentials(std::string_view text);
 QString hiddenValue();
 
 // Masks the arguments of one command line in order: each as maskedCredentials does, and an argument that
-// follows an option taking a credential ("--token", "--api-key", "--password", "--secret" …) hidden too.
+// follows an option taking a credential ("--token", "--api-key", "--password", "--secret" …) hidden too, as
+// the core judges an entry that keeps a credential as plain text (LumarcCore/MCP/MCPStoredCredentials.hpp).
 class ArgumentMasking {
  public:
   QString next(std::string_view argument);
 
  private:
-  bool valueIsCredential_ = false;
+  mcpcredentials::ArgumentScan scan_;
 };
 
 }  // namespace lumarc

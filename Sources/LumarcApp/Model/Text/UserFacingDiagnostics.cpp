@@ -80,6 +80,10 @@ constexpr DiagnosticRule kPlanRules[] = {
      u"本应用旧版写入的环境变量引用会改写为 env_vars，由 Codex 按名称转发这些环境变量。"},
     {Test::equals, kEarlierEnvTokenNote,
      u"本应用旧版写入的环境变量引用会移除，令牌改由 bearer_token_env_var 指定的环境变量提供。"},
+    {Test::contains, "以明文写入", u"命令、地址或参数中有疑似凭据，将以明文写入配置文件；请改用环境变量。",
+     true},
+    {Test::contains, "由 Codex 从用户环境转发",
+     u"只写入环境变量名称，由 Codex 从你的环境转发；不读取或复制密钥值。"},
     {Test::contains, "环境变量", u"只写入环境变量引用，不读取或复制密钥值。"},
     {Test::beginsWith, "Claude JSON", u"保留其他配置项，但配置项的排列顺序可能改变。"},
     {Test::beginsWith, "Codex TOML", u"只修改本应用管理的配置部分，保留其他文本和注释。"},
@@ -148,6 +152,18 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
       false};
 }
 
+// "命令、地址或参数中有疑似凭据，将以明文写入 <file>；请改用环境变量。": the sentence names the file.
+std::optional<UserFacingText::PlanNote> plainTextCredentialNote(std::string_view note) {
+  constexpr std::string_view head = "命令、地址或参数中有疑似凭据，将以明文写入 ";
+  constexpr std::string_view tail = "；请改用环境变量。";
+  if (!note.starts_with(head) || !note.ends_with(tail) || note.size() <= head.size() + tail.size()) {
+    return std::nullopt;
+  }
+  const std::string_view file = note.substr(head.size(), note.size() - head.size() - tail.size());
+  return UserFacingText::PlanNote{
+      LocalizedText(u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。"_s, {file}), true};
+}
+
 constexpr DiagnosticRule kSkillRules[] = {
     {Test::always, {}, u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"},
 };
@@ -185,6 +201,7 @@ UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
       return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
+  if (auto plainText = plainTextCredentialNote(note)) return *std::move(plainText);
   for (const DiagnosticRule& rule : kPlanRules) {
     if (!matches(rule, note)) continue;
     return {LocalizedText(rule.sentence.isNull() ? QString::fromUtf8(note) : rule.sentence.toString()),

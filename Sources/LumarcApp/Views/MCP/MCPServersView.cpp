@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -50,6 +51,7 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   servers_ = new StatusBadge({}, BadgeTone::neutral, badges);
   previewBadge_ = new StatusBadge({}, BadgeTone::warning, badges);
   credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, badges);
+  credentialsBadge_->setObjectName(u"mcp.credentialsBadge"_s);
   for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) flow->addWidget(badge);
   summary->addWidget(badges, 1, Qt::AlignVCenter);
   // The page's main action, as on every other page; its "+" is tinted like its text on every switch.
@@ -125,6 +127,14 @@ void MCPServersView::showDetail() { detail_->show(shownRow()); }
 void MCPServersView::showCounts() {
   targets_->setText(L10n::tr(LocalizedText(u"%@ 个配置目标"_s, {static_cast<qint64>(model_.mcpConfigInspections().size())})));
   servers_->setText(L10n::tr(LocalizedText(u"%@ 个服务"_s, {static_cast<qint64>(model_.mcpServers().size())})));
+  // "Credentials are kept as references only" holds while no listed server keeps one as plain text.
+  const auto& inspections = model_.mcpConfigInspections();
+  const bool plainText =
+      std::any_of(inspections.begin(), inspections.end(), [](const MCPConfigurationInspection& file) {
+        return std::any_of(file.servers.begin(), file.servers.end(),
+                           [](const MCPObservedServer& server) { return server.plainTextCredential; });
+      });
+  credentialsBadge_->setVisible(!plainText);
 }
 
 void MCPServersView::showEvent(QShowEvent* event) {

@@ -77,5 +77,44 @@ TEST(PlanContentMasking, TheCommandAndTheRawFormAreMaskedToo) {
             (QStringList{u"Transport stdio"_s, u"Command npx"_s, u"Argument --token"_s, u"Argument <hidden>"_s}));
 }
 
+// Codex forwards the variables named in `env_vars` and sends the one in `bearer_token_env_var` as an HTTP
+// server's token: the entry names them, never hiding a name as if it were a value, also when the file does
+// not parse.
+TEST(PlanContentMasking, CodexEntriesNameTheForwardedVariablesAndTheTokenVariable) {
+  struct Case {
+    const char* why;
+    std::string toml;
+    QStringList chinese;
+    QStringList english;
+  };
+  const std::vector<Case> cases = {
+      {"stdio",
+       "[mcp_servers.s]\ncommand = \"uvx\"\nenv_vars = [\"A_ROOT\", \"GH_TOKEN\"]\n",
+       {u"传输 stdio"_s, u"命令 uvx"_s, u"环境变量 A_ROOT"_s, u"环境变量 GH_TOKEN"_s},
+       {u"Transport stdio"_s, u"Command uvx"_s, u"Environment variable A_ROOT"_s,
+        u"Environment variable GH_TOKEN"_s}},
+      {"HTTP",
+       "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nbearer_token_env_var = \"GH_TOKEN\"\n",
+       {u"传输 streamable-http"_s, u"地址 https://mcp.example.com"_s, u"Bearer 令牌取自环境变量 GH_TOKEN"_s},
+       {u"Transport streamable-http"_s, u"Address https://mcp.example.com"_s,
+        u"Bearer token from environment variable GH_TOKEN"_s}},
+      {"file that does not parse",
+       "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nbearer_token_env_var = \"GH_TOKEN\"  # ghp_"
+       "0123456789abcdefghijABCDEFGHIJ012345\nenv_vars = [\"A_ROOT\"]\nbroken =\n",
+       {u"[mcp_servers.s]"_s, u"url = \"https://mcp.example.com\""_s,
+        u"bearer_token_env_var = \"GH_TOKEN\""_s, u"env_vars = [\"A_ROOT\"]"_s, u"broken ="_s},
+       {u"[mcp_servers.s]"_s, u"url = \"https://mcp.example.com\""_s,
+        u"bearer_token_env_var = \"GH_TOKEN\""_s, u"env_vars = [\"A_ROOT\"]"_s, u"broken ="_s}},
+  };
+  for (const Case& c : cases) {
+    {
+      const testing::ScopedLanguage chinese{AppLanguage::chinese};
+      EXPECT_EQ(mcpEntryLines(c.toml, "s", true), c.chinese) << c.why;
+    }
+    const testing::ScopedLanguage english{AppLanguage::english};
+    EXPECT_EQ(mcpEntryLines(c.toml, "s", true), c.english) << c.why;
+  }
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -53,6 +53,9 @@ const std::vector<NoteCase>& coreNotes() {
       {std::string(GlobalPlanBuilder::kFileSystemRootWarning), true, {}},
       {"目标配置：/home/me/.codex/config.toml", false, {}},
       {"环境变量只写入 ${NAME} 引用，不读取或复制值。", false, {}},
+      {"环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。", false, {}},
+      {"命令、地址或参数中有疑似凭据，将以明文写入 /home/me/.claude.json；请改用环境变量。", true,
+       u"/home/me/.claude.json"_s},
       {"Codex TOML 只修改选中的服务，其他配置保留。", false, {}},
       {"Claude JSON 会保留未知键，但对象键顺序会归一化。", false, {}},
       {kEarlierEnvForwardedNote, false, u"env_vars"_s},
@@ -120,6 +123,26 @@ TEST(PlanNoteWording, TheObjectStoreNoteGivesTheSelectionsSizeNotNewBytes) {
     }
     EXPECT_TRUE(shown.contains(u"0"_s)) << shown.toStdString();
   }
+}
+
+// Codex forwards the named variables from the user's environment; Claude Code expands "${NAME}" references.
+// Neither sentence may stand for the other, nor for a plan that stores a credential as plain text.
+TEST(PlanNoteWording, TheEnvironmentNoteSaysWhatEachHostDoes) {
+  EXPECT_EQ(
+      UserFacingText::planNote("环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。").text.key(),
+      u"只写入环境变量名称，由 Codex 从你的环境转发；不读取或复制密钥值。"_s);
+  EXPECT_EQ(UserFacingText::planNote("环境变量只写入 ${NAME} 引用，不读取或复制值。").text.key(),
+            u"只写入环境变量引用，不读取或复制密钥值。"_s);
+  const std::string plainText =
+      "命令、地址或参数中有疑似凭据，将以明文写入 /h/.codex/config.toml；请改用环境变量。";
+  EXPECT_EQ(UserFacingText::planNote(plainText),
+            (UserFacingText::PlanNote{
+                LocalizedText(u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。"_s,
+                              {u"/h/.codex/config.toml"_s}),
+                true}));
+  // Read as a diagnostic without its file, it still asks for care and never says that nothing is copied.
+  EXPECT_EQ(UserFacingText::diagnostic(plainText, UserFacingText::DiagnosticContext::plan),
+            u"命令、地址或参数中有疑似凭据，将以明文写入配置文件；请改用环境变量。"_s);
 }
 
 TEST(PlanNoteWording, ANoteNoRuleKnowsStillAsksNotToApprove) {

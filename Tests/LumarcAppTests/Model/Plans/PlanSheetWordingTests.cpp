@@ -13,11 +13,13 @@
 #include "LumarcAppTests/TestSupport/EnglishSheet.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 
 namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
 
 class PlanSheetWording : public testing::ModelWorld {
  protected:
@@ -90,6 +92,106 @@ TEST_F(PlanSheetWording, MCPPlansForBothHosts) {
     ASSERT_TRUE(model->makeMCPConfigPlan(draft, std::nullopt, false, false))
         << toString(host) << ": " << model->actionMessage().key().toStdString();
     expectEnglish(model->preparedPlan(), "MCP addition");
+  }
+}
+
+// What an MCP plan promises about credentials, in both languages and for both hosts: the names as each host
+// uses them, "nothing secret is copied" only where that holds, and an orange note naming the file where an
+// argument that looks like a credential would be stored as plain text. The entry lists the names Codex
+// forwards and the variable whose value becomes an HTTP server's bearer token.
+TEST_F(PlanSheetWording, MCPPlansSayWhereACredentialWouldBeStoredAsPlainText) {
+  testing::writeFile(homes.home() / ".codex" / "config.toml", "model = \"o3\"\n");
+  struct Case {
+    const char* why;
+    MCPHost host;
+    std::string transport;
+    std::vector<std::string> args;
+    std::vector<std::string> envKeys;
+    bool plainText;
+    QStringList entryHas;  // in Chinese
+  };
+  const std::vector<Case> cases = {
+      {"Codex stdio, names only",
+       MCPHost::codex,
+       "stdio",
+       {"-y"},
+       {"A_ROOT", "B_TOKEN"},
+       false,
+       {u"环境变量 A_ROOT"_s, u"环境变量 B_TOKEN"_s}},
+      {"Codex stdio, --api-key V",
+       MCPHost::codex,
+       "stdio",
+       {"--api-key", "sk-live-1"},
+       {},
+       true,
+       {u"参数 <已隐藏>"_s}},
+      {"Codex HTTP, one token variable",
+       MCPHost::codex,
+       "streamable-http",
+       {},
+       {"GH_TOKEN"},
+       false,
+       {u"Bearer 令牌取自环境变量 GH_TOKEN"_s}},
+      {"Claude Code stdio, names only",
+       MCPHost::claudeCode,
+       "stdio",
+       {"-y"},
+       {"A_ROOT"},
+       false,
+       {u"环境变量 A_ROOT"_s}},
+      {"Claude Code stdio, --api-key V",
+       MCPHost::claudeCode,
+       "stdio",
+       {"--api-key", "sk-live-1"},
+       {},
+       true,
+       {u"参数 <已隐藏>"_s}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    MCPConfigurationDraft draft;
+    draft.name = "files";
+    draft.host = c.host;
+    draft.scope = MCPConfigurationScope::user;
+    draft.transport = c.transport;
+    draft.commandOrURL = c.transport == "stdio" ? "npx" : "https://mcp.example.com/v1";
+    draft.args = c.args;
+    draft.envKeys = c.envKeys;
+    ASSERT_TRUE(model->makeMCPConfigPlan(draft, std::nullopt, false, false))
+        << model->actionMessage().key().toStdString();
+    const StoredDeploymentPlan stored = *model->preparedPlan();
+    const QString file = QString::fromStdString(stored.plan.metadata->at("configPath"));
+
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    const PlanReview review = PlanReview::of(stored, homes.paths(), *homes.now);
+    const QString names = c.host == MCPHost::codex
+                              ? u"只写入环境变量名称，由 Codex 从你的环境转发；不读取或复制密钥值。"_s
+                              : u"只写入环境变量引用，不读取或复制密钥值。"_s;
+    EXPECT_EQ(review.information.contains(names), !c.plainText) << review.information.toStdString();
+    EXPECT_FALSE(review.information.contains(u"不读取或复制密钥值"_s) && c.plainText);
+    EXPECT_EQ(review.warnings.contains(u"命令、地址或参数中有疑似凭据，将以明文写入 "_s + file +
+                                       u"；请改用环境变量。"_s),
+              c.plainText)
+        << review.warnings.toStdString();
+    const PlanContent content = PlanContent::of(stored);
+    ASSERT_EQ(content.sections.size(), 1u);
+    for (const QString& line : c.entryHas) {
+      EXPECT_TRUE(content.sections.front().lines.contains(line)) << line.toStdString();
+    }
+    EXPECT_FALSE(content.sections.front().lines.join(u'\n').contains(u"sk-live-1"_s));
+
+    const testing::ScopedLanguage english(AppLanguage::english);
+    const PlanReview inEnglish = PlanReview::of(stored, homes.paths(), *homes.now);
+    EXPECT_EQ(inEnglish.information.contains(u"never read or copied"_s), !c.plainText)
+        << inEnglish.information.toStdString();
+    EXPECT_EQ(inEnglish.information.contains(u"Codex forwards them from your environment"_s),
+              !c.plainText && c.host == MCPHost::codex);
+    EXPECT_EQ(inEnglish.warnings.contains(u"will be stored as plain text in "_s + file), c.plainText)
+        << inEnglish.warnings.toStdString();
+    if (c.transport != "stdio") {
+      EXPECT_TRUE(PlanContent::of(stored).sections.front().lines.contains(
+          u"Bearer token from environment variable GH_TOKEN"_s));
+    }
   }
 }
 
