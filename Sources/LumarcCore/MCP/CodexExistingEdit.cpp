@@ -282,7 +282,11 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
 
   if (!draft) {
     if (block != blocks.end()) {
-      lines.erase(lines.begin() + offset(block->begin), lines.begin() + offset(block->end) + 1);
+      // The block goes with one of the blank lines around it, so that the gap it stood in does not double.
+      std::size_t end = block->end + 1;
+      const bool blankBefore = block->begin == 0 || trimmed(lines[block->begin - 1]).empty();
+      if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) ++end;
+      lines.erase(lines.begin() + offset(block->begin), lines.begin() + offset(end));
       // A table the user gave the server outside the block would stay behind as a server without a command.
       const auto left = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return opensServerTable(trimmed(line), server.name);
