@@ -168,6 +168,28 @@ Reading read(const std::vector<std::string>& lines) {
   return reading;
 }
 
+// An earlier version appended its blocks after a code block the user left open; read as Markdown reads it,
+// such a block is now code. Writing a second copy, or reporting it absent, would leave the old rules in the
+// file for good: the user closes the code block first.
+void refuseBlockHiddenByOpenFence(const std::vector<std::string>& lines, const Reading& reading,
+                                  std::string_view id, std::string_view file) {
+  if (!reading.openFence) return;
+  for (std::size_t index = reading.openFence->line + 1; index < lines.size(); ++index) {
+    if (beginMarkerID(text::trimWhitespaceAndNewlines(lines[index])) == id) {
+      throw ManagedBlockReadBackError::unclosedFence(std::string(file), reading.openFence->line + 1,
+                                                     reading.openFence->fence);
+    }
+  }
+}
+
+// A body must not leave a code block open: whatever follows the block would be read as code.
+void refuseBodyLeavingCodeOpen(std::string_view body, std::string_view file) {
+  MarkdownCodeScanner markdown;
+  const std::vector<std::string> lines = ManagedBlocks::splitLines(body);
+  for (std::size_t index = 0; index < lines.size(); ++index) markdown.isCode(lines[index], index);
+  if (markdown.openFence()) throw ManagedBlockReadBackError::unreadable(std::string(file));
+}
+
 // A block written with "\r\n" line ends: its begin marker line and every line of its body end in "\r".
 bool hasCarriageReturns(const std::vector<std::string>& lines, const ManagedBlocks::BlockRange& block) {
   for (std::size_t index = block.begin; index < block.end; ++index) {
@@ -294,6 +316,7 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
   if (body.find("lumarc:begin") != std::string_view::npos || body.find("lumarc:end") != std::string_view::npos) {
     throw ManagedBlockError::nestedMarkerInBody();
   }
+  refuseBodyLeavingCodeOpen(body, file);
   const auto lines = splitLines(original);
   const Reading reading = read(lines);
   std::vector<BlockText> intended = textsOf(lines, reading.blocks);
@@ -315,6 +338,7 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
     return ManagedBlockChange{std::move(content), changed, false};
   }
 
+  refuseBlockHiddenByOpenFence(lines, reading, id, file);
   const std::vector<std::string> block = blockLines(id, body, schema, lineEndOf(original) == "\r\n");
   intended.push_back({std::string(id), std::string(body)});
   std::string content = appended(original, reading, joinLines(block, 0, block.size()), intended, file);
@@ -326,7 +350,10 @@ ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_
   const auto lines = splitLines(original);
   const auto blocks = validatedBlocks(lines);
   const BlockRange* block = findBlock(blocks, id);
-  if (block == nullptr) return ManagedBlockChange{std::string(original), false, false};
+  if (block == nullptr) {
+    refuseBlockHiddenByOpenFence(lines, read(lines), id, file);
+    return ManagedBlockChange{std::string(original), false, false};
+  }
   std::vector<BlockText> intended = textsOf(lines, blocks);
   std::erase_if(intended, [&](const BlockText& text) { return text.id == id; });
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
 
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 
@@ -231,6 +233,29 @@ TEST(ManagedBlocks, AnAppendClosesTheFenceTheUserLeftOpen) {
   // Code that a list item holds ends with the item, so nothing needs closing.
   EXPECT_EQ(ManagedBlocks::upsert("- ```\n  x\n", "project-rules", "r", 1).content,
             "- ```\n  x\n" + B + "\nr\n" + E);
+}
+
+// A block an earlier version appended after a code block the user left open reads as code now. Neither a
+// second copy nor a removal that finds nothing may leave the old rules behind: the user is asked to close the
+// code block. A body that would leave a code block open itself is refused too.
+TEST(ManagedBlocks, ABlockHiddenByAnOpenCodeBlockOrABodyLeavingOneOpenIsRefused) {
+  const std::string hidden = "notes\n```\nsnippet\n" + B + "\nold\n" + E + "\n";
+  const auto code = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ManagedBlockReadBackError& error) {
+      return error.code() + "|" + std::to_string(error.line());
+    }
+    return std::string("(nothing thrown)");
+  };
+  EXPECT_EQ(code([&] { ManagedBlocks::upsert(hidden, "project-rules", "new", 1, "/p/AGENTS.md"); }),
+            "MANAGED_BLOCK_UNREADABLE|2");
+  EXPECT_EQ(code([&] { ManagedBlocks::remove(hidden, "project-rules", 1, "/p/AGENTS.md"); }),
+            "MANAGED_BLOCK_UNREADABLE|2");
+  // Another id after the open code block is not this block: the append still closes the code block first.
+  EXPECT_EQ(code([&] { ManagedBlocks::upsert(hidden, "other", "x", 1, "/p/AGENTS.md"); }), "(nothing thrown)");
+  EXPECT_EQ(code([&] { ManagedBlocks::upsert("a\n", "project-rules", "```\nleft open", 1, "/p/AGENTS.md"); }),
+            "MANAGED_BLOCK_UNREADABLE|0");
 }
 
 // Removing a block must not turn the user's indented example after it into live markers (the paragraph before
