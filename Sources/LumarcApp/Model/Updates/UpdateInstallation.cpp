@@ -116,9 +116,12 @@ void UpdateInstallation::keepWhatWasNotInstalled(const Path& previous) const {
       if (below) continue;
       const Path target = installFolder_ / relative;
       const FileType there = fileManager_.lstatInfo(target).type;
+      // A folder of the helper folder both builds hold: what is inside is listed entry by entry. A foreign
+      // folder is one entry, its content unlisted: where the new build holds the same name, it is kept whole.
       if (there == FileType::directory &&
-          fileManager_.lstatInfo(previous / relative).type == FileType::directory)
-        continue;  // a folder both builds hold: what is inside is looked at entry by entry
+          fileManager_.lstatInfo(previous / relative).type == FileType::directory &&
+          (Path(relative) / "").string().starts_with((helper / "").string()))
+        continue;
       if (there != FileType::missing) {
         whole = whole && fileManager_.readFile(previous / relative) == fileManager_.readFile(target);
         continue;

@@ -288,24 +288,28 @@ TEST(UpdateInstallation, WhatAPackagerPutsIntoTheHelperFolderBelongsToTheProgram
 // adds), before each of the installation's writes in turn. Whether the update then refuses the folder or goes
 // through, the file is still in the install folder afterwards, and nothing else is left beside it.
 TEST(UpdateInstallation, WhatIsWrittenIntoTheInstallFolderDuringTheUpdateIsNeverRemoved) {
-  std::uint64_t writes = 0;
-  {
+  const auto writesOf = [](const std::vector<TarItem>& build) {
     const Installed installed;
     const auto counting = FaultInjector::counting();
     UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
-    writeArchive(installed.files, installation.archivePath(), kBuild);
+    writeArchive(installed.files, installation.archivePath(), build);
     installation.install();
-    writes = counting->operationCount();
-  }
+    return counting->operationCount();
+  };
+  std::vector<TarItem> withDocs = kBuild;
+  withDocs.push_back({"docs/guide.txt", '0', "guide\n", 0644});
   const struct {
     const char* what;
     std::string path;
     bool refusedBeforeTheSwap;  // the folder is then no longer the program's alone
+    std::vector<TarItem> build;
   } cases[] = {
-      {"a file of the user's", "share/lumarc/notes/mine.txt", true},
-      {"a companion a packager adds", "libexec/lumarc/lumarc", false},
+      {"a file of the user's", "share/lumarc/notes/mine.txt", true, kBuild},
+      {"a companion a packager adds", "libexec/lumarc/lumarc", false, kBuild},
+      {"a folder of the user's that the new build also ships", "docs/mine.txt", true, withDocs},
   };
   for (const auto& c : cases) {
+    const std::uint64_t writes = writesOf(c.build);
     std::set<std::string> outcomes;
     for (std::uint64_t moment = 1; moment <= writes; ++moment) {
       SCOPED_TRACE(std::string(c.what) + ", before write " + std::to_string(moment));
@@ -317,15 +321,22 @@ TEST(UpdateInstallation, WhatIsWrittenIntoTheInstallFolderDuringTheUpdateIsNever
       });
       const std::string outcome = reasonCode([&] {
         UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
-        writeArchive(installed.files, installation.archivePath(), kBuild);
+        writeArchive(installed.files, installation.archivePath(), c.build);
         installation.install();
       });
       outcomes.insert(outcome);
       if (!c.refusedBeforeTheSwap) {
         EXPECT_EQ(outcome, "(nothing thrown)");
       }
-      EXPECT_EQ(installed.files.readFile(installed.installFolder() / c.path), "written meanwhile");
-      EXPECT_TRUE(installed.leftovers().empty());
+      const std::vector<std::string> leftovers = installed.leftovers();
+      if (leftovers.empty()) {
+        EXPECT_EQ(installed.files.readFile(installed.installFolder() / c.path), "written meanwhile");
+      } else {
+        // Where it could not go back beside the new build, the old program's folder is kept whole.
+        ASSERT_EQ(leftovers.size(), 1u);
+        EXPECT_TRUE(leftovers[0].starts_with(".Lumarc.kept-")) << leftovers[0];
+        EXPECT_EQ(installed.files.readFile(installed.root / leftovers[0] / c.path), "written meanwhile");
+      }
     }
     if (c.refusedBeforeTheSwap) {
       EXPECT_EQ(outcomes, (std::set<std::string>{"UPDATE_LOCATION_UNSUPPORTED", "(nothing thrown)"})) << c.what;
