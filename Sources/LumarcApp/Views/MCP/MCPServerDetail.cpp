@@ -107,7 +107,8 @@ void MCPServerDetail::render() {
     preview->setTextInteractionFlags(Qt::TextSelectableByMouse);
   }
   if (stdio) {
-    preview->setMargin(12);
+    // Contents margins, not QLabel's margin: the one-line label cuts its text to its contents rectangle.
+    preview->setContentsMargins(12, 12, 12, 12);
     preview->setAutoFillBackground(true);
     QPalette shade = preview->palette();
     QColor fill = AppColor::ink.in(shade);
