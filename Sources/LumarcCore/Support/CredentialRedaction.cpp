@@ -234,7 +234,8 @@ bool takesCredentialValue(std::string_view argument) {
        {"token", "secret", "password", "passwd", "passphrase", "credential", "api-key", "api_key", "apikey"}) {
     if (name.find(word) != std::string::npos) return true;
   }
-  // Short names that mean a credential only as a whole name: curl's "-k" key, "--auth", "--pat", "--pass".
+  // Short names that mean a credential only as a whole name: "-k" (a key, as many servers' command lines
+  // take it), "--auth", "--pat", "--pass", "--pwd".
   for (const std::string_view whole : {"k", "auth", "pat", "pass", "pwd"}) {
     if (name == whole) return true;
   }

@@ -258,6 +258,7 @@ std::string filledSlots(std::string sentence, std::initializer_list<std::string>
   std::size_t from = 0;
   for (const std::string& value : values) {
     const std::size_t slot = sentence.find("%@", from);
+    if (slot == std::string::npos) break;  // more values than slots: the sentence stays whole
     sentence.replace(slot, 2, value);
     from = slot + value.size();
   }
