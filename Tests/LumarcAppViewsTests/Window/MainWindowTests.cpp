@@ -79,6 +79,28 @@ TEST(MainWindow, EverySectionRowIsShownWholeAtTheStartingSize) {
   }
 }
 
+// In the smallest window the list scrolls: the open section's row stays whole in view when the window is made
+// smaller, so the user always sees where they are.
+TEST(MainWindow, TheOpenSectionsRowIsAlwaysInView) {
+  WindowRig rig;
+  SidebarList& list = sidebarList(rig);
+  rig.preferences().setLanguage(AppLanguage::english);
+  for (const NavigationItem section : {NavigationItem::aiAccess, NavigationItem::plugins,
+                                       NavigationItem::globalConfiguration, NavigationItem::mcp}) {
+    // Opened in the starting window, then the window made as small as it goes.
+    rig.window().resize(MainWindow::defaultSize);
+    testing::settleLayouts();
+    rig.state().setSection(section);
+    testing::settleLayouts();
+    rig.window().resize(1080, 700);
+    testing::settleLayouts();
+    const QModelIndex index = list.currentIndex();
+    ASSERT_TRUE(index.isValid());
+    EXPECT_TRUE(list.viewport()->rect().contains(list.visualRect(index)))
+        << index.data().toString().toStdString();
+  }
+}
+
 TEST(MainWindow, TheSidebarStarts320WideAndStopsAt400) {
   WindowRig rig;
   QSplitter& split = *rig.window().content()->splitView();

@@ -106,6 +106,8 @@ void SidebarList::resizeEvent(QResizeEvent* event) {
   // The list would lay its rows out a tenth of a second later; until then rows whose subtitles now wrap into
   // another number of lines are drawn over each other.
   executeDelayedItemsLayout();
+  // A shorter window must not hide the open section's row below the fold.
+  if (currentIndex().isValid()) scrollTo(currentIndex(), QAbstractItemView::EnsureVisible);
 }
 
 void SidebarList::retranslate() {
