@@ -121,7 +121,7 @@ void MCPServerDetail::render() {
     QStringList names;
     for (const std::string& key : row.envKeys) names << QString::fromStdString(key);
     auto* environment = new SymbolLabel(
-        u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(u"、"_s)})),
+        u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(L10n::text(u"、"_s))})),
         AppFont::secondary(), SystemColor::secondary, connection);
     environment->setObjectName(u"mcp.environment"_s);
     environment->setWordWrap(true);

@@ -384,7 +384,7 @@ void PresetSelectionSheet::load() {
   }
   // One click must not silently drop what the user put into the draft.
   const ConfirmationRequest request{L10n::tr(LocalizedText(u"将从草稿移除 %@ 项"_s, {removed.size()})),
-                                    removed.join(u"、"_s), L10n::text(u"载入项目草稿"_s),
+                                    removed.join(L10n::text(u"、"_s)), L10n::text(u"载入项目草稿"_s),
                                     L10n::text(u"取消"_s)};
   ConfirmationDialog::ask(*this, request, [this, record](bool confirmed) {
     if (confirmed) loadInto(record);

@@ -125,7 +125,7 @@ QWidget* mcpBlock(AppModel& model, const MCPConfigurationDraft& draft, const MCP
   if (!draft.envKeys.empty()) {
     QStringList names;
     for (const std::string& name : draft.envKeys) names << utf8(name);
-    stack->addWidget(note(L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(u"、"_s)})),
+    stack->addWidget(note(L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(L10n::text(u"、"_s))})),
                           AppFont::metadata(), block));
   }
   auto* row = new QHBoxLayout;

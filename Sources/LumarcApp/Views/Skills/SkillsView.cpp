@@ -169,7 +169,7 @@ void SkillsView::confirmRemoval(const std::vector<SkillEntry>& entries) {
   if (entries.empty()) return;
   QStringList slugs;
   for (const SkillEntry& entry : entries) slugs.append(QString::fromStdString(entry.slug));
-  const QString message = L10n::text(u"将移除以下技能："_s) + u"\n"_s + slugs.join(u"、"_s) + u"\n\n"_s +
+  const QString message = L10n::text(u"将移除以下技能："_s) + u"\n"_s + slugs.join(L10n::text(u"、"_s)) + u"\n\n"_s +
                           L10n::text(u"本机技能从库中移除，历史版本保留；来源技能隐藏，可恢复。来源文件、项目文件和草稿不会改变。"_s);
   const ConfirmationRequest request{L10n::text(u"从技能库移除？"_s), message, L10n::text(u"移除"_s),
                                     L10n::text(u"取消"_s)};
