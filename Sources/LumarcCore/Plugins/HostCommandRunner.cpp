@@ -62,6 +62,8 @@ PluginCommandOutput HostCommandRunner::run(
     output.standardOutput = commandOutputText(std::move(result.standardOutput), outputCut);
     output.standardError = commandOutputText(std::move(result.standardError), errorCut);
     output.timedOut = result.timedOut;
+    output.supervisorLost = result.supervisorLost;
+    output.leftoversPossible = result.leftoversPossible;
   } catch (const std::exception& error) {
     output = PluginCommandOutput{-1, "", error.what(), false};
   }

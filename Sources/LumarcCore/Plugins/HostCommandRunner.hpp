@@ -11,7 +11,8 @@
 // `terminationGrace` (5 s) for whatever ignored it. A run that reached the limit is reported `timedOut`,
 // whatever its exit status. Once the program has ended, everything it started is killed, including what left
 // its group or session (Process runs it below a subreaper), so nothing keeps changing the host's files while
-// the caller reads them back.
+// the caller reads them back. The program cannot hold the caller longer than the time limit plus twice the grace,
+// not even by stopping or killing its supervisor: the run then ends all the same, `supervisorLost`.
 //
 // run() never throws: a program that cannot be started (or whose pipes cannot be made) gives exit
 // code -1, empty stdout and the reason as stderr. The exit code is the exit status, or the number of the

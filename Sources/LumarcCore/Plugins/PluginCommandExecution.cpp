@@ -14,6 +14,10 @@ namespace State = PluginOperationState;
 
 constexpr std::string_view kProgramMissing = "宿主 CLI 不存在或不可执行。";
 constexpr std::string_view kProgramChanged = "宿主 CLI 在生成计划后发生变化，拒绝运行未经确认的程序。";
+constexpr std::string_view kSupervisorLost =
+    "宿主命令的监管进程被停止或结束；已终止该命令启动的全部进程。结果不确定，请核对插件实际状态。";
+constexpr std::string_view kSupervisorLostLeftovers =
+    "宿主命令的监管进程被停止或结束；已终止该命令及其进程组，但离开进程组的进程可能仍在运行。结果不确定，请核对插件实际状态。";
 
 struct Outcome {
   std::string_view state;
@@ -38,8 +42,14 @@ bool targetObserved(PluginLifecycleAction action, const PluginLifecycleObservati
   return false;
 }
 
-// The first condition that holds decides; a time-out is never a success, whatever else is seen.
+// The first condition that holds decides; a time-out is never a success, whatever else is seen, and neither is
+// a run that was not watched to its end.
 Outcome decideOutcome(const PluginCommandOutput& output, bool observed) {
+  if (output.supervisorLost) {
+    return {State::uncertainInterrupted, std::string(output.leftoversPossible ? kSupervisorLostLeftovers
+                                                                              : kSupervisorLost),
+            true, false};
+  }
   if (output.timedOut) {
     return {State::uncertainInterrupted, "宿主命令超时；不自动重试，请核对插件实际状态。", true, false};
   }

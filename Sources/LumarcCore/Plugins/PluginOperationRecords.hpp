@@ -41,6 +41,11 @@ struct PluginCommandOutput {
   std::string standardError;
   bool timedOut = false;  // the runner's time limit ended the program
   bool outputCut = false;  // a stream printed more than the runner keeps; the rest was dropped
+  // The program's supervisor was stopped or killed (by the program, say): the runner ended the run itself and
+  // the outcome is uncertain; `leftoversPossible` when what left the program's process group could not be
+  // reached.
+  bool supervisorLost = false;
+  bool leftoversPossible = false;
 
   bool operator==(const PluginCommandOutput&) const = default;
 };

@@ -120,10 +120,13 @@ struct OutputTargets {
   }
 };
 
+// Reads the two streams while the program runs and applies the time limit. Ends when the program has ended and
+// the streams are closed (or the grace for what it left holding them is over), when the supervisor is lost, or
+// at the supervisor's deadline.
 ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStream& error,
-                      const ProcessRequest& request) {
+                      const ProcessRequest& request, Clock::time_point runStart) {
   ProcessResult result;
-  const Clock::time_point deadline = Clock::now() + request.timeLimit;
+  const Clock::time_point deadline = runStart + request.timeLimit;
   const Clock::time_point lastMoment = deadline + request.terminationGrace;
   std::optional<Clock::time_point> killAt;         // set when SIGTERM went out
   std::optional<Clock::time_point> stopReadingAt;  // set when the child was reaped
@@ -132,7 +135,10 @@ ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStre
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (!stopReadingAt && child.tryReap()) stopReadingAt = std::min(now + request.terminationGrace, lastMoment);
+    if (child.lost()) break;
     if (child.reaped() && !output.open() && !error.open()) break;
+    // The supervisor has not reported the program's end by its deadline: finish() takes over.
+    if (!child.reaped() && now >= child.deadline()) break;
 
     if (!child.reaped() && !killAt && now >= deadline) {
       child.signalGroup(SIGTERM);
@@ -151,7 +157,7 @@ ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStre
     }
 
     Clock::time_point wake = Clock::time_point::max();
-    if (!child.reaped() && !killAt) wake = std::min(wake, deadline);
+    if (!child.reaped()) wake = std::min(wake, killAt ? child.deadline() : deadline);
     if (killAt && !killed) wake = std::min(wake, *killAt);
     if (stopReadingAt) wake = std::min(wake, *stopReadingAt);
     std::array<pollfd, 3> polled{};
@@ -166,9 +172,6 @@ ProcessResult collect(SupervisedProgram& child, OutputStream& output, OutputStre
     output.drain(request.outputLimit, request.program);
     error.drain(request.outputLimit, request.program);
   }
-
-  if (WIFEXITED(child.status())) result.exitCode = WEXITSTATUS(child.status());
-  if (WIFSIGNALED(child.status())) result.signal = WTERMSIG(child.status());
   return result;
 }
 
@@ -195,7 +198,10 @@ ProcessResult Process::run(const ProcessRequest& request) {
   }
   OutputTargets targets(request);
 
+  // One absolute deadline for every wait on the supervisor, whatever it does.
+  const Clock::time_point runStart = Clock::now();
   SupervisedLaunch launch;
+  launch.deadline = runStart + request.timeLimit + 2 * request.terminationGrace;
   launch.program = request.program.c_str();
   launch.argv = argv.data();
   launch.envp = envp.data();
@@ -208,9 +214,14 @@ ProcessResult Process::run(const ProcessRequest& request) {
 
   OutputStream output = targets.stream(targets.outputPipe);
   OutputStream error = targets.stream(targets.errorPipe);
-  ProcessResult result = collect(child, output, error, request);
+  ProcessResult result = collect(child, output, error, request, runStart);
   // The run is over: nothing the program started outlives it, whatever session or group it moved to.
   child.finish();
+  if (child.reaped() && WIFEXITED(child.status())) result.exitCode = WEXITSTATUS(child.status());
+  if (child.reaped() && WIFSIGNALED(child.status())) result.signal = WTERMSIG(child.status());
+  result.supervisorLost = child.lost();
+  result.leftoversPossible = child.leftoversPossible();
+  result.timedOut = result.timedOut || (child.lost() && Clock::now() >= runStart + request.timeLimit);
   output.drain(request.outputLimit, request.program);
   error.drain(request.outputLimit, request.program);
   if (targets.capture) {

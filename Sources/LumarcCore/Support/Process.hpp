@@ -22,6 +22,11 @@
 // grace), then reading stops and every descendant is killed, so none can keep the call waiting.
 // The result tells the truth about the end: `exitCode` for a normal exit, `signal` for a death by signal.
 //
+// Nothing the program does keeps run() past the time limit plus twice the grace: not even stopping or killing
+// its supervisor, which is its parent. The run then ends as `supervisorLost` (an uncertain outcome, usually
+// without an exit status): the caller stops the run itself through a cgroup of the run where the system offers
+// one, else through a pidfd of the program (the program and its process group; `leftoversPossible`).
+//
 // With `captureFolderPrefix` the two streams go to `stdout.log` and `stderr.log` in a private folder made for
 // the run (CaptureFolder.hpp: mkdtemp, mode 0700), which is read back (at most `outputLimit` bytes each) and
 // removed once the program has ended. Nothing bounds what the program writes into those files while it
@@ -64,10 +69,16 @@ struct ProcessResult {
   std::string standardOutput;
   std::string standardError;
   bool outputTruncated = false;  // either stream went over the limit
+  // The supervisor died, or did not answer by the run's deadline: the caller ended the run itself, through the
+  // handle it holds, and what the program did is uncertain (its exit status is then usually unknown).
+  bool supervisorLost = false;
+  // With the supervisor lost and no cgroup of the run, whatever left the program's process group could not be
+  // reached and may still be running.
+  bool leftoversPossible = false;
 
   bool operator==(const ProcessResult&) const = default;
-  // Exited with 0 within the time limit.
-  bool succeeded() const noexcept { return !timedOut && exitCode == 0; }
+  // Exited with 0 within the time limit, watched to the end.
+  bool succeeded() const noexcept { return !timedOut && !supervisorLost && exitCode == 0; }
 };
 
 // The seam components take, so that tests can answer with stand-ins or canned results.

@@ -21,15 +21,31 @@
 // listed by /proc/thread-self/children, reaps them, takes in the orphans they leave and kills those, until it
 // has no child left; then it exits.
 //
+// The supervisor is the program's parent, and a program can stop or kill its parent (SIGSTOP and SIGKILL
+// cannot be blocked). So the caller never depends on it alone:
+//   - Before the program may run, the caller holds a handle that reaches the run and can name no other
+//     process: a cgroup of the run where the system offers one (ProcessRunCgroup.hpp; the program is born in
+//     it), and a pidfd of the program, passed over the control socket. The program waits at a gate until the
+//     supervisor has sent it.
+//   - Every wait on the supervisor — the first report, the reports while the program runs, its exit in
+//     finish() and the destructor — ends at one absolute deadline (`SupervisedLaunch::deadline`).
+//   - End of file on the report pipe before the program's end was reported is the supervisor's death.
+// In either case the supervisor is lost (`lost()`): the caller kills the run through its handle (`cgroup.kill`;
+// else the program and the members of its process group, through pidfds), then kills and reaps the supervisor,
+// its own unreaped child. Without a cgroup, what left the program's group is out of reach
+// (`leftoversPossible()`). The caller never becomes a subreaper of a run.
+//
 // After fork() in a program with threads only async-signal-safe calls are allowed, so everything the
 // supervisor and the program's side need (argument and environment arrays, descriptors) is prepared before
-// the fork, and the forked code makes system calls only.
+// the fork, and the forked code makes system calls only (ProcessSupervisorSide.cpp).
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/ProcessRunCgroup.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
 
 namespace lumarc {
@@ -41,12 +57,16 @@ struct SupervisedLaunch {
   int outputDescriptor = -1;  // becomes the program's stdout; above 2
   int errorDescriptor = -1;   // becomes the program's stderr; above 2
   int workingDirectoryDescriptor = -1;  // -1: the caller's
+  // When every wait on the supervisor ends, whatever it does: the time limit plus twice the grace.
+  std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
 };
 
 class SupervisedProgram {
  public:
-  // Forks the supervisor and waits until the program has started. Throws PlatformError("spawn", program,
-  // errno) when it cannot be started: the errno of the failed exec (ENOENT, EACCES …) or of the set-up.
+  // Forks the supervisor and waits until the program has started, at most until the deadline. Throws
+  // PlatformError("spawn", program, errno) when it cannot be started: the errno of the failed exec (ENOENT,
+  // EACCES …) or of the set-up, EIO or ETIMEDOUT when the supervisor died or stalled before releasing the
+  // program. A supervisor lost after the release gives a program that is `lost()`.
   static SupervisedProgram start(const SupervisedLaunch& launch, const Path& program);
 
   SupervisedProgram(SupervisedProgram&& other) noexcept;
@@ -57,28 +77,51 @@ class SupervisedProgram {
   ~SupervisedProgram();
 
   pid_t pid() const noexcept { return programPid_; }
-  // Readable when the supervisor has something to report (the program's end); for poll.
+  std::chrono::steady_clock::time_point deadline() const noexcept { return deadline_; }
+  // Readable when the supervisor has something to report (the program's end); for poll. Empty once lost.
   int reportDescriptor() const noexcept { return reports_.get(); }
-  // Whether the program has ended; reads the supervisor's report when one is waiting.
+  // Whether the program has ended; reads the supervisor's report when one is waiting. Notices the supervisor's
+  // death (end of file first).
   bool tryReap();
   bool reaped() const noexcept { return status_.has_value(); }
   int status() const noexcept { return status_.value_or(0); }
+  // The supervisor died, or did not answer by the deadline (then set by finish()).
+  bool lost() const noexcept { return lost_; }
+  // Lost, and with no cgroup of the run: what left the program's group may still run.
+  bool leftoversPossible() const noexcept { return leftoversPossible_; }
   // Has the supervisor send a signal to the program's process group, unless the program was already reaped.
   void signalGroup(int signalNumber) const noexcept;
-  // Stops every descendant of the program that is left, and waits until the supervisor has done so.
+  // Stops every descendant of the program that is left, and waits until the supervisor has done so — at most
+  // until the deadline; then, or when the supervisor is lost, stops the run itself and reaps the supervisor.
   void finish() noexcept;
 
  private:
-  SupervisedProgram(pid_t supervisor, pid_t program, UniqueFd control, UniqueFd reports)
-      : supervisorPid_(supervisor), programPid_(program), control_(std::move(control)),
-        reports_(std::move(reports)) {}
+  SupervisedProgram(pid_t supervisor, UniqueFd control, UniqueFd reports, std::optional<ProcessRunCgroup> cgroup,
+                    std::chrono::steady_clock::time_point deadline)
+      : supervisorPid_(supervisor), control_(std::move(control)), reports_(std::move(reports)),
+        cgroup_(std::move(cgroup)), deadline_(deadline) {}
+
+  enum class Received { report, nothing, end };
+  // Waits for the next report until `until` (now: only what is already there).
+  Received receiveReport(std::chrono::steady_clock::time_point until, int& kind, int& value);
+  // Waits for the release message (pid, pidfd, cgroup) until the deadline.
+  Received receiveRelease();
+  // Ends the run through the handle held, then the supervisor.
+  void stopRunAndSupervisor() noexcept;
 
   pid_t supervisorPid_ = -1;
   pid_t programPid_ = -1;
-  // A socket: signal requests go through it; closing it tells the supervisor to stop everything.
+  // A socket: the release message comes through it, signal requests go through it; closing it tells the
+  // supervisor to stop everything.
   UniqueFd control_;
   UniqueFd reports_;
+  UniqueFd programPidfd_;
+  std::optional<ProcessRunCgroup> cgroup_;
+  std::chrono::steady_clock::time_point deadline_;
   std::optional<int> status_;
+  bool released_ = false;  // the program was let run (and not found unstartable)
+  bool lost_ = false;
+  bool leftoversPossible_ = false;
 };
 
 }  // namespace lumarc

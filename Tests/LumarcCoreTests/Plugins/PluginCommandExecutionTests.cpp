@@ -253,6 +253,39 @@ TEST_F(PluginCommandExecutionTest, AFailedReadBackLeavesAnUncertainOutcomeNotAnA
             "结果不确定，请先在宿主中核对插件实际状态，再决定是否重试。");
 }
 
+// A program that stops or kills its supervisor (its parent) cannot hold the apply past the time limit plus
+// twice the grace, and what it did is uncertain even when the read-back shows the target state.
+TEST_F(PluginCommandExecutionTest, AProgramThatStopsOrKillsItsSupervisorLeavesAnUncertainOutcome) {
+  const struct {
+    const char* what;
+    const char* signal;
+    bool timedOut;
+  } rows[] = {
+      {"stops its supervisor", "STOP", true},
+      {"kills its supervisor", "KILL", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const StoredDeploymentPlan plan =
+        planDisable(disableTool() + "\nkill -" + row.signal + " $PPID\n/bin/sleep 30");
+    const PluginLifecycleManager lifecycle = runningManager();
+    const auto start = std::chrono::steady_clock::now();
+    const PluginLifecycleExecution execution = lifecycle.execute(plan);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kTimeLimit + 2 * kGrace + std::chrono::seconds(1));
+
+    EXPECT_EQ(execution.state, "uncertain-interrupted");
+    EXPECT_TRUE(execution.planConsumed);  // the command ran: it must not run a second time
+    EXPECT_FALSE(execution.succeeded);
+    const PluginLifecycleOperation journal = lifecycle.loadOperation(execution.operationID);
+    EXPECT_EQ(journal.state, "uncertain-interrupted");
+    EXPECT_EQ(journal.timedOut, row.timedOut);
+    EXPECT_EQ(journal.exitCode, -1);  // its end was not seen
+    // Which sentence depends on whether the system offers a cgroup of the run; both say the outcome is uncertain.
+    EXPECT_TRUE(journal.message.starts_with("宿主命令的监管进程被停止或结束；")) << journal.message;
+    EXPECT_NE(journal.message.find("结果不确定"), std::string::npos) << journal.message;
+  }
+}
+
 TEST_F(PluginCommandExecutionTest, AnUninstallWhoseReadBackFindsNothingIsApplied) {
   home.installIndex(indexExtra);
   fs::copy_file(home.path() / ".claude/plugins/installed_plugins.json", temp / "index-without-tool.json");
