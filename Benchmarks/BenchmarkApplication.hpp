@@ -1,28 +1,19 @@
 #pragma once
 
-// The QApplication of the widget benchmarks, made once per run in the window's light look. Without a display
-// the benchmarks draw on the offscreen platform.
+// The QApplication of the widget benchmarks. The benchmark program's main() (BenchmarkMain.cpp) makes it on
+// its stack before any benchmark runs and destroys it before the program's statics go: an application object
+// that outlives Qt's own statics crashes the program at exit, and a benchmark run that ends in a crash hides
+// the crashes that matter.
 
 #include <QApplication>
-#include <memory>
-
-#include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
+#include <cassert>
 
 namespace lumarc::benchmarks {
 
 inline QApplication& application() {
-  static int argc = 1;
-  static char name[] = "LumarcBenchmarks";
-  static char* argv[] = {name, nullptr};
-  static const std::unique_ptr<QApplication> instance = [] {
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    auto made = std::make_unique<QApplication>(argc, argv);
-    applyAppearance(*made, ColorScheme::light);
-    return made;
-  }();
-  return *instance;
+  auto* made = qobject_cast<QApplication*>(QCoreApplication::instance());
+  assert(made != nullptr && "the benchmark program's main() makes the application");
+  return *made;
 }
 
 }  // namespace lumarc::benchmarks

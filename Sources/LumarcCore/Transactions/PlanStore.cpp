@@ -8,6 +8,7 @@
 #include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 
 namespace lumarc {
 namespace {
@@ -142,20 +143,26 @@ Path DeploymentPlanStore::recordPath(const Uuid& id) const { return rootURL_ / i
 
 StoredDeploymentPlan DeploymentPlanStore::read(const Uuid& id) const {
   const Path path = recordPath(id);
-  if (!fileManager_.exists(path)) throw DeploymentPlanStoreError::planNotFound(id.string());
-  std::string bytes;
+  const FileType folder = fileManager_.typeOf(path.parent_path());
+  if (folder == FileType::missing || (folder == FileType::directory && !fileManager_.exists(path)))
+    throw DeploymentPlanStoreError::planNotFound(id.string());
+  // A plan is a folder of its own: a link in its place leads to a folder that is not this plan's.
+  if (folder != FileType::directory) throw DeploymentPlanStoreError::corruptRecord(path.string());
+  StoredDeploymentPlan stored;
   try {
-    bytes = fileManager_.readFile(path);
+    // Only a regular file, and only up to the cap: a record linked to a device or a huge file must not hang
+    // every listing.
+    stored = json::decode<StoredDeploymentPlan>(json::parse(readRegularFile(fileManager_, path, recordByteLimit)));
   } catch (const PlatformError&) {
     throw DeploymentPlanStoreError::corruptRecord(path.string());
-  }
-  try {
-    return json::decode<StoredDeploymentPlan>(json::parse(bytes));
   } catch (const JsonDecodeError&) {
     throw DeploymentPlanStoreError::corruptRecord(path.string());
   } catch (const Json::exception&) {
     throw DeploymentPlanStoreError::corruptRecord(path.string());
   }
+  // Another plan's record in this folder would be listed twice, and a change to it written to the other's.
+  if (stored.id() != id) throw DeploymentPlanStoreError::corruptRecord(path.string());
+  return stored;
 }
 
 void DeploymentPlanStore::write(const StoredDeploymentPlan& stored) const {
@@ -189,14 +196,15 @@ StoredDeploymentPlan DeploymentPlanStore::load(const Uuid& id) const { return re
 DeploymentPlanStore::Listing DeploymentPlanStore::listing() const {
   Listing listing;
   if (!fileManager_.exists(rootURL_)) return listing;
-  for (const std::string& name : fileManager_.listNames(rootURL_)) {
-    if (name.empty() || name.front() == '.') continue;
-    const auto id = Uuid::parse(name);
-    if (!id) continue;
+  for (const DirectoryEntry& entry : fileManager_.listEntries(rootURL_)) {
+    // A plan lives under its identifier's canonical text and nowhere else: a copy under another spelling
+    // of the name, or a link to a folder, is no plan (each would list one a second time).
+    const auto id = Uuid::parse(entry.name);
+    if (!id || id->string() != entry.name || entry.type != FileType::directory) continue;
     try {
       listing.plans.push_back(read(*id));
     } catch (const DeploymentPlanStoreError&) {
-      listing.unreadable.push_back(rootURL_ / name);
+      listing.unreadable.push_back(rootURL_ / entry.name);
     }
   }
   std::stable_sort(listing.plans.begin(), listing.plans.end(),

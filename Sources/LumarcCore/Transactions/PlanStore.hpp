@@ -34,7 +34,8 @@
 // There is no way back to pending and no deletion; callers filter expired and applied plans from list().
 //
 // Throws DeploymentPlanStoreError for the cases above, for a missing record (planNotFound) and for an
-// unreadable or undecodable one (corruptRecord); errors of the file system while creating the plan folder,
+// unreadable or undecodable one (corruptRecord: also a plan folder that is a link, a record that is not a
+// regular file or is larger than recordByteLimit, and a record of another plan than its folder names); errors of the file system while creating the plan folder,
 // listing or writing pass through unchanged as PlatformError. A failed operation leaves plan.json as it was.
 // A listing skips the records it cannot read and names their folders instead of failing.
 //
@@ -125,6 +126,8 @@ class DeploymentPlanStore {
  public:
   // Plans live for this long after they are saved unless the caller names another expiry.
   static constexpr std::chrono::seconds kDefaultLifetime = kPlanLifetime;
+  // The most a plan.json is read of; a larger one is a corrupt record.
+  static constexpr std::uint64_t recordByteLimit = 64ULL << 20;
 
   // `rootURL` is used as given (not standardised). The clock serves expiry checks and approval times.
   explicit DeploymentPlanStore(Path rootURL, FileManager fileManager = FileManager(), Clock clock = systemNow);
@@ -150,8 +153,10 @@ class DeploymentPlanStore {
     std::vector<StoredDeploymentPlan> plans;  // newest plan.createdAt first (stable for equal times)
     std::vector<Path> unreadable;             // the plan folders, in listing order
   };
-  // Hidden entries and entries whose name is not a UUID are skipped. Throws only when the plans folder itself
-  // cannot be listed (PlatformError).
+  // Only folders named by a plan identifier's canonical (upper-case) text are plans: other entries, other
+  // spellings of an identifier and links are skipped, not named. A record that is not a regular file of at
+  // most recordByteLimit bytes, or that holds another plan than its folder names, is unreadable. Throws only
+  // when the plans folder itself cannot be listed (PlatformError).
   Listing listing() const;
   // listing().plans: the records that can be read.
   std::vector<StoredDeploymentPlan> list() const;

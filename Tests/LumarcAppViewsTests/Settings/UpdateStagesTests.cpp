@@ -116,6 +116,17 @@ std::vector<StageCase> stageCases() {
        -1,
        0,
        false},
+      {"kept",
+       {UpdateStage::kept, std::nullopt,
+        LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+                      {u"/home/user/.local/opt/.lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234"_s}),
+        false},
+       u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 /home/user/.local/opt/.lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+       false,
+       false,
+       -1,
+       0,
+       true},
   };
 }
 
@@ -196,7 +207,9 @@ TEST(UpdateStages, AFailureIsSaidInTheErrorToneWithWhatToDo) {
     EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).color() == SystemColor::red, failed);
     EXPECT_EQ(window.shows(u"updateBanner.failure"_s), failed);
     EXPECT_EQ(window.shows(u"updateBanner.check"_s), failed);
-    EXPECT_EQ(window.find<QPushButton>(u"updateBanner.dismiss"_s).text() == u"稍后"_s, !failed);
+    // News of a kept previous program is closed once read, as a failure is, though it is no failure.
+    EXPECT_EQ(window.find<QPushButton>(u"updateBanner.dismiss"_s).text() == u"稍后"_s,
+              !failed && test.status.stage != UpdateStage::kept);
     if (failed) {
       EXPECT_TRUE(status.text().contains(u"当前版本照常可用"_s)) << status.text().toStdString();
       const int before = window.rig.updates().fake().checks;

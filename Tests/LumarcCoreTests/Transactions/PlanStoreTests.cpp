@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -306,6 +307,83 @@ TEST_F(PlanStoreTest, ListSkipsForeignEntriesSortsNewestFirstAndNamesRecordsItCa
     EXPECT_EQ(listing.plans[0].id(), newer.id);
     EXPECT_EQ(store().list().size(), 2u);
     files.removeItem(folder);
+  }
+}
+
+// What lies in the plans folder beside two good plans. A plan is listed once, under its identifier's canonical
+// text; a record is read only as a regular file of bounded size, so a listing never waits on it.
+TEST_F(PlanStoreTest, AListingHoldsEachPlanOnceAndNeverWaitsOnARecord) {
+  const DeploymentPlan older = makePlan(kStart);
+  const DeploymentPlan newer = makePlan(kStart + 1s);
+  store().save(older, "/s");
+  store().save(newer, "/s");
+  const FileManager files;
+  const Path olderFolder = root_ / older.id.string();
+  const Uuid other = Uuid::random();
+  const Path otherFolder = root_ / other.string();
+  const struct {
+    const char* what;
+    std::function<Path()> place;  // returns the entry it made
+    bool named;                   // as a record that cannot be read (else: not a plan at all)
+  } rows[] = {
+      {"a lower-case copy of a plan folder",
+       [&] {
+         const Path copy = root_ / older.id.lowercaseString();
+         files.copyItem(olderFolder, copy);
+         return copy;
+       },
+       false},
+      {"a link to another plan's folder",
+       [&] {
+         files.createSymlink(olderFolder, otherFolder);
+         return otherFolder;
+       },
+       false},
+      {"another plan's record copied into a folder of its own",
+       [&] {
+         files.createDirectory(otherFolder);
+         files.copyItem(olderFolder / "plan.json", otherFolder / "plan.json");
+         return otherFolder;
+       },
+       true},
+      {"a record that links to another plan's record",
+       [&] {
+         files.createDirectory(otherFolder);
+         files.createSymlink(olderFolder / "plan.json", otherFolder / "plan.json");
+         return otherFolder;
+       },
+       true},
+      {"a record that links to a device without end",
+       [&] {
+         files.createDirectory(otherFolder);
+         files.createSymlink("/dev/zero", otherFolder / "plan.json");
+         return otherFolder;
+       },
+       true},
+      {"a record larger than any plan",
+       [&] {
+         files.createDirectory(otherFolder);
+         files.writeNewFile(otherFolder / "plan.json", "{");
+         std::filesystem::resize_file(otherFolder / "plan.json", DeploymentPlanStore::recordByteLimit + 1);
+         return otherFolder;
+       },
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const Path placed = row.place();
+    const DeploymentPlanStore::Listing listing = store().listing();
+    ASSERT_EQ(listing.plans.size(), 2u);
+    EXPECT_EQ(listing.plans[0].id(), newer.id);
+    EXPECT_EQ(listing.plans[1].id(), older.id);
+    EXPECT_EQ(listing.unreadable, row.named ? std::vector<Path>{placed} : std::vector<Path>{});
+    if (placed == otherFolder) {
+      // Nor does anything else take it for the plan it names: it is no record of `other`.
+      EXPECT_EQ(codeOf([&] { store().load(other); }), "PLAN_RECORD_CORRUPT");
+      EXPECT_EQ(codeOf([&] { store().approve(other, kDigest); }), "PLAN_RECORD_CORRUPT");
+    }
+    files.removeItem(placed);
+    EXPECT_EQ(store().load(older.id).approvalState, DeploymentApprovalState::pending);
   }
 }
 

@@ -86,6 +86,7 @@ void AppUpdates::updateCanCheck() {
     case UpdateStage::upToDate:
     case UpdateStage::available:
     case UpdateStage::failed:
+    case UpdateStage::kept:
       break;
   }
   const bool canCheck = updaterCanCheck_ && !running;

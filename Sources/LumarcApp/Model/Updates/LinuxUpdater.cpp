@@ -57,7 +57,13 @@ void LinuxUpdater::start() {
       options_.programPath.is_absolute() || !options_.relaunch) {
     throw UpdateError(UpdateError::Reason::unavailable, "the program has no install folder of its own");
   }
-  UpdateInstallation::recoverLeftovers(options_.fileManager, options_.installFolder, options_.programPath);
+  if (const std::optional<Path> kept = UpdateInstallation::recoverLeftovers(
+          options_.fileManager, options_.installFolder, options_.programPath)) {
+    setStatus({UpdateStage::kept, std::nullopt,
+               LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+                             {QString::fromStdString(kept->string())}),
+               false});
+  }
   started_ = true;
   setCanCheck(true);
   if (automaticallyChecksForUpdates()) scheduleAutomaticCheck(options_.firstAutomaticCheckDelay);

@@ -13,7 +13,8 @@
 // once it is complete the installation runs to its end.
 //
 // start() also clears away what an installation interrupted by a crash left beside the install folder
-// (UpdateInstallation::recoverLeftovers).
+// (UpdateInstallation::recoverLeftovers); when an update kept the previous program whole, the status
+// becomes `kept`, saying where it is, why, and that the next start removes it.
 //
 // Automatic checks (off until the user turns them on) and the time of the last check are kept in the
 // application's settings ("updates.automaticallyChecks", "updates.lastCheckTime"). While on, a check runs at

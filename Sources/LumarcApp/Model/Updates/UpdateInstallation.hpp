@@ -6,7 +6,8 @@
 // "<install>/share/lumarc/…"). Construction makes a private working folder beside it (mode 0700, named
 // ".<install name>.update-<random>"), on the same file system so that folders can be moved, not copied;
 // the archive is downloaded into it (archivePath) and unpacked there. Destruction removes the working folder
-// with everything left in it, on every path, so no temporary file outlives the installation.
+// with everything left in it, on every path, so no temporary file outlives the installation — except after a
+// swap whose move-back could not end: then the next start ends it (recoverLeftovers).
 //
 // install():
 //   1. checks that the install folder is a folder (not a link) and the program's alone: every entry in it, at
@@ -18,8 +19,10 @@
 //   4. gives the new build the install folder's permission bits and swaps the two folders in one step
 //      (exchangeEntries): at every moment the install folder holds a whole program, the old one or the
 //      new one. The old one ends in the working folder and goes with it — all but what is not on its install
-//      record: an entry written into the install folder while the update unpacked is put back beside the new
-//      build (checked again right before the swap, and after it for what came in between).
+//      record and what its helper folder holds: an entry written into the install folder while the update
+//      unpacked, and a packager's companion, are put back beside the new build (checked again right before
+//      the swap, and after it for what came in between). Where something cannot go back, the old program is
+//      kept whole beside the install folder (UpdateLeftovers: where, and how the user hears of it).
 // It returns the new program's path. Nothing is run.
 //
 // Throws UpdateError: archiveInvalid (also for a build without the program), locationUnsupported (the install
@@ -28,11 +31,16 @@
 // failed, or the file system cannot swap folders; the install folder is as it was).
 //
 // recoverLeftovers() is for the start of the program: a working folder that an installation interrupted by a
-// crash or a power cut left beside the install folder is removed. When the install folder itself is missing
-// (an earlier updater moved it away before putting the new build in place), the earlier program the working
-// folder holds is put back first; a working folder that holds the only copy of a program is never removed.
+// crash or a power cut left beside the install folder is removed — after the swap, only once the old
+// program's move-back has ended (what could not go back is kept whole). When the install folder itself is
+// missing (an earlier updater moved it away before putting the new build in place), the earlier program the
+// working folder holds is put back first; a working folder that holds the only copy of a program is never
+// removed. Then a kept copy the user was told of at an earlier start goes, and one not yet told of is
+// returned (at its told name): the caller tells the user where it is and why.
 //
 // Runs on any one thread; it blocks for as long as unpacking and the moves take.
+
+#include <optional>
 
 #include "LumarcCore/Support/Fs.hpp"
 
@@ -53,18 +61,19 @@ class UpdateInstallation {
   Path install();
 
   // Never throws: what cannot be cleaned up now is tried again at the next start.
-  static void recoverLeftovers(const FileManager& fileManager, const Path& installFolder, const Path& programPath);
+  static std::optional<Path> recoverLeftovers(const FileManager& fileManager, const Path& installFolder,
+                                              const Path& programPath);
 
  private:
   void requireProgram(const Path& build) const;
   void keepHelperFolder(const Path& build) const;
   void requireFolderOwnedByProgram() const;
-  void keepWhatWasNotInstalled(const Path& previous) const;
 
   FileManager fileManager_;
   Path installFolder_;
   Path programPath_;
   Path workingFolder_;
+  bool movedBack_ = false;  // the swap happened and the old program's move-back ended
 };
 
 }  // namespace lumarc

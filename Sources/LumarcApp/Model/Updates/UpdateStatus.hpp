@@ -11,6 +11,8 @@
 //   installing  `offer` is being verified and put in place; it can no longer be stopped
 //   installed   `offer` is in place; the program is being reopened
 //   failed      the step that ran stopped; `message` says why (an offer being installed stays in `offer`)
+//   kept        found at the start: the last update kept the previous program whole beside the install
+//               folder, because something in it could not go back; `message` says where and why
 //
 // `userInitiated` tells a check the user asked for from one the updater ran on its own schedule: a window
 // tells the user about the latter only when it found something.
@@ -36,7 +38,7 @@ struct UpdateOffer {
   bool operator==(const UpdateOffer&) const = default;
 };
 
-enum class UpdateStage { idle, checking, upToDate, available, downloading, installing, installed, failed };
+enum class UpdateStage { idle, checking, upToDate, available, downloading, installing, installed, failed, kept };
 
 struct UpdateStatus {
   UpdateStage stage = UpdateStage::idle;

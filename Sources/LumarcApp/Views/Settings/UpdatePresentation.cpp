@@ -54,6 +54,7 @@ UpdatePresentation UpdatePresentation::of(const AppUpdates& updates) {
     case UpdateStage::idle:
     case UpdateStage::upToDate:
     case UpdateStage::installed:
+    case UpdateStage::kept:
       break;
   }
   return shown;

@@ -33,6 +33,7 @@ bool UpdateBanner::tellsOf(const UpdateStatus& status) {
     case UpdateStage::downloading:
     case UpdateStage::installing:
     case UpdateStage::installed:
+    case UpdateStage::kept:
       return true;
     case UpdateStage::failed:
       return status.userInitiated || status.offer.has_value();
@@ -94,8 +95,8 @@ void UpdateBanner::render() {
   text_->setText(shown.text);
   check_->setLabel(L10n::text(u"检查更新…"_s));
   check_->setVisible(shown.failure);
-  // A failure is not put off until later: it is read and closed.
-  dismiss_->setLabel(L10n::text(shown.failure ? u"关闭"_s : u"稍后"_s));
+  // A failure, or news of what an update kept, is not put off until later: it is read and closed.
+  dismiss_->setLabel(L10n::text(shown.failure || status.stage == UpdateStage::kept ? u"关闭"_s : u"稍后"_s));
   // What runs cannot be put off: it is cancelled or it ends.
   dismiss_->setVisible(status.stage != UpdateStage::downloading && status.stage != UpdateStage::installing);
   setVisible(tellsOf(status) && !dismissedStage_);

@@ -316,6 +316,30 @@ TEST_F(LinuxUpdaterTest, AtStartWhatAnInterruptedInstallationLeftBesideTheProgra
   EXPECT_EQ(rig.installedTree(), before);
 }
 
+// An update kept the previous program whole: the start after it says where and why, and the start after
+// that removes it.
+TEST_F(LinuxUpdaterTest, AtStartTheUserHearsOfTheKeptPreviousProgramOnce) {
+  UpdateRig rig;
+  const Path parent = rig.installFolder().parent_path();
+  rig.fileManager.createDirectories(parent / ".Lumarc.kept-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234/libexec/lumarc");
+  const Path told = parent / ".Lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  {
+    const auto updates = rig.makeUpdates();
+    ASSERT_TRUE(updates->isReady());
+    ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::kept; }));
+    EXPECT_EQ(updates->updateStatus().message,
+              LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+                            {QString::fromStdString(told.string())}));
+    EXPECT_FALSE(updates->updateStatus().offer);
+    EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+    EXPECT_EQ(rig.leftovers(), std::vector<std::string>{told.filename().string()});
+  }
+  const auto again = rig.makeUpdates();
+  ASSERT_TRUE(again->isReady());
+  EXPECT_EQ(again->updateStatus().stage, UpdateStage::idle);
+  EXPECT_TRUE(rig.leftovers().empty());
+}
+
 TEST_F(LinuxUpdaterTest, AutomaticChecksAreKeptInTheSettingsAndRunOnTheirOwn) {
   UpdateRig rig;
   rig.publishBuild(43, nextBuildArchive());

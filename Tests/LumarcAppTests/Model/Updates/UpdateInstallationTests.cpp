@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -376,42 +377,125 @@ TEST(UpdateInstallation, AnyFailingWriteLeavesTheProgramAsItWasAndNothingBesideI
   }
 }
 
-// The process dies at each write of an installation in turn (before the swap, at it, after it while the old
-// program is removed): the install folder holds a whole program, the old one or the new one, and the next
-// start leaves nothing else beside it.
-TEST(UpdateInstallation, ACrashAtAnyPointLeavesAWholeProgramAndTheNextStartCleansUp) {
-  std::uint64_t writes = 0;
-  {
-    const Installed installed;
-    const auto counting = FaultInjector::counting();
-    {
-      UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
-      writeArchive(installed.files, installation.archivePath(), kBuild);
-      installation.install();
-    }
-    writes = counting->operationCount();  // the working folder's removal included
-  }
-  std::set<std::string> seen;
-  for (std::uint64_t crash = 1; crash <= writes + 1; ++crash) {
-    const Installed installed;
-    const auto faults = FaultInjector::crashingAt(crash);
-    try {
-      UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
-      writeArchive(installed.files, installation.archivePath(), kBuild);
-      installation.install();
-    } catch (const SimulatedCrash&) {
-    }
-    const std::string program = installed.program();
-    EXPECT_TRUE(program == kOldProgram || program == kNextProgram) << "crash at " << crash;
-    const std::string catalog = installed.files.readFile(installed.installFolder() / "share/lumarc/catalog.json");
-    EXPECT_EQ(catalog, program == kOldProgram ? "old\n" : "{}\n") << "crash at " << crash << ": a whole build";
-    seen.insert(program);
+// What a packager put into the helper folder (a companion's registration and a file of its own) and two
+// new builds: one that ships a helper folder without either, one that ships the registration with other
+// content.
+const std::vector<std::pair<std::string, std::string>> kHelperEntries = {
+    {"libexec/lumarc/reg.json", "registered\n"}, {"libexec/lumarc/extra.txt", "extra\n"}};
 
-    UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
-    EXPECT_EQ(installed.program(), program) << "crash at " << crash;
-    EXPECT_TRUE(installed.leftovers().empty()) << "crash at " << crash;
+std::vector<TarItem> buildWith(const std::vector<TarItem>& helper) {
+  std::vector<TarItem> items = kBuild;
+  items.insert(items.end(), helper.begin(), helper.end());
+  return items;
+}
+
+// The process dies at each write of an installation in turn (before the swap, at it, after it while the old
+// program's helper entries go back and the old program is removed): the install folder holds a whole
+// program, the old one or the new one, and the next start loses nothing of the old one's helper folder and
+// leaves nothing else beside it, but a copy kept whole where the two builds differ, which the user hears of
+// once and which the start after that removes.
+TEST(UpdateInstallation, ACrashAtAnyPointLeavesAWholeProgramAndTheNextStartCleansUp) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> extra;  // in the installed program
+    std::vector<TarItem> build;
+    std::map<std::string, std::string> withNext;  // the install folder's files once the new build is in
+    std::map<std::string, std::string> kept;      // what the kept copy holds; none kept when empty
+  } cases[] = {
+      {"the program alone", {}, kBuild, {}, {}},
+      {"a helper folder whose entries the new build lacks",
+       kHelperEntries,
+       buildWith({{"libexec/lumarc/lumarc", '0', "companion\n", 0755}}),
+       {{"libexec/lumarc/reg.json", "registered\n"},
+        {"libexec/lumarc/extra.txt", "extra\n"},
+        {"libexec/lumarc/lumarc", "companion\n"}},
+       {}},
+      {"a helper entry the new build holds otherwise",
+       kHelperEntries,
+       buildWith({{"libexec/lumarc/reg.json", '0', "shipped\n", 0644}}),
+       {{"libexec/lumarc/reg.json", "shipped\n"}, {"libexec/lumarc/extra.txt", "extra\n"}},
+       {{"libexec/lumarc/reg.json", "registered\n"}}},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t writes = 0;
+    {
+      const Installed installed(c.extra);
+      const auto counting = FaultInjector::counting();
+      {
+        UpdateInstallation installation(FileManager(counting), installed.installFolder(), "bin/lumarc");
+        writeArchive(installed.files, installation.archivePath(), c.build);
+        installation.install();
+      }
+      writes = counting->operationCount();  // the working folder's removal included
+    }
+    std::set<std::string> seen;
+    for (std::uint64_t crash = 1; crash <= writes + 1; ++crash) {
+      SCOPED_TRACE(std::string(c.what) + ", crash at " + std::to_string(crash));
+      const Installed installed(c.extra);
+      const auto faults = FaultInjector::crashingAt(crash);
+      try {
+        UpdateInstallation installation(FileManager(faults), installed.installFolder(), "bin/lumarc");
+        writeArchive(installed.files, installation.archivePath(), c.build);
+        installation.install();
+      } catch (const SimulatedCrash&) {
+      }
+      const std::string program = installed.program();
+      ASSERT_TRUE(program == kOldProgram || program == kNextProgram);
+      const std::string catalog =
+          installed.files.readFile(installed.installFolder() / "share/lumarc/catalog.json");
+      EXPECT_EQ(catalog, program == kOldProgram ? "old\n" : "{}\n") << "a whole build";
+      seen.insert(program);
+
+      const std::optional<Path> told =
+          UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc");
+      EXPECT_EQ(installed.program(), program);
+      const bool next = program == kNextProgram;
+      std::map<std::string, std::string> expected(c.extra.begin(), c.extra.end());
+      if (next) expected = c.withNext;
+      for (const auto& [path, content] : expected) {
+        EXPECT_EQ(installed.files.readFile(installed.installFolder() / path), content) << path;
+      }
+      if (next && !c.kept.empty()) {
+        ASSERT_TRUE(told.has_value()) << "the user hears of the kept copy";
+        EXPECT_EQ(told->parent_path(), installed.root.path());
+        EXPECT_TRUE(told->filename().string().starts_with(".Lumarc.previous-")) << *told;
+        for (const auto& [path, content] : c.kept) {
+          EXPECT_EQ(installed.files.readFile(*told / path), content) << path;
+        }
+        EXPECT_EQ(installed.leftovers(), std::vector<std::string>{told->filename().string()});
+      } else {
+        EXPECT_FALSE(told.has_value());
+        EXPECT_TRUE(installed.leftovers().empty());
+      }
+      // Once told, the user finds the kept copy gone at the start after.
+      EXPECT_FALSE(UpdateInstallation::recoverLeftovers(installed.files, installed.installFolder(), "bin/lumarc"));
+      EXPECT_TRUE(installed.leftovers().empty());
+      EXPECT_EQ(installed.program(), program);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{kOldProgram, kNextProgram})) << c.what << ": crashes before and after the swap";
   }
-  EXPECT_EQ(seen, (std::set<std::string>{kOldProgram, kNextProgram})) << "crashes before and after the swap";
+}
+
+// A later update that keeps the previous program whole removes what earlier updates kept, told of or not:
+// beside the install folder there is never more than one kept copy.
+TEST(UpdateInstallation, AnUpdateThatKeepsThePreviousProgramLeavesOnlyThatCopy) {
+  const Installed installed(kHelperEntries);
+  const std::string untold = ".Lumarc.kept-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  const std::string told = ".Lumarc.previous-1b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  for (const std::string& earlier : {untold, told}) {
+    installed.files.createDirectories(installed.root / earlier / "libexec/lumarc");
+  }
+  {
+    UpdateInstallation installation(installed.files, installed.installFolder(), "bin/lumarc");
+    writeArchive(installed.files, installation.archivePath(),
+                 buildWith({{"libexec/lumarc/reg.json", '0', "shipped\n", 0644}}));
+    installation.install();
+  }
+  const std::vector<std::string> leftovers = installed.leftovers();
+  ASSERT_EQ(leftovers.size(), 1u);
+  EXPECT_TRUE(leftovers[0].starts_with(".Lumarc.kept-") && leftovers[0] != untold) << leftovers[0];
+  EXPECT_EQ(installed.files.readFile(installed.root / leftovers[0] / "libexec/lumarc/reg.json"), "registered\n");
+  EXPECT_EQ(installed.program(), kNextProgram);
 }
 
 TEST(UpdateInstallation, AtStartTheProgramAnEarlierUpdaterMovedAsideIsPutBack) {
