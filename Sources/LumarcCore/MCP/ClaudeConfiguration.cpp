@@ -96,7 +96,8 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
                           type == "http" || type == "sse" ? "streamable-http" : "stdio",
                           redactedCommand(command), args == nullptr ? 0 : static_cast<int>(args->size()),
                           std::move(envKeys), configPath, managed);
-    observed.back().plainTextCredential = mcpcredentials::claudeEntryStoresCredential(entry);
+    observed.back().plainTextEntries = mcpcredentials::claudeEntryCredentials(entry);
+    observed.back().plainTextCredential = !observed.back().plainTextEntries.empty();
   }
   std::stable_sort(observed.begin(), observed.end(),
                    [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });

@@ -201,7 +201,9 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
     servers.emplace_back(target.host, target.scope, header.name, http ? "streamable-http" : "stdio",
                          redactedCommand(*value), args == nullptr ? 0 : countTOMLArrayItems(*args),
                          std::move(envKeys), configPath, managed.contains(header.name));
-    servers.back().plainTextCredential = mcpcredentials::codexTableStoresCredential(body);
+    servers.back().plainTextEntries =
+        mcpcredentials::codexTableCredentials(mcpcredentials::codexEntryLines(lines, header.line, header.name));
+    servers.back().plainTextCredential = !servers.back().plainTextEntries.empty();
   }
   std::stable_sort(servers.begin(), servers.end(),
                    [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });
@@ -272,7 +274,13 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
 std::optional<std::string> MCPConfigurationManager::tomlQuotedValue(std::string_view line) {
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) return std::nullopt;
-  const std::string value = trimmed(line.substr(equals + 1));
+  std::string value = trimmed(line.substr(equals + 1));
+  if (startsWith(value, "\"") && !startsWith(value, "\"\"\"")) {
+    // A comment after the string ("npx"  # pinned) is no part of the value.
+    const std::optional<std::string> comment = codextext::trailingComment(line);
+    if (!comment) return std::nullopt;
+    if (!comment->empty()) value = trimmed(std::string_view(value).substr(0, value.size() - trimmed(*comment).size()));
+  }
   if (value.size() < 2 || value.front() != '"' || value.back() != '"') return std::nullopt;
   return replaceAll(replaceAll(value.substr(1, value.size() - 2), "\\\"", "\""), "\\\\", "\\");
 }

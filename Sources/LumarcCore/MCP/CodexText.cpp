@@ -182,8 +182,7 @@ std::optional<std::vector<std::string>> tableHeaderPath(std::string_view line) {
 std::optional<std::string> trailingComment(std::string_view line) {
   const std::string_view text = withoutCarriageReturn(line);
   const std::size_t equals = text.find('=');
-  if (equals == std::string_view::npos || mentionsMultiLineString(text.substr(equals + 1)))
-    return std::nullopt;
+  if (equals == std::string_view::npos) return std::nullopt;
   for (std::size_t at = equals + 1; at < text.size(); ++at) {
     const char c = text[at];
     if (c == '#') {
@@ -191,10 +190,23 @@ std::optional<std::string> trailingComment(std::string_view line) {
       while (start > equals + 1 && isBlank(text[start - 1])) --start;
       return std::string(text.substr(start));
     }
-    if (c == '\'') {
+    if (c != '\'' && c != '"') continue;
+    const std::string_view delimiter = c == '"' ? "\"\"\"" : "'''";
+    if (text.substr(at).starts_with(delimiter)) {
+      // A multi-line string that closes on this line ("""…"""); one that stays open leaves the end unknown.
+      // Up to two quotes just before the closing delimiter belong to the string.
+      std::size_t close = at + delimiter.size();
+      for (; close < text.size() && !text.substr(close).starts_with(delimiter); ++close) {
+        if (c == '"' && text[close] == '\\') ++close;
+      }
+      if (close >= text.size()) return std::nullopt;
+      at = close + delimiter.size();
+      while (at < text.size() && text[at] == c) ++at;
+      --at;
+    } else if (c == '\'') {
       at = text.find('\'', at + 1);
       if (at == std::string_view::npos) return std::nullopt;
-    } else if (c == '"') {
+    } else {
       for (++at; at < text.size() && text[at] != '"'; ++at) {
         if (text[at] == '\\') ++at;
       }

@@ -103,7 +103,8 @@ class MCPConfigurationManager {
   // malformed blocks or a result the TOML check refuses.
   static std::string updateCodex(std::string_view existing, const MCPConfigurationDraft& draft,
                                  const MCPConfigurationTarget& target);
-  // The value of a line assigning a plain double-quoted string (only \" and \\ decoded), else none.
+  // The value of a line assigning a plain double-quoted string (only \" and \\ decoded), a comment after it
+  // allowed, else none.
   static std::optional<std::string> tomlQuotedValue(std::string_view line);
   // The items of a one-line array; 0 for an array spread over several lines.
   static int countTOMLArrayItems(std::string_view line);

@@ -12,7 +12,8 @@
 //                               the hashes from which the facade builds a plan; never persisted.
 //
 // JSON (observed servers and inspections only): keys equal the field names, every key required when decoding
-// except `plainTextCredential` (false when absent, as written before it existed), `envKeys` kept in the order
+// except `plainTextCredential` (false when absent, as written before it existed) and `plainTextEntries` (written
+// only when not empty), `envKeys` kept in the order
 // given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
 
 #include <optional>
@@ -34,9 +35,12 @@ struct MCPObservedServer {
   std::vector<std::string> envKeys;  // names only, sorted by code point when made through the constructor
   std::string configPath;
   bool managed = false;
-  // The command, the address or an argument keeps what looks like a credential as plain text in the file
-  // (MCPStoredCredentials.hpp); set by the readers, not by the constructor.
+  // The command, the address, an argument, an environment variable or a header keeps what looks like a
+  // credential as plain text in the file (MCPStoredCredentials.hpp); set by the readers, not by the
+  // constructor. The entries that keep one, by their keys in the file ("args", "env.GH_TOKEN",
+  // "headers.Authorization").
   bool plainTextCredential = false;
+  std::vector<std::string> plainTextEntries;
 
   MCPObservedServer() = default;
   // Sorts `envKeys`.

@@ -9,6 +9,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/CredentialRedaction.hpp"
 
 namespace lumarc::mcpcredentials {
@@ -17,26 +18,6 @@ namespace {
 // How many prefixes of a value spread over several lines are tried as TOML before its raw text decides: a
 // table that never closes its array must not cost one parse per line of the rest of the file.
 constexpr int kMaxParseAttempts = 64;
-
-bool isVariableName(std::string_view name) {
-  if (name.empty()) return false;
-  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-  return letter(name.front()) &&
-         std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || (c >= '0' && c <= '9'); });
-}
-
-// "${NAME}" and nothing else.
-bool isReference(std::string_view text) {
-  return text.size() > 3 && text.starts_with("${") && text.ends_with("}") &&
-         isVariableName(text.substr(2, text.size() - 3));
-}
-
-// "--api-key=${API_KEY}": an option that takes a credential, given a reference as its value.
-bool isOptionWithReference(std::string_view argument) {
-  const std::size_t equals = argument.find('=');
-  return equals != std::string_view::npos && credentials::takesCredentialValue(argument.substr(0, equals)) &&
-         isReference(argument.substr(equals + 1));
-}
 
 std::string tomlText(const toml::node& node) {
   if (const auto* text = node.as_string()) return text->get();
@@ -73,12 +54,37 @@ std::optional<toml::table> assignment(const std::vector<std::string>& bodyLines,
   return std::nullopt;
 }
 
+// The settings of an environment or header table, each judged as a whole.
+void addSettings(const toml::table& table, std::string_view kind, std::vector<std::string>& entries) {
+  for (const auto& [name, value] : table) {
+    if (credentials::isCredentialSetting(name.str(), tomlText(value)))
+      entries.push_back(concat(kind, ".", name.str()));
+  }
+}
+
+// The table a sub-table header opens: the server's "env" or "http_headers", or none ("env_http_headers"
+// holds names of variables, never values).
+std::string_view subTableKind(std::string_view line) {
+  const std::optional<std::vector<std::string>> path = codextext::tableHeaderPath(line);
+  if (!path || path->size() != 3) return {};
+  if ((*path)[2] == "env") return "env";
+  if ((*path)[2] == "http_headers") return "http_headers";
+  return {};
+}
+
+void addArguments(const std::vector<std::string>& arguments, std::vector<std::string>& entries) {
+  if (storesCredential("", arguments)) entries.push_back("args");
+}
+
 }  // namespace
 
 ArgumentKind ArgumentScan::next(std::string_view argument) {
-  const bool afterOption = followsCredentialOption_;
-  followsCredentialOption_ = credentials::takesCredentialValue(argument);
-  if (afterOption) return ArgumentKind::valueOfOption;
+  const std::string option = std::move(previous_);
+  previous_ = std::string(argument);
+  if (!option.empty() && credentials::hidesValueAfter(option, argument)) {
+    previous_.clear();
+    return ArgumentKind::valueOfOption;
+  }
   return looksLikeCredential(argument) ? ArgumentKind::credential : ArgumentKind::plain;
 }
 
@@ -89,56 +95,94 @@ bool looksLikeCredential(std::string_view text) {
 bool storesCredential(std::string_view commandOrAddress, const std::vector<std::string>& arguments) {
   if (looksLikeCredential(commandOrAddress)) return true;
   ArgumentScan scan;
-  return std::any_of(arguments.begin(), arguments.end(), [&scan](const std::string& argument) {
-    switch (scan.next(argument)) {
-      case ArgumentKind::plain:
-        return false;
-      case ArgumentKind::credential:
-        return !isOptionWithReference(argument);
-      case ArgumentKind::valueOfOption:
-        return !isReference(argument);
-    }
-    return true;
-  });
+  return std::any_of(arguments.begin(), arguments.end(),
+                     [&scan](const std::string& argument) { return scan.next(argument) != ArgumentKind::plain; });
 }
 
-bool claudeEntryStoresCredential(const Json& entry) {
-  if (!entry.is_object()) return false;
+std::vector<std::string> claudeEntryCredentials(const Json& entry) {
+  std::vector<std::string> entries;
+  if (!entry.is_object()) return entries;
   const auto text = [](const Json& value) {
     return value.is_string() ? value.get<std::string>() : value.dump();
   };
-  std::vector<std::string> arguments;
-  if (const auto args = entry.find("args"); args != entry.end() && args->is_array()) {
-    for (const Json& argument : *args) arguments.push_back(text(argument));
-  }
   for (const char* key : {"command", "url"}) {
     if (const auto value = entry.find(key); value != entry.end() && storesCredential(text(*value), {}))
-      return true;
+      entries.emplace_back(key);
   }
-  return storesCredential("", arguments);
+  if (const auto args = entry.find("args"); args != entry.end() && args->is_array()) {
+    std::vector<std::string> arguments;
+    for (const Json& argument : *args) arguments.push_back(text(argument));
+    addArguments(arguments, entries);
+  }
+  for (const char* kind : {"env", "headers"}) {
+    const auto table = entry.find(kind);
+    if (table == entry.end() || !table->is_object()) continue;
+    for (const auto& item : table->items()) {
+      if (credentials::isCredentialSetting(item.key(), text(item.value())))
+        entries.push_back(concat(kind, ".", item.key()));
+    }
+  }
+  return entries;
 }
 
-bool codexTableStoresCredential(const std::vector<std::string>& bodyLines) {
-  for (std::size_t index = 0; index < bodyLines.size(); ++index) {
-    for (const char* key : {"command", "url", "args"}) {
-      if (!codextext::assignsKey(bodyLines[index], key)) continue;
-      const std::optional<toml::table> table = assignment(bodyLines, index);
+bool claudeEntryStoresCredential(const Json& entry) {
+  return !claudeEntryCredentials(entry).empty();
+}
+
+std::vector<std::string> codexTableCredentials(const std::vector<std::string>& lines) {
+  std::vector<std::string> entries;
+  std::string_view subTable;  // empty in the server's own table
+  bool skipped = false;       // in a sub-table that holds no values
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    const std::string& line = lines[index];
+    if (codextext::trimmed(line).starts_with("[")) {
+      subTable = subTableKind(codextext::trimmed(line));
+      skipped = subTable.empty();
+      continue;
+    }
+    if (skipped) continue;
+    if (!subTable.empty()) {
+      if (const std::optional<toml::table> table = assignment(lines, index)) addSettings(*table, subTable, entries);
+      continue;
+    }
+    for (const char* key : {"command", "url", "args", "env", "http_headers"}) {
+      if (!codextext::assignsKey(line, key)) continue;
+      const std::optional<toml::table> table = assignment(lines, index);
       const toml::node* value = table ? table->get(key) : nullptr;
       if (value == nullptr) {
         // Not TOML on its own: the line as it stands, as a review of a file that does not parse shows it.
-        if (looksLikeCredential(bodyLines[index])) return true;
-        continue;
-      }
-      std::vector<std::string> arguments;
-      if (const toml::array* items = value->as_array()) {
+        if (looksLikeCredential(line)) entries.emplace_back(key);
+      } else if (const toml::table* settings = value->as_table()) {
+        addSettings(*settings, key, entries);
+      } else if (const toml::array* items = value->as_array()) {
+        std::vector<std::string> arguments;
         for (const toml::node& item : *items) arguments.push_back(tomlText(item));
-        if (storesCredential("", arguments)) return true;
+        addArguments(arguments, entries);
       } else if (storesCredential(tomlText(*value), {})) {
-        return true;
+        entries.emplace_back(key);
       }
     }
   }
-  return false;
+  return entries;
+}
+
+bool codexTableStoresCredential(const std::vector<std::string>& lines) {
+  return !codexTableCredentials(lines).empty();
+}
+
+std::vector<std::string> codexEntryLines(const std::vector<std::string>& lines, std::size_t header,
+                                         std::string_view name) {
+  std::vector<std::string> entry;
+  bool inside = true;
+  for (std::size_t index = header + 1; index < lines.size(); ++index) {
+    const std::string line = codextext::trimmed(lines[index]);
+    if (line.starts_with("[")) {
+      const std::optional<std::vector<std::string>> path = codextext::tableHeaderPath(line);
+      inside = path && path->size() > 2 && (*path)[0] == "mcp_servers" && (*path)[1] == name;
+    }
+    if (inside) entry.push_back(line);
+  }
+  return entry;
 }
 
 bool entryStoresCredential(MCPHost host, std::string_view text, std::string_view name) {

@@ -1,12 +1,12 @@
 #pragma once
 
-// Whether an MCP server entry keeps what looks like a credential as plain text in its host file: in its
-// command or address, or in an argument. "Looks like a credential" is the program's one rule set
-// (Support/CredentialRedaction.hpp), applied exactly as an inspection hides a command and a plan review masks
-// an argument: a value the rules find a credential in, or the argument after an option that takes one
-// ("--token V"). The argument after such an option that is only a reference to a variable ("${API_KEY}",
-// also "--api-key=${API_KEY}") stores no secret and does not count. Environment names and the name of a
-// token variable are references, never values, and are not judged.
+// Whether an MCP server entry keeps what looks like a credential as plain text in its host file, and where:
+// in its command or address, in an argument, or as the value of an environment variable or header. "Looks
+// like a credential" is the program's one rule set (Support/CredentialRedaction.hpp), applied exactly as an
+// inspection hides a command and a plan review masks an argument: a value the rules find a credential in, or
+// the argument after an option that takes one ("--token V") when it is not plainly something else. A value
+// made only of references to variables ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores
+// no secret and does not count; the names in `env_vars` and `bearer_token_env_var` are names, never values.
 //
 // Nothing here throws: an entry that cannot be read exactly is judged by its raw text, so a value is never
 // called safe because it could not be parsed.
@@ -33,7 +33,7 @@ class ArgumentScan {
   ArgumentKind next(std::string_view argument);
 
  private:
-  bool followsCredentialOption_ = false;
+  std::string previous_;  // the argument before, unless it was an option's hidden value
 };
 
 // Whether an inspection would hide the text (MCPConfigurationManager::redactedCommand changes it).
@@ -42,11 +42,21 @@ bool looksLikeCredential(std::string_view text);
 // Whether a command or address and its arguments keep a credential as plain text.
 bool storesCredential(std::string_view commandOrAddress, const std::vector<std::string>& arguments);
 
-// A Claude Code server entry (the value of its member of "mcpServers"): its "command", "url" and "args".
+// Where an entry keeps a credential, named by its keys in the file: "command", "url", "args", "env.<NAME>",
+// "headers.<NAME>" (Claude Code) or "http_headers.<NAME>" (Codex); empty when it keeps none.
+//
+// A Claude Code server entry (the value of its member of "mcpServers"): its "command", "url", "args", "env"
+// and "headers".
+std::vector<std::string> claudeEntryCredentials(const Json& entry);
 bool claudeEntryStoresCredential(const Json& entry);
-// A Codex server table: the lines of its body, after its `[mcp_servers.<name>]` header up to the next line
-// that opens a table; the values of "command", "url" and "args", each read as TOML on its own.
-bool codexTableStoresCredential(const std::vector<std::string>& bodyLines);
+// A Codex server: the trimmed lines of its table's body followed by those of its sub-tables, each from its
+// header (codexEntryLines); "command", "url", "args", "env" and "http_headers", each read as TOML on its own.
+std::vector<std::string> codexTableCredentials(const std::vector<std::string>& lines);
+bool codexTableStoresCredential(const std::vector<std::string>& lines);
+// The lines codexTableCredentials reads for the server whose `[mcp_servers.<name>]` header is `lines[header]`:
+// the body, then every `[mcp_servers.<name>.…]` sub-table wherever it stands.
+std::vector<std::string> codexEntryLines(const std::vector<std::string>& lines, std::size_t header,
+                                         std::string_view name);
 
 // The entry `name` in the whole text of a host file: Codex's config.toml read line by line as the inspection
 // reads it, a Claude Code file as JSON. False when the file holds no entry of that name.

@@ -3,9 +3,11 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
+#include "LumarcCore/Support/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -16,60 +18,94 @@ namespace {
 // only puts it back; the caller's placeholder replaces it at the end. The byte is taken out of the input
 // first.
 constexpr char kHidden = '\x01';
-constexpr std::string_view kHiddenText = "\x01";
 constexpr std::string_view kSubstituteForHidden = "\xEF\xBF\xBD";  // U+FFFD
+
+// Whether a match hides its value: always, unless the value is only a reference to a variable, or when the
+// name beside it is a credential's name and the value is not plainly something else (CredentialValues.hpp).
+enum class Judge { always, unlessReference, byName, byOption, byQuery, asStrongName };
 
 struct Rule {
   std::string_view pattern;
   std::string_view replacement;  // "$1", "$2" are capture groups; \x01 marks the hidden value
-  bool address = false;          // the rule finds an address's user information
+  Judge judge = Judge::always;
+  int nameGroup = 0;
+  int valueGroup = 0;
+  bool address = false;  // the rule finds the password of an address
 };
 
-// The words that make a name a credential's name are token, secret, password, passwd, passphrase and
-// credential; options, members and lines also take "api-key" and its spellings, an assignment any name with
-// "key" or "pwd" in it. The short names "pass", "pwd", "auth" and "pat" count only as whole names.
-constexpr std::array<Rule, 21> kRules = {{
+// Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
+// parts, and its value must not be plainly something else.
+constexpr std::array<Rule, 29> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----|\z))re",
      "\x01"},
-    {R"re((?i)(authorization|proxy-authorization)\s*[:=]\s*[^\r\n]+)re", "$1: \x01"},
-    {R"re((?i)(bearer\s+)[A-Za-z0-9._~+/=-]+)re", "$1\x01"},
-    {R"re((?i)([?&](?:token|access_token|api_key|key|secret)=)[^&\s]+)re", "$1\x01"},
-    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)[^/?#@\s"'<>]+@)re", "$1\x01@", true},
+    // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a guess.
+    {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
+     "$1\x01"},
+    {R"re((?m)^(Private-(?:MAC|Hash):[ \t]*)[0-9A-Fa-f]+)re", "$1\x01"},
+    // The rest of the line, or the next line when the scheme ends this one ("Authorization: Basic⏎ dXNl…").
+    {R"re((?i)(authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]*[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
+     "$1: \x01", Judge::unlessReference, 0, 2},
+    {R"re((?i)(bearer\s+)([A-Za-z0-9._~+/=-]+))re", "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)([^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
+    // An address keeps its user name: only the password goes.
+    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):([^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
+     Judge::unlessReference, 0, 3, true},
     // curl's "-u user:password" and its long forms: the password goes, the user name stays.
-    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)(["'])([^\s:"'\x01]*):(?=[^"'\x01])[^"'\r\n]+)re",
-     "$1$2$3$4:\x01"},
-    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)([^\s:"'\x01]*):(?=[^\s"'\x01])[^\s"']+)re",
-     "$1$2$3:\x01"},
-    {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)[^\r\n"']+)re",
-     "$1$2\x01"},
-    {R"re((?i)\b((?:[A-Za-z0-9_]*(?:token|secret|password|passwd|passphrase|credential|pwd|key)[A-Za-z0-9_]*|pass)\s*=(?!>)\s*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
-     "$1\x01"},
-    {R"re((?i)(?<![A-Za-z0-9_-])(--?(?:[A-Za-z0-9_-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key)[A-Za-z0-9_-]*|auth|pat|pass|pwd))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
-     "$1$2\x01"},
-    {R"re((?i)("--?(?:[A-Za-z0-9_-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key)[A-Za-z0-9_-]*|auth|pat|pass|pwd)"\s*,\s*)"(?:[^"\\\r\n]|\\.)*")re",
-     "$1\"\x01\""},
-    {R"re((?i)("(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|key|pass|pwd)"\s*:\s*)"(?:[^"\\\r\n]|\\.)*")re",
-     "$1\"\x01\""},
+    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re",
+     "$1$2$3$4:\x01", Judge::unlessReference, 0, 5},
+    {R"re((?<![A-Za-z0-9_-])(-u|--user|--proxy-user)([ \t]+|=)([^\s:"'\x01]*):((?=[^\s"'\x01])[^\s"']+))re",
+     "$1$2$3:\x01", Judge::unlessReference, 0, 4},
+    // Passwords glued to their option or after sshpass's "-p".
+    {R"re(\b((?i:mysql|mysqldump|mysqladmin|mariadb)\b[^\r\n]*?[ \t]-p)((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::unlessReference, 0, 2},
+    {R"re(\b((?i:sshpass)\b[^\r\n]*?[ \t]-p[ \t]*)((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::unlessReference, 0, 2},
+    {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
+     "$1$2\x01", Judge::asStrongName, 0, 3},
+    // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
+    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re", "$1$2\x01",
+     Judge::byName, 1, 3},
+    // A YAML block scalar ("password: |" and the lines indented under it).
+    {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
+     "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
+    // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    // Options: "--token=X", "--token X", "-k X".
+    {R"re((?<![A-Za-z0-9_-])(--?([A-Za-z0-9][A-Za-z0-9_-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+     "$1$3\x01", Judge::byOption, 2, 4},
+    // An option and its value in a quoted list: "--token", "X".
+    {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption, 2,
+     3},
+    // JSON members: "api_key": "X", "auth": "X", "pat": "X".
+    {R"re(("([A-Za-z0-9_.\-]+)"\s*:\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
     // Single-quoted members and PHP or Ruby pairs: 'password' => 'X', 'api_key': 'X'.
-    {R"re((?i)((['"])(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|key|pass|pwd)\2\s*(?:=>|:)\s*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"))re",
-     "$1\x01"},
+    {R"re(((['"])([A-Za-z0-9_.\-]+)\2\s*(?:=>|:)\s*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"))re", "$1\x01",
+     Judge::byName, 3, 4},
     // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
-    {R"re((?i)<([A-Za-z0-9_.:-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|private[-_]?key|access[-_]?key)[A-Za-z0-9_.:-]*)((?:\s[^<>]*)?)>[^<]+</\1>)re",
-     "<$1$2>\x01</$1>"},
-    {R"re((?im)^((?:[ \t>*]|-[ \t])*(?:[A-Za-z0-9_.-]*(?:token|secret|password|passwd|passphrase|credential|api[-_]?key|access[-_]?key|private[-_]?key)[A-Za-z0-9_.-]*|pass|pwd)[ \t]*:[ \t]*)(?=\S)[^\r\n]+)re",
-     "$1\x01"},
+    {R"re(<([A-Za-z0-9_.:-]+)((?:\s[^<>]*)?)>([^<]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1, 3},
+    // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"): the rest of the line.
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+)[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re", "$1\x01", Judge::byName, 2,
+     3},
     // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
     // words too, so the value must look like one: eight characters or more, a digit among them.
-    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)(?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,})re",
-     "$1$2\x01"},
-    {R"re((?i)(?<![A-Za-z0-9_-])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)(?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,})re",
-     "$1$2\x01"},
+    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    {R"re((?i)(?<![A-Za-z0-9_-])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+     "$1$2\x01", Judge::byName, 1, 3},
     {R"re(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{20,})\b)re", "\x01"},
     {R"re(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)re", "\x01"},
-    // Provider keys that carry no name beside them: OpenAI and Anthropic, Slack, GitLab, npm, Google, Stripe.
-    {R"re(\b(?:sk-(?:ant|proj|svcacct|admin)-[A-Za-z0-9_-]{16,}|sk-[A-Za-z0-9_-]{40,}|xox[abposr]-[A-Za-z0-9-]{10,}|glpat-[A-Za-z0-9_-]{20,}|npm_[A-Za-z0-9]{30,}|AIza[0-9A-Za-z_-]{30,}|[sr]k_(?:live|test)_[0-9A-Za-z]{16,}))re",
+    // Provider keys that carry no name beside them: OpenAI and Anthropic, Slack, GitLab (personal and runner),
+    // npm, Google (API keys, OAuth access tokens and client secrets), Stripe, Stripe and Svix webhook secrets,
+    // Hugging Face, SendGrid, PyPI, DigitalOcean, Linear.
+    {R"re(\b(?:sk-(?:ant|proj|svcacct|admin)-[A-Za-z0-9_-]{16,}|sk-[A-Za-z0-9_-]{40,}|xox[abposr]-[A-Za-z0-9-]{10,}|xapp-[A-Za-z0-9-]{10,}|gl(?:pat|rt)-[A-Za-z0-9_-]{20,}|npm_[A-Za-z0-9]{30,}|AIza[0-9A-Za-z_-]{30,}|ya29\.[0-9A-Za-z_-]{20,}|GOCSPX-[0-9A-Za-z_-]{20,}|[sr]k_(?:live|test)_[0-9A-Za-z]{16,}|whsec_[0-9A-Za-z+/=]{20,}|hf_[A-Za-z0-9]{30,}|SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,}|pypi-AgEI[A-Za-z0-9_-]{20,}|do[opr]_v1_[A-Za-z0-9]{32,}|lin_api_[A-Za-z0-9]{30,}))re",
      "\x01"},
+    // Webhook addresses whose path is the secret: the host stays, so the review still says where it posts.
+    {R"re((?i)(https?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/|(?:(?:ptb|canary)\.)?discord(?:app)?\.com/api/(?:v[0-9]+/)?webhooks/))[A-Za-z0-9/_-]+)re",
+     "$1\x01"},
+    // Telegram bot tokens, alone or in a bot API address (".../bot123456789:AA…/sendMessage").
+    {R"re((?:(?<=bot)|(?<![A-Za-z0-9_-]))[0-9]{8,10}:[A-Za-z0-9_-]{35}(?![A-Za-z0-9_-]))re", "\x01"},
     // JSON web tokens: a header and a payload that are both JSON objects, and a signature.
     {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},
 }};
@@ -149,57 +185,112 @@ std::string prepared(std::string_view text) {
   return cleaned;
 }
 
-// Every match replaced; nothing when the matcher gives up.
-std::optional<std::string> substituteAll(const pcre2_code* code, std::string_view replacement,
-                                         const std::string& subject) {
+bool isContinuationByte(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is.
+bool hides(const Rule& rule, std::string_view name, std::string_view value) {
+  if (value.find(kHidden) != std::string_view::npos) return false;
+  switch (rule.judge) {
+    case Judge::always:
+      return true;
+    case Judge::unlessReference:
+      return !isReference(value);
+    case Judge::asStrongName:
+      return isCredentialValue(value, NameStrength::strong);
+    case Judge::byName:
+      return isCredentialValue(value, nameStrength(name));
+    case Judge::byOption:
+      return isCredentialValue(value, optionStrength(name));
+    case Judge::byQuery:
+      return isCredentialValue(value, queryStrength(name));
+  }
+  return true;
+}
+
+// The replacement with "$N" taken from the match.
+std::string expanded(std::string_view replacement, const std::string& subject, const PCRE2_SIZE* offsets,
+                     int groups) {
+  std::string output;
+  for (std::size_t index = 0; index < replacement.size(); ++index) {
+    const char c = replacement[index];
+    if (c == '$' && index + 1 < replacement.size() && replacement[index + 1] >= '0' &&
+        replacement[index + 1] <= '9') {
+      const int group = replacement[++index] - '0';
+      if (group < groups && offsets[2 * group] != PCRE2_UNSET)
+        output.append(subject, offsets[2 * group], offsets[2 * group + 1] - offsets[2 * group]);
+    } else {
+      output += c;
+    }
+  }
+  return output;
+}
+
+// Every match the rule hides replaced; nothing when the matcher gives up. A match whose value is not hidden is
+// skipped, and the search goes on from the next character.
+std::optional<std::string> applied(const pcre2_code* code, const Rule& rule, const std::string& subject,
+                                   bool& hidSome) {
   const MatchData matchData(pcre2_match_data_create_from_pattern(code, nullptr));
   if (!matchData) return std::nullopt;
-  std::string output(subject.size() + 256, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    PCRE2_SIZE length = output.size();
-    const int result =
-        pcre2_substitute(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                         PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | PCRE2_NO_UTF_CHECK,
-                         matchData.get(), nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
-                         replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
-    if (result >= 0) {
-      output.resize(length);
-      return output;
+  std::string output;
+  std::size_t copied = 0;
+  std::size_t start = 0;
+  while (start <= subject.size()) {
+    const int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                                   PCRE2_NO_UTF_CHECK, matchData.get(), nullptr);
+    if (groups == PCRE2_ERROR_NOMATCH) break;
+    if (groups <= 0) return std::nullopt;
+    const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(matchData.get());
+    const auto group = [&](int number) -> std::string_view {
+      if (number >= groups || offsets[2 * number] == PCRE2_UNSET) return {};
+      return std::string_view(subject).substr(offsets[2 * number], offsets[2 * number + 1] - offsets[2 * number]);
+    };
+    const std::size_t matchStart = offsets[0];
+    const std::size_t matchEnd = offsets[1];
+    if (matchEnd > matchStart && hides(rule, group(rule.nameGroup), group(rule.valueGroup))) {
+      output.append(subject, copied, matchStart - copied);
+      output += expanded(rule.replacement, subject, offsets, groups);
+      copied = matchEnd;
+      hidSome = true;
+      start = matchEnd;
+      continue;
     }
-    if (result != PCRE2_ERROR_NOMEMORY) return std::nullopt;
-    output.assign(length, '\0');  // `length` now says how much the result needs
+    start = matchStart + 1;
+    while (start < subject.size() && isContinuationByte(subject[start])) ++start;
   }
-  return std::nullopt;
+  output.append(subject, copied);
+  return output;
 }
 
-// 1 when the pattern matches, 0 when it does not, -1 when the matcher gives up.
-int matches(const pcre2_code* code, const std::string& subject) {
-  const MatchData matchData(pcre2_match_data_create_from_pattern(code, nullptr));
-  if (!matchData) return -1;
-  const int result = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                                 PCRE2_NO_UTF_CHECK, matchData.get(), nullptr);
-  if (result >= 0) return 1;
-  return result == PCRE2_ERROR_NOMATCH ? 0 : -1;
-}
+struct Outcome {
+  std::string text;
+  Findings findings;
+};
 
-bool isOptionNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+// Every rule in order over the text, each on what the rules before it left.
+std::optional<Outcome> run(std::string_view text) {
+  Outcome outcome{prepared(text), {}};
+  const auto& rules = compiledRules();
+  for (std::size_t index = 0; index < kRules.size(); ++index) {
+    if (!rules[index]) return std::nullopt;
+    bool hidSome = false;
+    std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], outcome.text, hidSome);
+    if (!replaced) return std::nullopt;
+    outcome.text = std::move(*replaced);
+    if (hidSome) (kRules[index].address ? outcome.findings.addressUserInformation : outcome.findings.credential) = true;
+  }
+  return outcome;
 }
 
 }  // namespace
 
 std::optional<std::string> redacted(std::string_view text, std::string_view placeholder) {
-  std::string current = prepared(text);
-  const auto& rules = compiledRules();
-  for (std::size_t index = 0; index < kRules.size(); ++index) {
-    if (!rules[index]) return std::nullopt;
-    std::optional<std::string> replaced = substituteAll(rules[index].get(), kRules[index].replacement, current);
-    if (!replaced) return std::nullopt;
-    current = std::move(*replaced);
-  }
+  const std::optional<Outcome> outcome = run(text);
+  if (!outcome) return std::nullopt;
   std::string output;
-  output.reserve(current.size());
-  for (const char c : current) {
+  output.reserve(outcome->text.size());
+  for (const char c : outcome->text) {
     if (c == kHidden) {
       output += placeholder;
     } else {
@@ -210,36 +301,29 @@ std::optional<std::string> redacted(std::string_view text, std::string_view plac
 }
 
 Findings find(std::string_view text) {
-  Findings findings;
-  const std::string subject = prepared(text);
-  const auto& rules = compiledRules();
-  for (std::size_t index = 0; index < kRules.size(); ++index) {
-    const int found = rules[index] ? matches(rules[index].get(), subject) : -1;
-    if (found < 0) findings.matcherGaveUp = true;
-    if (found <= 0) continue;
-    (kRules[index].address ? findings.addressUserInformation : findings.credential) = true;
-  }
-  return findings;
+  const std::optional<Outcome> outcome = run(text);
+  if (!outcome) return Findings{false, false, true};
+  return outcome->findings;
 }
 
-bool takesCredentialValue(std::string_view argument) {
-  std::size_t dashes = 0;
-  while (dashes < argument.size() && dashes < 2 && argument[dashes] == '-') ++dashes;
-  if (dashes == 0 || dashes == argument.size()) return false;
-  const std::string name = text::asciiLowercased(argument.substr(dashes));
-  for (const char c : name) {
-    if (!isOptionNameCharacter(c)) return false;
+bool hidesValueAfter(std::string_view option, std::string_view value) {
+  if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
+  if (!std::all_of(option.begin(), option.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+      })) {
+    return false;
   }
-  for (const std::string_view word :
-       {"token", "secret", "password", "passwd", "passphrase", "credential", "api-key", "api_key", "apikey"}) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  // Short names that mean a credential only as a whole name: "-k" (a key, as many servers' command lines
-  // take it), "--auth", "--pat", "--pass", "--pwd".
-  for (const std::string_view whole : {"k", "auth", "pat", "pass", "pwd"}) {
-    if (name == whole) return true;
-  }
-  return false;
+  return isCredentialValue(value, optionStrength(option));
+}
+
+bool isCredentialSetting(std::string_view name, std::string_view value) {
+  if (isReference(value)) return false;
+  const Findings findings = find(value);
+  if (findings.credential || findings.addressUserInformation || findings.matcherGaveUp) return true;
+  const std::string lower = text::asciiLowercased(name);
+  if (lower == "authorization" || lower == "proxy-authorization" || lower == "cookie")
+    return isCredentialValue(value, NameStrength::strong);
+  return isCredentialValue(value, nameStrength(name));
 }
 
 }  // namespace lumarc::credentials

@@ -3,39 +3,22 @@
 // The one set of rules that finds credentials in text the program shows or keeps: the output of a host
 // program before it reaches a plugin journal, an MCP server's command before an inspection shows it, and the
 // lines of a plan review. Terminal escape sequences (colours) are taken out first, so that a coloured name
-// is still a name. Each rule names what it hides, in this order (names case-insensitive; "credential words"
-// are token, secret, password, passwd, passphrase, credential and api key in its spellings; the short names
-// pass, pwd, auth and pat count only as whole names):
+// is still a name.
 //
-//   1. a private key block of any kind (PEM, OpenSSH, PGP), from its BEGIN line to its END line (or the end
-//      of the text);
-//   2. "Authorization" / "Proxy-Authorization" followed by ":" or "=": the rest of the line, written
-//      "<name>: <placeholder>";
-//   3. "Bearer <credential>";
-//   4. the value of a query parameter token, access_token, api_key, key or secret;
-//   5. the user information of an address ("https://user:password@host", "ssh://git@host");
-//   6. the password of curl's "-u user:password" (and --user, --proxy-user);
-//   7. credential headers ("X-Api-Key:", "Api-Key:", "X-Auth-Token:", "X-Access-Token:", "Private-Token:",
-//      "Cookie:", "Set-Cookie:"): the rest of the line, or of the quoted string the header stands in;
-//   8. the value of an assignment whose name holds a credential word, "key" or "pwd", or is "pass"
-//      ("GH_TOKEN=…", "export API_KEY='…'", "pwd=…"), quoted or not;
-//   9. the value of an option whose name holds a credential word or is auth, pat, pass or pwd, written
-//      "--token=X" or "--token X", or in a quoted list ("--token", "X");
-//  10. the string value of a JSON member whose key holds a credential word or private key, or is key, pass
-//      or pwd; the same in single quotes and in "=>" pairs ('password' => 'X');
-//  11. the text of an XML element so named (<password>X</password>);
-//  12. a line "name: value" whose name holds a credential word, access key or private key, or is pass or
-//      pwd ("api_key: …", "credential: …", "aws_secret_access_key: …"): the rest of the line;
-//  13. a name, a space, the value ("secret X", "ANTHROPIC_AUTH_TOKEN X") where the value looks like one:
-//      eight characters or more with a digit among them;
-//  14. GitHub tokens ("ghp_…", "gho_…", "ghu_…", "ghs_…", "ghr_…", "github_pat_…") and AWS access key ids
-//      ("AKIA…", "ASIA…") wherever they stand;
-//  15. provider keys wherever they stand: "sk-ant-…", "sk-proj-…", any "sk-…" of 40 characters or more,
-//      Slack "xoxb-…"/"xoxp-…", GitLab "glpat-…", npm "npm_…", Google "AIza…", Stripe "sk_live_…", and JSON
-//      web tokens ("eyJ….eyJ….…").
+// A value is hidden when it looks like a secret: by a known shape wherever it stands (private key blocks and
+// PuTTY key files; GitHub, AWS, OpenAI, Anthropic, Slack, GitLab, npm, Google, Stripe, Hugging Face,
+// SendGrid, PyPI, DigitalOcean keys; webhook secrets; Telegram bot tokens; JSON web tokens; the secret path
+// of a Slack or Discord webhook address), or beside a credential's name when it is not plainly something
+// else (CredentialValues.hpp) — wherever a name meets a value: assignments ("GH_TOKEN=…", ".npmrc"
+// "_auth=…"), options ("--token X", "-k X", a quoted list "--token", "X"), JSON, single-quoted and "=>"
+// members, XML elements, "name: value" lines and headers, YAML block scalars ("password: |"), query
+// parameters, "Authorization:" (its value may stand on the next line), "Bearer X", cookies, curl's "-u
+// user:password", "mysql -pX", "sshpass -p X". A value made only of "${NAME}" references is never hidden.
+// An address keeps its user name and loses only its password ("ssh://git@host" stays as it is).
+//
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
-// once; should matching ever fail (a match limit reached), the caller gets nothing rather than a text
-// redacted in part.
+// once, each match judged by hand-written checks; should matching ever fail (a match limit reached), the
+// caller gets nothing rather than a text redacted in part.
 
 #include <optional>
 #include <string>
@@ -55,9 +38,16 @@ struct Findings {
 };
 Findings find(std::string_view text);
 
-// Whether an argument is an option whose value, the next argument, is a credential ("--token",
-// "--api-key", "-password", "-k", "--auth", "--pat"); an argument that carries its own value ("--token=X")
-// is not.
-bool takesCredentialValue(std::string_view argument);
+// Whether `value`, the argument after the option `option` ("--token", "--api-key", "-k", "--auth"), is a
+// credential: the option's name is a credential's name and the value is not plainly something else
+// ("curl -k https://…", "sort -k 2", "--auth none", "--pat ./patterns.json" are not). An argument that
+// carries its own value ("--token=X") is no such option.
+bool hidesValueAfter(std::string_view option, std::string_view value);
+
+// Whether a setting of an environment or header table ("GITHUB_TOKEN" = "ghp_…", "Authorization" = "Bearer
+// …") keeps a credential as its value: the value holds one by its shape, or the name is a credential's name
+// (an authorization or cookie header among them) and the value is not plainly something else. A value made
+// only of "${NAME}" references is none.
+bool isCredentialSetting(std::string_view name, std::string_view value);
 
 }  // namespace lumarc::credentials

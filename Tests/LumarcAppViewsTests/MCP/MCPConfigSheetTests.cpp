@@ -147,6 +147,43 @@ TEST_F(MCPSheet, ARedactedCommandLeftAsShownStaysByteForByte) {
   EXPECT_EQ(entry.at("args"), (Json{"--verbose"}));
 }
 
+// An owned Codex HTTP entry of the form earlier versions wrote may name two variables, but Codex takes one token
+// variable: the edit shows the names it would otherwise keep unseen and lets the user keep one.
+TEST_F(MCPSheet, AnEarlierHTTPEntryWithTwoNamesLetsTheUserKeepOne) {
+  testing::writeFile(codexConfig(),
+                     "# lumarc:begin mcp name=remote schema=1\n[mcp_servers.remote]\nurl = "
+                     "\"https://mcp.example.test/s\"\nenv = { A_TOKEN = \"${A_TOKEN}\", B_TOKEN = \"${B_TOKEN}\" }\n"
+                     "# lumarc:end mcp name=remote\n");
+  model->refreshMCPConfigurations();
+  const MCPObservedServer remote = server("remote");
+  ASSERT_EQ(remote.envKeys, (Strings{"A_TOKEN", "B_TOKEN"}));
+  auto sheet = open(remote);
+  auto& names = in<QLineEdit>(*sheet, u"environment"_s);
+  EXPECT_TRUE(names.isVisible());
+  EXPECT_EQ(names.text(), u"A_TOKEN, B_TOKEN"_s);
+  EXPECT_TRUE(issueTexts(*sheet).contains(L10n::text(u"Codex 的 HTTP 连接只能指定一个令牌环境变量。"_s)))
+      << "the sheet says why the names are shown";
+
+  names.selectAll();
+  QTest::keyClicks(&names, u"B_TOKEN"_s);
+  EXPECT_TRUE(issueTexts(*sheet).isEmpty());
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const std::string after = testing::readFile(codexConfig());
+  EXPECT_NE(after.find("bearer_token_env_var = \"B_TOKEN\""), std::string::npos) << after;
+  EXPECT_EQ(after.find("A_TOKEN"), std::string::npos) << after;
+}
+
+// Editing any other entry keeps its names unseen, as before.
+TEST_F(MCPSheet, AnHTTPEntryWithOneTokenVariableKeepsItUnseen) {
+  testing::writeFile(codexConfig(),
+                     "[mcp_servers.remote]\nurl = \"https://mcp.example.test/s\"\nbearer_token_env_var = \"T\"\n");
+  model->refreshMCPConfigurations();
+  auto sheet = open(server("remote"));
+  EXPECT_FALSE(in<QLineEdit>(*sheet, u"environment"_s).isVisible());
+}
+
 TEST_F(MCPSheet, ARefusedPlanKeepsTheSheetOpenWithTheReasonAndEscapeAsksNothing) {
   const std::string before = testing::readFile(codexConfig());
   auto sheet = open();

@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
@@ -233,6 +235,17 @@ TEST_F(MCPPage, TheReferencesOnlyBadgeIsShownOnlyWhileNoServerKeepsACredentialAs
   EXPECT_TRUE(shownAfter(
       cleanCodex,
       R"({"mcpServers": {"k": {"type": "stdio", "command": "npx", "args": ["--api-key", "${API_KEY}"]}}})"));
+  // Values of an environment or header table count too; references do not.
+  const std::string github = "ghp_0123456789abcdefghijABCDEFGHIJ012345";
+  EXPECT_FALSE(shownAfter("[mcp_servers.k]\ncommand = \"npx\"\nenv = { GH_TOKEN = \"" + github + "\" }\n", cleanClaude));
+  EXPECT_FALSE(shownAfter("[mcp_servers.k]\ncommand = \"npx\"\n\n[mcp_servers.k.env]\nGH_TOKEN = \"" + github + "\"\n",
+                          cleanClaude));
+  EXPECT_FALSE(shownAfter(
+      cleanCodex,
+      R"({"mcpServers": {"k": {"type": "http", "url": "https://mcp.linear.app/mcp", "headers": {"Authorization": "Bearer lin_api_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789"}}}})"));
+  EXPECT_TRUE(shownAfter(
+      cleanCodex,
+      R"({"mcpServers": {"k": {"type": "http", "url": "https://mcp.linear.app/mcp", "headers": {"Authorization": "Bearer ${LINEAR_API_KEY}"}}}})"));
   for (const auto& [language, text] :
        {std::pair{AppLanguage::chinese, u"凭据只保留引用"_s},
         std::pair{AppLanguage::english, u"Credentials are kept as references only"_s}}) {
@@ -241,6 +254,27 @@ TEST_F(MCPPage, TheReferencesOnlyBadgeIsShownOnlyWhileNoServerKeepsACredentialAs
     EXPECT_EQ(badge.text(), text);
   }
   announceLanguageChange();
+}
+
+// The detail of a server that keeps a value in its file names the entry, by its keys in the file.
+TEST_F(MCPPage, TheDetailNamesTheEntryThatKeepsAValue) {
+  testing::writeFile(codexConfig(), "[mcp_servers.k]\ncommand = \"npx\"\nenv = { GH_TOKEN = "
+                                    "\"ghp_0123456789abcdefghijABCDEFGHIJ012345\", ROOT = \"/srv\" }\n");
+  testing::writeFile(claudeJson(), R"({"mcpServers": {"files": {"type": "stdio", "command": "npx"}}})");
+  model->refreshMCPConfigurations();
+  select("k");
+  QCoreApplication::processEvents();
+  const auto* entries = find<SymbolLabel>(u"mcp.plainTextEntries"_s);
+  ASSERT_NE(entries, nullptr);
+  const QString shown = entries->textLabel().text();
+  EXPECT_EQ(mcpPlainTextEntriesSentence(server("k")),
+            L10n::tr(LocalizedText(u"这些条目在文件中以明文保存了疑似凭据：%@；请改用环境变量引用。"_s, {u"env.GH_TOKEN"_s})));
+  EXPECT_TRUE(shown.contains(u"env.GH_TOKEN"_s)) << shown.toStdString();
+  EXPECT_FALSE(shown.contains(u"ROOT"_s));
+  select("files");
+  QCoreApplication::processEvents();
+  const auto* left = find<SymbolLabel>(u"mcp.plainTextEntries"_s);
+  EXPECT_TRUE(left == nullptr || !left->isVisibleTo(page.get())) << "a server that keeps none says nothing";
 }
 
 TEST_F(MCPPage, Screenshots) {

@@ -41,13 +41,18 @@ TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
   };
   MCPObservedServer withPassword = listed("http", "streamable-http", "<含凭据 URL 已隐藏>", 0);
   withPassword.plainTextCredential = true;
+  withPassword.plainTextEntries = {"url"};
+  // Values of the environment and headers count as much as the command's.
+  MCPObservedServer secret = listed("secret", "stdio", "run", 0, {"TOKEN"});
+  secret.plainTextCredential = true;
+  secret.plainTextEntries = {"env.TOKEN", "headers.password"};
   const std::vector<MCPObservedServer> expected = {
       listed("array-command", "stdio", "https://a.example", 0),
       listed("both", "stdio", "both-cmd", 0),
       withPassword,
       listed("mixed-args", "stdio", "m", 3, {"A", "Z"}),
       listed("odd-type", "stdio", "https://o.example", 0),
-      listed("secret", "stdio", "run", 0, {"TOKEN"}),
+      secret,
       listed("string-args", "stdio", "s", 0),
       listed("text", "stdio", "", 0),
       listed("upper", "stdio", "https://u.example", 0),

@@ -24,8 +24,9 @@ MCPObservedServer server(std::string name, std::string transport, std::string co
                            managed);
 }
 
-MCPObservedServer withPlainTextCredential(MCPObservedServer observed) {
+MCPObservedServer withPlainTextCredential(MCPObservedServer observed, std::vector<std::string> entries) {
   observed.plainTextCredential = true;
+  observed.plainTextEntries = std::move(entries);
   return observed;
 }
 
@@ -88,11 +89,13 @@ command = "sub"
   const std::vector<MCPObservedServer> expected = {
       server("acme.docs", "stdio", "acme", 3),
       server("both", "streamable-http", "both-cmd", 0),
+      // A comment after the command is no part of it.
+      server("commented", "stdio", "x", 0),
       server("dup", "stdio", "first", 0, {}, true),
       server("dup", "stdio", "second", 0, {}, true),
       server("empty-args", "stdio", "e", 0),
       withPlainTextCredential(
-          server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"})),
+          server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"}), {"url"}),
       server("multi", "stdio", "multi", 0),
       server("subenv", "stdio", "s", 0),
   };
@@ -204,7 +207,11 @@ TEST(CodexConfigurationRead, LineReaders) {
            Value{R"(command =   "a \"b\" c\\d"  )", R"(a "b" c\d)"},
            Value{R"(command = """x""")", R"(""x"")"},
            Value{R"(command = "")", ""},
-           Value{R"(command = "x" # c)", std::nullopt},
+           // A comment after the value is no part of it, whatever it holds.
+           Value{R"(command = "x" # c)", "x"},
+           Value{R"(command = "npx"  # pinned, see "docs")", "npx"},
+           Value{R"(command = "a # b"  # c)", "a # b"},
+           Value{R"(command = "x" y)", std::nullopt},
            Value{R"(command = 'x')", std::nullopt},
            Value{R"(command = ")", std::nullopt},
            Value{"command", std::nullopt},

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 
@@ -62,6 +64,13 @@ TEST(MCPStoredCredentials, AnEntryKeepsACredentialWhereTheReviewMasksOneForBothH
            EntryCase{"address with user and password", "https://user:pw@mcp.example.com", {}, true},
            EntryCase{"address with a token parameter", "https://mcp.example.com/?token=abc", {}, true},
            EntryCase{"address without credentials", "https://mcp.example.com/v1", {}, false},
+           // After a short option name the value must look like a secret.
+           EntryCase{"-k before a key", "npx", {"-k", "k-12"}, true},
+           EntryCase{"curl's -k before an address", "curl", {"-k", "https://mcp.example.com"}, false},
+           EntryCase{"sort's -k before a number", "sort", {"-k", "2"}, false},
+           EntryCase{"--auth none", "npx", {"--auth", "none"}, false},
+           EntryCase{"--pat before a path", "npx", {"--pat", "./patterns.json"}, false},
+           EntryCase{"a user name in an address", "https://me@mcp.example.com/v1", {}, false},
        }) {
     EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, codexEntry(example), "s"), example.stored)
         << example.why << " (Codex)\n"
@@ -105,6 +114,86 @@ TEST(MCPStoredCredentials, CodexValuesInEveryTOMLSpelling) {
     EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, text, "s"), example.stored)
         << example.why << "\n"
         << text;
+  }
+}
+
+// Values of an environment or header table count as much as arguments, by the same rules; a value made only
+// of references is none, and the names in `env_http_headers` are names. Each entry that keeps one is named by
+// its keys in the file.
+TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
+  const std::string github = "ghp_0123456789abcdefghijABCDEFGHIJ012345";
+  const std::string linear = "lin_api_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789";
+  struct Case {
+    const char* why;
+    std::string text;
+    std::vector<std::string> entries;
+  };
+  const MCPConfigurationTarget target{MCPHost::codex, MCPConfigurationScope::user, "/", "config.toml"};
+  for (const Case& example : {
+           Case{"inline env",
+                "[mcp_servers.s]\ncommand = \"npx\"\nenv = { GH_TOKEN = \"" + github + "\", DEBUG = \"1\" }\n",
+                {"env.GH_TOKEN"}},
+           Case{"env sub-table",
+                "[mcp_servers.s]\ncommand = \"npx\"\n\n[mcp_servers.s.env]\nGH_TOKEN = \"" + github +
+                    "\"\nLOG_LEVEL = \"info\"\nROOT = \"/srv/files\"\n",
+                {"env.GH_TOKEN"}},
+           Case{"env sub-table after another table",
+                "[mcp_servers.s]\ncommand = \"npx\"\n[tui]\nx = 1\n[mcp_servers.s.env]\nAPI_KEY = \"k-123abc\"\n",
+                {"env.API_KEY"}},
+           Case{"another server's env", "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.t.env]\nGH_TOKEN = \"" +
+                                            github + "\"\n[mcp_servers.t]\ncommand = \"npx\"\n",
+                {}},
+           Case{"inline headers",
+                "[mcp_servers.s]\nurl = \"https://mcp.linear.app/mcp\"\nhttp_headers = { Authorization = \"Bearer " +
+                    linear + "\" }\n",
+                {"http_headers.Authorization"}},
+           Case{"headers sub-table",
+                "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\n[mcp_servers.s.http_headers]\nX-Api-Key = "
+                "\"abc123def\"\nX-Region = \"eu\"\n",
+                {"http_headers.X-Api-Key"}},
+           Case{"references and names only",
+                "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nhttp_headers = { Authorization = \"Bearer "
+                "${LINEAR_TOKEN}\" }\nenv_http_headers = { X-Api-Key = \"LINEAR_API_KEY\" }\n",
+                {}},
+           Case{"an argument and an env value", "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"t0k-1\"]\n"
+                                                "env = { GH_TOKEN = \"" + github + "\" }\n",
+                {"args", "env.GH_TOKEN"}},
+       }) {
+    const std::vector<MCPObservedServer> servers = MCPConfigurationManager::parseCodex(example.text, target);
+    const auto server = std::find_if(servers.begin(), servers.end(), [](const auto& s) { return s.name == "s"; });
+    ASSERT_NE(server, servers.end()) << example.why;
+    EXPECT_EQ(server->plainTextEntries, example.entries) << example.why << "\n" << example.text;
+    EXPECT_EQ(server->plainTextCredential, !example.entries.empty()) << example.why;
+    EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, example.text, "s"), !example.entries.empty())
+        << example.why;
+  }
+
+  struct JsonCase {
+    const char* why;
+    Json entry;
+    std::vector<std::string> entries;
+  };
+  for (const JsonCase& example : {
+           JsonCase{"env value", {{"command", "npx"}, {"env", {{"GH_TOKEN", github}, {"DEBUG", "1"}}}},
+                    {"env.GH_TOKEN"}},
+           JsonCase{"bearer header",
+                    {{"type", "http"}, {"url", "https://mcp.linear.app/mcp"},
+                     {"headers", {{"Authorization", "Bearer " + linear}}}},
+                    {"headers.Authorization"}},
+           JsonCase{"basic header", {{"type", "http"}, {"url", "https://x.example"},
+                                     {"headers", {{"Authorization", "Basic dXNlcjpwYXNz"}}}},
+                    {"headers.Authorization"}},
+           JsonCase{"references only",
+                    {{"type", "http"}, {"url", "https://mcp.linear.app/mcp"},
+                     {"headers", {{"Authorization", "Bearer ${LINEAR_API_KEY}"}, {"X-Api-Key", "${KEY}"}}},
+                     {"env", {{"GH_TOKEN", "${GH_TOKEN}"}}}},
+                    {}},
+           JsonCase{"ordinary values", {{"command", "npx"}, {"env", {{"ROOT", "/srv"}, {"MODE", "fast"}}}}, {}},
+       }) {
+    EXPECT_EQ(mcpcredentials::claudeEntryCredentials(example.entry), example.entries) << example.why;
+    const std::string file = Json{{"mcpServers", {{"s", example.entry}}}}.dump();
+    EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::claudeCode, file, "s"), !example.entries.empty())
+        << example.why;
   }
 }
 

@@ -16,9 +16,9 @@ TEST(PluginOutputRedaction, CredentialsAreReplacedAndTheirNamesKept) {
       {"proxy-authorization=Basic Zm9v", "proxy-authorization: <redacted>"},
       {"sent bearer eyJhbGciOi.x-y_z~ ok", "sent bearer <redacted> ok"},
       {"GET /p?token=abc&page=2&API_KEY=k1 x", "GET /p?token=<redacted>&page=2&API_KEY=<redacted> x"},
-      {"https://user:p%40ss@example.com/repo", "https://<redacted>@example.com/repo"},
-      {"HTTPS://user:secret@example.com", "HTTPS://<redacted>@example.com"},
-      {"ssh://git@example.com/repo and https://example.com/a@b", "ssh://<redacted>@example.com/repo and https://example.com/a@b"},
+      // An address keeps its user name; only the password goes.
+      {"https://user:p%40ss@example.com/repo", "https://user:<redacted>@example.com/repo"},
+      {"HTTPS://user:secret@example.com", "HTTPS://user:<redacted>@example.com"},
       {"export GITHUB_TOKEN=ghp_123 next", "export GITHUB_TOKEN=<redacted> next"},
       {"API_KEY='sk-1 2' DB_PASSWORD = \"p w\" MY_SECRET=x",
        "API_KEY=<redacted> DB_PASSWORD = <redacted> MY_SECRET=<redacted>"},
@@ -111,6 +111,107 @@ TEST(PluginOutputRedaction, PlantedSecretFormatsNeverReachTheJournal) {
   }
   // Colours go from what is kept; the text they coloured stays.
   EXPECT_EQ(redactedCommandOutput("\x1b[32mok\x1b[0m \x1b]0;title\x07" "done"), "ok done");
+}
+
+// Secrets recognisable by their shape or by the name beside them, as real programs and files print them.
+TEST(PluginOutputRedaction, SecretsOfEveryRecognisableFormAreHidden) {
+  const std::string telegram = "123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw0";
+  const struct {
+    const char* form;
+    std::string planted;
+    std::string kept;
+  } cases[] = {
+      {"Slack webhook", "posting to https://hooks.slack.com/services/T0123ABCD/B0456EFGH/abcdefghijklmnopqrstuvwx ok",
+       "posting to https://hooks.slack.com/services/<redacted> ok"},
+      {"Discord webhook", "https://discord.com/api/webhooks/123456789012345678/AbCdEf-GhIjKl_MnOpQrStUvWx",
+       "https://discord.com/api/webhooks/<redacted>"},
+      {"Stripe webhook secret", "signing with whsec_MfKQ9r8GKYqrTwjUPD8ILPZIo2LaLaSw", "signing with <redacted>"},
+      {"Slack app token", "app xapp-1-A0123456789-1234567890123-abcdef0123456789abcdef", "app <redacted>"},
+      {"Hugging Face", "login hf_AbCdEfGhIjKlMnOpQrStUvWxYz01234567", "login <redacted>"},
+      {"Google OAuth access token", "access ya29.a0AfH6SMBx-example_Token0123456789", "access <redacted>"},
+      {"Google client secret", "client GOCSPX-1a2B3c4D5e6F7g8H9i0JkLmNoPq", "client <redacted>"},
+      {"SendGrid", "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", "<redacted>"},
+      {"PyPI", "upload pypi-AgEIcHlwaS5vcmcCJGE0ZjYxYjc5LTQ3NzUtNGY4NC1iMjM0", "upload <redacted>"},
+      {"DigitalOcean", "doctl dop_v1_" + std::string(64, 'a'), "doctl <redacted>"},
+      {"GitLab runner", "register glrt-t1_AbCdEfGhIjKlMnOpQrSt", "register <redacted>"},
+      {"Telegram bot token", "bot " + telegram + " ready", "bot <redacted> ready"},
+      {"Telegram bot address", "GET https://api.telegram.org/bot" + telegram + "/getMe",
+       "GET https://api.telegram.org/bot<redacted>/getMe"},
+      {"Docker config.json auths", R"({"auths": {"https://index.docker.io/v1/": {"auth": "dXNlcjpwYXNzd29yZA=="}}})",
+       R"({"auths": {"https://index.docker.io/v1/": {"auth": "<redacted>"}}})"},
+      {"auth as a YAML name", "  auth: dXNlcjpwYXNzd29yZA==", "  auth: <redacted>"},
+      {".npmrc _auth", "//registry.npmjs.org/:_auth=dXNlcjpwYXNz", "//registry.npmjs.org/:_auth=<redacted>"},
+      {"kubeconfig client key", "    client-key-data: LS0tLS1CRUdJTiBSU0EgUFJJVkFURSBLRVktLS0tLQo=",
+       "    client-key-data: <redacted>"},
+      {"a -Key header", "Ocp-Apim-Subscription-Key: 0123456789abcdef0123456789abcdef",
+       "Ocp-Apim-Subscription-Key: <redacted>"},
+      {"a -Key header in a quoted argument", R"(curl -H "X-Goog-Api-Key: AbCd1234" https://x.example)",
+       R"(curl -H "X-Goog-Api-Key: <redacted>" https://x.example)"},
+      {"JSON pat", R"({"pat": "abcd1234efgh5678", "user": "me"})", R"({"pat": "<redacted>", "user": "me"})"},
+      {"sid", "sid=s%3Aabc123def456; Path=/", "sid=<redacted>; Path=/"},
+      {"query auth", "GET /api?auth=abc123def456 HTTP/1.1", "GET /api?auth=<redacted> HTTP/1.1"},
+      {"query code", "/callback?code=4/0AX4XfWh-abc123&state=xyz", "/callback?code=<redacted>&state=xyz"},
+      {"query sig", "blob?sv=2021-08-06&sig=AbC%2Bdef123%3D&se=2024", "blob?sv=2021-08-06&sig=<redacted>&se=2024"},
+      {"query X-Amz-Signature", "s3?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Signature=0123abcd4567ef89",
+       "s3?X-Amz-Algorithm=AWS4-HMAC-SHA256&X-Amz-Signature=<redacted>"},
+      {"Authorization: Basic, value on the next line", "Authorization: Basic\n  dXNlcjpwYXNzd29yZA==\nnext",
+       "Authorization: <redacted>\nnext"},
+      {"YAML password block", "password: |\n  hunter2\n  more\nuser: bob", "password: |\n  <redacted>\nuser: bob"},
+      {"mysql -p", "mysql -u root -phunter2 mydb", "mysql -u root -p<redacted> mydb"},
+      {"sshpass -p", "sshpass -p 'S3cret!' ssh user@host.example", "sshpass -p <redacted> ssh user@host.example"},
+      {"PuTTY private key file",
+       "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: me\nPublic-Lines: 1\nAAAAC3Nza\n"
+       "Private-Lines: 2\nAAAAIQDf\nAAAAIB\nPrivate-MAC: 0123abcd",
+       "PuTTY-User-Key-File-3: ssh-ed25519\nEncryption: none\nComment: me\nPublic-Lines: 1\nAAAAC3Nza\n"
+       "Private-Lines: 2\n<redacted>\nPrivate-MAC: <redacted>"},
+      {"Linear key in a header", "Authorization: Bearer lin_api_AbCdEfGhIjKlMnOpQrStUvWxYz0123456789",
+       "Authorization: <redacted>"},
+      // The short names, with a value that is no plain word.
+      {"-k with a key", "run -k k-12 -v", "run -k <redacted> -v"},
+      {"--auth with a token", "--auth a-13", "--auth <redacted>"},
+      {"--pat with a token", "--pat p1a2t3", "--pat <redacted>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(redactedCommandOutput(c.planted), c.kept) << c.form;
+    EXPECT_NE(MCPConfigurationManager::redactedCommand(c.planted), c.planted) << c.form;
+  }
+}
+
+// What programs ordinarily print near these names stays byte for byte, and so does a value that is only a
+// reference to a variable.
+TEST(PluginOutputRedaction, OrdinaryOutputIsKeptByteForByte) {
+  for (const std::string ordinary : {
+           "input_tokens: 1532",
+           "max_tokens=4096",
+           "pass: 42",
+           "PWD=/home/me/project",
+           "OLDPWD=/home/me",
+           "remote: ssh://git@github.com/org/repo.git",
+           "keyboard=us",
+           R"({"key": "ctrl+k", "command": "workbench.action.quickOpen"})",
+           "TOKENIZERS_PARALLELISM=false",
+           "SECRET_SCANNING=enabled",
+           "--token-file /run/secrets/gh",
+           "curl -k https://example.com/api",
+           "sort -k 2 names.txt",
+           "--auth none",
+           "--pat ./patterns.json",
+           R"({"token_type": "Bearer", "expires_in": 3600})",
+           "Authorization: Bearer ${API_TOKEN}",
+           R"({"Authorization": "Bearer ${LINEAR_API_KEY}"})",
+           "GH_TOKEN=${GH_TOKEN}",
+           "--api-key=${API_KEY}",
+           "https://user:${PASSWORD}@example.com",
+           "https://user@example.com/repo",
+           "exit code=1",
+           "https://example.com/?page=2&sort=asc",
+           "auth: none",
+           "PuTTY-User-Key-File-3: ssh-ed25519",
+           "password: |",
+       }) {
+    EXPECT_EQ(redactedCommandOutput(ordinary), ordinary);
+    EXPECT_EQ(MCPConfigurationManager::redactedCommand(ordinary), ordinary);
+  }
 }
 
 TEST(PluginOutputRedaction, OutputIsCutToCharactersBeforeItIsRedacted) {

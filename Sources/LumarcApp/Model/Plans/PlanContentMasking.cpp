@@ -1,17 +1,27 @@
 #include "LumarcApp/Model/Plans/PlanContentMasking.hpp"
 
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/CredentialRedaction.hpp"
 
 namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+// Stands for each hidden value until the translated placeholder takes its place; the rules never leave
+// this byte in a text of their own.
+constexpr std::string_view kMark = "\x01";
+}  // namespace
+
 QString maskedCredentials(std::string_view text) {
-  const std::string redacted = MCPConfigurationManager::redactedCommand(text);
-  // The placeholders are words of the core: translated as data texts.
-  if (redacted != text) return L10n::text(QString::fromStdString(redacted));
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const credentials::Findings findings = credentials::find(text);
+  if (findings.matcherGaveUp) return hiddenValue();
+  if (!findings.credential && !findings.addressUserInformation)
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  // Only the values go: the review still says which option, header or address they belong to.
+  const std::optional<std::string> redacted = credentials::redacted(text, kMark);
+  if (!redacted) return hiddenValue();
+  return QString::fromStdString(*redacted).replace(QString::fromLatin1(kMark.data(), kMark.size()), hiddenValue());
 }
 
 QString hiddenValue() {

@@ -1,11 +1,11 @@
 #pragma once
 
 // Credential masking for the lines a plan review shows, by the same rules as the MCP page and the plugin
-// journal (the core's one rule set, LumarcCore/Support/CredentialRedaction.hpp): a line or argument in which
-// the rules find a credential (an assignment or option naming a token, secret, password or key, a bearer or
-// API-key header, a cookie, a JSON member, a private key, a bare GitHub or AWS key) is replaced as a whole by
-// the core's placeholder, translated, as the MCP page replaces a command; one whose URL carries user
-// information by the URL placeholder. Text the rules do not match is returned unchanged.
+// journal (the core's one rule set, LumarcCore/Support/CredentialRedaction.hpp): every value the rules find
+// a credential in (an assignment or option naming a token, secret, password or key, a bearer or API-key
+// header, a cookie, a JSON member, a private key, a known key by its shape, an address's password) is
+// replaced by the translated placeholder, and the rest of the text stays, so that a review never hides where
+// a server connects. Text the rules do not match is returned unchanged.
 
 #include <QString>
 #include <string_view>
@@ -19,7 +19,8 @@ QString maskedCredentials(std::string_view text);
 QString hiddenValue();
 
 // Masks the arguments of one command line in order: each as maskedCredentials does, and an argument that
-// follows an option taking a credential ("--token", "--api-key", "--password", "--secret" …) hidden too, as
+// follows an option taking a credential ("--token", "--api-key", "-k" …) hidden too unless it is plainly
+// something else ("curl -k https://…", "sort -k 2"), as
 // the core judges an entry that keeps a credential as plain text (LumarcCore/MCP/MCPStoredCredentials.hpp).
 class ArgumentMasking {
  public:

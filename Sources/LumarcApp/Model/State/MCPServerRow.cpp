@@ -1,6 +1,9 @@
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 
+#include <QStringList>
 #include <string>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
 
 namespace lumarc {
 
@@ -21,6 +24,15 @@ MCPServerRecord mcpServerRow(const MCPObservedServer& server) {
   row.note = server.managed ? "由鸾匣写入；修改仍要重新生成并通过本机审批。"
                             : "已有配置；可编辑或删除，批准计划后生效。";
   return row;
+}
+
+QString mcpPlainTextEntriesSentence(const MCPObservedServer& server) {
+  using namespace Qt::Literals::StringLiterals;
+  if (server.plainTextEntries.empty()) return {};
+  QStringList entries;
+  for (const std::string& entry : server.plainTextEntries) entries << QString::fromStdString(entry);
+  return L10n::tr(LocalizedText(u"这些条目在文件中以明文保存了疑似凭据：%@；请改用环境变量引用。"_s,
+                                {entries.join(L10n::text(u"、"_s))}));
 }
 
 }  // namespace lumarc

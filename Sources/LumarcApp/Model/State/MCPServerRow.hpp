@@ -3,6 +3,8 @@
 // The MCP servers page shows one row per server observed in a host's configuration file. The row keeps the
 // server's identity and shape but never its arguments (they may carry secrets): only how many there are.
 
+#include <QString>
+
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 
@@ -12,5 +14,9 @@ namespace lumarc {
 // "项目", " · " and the configuration path; args one "<N 个参数已收起>" entry when there are any; state and
 // note by whether this system wrote the entry. Pure; never fails.
 MCPServerRecord mcpServerRow(const MCPObservedServer& server);
+
+// The sentence, in the current language, naming by their keys in the file the entries of `server` that keep
+// what looks like a credential as a value ("env.GITHUB_TOKEN", "headers.Authorization"); empty when none do.
+QString mcpPlainTextEntriesSentence(const MCPObservedServer& server);
 
 }  // namespace lumarc

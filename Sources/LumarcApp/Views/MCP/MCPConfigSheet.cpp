@@ -176,10 +176,24 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
     replaceNote_->hide();
   }
   form->addRow(argumentsLabel_, arguments_);
-  if (!editing) form->addRow(environmentLabel_, environment_);
-  else {
+  // An edit keeps the entry's names unseen, except where they cannot all stay: a Codex HTTP server takes one
+  // token variable, and an owned entry of the earlier form may name several. The user then sees them and
+  // keeps one.
+  const bool choosingTokenVariable = editing && existingServer_->host == MCPHost::codex &&
+                                     existingServer_->transport == "streamable-http" &&
+                                     existingServer_->envKeys.size() > 1;
+  if (!editing || choosingTokenVariable) {
+    form->addRow(environmentLabel_, environment_);
+  } else {
     environmentLabel_->hide();
     environment_->hide();
+  }
+  if (choosingTokenVariable) {
+    draft_.envKeys = existingServer_->envKeys;
+    QStringList names;
+    for (const std::string& name : draft_.envKeys) names << QString::fromStdString(name);
+    environment_->setText(names.join(u", "_s));
+    showValidation_ = true;
   }
   stack->addLayout(form);
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
@@ -126,6 +127,17 @@ void MCPServerDetail::render() {
     environment->setObjectName(u"mcp.environment"_s);
     environment->setWordWrap(true);
     connection->contentLayout()->addWidget(environment);
+  }
+  // The page's "references only" badge is gone while an entry keeps a value; this says which.
+  if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation();
+      observed && observed->id() == row.id) {
+    if (const QString sentence = mcpPlainTextEntriesSentence(*observed); !sentence.isEmpty()) {
+      auto* plainText = new SymbolLabel(u"exclamationmark.triangle"_s, sentence, AppFont::secondary(),
+                                        SystemColor::orange, connection);
+      plainText->setObjectName(u"mcp.plainTextEntries"_s);
+      plainText->setWordWrap(true);
+      connection->contentLayout()->addWidget(plainText);
+    }
   }
   connection->contentLayout()->addWidget(secondaryNote(note, connection));
   column->addWidget(connection);

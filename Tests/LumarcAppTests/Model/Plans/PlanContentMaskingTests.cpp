@@ -20,22 +20,31 @@ struct ArgumentShape {
 
 const QString kHidden = u"<已隐藏>"_s;
 
+// Only the values go: the option, variable or header they belong to, and the host of an address, stay.
 const ArgumentShape kShapes[] = {
     {{"-y", "server-github", "--verbose"}, {u"-y"_s, u"server-github"_s, u"--verbose"_s}},
     {{"--token", "tok-1", "next"}, {u"--token"_s, kHidden, u"next"_s}},
     {{"--access-token", "tok-2"}, {u"--access-token"_s, kHidden}},
-    {{"--api-key=sk-abc"}, {kHidden}},
-    {{"--password", "pw-3", "--secret=s-4"}, {u"--password"_s, kHidden, kHidden}},
-    {{"-e", "GITHUB_TOKEN=ghp_5", "OPENAI_API_KEY=sk-6", "SOME_KEY=v7"}, {u"-e"_s, kHidden, kHidden, kHidden}},
-    {{"--header", "Authorization: Bearer b8"}, {u"--header"_s, kHidden}},
-    {{"-H", "X-Api-Key: k9", "Cookie: sid=c10"}, {u"-H"_s, kHidden, kHidden}},
+    {{"--api-key=sk-abc"}, {u"--api-key="_s + kHidden}},
+    {{"--password", "pw-3", "--secret=s-4"}, {u"--password"_s, kHidden, u"--secret="_s + kHidden}},
+    {{"-e", "GITHUB_TOKEN=ghp_5", "OPENAI_API_KEY=sk-6", "SOME_KEY=v7"},
+     {u"-e"_s, u"GITHUB_TOKEN="_s + kHidden, u"OPENAI_API_KEY="_s + kHidden, u"SOME_KEY="_s + kHidden}},
+    {{"--header", "Authorization: Bearer b8"}, {u"--header"_s, u"Authorization: "_s + kHidden}},
+    {{"-H", "X-Api-Key: k9", "Cookie: sid=c10"}, {u"-H"_s, u"X-Api-Key: "_s + kHidden, u"Cookie: "_s + kHidden}},
     {{"https://user:pw11@mcp.example.com/sse", "https://mcp.example.com/sse"},
-     {u"<含凭据 URL 已隐藏>"_s, u"https://mcp.example.com/sse"_s}},
+     {u"https://user:"_s + kHidden + u"@mcp.example.com/sse"_s, u"https://mcp.example.com/sse"_s}},
     {{"ghp_0123456789abcdefghijABCDEFGHIJ012345", "AKIAIOSFODNN7EXAMPLE"}, {kHidden, kHidden}},
-    {{"-k", "k-12", "--auth", "a-13", "--pat=p-14", "-v"}, {u"-k"_s, kHidden, u"--auth"_s, kHidden, kHidden, u"-v"_s}},
+    {{"-k", "k-12", "--auth", "a-13", "--pat=p-14", "-v"},
+     {u"-k"_s, kHidden, u"--auth"_s, kHidden, u"--pat="_s + kHidden, u"-v"_s}},
     {{"sk-ant-api03-AbCdEfGhIjKlMnOpQrStUv", "--model", "opus"}, {kHidden, u"--model"_s, u"opus"_s}},
     // An option taking a credential as the last argument hides nothing after the entry.
     {{"--token"}, {u"--token"_s}},
+    // After the short names, a value that is plainly something else stays: an address, a number, a word, a
+    // path; and a reference to a variable is never a value.
+    {{"-k", "https://mcp.example.com/sse", "-k", "2"}, {u"-k"_s, u"https://mcp.example.com/sse"_s, u"-k"_s, u"2"_s}},
+    {{"--auth", "none", "--pat", "./patterns.json"}, {u"--auth"_s, u"none"_s, u"--pat"_s, u"./patterns.json"_s}},
+    {{"--token", "${GH_TOKEN}", "--api-key=${API_KEY}"}, {u"--token"_s, u"${GH_TOKEN}"_s, u"--api-key=${API_KEY}"_s}},
+    {{"--token-file", "/run/secrets/gh"}, {u"--token-file"_s, u"/run/secrets/gh"_s}},
 };
 
 std::string quotedList(const std::vector<std::string>& items) {
@@ -65,12 +74,17 @@ TEST(PlanContentMasking, MCPArgumentsAreMaskedLikeEveryCommandShown) {
 TEST(PlanContentMasking, TheCommandAndTheRawFormAreMaskedToo) {
   const testing::ScopedLanguage chinese{AppLanguage::chinese};
   EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"command":"env API_TOKEN=abc node"}}})", "s", false),
-            (QStringList{u"传输 stdio"_s, u"命令 <已隐藏>"_s}));
-  // config.toml that does not parse is shown line by line; an argument list naming a credential option hides
-  // the line.
+            (QStringList{u"传输 stdio"_s, u"命令 env API_TOKEN=<已隐藏> node"_s}));
+  // The review never hides where a server connects: the address keeps its host and user name.
+  EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"type":"http","url":"https://me:pw@mcp.example.com/?token=t0k"}}})",
+                          "s", false),
+            (QStringList{u"传输 http"_s, u"地址 https://me:<已隐藏>@mcp.example.com/?token=<已隐藏>"_s}));
+  // config.toml that does not parse is shown line by line; the value after a credential option in an argument
+  // list is hidden.
   const std::string broken = "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"tok\"]\nbroken =\n";
   EXPECT_EQ(mcpEntryLines(broken, "s", true),
-            (QStringList{u"[mcp_servers.s]"_s, u"command = \"npx\""_s, u"<已隐藏>"_s, u"broken ="_s}));
+            (QStringList{u"[mcp_servers.s]"_s, u"command = \"npx\""_s, u"args = [\"--token\", \"<已隐藏>\"]"_s,
+                         u"broken ="_s}));
 
   const testing::ScopedLanguage english{AppLanguage::english};
   EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"command":"npx","args":["--token","tok"]}}})", "s", false),

@@ -1,0 +1,249 @@
+#include "LumarcCore/Support/CredentialValues.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::credentials {
+
+namespace {
+
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return isLower(c) || isUpper(c); }
+bool isAlnum(char c) { return isLetter(c) || isDigit(c); }
+
+// "X-Api-Key" → x, api, key; "apiKey" → api, key; "HTTPServerToken" → http, server, token; "KEYBOARD" →
+// keyboard.
+std::vector<std::string> nameParts(std::string_view name) {
+  std::vector<std::string> parts;
+  std::string part;
+  const auto finish = [&] {
+    if (!part.empty()) parts.push_back(text::asciiLowercased(part));
+    part.clear();
+  };
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char c = name[index];
+    if (!isAlnum(c)) {
+      finish();
+      continue;
+    }
+    if (!part.empty() && isUpper(c)) {
+      const char before = part.back();
+      const bool nextLower = index + 1 < name.size() && isLower(name[index + 1]);
+      if (isLower(before) || isDigit(before) || (isUpper(before) && nextLower)) finish();
+    }
+    part += c;
+  }
+  finish();
+  return parts;
+}
+
+bool holdsStrongWord(std::string_view part) {
+  for (const std::string_view word : {"secret", "password", "passwd", "passphrase", "credential"}) {
+    if (part.find(word) != std::string_view::npos) return true;
+  }
+  // "token", "authtoken", "githubtoken", but not "tokens" (a count) or "tokenizers".
+  if (part.ends_with("token")) return true;
+  for (const std::string_view word : {"apikey", "privatekey", "accesskey", "secretkey"}) {
+    if (part == word) return true;
+  }
+  return false;
+}
+
+bool isWeakWord(std::string_view part) {
+  for (const std::string_view word : {"pwd", "auth", "pat", "sid", "sig", "signature", "passcode"}) {
+    if (part == word) return true;
+  }
+  return false;
+}
+
+// "TOKEN_FILE", "token_type", "bearer_token_env_var", "PuTTY-User-Key-File-3": the name of something about a
+// credential (where it is, what kind it is), whose value is no credential.
+bool describesCredential(const std::vector<std::string>& parts) {
+  auto last = parts.rbegin();
+  while (last != parts.rend() && std::all_of(last->begin(), last->end(), isDigit)) ++last;
+  if (last == parts.rend() || parts.size() < 2) return false;
+  static constexpr std::array<std::string_view, 24> kDescriptors = {
+      "file", "path", "dir",  "type",  "name",    "id",      "count", "length", "size", "url",  "uri",   "endpoint",
+      "format", "version", "expires", "expiry", "ttl", "scope", "scopes", "usage", "limit", "mode", "var", "hint"};
+  return std::find(kDescriptors.begin(), kDescriptors.end(), *last) != kDescriptors.end();
+}
+
+bool startsWithDigits(std::string_view value) {
+  return !value.empty() && isDigit(value.front());
+}
+
+bool isNumber(std::string_view value) {
+  if (value.starts_with('+') || value.starts_with('-')) value.remove_prefix(1);
+  if (value.ends_with('%')) value.remove_suffix(1);
+  if (!startsWithDigits(value)) return false;
+  bool separatorBefore = false;
+  for (const char c : value) {
+    const bool separator = c == '.' || c == ',' || c == '_' || c == ':';
+    if (!isDigit(c) && !separator) return false;
+    if (separator && separatorBefore) return false;
+    separatorBefore = separator;
+  }
+  return !separatorBefore;
+}
+
+bool isKeyword(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  for (const std::string_view word : {"true", "false", "yes", "no", "none", "null", "nil", "enabled", "disabled",
+                                      "on", "off", "[]", "{}", "~", "|", "|-", "|+", ">", ">-", ">+"}) {
+    if (lower == word) return true;
+  }
+  return false;
+}
+
+// "ctrl+k", "Cmd+Shift+P", "C-x", "alt-enter", "f5".
+bool isKeyChord(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  std::size_t at = 0;
+  int modifiers = 0;
+  while (true) {
+    const std::size_t end = lower.find_first_of("+-", at);
+    if (end == std::string::npos) break;
+    const std::string_view modifier = std::string_view(lower).substr(at, end - at);
+    static constexpr std::array<std::string_view, 16> kModifiers = {
+        "ctrl", "control", "cmd", "command", "alt", "option", "opt", "shift",
+        "meta", "super", "win", "mod", "hyper", "c", "m", "s"};
+    if (std::find(kModifiers.begin(), kModifiers.end(), modifier) == kModifiers.end()) return false;
+    ++modifiers;
+    at = end + 1;
+  }
+  const std::string_view key = std::string_view(lower).substr(at);
+  if (modifiers == 0) return false;
+  if (key.size() == 1) return true;
+  if (key.size() <= 3 && key.front() == 'f' && std::all_of(key.begin() + 1, key.end(), isDigit)) return true;
+  return std::all_of(key.begin(), key.end(), isLower) && key.size() <= 9;  // enter, tab, escape, backspace …
+}
+
+bool isPath(std::string_view value) {
+  for (const std::string_view start : {"/", "./", "../", "~/", "$HOME/", "${HOME}/", "%USERPROFILE%"}) {
+    if (value.starts_with(start)) return value.find_first_of(" \t") == std::string_view::npos || start != "/";
+  }
+  if (value == "~" || value == "." || value == "..") return true;
+  if (value.size() >= 3 && isLetter(value[0]) && value[1] == ':' && (value[2] == '\\' || value[2] == '/'))
+    return true;
+  // A file name: letters, digits, "_" and "-", and a known extension.
+  const std::size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string extension = text::asciiLowercased(value.substr(dot + 1));
+  static constexpr std::array<std::string_view, 22> kExtensions = {
+      "json", "yaml", "yml", "toml", "txt", "md",  "pem", "crt", "key", "env", "ini",
+      "conf", "cfg",  "xml", "log",  "csv", "sh",  "py",  "js",  "ts",  "lock", "db"};
+  if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) return false;
+  const std::string_view stem = value.substr(0, dot);
+  return std::all_of(stem.begin(), stem.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; });
+}
+
+bool isAddress(std::string_view value) {
+  const std::size_t scheme = value.find("://");
+  if (scheme != std::string_view::npos && scheme > 0 && isLetter(value.front()) &&
+      std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(scheme),
+                  [](char c) { return isAlnum(c) || c == '+' || c == '.' || c == '-'; })) {
+    return true;
+  }
+  // user@host.example, git@github.com:org/repo
+  const std::size_t at = value.find('@');
+  if (at == std::string_view::npos || at == 0) return false;
+  const std::string_view host = value.substr(at + 1, value.find(':', at) - (at + 1));
+  const std::size_t dot = host.rfind('.');
+  return dot != std::string_view::npos && dot > 0 && host.size() - dot >= 3 &&
+         std::all_of(host.begin(), host.end(), [](char c) { return isAlnum(c) || c == '.' || c == '-'; }) &&
+         std::all_of(host.begin() + static_cast<std::ptrdiff_t>(dot) + 1, host.end(), isLetter);
+}
+
+// A word such as "basic", "us", "NONE", "Bearer": letters only, one case or capitalised. A random string
+// of letters mixes cases.
+bool isShortWord(std::string_view value) {
+  if (value.empty() || value.size() > 10 || !std::all_of(value.begin(), value.end(), isLetter)) return false;
+  const std::string_view rest = value.substr(1);
+  return std::all_of(rest.begin(), rest.end(), isLower) || std::all_of(value.begin(), value.end(), isUpper);
+}
+
+std::string_view unquoted(std::string_view value) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!value.empty() && space(value.front())) value.remove_prefix(1);
+  while (!value.empty() && space(value.back())) value.remove_suffix(1);
+  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
+    const char quote = value.front();
+    value.remove_prefix(1);
+    if (value.ends_with(quote)) value.remove_suffix(1);
+  }
+  return value;
+}
+
+bool isVariableName(std::string_view name) {
+  return !name.empty() && (isLetter(name.front()) || name.front() == '_') &&
+         std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
+}
+
+}  // namespace
+
+NameStrength nameStrength(std::string_view name) {
+  const std::vector<std::string> parts = nameParts(name);
+  if (describesCredential(parts)) return NameStrength::none;
+  if (parts.size() == 1 && (parts.front() == "key" || parts.front() == "pass")) return NameStrength::bare;
+  // "PassWord", "Pass-Phrase": a word split by its spelling is still the word.
+  std::string whole;
+  for (const std::string& part : parts) whole += part;
+  if (parts.size() > 1 && holdsStrongWord(whole)) return NameStrength::strong;
+  NameStrength strength = NameStrength::none;
+  for (std::size_t index = 0; index < parts.size(); ++index) {
+    const std::string& part = parts[index];
+    if (holdsStrongWord(part)) return NameStrength::strong;
+    if (part == "key" && index > 0) {
+      const std::string& before = parts[index - 1];
+      if (before == "api" || before == "private" || before == "access" || before == "secret")
+        return NameStrength::strong;
+    }
+    if (isWeakWord(part) || part == "key" || part == "pass") strength = NameStrength::weak;
+  }
+  return strength;
+}
+
+NameStrength optionStrength(std::string_view option) {
+  while (option.starts_with('-')) option.remove_prefix(1);
+  if (option == "k") return NameStrength::weak;
+  return nameStrength(option);
+}
+
+NameStrength queryStrength(std::string_view name) {
+  const std::string lower = text::asciiLowercased(name);
+  if (lower == "code" || lower == "key" || lower == "sig") return NameStrength::weak;
+  return nameStrength(name);
+}
+
+bool isReference(std::string_view value) {
+  if (value.starts_with("Bearer ") || value.starts_with("bearer ")) value.remove_prefix(7);
+  if (value.empty()) return false;
+  while (!value.empty()) {
+    if (!value.starts_with("${")) return false;
+    const std::size_t close = value.find('}');
+    if (close == std::string_view::npos || !isVariableName(value.substr(2, close - 2))) return false;
+    value.remove_prefix(close + 1);
+  }
+  return true;
+}
+
+bool isCredentialValue(std::string_view value, NameStrength strength) {
+  if (strength == NameStrength::none) return false;
+  value = unquoted(value);
+  if (value.empty() || isReference(value) || isNumber(value) || isKeyword(value) || isKeyChord(value) ||
+      isPath(value) || isAddress(value)) {
+    return false;
+  }
+  if (value.starts_with("--") && value.size() > 2 && isLetter(value[2])) return false;
+  if (strength == NameStrength::strong) return true;
+  if (isShortWord(value)) return false;
+  return strength == NameStrength::weak || std::any_of(value.begin(), value.end(), isDigit);
+}
+
+}  // namespace lumarc::credentials
