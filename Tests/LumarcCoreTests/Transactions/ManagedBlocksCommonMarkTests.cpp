@@ -211,6 +211,8 @@ TEST(ManagedBlocksCommonMark, GeneratedFilesAgreeWithTheReferenceParserOnEveryMa
   RulesFileGenerator generator(20261215);
   std::size_t disagreements = 0;
   std::size_t appends = 0;
+  std::size_t liveMarkers = 0;  // both kinds of line occur: live markers and the user's examples
+  std::size_t userMarkers = 0;
   for (int round = 0; round < 400; ++round) {
     const RulesFileGenerator::File file = generator.next();
     SCOPED_TRACE("file " + std::to_string(round) + ":\n" + file.text);
@@ -232,6 +234,8 @@ TEST(ManagedBlocksCommonMark, GeneratedFilesAgreeWithTheReferenceParserOnEveryMa
     }
     std::vector<std::string> readIDs;
     for (const ManagedBlocks::BlockText& block : read) readIDs.push_back(block.id);
+    liveMarkers += expected->size();
+    userMarkers += file.ids.size() - expected->size();
     if (readIDs != *expected) {
       ++disagreements;
       ADD_FAILURE() << "the reader and cmark disagree on the live markers";
@@ -263,6 +267,8 @@ TEST(ManagedBlocksCommonMark, GeneratedFilesAgreeWithTheReferenceParserOnEveryMa
   }
   EXPECT_EQ(disagreements, 0u);
   EXPECT_GT(appends, 300u);
+  EXPECT_GT(liveMarkers, 300u);
+  EXPECT_GT(userMarkers, 1000u);
 }
 
 }  // namespace
