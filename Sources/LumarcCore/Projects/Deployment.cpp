@@ -98,6 +98,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
           ProjectOwnershipReader::receipt(projectRoot, operationsRoot, fileManager)) {
     run.ownedSkillHashes = receipt->skillHashes;
     run.ownedRuleHashes = receipt->ruleHashes.value_or(std::map<std::string, std::string>{});
+    run.ownedRuleSeparators = receipt->ruleSeparators.value_or(std::map<std::string, std::string>{});
   }
 
   // 6-7. Rule block identifier, manifest and targets.
@@ -188,8 +189,8 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.isApplied = false;
   plan.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"},
                                                      {"projectStateStorage", "application-v1"}};
-  plan.ownershipReceipt =
-      ProjectOwnershipReceipt{lockHash, run.skillOwnership, run.ruleOwnership};
+  plan.ownershipReceipt = ProjectOwnershipReceipt{lockHash, run.skillOwnership, run.ruleOwnership};
+  if (!run.ruleSeparators.empty()) plan.ownershipReceipt->ruleSeparators = run.ruleSeparators;
   plan.observations = run.observations;
 
   std::vector<std::string> selectedSkills;

@@ -74,6 +74,7 @@ struct DeploymentRun {
   std::optional<ProjectLockDocument> previousLock;
   std::map<std::string, std::string> ownedSkillHashes;  // from the ownership receipt
   std::map<std::string, std::string> ownedRuleHashes;
+  std::map<std::string, std::string> ownedRuleSeparators;
 
   ProjectManifest manifest;
   std::vector<ProjectDeploymentTarget> targets;
@@ -103,6 +104,8 @@ struct DeploymentRun {
   std::vector<std::string> warnings;
   std::map<std::string, std::string> skillOwnership;  // skill folder path -> hash after apply
   std::map<std::string, std::string> ruleOwnership;   // "<rule file>#<block id>" -> SHA-256 of the block body
+  // "<rule file>#<block id>" -> what the block's append wrote before it (ProjectOwnershipReceipt)
+  std::map<std::string, std::string> ruleSeparators;
   std::vector<LockedSkillRevision> lockedSkills;
   std::vector<LockedInstructionRevision> lockedFragments;
   std::int64_t objectCount = 0;

@@ -59,9 +59,12 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
 
   ProjectOwnershipReceipt merged{lockHash, proofs.front().skillHashes,
                                  proofs.front().ruleHashes.value_or(std::map<std::string, std::string>{})};
+  merged.ruleSeparators = proofs.front().ruleSeparators;
   for (std::size_t index = 1; index < proofs.size(); ++index) {
     intersect(merged.skillHashes, proofs[index].skillHashes);
     intersect(*merged.ruleHashes, proofs[index].ruleHashes.value_or(std::map<std::string, std::string>{}));
+    if (!proofs[index].ruleSeparators) merged.ruleSeparators.reset();
+    if (merged.ruleSeparators) intersect(*merged.ruleSeparators, *proofs[index].ruleSeparators);
   }
   return merged;
 }

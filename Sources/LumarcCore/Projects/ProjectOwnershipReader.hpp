@@ -10,8 +10,8 @@
 //   receipt(projectRoot, operationsRoot, fileManager)
 //     nothing   no operations folder given or on disk; no lock file in force; no journal proves the lock
 //     receipt   lockHash = the lock file's hash; skillHashes and ruleHashes (always present) = the entries
-//     that
-//               every proving journal holds with the same value
+//               that every proving journal holds with the same value; ruleSeparators likewise, present only
+//               when every proving journal has them
 //
 // Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and
 // journals of other projects are ignored. Throws: FileTransactionError::journalCorrupt (the operation

@@ -53,6 +53,9 @@ void planFragments(DeploymentRun& run) {
 
 void planRuleFiles(DeploymentRun& run) {
   const FileManager& fileManager = run.fileManager();
+  // A fragment that leaves a code block open would turn the rules after it, and the end marker, into code:
+  // the refusal names the fragment, not the rules file.
+  for (const auto& [id, fragmentText] : run.fragments) ManagedBlocks::requireClosedCode(fragmentText, id);
   const std::string body = ruleBody(run.fragments);
 
   std::set<std::string, text::Less> files;
@@ -108,15 +111,23 @@ void planRuleFiles(DeploymentRun& run) {
         }
       }
 
+      // What the block's append wrote before it, as the ownership record keeps it for a block the program
+      // owns: a removal takes exactly that away again.
+      const auto ownedSeparator = run.ownedRuleSeparators.find(key);
+      std::optional<std::string> separator;
+      if (existing && ownedSeparator != run.ownedRuleSeparators.end()) separator = ownedSeparator->second;
       if (!desired) {
-        const ManagedBlockChange change = ManagedBlocks::remove(working, id, kBlockSchema, location.string());
+        const ManagedBlockChange change =
+            ManagedBlocks::remove(working, id, kBlockSchema, location.string(), separator);
         working = change.content;
         if (change.changed) summaries.push_back("移除受管块 " + id);
       } else {
         const ManagedBlockChange change =
             ManagedBlocks::upsert(working, id, *desired, kBlockSchema, location.string());
+        if (change.wasInserted) separator = ManagedBlocks::appendedSeparator(working, change.content);
         working = change.content;
         run.ruleOwnership[key] = SkillAssetCopier::sha256(*desired);
+        if (separator) run.ruleSeparators[key] = *separator;
         if (change.changed) summaries.push_back((change.wasInserted ? "追加受管块 " : "替换受管块 ") + id);
       }
     }

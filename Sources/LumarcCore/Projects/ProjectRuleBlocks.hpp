@@ -19,12 +19,15 @@
 //
 // Applying removes the block without a desired body (the rule body of the selected fragments, for the
 // current host's block, when not empty) and inserts or replaces it with one; a desired body enters the rule
-// ownership. A file whose text changed is staged at <staging>/<file> with one summary line per block edit
+// ownership, and what an append wrote before the block (kept from the ownership record while the block is
+// replaced) enters the rule separators, so that a later removal takes exactly that away again. A file whose text changed is staged at <staging>/<file> with one summary line per block edit
 // ("追加受管块 ", "替换受管块 ", "移除受管块 " + id); "add" when it did not exist, else "update".
 //
 // A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ), one that is not a regular file (a
 // FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG);
-// ManagedBlockError of damaged markers or of a fragment text holding a marker passes through.
+// ManagedBlockError of damaged markers or of a fragment text holding a marker passes through; a fragment that
+// leaves a fenced code block open fails with ManagedBlockReadBackError naming the fragment's identifier, the
+// fence's line in the fragment and the fence.
 
 #include <cstdint>
 #include <string>

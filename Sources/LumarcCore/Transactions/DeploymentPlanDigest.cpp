@@ -25,6 +25,21 @@ std::vector<const std::pair<const std::string, std::string>*> sortedEntries(
   return entries;
 }
 
+// A rule separator holds line breaks; written as \r and \n it stays on its line.
+std::string escapedLineBreaks(std::string_view text) {
+  std::string escaped;
+  for (const char character : text) {
+    if (character == '\r') {
+      escaped += "\\r";
+    } else if (character == '\n') {
+      escaped += "\\n";
+    } else {
+      escaped.push_back(character);
+    }
+  }
+  return escaped;
+}
+
 void appendLine(std::string& out, std::initializer_list<std::string_view> parts) {
   for (std::string_view part : parts) out.append(part);
   out.push_back('\n');
@@ -68,6 +83,11 @@ std::string planDigestText(const std::string& projectPath, const std::string& ma
     if (ownershipReceipt->ruleHashes) {
       for (const auto* entry : sortedEntries(*ownershipReceipt->ruleHashes)) {
         appendLine(out, {"rule-ownership|", entry->first, "|", entry->second});
+      }
+    }
+    if (ownershipReceipt->ruleSeparators) {
+      for (const auto* entry : sortedEntries(*ownershipReceipt->ruleSeparators)) {
+        appendLine(out, {"rule-separator|", entry->first, "|", escapedLineBreaks(entry->second)});
       }
     }
   }

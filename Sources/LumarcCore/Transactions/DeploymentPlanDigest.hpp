@@ -12,9 +12,11 @@
 //   only with a receipt:         ownership-lock|<lockHash>
 //                                ownership|<path>|<hash>        (skillHashes by path)
 //                                rule-ownership|<path>|<hash>   (ruleHashes by path, none when absent)
+//                                rule-separator|<path>|<text>   (ruleSeparators by path, none when absent;
+//                                                                "\r" and "\n" written as \r and \n)
 //   per observation, in order:   [observe-scope|<scope>]  observe|<relativePath>|<contentHash or nil>
 //
-// Every line ends with "\n", the last included; nothing is trimmed or escaped. Ascending order is the
+// Every line ends with "\n", the last included; nothing else is trimmed or escaped. Ascending order is the
 // system's text order (text::compare). Not covered: the plan's id, createdAt, warnings, isApplied and every
 // change's unifiedDiff. Cannot fail; no side effects.
 

@@ -6,7 +6,7 @@
 
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
-#include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
+#include "LumarcCore/Transactions/ManagedBlocksReading.hpp"
 
 namespace lumarc {
 namespace {
@@ -35,16 +35,6 @@ std::optional<std::string> endMarkerID(std::string_view trimmed) {
   const auto inner = between(trimmed, kEndPrefix);
   if (!inner || inner->empty()) return std::nullopt;
   return std::string(*inner);
-}
-
-bool isBlank(std::string_view line) { return text::trimWhitespaceAndNewlines(line).empty(); }
-
-const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::BlockRange>& blocks,
-                                           std::string_view id) {
-  for (const auto& block : blocks) {
-    if (block.id == id) return &block;
-  }
-  return nullptr;
 }
 
 std::string messageOf(ManagedBlockError::Case kind, const std::string& id, const std::string& actual) {
@@ -131,24 +121,28 @@ std::string ManagedBlocks::joinLines(const std::vector<std::string>& lines, std:
   return joined;
 }
 
-namespace {
+namespace managedblocks {
 
-// The blocks of a text and the fenced code block the user left open at its end, if any.
-struct Reading {
-  std::vector<ManagedBlocks::BlockRange> blocks;
-  std::optional<MarkdownCodeScanner::OpenFence> openFence;
-};
+bool isBlank(std::string_view line) { return text::trimWhitespaceAndNewlines(line).empty(); }
+
+const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::BlockRange>& blocks,
+                                           std::string_view id) {
+  for (const auto& block : blocks) {
+    if (block.id == id) return &block;
+  }
+  return nullptr;
+}
 
 Reading read(const std::vector<std::string>& lines) {
   Reading reading;
   std::set<std::string> completed;
   std::optional<std::pair<std::string, std::size_t>> open;
-  MarkdownCodeScanner markdown;
+  MarkdownCodeScanner markdown(lines);
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    // Outside the blocks, Markdown code is the user's text, marker-like lines included (a user may show the
-    // format in the file itself). Inside a block, only its end marker counts; the block's text is the
-    // program's, so the Markdown reading starts afresh after it.
-    if (!open && markdown.isCode(lines[index], index)) continue;
+    // Outside the blocks, Markdown code and the user's raw HTML are the user's text, marker-like lines
+    // included (a user may show the format in the file itself). Inside a block, only its end marker counts;
+    // the block's text is the program's, so the Markdown reading starts afresh after it.
+    if (!open && markdown.isCode(index)) continue;
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
     if (auto id = beginMarkerID(trimmed)) {
       if (open) throw ManagedBlockError::nestedBegin(*id);
@@ -160,7 +154,7 @@ Reading read(const std::vector<std::string>& lines) {
       completed.insert(open->first);
       reading.blocks.push_back(ManagedBlocks::BlockRange{std::move(open->first), open->second, index});
       open.reset();
-      markdown.reset();
+      markdown.reset(index + 1);
     }
   }
   if (open) throw ManagedBlockError::missingEnd(open->first);
@@ -182,12 +176,14 @@ void refuseBlockHiddenByOpenFence(const std::vector<std::string>& lines, const R
   }
 }
 
+std::optional<MarkdownCodeScanner::OpenFence> openFenceOf(std::string_view text) {
+  const std::vector<std::string> lines = ManagedBlocks::splitLines(text);
+  return MarkdownCodeScanner(lines).openFence();
+}
+
 // A body must not leave a code block open: whatever follows the block would be read as code.
 void refuseBodyLeavingCodeOpen(std::string_view body, std::string_view file) {
-  MarkdownCodeScanner markdown;
-  const std::vector<std::string> lines = ManagedBlocks::splitLines(body);
-  for (std::size_t index = 0; index < lines.size(); ++index) markdown.isCode(lines[index], index);
-  if (markdown.openFence()) throw ManagedBlockReadBackError::unreadable(std::string(file));
+  if (openFenceOf(body)) throw ManagedBlockReadBackError::unreadable(std::string(file));
 }
 
 // A block written with "\r\n" line ends: its begin marker line and every line of its body end in "\r".
@@ -245,13 +241,8 @@ bool readsBack(std::string_view content, const std::vector<ManagedBlocks::BlockT
 }
 
 void requireReadBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
-                     std::optional<std::pair<std::size_t, std::size_t>> placed, std::string_view file,
-                     const std::optional<MarkdownCodeScanner::OpenFence>& openFence) {
-  if (readsBack(content, intended, placed)) return;
-  if (openFence) {
-    throw ManagedBlockReadBackError::unclosedFence(std::string(file), openFence->line + 1, openFence->fence);
-  }
-  throw ManagedBlockReadBackError::unreadable(std::string(file));
+                     std::optional<std::pair<std::size_t, std::size_t>> placed, std::string_view file) {
+  if (!readsBack(content, intended, placed)) throw ManagedBlockReadBackError::unreadable(std::string(file));
 }
 
 // "\r\n" when the text's first line ends so, else "\n".
@@ -266,23 +257,32 @@ std::size_t lineCount(std::string_view text) {
 
 // `original`, then a line break when it does not end with one, then the line that closes the code block it
 // leaves open (so that the markers after it are live), then the block text; the result must read back as
-// `intended`, whose last block is the appended one.
+// `intended`, whose last block is the appended one. A text that ends inside an HTML block that only a blank
+// line ends (a `<details>` the user did not follow with one) gets that blank line before the block instead.
 std::string appended(std::string_view original, const Reading& reading, std::string_view blockText,
                      const std::vector<ManagedBlocks::BlockText>& intended, std::string_view file) {
   const std::string_view lineEnd = lineEndOf(original);
-  std::string content(original);
-  if (!content.empty() && content.back() != '\n') content += lineEnd;
-  if (reading.openFence) {
-    content += reading.openFence->fence;
-    content += lineEnd;
+  std::string separator = !original.empty() && original.back() != '\n' ? std::string(lineEnd) : std::string();
+  if (reading.openFence) separator += reading.openFence->fence + std::string(lineEnd);
+  const auto attempt = [&](std::string_view between) -> std::optional<std::string> {
+    std::string content = std::string(original) + std::string(between);
+    const std::size_t beginLine = lineCount(content) - 1;
+    content += blockText;
+    if (!readsBack(content, intended, std::pair{intended.size() - 1, beginLine})) return std::nullopt;
+    return content;
+  };
+  if (std::optional<std::string> content = attempt(separator)) return std::move(*content);
+  if (!reading.openFence) {
+    if (std::optional<std::string> content = attempt(separator + std::string(lineEnd))) return std::move(*content);
+    throw ManagedBlockReadBackError::unreadable(std::string(file));
   }
-  const std::size_t beginLine = lineCount(content) - 1;
-  content += blockText;
-  requireReadBack(content, intended, std::pair{intended.size() - 1, beginLine}, file, reading.openFence);
-  return content;
+  throw ManagedBlockReadBackError::unclosedFence(std::string(file), reading.openFence->line + 1,
+                                                 reading.openFence->fence);
 }
 
-}  // namespace
+}  // namespace managedblocks
+
+using namespace managedblocks;
 
 std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std::vector<std::string>& lines) {
   return read(lines).blocks;
@@ -306,9 +306,21 @@ std::string ManagedBlocks::appendBlockText(std::string_view original, std::strin
   return appended(original, read(splitLines(original)), blockText, intended, file);
 }
 
+void ManagedBlocks::requireClosedCode(std::string_view text, std::string_view name) {
+  if (const std::optional<MarkdownCodeScanner::OpenFence> open = openFenceOf(text)) {
+    throw ManagedBlockReadBackError::unclosedFence(std::string(name), open->line + 1, open->fence);
+  }
+}
+
+void ManagedBlocks::requireBlockNotHidden(std::string_view text, std::string_view id, std::string_view file) {
+  const auto lines = splitLines(text);
+  const Reading reading = read(lines);
+  if (findBlock(reading.blocks, id) == nullptr) refuseBlockHiddenByOpenFence(lines, reading, id, file);
+}
+
 void ManagedBlocks::requireReadsBack(std::string_view content, const std::vector<BlockText>& intended,
                                      std::string_view file) {
-  requireReadBack(content, intended, std::nullopt, file, std::nullopt);
+  requireReadBack(content, intended, std::nullopt, file);
 }
 
 ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_view id,
@@ -333,7 +345,7 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
     edited.insert(edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(block.end + 1), lines.end());
     std::string content = joinLines(edited, 0, edited.size());
     intended[position].body = std::string(body);
-    requireReadBack(content, intended, std::pair{position, block.begin}, file, std::nullopt);
+    requireReadBack(content, intended, std::pair{position, block.begin}, file);
     const bool changed = content != original;
     return ManagedBlockChange{std::move(content), changed, false};
   }
@@ -343,46 +355,6 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
   intended.push_back({std::string(id), std::string(body)});
   std::string content = appended(original, reading, joinLines(block, 0, block.size()), intended, file);
   return ManagedBlockChange{std::move(content), true, true};
-}
-
-ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_view id, int /*schema*/,
-                                         std::string_view file) {
-  const auto lines = splitLines(original);
-  const auto blocks = validatedBlocks(lines);
-  const BlockRange* block = findBlock(blocks, id);
-  if (block == nullptr) {
-    refuseBlockHiddenByOpenFence(lines, read(lines), id, file);
-    return ManagedBlockChange{std::string(original), false, false};
-  }
-  std::vector<BlockText> intended = textsOf(lines, blocks);
-  std::erase_if(intended, [&](const BlockText& text) { return text.id == id; });
-
-  std::size_t first = block->begin;
-  std::size_t last = block->end;  // inclusive
-  if (last + 1 < lines.size() && isBlank(lines[last + 1])) {
-    ++last;
-  } else if (first > 0 && isBlank(lines[first - 1])) {
-    --first;
-  }
-  std::vector<std::string> kept(lines);
-  kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(first),
-             kept.begin() + static_cast<std::ptrdiff_t>(last + 1));
-  // At the end of the text, the line break before the block goes with it: the "\r" of a "\r\n" too.
-  if (last + 1 == lines.size() && !kept.empty() && kept.back().ends_with('\r')) kept.back().pop_back();
-  std::string content = joinLines(kept, 0, kept.size());
-  if (isBlank(content)) content.clear();
-  if (!readsBack(content, intended, std::nullopt)) {
-    // The text before the block would run into the text after it (a paragraph taking in what was indented
-    // code): an empty line in the block's place keeps them apart, as the block did.
-    kept = lines;
-    kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(block->begin) + 1,
-               kept.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
-    kept[block->begin] = lines[block->end].ends_with('\r') ? "\r" : "";
-    content = joinLines(kept, 0, kept.size());
-    requireReadBack(content, intended, std::nullopt, file, std::nullopt);
-  }
-  const bool changed = content != original;
-  return ManagedBlockChange{std::move(content), changed, false};
 }
 
 }  // namespace lumarc

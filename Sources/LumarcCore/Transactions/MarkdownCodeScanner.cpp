@@ -1,238 +1,186 @@
 #include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
 
+#include <cmark.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <string_view>
+
+#include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
 namespace {
 
-constexpr std::size_t kTabStop = 4;
-constexpr std::size_t kCodeIndent = 4;  // columns that make a line indented code
-constexpr std::size_t kMaxListGap = 4;  // more spaces after a list marker start indented code in the item
+// The first window read from a reading point; each further one is twice as long.
+constexpr std::size_t kFirstWindowLines = 256;
 
-// The line without its line end, every tab widened to the next tab stop, so that columns are characters.
-std::string expanded(std::string_view line) {
-  if (line.ends_with('\r')) line.remove_suffix(1);
-  std::string result;
-  result.reserve(line.size());
-  for (const char character : line) {
-    if (character == '\t') {
-      result.append(kTabStop - result.size() % kTabStop, ' ');
-    } else {
-      result.push_back(character);
-    }
-  }
-  return result;
+struct NodeFree {
+  void operator()(cmark_node* node) const noexcept { cmark_node_free(node); }
+};
+struct IterFree {
+  void operator()(cmark_iter* iter) const noexcept { cmark_iter_free(iter); }
+};
+using Document = std::unique_ptr<cmark_node, NodeFree>;
+using Iterator = std::unique_ptr<cmark_iter, IterFree>;
+
+bool isBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
 }
 
-std::size_t spacesAt(std::string_view text, std::size_t position) {
-  std::size_t count = 0;
-  while (position + count < text.size() && text[position + count] == ' ') ++count;
+std::string_view withoutLineEnd(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+// The lines joined as the parser must see them: every carriage return but a line's last is read as a space,
+// so that the parser ends lines where the caller does.
+std::string parserText(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t index = from; index < to; ++index) {
+    if (index > from) text.push_back('\n');
+    const std::string& line = lines[index];
+    const std::size_t start = text.size();
+    text.append(line);
+    const std::size_t last = line.empty() ? 0 : line.size() - 1;
+    for (std::size_t at = 0; at < last; ++at) {
+      if (text[start + at] == '\r') text[start + at] = ' ';
+    }
+  }
+  return text;
+}
+
+std::size_t literalLines(const char* literal) {
+  const std::string_view text = literal == nullptr ? std::string_view() : std::string_view(literal);
+  std::size_t count = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  if (!text.empty() && !text.ends_with('\n')) ++count;
   return count;
 }
 
-bool blankFrom(std::string_view text, std::size_t position) {
-  return position >= text.size() || position + spacesAt(text, position) == text.size();
+std::string_view firstLiteralLine(const char* literal) {
+  const std::string_view text = literal == nullptr ? std::string_view() : std::string_view(literal);
+  return withoutLineEnd(text.substr(0, text.find('\n')));
 }
 
-std::size_t runAt(std::string_view text, std::size_t position, char mark) {
-  std::size_t length = 0;
-  while (position + length < text.size() && text[position + length] == mark) ++length;
-  return length;
+// A run of at least three backticks or tildes with nothing but white space after it.
+std::optional<std::string> bareFence(std::string_view text) {
+  if (text.empty() || (text.front() != '`' && text.front() != '~')) return std::nullopt;
+  const std::size_t length = text.find_first_not_of(text.front());
+  const std::string_view run = text.substr(0, length);
+  if (run.size() < 3 || !isBlank(text.substr(run.size()))) return std::nullopt;
+  return std::string(run);
 }
 
-struct Fence {
-  char mark = '`';
-  std::size_t length = 0;
-  bool bare = false;  // nothing but spaces after the run: the only form that closes a block
+struct CodeBlock {
+  std::size_t first = 0;  // window line of its first line (the opening fence of a fenced block)
+  std::size_t lines = 0;  // its content lines
+  std::optional<std::string> fence;  // the opening run of a fenced block
+  bool topLevel = false;
 };
 
-// A run of at least three backticks or tildes at `position`; after a backtick run, no other backtick.
-std::optional<Fence> fenceAt(std::string_view text, std::size_t position) {
-  if (position >= text.size() || (text[position] != '`' && text[position] != '~')) return std::nullopt;
-  const char mark = text[position];
-  const std::size_t length = runAt(text, position, mark);
-  if (length < 3) return std::nullopt;
-  const std::string_view rest = text.substr(position + length);
-  if (mark == '`' && rest.find('`') != std::string_view::npos) return std::nullopt;
-  return Fence{mark, length, blankFrom(rest, 0)};
-}
-
-// Three or more of one of "-", "*", "_", with nothing but spaces between and after them.
-bool thematicBreakAt(std::string_view text, std::size_t position) {
-  const char mark = text[position];
-  if (mark != '-' && mark != '*' && mark != '_') return false;
-  std::size_t count = 0;
-  for (std::size_t index = position; index < text.size(); ++index) {
-    if (text[index] == mark) {
-      ++count;
-    } else if (text[index] != ' ') {
-      return false;
-    }
-  }
-  return count >= 3;
-}
-
-// A run of "=" or "-" followed by nothing but spaces: under a paragraph line it makes that line a heading.
-bool setextUnderlineAt(std::string_view text, std::size_t position) {
-  const char mark = text[position];
-  if (mark != '=' && mark != '-') return false;
-  return blankFrom(text, position + runAt(text, position, mark));
-}
-
-bool atxHeadingAt(std::string_view text, std::size_t position) {
-  const std::size_t length = runAt(text, position, '#');
-  return length >= 1 && length <= 6 && (position + length == text.size() || text[position + length] == ' ');
-}
-
-struct ListMarker {
-  std::size_t width = 0;
-  bool interruptsParagraph = false;  // a bullet or "1." / "1)" with text after it
-};
-
-std::optional<ListMarker> listMarkerAt(std::string_view text, std::size_t position) {
-  std::size_t width = 0;
-  bool startsAtOne = true;
-  const char first = text[position];
-  if (first == '-' || first == '+' || first == '*') {
-    width = 1;
-  } else {
-    std::size_t digits = 0;
-    unsigned long number = 0;
-    while (digits < 10 && position + digits < text.size() && text[position + digits] >= '0' &&
-           text[position + digits] <= '9') {
-      number = number * 10 + static_cast<unsigned long>(text[position + digits] - '0');
-      ++digits;
-    }
-    if (digits == 0 || digits > 9 || position + digits >= text.size()) return std::nullopt;
-    if (text[position + digits] != '.' && text[position + digits] != ')') return std::nullopt;
-    width = digits + 1;
-    startsAtOne = number == 1;
-  }
-  const std::size_t after = position + width;
-  if (after < text.size() && text[after] != ' ') return std::nullopt;
-  return ListMarker{width, startsAtOne && !blankFrom(text, after)};
-}
-
-// Whether a line whose text starts at `position` (after its indentation) begins a block even under an open
-// paragraph; otherwise it continues the paragraph.
-bool interruptsParagraph(std::string_view text, std::size_t position) {
-  if (text[position] == '>' || fenceAt(text, position) || thematicBreakAt(text, position) ||
-      atxHeadingAt(text, position)) {
-    return true;
-  }
-  const std::optional<ListMarker> marker = listMarkerAt(text, position);
-  return marker && marker->interruptsParagraph;
+// The fence of a code block whose first line is `line` and that starts at byte `column`; none for indented
+// code. The parser does not say which kind a block is: a block with an info string is fenced, and so is one
+// whose first line is a bare fence that its content does not begin with (indented code begins with its
+// first line).
+std::optional<std::string> fenceOf(cmark_node* node, std::string_view line, std::size_t column) {
+  const std::string_view from = column < line.size() ? withoutLineEnd(line.substr(column)) : std::string_view();
+  const std::size_t length =
+      from.empty() || (from.front() != '`' && from.front() != '~') ? 0 : from.find_first_not_of(from.front());
+  const std::string run(from.substr(0, std::min(length, from.size())));
+  if (run.size() < 3) return std::nullopt;
+  const char* info = cmark_node_get_fence_info(node);
+  if (info != nullptr && *info != '\0') return run;
+  if (!bareFence(from)) return std::nullopt;
+  if (firstLiteralLine(cmark_node_get_literal(node)) == from) return std::nullopt;
+  return run;
 }
 
 }  // namespace
 
-void MarkdownCodeScanner::reset() {
-  containers_.clear();
-  leaf_ = Leaf::none;
+MarkdownCodeScanner::MarkdownCodeScanner(const std::vector<std::string>& lines) : lines_(lines) {
+  std::uint64_t bytes = 0;
+  for (const std::string& line : lines_) bytes += line.size() + 1;
+  if (bytes > kTextByteLimit) throw PlatformError("parse Markdown", "", EFBIG);
 }
 
-std::optional<MarkdownCodeScanner::OpenFence> MarkdownCodeScanner::openFence() const {
-  if (leaf_ != Leaf::fenced || !containers_.empty()) return std::nullopt;
-  return OpenFence{fenceLine_, std::string(fenceLength_, fenceMark_)};
+void MarkdownCodeScanner::reset(std::size_t from) {
+  from_ = from;
+  readUntil_ = from;
+  code_.clear();
+  openFence_.reset();
 }
 
-bool MarkdownCodeScanner::isCode(std::string_view line, std::size_t index) {
-  const std::string text = expanded(line);
-  std::size_t position = 0;
-  std::size_t matched = 0;
-  for (; matched < containers_.size(); ++matched) {
-    const std::size_t spaces = spacesAt(text, position);
-    if (containers_[matched].quote) {
-      if (spaces > 3 || position + spaces >= text.size() || text[position + spaces] != '>') break;
-      position += spaces + 1;
-      if (position < text.size() && text[position] == ' ') ++position;
-    } else if (position + spaces < text.size()) {
-      // A blank line stays in a list item; a line with text stays when it is indented as far as the item's.
-      if (spaces < containers_[matched].width) break;
-      position += containers_[matched].width;
-    }
+bool MarkdownCodeScanner::isCode(std::size_t index) {
+  if (index < from_ || index >= lines_.size()) return false;
+  if (index >= readUntil_) {
+    const std::size_t known = readUntil_ - from_;
+    read(std::max({index + 1, from_ + kFirstWindowLines, from_ + 2 * known}));
   }
-
-  if (matched < containers_.size()) {
-    // A paragraph may go on in a line that does not continue its containers ("lazily"); code never does.
-    const std::size_t spaces = spacesAt(text, position);
-    const bool lazy = leaf_ == Leaf::paragraph && position + spaces < text.size() &&
-                      (spaces >= kCodeIndent || !interruptsParagraph(text, position + spaces));
-    if (lazy) return false;
-    containers_.resize(matched);
-    leaf_ = Leaf::none;
-  }
-
-  if (leaf_ == Leaf::fenced) {
-    const std::size_t spaces = spacesAt(text, position);
-    if (spaces <= 3) {
-      const std::optional<Fence> closing = fenceAt(text, position + spaces);
-      if (closing && closing->bare && closing->mark == fenceMark_ && closing->length >= fenceLength_) {
-        leaf_ = Leaf::none;
-      }
-    }
-    return true;
-  }
-  if (leaf_ == Leaf::indented) {
-    if (blankFrom(text, position) || spacesAt(text, position) >= kCodeIndent) return true;
-    leaf_ = Leaf::none;
-  }
-  return startBlocks(text, position, index);
+  return code_[index - from_];
 }
 
-bool MarkdownCodeScanner::startBlocks(std::string_view text, std::size_t position, std::size_t index) {
-  while (true) {
-    const std::size_t spaces = spacesAt(text, position);
-    if (position + spaces >= text.size()) {
-      if (leaf_ == Leaf::paragraph) leaf_ = Leaf::none;
-      return false;
+std::optional<MarkdownCodeScanner::OpenFence> MarkdownCodeScanner::openFence() {
+  if (readUntil_ < lines_.size()) read(lines_.size());
+  return openFence_;
+}
+
+void MarkdownCodeScanner::read(std::size_t until) {
+  const std::size_t to = std::min(until, lines_.size());
+  const std::size_t count = to - from_;
+  const std::string text = parserText(lines_, from_, to);
+  const Document document(cmark_parse_document(text.data(), text.size(), CMARK_OPT_DEFAULT));
+  if (!document) throw std::bad_alloc();
+
+  // Every line a block begins on, and the code and HTML blocks.
+  std::vector<bool> starts(count + 1, false);
+  std::vector<CodeBlock> codeBlocks;
+  std::vector<std::pair<std::size_t, std::size_t>> htmlBlocks;  // first window line, line count
+  const Iterator iterator(cmark_iter_new(document.get()));
+  if (!iterator) throw std::bad_alloc();
+  for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
+       event = cmark_iter_next(iterator.get())) {
+    if (event != CMARK_EVENT_ENTER) continue;
+    cmark_node* node = cmark_iter_get_node(iterator.get());
+    const int startLine = cmark_node_get_start_line(node);
+    if (node == document.get() || startLine < 1 || static_cast<std::size_t>(startLine) > count) continue;
+    const std::size_t first = static_cast<std::size_t>(startLine) - 1;
+    starts[first] = true;
+    const cmark_node_type type = cmark_node_get_type(node);
+    if (type == CMARK_NODE_CODE_BLOCK) {
+      const int column = cmark_node_get_start_column(node);
+      const std::size_t byte = column < 1 ? 0 : static_cast<std::size_t>(column) - 1;
+      codeBlocks.push_back(CodeBlock{first, literalLines(cmark_node_get_literal(node)),
+                                     fenceOf(node, lines_[from_ + first], byte),
+                                     cmark_node_parent(node) == document.get()});
+    } else if (type == CMARK_NODE_HTML_BLOCK) {
+      htmlBlocks.emplace_back(first, literalLines(cmark_node_get_literal(node)));
     }
-    if (spaces >= kCodeIndent) {
-      if (leaf_ == Leaf::paragraph) return false;  // indented code cannot interrupt a paragraph
-      leaf_ = Leaf::indented;
-      return true;
-    }
-    const std::size_t at = position + spaces;
-    if (text[at] == '>') {
-      containers_.push_back(Container{true, 0});
-      leaf_ = Leaf::none;
-      position = at + 1;
-      if (position < text.size() && text[position] == ' ') ++position;
+  }
+
+  code_.assign(count, false);
+  const auto mark = [&](std::size_t first, std::size_t end) {
+    for (std::size_t line = first; line < std::min(end, count); ++line) code_[line] = true;
+  };
+  openFence_.reset();
+  for (const CodeBlock& block : codeBlocks) {
+    if (!block.fence) {
+      mark(block.first, block.first + block.lines);
       continue;
     }
-    if (const std::optional<Fence> fence = fenceAt(text, at)) {
-      leaf_ = Leaf::fenced;
-      fenceMark_ = fence->mark;
-      fenceLength_ = fence->length;
-      fenceLine_ = index;
-      return true;
+    mark(block.first, block.first + 1 + block.lines);
+    // The line after the content closes the block when it is its closing fence: a line with text that no
+    // other block begins on (the parser's end positions of fenced code are not to be relied on).
+    const std::size_t after = block.first + 1 + block.lines;
+    const bool closed = after < count && !starts[after] && !isBlank(lines_[from_ + after]);
+    if (closed) {
+      mark(after, after + 1);
+    } else if (block.topLevel) {
+      openFence_ = OpenFence{from_ + block.first, *block.fence};
     }
-    if (leaf_ == Leaf::paragraph && setextUnderlineAt(text, at)) {
-      leaf_ = Leaf::none;
-      return false;
-    }
-    if (thematicBreakAt(text, at)) {
-      leaf_ = Leaf::none;
-      return false;
-    }
-    if (const std::optional<ListMarker> marker = listMarkerAt(text, at)) {
-      if (leaf_ != Leaf::paragraph || marker->interruptsParagraph) {
-        const std::size_t after = at + marker->width;
-        std::size_t gap = spacesAt(text, after);
-        if (blankFrom(text, after) || gap > kMaxListGap) gap = 1;
-        containers_.push_back(Container{false, spaces + marker->width + gap});
-        leaf_ = Leaf::none;
-        position = std::min(after + gap, text.size());
-        continue;  // the item's first line may itself open code or a quote
-      }
-    }
-    if (atxHeadingAt(text, at)) {
-      leaf_ = Leaf::none;
-      return false;
-    }
-    leaf_ = Leaf::paragraph;
-    return false;
   }
+  // The lines of an HTML block after its first: a marker line there is the user's raw HTML.
+  for (const auto& [first, lines] : htmlBlocks) mark(first + 1, first + lines);
+  readUntil_ = to;
 }
 
 }  // namespace lumarc

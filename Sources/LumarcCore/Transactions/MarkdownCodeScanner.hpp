@@ -1,54 +1,60 @@
 #pragma once
 
-// Which lines of a Markdown text are code, read line by line the way a CommonMark reader reads them, so that
-// the managed-block parser never takes a line the user shows as an example for a live marker.
+// Which lines of a Markdown text a marker line is never read in, as the CommonMark reference parser (cmark)
+// reads them, so that the managed-block parser never takes a line the user shows as an example for a live
+// marker.
 //
-// Code is a fenced code block (``` or ~~~, at most three spaces in, its fence lines included; it ends at a
-// bare fence of the same mark at least as long, or with the list item or block quote that holds it, and
-// otherwise runs to the end of the text) or an indented code block (four columns in, a tab counting to the
-// next multiple of four; it cannot interrupt a paragraph). List items and block quotes are followed as far as
-// they decide where such code starts and ends: a line that does not continue them closes them and the code in
-// them, a paragraph line may continue lazily. HTML blocks are read as paragraphs, which can only make more
-// lines count as code, never fewer.
+// Such a line is code - a fenced code block with its fence lines (closed or not: an unclosed fence runs to the
+// end of the text, or to the end of the list item or block quote that holds it) or an indented code block -
+// or a line of an HTML block after the line that began it (an HTML block of types 1-5 ends on the line that
+// holds its end condition, one of types 6-7 before a blank line; neither holds fences or indented code). The
+// first line of an HTML block is not such a line: a marker line is itself a one-line HTML block.
 //
-// The scanner keeps the open blocks between lines; reset() forgets them, as after a line that the caller
-// reads on its own terms (the program's marker lines and the block between them).
+// CommonMark decides a line's block by the lines before it and the line itself, never by later lines, so the
+// text is read from a reading point in windows that grow as the caller asks for later lines; reset() moves the
+// reading point, after which the text is read afresh, as after lines the caller reads on its own terms (the
+// program's marker lines and the block between them). Lines are split at "\n"; a final "\r" is the line end,
+// any other carriage return is read as a space so that the parser's lines stay the caller's lines.
+//
+// A text larger than kTextByteLimit is refused with PlatformError (EFBIG) rather than parsed.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace lumarc {
 
 class MarkdownCodeScanner {
  public:
-  // A fenced code block that no container holds and that is still open after the lines read so far.
+  // Twice the largest rules file the planners read.
+  static constexpr std::uint64_t kTextByteLimit = 16u << 20;
+
+  // A fenced code block that no container holds and that is still open at the end of the lines.
   struct OpenFence {
-    std::size_t line = 0;  // the index the caller gave with its opening line
+    std::size_t line = 0;  // the index of its opening line
     std::string fence;     // the opening run of backticks or tildes, which is also a line that closes it
   };
 
-  // Reads the next line (split at "\n"; a final "\r" is its line end) and tells whether it is code.
-  bool isCode(std::string_view line, std::size_t index);
-  void reset();
-  std::optional<OpenFence> openFence() const;
+  // Reads `lines` (which must outlive the scanner) from line 0.
+  explicit MarkdownCodeScanner(const std::vector<std::string>& lines);
+
+  // Whether line `index` (at or after the reading point) is code or a later line of an HTML block.
+  bool isCode(std::size_t index);
+  // Reads afresh from line `from` on.
+  void reset(std::size_t from);
+  // The fenced code block open at the end of the lines, read from the reading point.
+  std::optional<OpenFence> openFence();
 
  private:
-  enum class Leaf { none, paragraph, fenced, indented };
-  struct Container {
-    bool quote = false;
-    std::size_t width = 0;  // a list item: the columns its content lines are indented by
-  };
+  void read(std::size_t until);
 
-  bool startBlocks(std::string_view line, std::size_t position, std::size_t index);
-
-  std::vector<Container> containers_;
-  Leaf leaf_ = Leaf::none;
-  char fenceMark_ = '`';
-  std::size_t fenceLength_ = 0;
-  std::size_t fenceLine_ = 0;
+  const std::vector<std::string>& lines_;
+  std::size_t from_ = 0;
+  std::size_t readUntil_ = 0;  // one past the last line whose reading is known
+  std::vector<bool> code_;     // per line from the reading point
+  std::optional<OpenFence> openFence_;
 };
 
 }  // namespace lumarc

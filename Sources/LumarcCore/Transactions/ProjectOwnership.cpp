@@ -23,6 +23,7 @@ void to_json(Json& json, const ProjectOwnershipReceipt& receipt) {
   json["lockHash"] = receipt.lockHash;
   json["skillHashes"] = Json(receipt.skillHashes);
   json::setOptional(json, "ruleHashes", receipt.ruleHashes);
+  json::setOptional(json, "ruleSeparators", receipt.ruleSeparators);
 }
 
 void from_json(const Json& json, ProjectOwnershipReceipt& receipt) {
@@ -31,6 +32,7 @@ void from_json(const Json& json, ProjectOwnershipReceipt& receipt) {
   decoded.lockHash = json::field<std::string>(json, "lockHash");
   decoded.skillHashes = json::field<std::map<std::string, std::string>>(json, "skillHashes");
   decoded.ruleHashes = json::optionalField<std::map<std::string, std::string>>(json, "ruleHashes");
+  decoded.ruleSeparators = json::optionalField<std::map<std::string, std::string>>(json, "ruleSeparators");
   receipt = std::move(decoded);
 }
 

@@ -16,7 +16,8 @@
 //
 // JSON: objects keyed by the field names; absent optionals are left out (never null). Decoding requires
 // "relativePath", "lockHash" and "skillHashes" and throws JsonDecodeError when one is missing or mistyped;
-// "scope", "contentHash" and "ruleHashes" read as absent when missing or null; unknown keys are ignored.
+// "scope", "contentHash", "ruleHashes" and "ruleSeparators" read as absent when missing or null; unknown keys
+// are ignored.
 
 #include <map>
 #include <optional>
@@ -50,6 +51,11 @@ struct ProjectOwnershipReceipt {
   std::map<std::string, std::string> skillHashes;
   // Project-relative path of every rule file whose managed block is owned -> the hash recorded for it.
   std::optional<std::map<std::string, std::string>> ruleHashes;
+  // "<path>#<block id>" of every owned block the program appended -> what the append wrote between the user's
+  // text and the block (ManagedBlocks::appendedSeparator), so that removing the block gives the user's bytes
+  // back (the block's text alone cannot tell whether the user's text ended with a line break). Absent in
+  // older records: removal then falls back to its reading of the text.
+  std::optional<std::map<std::string, std::string>> ruleSeparators = std::nullopt;
 
   bool operator==(const ProjectOwnershipReceipt&) const = default;
 };

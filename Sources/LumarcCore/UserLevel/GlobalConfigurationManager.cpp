@@ -152,8 +152,9 @@ std::optional<std::string> GlobalConfigurationManager::hashUnderRoot(const Path&
   throw FileTransactionError::unsafeDestination(url.string());
 }
 
-std::optional<std::string> GlobalConfigurationManager::ruleBody(std::string_view bytes) {
+std::optional<std::string> GlobalConfigurationManager::ruleBody(std::string_view bytes, std::string_view file) {
   if (!text::isValidUtf8(bytes)) throw GlobalConfigurationError::corruptState();
+  if (!file.empty()) ManagedBlocks::requireBlockNotHidden(bytes, kRuleBlockID, file);
   return ManagedBlocks::extract(bytes, kRuleBlockID, kRuleBlockSchema);
 }
 

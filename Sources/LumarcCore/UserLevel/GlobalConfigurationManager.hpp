@@ -118,8 +118,10 @@ class GlobalConfigurationManager {
   // The ownership hash of a user-level path under one of the known roots (pathOutsideRoot otherwise).
   std::optional<std::string> hash(const Path& url) const;
   // The body of the "global-rules" block of rules-file bytes; corruptState when they are not UTF-8,
-  // ManagedBlockError for damaged markers.
-  static std::optional<std::string> ruleBody(std::string_view bytes);
+  // ManagedBlockError for damaged markers. A plan names the rules file as `file`: a block that a fenced code
+  // block the user left open above it hides is then refused with ManagedBlockReadBackError (the file, the
+  // fence's line and the fence) rather than read as absent.
+  static std::optional<std::string> ruleBody(std::string_view bytes, std::string_view file = {});
 
   // The host's journals (metadata "globalHost" = the host, projectPath = its transaction root) in listing
   // order, any state. A journal that cannot be decoded fails the whole call (RECOVERY_REQUIRED), whichever

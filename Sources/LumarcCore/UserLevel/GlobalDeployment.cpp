@@ -166,6 +166,7 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
     const std::string& id = selection.instructionIDs[index];
     const auto fragment = fragments.find(id);
     if (fragment == fragments.end()) throw LumarcServiceError::unknownInstruction(id);
+    ManagedBlocks::requireClosedCode(fragment->second, id);
     if (index > 0) joined += "\n\n";
     joined += fragment->second;
   }
@@ -180,7 +181,7 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
   std::optional<std::string> block;
   if (manager.fileManager.exists(rules)) {
     current = readRegularFile(manager.fileManager, rules, GlobalRuleEditing::kRulesFileByteLimit);
-    block = GlobalConfigurationManager::ruleBody(*current);
+    block = GlobalConfigurationManager::ruleBody(*current, rules.string());
   }
 
   const GlobalManagedResource* existing = run.savedRecord(rules.string());

@@ -42,7 +42,7 @@ void GlobalConfigurationManager::restore(const GlobalManagedResource& record, co
   if (url == locations.rulesURL(host)) {
     if (!fileManager.exists(url)) throw DeploymentError::managedRuleDrift(url.string());
     const std::string current = readRegularFile(fileManager, url, GlobalRuleEditing::kRulesFileByteLimit);
-    const std::optional<std::string> body = ruleBody(current);
+    const std::optional<std::string> body = ruleBody(current, url.string());
     if (!body || SkillAssetCopier::sha256(*body) != record.hash || !record.writtenRules) {
       throw DeploymentError::managedRuleDrift(url.string());
     }

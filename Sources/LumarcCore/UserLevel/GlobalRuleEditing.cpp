@@ -1,6 +1,5 @@
 #include "LumarcCore/UserLevel/GlobalRuleEditing.hpp"
 
-#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -13,32 +12,6 @@
 namespace lumarc::GlobalRuleEditing {
 
 namespace {
-
-struct Range {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last character
-};
-
-// The region of the "global-rules" block in `text`, or nothing when the text has no such block. The marker
-// lines are the ones the block parser validated, so text that merely resembles a marker is never taken for one.
-std::optional<Range> blockRange(std::string_view text) {
-  const std::vector<std::string> lines = ManagedBlocks::splitLines(text);
-  for (const ManagedBlocks::BlockRange& block : ManagedBlocks::validatedBlocks(lines)) {
-    if (block.id != GlobalConfigurationManager::kRuleBlockID) continue;
-    Range range;
-    std::size_t offset = 0;
-    for (std::size_t index = 0; index <= block.end; ++index) {
-      if (index == block.begin) range.begin = offset;
-      if (index == block.end) {
-        // A carriage return before the line feed belongs to the line break, not to the block.
-        range.end = offset + lines[index].size() - (lines[index].ends_with('\r') ? 1 : 0);
-      }
-      offset += lines[index].size() + 1;
-    }
-    return range;
-  }
-  return std::nullopt;
-}
 
 void requireUtf8(std::string_view text) {
   if (!text::isValidUtf8(text)) throw GlobalConfigurationError::corruptState();
@@ -55,6 +28,7 @@ std::optional<std::string> restore(std::string_view current, std::string_view wr
 
   const auto id = GlobalConfigurationManager::kRuleBlockID;
   const auto schema = GlobalConfigurationManager::kRuleBlockSchema;
+  ManagedBlocks::requireBlockNotHidden(current, id, file);
   if (ManagedBlocks::extract(current, id, schema) != ManagedBlocks::extract(written, id, schema)) {
     throw DeploymentError::managedRuleDrift(std::string(id));
   }
@@ -62,24 +36,28 @@ std::optional<std::string> restore(std::string_view current, std::string_view wr
   std::string earlierBlock;
   std::optional<std::string> earlierBody;
   if (original) {
-    if (const std::optional<Range> range = blockRange(*original)) {
-      earlierBlock = original->substr(range->begin, range->end - range->begin);
+    if (const std::optional<ManagedBlocks::Region> region = ManagedBlocks::region(*original, id)) {
+      earlierBlock = original->substr(region->begin, region->end - region->begin);
       earlierBody = ManagedBlocks::extract(*original, id, schema);
     }
   }
 
+  const std::optional<ManagedBlocks::Region> region = ManagedBlocks::region(current, id);
+  if (region && !earlierBody) {
+    // The block the system appended goes with what its append wrote before it (the user's text is then as
+    // it was, the edits made since included).
+    const std::optional<std::string> separator =
+        ManagedBlocks::appendedSeparator(original.value_or(std::string()), written);
+    return ManagedBlocks::remove(current, id, schema, file, separator.value_or(std::string())).content;
+  }
   // The text written back must read back as the blocks of `current` with the earlier block in place of the
-  // system's (or without it).
+  // system's.
   std::vector<ManagedBlocks::BlockText> intended = ManagedBlocks::blockTexts(current);
-  const auto own = std::find_if(intended.begin(), intended.end(),
-                                [&](const ManagedBlocks::BlockText& block) { return block.id == id; });
-  if (const std::optional<Range> range = blockRange(current)) {
+  if (region) {
     std::string result(current);
-    result.replace(range->begin, range->end - range->begin, earlierBlock);
-    if (earlierBody) {
-      own->body = *earlierBody;
-    } else {
-      intended.erase(own);
+    result.replace(region->begin, region->end - region->begin, earlierBlock);
+    for (ManagedBlocks::BlockText& block : intended) {
+      if (block.id == id) block.body = *earlierBody;
     }
     ManagedBlocks::requireReadsBack(result, intended, file);
     return result;

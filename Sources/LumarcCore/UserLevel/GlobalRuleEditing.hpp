@@ -6,17 +6,19 @@
 //
 // restore(current, written, original):
 //   - `current` exactly as the system wrote it (`written`): the result is `original` (absent: remove the file);
-//   - otherwise the block of `current` must still be the block of `written` (both absent, or equal bodies), else
-//     RULE_MANAGED_DRIFT with "global-rules": the block itself was edited. The block region of `current` is then
-//     replaced by the block region of `original` (nothing when it had none), or that region is appended when
-//     `current` has no block (as ManagedBlocks::upsert appends: after the file's line break, and after a line
-//     closing a fenced code block `current` leaves open); the text outside the block is kept byte for byte.
+//   - otherwise a block that a fenced code block the user left open above it hides is refused
+//     (ManagedBlockReadBackError naming `file`, the fence's line and the fence), and the block of `current` must
+//     still be the block of `written` (both absent, or equal bodies), else RULE_MANAGED_DRIFT with
+//     "global-rules": the block itself was edited. The block region of `current` is then replaced by the block
+//     region of `original`, or that region is appended when `current` has no block (as ManagedBlocks::upsert
+//     appends: after the file's line break, and after a line closing a fenced code block `current` leaves
+//     open). When `original` had no block, the block is removed with what its append wrote before it (taken
+//     from `written` and `original`: ManagedBlocks::remove with the separator), so that the user's text comes
+//     back as it was with the edits made since. The text outside the block is otherwise kept byte for byte.
 //     The result must read back as the blocks of `current` with the earlier block in place of the system's,
 //     else ManagedBlockReadBackError naming `file`.
-// The block region runs from the start of the begin marker's line (indentation included) to the end of the end
-// marker's line, never including the line break after it. Marker lines are recognised with white space and
-// line breaks trimmed, so a file with CRLF line ends works, and a trailing carriage return of the end marker's
-// line stays with the line break it belongs to.
+// The block region is ManagedBlocks::region: from the start of the begin marker's line (indentation included)
+// to the end of the end marker's line, never including the line break after it (nor its carriage return).
 // Errors: GlobalConfigurationError::corruptState for text that is not UTF-8,
 // DeploymentError::managedRuleDrift, ManagedBlockError for damaged markers, ManagedBlockReadBackError. Pure; no
 // state.

@@ -90,7 +90,7 @@ void requireUntouchedIntact(const GlobalConfigurationManager& manager, GlobalPla
   }
   if (!manager.fileManager.exists(url)) throw DeploymentError::managedRuleDrift(key);
   const std::optional<std::string> body = GlobalConfigurationManager::ruleBody(
-      readRegularFile(manager.fileManager, url, GlobalRuleEditing::kRulesFileByteLimit));
+      readRegularFile(manager.fileManager, url, GlobalRuleEditing::kRulesFileByteLimit), key);
   if (!body || SkillAssetCopier::sha256(*body) != record.hash) throw DeploymentError::managedRuleDrift(key);
 }
 

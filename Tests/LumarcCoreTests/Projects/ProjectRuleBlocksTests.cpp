@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Support/Json.hpp"
 
 namespace lumarc {
 namespace {
@@ -73,7 +75,8 @@ TEST_F(ProjectRuleBlocksTest, BlockIsAppendedReplacedAndRemovedKeepingTheUserTex
   change = changeAt(removed, "AGENTS.md");
   ASSERT_NE(change, nullptr);
   EXPECT_EQ(change->unifiedDiff, "移除受管块 project-rules");
-  EXPECT_EQ(staged(world, removed, "AGENTS.md"), userText + "After.\n");
+  // Exactly the block goes: the user's line break after it, and the blank line that makes, stay theirs.
+  EXPECT_EQ(staged(world, removed, "AGENTS.md"), userText + "\nAfter.\n");
   EXPECT_FALSE(removed.ownershipReceipt->ruleHashes->contains("AGENTS.md#project-rules"));
 }
 
@@ -95,8 +98,61 @@ TEST_F(ProjectRuleBlocksTest, ARulesFileEndingInAnOpenCodeBlockStaysManageable) 
     const DeploymentPlan removed = world.plan(rules({}, {agent}));
     EXPECT_EQ(changeAt(removed, file)->unifiedDiff, "移除受管块 project-rules");
     world.apply(removed);
-    EXPECT_EQ(readFile(world.project / file), mine + "```");
+    EXPECT_EQ(readFile(world.project / file), mine);
   }
+}
+
+// Upsert then remove gives the user's bytes back: the removal takes away exactly what the append added (the
+// line break the user's text lacked, the fence or empty line that closed the user's code or HTML block), as
+// the ownership record keeps it. A record from before it was kept falls back to reading the text.
+TEST_F(ProjectRuleBlocksTest, AddingThenRemovingTheRulesGivesTheUsersBytesBack) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string separator;
+  } cases[] = {
+      {"final line break", "# Mine\n\nUse tabs.\n", ""},
+      {"no final line break", "# Mine\n\nUse tabs.", "\n"},
+      {"CRLF", "# Mine\r\n\r\nUse tabs.\r\n", ""},
+      {"open fence", "notes\n```\nsnippet", "\n```\n"},
+      {"HTML block at the end", "<details>\n<summary>More</summary>\n\nText.\n</details>\n", "\n"},
+      {"a blank line at the end", "# Mine\n\n", ""},
+  };
+  for (const auto& expected : cases) {
+    SCOPED_TRACE(expected.name);
+    DeploymentWorld fresh;
+    writeFile(fresh.project / "AGENTS.md", expected.text);
+    const DeploymentPlan added = fresh.deploy(fresh.request({}, {"base"}, {"codex"}));
+    EXPECT_EQ(added.ownershipReceipt->ruleSeparators,
+              (std::map<std::string, std::string>{{"AGENTS.md#project-rules", expected.separator}}));
+    const DeploymentPlan replaced = fresh.deploy(fresh.request({}, {"tests"}, {"codex"}));
+    EXPECT_EQ(replaced.ownershipReceipt->ruleSeparators, added.ownershipReceipt->ruleSeparators);
+    const DeploymentPlan removed = fresh.deploy(fresh.request({}, {}, {"codex"}));
+    EXPECT_EQ(readFile(fresh.project / "AGENTS.md"), expected.text);
+    EXPECT_EQ(removed.ownershipReceipt->ruleSeparators, std::nullopt);
+  }
+
+  // Journals written before the separator was kept: the removal reads the text as before.
+  DeploymentWorld older;
+  writeFile(older.project / "AGENTS.md", "# Mine\n\nUse tabs.\n");
+  older.deploy(older.request({}, {"base"}, {"codex"}));
+  for (const auto& entry : fs::recursive_directory_iterator(older.dataRoot / "operations")) {
+    if (entry.path().filename() != "journal.json") continue;
+    Json journal = Json::parse(readFile(entry.path()));
+    journal["ownershipReceipt"].erase("ruleSeparators");
+    writeFile(entry.path(), journal.dump());
+  }
+  older.deploy(older.request({}, {}, {"codex"}));
+  EXPECT_EQ(readFile(older.project / "AGENTS.md"), "# Mine\n\nUse tabs.");
+}
+
+// A fragment that would leave a code block open is refused naming the fragment and its fence's line.
+TEST_F(ProjectRuleBlocksTest, AFragmentLeavingACodeBlockOpenIsNamed) {
+  world.fragments["open"] = "Run:\n```sh\nmake\n";
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base", "open"})); }),
+            "MANAGED_BLOCK_UNREADABLE|open 第 2 行的代码块 ``` 没有结束，写在它之后的规则会被读成代码；"
+            "请在代码块末尾补上结束行后重新生成计划。");
+  EXPECT_TRUE(world.stagingIsEmpty());
 }
 
 // Markers the user shows as an example in Markdown code are never taken for the block.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
@@ -321,6 +322,128 @@ TEST(ManagedBlocks, ValidatedBlocksReportsEveryBlockInTextOrder) {
             (std::vector<ManagedBlocks::BlockRange>{{"other", 1, 2}, {"project-rules", 3, 6}}));
   EXPECT_EQ(ManagedBlocks::splitLines(""), std::vector<std::string>{""});
   EXPECT_EQ(ManagedBlocks::splitLines("a\r\n"), (std::vector<std::string>{"a\r", ""}));
+}
+
+// Removing a block takes away exactly what its append added - the block, the line break the user's text
+// lacked, the fence or empty line that closed the user's code or HTML block - so that upsert then remove
+// gives the user's bytes back, whatever a later plan or an editor did to the block in between.
+TEST(ManagedBlocks, UpsertThenRemoveGivesTheUsersBytesBack) {
+  const struct {
+    const char* name;
+    std::string text;
+  } userTexts[] = {
+      {"final line break", "# Mine\n\nUse tabs.\n"},
+      {"no final line break", "# Mine\n\nUse tabs."},
+      {"empty", ""},
+      {"blank lines only", "\n\n"},
+      {"a blank line at the end", "# Mine\n\n"},
+      {"CRLF", "# Mine\r\n\r\nUse tabs.\r\n"},
+      {"CRLF without a final line break", "# Mine\r\nUse tabs."},
+      {"open fence", "notes\n```\nsnippet\n"},
+      {"open fence without a final line break", "notes\n~~~~md\nsnippet"},
+      {"CRLF open fence", "a\r\n```\r\ncode\r\n"},
+      {"HTML block ending the text", "<details>\n<summary>x</summary>\n\n```md\ny\n```\n</details>"},
+      {"HTML block ending the text with a line break", "<div>\nx\n</div>\n"},
+      {"another block before", "intro\n" + OB + "\nx\n" + OE},
+  };
+  for (const auto& user : userTexts) {
+    const std::string lineEnd = user.text.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    const std::string inserted = ManagedBlocks::upsert(user.text, "project-rules", "Be kind.", 1, "AGENTS.md").content;
+    const std::optional<std::string> separator = ManagedBlocks::appendedSeparator(user.text, inserted);
+    ASSERT_TRUE(separator) << user.name;
+    const struct {
+      const char* name;
+      std::string text;
+    } states[] = {
+        {"as appended", inserted},
+        {"body replaced", ManagedBlocks::upsert(inserted, "project-rules", "Other.\nLines.", 1).content},
+        {"an editor's final line break", inserted + lineEnd},
+    };
+    for (const auto& state : states) {
+      SCOPED_TRACE(std::string(user.name) + " / " + state.name);
+      EXPECT_EQ(ManagedBlocks::remove(state.text, "project-rules", 1, "AGENTS.md", *separator).content, user.text);
+    }
+    // Edits of the user's own made in the meantime stay.
+    EXPECT_EQ(ManagedBlocks::remove("Top.\n" + inserted, "project-rules", 1, "AGENTS.md", *separator).content,
+              "Top.\n" + user.text)
+        << user.name;
+  }
+
+  // Two appended blocks come out in either order.
+  const std::string mine = "# Mine\n```\nopen";
+  const std::string first = ManagedBlocks::upsert(mine, "project-rules", "a", 1).content;
+  const std::string both = ManagedBlocks::upsert(first, "other", "b", 1).content;
+  const std::string firstSeparator = *ManagedBlocks::appendedSeparator(mine, first);
+  const std::string secondSeparator = *ManagedBlocks::appendedSeparator(first, both);
+  EXPECT_EQ(firstSeparator, "\n```\n");
+  EXPECT_EQ(secondSeparator, "\n");
+  EXPECT_EQ(ManagedBlocks::remove(ManagedBlocks::remove(both, "other", 1, {}, secondSeparator).content,
+                                  "project-rules", 1, {}, firstSeparator)
+                .content,
+            mine);
+  // The first block's fence keeps the second block out of the user's code: it stays while that block does.
+  const std::string withoutFirst = ManagedBlocks::remove(both, "project-rules", 1, {}, firstSeparator).content;
+  EXPECT_EQ(withoutFirst, "# Mine\n```\nopen\n```\n\n" + OB + "\nb\n" + OE);
+  EXPECT_EQ(ManagedBlocks::remove(withoutFirst, "other", 1, {}, secondSeparator).content,
+            "# Mine\n```\nopen\n```\n");
+
+  // What an append did not write is never taken for a separator; without one the removal reads the text.
+  EXPECT_EQ(ManagedBlocks::appendedSeparator("a\n", "b\n" + B + "\nr\n" + E), std::nullopt);
+  EXPECT_EQ(ManagedBlocks::appendedSeparator("a", "a\nxyz\n" + B + "\nr\n" + E), std::nullopt);
+  EXPECT_EQ(ManagedBlocks::remove("text\n" + B + "\nr\n" + E, "project-rules", 1, {}, "x\n").content, "text");
+}
+
+// Marker lines are read where CommonMark reads them: after a one-line HTML block or an empty list item an
+// indented example is code, inside the user's HTML block it is raw HTML, and a fence inside an HTML block
+// opens nothing that an append would have to close.
+TEST(ManagedBlocks, MarkersAreReadAsCommonMarkReadsTheText) {
+  const std::string example = B + "\nold\n" + E;
+  const std::string indented = "    " + B + "\n    old\n    " + E;
+  const struct {
+    const char* name;
+    std::string text;
+    std::string appended;  // what upsert writes after the text
+  } rows[] = {
+      {"an indented example after a one-line comment", "<!-- note -->\n" + indented + "\n", ""},
+      {"an indented example after an empty item and a blank line", "1.\n\n" + indented + "\n", ""},
+      {"an example inside the user's div", "<div>\n" + example + "\n</div>\n\nafter\n", ""},
+      {"an example in the user's pre block", "<pre>\n" + example + "\n\n</pre>\n", ""},
+      {"a details block holding a Markdown fence", "<details>\n<summary>Ex</summary>\n```md\n" + example +
+                                                     "\n</details>\n",
+       "\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ManagedBlocks::blockTexts(row.text), std::vector<ManagedBlocks::BlockText>{});
+    EXPECT_EQ(ManagedBlocks::upsert(row.text, "project-rules", "r", 1).content,
+              row.text + row.appended + B + "\nr\n" + E);
+  }
+}
+
+// A fragment that would leave a code block open is refused naming the fragment and the line of its fence; a
+// block that a code block the user opened above it hides is refused naming the file and that code block.
+TEST(ManagedBlocks, OpenCodeIsNamedWhereItIs) {
+  const auto refusal = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const ManagedBlockReadBackError& error) {
+      return error.file() + "|" + std::to_string(error.line()) + "|" + error.fence();
+    }
+    return std::string("(nothing thrown)");
+  };
+  EXPECT_EQ(refusal([] { ManagedBlocks::requireClosedCode("Intro\n\n~~~~sh\nmake\n~~~", "style"); }),
+            "style|3|~~~~");
+  EXPECT_EQ(refusal([] { ManagedBlocks::requireClosedCode("Intro\n```\nx\n```\n- ```\n  y", "ok"); }),
+            "(nothing thrown)");
+  const std::string hidden = "# Mine\n```\n" + B + "\nr\n" + E;
+  EXPECT_EQ(refusal([&] { ManagedBlocks::requireBlockNotHidden(hidden, "project-rules", "/p/AGENTS.md"); }),
+            "/p/AGENTS.md|2|```");
+  EXPECT_EQ(refusal([&] { ManagedBlocks::requireBlockNotHidden(hidden, "other", "/p/AGENTS.md"); }),
+            "(nothing thrown)");
+  EXPECT_EQ(refusal([&] {
+              ManagedBlocks::requireBlockNotHidden(B + "\nr\n" + E + "\n```\n" + B, "project-rules", "f");
+            }),
+            "(nothing thrown)");
 }
 
 }  // namespace

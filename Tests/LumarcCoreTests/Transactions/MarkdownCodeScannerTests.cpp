@@ -4,17 +4,17 @@
 
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
 namespace {
 
-// One character per line of the text: 'c' for code, '.' for any other line.
+// One character per line of the text: 'c' for code (or a later line of an HTML block), '.' for any other line.
 std::string codeLines(const std::string& text) {
-  MarkdownCodeScanner scanner;
-  std::string marks;
   const std::vector<std::string> lines = ManagedBlocks::splitLines(text);
-  for (std::size_t index = 0; index < lines.size(); ++index)
-    marks += scanner.isCode(lines[index], index) ? 'c' : '.';
+  MarkdownCodeScanner scanner(lines);
+  std::string marks;
+  for (std::size_t index = 0; index < lines.size(); ++index) marks += scanner.isCode(index) ? 'c' : '.';
   return marks;
 }
 
@@ -61,6 +61,20 @@ TEST(MarkdownCodeScanner, FindsCodeAsCommonMarkDoes) {
       {"a quote in an item", "- > ```\n  > x\n  b", "cc."},
       // ---- other blocks ----
       {"a thematic break is no list item", "* * *\n    x", ".c"},
+      // ---- HTML blocks: their later lines are the user's raw HTML, with no code inside ----
+      {"a one-line comment ends its block: indented code may follow", "<!-- x -->\n    y", ".c"},
+      {"a comment runs to the line that ends it", "<!--\n<!-- y -->\nz", ".c."},
+      {"a details block runs to a blank line, fences inside are HTML", "<details>\n```md\nx\n</details>\nafter\n\nz",
+       ".cccc.."},
+      {"after the blank line that ends it, indented code", "<div>\na\n\n    x", ".c.c"},
+      {"a pre block ends on its closing tag, not at a blank line", "<pre>\n\n    x\n</pre>\n    y", ".cccc"},
+      {"an HTML block cannot hold a fence", "<div>\n```\n\nb", ".c.."},
+      {"an inline tag alone does not interrupt a paragraph", "a\n<span>\n    b", "..."},
+      // ---- list items as CommonMark ends them ----
+      {"an empty item followed by a blank line ends there", "1.\n\n    x", "..c"},
+      {"an empty bullet item too", "-\n\n  ```\n  x", "..cc"},
+      {"a line that does not continue a quote may start a list", "> a\n- ```\n  x", ".cc"},
+      {"carriage returns inside a line do not end it", "a\r\r\n\n    x\r", "..c"},
   };
   for (const auto& expected : cases) {
     EXPECT_EQ(codeLines(expected.text), expected.marks) << expected.name;
@@ -81,19 +95,40 @@ TEST(MarkdownCodeScanner, ReportsOnlyAFenceNoContainerHolds) {
       {"indented code", "    x", std::nullopt, ""},
   };
   for (const auto& expected : cases) {
-    MarkdownCodeScanner scanner;
     const std::vector<std::string> lines = ManagedBlocks::splitLines(expected.text);
-    for (std::size_t index = 0; index < lines.size(); ++index) scanner.isCode(lines[index], index);
+    MarkdownCodeScanner scanner(lines);
     const auto open = scanner.openFence();
     EXPECT_EQ(open ? std::optional(open->line) : std::nullopt, expected.line) << expected.name;
     EXPECT_EQ(open ? open->fence : "", expected.fence) << expected.name;
   }
 
-  MarkdownCodeScanner scanner;
-  scanner.isCode("```", 0);
-  scanner.reset();
+  const std::vector<std::string> lines = {"```", "x"};
+  MarkdownCodeScanner scanner(lines);
+  EXPECT_TRUE(scanner.isCode(0));
+  scanner.reset(1);
   EXPECT_FALSE(scanner.openFence());
-  EXPECT_FALSE(scanner.isCode("x", 1));
+  EXPECT_FALSE(scanner.isCode(1));
+}
+
+// The text is read in windows from the reading point; a line's reading must not depend on where a window ends,
+// and a text past the bound is refused rather than parsed.
+TEST(MarkdownCodeScanner, ReadsLongTextsInWindowsAndRefusesHugeOnes) {
+  std::vector<std::string> lines;
+  for (int index = 0; index < 300; ++index) lines.push_back("para " + std::to_string(index));
+  lines.insert(lines.end(), {"", "```", "x", "```", "", "    code", "tail", "~~~~ md"});
+  for (int index = 0; index < 1000; ++index) lines.push_back("    in the open fence");
+  MarkdownCodeScanner scanner(lines);
+  std::string marks;
+  for (std::size_t index = 295; index < 310; ++index) marks += scanner.isCode(index) ? 'c' : '.';
+  EXPECT_EQ(marks, "......ccc.c.ccc");
+  EXPECT_TRUE(scanner.isCode(lines.size() - 1));
+  const auto open = scanner.openFence();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(open->line, 307u);
+  EXPECT_EQ(open->fence, "~~~~");
+
+  const std::vector<std::string> huge(2, std::string(MarkdownCodeScanner::kTextByteLimit / 2, 'a'));
+  EXPECT_THROW(MarkdownCodeScanner{huge}, PlatformError);
 }
 
 }  // namespace

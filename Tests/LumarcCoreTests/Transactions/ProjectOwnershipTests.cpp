@@ -75,6 +75,21 @@ TEST(ProjectOwnershipReceipt, DecodingRules) {
   }
 }
 
+// What an append wrote before each block travels with the receipt; a record written before it was kept reads
+// as absent, never as a refusal.
+TEST(ProjectOwnershipReceipt, RuleSeparatorsAreOptional) {
+  ProjectOwnershipReceipt receipt{"l", {}, std::map<std::string, std::string>{{"AGENTS.md#project-rules", "h"}}};
+  receipt.ruleSeparators = std::map<std::string, std::string>{{"AGENTS.md#project-rules", "\r\n```\r\n"}};
+  const std::string text = compact(Json(receipt));
+  EXPECT_EQ(text, R"({"lockHash":"l","ruleHashes":{"AGENTS.md#project-rules":"h"},)"
+                  R"("ruleSeparators":{"AGENTS.md#project-rules":"\r\n```\r\n"},"skillHashes":{}})");
+  EXPECT_EQ(json::parse(text).get<ProjectOwnershipReceipt>(), receipt);
+  const auto older = json::parse(R"({"lockHash":"l","skillHashes":{},"ruleHashes":{}})").get<ProjectOwnershipReceipt>();
+  EXPECT_EQ(older.ruleSeparators, std::nullopt);
+  EXPECT_THROW(json::parse(R"({"lockHash":"l","skillHashes":{},"ruleSeparators":[]})").get<ProjectOwnershipReceipt>(),
+               JsonDecodeError);
+}
+
 TEST(ProjectOwnershipReceipt, AbsentAndEmptyRuleMapsDiffer) {
   const ProjectOwnershipReceipt absent{"l", {{"a", "s"}}, std::nullopt};
   const ProjectOwnershipReceipt empty{"l", {{"a", "s"}}, std::map<std::string, std::string>{}};

@@ -233,6 +233,40 @@ TEST_F(GlobalDeploymentTest, ARulesFileEndingInAnOpenCodeBlockStaysManageable) {
   }
 }
 
+// A code block the user leaves open above the program's block, or a fragment that leaves one open, is named
+// where it is - file or fragment, line and fence - for every plan, the restore included; the block itself is
+// not reported as edited.
+TEST_F(GlobalDeploymentTest, AnOpenCodeBlockIsNamedWhereItIs) {
+  const fs::path rules = world.rulesFile(MCPHost::codex);
+  writeFile(rules, "# Mine\n");
+  world.deploy(MCPHost::codex, selectionOf({}, {"base"}));
+  writeFile(rules, "# Mine\n```\n" + readFile(rules).substr(7));
+  const std::string unclosed = "MANAGED_BLOCK_UNREADABLE|" + rules.string() +
+                               " 第 2 行的代码块 ``` 没有结束，写在它之后的规则会被读成代码；"
+                               "请在代码块末尾补上结束行后重新生成计划。";
+  EXPECT_EQ(refusal(selectionOf({}, {"tests"})), unclosed);
+  EXPECT_EQ(refusal(selectionOf({}, {})), unclosed);
+  try {
+    world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::baseline);
+    ADD_FAILURE() << "the restore went on";
+  } catch (const LumarcCodedError& error) {
+    EXPECT_EQ(error.code() + "|" + error.what(), unclosed);
+  }
+
+  writeFile(rules, "# Mine\n");
+  world.fragments["open"] = "Intro\n\n~~~sh\nmake\n";
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    try {
+      world.plan(host, selectionOf({}, {"base", "open"}));
+      ADD_FAILURE() << "a fragment leaving a code block open was written";
+    } catch (const LumarcCodedError& error) {
+      EXPECT_EQ(error.code() + "|" + error.what(),
+                "MANAGED_BLOCK_UNREADABLE|open 第 3 行的代码块 ~~~ 没有结束，写在它之后的规则会被读成代码；"
+                "请在代码块末尾补上结束行后重新生成计划。");
+    }
+  }
+}
+
 // Markers the user shows as an example in Markdown code are never taken for the block, not even by a
 // take-over.
 TEST_F(GlobalDeploymentTest, ATakeOverNeverReplacesAMarkerExampleInTheUsersCode) {

@@ -1,0 +1,45 @@
+#pragma once
+
+// The reading shared by the managed-block edits (ManagedBlocks.cpp, ManagedBlocksRemoval.cpp); not for other
+// components, which use ManagedBlocks.hpp.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
+#include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
+
+namespace lumarc::managedblocks {
+
+// The blocks of a text and the fenced code block the user left open at its end, if any.
+struct Reading {
+  std::vector<ManagedBlocks::BlockRange> blocks;
+  std::optional<MarkdownCodeScanner::OpenFence> openFence;
+};
+
+// Every block of the lines, validated; throws ManagedBlockError for damaged markers.
+Reading read(const std::vector<std::string>& lines);
+
+bool isBlank(std::string_view line);
+const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::BlockRange>& blocks,
+                                           std::string_view id);
+std::vector<ManagedBlocks::BlockText> textsOf(const std::vector<std::string>& lines,
+                                              const std::vector<ManagedBlocks::BlockRange>& blocks);
+
+// A begin marker of `id` after the code block the text leaves open: ManagedBlockReadBackError naming `file`,
+// the code block's line and its fence.
+void refuseBlockHiddenByOpenFence(const std::vector<std::string>& lines, const Reading& reading,
+                                  std::string_view id, std::string_view file);
+
+// Whether `content` reads back as exactly the intended blocks, in order, and the one `placed` names (an index
+// into `intended`, a line index of `content`) begins on that line; requireReadBack throws
+// ManagedBlockReadBackError::unreadable(file) where it does not.
+bool readsBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
+               std::optional<std::pair<std::size_t, std::size_t>> placed);
+void requireReadBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
+                     std::optional<std::pair<std::size_t, std::size_t>> placed, std::string_view file);
+
+}  // namespace lumarc::managedblocks
