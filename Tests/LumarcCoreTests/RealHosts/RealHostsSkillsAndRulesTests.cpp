@@ -262,7 +262,7 @@ TEST_F(RealHostsSkillsAndRules, SkillHeadersAreShownAndNotedAsTheHostsLoadThem) 
   EXPECT_EQ(viaLink.skill("nameless"), nullptr);
   EXPECT_NE(viaLink.skill(skills.at("nameless").contentHash), nullptr) << viaLink.output.substr(0, 2000);
   EXPECT_EQ(viaLink.skill("marked"), nullptr);
-  for (const std::string slug : {"folded", "literal", "quoted", "continued"}) expectListed(viaLink, skills.at(slug));
+  for (const char* slug : {"folded", "literal", "quoted", "continued"}) expectListed(viaLink, skills.at(slug));
   EXPECT_TRUE(claude(linked.canonicalPath).lists("marked"));
 
   const ProjectRegistration copied = registerProject("copied");

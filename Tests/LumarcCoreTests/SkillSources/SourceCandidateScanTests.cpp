@@ -181,22 +181,22 @@ TEST(SourceCandidateScanTests, HeaderParsingFallsBackOnAnythingUnusual) {
     std::string text;
     std::string name;
     std::string description;
-    bool readable = true;  // false: the candidate carries the note "头部无法读取"
+    bool readable;  // false: the candidate carries the note "头部无法读取"
   };
   const std::vector<Row> rows = {
-      {"# no header\n", "folder", ""},
-      {"---\nname: x\n", "folder", ""},
-      {"---\nname:\n---\n", "folder", ""},
-      {"---\nname: \"\"\ndescription: ''\n---\n", "folder", ""},
+      {"# no header\n", "folder", "", true},
+      {"---\nname: x\n", "folder", "", true},
+      {"---\nname:\n---\n", "folder", "", true},
+      {"---\nname: \"\"\ndescription: ''\n---\n", "folder", "", true},
       // Read as YAML, as the hosts read it: a block scalar is its text, a plain value may go on, a comment is
       // not part of the value, quotes are unescaped.
-      {"---\nname: \"Quoted\"\ndescription: >\n  folded\n  text\n---\n", "Quoted", "folded text"},
-      {"---\nname: n\ndescription: |\n  one\n  two\n---\n", "n", "one\ntwo"},
-      {"---\nname: n\ndescription: plain\n  continued # aside\n---\n", "n", "plain continued"},
-      {"---\nname: 'it''s'\ndescription: \"say \\\"hi\\\"\"\n---\n", "it's", "say \"hi\""},
-      {"---\r\nname: crlf\r\ndescription: >\r\n  folded\r\n  text\r\n---\r\n", "crlf", "folded text"},
-      {"---\u2028name: sep\u2029---", "sep", ""},
-      {"\n---\nname: late\n---\n", "folder", ""},
+      {"---\nname: \"Quoted\"\ndescription: >\n  folded\n  text\n---\n", "Quoted", "folded text", true},
+      {"---\nname: n\ndescription: |\n  one\n  two\n---\n", "n", "one\ntwo", true},
+      {"---\nname: n\ndescription: plain\n  continued # aside\n---\n", "n", "plain continued", true},
+      {"---\nname: 'it''s'\ndescription: \"say \\\"hi\\\"\"\n---\n", "it's", "say \"hi\"", true},
+      {"---\r\nname: crlf\r\ndescription: >\r\n  folded\r\n  text\r\n---\r\n", "crlf", "folded text", true},
+      {"---\u2028name: sep\u2029---", "sep", "", true},
+      {"\n---\nname: late\n---\n", "folder", "", true},
       // Not YAML: the line reading, with the note.
       {"  ---  \nname: a\nname: b\nignored line\n  ---\n", "b", "", false},
       {"---\r\nname: crlf\r\ndescription: with: colon\r\n---\r\n", "crlf", "with: colon", false},
