@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Library/SkillLibraryError.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -83,25 +84,11 @@ Line singleQuotedValue(const Line& raw) {
   return value;
 }
 
-}  // namespace
-
-SkillDocumentHeader parseSkillDocumentHeader(std::string_view document) {
-  if (document.size() > skillDocumentByteLimit) refuse();
-  if (!text::isValidUtf8(document)) refuse();
-  const std::vector<Line> lines = text::splitAtEveryNewline(text::decode(document));
-
-  if (lines.size() < 2 || lines[0] != U"---") refuse();
-  std::size_t closing = 1;
-  while (closing < lines.size() && lines[closing] != U"---") ++closing;
-  if (closing == lines.size()) refuse();
-
-  Line body;
-  for (std::size_t i = closing + 1; i < lines.size(); ++i) {
-    if (i > closing + 1) body.push_back(U'\n');
-    body += lines[i];
-  }
-  if (trimAll(body).empty()) refuse();
-
+// The header's lines read one by one, for a header that is not YAML: only lines in column one that start with
+// one of the three keys and a colon count, and a value is plain, "double-quoted" (JSON string rules),
+// 'single-quoted' ('' stands for one quote) or a block introduced by |, >, |-, >-, |+ or >+ whose indented
+// lines follow. A key given twice, or a double-quoted value that is not one JSON string, is refused.
+SkillHeaderFields lineReading(const std::vector<Line>& lines, std::size_t closing) {
   std::optional<Line> name;
   std::optional<Line> description;
   std::optional<Line> version;
@@ -136,12 +123,53 @@ SkillDocumentHeader parseSkillDocumentHeader(std::string_view document) {
     }
     *slot = trimAll(value);
   }
+  const auto encoded = [](const std::optional<Line>& value) -> std::optional<std::string> {
+    if (!value) return std::nullopt;
+    return text::encode(*value);
+  };
+  return {encoded(name), encoded(description), encoded(version)};
+}
 
-  if (!name || name->empty() || !description || description->empty()) refuse();
+}  // namespace
+
+SkillDocumentHeader parseSkillDocumentHeader(std::string_view document) {
+  if (document.size() > skillDocumentByteLimit) refuse();
+  if (!text::isValidUtf8(document)) refuse();
+  const PreparedSkillDocument prepared = prepareSkillDocument(document);
+  const std::vector<Line> lines = text::splitAtEveryNewline(text::decode(prepared.text));
+
+  if (lines.size() < 2 || lines[0] != U"---") refuse();
+  std::size_t closing = 1;
+  while (closing < lines.size() && lines[closing] != U"---") ++closing;
+  if (closing == lines.size()) refuse();
+
+  Line body;
+  for (std::size_t i = closing + 1; i < lines.size(); ++i) {
+    if (i > closing + 1) body.push_back(U'\n');
+    body += lines[i];
+  }
+  if (trimAll(body).empty()) refuse();
+
+  Line headerText;
+  for (std::size_t i = 1; i < closing; ++i) {
+    headerText += lines[i];
+    headerText.push_back(U'\n');
+  }
+  SkillHeaderFields fields;
+  bool readable = !prepared.hadByteOrderMark;
+  if (const std::optional<SkillHeaderFields> read = readSkillHeaderYaml(text::encode(headerText))) {
+    fields = *read;
+  } else {
+    fields = lineReading(lines, closing);
+    readable = false;
+  }
+
+  if (!fields.name || fields.name->empty() || !fields.description || fields.description->empty()) refuse();
   SkillDocumentHeader header;
-  header.name = text::encode(*name);
-  header.description = text::encode(*description);
-  if (version) header.version = text::encode(*version);
+  header.name = std::move(*fields.name);
+  header.description = std::move(*fields.description);
+  header.version = std::move(fields.version);
+  if (!readable) header.notes.emplace_back(skillHeaderNotReadable);
   return header;
 }
 

@@ -99,7 +99,7 @@ constexpr std::array<Member<CatalogIssue>, 3> issueMembers{{
     {"reason", false, [](dom::element v, CatalogIssue& r) { r.reason = readOptionalString(v); }},
 }};
 
-constexpr std::array<Member<SkillEntry>, 15> entryMembers{{
+constexpr std::array<Member<SkillEntry>, 16> entryMembers{{
     {"bytes", true, [](dom::element v, SkillEntry& r) { r.bytes = readInteger(v); }},
     {"contentHash", true, [](dom::element v, SkillEntry& r) { r.contentHash = readString(v); }},
     {"declaredName", true, [](dom::element v, SkillEntry& r) { r.declaredName = readString(v); }},
@@ -114,6 +114,7 @@ constexpr std::array<Member<SkillEntry>, 15> entryMembers{{
     {"issues", true, [](dom::element v, SkillEntry& r) { r.issues = readArray(v, readIssue); }},
     {"licenseReview", true, [](dom::element v, SkillEntry& r) { r.licenseReview = readString(v); }},
     {"metadataReview", true, [](dom::element v, SkillEntry& r) { r.metadataReview = readString(v); }},
+    {"notes", false, [](dom::element v, SkillEntry& r) { r.notes = readArray(v, readString); }},
     {"path", true, [](dom::element v, SkillEntry& r) { r.path = readString(v); }},
     {"slug", true, [](dom::element v, SkillEntry& r) { r.slug = readString(v); }},
     {"sourceId", true, [](dom::element v, SkillEntry& r) { r.sourceId = readString(v); }},

@@ -163,6 +163,7 @@ SkillEntry SkillLibraryStore::newPackageEntry(std::string_view slug, const Skill
   entry.issues = {};
   entry.licenseReview = std::move(licenseReview);
   entry.excludedPaths = {};
+  entry.notes = header.notes;
   return entry;
 }
 

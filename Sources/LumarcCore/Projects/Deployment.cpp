@@ -6,7 +6,9 @@
 #include <set>
 #include <utility>
 
+#include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Projects/DeploymentRun.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
@@ -53,6 +55,37 @@ void syncWhatThePlanWrote(const FileManager& fileManager, const std::vector<Path
     const FileInfo info = fileManager.statInfo(folder);
     if (info.type == FileType::directory && devices.insert(info.device).second) fileManager.syncFileSystem(folder);
   }
+}
+
+// What Codex will not load, or will load under another name, of the skills and the rule block it is given.
+void noteWhatCodexMisses(DeploymentRun& run) {
+  const auto codex = std::find_if(run.targets.begin(), run.targets.end(),
+                                  [](const ProjectDeploymentTarget& target) { return target.agent == "codex"; });
+  if (codex == run.targets.end()) return;
+  const FileManager& fileManager = run.fileManager();
+  const bool byLink = run.request.installMethod == SkillInstallMethod::symlink;
+  for (const SkillEntry& entry : run.selectedEntries) {
+    // The pinned version holds exactly the catalog's revision; the source may have moved on.
+    Path folder = SkillPlacement::sourceOf(run, entry);
+    if (run.planner.versionsRoot && fileManager.exists(*run.planner.versionsRoot / entry.contentHash)) {
+      folder = *run.planner.versionsRoot / entry.contentHash;
+    }
+    const std::vector<std::string> notes = CodexReach::skillNotes(entry.slug, folder, byLink, fileManager);
+    run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
+  }
+
+  if (ProjectRuleBlocks::ruleBody(run.fragments).empty()) return;
+  const Path staged = run.stagingFolder / codex->instructionsFile;
+  const Path rules = fileManager.exists(staged) ? staged : run.projectRoot / codex->instructionsFile;
+  std::string text;
+  try {
+    text = readRegularFile(fileManager, rules, ProjectRuleBlocks::kRulesFileByteLimit);
+  } catch (const std::exception&) {
+    return;  // the rules stage has read the same file already
+  }
+  const std::vector<std::string> notes = CodexReach::projectRuleNotes(
+      run.projectRoot, codex->instructionsFile, text, codex->ruleBlockID, run.planner.codexRoot, fileManager);
+  run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 
 }  // namespace
@@ -160,6 +193,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   // 17-18. Rule blocks, lock document and state files.
   ProjectRuleBlocks::planFragments(run);
   ProjectRuleBlocks::planRuleFiles(run);
+  noteWhatCodexMisses(run);
   const ProjectLockDocument lock = ProjectStateFiles::buildLock(run);
   const std::string lockHash = ProjectStateFiles::planStateFiles(run, lock);
 

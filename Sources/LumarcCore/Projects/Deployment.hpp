@@ -24,7 +24,8 @@
 //  18. the lock document and the two state files (ProjectStateFiles.hpp);
 //  19. without any change other than "noop" the staging folder is removed;  PLAN_NO_CHANGES
 //  20. the plan: metadata, ownership receipt (lock hash = SHA-256 of the staged lock's bytes), observations,
-//      warnings (one line per selected skill, the collected ones, the object-store summary) and the digest.
+//      warnings (one line per selected skill, the collected ones, what Codex will not load of the skills and
+//      rules (CodexReach.hpp), the object-store summary) and the digest.
 //
 // The planner writes only into the plan's staging folder, the object store and the pinned version folders; it
 // never writes into the project or its state folder. Errors of other components (ProjectLockError,
@@ -55,6 +56,9 @@ class DeploymentPlanner {
   std::optional<Path> operationsRoot;         // the executor's journals; its parent is the state root
   std::map<std::string, Path> skillSourceURLs;  // skill identifier -> current folder (overrides the path)
   std::optional<Path> versionsRoot;           // pinned version folders; required by the link method
+  // Codex's home, whose config.toml sets how much of a project's rules Codex reads (CodexReach.hpp); without
+  // it the plan counts with Codex's default limit. Not set by the constructor.
+  std::optional<Path> codexRoot;
   FileManager fileManager;
   Clock clock;
   UuidGenerator idGenerator;

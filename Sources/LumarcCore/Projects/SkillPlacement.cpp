@@ -66,11 +66,6 @@ std::optional<std::string> analysedHash(const Path& source, const FileManager& f
   }
 }
 
-Path sourceOf(const DeploymentRun& run, const SkillEntry& entry) {
-  const auto override = run.planner.skillSourceURLs.find(entry.id);
-  return override != run.planner.skillSourceURLs.end() ? override->second : run.planner.repositoryRoot / entry.path;
-}
-
 // The digest of a plain folder at the skill's place in `target`, taken once the target checks pass; nothing
 // for a link or an empty place, which the skill's turn looks at itself (a managed link's pinned folder is
 // verified there, once).
@@ -222,6 +217,11 @@ std::set<std::string, text::Less> receiptExplainedPaths(const DeploymentRun& run
 }
 
 }  // namespace
+
+Path sourceOf(const DeploymentRun& run, const SkillEntry& entry) {
+  const auto override = run.planner.skillSourceURLs.find(entry.id);
+  return override != run.planner.skillSourceURLs.end() ? override->second : run.planner.repositoryRoot / entry.path;
+}
 
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry) {
   return target.skillsRoot + "/" + entry.slug;

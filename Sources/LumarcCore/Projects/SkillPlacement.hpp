@@ -47,6 +47,9 @@
 
 namespace lumarc::SkillPlacement {
 
+// The skill's current folder: its entry in the planner's skillSourceURLs, else repositoryRoot + its path.
+Path sourceOf(const DeploymentRun& run, const SkillEntry& entry);
+
 // <skillsRoot>/<slug>, the key of owned hashes, changes and observations.
 std::string skillFolderPath(const ProjectDeploymentTarget& target, const SkillEntry& entry);
 

@@ -62,6 +62,7 @@ void to_json(Json& json, const SkillEntry& entry) {
   json["issues"] = entry.issues;
   json["licenseReview"] = entry.licenseReview;
   json["excludedPaths"] = entry.excludedPaths;
+  if (!entry.notes.empty()) json["notes"] = entry.notes;
 }
 
 void from_json(const Json& json, SkillEntry& entry) {
@@ -81,6 +82,7 @@ void from_json(const Json& json, SkillEntry& entry) {
   entry.issues = json::field<std::vector<CatalogIssue>>(json, "issues");
   entry.licenseReview = json::field<std::string>(json, "licenseReview");
   entry.excludedPaths = json::field<std::vector<std::string>>(json, "excludedPaths");
+  entry.notes = json::optionalField<std::vector<std::string>>(json, "notes").value_or(std::vector<std::string>{});
 }
 
 // ---- CatalogDocument ----

@@ -56,6 +56,9 @@ struct SkillEntry {
   std::vector<CatalogIssue> issues;
   std::string licenseReview;
   std::vector<std::string> excludedPaths;
+  // Notes that do not block the skill, such as "头部无法读取" for a header the hosts may read otherwise; the key
+  // is left out when there are none, so documents without it read as before.
+  std::vector<std::string> notes;
 
   // integrity is exactly "blocked" (case-sensitive, untrimmed).
   bool isBlocked() const;

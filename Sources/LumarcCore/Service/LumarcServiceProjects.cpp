@@ -78,8 +78,9 @@ StoredDeploymentPlan LumarcService::makePlan(const Uuid& projectID, const std::v
   }
   if (!agents && chosenAgents.empty()) chosenAgents = {"codex"};
 
-  const DeploymentPlanner planner(snapshot_.catalog, dataRoot(), paths_.stagingRoot(), executor_.operationsRoot(),
-                                  resolvedSkillSources(), paths_.versionsRoot());
+  DeploymentPlanner planner(snapshot_.catalog, dataRoot(), paths_.stagingRoot(), executor_.operationsRoot(),
+                            resolvedSkillSources(), paths_.versionsRoot());
+  planner.codexRoot = globalConfiguration_.locations.codexRoot;
   std::vector<std::string> sortedSkills = skillIDs;
   std::sort(sortedSkills.begin(), sortedSkills.end());
   const DeploymentRequest request(sortedSkills, instructionIDs, chosenAgents, ruleBlockID, installMethod, false);

@@ -77,6 +77,7 @@ LibrarySkillRecord newRecord(const std::string& id, const std::string& sourceID,
   entry.slug = found.candidate.slug;
   entry.declaredName = found.candidate.declaredName;
   entry.description = found.candidate.description;
+  entry.notes = found.candidate.notes;
   entry.metadataReview = "not-schema-validated";
   entry.sourceId = sourceID;
   entry.path = packagePath;

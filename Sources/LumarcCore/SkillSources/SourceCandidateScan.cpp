@@ -3,10 +3,10 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <map>
 #include <set>
 #include <vector>
 
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/SkillSources/SourceWorkspaceBudget.hpp"
@@ -33,15 +33,6 @@ int rankOf(SourceCandidateState state) {
       return 4;
   }
   return 2;
-}
-
-// Every line break character ends a line, so "\r\n" leaves an empty line between its two characters.
-std::vector<std::string> splitAtEveryLineBreak(std::string_view utf8) {
-  std::vector<std::string> lines;
-  for (const std::u32string& line : text::splitAtEveryNewline(text::decode(utf8))) {
-    lines.push_back(text::encode(line));
-  }
-  return lines;
 }
 
 std::string trimQuotes(std::string_view value) {
@@ -127,33 +118,35 @@ std::optional<std::string> SourceCandidateScan::readInside(const Path& file, con
 }
 
 SkillMetadata SourceCandidateScan::parseMetadata(std::string_view text, const std::string& fallbackName) {
-  const SkillMetadata fallback{fallbackName, ""};
-  const std::vector<std::string> lines = splitAtEveryLineBreak(text);
-  if (lines.empty() || text::trimWhitespaceAndNewlines(lines[0]) != "---") return fallback;
-  std::size_t end = 1;
-  while (end < lines.size() && text::trimWhitespaceAndNewlines(lines[end]) != "---") ++end;
-  if (end == lines.size()) return fallback;
-  std::map<std::string, std::string> header;
-  for (std::size_t i = 1; i < end; ++i) {
-    const std::string& line = lines[i];
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    header[text::trimWhitespaceAndNewlines(std::string_view(line).substr(0, colon))] =
-        trimQuotes(text::trimWhitespaceAndNewlines(std::string_view(line).substr(colon + 1)));
+  const PreparedSkillDocument prepared = prepareSkillDocument(text);
+  SkillMetadata metadata{fallbackName, "", {}};
+  if (prepared.hadByteOrderMark) metadata.notes.emplace_back(skillHeaderNotReadable);
+  const std::optional<std::string> header = skillHeaderText(prepared.text);
+  if (!header) return metadata;
+
+  std::optional<SkillHeaderFields> fields = readSkillHeaderYaml(*header);
+  if (!fields) {
+    // Not YAML: each "key: value" line, the last of a key winning, its value stripped of quotes.
+    fields.emplace();
+    for (const std::string& line : text::splitDroppingEmpty(*header, '\n')) {
+      const std::size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      const std::string key = text::trimWhitespaceAndNewlines(std::string_view(line).substr(0, colon));
+      std::string value = trimQuotes(text::trimWhitespaceAndNewlines(std::string_view(line).substr(colon + 1)));
+      if (key == "name") fields->name = std::move(value);
+      if (key == "description") fields->description = std::move(value);
+    }
+    if (metadata.notes.empty()) metadata.notes.emplace_back(skillHeaderNotReadable);
   }
-  SkillMetadata metadata = fallback;
-  if (auto name = header.find("name"); name != header.end() && !name->second.empty())
-    metadata.name = name->second;
-  if (auto description = header.find("description"); description != header.end()) {
-    metadata.description = description->second;
-  }
+  if (fields->name && !fields->name->empty()) metadata.name = *fields->name;
+  if (fields->description) metadata.description = *fields->description;
   return metadata;
 }
 
 SkillMetadata SourceCandidateScan::readMetadata(const Path& skillFile, const Path& root) const {
   const std::string fallbackName = skillFile.parent_path().filename().string();
   const std::optional<std::string> bytes = readInside(skillFile, root, maxSkillDocumentBytes, true);
-  if (!bytes || !text::isValidUtf8(*bytes)) return {fallbackName, ""};
+  if (!bytes || !text::isValidUtf8(*bytes)) return {fallbackName, "", {}};
   return parseMetadata(*bytes, fallbackName);
 }
 
@@ -197,6 +190,7 @@ SourceSkillCandidate SourceCandidateScan::candidateAt(const Path& root, const Pa
   const SkillMetadata metadata = readMetadata(folder / skillDocument, root);
   candidate.declaredName = metadata.name;
   candidate.description = metadata.description;
+  candidate.notes = metadata.notes;
   try {
     const SkillAssetCopyResult analysis =
         SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits(), &session);

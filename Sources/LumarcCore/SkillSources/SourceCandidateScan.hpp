@@ -52,6 +52,7 @@ struct WorkspaceUsage {
 struct SkillMetadata {
   std::string name;
   std::string description;
+  std::vector<std::string> notes;  // skillHeaderNotReadable when the header is not read as the hosts read it
 
   bool operator==(const SkillMetadata&) const = default;
 };
@@ -90,7 +91,8 @@ class SourceCandidateScan {
 
   // (category, state) of a candidate's relative path.
   static std::pair<std::string, SourceCandidateState> classify(std::string_view path);
-  // The header's name and description of a SKILL.md, with the folder name and "" as fallbacks. `root` bounds
+  // The header's name and description of a SKILL.md read as YAML (SkillHeaderYaml.hpp), with the folder name
+  // and "" as fallbacks; a header that is not YAML, or one behind a byte-order mark, gets a note. `root` bounds
   // what may be read: a file resolving outside it is treated as unreadable. Never fails.
   SkillMetadata readMetadata(const Path& skillFile, const Path& root) const;
   // The licence verdict of the scanned root folder. Never fails.

@@ -51,6 +51,7 @@ void to_json(Json& json, const SourceSkillCandidate& candidate) {
   json["fileCount"] = candidate.fileCount;
   json["bytes"] = candidate.bytes;
   json["issues"] = Json(candidate.issues);
+  if (!candidate.notes.empty()) json["notes"] = Json(candidate.notes);
 }
 
 void from_json(const Json& json, SourceSkillCandidate& candidate) {
@@ -67,6 +68,7 @@ void from_json(const Json& json, SourceSkillCandidate& candidate) {
   decoded.fileCount = json::field<std::int64_t>(json, "fileCount");
   decoded.bytes = json::field<std::int64_t>(json, "bytes");
   decoded.issues = json::field<std::vector<std::string>>(json, "issues");
+  decoded.notes = json::optionalField<std::vector<std::string>>(json, "notes").value_or(std::vector<std::string>{});
   candidate = std::move(decoded);
 }
 

@@ -5,7 +5,7 @@
 // of the checkout that holds a `SKILL.md`. Plain values, compared field by field (array order included).
 //
 // JSON: keys equal the field names; every key is required on reading except `requestedRef`, which is left
-// out when absent. `id` is the upper-case UUID text, `createdAt` the ISO form with whole seconds and "Z"
+// out when absent, and a candidate's `notes`, left out when empty. `id` is the upper-case UUID text, `createdAt` the ISO form with whole seconds and "Z"
 // (a fraction of a second does not decode). A candidate state is one of its five raw values exactly.
 // Decoding failures are JsonDecodeError.
 
@@ -51,6 +51,8 @@ struct SourceSkillCandidate {
   std::int64_t fileCount = 0;
   std::int64_t bytes = 0;
   std::vector<std::string> issues;  // empty for a sound folder, else why its analysis failed
+  // Notes that do not stop its import, such as "头部无法读取" (SkillHeaderYaml.hpp).
+  std::vector<std::string> notes;
 
   bool operator==(const SourceSkillCandidate&) const = default;
 };

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
@@ -141,6 +142,12 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
 
   const Path source = sourceFolder(manager, *entry, run.sourceURLs);
   const std::string after = stageSkill(run, *entry, source, run.builder.staged(target));
+  if (run.host == MCPHost::codex) {
+    const bool byLink = run.installMethod == SkillInstallMethod::symlink;
+    for (std::string& note : CodexReach::skillNotes(entry->slug, source, byLink, manager.fileManager)) {
+      run.builder.note(std::move(note));
+    }
+  }
 
   GlobalManagedResource record{after, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
   if (existing) {
@@ -202,6 +209,11 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
       SkillAssetCopier::sha256(body), std::nullopt, std::nullopt, original,
       ManagedBlocks::upsert(original.value_or(""), id, body, schema, rules.string()).content};
   run.builder.write(std::move(newText), rules, std::string(kRulesSummary));
+  if (run.host == MCPHost::codex) {
+    if (std::optional<std::string> note = CodexReach::userRuleNote(manager.locations.codexRoot, manager.fileManager)) {
+      run.builder.note(std::move(*note));
+    }
+  }
 }
 
 }  // namespace

@@ -94,6 +94,7 @@ StoredDeploymentPlan GlobalPlanBuilder::finish(const GlobalConfigurationState& s
   plan.changes = changes_;
   plan.warnings.emplace_back(kScopeWarning);
   if (root_ == Path("/")) plan.warnings.emplace_back(kFileSystemRootWarning);
+  plan.warnings.insert(plan.warnings.end(), notes_.begin(), notes_.end());
   plan.isApplied = false;
   plan.metadata = std::map<std::string, std::string>{{"planType", std::string(kPlanTypeGlobalConfiguration)},
                                                      {"globalHost", std::string(toString(host_))},

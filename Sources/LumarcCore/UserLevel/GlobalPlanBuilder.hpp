@@ -72,6 +72,8 @@ class GlobalPlanBuilder {
   // Observes the path and stages `data` as its new content (a replaced file's permission bits kept), or plans
   // its removal when `data` is absent; adds the change as append() does.
   void write(const std::optional<std::string>& data, const Path& url, std::string summary);
+  // A note for the reviewer, after the plan's fixed ones.
+  void note(std::string text) { notes_.push_back(std::move(text)); }
   // A baseline copy this build is about to make: removed with the staging folder unless the plan is stored.
   void registerBaseline(const Path& baseline);
   // Stages the state file as the last change, validates, digests and stores the plan. Once only.
@@ -89,6 +91,7 @@ class GlobalPlanBuilder {
   Path root_;
   Path stage_;
   std::vector<PlannedChange> changes_;
+  std::vector<std::string> notes_;
   std::map<std::string, PlannedObservation> observations_;  // by relative path
   std::vector<Path> newBaselines_;
   bool saved_ = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "LumarcCore/Library/SkillDocumentHeader.hpp"
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Library/SkillLibraryError.hpp"
 
 namespace lumarc {
@@ -17,7 +18,13 @@ struct HeaderCase {
 
 SkillDocumentHeader header(std::string name, std::string description,
                            std::optional<std::string> version = std::nullopt) {
-  return {std::move(name), std::move(description), std::move(version)};
+  return {std::move(name), std::move(description), std::move(version), {}};
+}
+
+// The same values read line by line, from a header that is not YAML (or sits behind a byte-order mark).
+SkillDocumentHeader noted(SkillDocumentHeader read) {
+  read.notes = {std::string(skillHeaderNotReadable)};
+  return read;
 }
 
 const std::string body = "---\nBody text.\n";
@@ -28,51 +35,56 @@ std::vector<HeaderCase> headerCases() {
        header("pdf", "Reads PDF.", "1.2")},
       {"no version key", "---\nname: pdf\ndescription: d\n" + body, header("pdf", "d")},
       {"empty version is present", "---\nname: n\ndescription: d\nversion:\n" + body, header("n", "d", "")},
-      {"values trimmed, tabs too", "---\nname: \t pdf \t\ndescription:d  \n" + body, header("pdf", "d")},
-      {"other keys and colon-less lines ignored",
-       "---\nlicense: MIT\nlicense: x\nplain line\nname: n\ndescription: d\n" + body, header("n", "d")},
-      {"indented key line skipped", "---\nname: n\n  description: hidden\ndescription: d\n" + body,
-       header("n", "d")},
-      {"key with space before colon ignored", "---\nname : n\ndescription: d\n" + body, std::nullopt},
+      {"not YAML: values trimmed, tabs too", "---\nname: \t pdf \t\ndescription:d  \n" + body,
+       noted(header("pdf", "d"))},
+      {"not YAML: other keys and colon-less lines ignored",
+       "---\nlicense: MIT\nlicense: x\nplain line\nname: n\ndescription: d\n" + body, noted(header("n", "d"))},
+      {"not YAML: indented key line skipped", "---\nname: n\n  description: hidden\ndescription: d\n" + body,
+       noted(header("n", "d"))},
+      {"space before the colon", "---\nname : n\ndescription: d\n" + body, header("n", "d")},
       {"key is case-sensitive", "---\nName: n\ndescription: d\n" + body, std::nullopt},
       {"duplicate name", "---\nname: a\nname: b\ndescription: d\n" + body, std::nullopt},
       {"duplicate version", "---\nname: a\ndescription: d\nversion: 1\nversion: 2\n" + body, std::nullopt},
       {"CRLF line ends", "---\r\nname: n\r\ndescription: d\r\nversion: 3\r\n---\r\nBody\r\n",
        header("n", "d", "3")},
-      {"CRLF folded block keeps the empty lines in the join",
+      {"CRLF folded block",
        "---\r\ndescription: >\r\n  first\r\n  second\r\nname: n\r\n---\r\nBody\r\n",
-       header("n", "first  second")},
-      {"CRLF literal block keeps the empty lines in the join",
+       header("n", "first second")},
+      {"CRLF literal block",
        "---\r\ndescription: |\r\n  first\r\n  second\r\nname: n\r\n---\r\nBody\r\n",
-       header("n", "first\n\nsecond")},
+       header("n", "first\nsecond")},
       {"folded block", "---\nname: n\ndescription: >\n  first\n  second\n" + body,
        header("n", "first second")},
       {"literal block", "---\nname: n\ndescription: |\n  first\n  second\n" + body,
        header("n", "first\nsecond")},
-      {"chomping signs make no difference",
-       "---\nname: n\ndescription: >-\n  a\n\n  b\nversion: |+\n  v\n" + body, header("n", "a  b", "v")},
-      {"block ends at the first line in column one", "---\ndescription: |\n  one\nname: n\n  two\n" + body,
-       header("n", "one")},
+      {"chomping signs", "---\nname: n\ndescription: >-\n  a\n\n  b\nversion: |+\n  v\n" + body,
+       header("n", "a\nb", "v")},
+      {"a plain value goes on on an indented line", "---\ndescription: |\n  one\nname: n\n  two\n" + body,
+       header("n two", "one")},
+      {"comments are not part of a value", "---\nname: n # the name\n# aside\ndescription: d\n" + body,
+       header("n", "d")},
       {"empty folded block", "---\nname: n\ndescription: >\n" + body, std::nullopt},
       {"double-quoted with escapes", "---\nname: \"say \\\"hi\\\" \\u0041\"\ndescription: d\n" + body,
        header("say \"hi\" A", "d")},
       {"double-quoted newline escape trimmed", "---\nname: \"\\n n \\n\"\ndescription: d\n" + body,
        header("n", "d")},
       {"double-quoted followed by a comment", "---\nname: \"n\" # note\ndescription: d\n" + body,
-       std::nullopt},
+       header("n", "d")},
       {"unterminated double quote", "---\nname: \"n\ndescription: d\n" + body, std::nullopt},
       {"single-quoted with doubled quote", "---\nname: 'it''s'\ndescription: d\n" + body,
        header("it's", "d")},
-      {"lone single quote is empty", "---\nname: n\ndescription: d\nversion: '\n" + body,
-       header("n", "d", "")},
-      {"single quote only at the start stays raw", "---\nname: 'n\ndescription: d\n" + body,
-       header("'n", "d")},
+      {"not YAML: lone single quote is empty", "---\nname: n\ndescription: d\nversion: '\n" + body,
+       noted(header("n", "d", ""))},
+      {"not YAML: single quote only at the start stays raw", "---\nname: 'n\ndescription: d\n" + body,
+       noted(header("'n", "d"))},
       {"missing closing line", "---\nname: n\ndescription: d\nBody\n", std::nullopt},
       {"only the opening line", "---", std::nullopt},
       {"empty document", "", std::nullopt},
       {"body of blank lines", "---\nname: n\ndescription: d\n---\n \n\t\n\n", std::nullopt},
       {"no body at all", "---\nname: n\ndescription: d\n---", std::nullopt},
-      {"byte-order mark", "\xEF\xBB\xBF---\nname: n\ndescription: d\n" + body, std::nullopt},
+      {"byte-order mark: read past it, with a note", "\xEF\xBB\xBF---\nname: n\ndescription: d\n" + body,
+       noted(header("n", "d"))},
+      {"byte-order mark before no header", "\xEF\xBB\xBF# title\n", std::nullopt},
       {"opening line with a trailing space", "--- \nname: n\ndescription: d\n" + body, std::nullopt},
       {"missing description", "---\nname: n\n" + body, std::nullopt},
       {"empty name", "---\nname:   \ndescription: d\n" + body, std::nullopt},

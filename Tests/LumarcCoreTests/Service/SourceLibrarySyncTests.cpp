@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -108,6 +110,45 @@ TEST_F(SourceLibrarySyncTest, RemovingASourceDropsItsRecordsAndIsUndoneWhenTheSy
   EXPECT_EQ(facade.sourcePreviews().size(), 1u);
 
   EXPECT_EQ(codeThrownBy([&] { facade.removeSource(one.id); }), "SOURCE_PREVIEW_CORRUPT");
+}
+
+// A header the hosts read otherwise than the old line reader (a byte-order mark, a header that is not YAML) is a
+// note, never an issue: the skill is still previewed as importable, synced, imported and shows what the hosts
+// show; a block-scalar description reads as its text.
+TEST_F(SourceLibrarySyncTest, HeadersReadAsTheHostsReadThemAndUnreadableOnesCarryANoteThatDoesNotBlock) {
+  const fs::path source = temp / "sources" / "headers";
+  writeFile(source / "skills/marked/SKILL.md", "\xEF\xBB\xBF---\nname: marked\ndescription: Marked.\n---\nBody.\n");
+  writeFile(source / "skills/folded/SKILL.md",
+            "---\nname: folded\ndescription: >\n  Reads and fills\n  PDF forms. # aside\n---\nBody.\n");
+  writeFile(source / "skills/colon/SKILL.md", "---\nname: colon\ndescription: Use when: asked\n---\nBody.\n");
+  const LumarcService facade = service();
+  const SourcePreviewRecord preview = facade.previewSource(source.string(), std::nullopt, std::nullopt);
+
+  const std::vector<std::string> note = {std::string(skillHeaderNotReadable)};
+  std::map<std::string, SourceSkillCandidate> candidates;
+  for (const SourceSkillCandidate& candidate : preview.candidates) candidates[candidate.slug] = candidate;
+  ASSERT_EQ(candidates.size(), 3u);
+  for (const auto& [slug, candidate] : candidates) EXPECT_TRUE(candidate.issues.empty()) << slug;
+  EXPECT_EQ(candidates["marked"].notes, note);
+  EXPECT_EQ(candidates["marked"].description, "Marked.");
+  EXPECT_EQ(candidates["folded"].notes, std::vector<std::string>{});
+  EXPECT_EQ(candidates["folded"].description, "Reads and fills PDF forms.");
+  EXPECT_EQ(candidates["colon"].notes, note);
+  EXPECT_EQ(candidates["colon"].description, "Use when: asked");
+
+  std::map<std::string, SkillEntry> synced;
+  for (const LibrarySkillRecord& record : index().records) synced[record.entry.slug] = record.entry;
+  ASSERT_EQ(synced.size(), 3u);
+  EXPECT_EQ(synced["marked"].notes, note);
+  EXPECT_EQ(synced["folded"].description, "Reads and fills PDF forms.");
+  EXPECT_TRUE(synced["folded"].notes.empty());
+
+  // Imported as a personal skill too, with the same note.
+  SourceSkillImportDraft draft = facade.sourceSkillImportDraft(preview.id, "skills/marked");
+  draft.slug = "marked-copy";
+  const SkillEntry imported = facade.importSourceSkill(draft);
+  EXPECT_EQ(imported.notes, note);
+  EXPECT_EQ(imported.description, "Marked.");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
@@ -180,32 +181,45 @@ TEST(SourceCandidateScanTests, HeaderParsingFallsBackOnAnythingUnusual) {
     std::string text;
     std::string name;
     std::string description;
+    bool readable;  // false: the candidate carries the note "头部无法读取"
   };
   const std::vector<Row> rows = {
-      {"# no header\n", "folder", ""},
-      {"---\nname: x\n", "folder", ""},
-      {"---\nname:\n---\n", "folder", ""},
-      {"---\nname: \"\"\ndescription: ''\n---\n", "folder", ""},
-      {"---\nname: \"Quoted\"\ndescription: >\n  folded\n---\n", "Quoted", ">"},
-      {"  ---  \nname: a\nname: b\nignored line\n  ---\n", "b", ""},
-      {"---\r\nname: crlf\r\ndescription: with: colon\r\n---\r\n", "crlf", "with: colon"},
-      {"---\u2028name: sep\u2029---", "sep", ""},
-      {"---\nname: 'it's'\n---\n", "it's", ""},
-      {"\n---\nname: late\n---\n", "folder", ""},
+      {"# no header\n", "folder", "", true},
+      {"---\nname: x\n", "folder", "", true},
+      {"---\nname:\n---\n", "folder", "", true},
+      {"---\nname: \"\"\ndescription: ''\n---\n", "folder", "", true},
+      // Read as YAML, as the hosts read it: a block scalar is its text, a plain value may go on, a comment is
+      // not part of the value, quotes are unescaped.
+      {"---\nname: \"Quoted\"\ndescription: >\n  folded\n  text\n---\n", "Quoted", "folded text", true},
+      {"---\nname: n\ndescription: |\n  one\n  two\n---\n", "n", "one\ntwo", true},
+      {"---\nname: n\ndescription: plain\n  continued # aside\n---\n", "n", "plain continued", true},
+      {"---\nname: 'it''s'\ndescription: \"say \\\"hi\\\"\"\n---\n", "it's", "say \"hi\"", true},
+      {"---\r\nname: crlf\r\ndescription: >\r\n  folded\r\n  text\r\n---\r\n", "crlf", "folded text", true},
+      {"---\u2028name: sep\u2029---", "sep", "", true},
+      {"\n---\nname: late\n---\n", "folder", "", true},
+      // Not YAML: the line reading, with the note.
+      {"  ---  \nname: a\nname: b\nignored line\n  ---\n", "b", "", false},
+      {"---\r\nname: crlf\r\ndescription: with: colon\r\n---\r\n", "crlf", "with: colon", false},
+      {"---\nname: 'it's'\n---\n", "it's", "", false},
+      // Behind a byte-order mark: read past it, with the note (Codex skips such a skill).
+      {"\xEF\xBB\xBF---\nname: marked\ndescription: d\n---\n", "marked", "d", false},
+      {"\xEF\xBB\xBF# no header\n", "folder", "", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
+    std::vector<std::string> notes;
+    if (!row.readable) notes.emplace_back(skillHeaderNotReadable);
     EXPECT_EQ(SourceCandidateScan::parseMetadata(row.text, "folder"),
-              (SkillMetadata{row.name, row.description}));
+              (SkillMetadata{row.name, row.description, notes}));
   }
 
   TemporaryDirectory temp;
   writeFile(temp / "folder/SKILL.md", "---\nname: \xff\n---\n");
-  EXPECT_EQ(makeScan().readMetadata(temp / "folder/SKILL.md", temp.path()), (SkillMetadata{"folder", ""}));
+  EXPECT_EQ(makeScan().readMetadata(temp / "folder/SKILL.md", temp.path()), (SkillMetadata{"folder", "", {}}));
   writeFile(temp / "big/SKILL.md",
             "---\nname: big\n---\n" + std::string(SourceCandidateScan::maxSkillDocumentBytes, 'x'));
-  EXPECT_EQ(makeScan().readMetadata(temp / "big/SKILL.md", temp.path()), (SkillMetadata{"big", ""}));
-  EXPECT_EQ(makeScan().readMetadata(temp / "missing/SKILL.md", temp.path()), (SkillMetadata{"missing", ""}));
+  EXPECT_EQ(makeScan().readMetadata(temp / "big/SKILL.md", temp.path()), (SkillMetadata{"big", "", {}}));
+  EXPECT_EQ(makeScan().readMetadata(temp / "missing/SKILL.md", temp.path()), (SkillMetadata{"missing", "", {}}));
 }
 
 TEST(SourceCandidateScanTests, LicenceVerdictComesFromTheFirstReadableRootFile) {

@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
+
+#include "LumarcCore/Support/Json.hpp"
 
 namespace lumarc::testing {
 
@@ -43,6 +47,88 @@ bool runningUnderCI() {
 
 std::string codexOfflineSettings() {
   return "check_for_update_on_startup = false\n\n[analytics]\nenabled = false\n";
+}
+
+namespace {
+
+// "- <name>: <description> (file: <file>)" lines of Codex's skills message.
+std::vector<CodexPromptInput::Skill> listedSkills(const std::string& message) {
+  std::vector<CodexPromptInput::Skill> skills;
+  std::istringstream lines(message);
+  for (std::string line; std::getline(lines, line);) {
+    constexpr std::string_view fileMark = " (file: ";
+    const std::size_t file = line.rfind(fileMark);
+    const std::size_t colon = line.find(": ");
+    if (!line.starts_with("- ") || file == std::string::npos || colon == std::string::npos || colon > file ||
+        !line.ends_with(")")) {
+      continue;
+    }
+    skills.push_back({line.substr(2, colon - 2), line.substr(colon + 2, file - colon - 2),
+                      line.substr(file + fileMark.size(), line.size() - file - fileMark.size() - 1)});
+  }
+  return skills;
+}
+
+}  // namespace
+
+const CodexPromptInput::Skill* CodexPromptInput::skill(std::string_view name) const {
+  const auto found = std::find_if(skills.begin(), skills.end(), [&](const Skill& skill) { return skill.name == name; });
+  return found == skills.end() ? nullptr : &*found;
+}
+
+std::optional<CodexPromptInput> codexPromptInput(RealHostRun run) {
+  run.host = RealHost::codex;
+  run.arguments = {"debug", "prompt-input"};
+  const ProcessResult result = runRealHost(run);
+  if (!result.succeeded()) return std::nullopt;
+  CodexPromptInput input;
+  input.output = result.standardOutput;
+  Json items;
+  try {
+    items = json::parse(result.standardOutput);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!items.is_array()) return std::nullopt;
+  for (const Json& item : items) {
+    if (!item.is_object() || item.value("type", "") != "message" || !item.contains("content")) continue;
+    for (const Json& part : item["content"]) {
+      const std::string text = part.is_object() ? part.value("text", "") : "";
+      if (text.find("<skills_instructions>") != std::string::npos) input.skills = listedSkills(text);
+      if (text.starts_with("# AGENTS.md instructions")) input.instructions = text;
+    }
+  }
+  return input;
+}
+
+bool ClaudeInitRecord::lists(std::string_view skill) const {
+  return std::find(skills.begin(), skills.end(), skill) != skills.end();
+}
+
+std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run) {
+  run.host = RealHost::claude;
+  run.arguments = {"-p", "hi", "--output-format", "stream-json", "--verbose"};
+  run.extraEnvironment["CLAUDE_CODE_MAX_RETRIES"] = "0";
+  const ProcessResult result = runRealHost(run);
+  std::istringstream lines(result.standardOutput);
+  for (std::string line; std::getline(lines, line);) {
+    Json record;
+    try {
+      record = json::parse(line);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (!record.is_object() || record.value("type", "") != "system" || record.value("subtype", "") != "init") continue;
+    ClaudeInitRecord init;
+    init.output = result.standardOutput;
+    if (record.contains("skills") && record["skills"].is_array()) {
+      for (const Json& skill : record["skills"]) {
+        if (skill.is_string()) init.skills.push_back(skill.get<std::string>());
+      }
+    }
+    return init;
+  }
+  return std::nullopt;
 }
 
 ProcessResult runRealHost(const RealHostRun& run) {

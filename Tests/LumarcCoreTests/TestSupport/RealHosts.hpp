@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LumarcCore/Support/Process.hpp"
@@ -49,6 +50,32 @@ ProcessResult runRealHost(const RealHostRun& run);
 
 // A scratch Codex home's config.toml lines that keep Codex from looking for updates or sending analytics.
 std::string codexOfflineSettings();
+
+// What Codex gives the model when started in `run.workingDirectory`: `codex debug prompt-input` read back.
+struct CodexPromptInput {
+  struct Skill {
+    std::string name;
+    std::string description;
+    std::string file;  // as listed: "<root key>/<folder>/SKILL.md"
+  };
+  std::vector<Skill> skills;  // in the order listed, Codex's own system skills included
+  std::string instructions;   // the "AGENTS.md instructions" message, "" when Codex read no rules file
+  std::string output;         // the whole output, for failure messages
+
+  const Skill* skill(std::string_view name) const;
+};
+// Runs Codex with `run` (its arguments replaced); nothing when Codex fails or prints no prompt.
+std::optional<CodexPromptInput> codexPromptInput(RealHostRun run);
+
+// Claude Code's first `system`/`init` record of `claude -p hi --output-format stream-json --verbose` started in
+// `run.workingDirectory`, printed before any request; the request itself then fails at once (no retries).
+struct ClaudeInitRecord {
+  std::vector<std::string> skills;
+  std::string output;  // the whole output, for failure messages
+
+  bool lists(std::string_view skill) const;
+};
+std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run);
 
 }  // namespace lumarc::testing
 

@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
 namespace lumarc {
@@ -107,6 +108,22 @@ constexpr NamedNote kNamedNotes[] = {
     {"：缺少本机管理记录，保留已有内容，不自动删除。", {}, {},
      u"%@：无法确认这些内容是否由鸾匣写入，会保留已有文件。请先核对来源和内容。", true},
     {"：将接管同内容的现有目录；原目录先备份。", {}, {}, u"%@：将接管内容相同的现有目录，原目录会先备份。"},
+    {CodexReach::kPastLimitNote, {}, {},
+     u"%@：受管规则超出 Codex 的读取上限，Codex 看不到这些规则。请缩短该文件，或在 Codex 的 config.toml 中调高 "
+     u"project_doc_max_bytes。",
+     true},
+    {CodexReach::kHiddenByOverrideNote, {}, {},
+     u"%@：同一目录中的 AGENTS.override.md 会让 Codex 不读取此文件，Codex 看不到这些规则。请把需要的内容移入 "
+     u"AGENTS.override.md，或删除 AGENTS.override.md。",
+     true},
+    {CodexReach::kByteOrderMarkNote, {}, {},
+     u"%@：SKILL.md 以字节顺序标记开头，Codex 会跳过这个技能。请去掉文件开头的字节顺序标记后重新导入。", true},
+    {CodexReach::kNotYamlNote, {}, {},
+     u"%@：SKILL.md 的头部不是 YAML，AI 工具读到的名称和描述可能与这里显示的不同，Codex 可能跳过这个技能。", true},
+    {CodexReach::kLinkedWithoutNameNote, {}, {},
+     u"%@：SKILL.md 的头部没有 name，以软链接安装时 Codex 会以内容指纹作为技能名称。请改用复制方式安装，或在头部写明 "
+     u"name。",
+     true},
 };
 
 // The name in front of a named note, none when the note is not of that form. A name holds no line break.

@@ -148,6 +148,8 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   auto* description = new TokenLabel(fromStd(entry.description), AppFont::body(), SystemColor::secondary, card);
   description->setWordWrap(true);
   stack->addWidget(description);
+  // Notes that do not block the skill, such as a header the hosts may read otherwise.
+  for (const std::string& text : entry.notes) stack->addWidget(note(L10n::text(fromStd(text)), card, SystemColor::orange));
 
   const bool personal = entry.sourceId == SkillLibraryStore::sourceID;
   // The two buttons go on two lines where the column is too narrow for both (a small window, a longer

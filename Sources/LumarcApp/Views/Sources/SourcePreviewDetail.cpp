@@ -299,6 +299,9 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
         new LineLimitedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, 3, tile);
     stack->addWidget(description);
   }
+  for (const std::string& note : candidate.notes) {
+    stack->addWidget(wrappedLabel(L10n::text(fromStd(note)), AppFont::secondary(), SystemColor::orange, tile));
+  }
   // The fingerprint and the counts carry over to a second line in a narrow card.
   auto* factsRow = new QWidget(tile);
   auto* facts = new FlowLayout(6, factsRow);

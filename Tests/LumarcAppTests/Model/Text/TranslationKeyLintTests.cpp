@@ -39,6 +39,7 @@ const std::vector<std::string> kCoreFilesShownByTheWindow = {
     "Sources/LumarcCore/SkillSources/InstalledSkillScan.hpp",
     "Sources/LumarcCore/MCP/ClaudeJson.hpp",
     "Sources/LumarcCore/Transactions/ManagedBlockReadBackError.hpp",
+    "Sources/LumarcCore/Library/SkillHeaderYaml.hpp",
 };
 
 int slotCount(const QString& text) {

@@ -1,0 +1,72 @@
+#pragma once
+
+// What Codex will not load of what a plan deploys, said as plan notes, so that a plan never claims rules or
+// skills Codex does not see. How Codex 0.169 reads them:
+//   - a folder's rules file is AGENTS.override.md when that file is there (even empty), else AGENTS.md: an
+//     override in a project folder hides that folder's AGENTS.md; one in the Codex home (not blank) hides the
+//     user-level AGENTS.md;
+//   - a project's rules are the rules files of every folder from the git root down to the working folder,
+//     joined in that order, and read only up to project_doc_max_bytes of Codex's config.toml (32,768 bytes
+//     when it is not set) counted over all of them together: what lies past the limit is never read;
+//   - a skill whose SKILL.md begins with a byte-order mark is skipped;
+//   - a skill whose header names none is named after its folder once links are resolved: for a skill
+//     installed by link that is the pinned version's folder, a content hash, not the skill's folder name.
+//
+// Everything here reads only, within bounds, and never fails: what cannot be read gives no note (the planner
+// reads the same files itself and reports their errors).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc::CodexReach {
+
+inline constexpr std::int64_t kDefaultProjectDocMaxBytes = 32'768;
+// Codex's config.toml is read up to this size for its limit; a larger one counts as not setting it.
+inline constexpr std::uint64_t kConfigByteLimit = 1u << 20;
+inline constexpr std::string_view kRulesFileName = "AGENTS.md";
+inline constexpr std::string_view kOverrideFileName = "AGENTS.override.md";
+
+// The notes, each "<file or skill>" + one of these.
+inline constexpr std::string_view kPastLimitNote =
+    "：受管规则块超出 Codex 的读取上限（project_doc_max_bytes），Codex 看不到这些规则；请缩短该文件，或在 Codex 的 "
+    "config.toml 中调高 project_doc_max_bytes。";
+inline constexpr std::string_view kHiddenByOverrideNote =
+    "：同一目录中有 AGENTS.override.md，Codex 读取它而不读取此文件，看不到受管规则块；请把需要的内容移入 "
+    "AGENTS.override.md，或删除 AGENTS.override.md。";
+inline constexpr std::string_view kByteOrderMarkNote =
+    "：SKILL.md 以字节顺序标记开头，Codex 会跳过这个技能（Claude Code 照常读取）；请去掉文件开头的字节顺序标记后重新导入。";
+inline constexpr std::string_view kNotYamlNote =
+    "：SKILL.md 的头部不是 YAML，AI 工具读到的名称和描述可能与鸾匣显示的不同，Codex 可能跳过这个技能。";
+inline constexpr std::string_view kLinkedWithoutNameNote =
+    "：SKILL.md 的头部没有 name，以软链接安装时 Codex 以内容指纹作为技能名称；请改用复制方式安装，或在头部写明 name。";
+
+// project_doc_max_bytes of <codexRoot>/config.toml; the default when the file is missing, unreadable, over
+// kConfigByteLimit, not TOML, or the value is not a non-negative integer.
+std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager);
+
+// The bytes of the rules files Codex joins in front of the project's own: those of the folders from the git
+// root (the nearest folder above holding ".git") down to the project's parent; 0 outside a git repository.
+std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager);
+
+// Notes for a project's AGENTS.md whose text after the plan is `text`, holding the managed block `blockID`:
+// hidden by an override beside it, or the block's end past the limit. `shownName` names the file.
+// Without a Codex home the limit is the default.
+std::vector<std::string> projectRuleNotes(const Path& projectRoot, std::string_view shownName, std::string_view text,
+                                          std::string_view blockID, const std::optional<Path>& codexRoot,
+                                          const FileManager& fileManager);
+
+// The note for the user-level AGENTS.md in `codexRoot` when a (not blank) override there hides it.
+std::optional<std::string> userRuleNote(const Path& codexRoot, const FileManager& fileManager);
+
+// Notes for a skill deployed for Codex from `skillFolder` (its SKILL.md read within the library's bound):
+// skipped for a byte-order mark, possibly read otherwise for a header that is not YAML, named after a hash
+// when linked without a name. `shownName` names the skill.
+std::vector<std::string> skillNotes(std::string_view shownName, const Path& skillFolder, bool byLink,
+                                    const FileManager& fileManager);
+
+}  // namespace lumarc::CodexReach

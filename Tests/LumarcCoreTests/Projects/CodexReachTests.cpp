@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Projects/CodexReach.hpp"
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
+
+namespace lumarc {
+namespace {
+
+using testing::TemporaryDirectory;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+// `before` bytes of the user's text, then the managed block.
+std::string rulesText(std::size_t before, const std::string& id = "project-rules") {
+  return std::string(before, 'u') + "\n" + ManagedBlocks::beginMarker(id, 1) + "\nRules.\n" +
+         ManagedBlocks::endMarker(id);
+}
+
+std::string pastLimit(const std::string& file) { return file + std::string(CodexReach::kPastLimitNote); }
+std::string hidden(const std::string& file) { return file + std::string(CodexReach::kHiddenByOverrideNote); }
+
+TEST(CodexReachTest, TheLimitComesFromCodexsConfigurationOrItsDefault) {
+  struct Row {
+    const char* label;
+    std::optional<std::string> config;
+    std::int64_t limit;
+  };
+  const std::vector<Row> rows = {
+      {"no config.toml", std::nullopt, 32'768},
+      {"not set", "model = \"x\"\n", 32'768},
+      {"set", "project_doc_max_bytes = 100\n", 100},
+      {"zero reads nothing", "project_doc_max_bytes = 0\n", 0},
+      {"negative", "project_doc_max_bytes = -1\n", 32'768},
+      {"not an integer", "project_doc_max_bytes = \"100\"\n", 32'768},
+      {"inside a table is another key", "[profiles.a]\nproject_doc_max_bytes = 5\n", 32'768},
+      {"not TOML", "project_doc_max_bytes = = 5\n", 32'768},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    TemporaryDirectory codex;
+    if (row.config) writeFile(codex / "config.toml", *row.config);
+    EXPECT_EQ(CodexReach::projectDocLimit(codex.path(), FileManager()), row.limit);
+  }
+}
+
+TEST(CodexReachTest, CountsTheRulesFilesCodexJoinsFromTheGitRootDown) {
+  TemporaryDirectory temp;
+  const fs::path repository = temp / "repository";
+  fs::create_directories(repository / ".git");
+  writeFile(repository / "AGENTS.md", std::string(10, 'r'));
+  writeFile(repository / "a/AGENTS.md", std::string(100, 'a'));
+  writeFile(repository / "a/AGENTS.override.md", std::string(5, 'o'));  // read instead of a/AGENTS.md
+  fs::create_directories(repository / "a/b/project");
+  EXPECT_EQ(CodexReach::bytesJoinedBefore(repository / "a/b/project", FileManager()), 15);
+  EXPECT_EQ(CodexReach::bytesJoinedBefore(repository, FileManager()), 0);  // the project is the git root
+
+  fs::create_directories(temp / "plain/project");
+  writeFile(temp / "plain/AGENTS.md", std::string(50'000, 'p'));
+  EXPECT_EQ(CodexReach::bytesJoinedBefore(temp / "plain/project", FileManager()), 0);  // no git root above
+}
+
+TEST(CodexReachTest, ProjectRulesPastTheLimitOrBesideAnOverrideAreNoted) {
+  TemporaryDirectory temp;
+  const fs::path project = temp / "project";
+  const fs::path codex = temp / "codex";
+  fs::create_directories(project);
+  fs::create_directories(codex);
+  const FileManager files;
+  const auto notes = [&](const std::string& text) {
+    return CodexReach::projectRuleNotes(project, "AGENTS.md", text, "project-rules", codex, files);
+  };
+
+  EXPECT_TRUE(notes(rulesText(1'000)).empty());
+  EXPECT_EQ(notes(rulesText(40 * 1024)), std::vector<std::string>{pastLimit("AGENTS.md")});
+  const std::string atTheEdge = rulesText(0);
+  EXPECT_TRUE(notes(std::string(32'768 - atTheEdge.size(), 'u') + atTheEdge).empty());
+  EXPECT_EQ(notes(std::string(32'769 - atTheEdge.size(), 'u') + atTheEdge), std::vector<std::string>{pastLimit("AGENTS.md")});
+  EXPECT_TRUE(notes("no block here").empty());
+  EXPECT_TRUE(CodexReach::projectRuleNotes(project, "AGENTS.md", rulesText(40 * 1024), "other", codex, files).empty());
+
+  // The limit Codex's configuration sets, and what Codex joins in front.
+  writeFile(codex / "config.toml", "project_doc_max_bytes = 200\n");
+  EXPECT_EQ(notes(rulesText(300)), std::vector<std::string>{pastLimit("AGENTS.md")});
+  EXPECT_TRUE(CodexReach::projectRuleNotes(project, "AGENTS.md", rulesText(300), "project-rules", std::nullopt, files)
+                  .empty());
+  fs::remove(codex / "config.toml");
+  fs::create_directories(temp / ".git");
+  writeFile(temp / "AGENTS.md", std::string(32'000, 'g'));
+  EXPECT_EQ(notes(rulesText(1'000)), std::vector<std::string>{pastLimit("AGENTS.md")});
+
+  // An override beside it hides the whole file, even an empty one.
+  writeFile(project / "AGENTS.override.md", "");
+  EXPECT_EQ(notes(rulesText(10)), std::vector<std::string>{hidden("AGENTS.md")});
+}
+
+TEST(CodexReachTest, AnOverrideInTheCodexHomeHidesTheUserLevelRulesUnlessBlank) {
+  TemporaryDirectory codex;
+  EXPECT_EQ(CodexReach::userRuleNote(codex.path(), FileManager()), std::nullopt);
+  writeFile(codex / "AGENTS.override.md", " \n\t\n");
+  EXPECT_EQ(CodexReach::userRuleNote(codex.path(), FileManager()), std::nullopt);
+  writeFile(codex / "AGENTS.override.md", "Mine.\n");
+  EXPECT_EQ(CodexReach::userRuleNote(codex.path(), FileManager()), hidden((codex / "AGENTS.md").string()));
+}
+
+TEST(CodexReachTest, SkillsCodexSkipsOrNamesAfterAHashAreNoted) {
+  struct Row {
+    const char* label;
+    std::string document;
+    bool byLink;
+    std::string_view note;  // empty: none
+  };
+  const std::vector<Row> rows = {
+      {"sound", "---\nname: s\ndescription: d\n---\nBody\n", true, {}},
+      {"byte-order mark", "\xEF\xBB\xBF---\nname: s\ndescription: d\n---\nBody\n", false,
+       CodexReach::kByteOrderMarkNote},
+      {"not YAML", "---\nname: s\ndescription: \"open\n---\nBody\n", false, CodexReach::kNotYamlNote},
+      {"no name, linked", "---\ndescription: d\n---\nBody\n", true, CodexReach::kLinkedWithoutNameNote},
+      {"empty name, linked", "---\nname: ''\ndescription: d\n---\nBody\n", true, CodexReach::kLinkedWithoutNameNote},
+      {"no name, copied", "---\ndescription: d\n---\nBody\n", false, {}},
+      {"no header", "# Title\n", true, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    TemporaryDirectory skill;
+    writeFile(skill / "SKILL.md", row.document);
+    std::vector<std::string> expected;
+    if (!row.note.empty()) expected.push_back("s" + std::string(row.note));
+    EXPECT_EQ(CodexReach::skillNotes("s", skill.path(), row.byLink, FileManager()), expected);
+  }
+  TemporaryDirectory empty;
+  EXPECT_TRUE(CodexReach::skillNotes("s", empty.path(), true, FileManager()).empty());
+}
+
+}  // namespace
+}  // namespace lumarc
