@@ -101,7 +101,7 @@ bool isKeyword(std::string_view value) {
   return false;
 }
 
-// "ctrl+k", "Cmd+Shift+P", "C-x", "alt-enter", "f5".
+// "ctrl+k", "Cmd+Shift+P", "C-x", "alt-enter".
 bool isKeyChord(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
   std::size_t at = 0;
@@ -110,10 +110,11 @@ bool isKeyChord(std::string_view value) {
     const std::size_t end = lower.find_first_of("+-", at);
     if (end == std::string::npos) break;
     const std::string_view modifier = std::string_view(lower).substr(at, end - at);
-    static constexpr std::array<std::string_view, 16> kModifiers = {
-        "ctrl", "control", "cmd", "command", "alt", "option", "opt", "shift",
-        "meta", "super", "win", "mod", "hyper", "c", "m", "s"};
-    if (std::find(kModifiers.begin(), kModifiers.end(), modifier) == kModifiers.end()) return false;
+    static constexpr std::array<std::string_view, 13> kModifiers = {
+        "ctrl", "control", "cmd", "command", "alt", "option", "opt", "shift", "meta", "super", "win", "mod", "hyper"};
+    // Emacs spells Control and Meta as one capital and a hyphen ("C-x", "M-x"); "s-4" is no chord.
+    const bool emacs = end - at == 1 && (value[at] == 'C' || value[at] == 'M') && value[end] == '-';
+    if (!emacs && std::find(kModifiers.begin(), kModifiers.end(), modifier) == kModifiers.end()) return false;
     ++modifiers;
     at = end + 1;
   }
