@@ -1,4 +1,4 @@
-#include "TestSupport/RealHosts.hpp"
+#include "LumarcCoreTests/TestSupport/RealHosts.hpp"
 
 #include <unistd.h>
 
