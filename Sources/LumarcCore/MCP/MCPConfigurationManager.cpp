@@ -50,27 +50,94 @@ std::string MCPConfigurationManager::readHostFile(const Path& path) const {
   return fileManager_.readFile(path, hostFileByteLimit);
 }
 
-void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held,
-                                            const std::optional<std::string>& keptEntryHash) const {
-  if (!plan.metadata || plan.metadata->empty()) return;
+namespace {
+
+// What an applied MCP plan changes in the registry: the pair, and whether the entry was removed.
+struct RegistryChange {
+  const std::string& configPath;
+  const std::string& serverName;
+  bool removal;
+};
+
+std::optional<RegistryChange> registryChangeOf(const DeploymentPlan& plan) {
+  if (!plan.metadata || plan.metadata->empty()) return std::nullopt;
   const std::map<std::string, std::string>& metadata = *plan.metadata;
   const std::string* planType = metadataValue(metadata, "planType");
-  if (planType == nullptr || *planType != kPlanTypeMCPConfiguration) return;
+  if (planType == nullptr || *planType != kPlanTypeMCPConfiguration) return std::nullopt;
   const std::string* configPath = metadataValue(metadata, "configPath");
   const std::string* serverName = metadataValue(metadata, "serverName");
   if (configPath == nullptr || serverName == nullptr || plan.changes.empty() ||
       !plan.changes.front().afterHash) {
-    return;
+    return std::nullopt;
   }
   const std::string* action = metadataValue(metadata, "mcpAction");
-  if (action != nullptr && *action == "remove") {
-    registry_.forget(*configPath, *serverName, held);
+  return RegistryChange{*configPath, *serverName, action != nullptr && *action == "remove"};
+}
+
+// The fingerprint of the entry `serverName` in the Claude Code file `bytes` were read from (at `path`); none
+// when the file holds no such entry. Throws the parser's errors.
+std::optional<std::string> entryFingerprintIn(const std::string& bytes, const std::string& serverName,
+                                              const Path& path) {
+  const Json document = claudejson::parseExact(bytes, path.string());
+  const auto servers = document.find("mcpServers");
+  if (!document.is_object() || servers == document.end() || !servers->is_object() ||
+      !servers->contains(serverName)) {
+    return std::nullopt;
+  }
+  return claudejson::entryFingerprint(servers->at(serverName));
+}
+
+}  // namespace
+
+void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const DataRootLock& held,
+                                            const std::optional<std::string>& keptEntryHash) const {
+  const std::optional<RegistryChange> change = registryChangeOf(plan);
+  if (!change) return;
+  if (change->removal) {
+    registry_.forget(change->configPath, change->serverName, held);
     return;
   }
-  const std::optional<std::string> entryHash =
-      keptEntryHash ? keptEntryHash
-                    : writtenEntryHash(plan, *serverName, {Path(*configPath), stagedCopy(plan)});
-  registry_.record(*configPath, *serverName, *plan.changes.front().afterHash, entryHash, held);
+  registry_.record(change->configPath, change->serverName, *plan.changes.front().afterHash,
+                   appliedEntryHash(plan, keptEntryHash), held);
+}
+
+void MCPConfigurationManager::recordFinishedApply(const DeploymentPlan& plan, const DataRootLock& held,
+                                                  const std::optional<std::string>& keptEntryHash) const {
+  const std::optional<RegistryChange> change = registryChangeOf(plan);
+  if (!change) return;
+  const std::string* host = metadataValue(*plan.metadata, "host");
+  // Codex entries are owned by their marker lines in the file itself; a record proves nothing there.
+  const std::optional<std::string> current =
+      host != nullptr && *host == toString(MCPHost::codex)
+          ? std::nullopt
+          : currentEntryFingerprint(Path(change->configPath), change->serverName);
+  if (change->removal) {
+    if (current && registry_.isManaged(change->configPath, change->serverName, *current)) return;
+    registry_.forget(change->configPath, change->serverName, held);
+    return;
+  }
+  const std::optional<std::string> entryHash = appliedEntryHash(plan, keptEntryHash);
+  if (entryHash && current != entryHash) return;
+  registry_.record(change->configPath, change->serverName, *plan.changes.front().afterHash, entryHash, held);
+}
+
+std::optional<std::string> MCPConfigurationManager::appliedEntryHash(const DeploymentPlan& plan,
+                                                                     const std::optional<std::string>& kept) const {
+  if (kept) return kept;
+  const std::string& configPath = *metadataValue(*plan.metadata, "configPath");
+  return writtenEntryHash(plan, *metadataValue(*plan.metadata, "serverName"), {Path(configPath), stagedCopy(plan)});
+}
+
+std::optional<std::string> MCPConfigurationManager::currentEntryFingerprint(const Path& configPath,
+                                                                            const std::string& serverName) const {
+  try {
+    if (fileManager_.statInfo(configPath).type != FileType::regular) return std::nullopt;
+    return entryFingerprintIn(readHostFile(configPath), serverName, configPath);
+  } catch (const SimulatedCrash&) {
+    throw;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<std::string> MCPConfigurationManager::stagedEntryHash(const DeploymentPlan& plan) const {
@@ -103,13 +170,7 @@ std::optional<std::string> MCPConfigurationManager::writtenEntryHash(
       if (fileManager_.statInfo(candidate).type != FileType::regular) continue;
       const std::string bytes = readHostFile(candidate);
       if (Sha256::hex(bytes) != *change.afterHash) continue;
-      const Json document = claudejson::parseExact(bytes, candidate.string());
-      const auto servers = document.find("mcpServers");
-      if (!document.is_object() || servers == document.end() || !servers->is_object() ||
-          !servers->contains(serverName)) {
-        return std::nullopt;
-      }
-      return claudejson::entryFingerprint(servers->at(serverName));
+      return entryFingerprintIn(bytes, serverName, candidate);
     } catch (const SimulatedCrash&) {
       throw;
     } catch (const std::exception&) {

@@ -151,6 +151,14 @@ class MCPConfigurationManager {
   // change nothing. Throws the registry's errors.
   void recordApplied(const DeploymentPlan& plan, const DataRootLock& held,
                      const std::optional<std::string>& keptEntryHash = std::nullopt) const;
+  // recordApplied for an apply that finished in an earlier run and is marked only now, when the file may have
+  // changed since (another plan may have removed or rewritten the entry meanwhile). A Claude Code entry is
+  // recorded only while the file holds it exactly as written (its fingerprint): a record for an entry that
+  // is gone would make a later entry of that name count as the program's. A removal is forgotten only while
+  // the file holds no entry of that name that the registry owns (a later apply wrote it again). Otherwise
+  // the registry is left as it is. A file that cannot be read proves nothing.
+  void recordFinishedApply(const DeploymentPlan& plan, const DataRootLock& held,
+                           const std::optional<std::string>& keptEntryHash) const;
   // The fingerprint of the Claude Code entry an MCP plan writes, from its staged copy proven by the first
   // change's after-hash: what an apply keeps before its transaction commits, so that a marking after a crash
   // needs neither the staging folder nor a host file the host has not rewritten since. None for a Codex
@@ -189,6 +197,12 @@ class MCPConfigurationManager {
   std::optional<std::string> writtenEntryHash(const DeploymentPlan& plan, const std::string& serverName,
                                               const std::vector<Path>& candidates) const;
   Path stagedCopy(const DeploymentPlan& plan) const;
+  // The fingerprint of the entry an applied plan (one registryChange accepts) wrote: `kept` when the apply
+  // kept it, else writtenEntryHash of the file and the staged copy.
+  std::optional<std::string> appliedEntryHash(const DeploymentPlan& plan, const std::optional<std::string>& kept) const;
+  // The fingerprint of the Claude Code entry `serverName` in the file now; none when the file is not there,
+  // cannot be read or holds no such entry.
+  std::optional<std::string> currentEntryFingerprint(const Path& configPath, const std::string& serverName) const;
 
   std::optional<Path> projectRoot_;
   Path homeDirectory_;

@@ -142,7 +142,9 @@ class LumarcService {
   ObjectStoreVerification verifyProjectObjects(const std::optional<Uuid>& projectID) const;
   // The one recovery of the data root, for the window's start-up and every other caller alike, under the
   // caller's hold of the data-root lock (so that no apply of another process is taken for interrupted):
-  //   1. unfinished file transactions rolled back (every journal examined; failures reported);
+  //   1. unfinished file transactions finished when committed (what the apply keeps before its commit kept
+  //      again from the plan's staging folder), rolled back otherwise (every journal examined; failures
+  //      reported);
   //   2. plugin operations left running marked "uncertain-interrupted" (their command may have run);
   //   3. the plans whose change was made marked applied (markFinishedApplies: after 2, so that the plan of an
   //      interrupted command is spent and never runs twice);
@@ -179,6 +181,11 @@ class LumarcService {
   OperationInspection operationInspection(const Uuid& operationID) const;
   // Undoes a file transaction (PLUGIN_ROLLBACK_UNSUPPORTED for a plugin command); returns the restored paths.
   std::vector<std::string> rollback(const Uuid& operationID) const;
+  // The user's way on when recovery can neither finish nor roll back an unfinished file transaction (a
+  // target changed since): the journal ends "recovered", every file keeps what it holds now, the backups stay
+  // in the operation folder, and the project or host the journal blocked is free again
+  // (FileTransactionExecutor::keepFilesAsTheyAre). Returns the journal as it ends.
+  FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID) const;
 
   // ---- user-level plans ----
   // Skills for one host ("codex" or "claude-code", exactly one; PLAN_INVALID otherwise) added to what its
@@ -268,6 +275,12 @@ class LumarcService {
   MCPConfigurationManager mcpManager(const std::optional<Path>& projectRoot) const;
 
   ApplyServiceResult applyPluginPlan(const StoredDeploymentPlan& stored, const std::string& digest) const;
+  // What a marking or undo after a crash would otherwise read from the staging folder, kept with the
+  // operation before its transaction commits (a sweep may remove that folder before anyone recovers), and
+  // again by the recovery that finishes a committed transaction: an MCP plan's entry fingerprint (returned),
+  // a user-level plan's rules text.
+  std::optional<std::string> keepForRecovery(const StoredDeploymentPlan& stored, const Path& staging,
+                                             const Uuid& operationID) const;
   // `entryHash`: the fingerprint of the entry written, as kept with the operation.
   void recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
                           const TransactionResult& transaction, const std::optional<std::string>& entryHash,

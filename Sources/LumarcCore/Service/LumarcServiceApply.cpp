@@ -56,18 +56,11 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
   // The content must be the content reviewed; the executor then checks every staged copy against the
   // afterHash this binds as it reads it.
   requireReviewedContent(stored.plan, digest);
-  // What a marking or undo after a crash would otherwise read from the staging folder is kept with the
-  // operation before the transaction commits: a sweep may remove that folder before anyone recovers.
   std::optional<std::string> entryHash;
-  const auto keepForRecovery = [&](const Uuid& operationID, const Path& /*operationFolder*/) {
-    if (kind == kPlanTypeMCPConfiguration) {
-      entryHash = mcpManager(std::nullopt).stagedEntryHash(stored.plan);
-      MCPWrittenEntry(executor_.operationsRoot(), executor_.fileManager()).keep(operationID, entryHash);
-    } else if (kind == kPlanTypeGlobalConfiguration) {
-      globalConfiguration_.keepWrittenRules(stored.plan, staging, operationID);
-    }
+  const auto beforeCommit = [&](const Uuid& operationID, const Path& /*operationFolder*/) {
+    entryHash = keepForRecovery(stored, staging, operationID);
   };
-  const TransactionResult transaction = executor_.apply(stored.plan, staging, held, keepForRecovery);
+  const TransactionResult transaction = executor_.apply(stored.plan, staging, held, beforeCommit);
   if (kind == kPlanTypeMCPConfiguration) {
     recordMCPOwnership(stored, digest, transaction, entryHash, held);
   } else {
@@ -75,6 +68,18 @@ ApplyServiceResult LumarcService::apply(const Uuid& planID, const std::string& d
   }
   return {transaction.operationID, planID, digest, transaction.changedPaths, transaction.journalURL.string(),
           std::nullopt};
+}
+
+std::optional<std::string> LumarcService::keepForRecovery(const StoredDeploymentPlan& stored, const Path& staging,
+                                                          const Uuid& operationID) const {
+  const std::string kind = planTypeOf(stored.plan);
+  if (kind == kPlanTypeMCPConfiguration) {
+    std::optional<std::string> entryHash = mcpManager(std::nullopt).stagedEntryHash(stored.plan);
+    MCPWrittenEntry(executor_.operationsRoot(), executor_.fileManager()).keep(operationID, entryHash);
+    return entryHash;
+  }
+  if (kind == kPlanTypeGlobalConfiguration) globalConfiguration_.keepWrittenRules(stored.plan, staging, operationID);
+  return std::nullopt;
 }
 
 void LumarcService::recordMCPOwnership(const StoredDeploymentPlan& stored, const std::string& digest,
@@ -127,6 +132,11 @@ OperationInspection LumarcService::operationInspection(const Uuid& operationID) 
     if (!plugin) std::rethrow_exception(notFound);
     return OperationInspection::of(*plugin);
   }
+}
+
+FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID) const {
+  const DataRootLock held(dataRoot());
+  return executor_.keepFilesAsTheyAre(operationID, held);
 }
 
 std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {

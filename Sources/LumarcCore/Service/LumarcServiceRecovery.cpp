@@ -8,6 +8,7 @@
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
 #include "LumarcCore/Service/MCPWrittenEntry.hpp"
+#include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
@@ -25,7 +26,17 @@ bool consumedPlan(std::string_view state) {
 RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
   RecoveryOutcome outcome;
-  outcome.transactions = executor_.recoverPendingOperationsReport(held);
+  outcome.transactions = executor_.recoverPendingOperationsReport(held, [&](const FileTransactionJournal& journal) {
+    // Without its plan record, or once its staging folder is gone, there is nothing to keep again: the
+    // marking then works out what it needs as for an operation of an older version.
+    std::optional<StoredDeploymentPlan> stored;
+    Path staging;
+    const bool found = ignoringOrdinaryErrors([&] {
+      stored = planStore_.load(journal.planID);
+      staging = allowedStagingFolder(stored->stagingPath, dataRoot());
+    });
+    if (found) keepForRecovery(*stored, staging, journal.operationID);
+  });
   outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
   try {
     outcome.marking = markFinishedApplies(held);
@@ -109,8 +120,8 @@ void LumarcService::markFinishedApply(const StoredDeploymentPlan& stored, const 
     if (!fileManager.exists(executor_.operationsRoot() / operationID.string() / MCPOwnershipUndo::fileName)) {
       undo.remember(operationID, stored.plan, held);
     }
-    manager.recordApplied(stored.plan, held,
-                          MCPWrittenEntry(executor_.operationsRoot(), fileManager).kept(operationID));
+    manager.recordFinishedApply(stored.plan, held,
+                                MCPWrittenEntry(executor_.operationsRoot(), fileManager).kept(operationID));
   }
   planStore_.markApplied(stored.id(), stored.plan.digest, operationID);
 }

@@ -1,6 +1,7 @@
 #include "LumarcCore/Service/StagingSweep.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -49,14 +50,39 @@ StagingSweep::StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planSto
 
 std::vector<Uuid> StagingSweep::sweep(const DataRootLock& held, const std::vector<Uuid>& kept) const {
   held.requireGuarding(paths_.applicationSupportRoot());
+  // Read once, and only when some folder would go: most sweeps remove nothing.
+  std::optional<std::set<Uuid>> unfinished;
   std::vector<Uuid> swept;
   for (const Uuid& planID : planFolders()) {
     if (std::find(kept.begin(), kept.end(), planID) != kept.end()) continue;
+    const auto namedByUnfinishedJournal = [&] {
+      if (!unfinished) unfinished = unfinishedJournalPlans();
+      return unfinished->contains(planID);
+    };
     bool removed = false;
-    ignoringOrdinaryErrors([&] { removed = sweepFolder(planID, paths_.stagingRoot() / planID.string()); });
+    ignoringOrdinaryErrors(
+        [&] { removed = sweepFolder(planID, paths_.stagingRoot() / planID.string(), namedByUnfinishedJournal); });
     if (removed) swept.push_back(planID);
   }
   return swept;
+}
+
+std::set<Uuid> StagingSweep::unfinishedJournalPlans() const {
+  std::set<Uuid> plans;
+  const Path operations = paths_.operationsRoot();
+  if (fileManager_.lstatInfo(operations).type != FileType::directory) return plans;
+  for (const std::string& name : fileManager_.listNames(operations)) {
+    const std::optional<Uuid> operationID = Uuid::parse(name);
+    if (!operationID || operationID->string() != name) continue;
+    // A journal that cannot be read names no plan here; recovery reports it.
+    ignoringOrdinaryErrors([&] {
+      const Path journalPath = operations / name / "journal.json";
+      if (fileManager_.lstatInfo(journalPath).type != FileType::regular) return;
+      const FileTransactionJournal journal = decodeFileTransactionJournal(fileManager_.readFile(journalPath));
+      if (journal.state.isUnfinished()) plans.insert(journal.planID);
+    });
+  }
+  return plans;
 }
 
 std::vector<StoredDeploymentPlan> StagingSweep::expiredApproved() const {
@@ -87,7 +113,8 @@ std::vector<Uuid> StagingSweep::planFolders() const {
   return planIDs;
 }
 
-bool StagingSweep::sweepFolder(const Uuid& planID, const Path& folder) const {
+bool StagingSweep::sweepFolder(const Uuid& planID, const Path& folder,
+                               const std::function<bool()>& namedByUnfinishedJournal) const {
   const Date now = planStore_.clock()();
   std::optional<StoredDeploymentPlan> stored;
   try {
@@ -98,15 +125,17 @@ bool StagingSweep::sweepFolder(const Uuid& planID, const Path& folder) const {
   if (!stored || FileManager::standardize(Path(stored->stagingPath)) != FileManager::standardize(folder)) {
     const std::int64_t age = now.time_since_epoch().count() - fileManager_.lstatInfo(folder).modificationSeconds;
     if (age < std::chrono::duration_cast<std::chrono::seconds>(kOrphanAge).count()) return false;
+    if (namedByUnfinishedJournal()) return false;
     fileManager_.removeItem(folder);
     return true;
   }
 
   if (stored->approvalState != DeploymentApprovalState::applied) {
-    if (!stored->isExpired(now)) return false;
+    if (!stored->isExpired(now) || namedByUnfinishedJournal()) return false;
     fileManager_.removeItem(folder);
     return true;
   }
+  if (namedByUnfinishedJournal()) return false;
   // An operation marked applied by a recovery, not by its apply, has no copy of its rules text yet.
   if (planTypeOf(stored->plan) == kPlanTypeGlobalConfiguration && stored->operationID) {
     if (!ignoringOrdinaryErrors([&] { userLevel_.keepWrittenRules(stored->plan, folder, *stored->operationID); }))

@@ -15,6 +15,10 @@
 //     an older version has only the staging folder (an MCP plan's entry as written, when the host has
 //     rewritten its file since; a user-level plan's rules text). So the caller marks first, under the same
 //     hold of the lock, and names the plans it could not mark: their folders are kept whole.
+//   - a plan named by an unfinished journal: recovery finishes a committed transaction by keeping again,
+//     from this folder, what its apply keeps before the commit (the MCP entry's fingerprint, the rules
+//     text), and the sweep before a plan runs before any recovery. Kept whole while the journal is
+//     unfinished.
 //   - after apply, rollback and start-up recovery read only the journal's own backups and the siblings it
 //     placed beside the targets, never the staging folder. Of a project, MCP or plugin plan nothing is
 //     needed. The undo of a user-level operation reads the rules text the plan wrote from the copy kept with
@@ -34,6 +38,8 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
+#include <set>
 #include <vector>
 
 #include "LumarcCore/Records/RuntimePaths.hpp"
@@ -66,7 +72,10 @@ class StagingSweep {
   // The plans of the folders in <data root>/staging, exactly as the plan store names them (upper-case);
   // other names are not ours. Empty when the folder cannot be listed.
   std::vector<Uuid> planFolders() const;
-  bool sweepFolder(const Uuid& planID, const Path& folder) const;
+  // `namedByUnfinishedJournal` is asked only once the folder would otherwise go.
+  bool sweepFolder(const Uuid& planID, const Path& folder, const std::function<bool()>& namedByUnfinishedJournal) const;
+  // The plans named by the journals of the operations folder that are unfinished.
+  std::set<Uuid> unfinishedJournalPlans() const;
   // The staged files an applied user-level plan's undo still reads (empty when it can no longer be undone).
   std::vector<std::string> undoReads(const StoredDeploymentPlan& stored) const;
 

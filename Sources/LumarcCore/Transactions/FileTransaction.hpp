@@ -66,9 +66,23 @@
 // step is undone, the folders the apply found missing (createdFolders) are removed where they are empty, so a
 // rolled-back apply leaves no empty `.agents/skills` behind; a folder holding anything stays.
 //
-// recoverPendingOperations(): rolls back every journal left "applying", "failed" or "rolling-back" by an
-// earlier run. Every such journal is examined even when one fails; the failures are reported afterwards (the
-// first one is thrown). A transaction that is still live in another holder is never touched.
+// recoverPendingOperations(): deals with every journal left "applying", "failed" or "rolling-back" by an
+// earlier run. One left "applying" with every step "applied" is committed: the apply died after its last
+// step, in what follows it (step 3e of the last batch, `beforeCommit`, the final journal write). Recovery
+// finishes it and never rolls it back, since a host may have rewritten a target since, which would make the
+// rollback impossible: what the moves displaced is deleted once it is checked to be the content from before
+// (anything else there is someone's newer content: the step reports rollbackConflict and the journal stays as
+// it is), the caller's `finishCommitted` redoes what its `beforeCommit` did, and the journal says "applied".
+// Every other unfinished journal (cut short before its last step, "failed", "rolling-back") is rolled back.
+// Every such journal is examined even when one fails; the failures are reported afterwards (the first one is
+// thrown). A transaction that is still live in another holder is never touched.
+//
+// keepFilesAsTheyAre(operationID): the user's way on when an unfinished journal cannot be finished or rolled
+// back (a target changed since, ROLLBACK_CONFLICT): the journal ends "recovered", final, so that the projects
+// and hosts it blocked are free again; every target keeps what it holds now, the backups stay in the operation
+// folder (`backup/`), and of the siblings the journal recorded only those holding exactly the content the
+// transaction put there or backed up are deleted (anything else there is someone's and stays). A journal
+// that is not unfinished is left as it is. An older version reads "recovered" as finished too.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -114,8 +128,9 @@ struct RecoveryReport {
   };
 
   std::vector<Uuid> recovered;   // rolled back now
+  std::vector<Uuid> finished;    // committed before the run ended: finished now ("applied")
   std::vector<Uuid> inProgress;  // still applied or rolled back by another holder: left alone
-  std::vector<Failure> failures; // could not be rolled back; the journal stays unfinished
+  std::vector<Failure> failures; // could not be finished or rolled back; the journal stays unfinished
 
   bool operator==(const RecoveryReport&) const = default;
 };
@@ -145,11 +160,20 @@ class FileTransactionExecutor {
   std::vector<std::string> rollback(const FileTransactionJournal& journal) const;
   std::vector<std::string> rollback(const FileTransactionJournal& journal, const DataRootLock& held) const;
 
-  // The operations rolled back, in listing order. Throws the first failure once every journal was examined.
+  // What recovery redoes of an apply's `beforeCommit` for a committed journal, before it writes "applied".
+  using FinishCommitted = std::function<void(const FileTransactionJournal& journal)>;
+
+  // The operations rolled back, in listing order (committed ones are finished, not listed). Throws the first
+  // failure once every journal was examined.
   std::vector<Uuid> recoverPendingOperations() const;
   std::vector<Uuid> recoverPendingOperations(const DataRootLock& held) const;
-  // The same run, reporting the rollbacks' failures instead of throwing them (a listing failure is thrown).
-  RecoveryReport recoverPendingOperationsReport(const DataRootLock& held) const;
+  // The same run, reporting the failures instead of throwing them (a listing failure is thrown).
+  RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
+                                                const FinishCommitted& finishCommitted = {}) const;
+
+  // The journal as it ends ("recovered", or as it was when it was not unfinished). Throws operationNotFound,
+  // journalCorrupt, PlatformError (also EWOULDBLOCK while another holder works on the operation).
+  FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID, const DataRootLock& held) const;
 
   // <operationsRoot>/<OPERATION ID>/journal.json, decoded: operationNotFound when it is missing, journalCorrupt
   // when it does not decode, PlatformError when it cannot be read.
@@ -215,6 +239,11 @@ class FileTransactionExecutor {
   // the target, marks the step as not done and throws staleFile. Nothing anyone wrote is deleted.
   [[noreturn]] void giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const;
   void recordFailure(ApplyRun& run) const;
+
+  // Finishes a committed journal with the operation folder's lock already held by the caller.
+  void finishCommittedLocked(FileTransactionJournal journal, const FinishCommitted& finishCommitted) const;
+  // The target of a step when its root and path are still safe to work in; none otherwise.
+  std::optional<Path> safeTarget(const FileTransactionStep& step, const std::string& projectPath) const;
 
   // Rolls back with the operation folder's lock already held by the caller.
   std::vector<std::string> rollbackLocked(const FileTransactionJournal& journal) const;

@@ -1,5 +1,7 @@
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 
+#include <algorithm>
+
 namespace lumarc {
 
 FileTransactionError::FileTransactionError(Case kind, std::string payload)
@@ -103,6 +105,13 @@ void from_json(const Json& json, FileTransactionJournal& journal) {
   journal.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
   journal.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");
   journal.createdFolders = json::optionalField<std::vector<std::string>>(json, "createdFolders");
+}
+
+bool FileTransactionJournal::isCommitted() const noexcept {
+  return state == FileTransactionJournalState::applying && !steps.empty() &&
+         std::all_of(steps.begin(), steps.end(), [](const FileTransactionStep& step) {
+           return step.state == FileTransactionStepState::applied;
+         });
 }
 
 std::string encodeFileTransactionJournal(const FileTransactionJournal& journal) {

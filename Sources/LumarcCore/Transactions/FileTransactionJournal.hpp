@@ -15,7 +15,10 @@
 //   "failed"              apply failed and its rollback threw                     unfinished
 //   "rolling-back"        a rollback is under way, or was interrupted             unfinished
 //   "rolled-back"         the transaction was undone                              final
-//   "recovered"           never written; read as finished                         final
+//   "recovered"           the user kept the files as they are instead of an      final
+//                         unfinished rollback (FileTransaction.hpp, keepFilesAsTheyAre); read as finished
+// A journal left "applying" whose every step is "applied" is committed: recovery finishes it and writes
+// "applied", never rolls it back (FileTransaction.hpp).
 // Step states (FileTransactionStepState): "pending" -> "staged" -> "applied"; under rollback "restoring" ->
 // "rolled-back". "old-moved" (old content moved aside) is still read, but apply no longer writes it: a step
 // recorded "staged" may already have its moves done.
@@ -125,6 +128,10 @@ struct FileTransactionJournal {
   // Absolute paths of the folders above the targets that were missing when the apply began (it may create
   // them), deepest first; absent when there were none.
   std::optional<std::vector<std::string>> createdFolders;
+
+  // "applying" with every step (at least one) "applied": the apply got past its last step and only what
+  // follows it was left undone. (Without steps there is nothing to finish or undo: rolled back as before.)
+  bool isCommitted() const noexcept;
 
   bool operator==(const FileTransactionJournal&) const = default;
 };

@@ -1,7 +1,8 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
-// Rollback of a finished operation on request, and start-up recovery of every unfinished one.
+// Rollback of a finished operation on request, and start-up recovery of every unfinished one (finished when
+// it was committed, rolled back otherwise).
 
 namespace lumarc {
 
@@ -27,7 +28,8 @@ std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRo
   return report.recovered;
 }
 
-RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& held) const {
+RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& held,
+                                                                       const FinishCommitted& finishCommitted) const {
   held.requireGuarding(dataRoot());
   RecoveryReport report;
   if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) return report;
@@ -54,10 +56,15 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       }
       const FileTransactionJournal journal = loadJournal(*operationID);
       if (!journal.state.isUnfinished()) continue;  // its holder finished meanwhile
-      rollbackLocked(journal);
-      report.recovered.push_back(*operationID);
+      if (journal.isCommitted()) {
+        finishCommittedLocked(journal, finishCommitted);
+        report.finished.push_back(*operationID);
+      } else {
+        rollbackLocked(journal);
+        report.recovered.push_back(*operationID);
+      }
     } catch (const std::exception&) {
-      // One journal that cannot be rolled back must not hide the others. (A SimulatedCrash is no
+      // One journal that cannot be finished or rolled back must not hide the others. (A SimulatedCrash is no
       // std::exception: a dying process examines nothing more.)
       report.failures.push_back({*operationID, std::current_exception()});
     }

@@ -40,17 +40,17 @@ class ModelWorld : public ::testing::Test {
     return ProjectStore(homes.dataRoot()).registerProject(projectFolder(name), name, agents);
   }
 
-  // A journal an interrupted apply left behind: still "applying", with the given steps (none done yet when
-  // none are given).
-  Uuid writeUnfinishedJournal(const std::filesystem::path& project,
-                              std::vector<FileTransactionStep> steps = {}) const {
+  // A journal an interrupted apply left behind: still "applying" (or `state`), with the given steps (none done
+  // yet when none are given).
+  Uuid writeUnfinishedJournal(const std::filesystem::path& project, std::vector<FileTransactionStep> steps = {},
+                              FileTransactionJournalState state = FileTransactionJournalState::applying) const {
     FileTransactionJournal journal;
     journal.operationID = Uuid::random();
     journal.projectPath = project.string();
     journal.planID = Uuid::random();
     journal.planDigest = std::string(64, 'a');
     journal.createdAt = *homes.now;
-    journal.state = FileTransactionJournalState::applying;
+    journal.state = state;
     journal.steps = std::move(steps);
     Json json;
     to_json(json, journal);

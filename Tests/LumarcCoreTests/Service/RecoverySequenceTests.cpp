@@ -49,13 +49,19 @@ class RecoverySequenceTest : public ServiceWorld {
   }
 
   // Applies the plan in a child process that is killed (SIGKILL) once its transaction is done, at its first
-  // write after it: the MCP ownership's undo record, else the plan record's marking.
-  void applyKilledBeforeMarking(const StoredDeploymentPlan& stored) {
+  // write after it: the MCP ownership's undo record, else the plan record's marking. `inBeforeCommit`: killed
+  // earlier, after the last step and before the journal says "applied" (at the MCP entry's fingerprint, or at
+  // the final journal write once the user-level rules text is kept).
+  void applyKilledBeforeMarking(const StoredDeploymentPlan& stored, bool inBeforeCommit = false) {
     const pid_t child = ::fork();
     if (child == 0) {
-      const FileManager dying(FaultInjector::failingWhere([](std::string_view, const fs::path& path) {
+      const FileManager dying(FaultInjector::failingWhere([&](std::string_view, const fs::path& path) {
         const std::string name = path.filename().string();
         if (name == "mcp-ownership-before.json" || name == "plan.json") ::raise(SIGKILL);
+        if (inBeforeCommit && (name == "mcp-written-entry.json" ||
+                               (name == "journal.json" && fs::exists(path.parent_path() / "written")))) {
+          ::raise(SIGKILL);
+        }
         return false;
       }));
       LumarcService::Components components;
@@ -78,20 +84,27 @@ class RecoverySequenceTest : public ServiceWorld {
 
 // Both plans' transactions committed and both processes died before the marking; the host rewrote its file
 // and both plans expired before anything recovered. Whatever took the staging folders meanwhile, the MCP
-// entry is the program's own and the user-level operation can be undone.
+// entry is the program's own and the user-level operation can be undone. A process that died after its last
+// step but before its journal said "applied" committed too: its transaction is finished, never rolled back
+// over the host's rewrite.
 TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteWhateverSweptFirst) {
   const fs::path claudeJson = home / ".claude.json";
   const struct {
     const char* what;
     bool olderOperation;  // made by a version that kept nothing with the operation
+    bool inBeforeCommit;  // killed before the journal said "applied", nothing kept yet
     std::function<void()> meanwhile;
   } rows[] = {
-      {"another facade plans, sweeping first", false,
+      {"another facade plans, sweeping first", false, false,
        [&] {
          service().makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, false, false);
        }},
-      {"the staging folders went without a marking", false, [&] { fs::remove_all(dataRoot / "staging"); }},
-      {"an older version's operations, another facade plans", true,
+      {"the staging folders went without a marking", false, false, [&] { fs::remove_all(dataRoot / "staging"); }},
+      {"an older version's operations, another facade plans", true, false,
+       [&] {
+         service().makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, false, false);
+       }},
+      {"killed after the last step, another facade plans, sweeping first", true, true,
        [&] {
          service().makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, false, false);
        }},
@@ -108,8 +121,8 @@ TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteW
         facade,
         facade.makeGlobalPlan(MCPHost::claudeCode,
                               GlobalConfigurationDraft{{skill.id}, {"base-zh"}, std::nullopt}, false));
-    applyKilledBeforeMarking(mcp);
-    applyKilledBeforeMarking(userLevel);
+    applyKilledBeforeMarking(mcp, row.inBeforeCommit);
+    applyKilledBeforeMarking(userLevel, row.inBeforeCommit);
     ASSERT_TRUE(fs::exists(home / ".claude/skills/mine"));
     if (row.olderOperation) {
       for (const auto& entry : fs::directory_iterator(dataRoot / "operations")) {
@@ -126,9 +139,18 @@ TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteW
     now = systemNow().time_since_epoch().count() + 601;
     row.meanwhile();
     service().recoverPendingOperations();
+    service().recoverPendingOperations();
     now = systemNow().time_since_epoch().count();
 
     const LumarcService restarted = service();
+    // The window's start-up recovery finds nothing left to do or report.
+    const RecoveryOutcome startUp = restarted.recover(DataRootLock(dataRoot));
+    EXPECT_TRUE(startUp.transactions.failures.empty());
+    EXPECT_TRUE(startUp.marking.failures.empty());
+    EXPECT_FALSE(startUp.markingError);
+    for (const auto& entry : fs::directory_iterator(dataRoot / "operations")) {
+      EXPECT_EQ(readFile(entry.path() / "journal.json").find("\"applying\""), std::string::npos);
+    }
     for (const StoredDeploymentPlan& stored : {mcp, userLevel}) {
       EXPECT_EQ(restarted.plan(stored.id()).approvalState, DeploymentApprovalState::applied);
     }
@@ -160,6 +182,48 @@ TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteW
     fs::remove_all(home / ".codex");
     fs::create_directories(home / ".codex");
   }
+}
+
+// The entry of a plan killed before its marking is removed by another plan before anything recovers: the
+// late marking records no ownership of an entry that is gone, so that the same entry written later by hand is
+// the user's, not the program's.
+TEST_F(RecoverySequenceTest, ALateMarkingRecordsNoOwnershipOfAnEntryRemovedMeanwhile) {
+  const fs::path claudeJson = home / ".claude.json";
+  writeFile(claudeJson, "{\"numStartups\": 1}\n", 0600);
+  const LumarcService facade = service();
+  const StoredDeploymentPlan added = approved(
+      facade, facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), std::nullopt, false, false));
+  applyKilledBeforeMarking(added);
+  const Json entry = Json::parse(readFile(claudeJson))["mcpServers"]["docs"];
+
+  const auto observedDocs = [&](const LumarcService& reader) {
+    std::optional<MCPObservedServer> found;
+    for (const MCPConfigurationInspection& inspection : reader.mcpConfigurations(std::nullopt)) {
+      for (const MCPObservedServer& server : inspection.servers) {
+        if (server.host == MCPHost::claudeCode && server.name == "docs") found = server;
+      }
+    }
+    return found;
+  };
+  const std::optional<MCPObservedServer> seen = observedDocs(facade);
+  ASSERT_TRUE(seen);
+  const StoredDeploymentPlan removal =
+      approved(facade, facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), seen, true, false));
+  facade.apply(removal.id(), removal.plan.digest);
+  ASSERT_FALSE(Json::parse(readFile(claudeJson))["mcpServers"].contains("docs"));
+
+  service().recoverPendingOperations();
+  EXPECT_EQ(service().plan(added.id()).approvalState, DeploymentApprovalState::applied)
+      << "the change was made: the plan is spent";
+  const fs::path registry = dataRoot / "managed-mcp.json";
+  EXPECT_TRUE(!fs::exists(registry) || readFile(registry).find("\"docs\"") == std::string::npos);
+
+  Json handWritten = Json::parse(readFile(claudeJson));
+  handWritten["mcpServers"]["docs"] = entry;
+  writeFile(claudeJson, handWritten.dump(2), 0600);
+  const std::optional<MCPObservedServer> later = observedDocs(service());
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(later->managed);
 }
 
 // One plan record that cannot be read never stops the listing, the recovery or the marking of the others.

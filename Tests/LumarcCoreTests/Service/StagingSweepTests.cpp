@@ -127,8 +127,9 @@ TEST_F(StagingSweepTest, ANewHostFileIsStagedPrivate) {
   }
 }
 
-// An apply cut short at every point leaves a journal that recovery still rolls back once the plan has
-// expired and its staging folder is swept away.
+// An apply cut short at every point leaves a journal that recovery still deals with once the plan has
+// expired: the sweep keeps the staging folder while a journal names the plan unfinished, and without that
+// folder (gone by hand) recovery still rolls back, or finishes, the transaction.
 TEST_F(StagingSweepTest, AnInterruptedApplyStillRecoversAfterItsStagingIsSwept) {
   const fs::path config = configFile(home, MCPHost::claudeCode);
   bool completed = false;
@@ -153,8 +154,16 @@ TEST_F(StagingSweepTest, AnInterruptedApplyStillRecoversAfterItsStagingIsSwept) 
 
     now += 601;
     const LumarcService restarted = service();
+    bool unfinished = false;
+    if (fs::exists(dataRoot / "operations")) {
+      for (const auto& entry : fs::directory_iterator(dataRoot / "operations")) {
+        if (!fs::exists(entry.path() / "journal.json")) continue;
+        unfinished = unfinished || decodeFileTransactionJournal(readFile(entry.path() / "journal.json")).state.isUnfinished();
+      }
+    }
     restarted.sweepStaging();
-    EXPECT_FALSE(staged(stored));
+    EXPECT_EQ(staged(stored), unfinished);
+    fs::remove_all(dataRoot / "staging" / stored.id().string());
     EXPECT_NO_THROW(restarted.recoverPendingOperations());
     // Cut short before its end the transaction is rolled back; cut short after it (while the ownership is
     // recorded) it stays applied. Either way nothing is left unfinished.

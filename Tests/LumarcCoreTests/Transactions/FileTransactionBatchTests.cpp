@@ -47,8 +47,15 @@ std::uint64_t operationsOfOneBatch() {
   return counter->operationCount();
 }
 
+// A cut after the batch's "applied" record committed the transaction: recovery finishes it.
 TEST(FileTransactionBatchTest, ABatchCutAtEveryOperationIsRecoveredCompletely) {
   const std::uint64_t count = operationsOfOneBatch();
+  std::pair<TreeSnapshot, TreeSnapshot> applied;
+  {
+    TransactionWorld world;
+    world.executor().apply(oneBatch(world), world.staging);
+    applied = world.snapshot();
+  }
   int cutsWithMovesRecordedStaged = 0;
   for (std::uint64_t crashAt = 1; crashAt <= count; ++crashAt) {
     TransactionWorld world;
@@ -57,14 +64,16 @@ TEST(FileTransactionBatchTest, ABatchCutAtEveryOperationIsRecoveredCompletely) {
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
                  SimulatedCrash)
         << "operation " << crashAt;
+    bool committed = false;
     for (const auto& id : world.operationsWithJournal()) {
       bool moved = false;
       for (const auto& step : world.journal(id).steps) moved = moved || movedWhileRecordedStaged(world, step);
       cutsWithMovesRecordedStaged += moved;
+      committed = committed || world.journal(id).isCommitted();
     }
 
     world.executor().recoverPendingOperations();
-    EXPECT_TRUE(sameTrees(before, world.snapshot())) << "operation " << crashAt;
+    EXPECT_TRUE(sameTrees(committed ? applied : before, world.snapshot())) << "operation " << crashAt;
     for (const auto& id : world.operationsWithJournal()) {
       EXPECT_FALSE(world.journal(id).state.isUnfinished()) << "operation " << crashAt;
     }

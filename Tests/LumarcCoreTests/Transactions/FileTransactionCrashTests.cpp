@@ -6,7 +6,9 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
 // Crash consistency: for every mutating file operation of an apply, an ordinary failure there and a crash there
-// (the disk frozen from that operation on) must both end with every target exactly as it was.
+// (the disk frozen from that operation on) must both end with every target exactly as it was; except a crash
+// after the last step, which committed the transaction: recovery finishes it, and every target is as a
+// finished apply leaves it.
 
 namespace lumarc {
 namespace {
@@ -55,7 +57,29 @@ std::uint64_t operationsOfASuccessfulApply() {
   return counter->operationCount();
 }
 
-bool isFinished(const std::string& state) { return !FileTransactionJournalState::isUnfinished(state); }
+// Every target holds what the plan wrote (nothing for a removal), and no temporary sibling is left.
+::testing::AssertionResult holdsWhatThePlanWrote(const TransactionWorld& world, const DeploymentPlan& plan) {
+  for (const PlannedChange& change : plan.changes) {
+    const auto expected = change.action == "remove" ? std::nullopt : change.afterHash;
+    if (world.hashOf(world.targetOf(change.relativePath, change.scope.has_value())) != expected) {
+      return ::testing::AssertionFailure() << change.relativePath << " does not hold what the plan wrote";
+    }
+  }
+  for (const fs::path& root : {world.project, world.stateFolder()}) {
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      if (entry.path().filename().string().starts_with(".lumarc-")) {
+        return ::testing::AssertionFailure() << entry.path() << " is left";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Whether the crash left a committed journal, one that recovery finishes instead of rolling it back.
+bool leftCommitted(const TransactionWorld& world) {
+  const auto operations = world.operationsWithJournal();
+  return !operations.empty() && world.journal(operations.at(0)).isCommitted();
+}
 
 TEST(FileTransactionCrashTest, AFailureAtAnyOperationRollsEverythingBack) {
   const std::uint64_t count = operationsOfASuccessfulApply();
@@ -79,6 +103,7 @@ TEST(FileTransactionCrashTest, AFailureAtAnyOperationRollsEverythingBack) {
 
 TEST(FileTransactionCrashTest, ACrashAtAnyOperationIsRecoveredCompletely) {
   const std::uint64_t count = operationsOfASuccessfulApply();
+  std::uint64_t committed = 0;
   for (std::uint64_t crashAt = 1; crashAt <= count; ++crashAt) {
     TransactionWorld world;
     const auto plan = richScenario(world);
@@ -86,12 +111,20 @@ TEST(FileTransactionCrashTest, ACrashAtAnyOperationIsRecoveredCompletely) {
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
                  SimulatedCrash)
         << "operation " << crashAt;
+    const bool finishes = leftCommitted(world);
+    committed += finishes;
     world.executor().recoverPendingOperations();
-    EXPECT_TRUE(sameTrees(before, world.snapshot())) << "operation " << crashAt;
+    if (finishes) {
+      EXPECT_TRUE(holdsWhatThePlanWrote(world, plan)) << "operation " << crashAt;
+    } else {
+      EXPECT_TRUE(sameTrees(before, world.snapshot())) << "operation " << crashAt;
+    }
     for (const auto& id : world.operationsWithJournal()) {
-      EXPECT_TRUE(isFinished(world.journal(id).state)) << "operation " << crashAt;
+      EXPECT_EQ(world.journal(id).state, finishes ? "applied" : "rolled-back") << "operation " << crashAt;
     }
   }
+  // The discards of the last batch and the final journal write come after the last step.
+  EXPECT_GE(committed, 2u);
 }
 
 TEST(FileTransactionCrashTest, ACrashDuringRecoveryIsRecoveredByTheNextRun) {
@@ -114,10 +147,15 @@ TEST(FileTransactionCrashTest, ACrashDuringRecoveryIsRecoveredByTheNextRun) {
       const auto before = world.snapshot();
       EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
                    SimulatedCrash);
+      const bool finishes = leftCommitted(world);
       EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(again))).recoverPendingOperations(),
                    SimulatedCrash);
       world.executor().recoverPendingOperations();
-      EXPECT_TRUE(sameTrees(before, world.snapshot())) << "apply crash " << crashAt << ", recovery crash " << again;
+      if (finishes) {
+        EXPECT_TRUE(holdsWhatThePlanWrote(world, plan)) << "apply crash " << crashAt << ", recovery crash " << again;
+      } else {
+        EXPECT_TRUE(sameTrees(before, world.snapshot())) << "apply crash " << crashAt << ", recovery crash " << again;
+      }
     }
   }
 }

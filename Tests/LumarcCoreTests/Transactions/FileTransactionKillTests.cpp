@@ -11,8 +11,8 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
 // A real process killed with SIGKILL while it applies a large plan: whatever moment the kill lands on, recovery
-// in another process gives back the project exactly as it was (or, when the apply had already finished, leaves
-// the finished transaction alone).
+// in another process gives back the project exactly as it was (or, when the apply had already got past its
+// last step, finishes the committed transaction or leaves the finished one alone).
 
 namespace lumarc {
 namespace {
@@ -56,7 +56,7 @@ std::optional<std::pair<std::string, int>> progress(const TransactionWorld& worl
 }
 
 struct KillOutcome {
-  bool interrupted = false;  // the transaction was unfinished when the child died
+  bool interrupted = false;  // the transaction was cut short before its last step when the child died
 };
 
 // Forks a child that applies the plan; `waitForMoment` decides when to kill it (and returns true when it found
@@ -80,7 +80,8 @@ KillOutcome killDuringApply(TransactionWorld& world, const DeploymentPlan& plan,
     ::waitpid(child, &status, 0);
   }
   const auto seen = progress(world);
-  return KillOutcome{!seen || FileTransactionJournalState::isUnfinished(seen->first)};
+  const bool committed = seen && seen->first == "applying" && seen->second == static_cast<int>(plan.changes.size());
+  return KillOutcome{!seen || (FileTransactionJournalState::isUnfinished(seen->first) && !committed)};
 }
 
 void expectRecovered(TransactionWorld& world, const std::pair<TreeSnapshot, TreeSnapshot>& before,

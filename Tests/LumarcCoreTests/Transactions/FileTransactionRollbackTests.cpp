@@ -204,7 +204,7 @@ TEST_F(FileTransactionRollbackTest, OneStuckJournalDoesNotHideTheOthers) {
   writeFile(world.project / "a.md", "drifted");
   writeFile(world.project / "b.md", "new");
   const std::string newHash = Sha256::hex("new");
-  const auto stuck = writeOperation("applying", {FileTransactionStep("a.md", "add", std::nullopt, newHash, "applied")});
+  const auto stuck = writeOperation("failed", {FileTransactionStep("a.md", "add", std::nullopt, newHash, "applied")});
   const auto fine = writeOperation("rolling-back", {FileTransactionStep("b.md", "add", std::nullopt, newHash, "applied")});
 
   const DataRootLock lock(world.dataRoot);
@@ -219,13 +219,13 @@ TEST_F(FileTransactionRollbackTest, OneStuckJournalDoesNotHideTheOthers) {
   const auto error = thrownBy<FileTransactionError>([&] { world.executor().recoverPendingOperations(lock); });
   EXPECT_EQ(error.code(), "ROLLBACK_CONFLICT");
   EXPECT_EQ(error.payload(), "a.md");
-  EXPECT_EQ(world.journal(stuck.operationID).state, "applying");
+  EXPECT_EQ(world.journal(stuck.operationID).state, "failed");
 }
 
 TEST_F(FileTransactionRollbackTest, AJournalThatCannotBeReadIsReportedNotSkipped) {
   writeFile(world.project / "b.md", "new");
   const std::string newHash = Sha256::hex("new");
-  const auto fine = writeOperation("applying", {FileTransactionStep("b.md", "add", std::nullopt, newHash, "applied")});
+  const auto fine = writeOperation("failed", {FileTransactionStep("b.md", "add", std::nullopt, newHash, "applied")});
   // A journal the disk will not give back (here a folder where the file should be) is not a corrupt document:
   // it may be the only record of a half-applied transaction.
   const Uuid unreadable = Uuid::random();
@@ -244,7 +244,7 @@ TEST_F(FileTransactionRollbackTest, AJournalThatCannotBeReadIsReportedNotSkipped
 TEST_F(FileTransactionRollbackTest, ALiveTransactionIsNeverRolledBack) {
   writeFile(world.project / "a.md", "new");
   const auto live =
-      writeOperation("applying", {FileTransactionStep("a.md", "add", std::nullopt, Sha256::hex("new"), "applied")});
+      writeOperation("applying", {FileTransactionStep("a.md", "add", std::nullopt, Sha256::hex("new"), "staged")});
   const fs::path folder = world.operations / live.operationID.string();
 
   {

@@ -126,9 +126,10 @@ TEST_F(GlobalApplyFaultTest, AFailureAtAnyStepOrACrashLeavesEveryHostFileAsItWas
         << "operation " << failAt;
     EXPECT_EQ(hostFiles(), before) << "operation " << failAt;
   }
-  // A crash (the disk frozen from that operation on) is recovered by the next start; a few points of the apply
-  // stand for all of them here, the executor's own tests cover every one.
-  for (const std::uint64_t crashAt : {count / 4, count / 2, (3 * count) / 4, count}) {
+  // A crash (the disk frozen from that operation on) before the last step is rolled back by the next start; a
+  // few points of the apply stand for all of them here, the executor's own tests cover every one (and the
+  // crashes after the last step, which the next start finishes).
+  for (const std::uint64_t crashAt : {count / 4, count / 2, (3 * count) / 4}) {
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan.plan, plan.stagingPath),
                  SimulatedCrash)
         << "operation " << crashAt;

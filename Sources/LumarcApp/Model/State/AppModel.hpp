@@ -327,6 +327,15 @@ class AppModel final : public QObject {
   void refreshPlugins();
   void refreshSourcePreviews();
 
+  // The unfinished file transactions the start-up recovery could neither finish nor roll back because a
+  // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the file and offers to
+  // keep the files as they are. Not observed: every change comes with a new `actionMessage`.
+  const std::vector<Uuid>& conflictedOperations() const noexcept { return conflictedOperations_; }
+  // The user's way on: each conflicted operation ends "recovered" (LumarcService::keepFilesAsTheyAre), every
+  // file keeps what it holds now, the backups stay in the operation folder and the projects it blocked are
+  // free again; the projects are read again. The outcome, or the first failure, in `actionMessage`.
+  void keepFilesOfConflictedOperations();
+
   // Skill library (AppModelLibrary.cpp). Every failure ends as its sentence in the pane's error field.
   // The selected skill's SKILL.md and attached files, each reported on its own.
   void loadSelectedSkillDocument();
@@ -636,6 +645,7 @@ class AppModel final : public QObject {
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;
+  std::vector<Uuid> conflictedOperations_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

@@ -25,6 +25,48 @@ std::optional<Uuid> uuidOf(const QString& text) {
   return Uuid::parse(text.toStdString());
 }
 
+// The changed file a recovery met (ROLLBACK_CONFLICT), as the user finds it: absolute for a file of the
+// transaction's root, the state file's name otherwise. None for any other failure.
+std::optional<std::string> conflictedFile(const LumarcService& service, const RecoveryReport::Failure& failure) {
+  std::optional<std::string> file;
+  try {
+    std::rethrow_exception(failure.error);
+  } catch (const FileTransactionError& error) {
+    if (error.kind() != FileTransactionError::Case::rollbackConflict) return std::nullopt;
+    file = error.payload();
+    ignoringOrdinaryErrors([&] {
+      const FileTransactionJournal journal = service.operation(failure.operationID);
+      for (const FileTransactionStep& step : journal.steps) {
+        if (step.relativePath == error.payload() && !step.scope) {
+          file = (Path(journal.projectPath) / step.relativePath).string();
+        }
+      }
+    });
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return file;
+}
+
+// The transactions of `outcome` that met a changed file, and the sentence naming the first of them and
+// what the user can do.
+std::pair<std::vector<Uuid>, std::optional<LocalizedText>> conflicts(const LumarcService& service,
+                                                                     const RecoveryOutcome& outcome) {
+  std::vector<Uuid> operations;
+  std::optional<LocalizedText> message;
+  for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
+    const std::optional<std::string> file = conflictedFile(service, failure);
+    if (!file) continue;
+    operations.push_back(failure.operationID);
+    if (message) continue;
+    const Path backups = service.paths().operationsRoot() / failure.operationID.string() / "backup";
+    message = LocalizedText(
+        u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请先核对这个文件；要保留它现在的内容，请选择“保留现状”结束这次操作，备份仍留在 %@。"_s,
+        {QString::fromStdString(*file), QString::fromStdString(backups.string())});
+  }
+  return {std::move(operations), std::move(message)};
+}
+
 // What a recovery could not do, the first of it: a transaction that could not be rolled back, a marking that
 // could not run or failed for one plan, plan records that could not be read (named by their folders).
 std::optional<LocalizedText> recoveryMessage(const RecoveryOutcome& outcome) {
@@ -72,8 +114,10 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       // then the staging folders nobody needs any more go.
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryOutcome outcome = service_->recover(held);
-      recoveredCount = outcome.transactions.recovered.size();
-      recoveryFailure = recoveryMessage(outcome);
+      recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
+      auto [conflicted, conflictMessage] = conflicts(*service_, outcome);
+      conflictedOperations_ = std::move(conflicted);
+      recoveryFailure = conflictMessage ? conflictMessage : recoveryMessage(outcome);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -93,6 +137,34 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     setActionMessage(LocalizedText(u"已载入 %@ 个本机项目"_s, {QString::number(projects_.size())}));
   } else {
     setActionMessage(LocalizedText(u"尚未添加项目"_s));
+  }
+}
+
+void AppModel::keepFilesOfConflictedOperations() {
+  assertOnModelThread();
+  if (!service_ || conflictedOperations_.empty()) return;
+  std::vector<Uuid> left;
+  std::exception_ptr failure;
+  for (const Uuid& operationID : conflictedOperations_) {
+    try {
+      service_->keepFilesAsTheyAre(operationID);
+    } catch (const std::exception&) {
+      left.push_back(operationID);
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  const std::size_t ended = conflictedOperations_.size() - left.size();
+  conflictedOperations_ = std::move(left);
+  try {
+    reloadProjects(uuidOf(selectedProjectID_));
+  } catch (const std::exception&) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) {
+    setActionMessage(LocalizedText(UserFacingText::error(failure)));
+  } else {
+    setActionMessage(LocalizedText(u"已保留现状，结束了 %@ 个中断的写入操作；备份仍留在操作记录中。"_s,
+                                   {QString::number(ended)}));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -26,6 +27,10 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), mode
   setObjectName(u"window.status"_s);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, kTopSpacing, 0, 0);
+  keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  keepFiles_->setObjectName(u"window.status.keepFiles"_s);
+  frame->addWidget(keepFiles_, 0, Qt::AlignLeft);
+  connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperations(); });
   connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
   redraw();
 }
@@ -49,9 +54,11 @@ void StatusLine::redraw() {
                           AppFont::secondary(), failure_ ? SystemColor::red : SystemColor::secondary, this);
   line_->setObjectName(failure_ ? u"window.status.failure"_s : u"window.status.message"_s);
   line_->setWordWrap(true);
-  layout()->addWidget(line_);
+  static_cast<QVBoxLayout*>(layout())->insertWidget(0, line_);
   // A layout shows a widget added to a shown parent only once events run; the message is due now.
   line_->show();
+  keepFiles_->setLabel(L10n::text(u"保留现状"_s));
+  keepFiles_->setVisible(!model_.conflictedOperations().empty());
   setVisible(!message.key().isEmpty());
 }
 

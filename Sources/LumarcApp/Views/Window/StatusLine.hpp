@@ -5,12 +5,15 @@
 // shown in red with a warning symbol, anything else in the secondary colour with an information symbol. The
 // next message replaces it; an empty message hides the line (the model empties a failure once the user moves
 // to another section or a later operation succeeds). The text can be selected and copied (it may
-// name a file to open). Main thread only.
+// name a file to open). While the model holds operations the start-up recovery could neither finish nor roll
+// back (AppModel::conflictedOperations), the button "保留现状" (window.status.keepFiles) under the line keeps
+// their files as they are. Main thread only.
 
 #include <QWidget>
 
 namespace lumarc {
 
+class ActionButton;
 class AppModel;
 class SymbolLabel;
 
@@ -30,6 +33,7 @@ class StatusLine : public QWidget {
 
   AppModel& model_;
   SymbolLabel* line_ = nullptr;
+  ActionButton* keepFiles_ = nullptr;
   bool failure_ = false;
 };
 

@@ -92,22 +92,30 @@ TEST_F(StartUp, TwoInterruptedWritesAreRolledBackAndCounted) {
   }
 }
 
-TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocked) {
+// The start-up line names the file and the way on; until the user takes it the project stays blocked, once
+// taken every file keeps what it holds now and the project is free again.
+TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlockedUntilTheUserKeepsTheFiles) {
   const ProjectRegistration alpha = registerProject("alpha");
   registerProject("beta");
-  // The interrupted apply had added AGENTS.md; the user has changed it since, so rolling back would lose
-  // their text.
+  // The failed apply had added AGENTS.md; the user has changed it since, so rolling back would lose their
+  // text.
   const std::string edited = "Edited by hand since.\n";
   writeFile(projectFolder("alpha") / "AGENTS.md", edited);
   const Uuid stuck = writeUnfinishedJournal(
-      alpha.canonicalPath, {FileTransactionStep("AGENTS.md", FileTransactionAction::add, std::nullopt,
-                                                std::string(64, 'b'), FileTransactionStepState::applied)});
+      alpha.canonicalPath,
+      {FileTransactionStep("AGENTS.md", FileTransactionAction::add, std::nullopt, std::string(64, 'b'),
+                           FileTransactionStepState::applied)},
+      FileTransactionJournalState::failed);
   const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
-  const QString expected = sentenceOf([&] { executor.recoverPendingOperations(); });
   const Uuid recoverable = writeUnfinishedJournal(projectFolder("beta"));
 
   const auto model = homes.model(std::nullopt);
-  EXPECT_EQ(model->actionMessage(), LocalizedText(expected));
+  const fs::path backups = homes.paths().operationsRoot() / stuck.string() / "backup";
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请先核对这个文件；要保留它现在的内容，请选择“保留现状”结束这次操作，备份仍留在 %@。"_s,
+                          {QString::fromStdString((fs::path(alpha.canonicalPath) / "AGENTS.md").string()),
+                           QString::fromStdString(backups.string())}));
+  EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_EQ(model->projects().size(), 2u);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
   EXPECT_TRUE(executor.loadJournal(stuck).state.isUnfinished());
@@ -117,9 +125,22 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   model->setSelectedProjectID(QString::fromStdString(alpha.id.string()));
   model->prepareDeploymentPlan();
   EXPECT_FALSE(model->preparedPlan().has_value()) << "no plan while the project's journal is unfinished";
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(UserFacingText::error(FileTransactionError::journalCorrupt(stuck.string()))));
+  const LocalizedText blocked(UserFacingText::error(FileTransactionError::journalCorrupt(stuck.string())));
+  EXPECT_EQ(model->actionMessage(), blocked);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
+
+  model->keepFilesOfConflictedOperations();
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"已保留现状，结束了 %@ 个中断的写入操作；备份仍留在操作记录中。"_s, {u"1"_s}));
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(executor.loadJournal(stuck).state, FileTransactionJournalState::recovered);
+  EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
+  model->prepareDeploymentPlan();
+  EXPECT_NE(model->actionMessage(), blocked) << "the project is no longer blocked";
+
+  const auto restarted = homes.model(std::nullopt);
+  EXPECT_TRUE(restarted->conflictedOperations().empty());
+  EXPECT_EQ(restarted->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
 }
 
 struct DamagedFileCase {
