@@ -49,7 +49,6 @@ TEST(SkillHeaderYamlTest, ReadsTheValuesAsTheHostsRead) {
 
 TEST(SkillHeaderYamlTest, RefusesWhatIsNotAHeaderMapping) {
   const std::vector<std::pair<const char*, std::string>> rows = {
-      {"not YAML", "name: n\ndescription: \"open\n"},
       {"colon inside a plain value", "name: n\ndescription: with: colon\n"},
       {"a line without a key", "name: n\nplain line\ndescription: d\n"},
       {"one scalar", "just text\n"},

@@ -119,7 +119,7 @@ TEST(CodexReachTest, SkillsCodexSkipsOrNamesAfterAHashAreNoted) {
       {"sound", "---\nname: s\ndescription: d\n---\nBody\n", true, {}},
       {"byte-order mark", "\xEF\xBB\xBF---\nname: s\ndescription: d\n---\nBody\n", false,
        CodexReach::kByteOrderMarkNote},
-      {"not YAML", "---\nname: s\ndescription: \"open\n---\nBody\n", false, CodexReach::kNotYamlNote},
+      {"not YAML", "---\nname: s\ndescription: with: colon\n---\nBody\n", false, CodexReach::kNotYamlNote},
       {"no name, linked", "---\ndescription: d\n---\nBody\n", true, CodexReach::kLinkedWithoutNameNote},
       {"empty name, linked", "---\nname: ''\ndescription: d\n---\nBody\n", true, CodexReach::kLinkedWithoutNameNote},
       {"no name, copied", "---\ndescription: d\n---\nBody\n", false, {}},

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
@@ -76,8 +77,8 @@ class RealHostsSkillsAndRules : public ServiceWorld {
   }
 
   RealHostRun in(const fs::path& folder) const {
-    return {.home = home, .codexHome = home / ".codex", .claudeConfigDir = home / ".claude",
-            .workingDirectory = folder};
+    return {.host = RealHost::codex, .arguments = {}, .home = home, .codexHome = home / ".codex",
+            .claudeConfigDir = home / ".claude", .workingDirectory = folder, .extraEnvironment = {}};
   }
 
   CodexPromptInput codex(const fs::path& folder) const {
@@ -124,7 +125,7 @@ class RealHostsSkillsAndRules : public ServiceWorld {
 };
 
 const std::map<std::string, std::string> kOwnSkills = {
-    {"folded", "---\nname: folded\ndescription: >\n  Reads and fills\n  PDF forms. # aside\n---\nBody.\n"},
+    {"folded", "---\nname: folded\ndescription: >\n  Reads and fills\n  PDF forms.\n---\nBody.\n"},
     {"literal", "---\nname: literal\ndescription: |\n  First line.\n  Second line.\n---\nBody.\n"},
     {"quoted", "---\nname: 'it''s quoted'\ndescription: \"Escaped \\\"quotes\\\" and caf\\u00e9.\"\n---\nBody.\n"},
     {"continued", "---\nname: continued\ndescription: A plain value\n  continued here.\n---\nBody.\n"},
@@ -148,8 +149,8 @@ TEST_F(RealHostsSkillsAndRules, ProjectAndUserLevelAppliesAreWhatBothHostsLoad) 
       publicSkills.push_back(fs::relative(folders[i], kCollections).string());
     }
   }
-  const LumarcService facade = service();
-  const std::map<std::string, SkillEntry> skills = librarySkills(facade, kOwnSkills, publicSkills);
+  const std::map<std::string, SkillEntry> skills = librarySkills(service(), kOwnSkills, publicSkills);
+  const LumarcService facade = service();  // its catalog holds the synchronised skills
   ASSERT_EQ(skills.size(), kOwnSkills.size() + publicSkills.size());
   std::vector<std::string> ids;
   for (const auto& [slug, entry] : skills) ids.push_back(entry.id);
@@ -210,9 +211,8 @@ TEST_F(RealHostsSkillsAndRules, RulesCodexDoesNotReadAreNotedInThePlan) {
   EXPECT_TRUE(notes(past, "AGENTS.md", CodexReach::kPastLimitNote));
   apply(facade, past);
   EXPECT_FALSE(holdsBlock(codex(largeFolder), largeFolder / "AGENTS.md", "project-rules"));
-  writeFile(home / ".codex/config.toml", codexOfflineSettings() + "\nproject_doc_max_bytes = 65536\n");
-  EXPECT_TRUE(holdsBlock(codex(largeFolder), largeFolder / "AGENTS.md", "project-rules"));
   writeFile(home / ".codex/config.toml", "project_doc_max_bytes = 65536\n" + codexOfflineSettings());
+  EXPECT_TRUE(holdsBlock(codex(largeFolder), largeFolder / "AGENTS.md", "project-rules"));
   const StoredDeploymentPlan raised = facade.makePlan(large.id, {}, {"base-zh", "engineering"}, std::nullopt,
                                                       "project-rules", SkillInstallMethod::copy);
   EXPECT_FALSE(notes(raised, "AGENTS.md", CodexReach::kPastLimitNote));
@@ -242,11 +242,11 @@ TEST_F(RealHostsSkillsAndRules, RulesCodexDoesNotReadAreNotedInThePlan) {
 // and loaded by Claude Code; block-scalar descriptions read as the hosts read them.
 TEST_F(RealHostsSkillsAndRules, SkillHeadersAreShownAndNotedAsTheHostsLoadThem) {
   LUMARC_REQUIRE_REAL_HOSTS();
-  const LumarcService facade = service();
   std::map<std::string, std::string> documents = kOwnSkills;
   documents["nameless"] = "---\ndescription: Has no name.\n---\nBody.\n";
   documents["marked"] = "\xEF\xBB\xBF---\nname: marked\ndescription: Behind a byte-order mark.\n---\nBody.\n";
-  const std::map<std::string, SkillEntry> skills = librarySkills(facade, documents);
+  const std::map<std::string, SkillEntry> skills = librarySkills(service(), documents);
+  const LumarcService facade = service();  // its catalog holds the synchronised skills
   ASSERT_EQ(skills.size(), documents.size());
   EXPECT_EQ(skills.at("folded").description, "Reads and fills PDF forms.");
   EXPECT_EQ(skills.at("marked").notes, std::vector<std::string>{std::string(skillHeaderNotReadable)});

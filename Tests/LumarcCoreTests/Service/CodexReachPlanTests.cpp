@@ -64,12 +64,12 @@ TEST_F(CodexReachPlanTest, AProjectPlanNotesRulesPastCodexsLimitOrHiddenByAnOver
 
 TEST_F(CodexReachPlanTest, PlansNoteSkillsCodexSkipsOrNamesAfterTheirPinnedVersion) {
   const ProjectRegistration project = registerProject("app", {"codex"});
-  const LumarcService facade = service();
   const std::map<std::string, std::string> ids =
-      sourceSkills(facade, {{"marked", "\xEF\xBB\xBF---\nname: marked\ndescription: d\n---\nBody.\n"},
+      sourceSkills(service(), {{"marked", "\xEF\xBB\xBF---\nname: marked\ndescription: d\n---\nBody.\n"},
                             {"nameless", "---\ndescription: No name.\n---\nBody.\n"},
                             {"sound", "---\nname: sound\ndescription: d\n---\nBody.\n"}});
   ASSERT_EQ(ids.size(), 3u);
+  const LumarcService facade = service();  // its catalog holds the synchronised skills
   const std::vector<std::string> all = {ids.at("marked"), ids.at("nameless"), ids.at("sound")};
 
   const StoredDeploymentPlan linked =

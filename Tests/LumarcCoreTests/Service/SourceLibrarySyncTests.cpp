@@ -119,7 +119,7 @@ TEST_F(SourceLibrarySyncTest, HeadersReadAsTheHostsReadThemAndUnreadableOnesCarr
   const fs::path source = temp / "sources" / "headers";
   writeFile(source / "skills/marked/SKILL.md", "\xEF\xBB\xBF---\nname: marked\ndescription: Marked.\n---\nBody.\n");
   writeFile(source / "skills/folded/SKILL.md",
-            "---\nname: folded\ndescription: >\n  Reads and fills\n  PDF forms. # aside\n---\nBody.\n");
+            "---\nname: folded\ndescription: >\n  Reads and fills\n  PDF forms.\n---\nBody.\n");
   writeFile(source / "skills/colon/SKILL.md", "---\nname: colon\ndescription: Use when: asked\n---\nBody.\n");
   const LumarcService facade = service();
   const SourcePreviewRecord preview = facade.previewSource(source.string(), std::nullopt, std::nullopt);

@@ -18,7 +18,8 @@ const std::filesystem::path kUnshare = "/usr/bin/unshare";
 bool networkNamespaceAvailable() {
   static const bool available = [] {
     if (::access(kUnshare.c_str(), X_OK) != 0) return false;
-    ProcessRequest probe{.program = kUnshare, .arguments = {"-n", "/bin/true"}, .environment = {}};
+    ProcessRequest probe{.program = kUnshare, .arguments = {"-n", "/bin/true"}, .environment = {},
+                         .workingDirectory = std::nullopt, .captureFolderPrefix = std::nullopt};
     probe.timeLimit = std::chrono::seconds(10);
     return Process::run(probe).succeeded();
   }();
@@ -108,7 +109,8 @@ bool ClaudeInitRecord::lists(std::string_view skill) const {
 std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run) {
   run.host = RealHost::claude;
   run.arguments = {"-p", "hi", "--output-format", "stream-json", "--verbose"};
-  run.extraEnvironment["CLAUDE_CODE_MAX_RETRIES"] = "0";
+  run.extraEnvironment.erase("CLAUDE_CODE_MAX_RETRIES");
+  run.extraEnvironment.emplace("CLAUDE_CODE_MAX_RETRIES", "0");
   const ProcessResult result = runRealHost(run);
   std::istringstream lines(result.standardOutput);
   for (std::string line; std::getline(lines, line);) {
@@ -153,7 +155,8 @@ ProcessResult runRealHost(const RealHostRun& run) {
   if (run.claudeConfigDir) environment["CLAUDE_CONFIG_DIR"] = run.claudeConfigDir->string();
   for (const auto& [name, value] : run.extraEnvironment) environment[name] = value;
 
-  ProcessRequest request{.program = *program, .arguments = run.arguments, .environment = environment};
+  ProcessRequest request{.program = *program, .arguments = run.arguments, .environment = environment,
+                         .workingDirectory = std::nullopt, .captureFolderPrefix = std::nullopt};
   if (run.isolateNetwork && networkNamespaceAvailable()) {
     request.program = kUnshare;
     request.arguments = {"-n", program->string()};

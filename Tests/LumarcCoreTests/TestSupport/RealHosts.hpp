@@ -34,12 +34,12 @@ bool runningUnderCI();
 
 struct RealHostRun {
   RealHost host = RealHost::codex;
-  std::vector<std::string> arguments;
+  std::vector<std::string> arguments{};
   std::filesystem::path home;                       // HOME of the run: a scratch folder
-  std::optional<std::filesystem::path> codexHome;   // CODEX_HOME, when set
-  std::optional<std::filesystem::path> claudeConfigDir;  // CLAUDE_CONFIG_DIR, when set
-  std::optional<std::filesystem::path> workingDirectory;
-  std::map<std::string, std::string> extraEnvironment;
+  std::optional<std::filesystem::path> codexHome{};   // CODEX_HOME, when set
+  std::optional<std::filesystem::path> claudeConfigDir{};  // CLAUDE_CONFIG_DIR, when set
+  std::optional<std::filesystem::path> workingDirectory{};
+  std::map<std::string, std::string> extraEnvironment{};
   // False only for a run that must reach an endpoint the test serves on the loopback address: such a run
   // relies on the hosts' own switches alone.
   bool isolateNetwork = true;
