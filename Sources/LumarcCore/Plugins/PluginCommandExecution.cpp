@@ -2,6 +2,7 @@
 #include "LumarcCore/Plugins/PluginInventoryManager.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 
 // Carrying out an approved plugin plan: one run of the host program, journalled before and after.
@@ -266,7 +267,14 @@ PluginCommandOutput PluginLifecycleManager::runProcess(
 }
 
 std::map<std::string, std::string> PluginLifecycleManager::processEnvironment(const Path& executable) const {
-  return hostProcessEnvironment(environment_, homeDirectory_, executable);
+  std::map<std::string, std::string> environment =
+      hostProcessEnvironment(environment_, homeDirectory_, executable);
+  // A relative root would send the host into a folder below the working directory, a blank one nowhere the
+  // inventory looks: such a value is not passed on, and the host takes its default root as this program does.
+  for (const char* variable : {"CODEX_HOME", "CLAUDE_CONFIG_DIR"}) {
+    if (!HostHomes::folderVariable(environment, variable)) environment.erase(variable);
+  }
+  return environment;
 }
 
 }  // namespace lumarc

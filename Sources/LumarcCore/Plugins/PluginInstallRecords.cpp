@@ -1,5 +1,6 @@
 #include "LumarcCore/Plugins/PluginInstallRecords.hpp"
 
+#include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -90,15 +91,34 @@ std::optional<std::string> pluginKeyMarketplace(std::string_view key) {
   return std::string(key.substr(separator + 1));
 }
 
-PluginInstallRecords::PluginInstallRecords(Path homeDirectory, std::optional<Path> projectRoot,
+PluginHostRoots PluginHostRoots::underHome(const Path& home) {
+  return {home, home / ".codex", home / ".claude"};
+}
+
+PluginHostRoots PluginHostRoots::inEnvironment(const Path& home,
+                                               const std::map<std::string, std::string>& environment) {
+  PluginHostRoots roots = underHome(home);
+  if (const auto codex = HostHomes::folderVariable(environment, "CODEX_HOME")) {
+    roots.codexRoot = FileManager::standardize(*codex);
+  }
+  if (const auto claude = HostHomes::folderVariable(environment, "CLAUDE_CONFIG_DIR")) {
+    roots.claudeRoot = FileManager::standardize(*claude);
+  }
+  return roots;
+}
+
+PluginInstallRecords::PluginInstallRecords(PluginHostRoots roots, std::optional<Path> projectRoot,
                                            FileManager fileManager)
-    : homeDirectory_(std::move(homeDirectory)),
-      projectRoot_(std::move(projectRoot)),
-      fileManager_(std::move(fileManager)) {}
+    : roots_(std::move(roots)), projectRoot_(std::move(projectRoot)), fileManager_(std::move(fileManager)) {}
+
+PluginInstallRecords::PluginInstallRecords(const Path& homeDirectory, std::optional<Path> projectRoot,
+                                           FileManager fileManager)
+    : PluginInstallRecords(PluginHostRoots::underHome(homeDirectory), std::move(projectRoot),
+                           std::move(fileManager)) {}
 
 std::vector<PluginInstallation> PluginInstallRecords::loadClaudeInstallations(
     std::vector<std::string>& issues) const {
-  const Path index = homeDirectory_ / ".claude/plugins/installed_plugins.json";
+  const Path index = roots_.claudeRoot / "plugins/installed_plugins.json";
   if (!fileManager_.exists(index)) return {};
   const std::map<std::string, bool> enabledPlugins = loadClaudeEnabledPlugins(issues);
 
@@ -140,8 +160,7 @@ std::vector<PluginInstallation> PluginInstallRecords::loadClaudeInstallations(
 
 std::map<std::string, bool> PluginInstallRecords::loadClaudeEnabledPlugins(
     std::vector<std::string>& issues) const {
-  std::vector<Path> files = {homeDirectory_ / ".claude/settings.json",
-                             homeDirectory_ / ".claude/settings.local.json"};
+  std::vector<Path> files = {roots_.claudeRoot / "settings.json", roots_.claudeRoot / "settings.local.json"};
   if (projectRoot_) {
     files.push_back(*projectRoot_ / ".claude/settings.json");
     files.push_back(*projectRoot_ / ".claude/settings.local.json");
@@ -166,7 +185,7 @@ std::map<std::string, bool> PluginInstallRecords::loadClaudeEnabledPlugins(
 std::vector<PluginInstallation> PluginInstallRecords::loadCodexInstallations() const {
   std::string text;
   try {
-    text = readRegularFile(fileManager_, homeDirectory_ / ".codex/config.toml", kHostFileByteLimit);
+    text = readRegularFile(fileManager_, roots_.codexRoot / "config.toml", kHostFileByteLimit);
   } catch (const PlatformError&) {
     return {};
   }
@@ -211,10 +230,10 @@ std::optional<PluginCacheIdentity> PluginInstallRecords::cacheIdentity(const Pat
 }
 
 std::optional<PluginInstallation> PluginInstallRecords::installation(
-    const Path& manifest, const std::vector<PluginInstallation>& claude,
+    const Path& manifest, MCPHost host, const std::vector<PluginInstallation>& claude,
     const std::vector<PluginInstallation>& codex) const {
   const std::string pluginFolder = FileManager::standardize(manifest.parent_path().parent_path()).string();
-  if (manifest.native().find("/.claude-plugin/") != std::string::npos) {
+  if (host == MCPHost::claudeCode) {
     for (const PluginInstallation& candidate : claude) {
       if (candidate.installationPath && isSameOrBelow(pluginFolder, *candidate.installationPath)) {
         return candidate;

@@ -38,6 +38,15 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kFolderCo
     {"skills", PluginComponent::skills},
 }};
 
+// The manifest folder a host's own plugins keep their manifest in.
+std::string_view manifestFolder(MCPHost host) {
+  return host == MCPHost::codex ? ".codex-plugin" : ".claude-plugin";
+}
+
+MCPHost hostOfManifestFolder(const std::string& manifestPath) {
+  return manifestPath.find("/.codex-plugin/") != std::string::npos ? MCPHost::codex : MCPHost::claudeCode;
+}
+
 bool isOneOf(std::string_view name, const auto& names) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
@@ -67,14 +76,21 @@ std::int64_t dependencyCount(const Json& manifest, std::string_view extensionKey
 
 }  // namespace
 
-PluginInventoryManager::PluginInventoryManager(std::optional<Path> projectRoot, const Path& homeDirectory,
+PluginInventoryManager::PluginInventoryManager(std::optional<Path> projectRoot, const PluginHostRoots& roots,
                                                FileManager fileManager, int maxDirectories, int maxDepth)
     : projectRoot_(projectRoot ? std::optional<Path>(FileManager::resolve(*projectRoot)) : std::nullopt),
-      homeDirectory_(FileManager::standardize(homeDirectory)),
+      roots_{FileManager::standardize(roots.home), FileManager::standardize(roots.codexRoot),
+             FileManager::standardize(roots.claudeRoot)},
       fileManager_(std::move(fileManager)),
       maxDirectories_(maxDirectories),
       maxDepth_(maxDepth),
-      installRecords_(homeDirectory_, projectRoot_, fileManager_) {}
+      installRecords_(roots_, projectRoot_, fileManager_) {}
+
+PluginInventoryManager::PluginInventoryManager(std::optional<Path> projectRoot, const Path& homeDirectory,
+                                               FileManager fileManager, int maxDirectories, int maxDepth)
+    : PluginInventoryManager(std::move(projectRoot),
+                             PluginHostRoots::underHome(FileManager::standardize(homeDirectory)),
+                             std::move(fileManager), maxDirectories, maxDepth) {}
 
 Path PluginInventoryManager::defaultHomeDirectory() {
   return defaultHomeDirectory(processEnvironment());
@@ -87,20 +103,33 @@ Path PluginInventoryManager::defaultHomeDirectory(const std::map<std::string, st
       HostHomes::folderVariable(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory()));
 }
 
+PluginHostRoots PluginInventoryManager::defaultHostRoots() {
+  return defaultHostRoots(processEnvironment());
+}
+
+PluginHostRoots PluginInventoryManager::defaultHostRoots(
+    const std::map<std::string, std::string>& environment) {
+  return PluginHostRoots::inEnvironment(defaultHomeDirectory(environment), environment);
+}
+
 PluginInventorySnapshot PluginInventoryManager::inspect() const {
-  std::set<std::string> manifests;
+  FoundManifests manifests;
   if (projectRoot_) {
     for (const std::string_view folder : kManifestFolders) {
       const Path manifest = *projectRoot_ / folder / "plugin.json";
-      if (fileManager_.exists(manifest)) manifests.insert(FileManager::standardize(manifest).string());
+      if (fileManager_.exists(manifest)) {
+        const std::string path = FileManager::standardize(manifest).string();
+        manifests.emplace(path, hostOfManifestFolder(path));
+      }
     }
   }
 
   std::vector<std::string> issues;
   int listedDirectories = 0;
-  const std::array<Path, 2> cacheRoots = {installRecords_.claudeCacheRoot(),
-                                          installRecords_.codexCacheRoot()};
-  for (const Path& cache : cacheRoots) {
+  const std::array<std::pair<Path, MCPHost>, 2> caches = {
+      {{installRecords_.claudeCacheRoot(), MCPHost::claudeCode},
+       {installRecords_.codexCacheRoot(), MCPHost::codex}}};
+  for (const auto& [cache, host] : caches) {
     FileInfo info;
     try {
       info = fileManager_.lstatInfo(cache);
@@ -112,27 +141,28 @@ PluginInventorySnapshot PluginInventoryManager::inspect() const {
       issues.push_back(std::string(kCacheRootIsLink) + cache.string());
       continue;
     }
-    walk(FileManager::standardize(cache), 0, listedDirectories, manifests);
+    walk(FileManager::standardize(cache), host, 0, listedDirectories, manifests);
   }
 
   const std::vector<PluginInstallation> claude = installRecords_.loadClaudeInstallations(issues);
   const std::vector<PluginInstallation> codex = installRecords_.loadCodexInstallations();
   std::vector<PluginInventoryRecord> records;
-  for (const std::string& manifest : manifests) {
+  for (const auto& [manifest, host] : manifests) {
     try {
-      records.push_back(parseManifest(manifest, installRecords_.installation(manifest, claude, codex)));
+      records.push_back(
+          parseManifest(manifest, host, installRecords_.installation(manifest, host, claude, codex)));
     } catch (const PluginInventoryError& error) {
       issues.push_back(error.message());
     }
   }
 
-  std::vector<std::string> scannedRoots = {cacheRoots[0].string(), cacheRoots[1].string()};
+  std::vector<std::string> scannedRoots = {caches[0].first.string(), caches[1].first.string()};
   if (projectRoot_) scannedRoots.push_back(projectRoot_->string());
   return PluginInventorySnapshot(std::move(records), std::move(issues), std::move(scannedRoots));
 }
 
-void PluginInventoryManager::walk(const Path& directory, int depth, int& listedDirectories,
-                                  std::set<std::string>& manifests) const {
+void PluginInventoryManager::walk(const Path& directory, MCPHost host, int depth, int& listedDirectories,
+                                  FoundManifests& manifests) const {
   if (depth > maxDepth_ || listedDirectories >= maxDirectories_) return;
   ++listedDirectories;  // counted before listing: a folder that cannot be listed still costs one
   std::vector<std::string> names;
@@ -141,6 +171,8 @@ void PluginInventoryManager::walk(const Path& directory, int depth, int& listedD
   } catch (const PlatformError&) {
     return;
   }
+  std::optional<Path> ownManifest;
+  std::optional<Path> otherManifest;
   for (const std::string& name : names) {
     if (isOneOf(name, kSkippedEntries)) continue;
     const Path entry = directory / name;
@@ -152,15 +184,25 @@ void PluginInventoryManager::walk(const Path& directory, int depth, int& listedD
     }
     if (info.type != FileType::directory) continue;
     if (isOneOf(name, kManifestFolders)) {
-      if (fileManager_.exists(entry / "plugin.json")) manifests.insert((entry / "plugin.json").string());
+      if (fileManager_.exists(entry / "plugin.json")) {
+        (name == manifestFolder(host) ? ownManifest : otherManifest) = entry / "plugin.json";
+      }
       continue;
     }
-    walk(entry, depth + 1, listedDirectories, manifests);
+    walk(entry, host, depth + 1, listedDirectories, manifests);
+  }
+  if (const std::optional<Path>& manifest = ownManifest ? ownManifest : otherManifest) {
+    manifests.emplace(manifest->string(), host);
   }
 }
 
 PluginInventoryRecord PluginInventoryManager::parseManifest(
     const Path& manifest, const std::optional<PluginInstallation>& installation) const {
+  return parseManifest(manifest, hostOfManifestFolder(manifest.string()), installation);
+}
+
+PluginInventoryRecord PluginInventoryManager::parseManifest(
+    const Path& manifest, MCPHost host, const std::optional<PluginInstallation>& installation) const {
   const std::string manifestPath = manifest.string();
   std::string bytes;
   Json document;
@@ -180,8 +222,6 @@ PluginInventoryRecord PluginInventoryManager::parseManifest(
   }
   if (!document.is_object()) throw PluginInventoryError::manifestUnreadable(manifestPath);
 
-  const MCPHost host =
-      manifestPath.find("/.codex-plugin/") != std::string::npos ? MCPHost::codex : MCPHost::claudeCode;
   const Path pluginFolder = manifest.parent_path().parent_path();
   const std::optional<PluginCacheIdentity> identity = installRecords_.cacheIdentity(pluginFolder);
 

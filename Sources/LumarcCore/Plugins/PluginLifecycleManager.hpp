@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "LumarcCore/Plugins/HostCommandRunner.hpp"
+#include "LumarcCore/Plugins/PluginInstallRecords.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleError.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleRecords.hpp"
@@ -66,12 +67,21 @@ inline constexpr std::string_view arguments = "pluginArguments";
 inline constexpr std::string_view commandPreview = "pluginCommandPreview";
 }  // namespace PluginPlanMetadata
 
+// The note on every Codex uninstall plan, the plugin identifier between its two parts: `codex plugin remove`
+// deletes the plugin's cache, the only place an install plan is made from, while the marketplace stays
+// configured in Codex.
+inline constexpr std::string_view kCodexUninstallNoteHead =
+    "卸载后 Codex 会删除该插件的本地缓存，鸾匣之后无法再为它生成安装计划；插件市场仍保留在 Codex 配置中，"
+    "可在终端运行 codex plugin add ";
+inline constexpr std::string_view kCodexUninstallNoteTail = " 重新安装。";
+
 class PluginLifecycleManager {
  public:
   static constexpr std::string_view journalFileName = "plugin-operation.json";
 
-  // The three folders are standardised. `commandRunner` defaults to HostCommandRunner's built-in runner;
-  // `fallbackProgramFolders` to defaultFallbackProgramFolders(homeDirectory).
+  // The three folders are standardised. The hosts' plugin roots are taken from `environment` over
+  // `homeDirectory` (PluginHostRoots::inEnvironment). `commandRunner` defaults to HostCommandRunner's
+  // built-in runner; `fallbackProgramFolders` to defaultFallbackProgramFolders(homeDirectory).
   PluginLifecycleManager(DeploymentPlanStore planStore, const Path& stagingRoot, const Path& operationsRoot,
                          const Path& homeDirectory, std::map<MCPHost, Path> executableOverrides = {},
                          std::map<std::string, std::string> environment = ::lumarc::processEnvironment(),
@@ -82,6 +92,7 @@ class PluginLifecycleManager {
   const Path& stagingRoot() const noexcept { return stagingRoot_; }
   const Path& operationsRoot() const noexcept { return operationsRoot_; }
   const Path& homeDirectory() const noexcept { return homeDirectory_; }
+  const PluginHostRoots& hostRoots() const noexcept { return hostRoots_; }
 
   // ---- planning ----
   // Throws PluginLifecycleError (which one is decided by the order of the checks), the plan store's errors or
@@ -121,7 +132,9 @@ class PluginLifecycleManager {
                                                 PluginLifecycleScope scope,
                                                 const std::optional<std::string>& expectedManifestDigest,
                                                 const Path& workingDirectory) const;
-  // The child's environment (hostProcessEnvironment over this manager's environment and home folder).
+  // The child's environment (hostProcessEnvironment over this manager's environment and home folder), without
+  // CODEX_HOME or CLAUDE_CONFIG_DIR where the value counts as unset here: the host program works in the root
+  // the inventory reads.
   std::map<std::string, std::string> processEnvironment(const Path& executable) const;
   // The built-in runner with its defaults (120 s, then TERM and KILL after 5 s; 65536 bytes a stream); the
   // runner a manager uses when it is given none.
@@ -148,6 +161,7 @@ class PluginLifecycleManager {
   Path stagingRoot_;
   Path operationsRoot_;
   Path homeDirectory_;
+  PluginHostRoots hostRoots_;
   DeploymentPlanStore planStore_;
   std::map<MCPHost, Path> executableOverrides_;
   std::map<std::string, std::string> environment_;

@@ -86,6 +86,7 @@ PluginLifecycleManager::PluginLifecycleManager(DeploymentPlanStore planStore, co
     : stagingRoot_(FileManager::standardize(stagingRoot)),
       operationsRoot_(FileManager::standardize(operationsRoot)),
       homeDirectory_(FileManager::standardize(homeDirectory)),
+      hostRoots_(PluginHostRoots::inEnvironment(homeDirectory_, environment)),
       planStore_(std::move(planStore)),
       executableOverrides_(std::move(executableOverrides)),
       environment_(std::move(environment)),
@@ -345,6 +346,10 @@ std::vector<std::string> PluginLifecycleManager::warnings(
   if (command.action == PluginLifecycleAction::uninstall && command.keepData) {
     lines.emplace_back("卸载会保留宿主持久化插件数据目录。");
   }
+  if (command.action == PluginLifecycleAction::uninstall && command.host == MCPHost::codex) {
+    lines.push_back(std::string(kCodexUninstallNoteHead) + command.pluginID +
+                    std::string(kCodexUninstallNoteTail));
+  }
   if (command.action == PluginLifecycleAction::install || command.action == PluginLifecycleAction::update ||
       command.action == PluginLifecycleAction::enable) {
     lines.emplace_back("宿主可能要求重启会话；回读只证明配置事实，不证明当前会话已加载。");
@@ -357,7 +362,7 @@ std::vector<std::string> PluginLifecycleManager::warnings(
 }
 
 PluginInventorySnapshot PluginLifecycleManager::inventory(const std::optional<Path>& projectRoot) const {
-  return PluginInventoryManager(projectRoot, homeDirectory_, fileManager_,
+  return PluginInventoryManager(projectRoot, hostRoots_, fileManager_,
                                 PluginInventoryManager::defaultMaxDirectories,
                                 PluginInventoryManager::defaultMaxDepth)
       .inspect();

@@ -119,7 +119,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
 PluginInventorySnapshot LumarcService::plugins(const std::optional<Uuid>& projectID) const {
   const std::optional<Path> root = projectRoot(projectID);
   return PluginInventoryManager(root ? std::optional(FileManager::resolve(*root)) : std::nullopt,
-                                FileManager::standardize(PluginInventoryManager::defaultHomeDirectory()))
+                                PluginInventoryManager::defaultHostRoots())
       .inspect();
 }
 

@@ -161,7 +161,9 @@ TEST_F(PluginInstallRecordsTest, AManifestBelongsToTheInstallFolderThatHoldsIt) 
       {"other@m", std::nullopt, "m", "host", std::nullopt, true, std::nullopt},
       {"tool@m", std::nullopt, "m", "host", std::nullopt, true, false}};
   const auto installationOf = [&](const Path& manifest) {
-    return records().installation(manifest, claude, codex);
+    const bool codexManifest = manifest.parent_path().filename() == ".codex-plugin";
+    return records().installation(manifest, codexManifest ? MCPHost::codex : MCPHost::claudeCode, claude,
+                                  codex);
   };
 
   EXPECT_EQ(installationOf(installed / ".claude-plugin/plugin.json"), claude[0]);

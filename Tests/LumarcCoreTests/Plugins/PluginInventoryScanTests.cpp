@@ -175,6 +175,30 @@ TEST_F(PluginInventoryScanTest, AManifestReachedTwiceIsOneRecord) {
   EXPECT_EQ(foundNames(scan(project)), (std::vector<std::string>{"kept"}));
 }
 
+// A folder a host installed into its own cache is that host's plugin, whatever manifests it carries: Codex
+// installs plugins that hold both manifests (or only Claude Code's), and Claude Code knows nothing of them.
+TEST_F(PluginInventoryScanTest, AManifestUnderAHostsCacheBelongsToThatHostOnly) {
+  const Path both = home_.codexPlugin("m", "both", "3.0.0", R"({"name": "both", "version": "3.0.0"})");
+  writeFile(both / ".claude-plugin/plugin.json", R"({"name": "both", "version": "9.9.9", "hooks": {}})");
+  const Path claudeOnly = home_.codexCache() / "m/claude-only/1.0.0";
+  writeFile(claudeOnly / ".claude-plugin/plugin.json", R"({"name": "claude-only", "version": "1.0.0"})");
+  home_.codexConfig("[plugins.\"both@m\"]\nenabled = true\n[plugins.\"claude-only@m\"]\nenabled = false\n");
+  const Path claudeSide = home_.claudePlugin("k", "mixed", "1", R"({"name": "mixed", "version": "1"})");
+  writeFile(claudeSide / ".codex-plugin/plugin.json", R"({"name": "mixed", "version": "2"})");
+
+  std::vector<std::string> listed;
+  for (const PluginInventoryRecord& record : scan().records) {
+    listed.push_back(std::string(toString(record.host)) + " " + record.pluginID + " " +
+                     record.version.value_or("-") + " " + record.state + " " +
+                     Path(record.manifestPath).parent_path().filename().string());
+  }
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "claude-code mixed@k 1 仅缓存 · 未确认安装 .claude-plugin",
+                        "codex both@m 3.0.0 已安装 · 已启用 .codex-plugin",
+                        "codex claude-only@m 1.0.0 已安装 · 已停用 .claude-plugin",
+                    }));
+}
+
 TEST(PluginInventoryDefaultHome, ABlankOrRelativeLumarcHomeMeansTheUsersHome) {
   TemporaryDirectory temp;
   ScopedEnvironment environment;

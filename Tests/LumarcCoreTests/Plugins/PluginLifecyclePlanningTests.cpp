@@ -212,6 +212,21 @@ TEST_F(PluginLifecyclePlanningTest, ScopeAndVersionChoices) {
       R"(["plugin","remove","p@m","--json"])");
 }
 
+// `codex plugin remove` deletes the cache an install plan is made from: the uninstall plan says so, and how
+// to install again from the marketplace Codex keeps configured.
+TEST_F(PluginLifecyclePlanningTest, ACodexUninstallSaysThePluginCannotBeInstalledAgainFromHere) {
+  const std::string note =
+      "卸载后 Codex 会删除该插件的本地缓存，鸾匣之后无法再为它生成安装计划；插件市场仍保留在 "
+      "Codex 配置中，可在终端运行 codex plugin add p@m 重新安装。";
+  const auto hasNote = [&](const StoredDeploymentPlan& stored) {
+    return std::find(stored.plan.warnings.begin(), stored.plan.warnings.end(), note) !=
+           stored.plan.warnings.end();
+  };
+  EXPECT_TRUE(hasNote(manager().makePlan(request(MCPHost::codex, "p@m", A::uninstall))));
+  // Claude Code keeps the cached copy after an uninstall.
+  EXPECT_FALSE(hasNote(manager().makePlan(request(MCPHost::claudeCode, "org/tool@m", A::uninstall))));
+}
+
 TEST_F(PluginLifecyclePlanningTest, AFailedStoreLeavesNoStagingBehind) {
   testing::writeFile(dataRoot / "plans", "a file where the plans folder should be");
   EXPECT_THROW(manager().makePlan(request(MCPHost::claudeCode, "org/tool@m", A::disable)), PlatformError);

@@ -51,12 +51,14 @@ class PluginLifecycleTest : public ::testing::Test {
     home.installIndex(plugins);
   }
 
-  // A manager whose environment finds the stand-ins through LUMARC_CLAUDE_BIN / LUMARC_CODEX_BIN; ids count
-  // up.
-  PluginLifecycleManager manager(PluginCommandRunner runner = {}, std::map<MCPHost, Path> overrides = {}) {
-    const std::map<std::string, std::string> environment = {{"LUMARC_CLAUDE_BIN", claude.string()},
-                                                            {"LUMARC_CODEX_BIN", codex.string()},
-                                                            {"PATH", "/usr/bin:/bin"}};
+  // A manager whose environment finds the stand-ins through LUMARC_CLAUDE_BIN / LUMARC_CODEX_BIN, with
+  // `extraEnvironment` laid over it; ids count up.
+  PluginLifecycleManager manager(PluginCommandRunner runner = {}, std::map<MCPHost, Path> overrides = {},
+                                 const std::map<std::string, std::string>& extraEnvironment = {}) {
+    std::map<std::string, std::string> environment = {{"LUMARC_CLAUDE_BIN", claude.string()},
+                                                      {"LUMARC_CODEX_BIN", codex.string()},
+                                                      {"PATH", "/usr/bin:/bin"}};
+    for (const auto& [name, value] : extraEnvironment) environment[name] = value;
     return PluginLifecycleManager(
         DeploymentPlanStore(dataRoot / "plans", FileManager(), clock()), dataRoot / "staging",
         dataRoot / "operations", home.path(), std::move(overrides), environment, FileManager(), clock(),

@@ -133,12 +133,8 @@ std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run) {
   return std::nullopt;
 }
 
-ProcessResult runRealHost(const RealHostRun& run) {
-  const auto program = realHostProgram(run.host);
-  if (!program) throw std::runtime_error(*realHostsMissing());
-  std::map<std::string, std::string> environment{
-      {"HOME", run.home.string()},
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+std::map<std::string, std::string> realHostOfflineEnvironment() {
+  return {
       {"LANG", "C.UTF-8"},
       {"TERM", "dumb"},
       {"NO_COLOR", "1"},
@@ -150,17 +146,33 @@ ProcessResult runRealHost(const RealHostRun& run) {
       {"DISABLE_ERROR_REPORTING", "1"},
       {"ANTHROPIC_API_KEY", "sk-ant-dummy-key-for-offline-tests"},
       {"ANTHROPIC_BASE_URL", "http://127.0.0.1:9"},
-      {"CODEX_HOME", (run.codexHome ? *run.codexHome : run.home / ".codex").string()},
   };
+}
+
+OfflineInvocation offlineInvocation(const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments) {
+  if (!networkNamespaceAvailable()) return {program, arguments};
+  OfflineInvocation invocation{kUnshare, {"-n", program.string()}};
+  invocation.arguments.insert(invocation.arguments.end(), arguments.begin(), arguments.end());
+  return invocation;
+}
+
+ProcessResult runRealHost(const RealHostRun& run) {
+  const auto program = realHostProgram(run.host);
+  if (!program) throw std::runtime_error(*realHostsMissing());
+  std::map<std::string, std::string> environment = realHostOfflineEnvironment();
+  environment["HOME"] = run.home.string();
+  environment["PATH"] = "/usr/local/bin:/usr/bin:/bin";
+  environment["CODEX_HOME"] = (run.codexHome ? *run.codexHome : run.home / ".codex").string();
   if (run.claudeConfigDir) environment["CLAUDE_CONFIG_DIR"] = run.claudeConfigDir->string();
   for (const auto& [name, value] : run.extraEnvironment) environment[name] = value;
 
   ProcessRequest request{.program = *program, .arguments = run.arguments, .environment = environment,
                          .workingDirectory = std::nullopt, .captureFolderPrefix = std::nullopt};
-  if (run.isolateNetwork && networkNamespaceAvailable()) {
-    request.program = kUnshare;
-    request.arguments = {"-n", program->string()};
-    request.arguments.insert(request.arguments.end(), run.arguments.begin(), run.arguments.end());
+  if (run.isolateNetwork) {
+    OfflineInvocation invocation = offlineInvocation(*program, run.arguments);
+    request.program = std::move(invocation.program);
+    request.arguments = std::move(invocation.arguments);
   }
   request.workingDirectory = run.workingDirectory ? *run.workingDirectory : run.home;
   request.timeLimit = run.timeLimit;

@@ -48,6 +48,19 @@ struct RealHostRun {
 
 ProcessResult runRealHost(const RealHostRun& run);
 
+// A program and its arguments as an offline run starts them: inside a network namespace with no route where
+// one can be made (`unshare -n`), else unchanged. For code under test that starts a host program itself.
+struct OfflineInvocation {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;
+};
+OfflineInvocation offlineInvocation(const std::filesystem::path& program,
+                                    const std::vector<std::string>& arguments);
+
+// The hosts' own offline switches every run gets (no HOME, PATH or host roots): no non-essential traffic, a
+// dummy key, an unreachable API address.
+std::map<std::string, std::string> realHostOfflineEnvironment();
+
 // A scratch Codex home's config.toml lines that keep Codex from looking for updates or sending analytics.
 std::string codexOfflineSettings();
 

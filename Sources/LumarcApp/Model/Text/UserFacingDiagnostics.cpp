@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
@@ -169,16 +170,34 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
       false};
 }
 
-// "命令、地址或参数中有疑似凭据，将以明文写入 <file>；请改用环境变量。": the sentence names the file.
-std::optional<UserFacingText::PlanNote> plainTextCredentialNote(std::string_view note) {
-  constexpr std::string_view head = "命令、地址或参数中有疑似凭据，将以明文写入 ";
-  constexpr std::string_view tail = "；请改用环境变量。";
-  if (!note.starts_with(head) || !note.ends_with(tail) || note.size() <= head.size() + tail.size()) {
-    return std::nullopt;
+// Notes naming one thing (a file, a plugin) between a fixed head and tail; the sentence keeps the name.
+struct EnclosedNote {
+  std::string_view head;
+  std::string_view tail;
+  QStringView sentence;  // "%@" is the name
+  bool caution = false;
+};
+
+constexpr EnclosedNote kEnclosedNotes[] = {
+    {"命令、地址或参数中有疑似凭据，将以明文写入 ", "；请改用环境变量。",
+     u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。", true},
+    {kCodexUninstallNoteHead, kCodexUninstallNoteTail,
+     u"卸载后 Codex 会删除该插件的本地缓存，鸾匣之后无法再为它生成安装计划；插件市场仍保留在 Codex 配置中，"
+     u"可在终端运行 codex plugin add %@ 重新安装。",
+     true},
+};
+
+std::optional<UserFacingText::PlanNote> enclosedNote(std::string_view note) {
+  for (const EnclosedNote& form : kEnclosedNotes) {
+    if (!note.starts_with(form.head) || !note.ends_with(form.tail) ||
+        note.size() <= form.head.size() + form.tail.size()) {
+      continue;
+    }
+    const std::string_view name =
+        note.substr(form.head.size(), note.size() - form.head.size() - form.tail.size());
+    return UserFacingText::PlanNote{LocalizedText(form.sentence.toString(), {name}), form.caution};
   }
-  const std::string_view file = note.substr(head.size(), note.size() - head.size() - tail.size());
-  return UserFacingText::PlanNote{
-      LocalizedText(u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。"_s, {file}), true};
+  return std::nullopt;
 }
 
 constexpr DiagnosticRule kSkillRules[] = {
@@ -218,7 +237,7 @@ UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
       return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
-  if (auto plainText = plainTextCredentialNote(note)) return *std::move(plainText);
+  if (auto enclosed = enclosedNote(note)) return *std::move(enclosed);
   for (const DiagnosticRule& rule : kPlanRules) {
     if (!matches(rule, note)) continue;
     return {LocalizedText(rule.sentence.isNull() ? QString::fromUtf8(note) : rule.sentence.toString()),

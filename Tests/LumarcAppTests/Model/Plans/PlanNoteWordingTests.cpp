@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
 
 namespace lumarc {
@@ -43,7 +44,8 @@ const std::vector<NoteCase>& coreNotes() {
       {"team/writer 仍处于 snapshotted；许可审查为 required。", false, u"team/writer"_s},
       {".agents/skills/writer：项目已有相同内容，保留原归属，取消选择不会删除。", false,
        u".agents/skills/writer"_s},
-      {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true, u".agents/skills/writer"_s},
+      {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true,
+       u".agents/skills/writer"_s},
       {".claude/skills/writer：将接管同内容的现有目录；原目录先备份。", false, u".claude/skills/writer"_s},
       {"AGENTS.md：已有同标记规则保留原归属，取消选择不会删除。", false, u"AGENTS.md"_s},
       {"对象存储新增 12 个对象，共 48213 字节；项目锁绑定 manifest "
@@ -67,6 +69,8 @@ const std::vector<NoteCase>& coreNotes() {
       {"卸载会保留宿主持久化插件数据目录。", false, {}},
       {"宿主可能要求重启会话；回读只证明配置事实，不证明当前会话已加载。", false, {}},
       {"禁用或卸载不会撤销已经运行过的 hook 副作用。", true, {}},
+      {std::string(kCodexUninstallNoteHead) + "team/p@market" + std::string(kCodexUninstallNoteTail), true,
+       u"team/p@market"_s},
   };
   return notes;
 }
