@@ -42,6 +42,7 @@ void to_json(Json& json, const MCPObservedServer& server) {
   json["configPath"] = server.configPath;
   json["managed"] = server.managed;
   json["plainTextCredential"] = server.plainTextCredential;
+  if (server.unreadByHost) json["unreadByHost"] = true;
 }
 
 void from_json(const Json& json, MCPObservedServer& server) {
@@ -56,6 +57,7 @@ void from_json(const Json& json, MCPObservedServer& server) {
   server.configPath = json::field<std::string>(json, "configPath");
   server.managed = json::field<bool>(json, "managed");
   server.plainTextCredential = json::fieldOr<bool>(json, "plainTextCredential", false);
+  server.unreadByHost = json::fieldOr<bool>(json, "unreadByHost", false);
 }
 
 void to_json(Json& json, const MCPConfigurationInspection& inspection) {

@@ -12,7 +12,8 @@
 //                               the hashes from which the facade builds a plan; never persisted.
 //
 // JSON (observed servers and inspections only): keys equal the field names, every key required when decoding
-// except `plainTextCredential` (false when absent, as written before it existed), `envKeys` kept in the order
+// except `plainTextCredential` and `unreadByHost` (false when absent, as written before they existed; the
+// second is written only when true), `envKeys` kept in the order
 // given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
 
 #include <optional>
@@ -37,6 +38,9 @@ struct MCPObservedServer {
   // The command, the address or an argument keeps what looks like a credential as plain text in the file
   // (MCPStoredCredentials.hpp); set by the readers, not by the constructor.
   bool plainTextCredential = false;
+  // The system wrote the entry into a file its host no longer reads (Claude Code's user file at the home
+  // while CLAUDE_CONFIG_DIR names another folder): listed so that it can be removed; set by the inspection.
+  bool unreadByHost = false;
 
   MCPObservedServer() = default;
   // Sorts `envKeys`.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TestSupport/RealHosts.hpp"
-#include "TestSupport/TemporaryDirectory.hpp"
+#include "LumarcCoreTests/TestSupport/RealHosts.hpp"
+#include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::testing {
 namespace {

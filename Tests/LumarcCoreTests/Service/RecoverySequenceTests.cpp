@@ -80,7 +80,7 @@ class RecoverySequenceTest : public ServiceWorld {
 // and both plans expired before anything recovered. Whatever took the staging folders meanwhile, the MCP
 // entry is the program's own and the user-level operation can be undone.
 TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteWhateverSweptFirst) {
-  const fs::path claudeJson = home / ".claude.json";
+  const fs::path claudeJson = home / ".claude" / ".claude.json";
   const struct {
     const char* what;
     bool olderOperation;  // made by a version that kept nothing with the operation
