@@ -1,10 +1,11 @@
 #include <algorithm>
+#include <optional>
 
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
-#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 
 // Claude Code's `.claude.json` and a project's `.mcp.json`: a top-level object whose "mcpServers" object maps
 // each server name to its entry. Everything else in the file is carried over untouched in value.
@@ -24,24 +25,68 @@ std::string stringMember(const Json& entry, const char* key) {
   return value == nullptr ? std::string() : value->get<std::string>();
 }
 
+constexpr std::string_view kBearerPrefix = "Bearer ${";
+
+// The header value that has Claude Code send a variable of the user's environment as the bearer token; it
+// expands "${NAME}" in an HTTP server's headers, and sends no "env" at all.
+std::string bearerReference(const std::string& name) {
+  return std::string(kBearerPrefix) + name + "}";
+}
+
+// The variable an HTTP entry's "Authorization" header sends as its bearer token ("Bearer ${NAME}"), if any.
+std::optional<std::string> bearerTokenName(const Json& entry) {
+  const Json* headers = memberOfType(entry, "headers", Json::value_t::object);
+  const Json* authorization =
+      headers == nullptr ? nullptr : memberOfType(*headers, "Authorization", Json::value_t::string);
+  if (authorization == nullptr) return std::nullopt;
+  const std::string value = authorization->get<std::string>();
+  if (!value.starts_with(kBearerPrefix) || !value.ends_with('}')) return std::nullopt;
+  std::string name = value.substr(kBearerPrefix.size(), value.size() - kBearerPrefix.size() - 1);
+  if (name.empty() || name.find_first_of("${} ") != std::string::npos) return std::nullopt;
+  return name;
+}
+
 // The entry the system writes for a draft: exactly "type", "command"/"url", "args" (stdio, only when there
-// are arguments) and "env" (only when variables are named, each referring to itself).
+// are arguments) and the named variables: a program's "env" (each referring to itself), an HTTP server's one
+// token variable as its "Authorization" header.
 Json entryFor(const MCPConfigurationDraft& draft) {
   Json entry = Json::object();
   if (draft.transport == "stdio") {
     entry["type"] = "stdio";
     entry["command"] = draft.commandOrURL;
     if (!draft.args.empty()) entry["args"] = draft.args;
+    if (!draft.envKeys.empty()) {
+      Json env = Json::object();
+      for (const std::string& name : draft.envKeys) env[name] = "${" + name + "}";
+      entry["env"] = std::move(env);
+    }
   } else {
     entry["type"] = "http";
     entry["url"] = draft.commandOrURL;
-  }
-  if (!draft.envKeys.empty()) {
-    Json env = Json::object();
-    for (const std::string& name : draft.envKeys) env[name] = "${" + name + "}";
-    entry["env"] = std::move(env);
+    // A valid draft names at most one: there is one bearer token, and no name is dropped unseen.
+    if (!draft.envKeys.empty())
+      entry["headers"] = Json{{"Authorization", bearerReference(draft.envKeys.front())}};
   }
   return entry;
+}
+
+// An HTTP entry's token variable: its "Authorization" header refers to the one drafted name. An "env" of
+// only self-references (the form earlier versions wrote, which Claude Code never sent) goes; one with the
+// user's own values stays.
+void writeBearerToken(Json& entry, const std::vector<std::string>& names, const std::string& serverName) {
+  if (names.size() > 1) throw MCPConfigurationError::invalidDraft(kClaudeSingleTokenVariableText);
+  const auto headers = entry.find("headers");
+  if (headers != entry.end() && !headers->is_object()) {
+    throw MCPConfigurationError::configCorrupt(
+        concat("该 MCP Server 的 headers 不是对象，无法写入令牌环境变量：", serverName));
+  }
+  entry["headers"]["Authorization"] = bearerReference(names.front());
+  const auto env = entry.find("env");
+  if (env == entry.end() || !env->is_object()) return;
+  for (auto variable = env->begin(); variable != env->end(); ++variable) {
+    if (*variable != Json(concat("${", variable.key(), "}"))) return;
+  }
+  entry.erase(env);
 }
 
 // The server map of a document being written; configCorrupt when the top level or "mcpServers" is no object.
@@ -90,6 +135,10 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseClaudeJSON(
     if (const Json* env = memberOfType(entry, "env", Json::value_t::object)) {
       for (auto variable = env->begin(); variable != env->end(); ++variable)
         envKeys.push_back(variable.key());
+    }
+    if (auto token = bearerTokenName(entry);
+        token && std::find(envKeys.begin(), envKeys.end(), *token) == envKeys.end()) {
+      envKeys.push_back(std::move(*token));
     }
     const bool managed = registry_.isManaged(configPath, member.key(), claudejson::entryFingerprint(*member));
     observed.emplace_back(target.host, target.scope, member.key(),
@@ -151,10 +200,16 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
     if (!keepsRedactedCommand(server, *draft)) {
       (*entry)[draft->transport == "stdio" ? "command" : "url"] = draft->commandOrURL;
     }
-    if (replaceArguments) (*entry)["args"] = Json(draft->args);
+    // Arguments belong to a program; an address takes none.
+    if (replaceArguments && draft->transport == "stdio") (*entry)["args"] = Json(draft->args);
     // A draft without names leaves the entry's own (the window's edit sheet does not show them).
-    if (!draft->envKeys.empty() && draft->envKeys != server.envKeys)
-      writeEnvironment(*entry, draft->envKeys, server.name);
+    if (!draft->envKeys.empty() && draft->envKeys != server.envKeys) {
+      if (draft->transport == "stdio") {
+        writeEnvironment(*entry, draft->envKeys, server.name);
+      } else {
+        writeBearerToken(*entry, draft->envKeys, server.name);
+      }
+    }
   }
   return claudejson::write(document, bytes, configPath);
 }

@@ -254,13 +254,17 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
     withHeader.insert(withHeader.begin() + static_cast<std::ptrdiff_t>(blockStart), rendered[1]);
     base = codextext::joinLines(withHeader);
   } else {
-    while (!lines.empty() && codextext::isEmptyLine(lines.back())) lines.pop_back();
-    if (!lines.empty()) {
-      // The last line gets a line end now; in a file of "\r\n" lines, the same one.
-      if (!lines.back().ends_with('\r')) lines.back() += carriageReturn;
-      lines.emplace_back(carriageReturn);
+    // The block goes after the last line that holds anything, one blank line between; the blank lines the
+    // file ends with stay after it, so that removing the block gives the user's bytes back.
+    std::size_t last = lines.size();
+    while (last > 0 && codextext::isEmptyLine(lines[last - 1])) --last;
+    blockStart = last;
+    if (last > 0) {
+      // A last line without a line end gets one now; in a file of "\r\n" lines, the same one.
+      if (last == lines.size() && !lines.back().ends_with('\r')) lines.back() += carriageReturn;
+      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(last), std::string(carriageReturn));
+      ++blockStart;
     }
-    blockStart = lines.size();
     base = codextext::joinLines(lines);
     if (base.ends_with('\r')) base.pop_back();  // the separator's line feed comes with the block
   }

@@ -174,7 +174,8 @@ SettingsChange settingsChange(const std::vector<std::string>& lines, const Secti
   if (!keepsRedactedCommand(server, draft)) {
     change.written.push_back({draft.transport == "stdio" ? "command" : "url", draft.commandOrURL});
   }
-  if (replaceArguments) change.written.push_back({"args", draft.args});
+  // Codex refuses a whole configuration in which an HTTP server's table holds `args`.
+  if (replaceArguments && draft.transport == "stdio") change.written.push_back({"args", draft.args});
   changeEnvironment(lines, section, server, draft, owned, change);
   return change;
 }
@@ -283,10 +284,18 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
   if (!draft) {
     if (block != blocks.end()) {
       // The block goes with one of the blank lines around it, so that the gap it stood in does not double.
+      // At the end of the file that is the one before it, the blank line the add put there: what follows the
+      // block is then only the file's final line feed, which stays, "\r\n" or not.
+      std::size_t begin = block->begin;
       std::size_t end = block->end + 1;
-      const bool blankBefore = block->begin == 0 || trimmed(lines[block->begin - 1]).empty();
-      if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) ++end;
-      lines.erase(lines.begin() + offset(block->begin), lines.begin() + offset(end));
+      const bool blankBefore = begin == 0 || trimmed(lines[begin - 1]).empty();
+      const bool lastInFile = end + 1 == lines.size() && lines.back().empty();
+      if (lastInFile && begin > 0 && blankBefore) {
+        --begin;
+      } else if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) {
+        ++end;
+      }
+      lines.erase(lines.begin() + offset(begin), lines.begin() + offset(end));
       // A table the user gave the server outside the block would stay behind as a server without a command.
       const auto left = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
         return opensServerTable(trimmed(line), server.name);
@@ -320,7 +329,8 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
     const codextext::Setting command{draft->transport == "stdio" ? "command" : "url", draft->commandOrURL};
     expected.command = redactedCommand(tomlQuotedValue(codextext::settingLine(command)).value_or(""));
   }
-  if (replaceArguments) expected.argumentCount = countTOMLArrayItems(codextext::tomlStringArray(draft->args));
+  if (replaceArguments && draft->transport == "stdio")
+    expected.argumentCount = countTOMLArrayItems(codextext::tomlStringArray(draft->args));
   expected.envKeys = drafted(server, *draft);
   requireReadsBack(content, target, server, expected);
   if (change.note) notes.push_back(*change.note);

@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <array>
 #include <bit>
 #include <optional>
 
@@ -95,6 +96,23 @@ toml::array stringArray(const std::vector<std::string>& texts) {
   throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 配置中的 MCP Server 与预期不符：", name));
 }
 
+// Codex reads a server table as a program (with `command`) or as an address (with `url` and no `command`),
+// and refuses its whole configuration when the table holds a key of the other kind.
+void requireOneTransport(const toml::table& server, std::string_view name) {
+  using Keys = std::array<std::string_view, 5>;
+  constexpr Keys programKeys = {"args", "env", "env_vars", "cwd", "bearer_token"};
+  constexpr Keys addressKeys = {"url", "bearer_token_env_var", "bearer_token", "http_headers", "env_http_headers"};
+  const bool program = server.contains("command");
+  if (!program && !server.contains("url")) return;
+  for (const std::string_view key : program ? addressKeys : programKeys) {
+    if (server.contains(key)) {
+      throw MCPConfigurationError::configCorrupt(concat("写入后 Codex 会拒绝该 MCP Server 的设置：",
+                                                        program ? "command" : "url", " 与 ", key,
+                                                        " 不能同在一个表中：", name));
+    }
+  }
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> selfReferencingEnvNames(std::string_view line) {
@@ -141,6 +159,7 @@ void CodexTomlCheck::verify(std::string_view newText, std::string_view name, Exp
         "删除后 Codex 配置中仍以其他写法定义着该 MCP Server（点号键、内联表或另一种写法的表头）：", name));
   }
   if (expect == Expect::serverPresent && (server == nullptr || !server->is_table())) throwNotAsDrafted(name);
+  if (server != nullptr && server->is_table()) requireOneTransport(*server->as_table(), name);
   if (!sameContent(withoutServer(old_->document, name), withoutServer(*updated, name))) {
     throw MCPConfigurationError::configCorrupt(concat("写入会改动该 MCP Server 以外的 Codex 配置：", name));
   }

@@ -11,7 +11,10 @@
 //   - verify(newText, name, expect) refuses with MCPConfigurationError::configCorrupt a new text that does
 //   not
 //     parse, that defines mcp_servers.<name> when it should not (or not as a table when it should), or whose
-//     content differs from the old anywhere outside mcp_servers.<name>.
+//     content differs from the old anywhere outside mcp_servers.<name>, or in which mcp_servers.<name> mixes
+//     the keys of a program and of an address as Codex refuses them (any of args, env, env_vars, cwd,
+//     bearer_token in a table with url and no command; any of url, bearer_token_env_var, bearer_token,
+//     http_headers, env_http_headers beside command).
 //   - verifyServer(newText, name, drafted, removedKeys, baseText) refuses in the same way a new text that
 //     verify() refuses, or in which mcp_servers.<name> is not exactly the drafted settings over what the
 //     server held before, less the removed keys: before is the server in `baseText` (the text with the block

@@ -22,24 +22,34 @@ MCPConfigurationManager::MCPConfigurationManager(const std::optional<Path>& proj
                                                  const Path& homeDirectory, FileManager fileManager,
                                                  Clock clock)
     : fileManager_(fileManager), registry_(applicationSupportRoot, std::move(fileManager), std::move(clock)) {
-  // Only CODEX_HOME is taken from the environment: the hosts read their MCP files relative to the user's
-  // home.
+  // Only the hosts' own folders are taken from the environment: the user's home is the caller's.
   const HostHomes homes(homeDirectory, HostHomes::folderVariable(environment, "CODEX_HOME"));
   homeDirectory_ = homes.home;
   codexRoot_ = homes.codexRoot;
+  claudeUserFolder_ = HostHomes::claudeUserFileFolder(homeDirectory, environment);
   if (projectRoot) projectRoot_ = FileManager::resolve(*projectRoot);
 }
 
 std::vector<MCPConfigurationTarget> MCPConfigurationManager::targets() const {
   std::vector<MCPConfigurationTarget> targets = {
       {MCPHost::codex, MCPConfigurationScope::user, codexRoot_.string(), "config.toml"},
-      {MCPHost::claudeCode, MCPConfigurationScope::user, homeDirectory_.string(), ".claude.json"},
+      {MCPHost::claudeCode, MCPConfigurationScope::user, claudeUserFolder_.string(), ".claude.json"},
   };
   if (projectRoot_) {
     targets.push_back(
         {MCPHost::claudeCode, MCPConfigurationScope::project, projectRoot_->string(), ".mcp.json"});
   }
+  const MCPConfigurationTarget home{MCPHost::claudeCode, MCPConfigurationScope::user, homeDirectory_.string(),
+                                    ".claude.json"};
+  if (isUnreadByHost(home) && registry_.hasRecords(home.configPath())) targets.push_back(home);
   return targets;
+}
+
+bool MCPConfigurationManager::isUnreadByHost(const MCPConfigurationTarget& target) const {
+  return target.host == MCPHost::claudeCode && target.scope == MCPConfigurationScope::user &&
+         claudeUserFolder_ != homeDirectory_ &&
+         FileManager::standardize(Path(target.configPath())) ==
+             FileManager::standardize(homeDirectory_ / ".claude.json");
 }
 
 std::string MCPConfigurationManager::readHostFile(const Path& path) const {

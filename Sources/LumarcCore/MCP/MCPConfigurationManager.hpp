@@ -7,10 +7,16 @@
 //
 // Files (targets(), in this order):
 //   Codex, user:          <CODEX_HOME or <home>/.codex>/config.toml   (CODEX_HOME counts only when absolute)
-//   Claude Code, user:    <home>/.claude.json
+//   Claude Code, user:    <CLAUDE_CONFIG_DIR or <home>>/.claude.json  (where Claude Code reads it)
 //   Claude Code, project: <project root>/.mcp.json                     (only with a project root)
+//   Claude Code, user:    <home>/.claude.json, only while CLAUDE_CONFIG_DIR names another folder and the
+//                         registry holds records of that file: entries the system wrote there before, which
+//                         Claude Code no longer reads. Its inspection lists only those entries (marked
+//                         `unreadByHost`, an issue each); they can be removed, not edited, and their records
+//                         keep their path.
 // The home is the one the caller passes (the user's home, never LUMARC_HOME); the environment is read for
-// CODEX_HOME only. Home, Codex folder and project root are stored with their symbolic links resolved.
+// CODEX_HOME and CLAUDE_CONFIG_DIR only, each counting only when absolute and not blank (HostHomes.hpp).
+// Home, host folders and project root are stored with their symbolic links resolved.
 //
 // Ownership. Codex entries the system owns sit between marker lines ("# lumarc:begin mcp name=<name>
 // schema=1" … "# lumarc:end mcp name=<name>"); Claude Code entries are owned while the registry records the
@@ -70,6 +76,10 @@ class MCPConfigurationManager {
   const std::optional<Path>& projectRoot() const noexcept { return projectRoot_; }
   const Path& homeDirectory() const noexcept { return homeDirectory_; }
   const Path& codexRoot() const noexcept { return codexRoot_; }
+  // The folder of Claude Code's user file.
+  const Path& claudeUserFolder() const noexcept { return claudeUserFolder_; }
+  // Whether the target is the home's .claude.json while Claude Code reads its user file elsewhere.
+  bool isUnreadByHost(const MCPConfigurationTarget& target) const;
   const ManagedMCPRegistry& registry() const noexcept { return registry_; }
 
   std::vector<MCPConfigurationTarget> targets() const;
@@ -98,7 +108,8 @@ class MCPConfigurationManager {
   static std::set<std::string> managedCodexServerNames(const std::vector<std::string>& lines);
   // The lines of the managed block for a normalised, valid draft (no line feeds).
   static std::vector<std::string> renderCodexServer(const MCPConfigurationDraft& draft);
-  // The new config.toml with the draft's managed block replaced or appended (after exactly one blank line).
+  // The new config.toml with the draft's managed block replaced or appended (after the last line that is not
+  // blank, after exactly one blank line; the blank lines the file ends with stay at its end).
   // Throws configConflict when a server of that name exists outside a managed block, configCorrupt for
   // malformed blocks or a result the TOML check refuses.
   static std::string updateCodex(std::string_view existing, const MCPConfigurationDraft& draft,
@@ -129,7 +140,7 @@ class MCPConfigurationManager {
   // draft's issues joined by "；"), unsupportedTarget (draft and target differ in host or scope),
   // rootMissing, unsafePath (outside the root, or the file is a symbolic link to a file), configConflict,
   // configCorrupt (malformed blocks, a Codex file that is not UTF-8 or that the TOML check refuses), and the
-  // reading errors.
+  // reading errors. A file the host does not read is refused (unsupportedTarget).
   MCPConfigEditResult makeEdit(const MCPConfigurationTarget& target,
                                const MCPConfigurationDraft& draft) const;
   // Changes the command or address (with replaceArguments, the arguments; and the environment names, when
@@ -138,7 +149,7 @@ class MCPConfigurationManager {
   // (invalidDraft). An owned Codex entry whose `env` holds only "${NAME}" of each name (the form earlier
   // versions wrote) gets those names forwarded instead, and the result a note saying so. Throws
   // configConflict when the entry is no longer found exactly as seen, invalidDraft, unsafePath, configCorrupt
-  // and the reading errors.
+  // and the reading errors; unsupportedTarget for an edit (not a removal) in a file the host does not read.
   MCPConfigEditResult makeExistingEdit(const MCPConfigurationTarget& target, const MCPObservedServer& server,
                                        const std::optional<MCPConfigurationDraft>& draft,
                                        bool replaceArguments) const;
@@ -207,6 +218,7 @@ class MCPConfigurationManager {
   std::optional<Path> projectRoot_;
   Path homeDirectory_;
   Path codexRoot_;
+  Path claudeUserFolder_;
   FileManager fileManager_;
   ManagedMCPRegistry registry_;
 };

@@ -15,6 +15,8 @@ inline constexpr const char* kMultiLineArgumentsText = "多行参数请在原配
 inline constexpr const char* kValuedEnvironmentText =
     "这个环境变量的值写在 Codex 配置的 env 中，请在原配置中修改，或保留这个名称：";
 inline constexpr const char* kSingleTokenVariableText = "Codex 的 HTTP 连接只能指定一个令牌环境变量。";
+inline constexpr const char* kClaudeSingleTokenVariableText =
+    "Claude Code 的 HTTP 连接只能指定一个令牌环境变量。";
 // Followed by the server's name.
 inline constexpr const char* kUnreadableWithMultiLineStringText =
     "Codex 配置无法按 TOML 读取，且该 MCP Server "

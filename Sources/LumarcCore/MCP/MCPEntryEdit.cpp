@@ -60,7 +60,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
   if (const std::vector<std::string> issues = normalized.validationIssues(); !issues.empty()) {
     throw MCPConfigurationError::invalidDraft(joined(issues, "；"));
   }
-  if (normalized.host != target.host || normalized.scope != target.scope) {
+  if (normalized.host != target.host || normalized.scope != target.scope || isUnreadByHost(target)) {
     throw MCPConfigurationError::unsupportedTarget(
         concat(toString(normalized.host), "/", toString(normalized.scope)));
   }
@@ -102,6 +102,8 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
   if (std::find(current.begin(), current.end(), server) == current.end() || !fresh.bytes) {
     throw MCPConfigurationError::configConflict(server.name);
   }
+  // In a file the host no longer reads, an entry can only go: an edit there would change nothing it loads.
+  if (draft && isUnreadByHost(target)) throw MCPConfigurationError::unsupportedTarget(target.configPath());
   if (draft && (draft->name != server.name || draft->host != server.host || draft->scope != server.scope ||
                 !draft->validationIssues().empty())) {
     throw MCPConfigurationError::invalidDraft(kExistingDraftText);

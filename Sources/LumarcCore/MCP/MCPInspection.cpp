@@ -1,5 +1,6 @@
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 
 // Reading every MCP configuration file into what the user sees: its servers and the issues about it.
 
@@ -41,6 +42,17 @@ MCPConfigurationManager::InspectionRead MCPConfigurationManager::read(
     return result;
   }
 
+  if (isUnreadByHost(target)) {
+    // Only what the system wrote is its business here; it stays listed until it is removed.
+    std::erase_if(inspection.servers, [](const MCPObservedServer& server) { return !server.managed; });
+    for (MCPObservedServer& server : inspection.servers) {
+      server.unreadByHost = true;
+      inspection.issues.push_back(concat(server.name, "：本应用早先写入此文件，但 Claude Code 现在读取 ",
+                                         (claudeUserFolder_ / ".claude.json").string(),
+                                         "，不再读取这里；可生成删除计划移除。"));
+    }
+    return result;
+  }
   if (target.scope == MCPConfigurationScope::user) {
     for (const MCPObservedServer& server : inspection.servers) {
       if (!server.managed)

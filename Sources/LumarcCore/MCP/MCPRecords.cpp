@@ -43,6 +43,7 @@ void to_json(Json& json, const MCPObservedServer& server) {
   json["managed"] = server.managed;
   json["plainTextCredential"] = server.plainTextCredential;
   if (!server.plainTextEntries.empty()) json["plainTextEntries"] = server.plainTextEntries;
+  if (server.unreadByHost) json["unreadByHost"] = true;
 }
 
 void from_json(const Json& json, MCPObservedServer& server) {
@@ -58,6 +59,7 @@ void from_json(const Json& json, MCPObservedServer& server) {
   server.managed = json::field<bool>(json, "managed");
   server.plainTextCredential = json::fieldOr<bool>(json, "plainTextCredential", false);
   server.plainTextEntries = json::fieldOr<std::vector<std::string>>(json, "plainTextEntries", {});
+  server.unreadByHost = json::fieldOr<bool>(json, "unreadByHost", false);
 }
 
 void to_json(Json& json, const MCPConfigurationInspection& inspection) {

@@ -12,8 +12,9 @@
 //                               the hashes from which the facade builds a plan; never persisted.
 //
 // JSON (observed servers and inspections only): keys equal the field names, every key required when decoding
-// except `plainTextCredential` (false when absent, as written before it existed) and `plainTextEntries` (written
-// only when not empty), `envKeys` kept in the order
+// except `plainTextCredential` and `unreadByHost` (false when absent, as written before they existed; the
+// second is written only when true) and `plainTextEntries` (written only when not empty), `envKeys` kept in
+// the order
 // given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
 
 #include <optional>
@@ -41,6 +42,9 @@ struct MCPObservedServer {
   // "headers.Authorization").
   bool plainTextCredential = false;
   std::vector<std::string> plainTextEntries;
+  // The system wrote the entry into a file its host no longer reads (Claude Code's user file at the home
+  // while CLAUDE_CONFIG_DIR names another folder): listed so that it can be removed; set by the inspection.
+  bool unreadByHost = false;
 
   MCPObservedServer() = default;
   // Sorts `envKeys`.

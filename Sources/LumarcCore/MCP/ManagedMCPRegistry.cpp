@@ -71,6 +71,18 @@ bool ManagedMCPRegistry::isManaged(const std::string& configPath, const std::str
   });
 }
 
+bool ManagedMCPRegistry::hasRecords(const std::string& configPath) const {
+  std::vector<ManagedMCPServerRecord> servers;
+  try {
+    servers = load().servers;
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string key = pathKey(configPath);
+  return std::any_of(servers.begin(), servers.end(),
+                     [&](const ManagedMCPServerRecord& record) { return pathKey(record.configPath) == key; });
+}
+
 std::vector<ManagedMCPServerRecord> ManagedMCPRegistry::records(const std::string& configPath,
                                                                 const std::string& serverName) const {
   std::vector<ManagedMCPServerRecord> kept = load().servers;

@@ -23,9 +23,10 @@
 //
 // Paths are compared in standardised form ("." and ".." removed, links not resolved); names exactly.
 //
-// Failures. isManaged() never fails: a missing, unreadable or undecodable registry owns nothing. record() and
-// forget() throw PlatformError or JsonDecodeError when the file cannot be read or decoded (and then write
-// nothing), and PlatformError when the data root cannot be created or the file written (the old file stays).
+// Failures. isManaged() and hasRecords() never fail: a missing, unreadable or undecodable registry owns
+// nothing. record() and forget() throw PlatformError or JsonDecodeError when the file cannot be read or
+// decoded (and then write nothing), and PlatformError when the data root cannot be created or the file
+// written (the old file stays).
 //
 // Concurrency: record() and forget() are read-modify-write; they run only inside an apply, which holds the
 // data-root lock from its gate to marking the plan applied, and take that held lock as proof.
@@ -67,6 +68,9 @@ class ManagedMCPRegistry {
   // Whether the entry now in the file, whose fingerprint is `entryHash`, is the one the system wrote.
   bool isManaged(const std::string& configPath, const std::string& serverName,
                  const std::string& entryHash) const;
+
+  // Whether any record names the file (whatever its entries now hold). Never fails, as isManaged().
+  bool hasRecords(const std::string& configPath) const;
 
   // Replaces every record of the pair by one new record with the clock's time.
   void record(const std::string& configPath, const std::string& serverName, const std::string& contentHash,

@@ -23,6 +23,12 @@ HostHomes::HostHomes(const Path& home, const std::optional<Path>& codexRoot,
   this->claudeRoot = FileManager::resolve(claudeRoot ? *claudeRoot : this->home / ".claude");
 }
 
+Path HostHomes::claudeUserFileFolder(const Path& home,
+                                     const std::map<std::string, std::string>& environment) {
+  const std::optional<Path> claudeRoot = folderVariable(environment, "CLAUDE_CONFIG_DIR");
+  return claudeRoot ? HostHomes(home, std::nullopt, claudeRoot).claudeRoot : FileManager::resolve(home);
+}
+
 HostHomes HostHomes::detect(const std::map<std::string, std::string>& environment) {
   const Path home = folderVariable(environment, "LUMARC_HOME").value_or(LumarcRuntimePaths::homeDirectory());
   return HostHomes(home, folderVariable(environment, "CODEX_HOME"), folderVariable(environment, "CLAUDE_CONFIG_DIR"));

@@ -34,6 +34,11 @@ struct HostHomes {
   static std::optional<Path> folderVariable(const std::map<std::string, std::string>& environment,
                                             const std::string& name);
 
+  // The folder of Claude Code's user file `.claude.json`: Claude Code keeps it in its root when
+  // CLAUDE_CONFIG_DIR names one (by the rules of folderVariable()), in the home otherwise. Resolved as
+  // `home`.
+  static Path claudeUserFileFolder(const Path& home, const std::map<std::string, std::string>& environment);
+
   bool operator==(const HostHomes&) const = default;
 };
 

@@ -261,9 +261,10 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
     issues.emplace_back("请只填环境变量名称，不要填密钥值；名称使用字母、数字和下划线，且不能以数字开头。");
   }
 
-  // Codex sends one variable as an HTTP server's bearer token; of several, all but one would be dropped.
-  if (draft.host == MCPHost::codex && isStreamableHTTP && draft.envKeys.size() > 1) {
-    issues.emplace_back("Codex 的 HTTP 连接只能指定一个令牌环境变量。");
+  // Both hosts send one variable as an HTTP server's bearer token; of several, all but one would be dropped.
+  if (isStreamableHTTP && draft.envKeys.size() > 1) {
+    issues.emplace_back(draft.host == MCPHost::codex ? "Codex 的 HTTP 连接只能指定一个令牌环境变量。"
+                                                     : "Claude Code 的 HTTP 连接只能指定一个令牌环境变量。");
   }
 
   std::sort(issues.begin(), issues.end());

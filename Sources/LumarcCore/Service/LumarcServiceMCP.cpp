@@ -8,6 +8,7 @@
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Service/StagingSweep.hpp"
+#include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/DataRootFolders.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
@@ -25,10 +26,14 @@ std::string summaryLine(const MCPConfigEditResult& edit, bool remove) {
 // The plan's notes. The sentence about environment variables says what each host does with the names, and
 // only where it is true: an entry that keeps what looks like a credential as plain text gets the note that
 // says so instead, naming the file.
+// `tokenVariable`: the variable a Claude Code HTTP server sends as its bearer token, if it names one.
 std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const std::string& configPath,
-                                     bool storesCredential) {
+                                     bool storesCredential, const std::optional<std::string>& tokenVariable) {
   std::vector<std::string> warnings = {"目标配置：" + configPath};
-  if (!storesCredential) {
+  if (!storesCredential && tokenVariable) {
+    warnings.push_back(concat("Bearer 令牌取自环境变量 ", *tokenVariable, "：Authorization 请求头只写入 ${",
+                              *tokenVariable, "} 引用，不读取或复制值。"));
+  } else if (!storesCredential) {
     warnings.emplace_back(target.host == MCPHost::codex
                               ? "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。"
                               : "环境变量只写入 ${NAME} 引用，不读取或复制值。");
@@ -65,9 +70,16 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   sweepBeforePlanning();
   const MCPConfigurationManager manager = mcpManager(projectRoot(projectID));
   const std::vector<MCPConfigurationTarget> targets = manager.targets();
-  const auto target = std::find_if(targets.begin(), targets.end(), [&](const MCPConfigurationTarget& candidate) {
-    return candidate.host == draft.host && candidate.scope == draft.scope;
-  });
+  // An existing entry is changed in the file it was seen in (two user files of Claude Code may be listed);
+  // a new one goes to the first target of its host and scope, the file the host reads.
+  const auto matching = [&](bool sameFile) {
+    return std::find_if(targets.begin(), targets.end(), [&](const MCPConfigurationTarget& candidate) {
+      return candidate.host == draft.host && candidate.scope == draft.scope &&
+             (!sameFile || candidate.configPath() == existingServer->configPath);
+    });
+  };
+  auto target = existingServer ? matching(true) : targets.end();
+  if (target == targets.end()) target = matching(false);
   if (target == targets.end()) {
     throw MCPConfigurationError::unsupportedTarget(std::string(toString(draft.host)) + "/" +
                                                    std::string(toString(draft.scope)));
@@ -97,9 +109,16 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   plan.createdAt = systemNow();
   plan.changes = {PlannedChange(edit.action, target->relativePath, edit.beforeHash, edit.afterHash,
                                 summaryLine(edit, remove))};
+  // The names the entry ends with: the draft's, or the entry's own when the draft names none.
+  const std::vector<std::string>& names =
+      draft.envKeys.empty() && existingServer ? existingServer->envKeys : draft.envKeys;
+  std::optional<std::string> tokenVariable;
+  if (!remove && target->host == MCPHost::claudeCode && draft.transport != "stdio" && names.size() == 1)
+    tokenVariable = names.front();
   plan.warnings = mcpWarnings(
       *target, configPath,
-      !remove && mcpcredentials::entryStoresCredential(target->host, edit.content, edit.serverName));
+      !remove && mcpcredentials::entryStoresCredential(target->host, edit.content, edit.serverName),
+      tokenVariable);
   plan.warnings.insert(plan.warnings.end(), edit.notes.begin(), edit.notes.end());
   plan.metadata = std::map<std::string, std::string>{
       {"planType", std::string(kPlanTypeMCPConfiguration)},

@@ -20,7 +20,7 @@ namespace lumarc::testing {
 class ModelHomes {
  public:
   ModelHomes() {
-    std::filesystem::create_directories(home());
+    std::filesystem::create_directories(home() / ".claude");
     environment.set("HOME", home().string())
         .set("LUMARC_HOME", (home() / ".lumarc").string())
         .set("CODEX_HOME", (home() / ".codex").string())
@@ -29,6 +29,8 @@ class ModelHomes {
 
   std::filesystem::path home() const { return temp / "home"; }
   std::filesystem::path dataRoot() const { return home() / ".ombrel"; }
+  // Claude Code's user file: in CLAUDE_CONFIG_DIR, which is set.
+  std::filesystem::path claudeUserFile() const { return home() / ".claude" / ".claude.json"; }
   LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot()); }
 
   std::unique_ptr<AppModel> model(std::optional<AppSnapshot> snapshot = AppSnapshot{}) const {

@@ -30,7 +30,7 @@ class AIAccessWorld {
   AIAccessWorld() { std::filesystem::create_directories(homes.home() / ".codex"); }
 
   std::filesystem::path codexConfig() const { return homes.home() / ".codex" / "config.toml"; }
-  std::filesystem::path claudeJson() const { return homes.home() / ".claude.json"; }
+  std::filesystem::path claudeJson() const { return homes.claudeUserFile(); }
 
   std::unique_ptr<AppModel> makeModel(bool withProgram = true) const {
     return std::make_unique<AppModel>(AppSnapshot{}, withProgram ? checkout.paths(homes.dataRoot()) : homes.paths(),

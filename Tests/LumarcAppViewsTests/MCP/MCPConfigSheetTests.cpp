@@ -132,6 +132,15 @@ TEST_F(MCPSheet, EditingReplacesOnlyWhatTheUserAskedFor) {
   EXPECT_EQ(files.at("env"), (Json{{"FILES_ROOT", "/srv/files"}})) << "the environment stays";
 }
 
+// Codex refuses its whole configuration when an HTTP server's table holds `args`: the box is not offered.
+TEST_F(MCPSheet, AnHTTPServerIsNeverOfferedReplacingArguments) {
+  auto sheet = open(server("remote"));
+  EXPECT_FALSE(in<QCheckBox>(*sheet, u"replaceArguments"_s).isVisible());
+  EXPECT_FALSE(in<QPlainTextEdit>(*sheet, u"arguments"_s).isVisible());
+  auto stdio = open(server("files"));
+  EXPECT_TRUE(in<QCheckBox>(*stdio, u"replaceArguments"_s).isVisible());
+}
+
 TEST_F(MCPSheet, ARedactedCommandLeftAsShownStaysByteForByte) {
   const MCPObservedServer secret = server("secret");
   ASSERT_NE(secret.command.find("<已隐藏>"), std::string::npos) << secret.command;

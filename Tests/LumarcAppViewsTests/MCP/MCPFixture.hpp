@@ -31,7 +31,7 @@ class MCPFixture {
   }
 
   std::filesystem::path codexConfig() const { return homes.home() / ".codex" / "config.toml"; }
-  std::filesystem::path claudeJson() const { return homes.home() / ".claude.json"; }
+  std::filesystem::path claudeJson() const { return homes.claudeUserFile(); }
 
   MCPObservedServer server(const std::string& name) const {
     for (const MCPConfigurationInspection& inspection : model->mcpConfigInspections()) {

@@ -55,7 +55,7 @@ RealContent::RealContent() {
             "[mcp_servers.github-enterprise]\n"
             "url = \"https://api.githubcopilot.example.com/mcp/enterprise/readonly/v1\"\n"
             "bearer_token_env_var = \"GITHUB_ENTERPRISE_TOKEN\"\n");
-  writeFile(homes_.home() / ".claude.json", R"({
+  writeFile(homes_.claudeUserFile(), R"({
   "mcpServers": {
     "filesystem-project-documents": {"type": "stdio", "command": "npx",
       "args": ["-y", "@modelcontextprotocol/server-filesystem", "/srv/shared/project-documents/2026"],

@@ -66,6 +66,38 @@ TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
 }
 
 // Each refusal names the file and what in it stops the rewrite; valid JSON is never called invalid.
+// Claude Code sends no "env" for an HTTP server; it expands "${NAME}" in its headers. The token variable is
+// written as the Authorization header (its name only), read back as the entry's name, and entries written
+// earlier with "env" are still listed with it.
+TEST_F(ClaudeConfigurationReadTest, AnHTTPServersTokenVariableIsItsAuthorizationHeader) {
+  const MCPConfigurationTarget target = claudeUserTarget();
+  const MCPConfigurationDraft draft =
+      testing::mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "streamable-http",
+                        "https://d.example/mcp", {}, {"DOCS_TOKEN"});
+  const MCPConfigEditResult added = manager().makeEdit(target, draft);
+  const Json entry = claudejson::parseExact(added.content).at("mcpServers").at("docs");
+  EXPECT_EQ(entry, (Json{{"type", "http"},
+                         {"url", "https://d.example/mcp"},
+                         {"headers", {{"Authorization", "Bearer ${DOCS_TOKEN}"}}}}));
+  testing::writeFile(target.configPath(), added.content);
+  EXPECT_EQ(manager().inspect(target).servers.at(0).envKeys, std::vector<std::string>{"DOCS_TOKEN"});
+
+  // An entry of the earlier form: listed with its name; an edit of its name writes the header and drops the
+  // self-reference Claude Code never sent, keeping the user's other headers.
+  testing::writeFile(target.configPath(),
+                     R"({"mcpServers": {"docs": {"type": "http", "url": "https://d.example/mcp",
+      "env": {"OLD_TOKEN": "${OLD_TOKEN}"}, "headers": {"X-Team": "a"}}}})");
+  const MCPObservedServer earlier = manager().inspect(target).servers.at(0);
+  EXPECT_EQ(earlier.envKeys, std::vector<std::string>{"OLD_TOKEN"});
+  const Json edited =
+      claudejson::parseExact(manager().makeExistingEdit(target, earlier, draft, false).content)
+          .at("mcpServers")
+          .at("docs");
+  EXPECT_EQ(edited, (Json{{"type", "http"},
+                          {"url", "https://d.example/mcp"},
+                          {"headers", {{"Authorization", "Bearer ${DOCS_TOKEN}"}, {"X-Team", "a"}}}}));
+}
+
 TEST(ClaudeJsonExactReader, RefusesWhatItCouldNotWriteBackUnchanged) {
   struct Case {
     std::string text;

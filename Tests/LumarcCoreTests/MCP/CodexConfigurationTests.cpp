@@ -312,7 +312,8 @@ TEST(CodexConfigurationWrite, WritesTheFilesOwnLineEnd) {
     std::string after;
   };
   for (const Case& example : {
-           Case{"appended after the last line", "model = \"o3\"\n\n\n", "model = \"o3\"\n\n" + block},
+           Case{"appended after the last line, the blank lines the file ends with kept after it",
+                "model = \"o3\"\n\n\n", "model = \"o3\"\n\n" + block + "\n\n"},
            Case{"appended after a last line without a line end", "a = 1\nmodel = \"o3\"",
                 "a = 1\nmodel = \"o3\"\n\n" + block},
            Case{"a managed block replaced in place",

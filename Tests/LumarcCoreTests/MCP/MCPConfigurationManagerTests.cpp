@@ -28,8 +28,31 @@ TEST_F(MCPConfigurationTargetsTest, CodexFolderComesFromAnAbsoluteCodexHomeOnly)
     const MCPConfigurationManager manager(std::nullopt, dataRoot, environment, home);
     const std::vector<MCPConfigurationTarget> expected = {
         {MCPHost::codex, MCPConfigurationScope::user, example.expectedRoot.string(), "config.toml"},
-        {MCPHost::claudeCode, MCPConfigurationScope::user, home.string(), ".claude.json"}};
+        {MCPHost::claudeCode, MCPConfigurationScope::user, (temp / "claude").string(), ".claude.json"}};
     EXPECT_EQ(manager.targets(), expected);
+  }
+}
+
+// Claude Code reads its user file in CLAUDE_CONFIG_DIR where that is set; a blank or relative value counts
+// as unset, as for every host folder.
+TEST_F(MCPConfigurationTargetsTest, ClaudeCodesUserFileIsWhereClaudeCodeReadsIt) {
+  fs::create_directories(temp / "claude-real");
+  fs::create_directory_symlink(temp / "claude-real", temp / "claude-link");
+  struct Case {
+    std::optional<std::string> claudeConfigDir;
+    fs::path expectedFolder;
+  };
+  for (const Case& example :
+       {Case{(temp / "claude-link").string(), temp / "claude-real"}, Case{std::nullopt, home}, Case{"", home},
+        Case{" \t", home}, Case{"relative/claude", home}}) {
+    SCOPED_TRACE(example.claudeConfigDir.value_or("(unset)"));
+    std::map<std::string, std::string> environment;
+    if (example.claudeConfigDir) environment["CLAUDE_CONFIG_DIR"] = *example.claudeConfigDir;
+    const MCPConfigurationManager manager(std::nullopt, dataRoot, environment, home);
+    EXPECT_EQ(manager.targets().at(1),
+              (MCPConfigurationTarget{MCPHost::claudeCode, MCPConfigurationScope::user,
+                                      example.expectedFolder.string(), ".claude.json"}));
+    EXPECT_EQ(manager.targets().size(), 2u);
   }
 }
 

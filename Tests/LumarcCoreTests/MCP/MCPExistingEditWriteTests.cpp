@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 
@@ -269,6 +270,96 @@ TEST_F(MCPExistingEditWriteTest, ACodexEditTheTomlReaderDoesNotSeeAsDraftedIsRef
     if (example.outcome == "ok") {
       EXPECT_EQ(content, example.content);
     }
+  }
+}
+
+// Codex refuses its whole configuration when a server's table mixes a program's keys with an address's
+// ("args is not supported for streamable_http"): an HTTP entry never gets arguments, whatever the caller
+// asks, and a text that would mix them is refused before it is staged.
+TEST_F(MCPExistingEditWriteTest, AnHTTPEntryNeverGetsArguments) {
+  const std::string http = "[mcp_servers.a]\nurl = \"https://old.example.test/mcp\"\n";
+  MCPConfigEditResult result;
+  ASSERT_EQ(changeCodex(http, codexDraft("streamable-http", "https://new.example.test/mcp", {}, {}),
+                        /*replaceArguments=*/true, &result),
+            "ok");
+  EXPECT_EQ(result.content, "[mcp_servers.a]\nurl = \"https://new.example.test/mcp\"\n");
+
+  const MCPConfigurationTarget claude = claudeUserTarget();
+  writeFile(claude.configPath(),
+            R"({"mcpServers": {"a": {"type": "http", "url": "https://old.example.test"}}})");
+  const MCPObservedServer seen = manager().inspect(claude).servers.at(0);
+  const Json entry =
+      claudejson::parseExact(manager()
+                                 .makeExistingEdit(claude, seen,
+                                                   mcpDraft("a", claude.host, claude.scope, "streamable-http",
+                                                            "https://new.example.test"),
+                                                   true)
+                                 .content)
+          .at("mcpServers")
+          .at("a");
+  EXPECT_FALSE(entry.contains("args")) << entry.dump();
+}
+
+// The program's own server added and then removed gives the user's file back byte for byte, whatever blank
+// lines and line ends it had.
+TEST_F(MCPExistingEditWriteTest, AddingThenRemovingTheOwnServerGivesTheUsersBytesBack) {
+  const MCPConfigurationTarget target = codexTarget();
+  const MCPConfigurationDraft draft = mcpDraft("ombrel", MCPHost::codex, MCPConfigurationScope::user, "stdio",
+                                               "/opt/lumarc/lumarc", {"mcp", "serve"});
+  for (const std::string& before : std::vector<std::string>{
+           "",
+           "model = \"o3\"\n",
+           "model = \"o3\"\n\n",
+           "model = \"o3\"\n\n\n\n",
+           "model = \"o3\"\r\n",
+           "model = \"o3\"\r\n\r\n",
+           "# only a comment\n[mcp_servers.a]\ncommand = \"a\"\n\n",
+           "[mcp_servers.a]\r\ncommand = \"a\"\r\nargs = [\"x\"]\r\n",
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(before));
+    writeFile(target.configPath(), before);
+    const std::string added = manager().makeEdit(target, draft).content;
+    writeFile(target.configPath(), added);
+    const MCPObservedServer own = observed(manager().inspect(target).servers, "ombrel");
+    EXPECT_EQ(manager().makeExistingEdit(target, own, std::nullopt, false).content, before) << added;
+  }
+}
+
+TEST(CodexTomlCheckTransport, ATableMixingAProgramAndAnAddressIsRefused) {
+  const CodexTomlCheck check("[mcp_servers.a]\nurl = \"https://x.test\"\n");
+  const std::string mixedPrefix =
+      "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：写入后 Codex 会拒绝该 MCP Server 的设置：";
+  struct Case {
+    std::string table;
+    std::string outcome;
+  };
+  for (const Case& example : {
+           Case{"url = \"https://x.test\"\nargs = []\n", mixedPrefix + "url 与 args 不能同在一个表中：a"},
+           Case{"url = \"https://x.test\"\nenv_vars = [\"K\"]\n",
+                mixedPrefix + "url 与 env_vars 不能同在一个表中：a"},
+           Case{"url = \"https://x.test\"\ncwd = \"/\"\n", mixedPrefix + "url 与 cwd 不能同在一个表中：a"},
+           Case{"url = \"https://x.test\"\nbearer_token = \"t\"\n",
+                mixedPrefix + "url 与 bearer_token 不能同在一个表中：a"},
+           Case{"url = \"https://x.test\"\nenv = { K = \"v\" }\n",
+                mixedPrefix + "url 与 env 不能同在一个表中：a"},
+           Case{"command = \"c\"\nurl = \"https://x.test\"\n",
+                mixedPrefix + "command 与 url 不能同在一个表中：a"},
+           Case{"command = \"c\"\nbearer_token_env_var = \"T\"\n",
+                mixedPrefix + "command 与 bearer_token_env_var 不能同在一个表中：a"},
+           Case{"command = \"c\"\nhttp_headers = { X = \"y\" }\n",
+                mixedPrefix + "command 与 http_headers 不能同在一个表中：a"},
+           Case{"command = \"c\"\nenv_http_headers = { X = \"Y\" }\n",
+                mixedPrefix + "command 与 env_http_headers 不能同在一个表中：a"},
+           Case{"url = \"https://x.test\"\nbearer_token_env_var = \"T\"\nhttp_headers = { X = \"y\" }\n",
+                "ok"},
+           Case{"command = \"c\"\nargs = [\"x\"]\nenv_vars = [\"K\"]\ncwd = \"/\"\nenv = { K = \"v\" }\n",
+                "ok"},
+       }) {
+    SCOPED_TRACE(example.table);
+    EXPECT_EQ(mcpOutcome([&] {
+                check.verify("[mcp_servers.a]\n" + example.table, "a", CodexTomlCheck::Expect::serverPresent);
+              }),
+              example.outcome);
   }
 }
 

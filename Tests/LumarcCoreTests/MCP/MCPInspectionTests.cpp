@@ -11,6 +11,7 @@ namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::mcpOutcome;
 using testing::writeFile;
 
 class MCPInspectionTest : public testing::MCPFixture {};
@@ -113,6 +114,59 @@ TEST_F(MCPInspectionTest, UserFilesReportTheEntriesTheSystemDoesNotOwn) {
   EXPECT_TRUE(observed(inspections[1].servers, "docs").managed);
   EXPECT_TRUE(inspections[2].issues.empty());
   EXPECT_FALSE(observed(inspections[2].servers, "fs").managed);
+}
+
+// Entries the system wrote into the home's .claude.json before CLAUDE_CONFIG_DIR was set are not stranded:
+// that file is listed after the others, with only those entries, each said to be unread; they can be
+// removed (their records keep their path) but not edited, and new entries go where Claude Code reads.
+TEST_F(MCPInspectionTest, EntriesWrittenWhereClaudeCodeNoLongerReadsAreListedForRemoval) {
+  const fs::path claudeRoot = temp / "claude-root";
+  fs::create_directories(claudeRoot);
+  const MCPConfigurationTarget earlier = claudeUserTarget();  // the home's file, CLAUDE_CONFIG_DIR unset
+  writeFile(earlier.configPath(), R"({"mcpServers": {"docs": {"type": "stdio", "command": "docs"},
+                                                     "mine": {"type": "stdio", "command": "mine"}}, "theme": "dark"})");
+  recordAsWritten(earlier, "docs");
+  const MCPConfigurationManager moved(
+      std::nullopt, dataRoot,
+      {{"CODEX_HOME", codexHome.string()}, {"CLAUDE_CONFIG_DIR", claudeRoot.string()}}, home, FileManager(),
+      clock());
+
+  const std::vector<MCPConfigurationTarget> targets = moved.targets();
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[1].configPath(), (claudeRoot / ".claude.json").string());
+  EXPECT_EQ(targets[2], earlier);
+  const MCPConfigurationInspection listed = moved.inspect(earlier);
+  ASSERT_EQ(listed.servers.size(), 1u) << "the user's own entries there are not the system's business";
+  const MCPObservedServer docs = listed.servers[0];
+  EXPECT_EQ(docs.name, "docs");
+  EXPECT_TRUE(docs.managed);
+  EXPECT_TRUE(docs.unreadByHost);
+  EXPECT_EQ(listed.issues.size(), 1u);
+
+  EXPECT_EQ(mcpOutcome([&] {
+              moved.makeExistingEdit(earlier, docs,
+                                     testing::mcpDraft("docs", MCPHost::claudeCode,
+                                                       MCPConfigurationScope::user, "stdio", "docs2"),
+                                     false);
+            }).substr(0, 29),
+            "MCP_CONFIG_TARGET_UNSUPPORTED");
+  const Json removed =
+      claudejson::parseExact(moved.makeExistingEdit(earlier, docs, std::nullopt, false).content);
+  EXPECT_EQ(
+      removed,
+      Json::parse(R"({"mcpServers": {"mine": {"type": "stdio", "command": "mine"}}, "theme": "dark"})"));
+
+  // A new entry goes to the file Claude Code reads.
+  const MCPConfigEditResult added = moved.makeEdit(
+      targets[1],
+      testing::mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "stdio", "docs"));
+  EXPECT_EQ(added.target.configPath(), (claudeRoot / ".claude.json").string());
+
+  // Without records of the home's file, or with the variable unset, nothing more is listed.
+  EXPECT_EQ(manager().targets().size(), 2u);
+  const DataRootLock lock(dataRoot);
+  moved.registry().forget(earlier.configPath(), "docs", lock);
+  EXPECT_EQ(moved.targets().size(), 2u);
 }
 
 TEST_F(MCPInspectionTest, ACodexFileThatIsNotUtf8IsStillListed) {

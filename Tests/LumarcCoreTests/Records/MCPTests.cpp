@@ -258,9 +258,10 @@ TEST(MCPConfigurationDraft, TokenVariablesOfCodexHTTPAndNoncharactersAreRefused)
       {"Codex http, two names", codexHTTP({"B_TOKEN", "A_TOKEN"}), {kOneToken}},
       {"Codex http, two names, one bad", codexHTTP({"A_TOKEN", "1BAD"}), {kOneToken, kEnvironment}},
       {"Codex stdio keeps several names", withNames(stdioDraft(), {"A", "B", "C"}), {}},
-      {"Claude Code http keeps several names",
+      {"Claude Code http, one token variable", withNames(httpDraft("https://mcp.example.com"), {"A"}), {}},
+      {"Claude Code http, two names: one bearer token only",
        withNames(httpDraft("https://mcp.example.com"), {"A", "B"}),
-       {}},
+       {"Claude Code 的 HTTP 连接只能指定一个令牌环境变量。"}},
       {"U+FDD0 and hex digits in an argument",
        withArgs(claudeStdio, {"\xEF\xB7\x90"
                               "d83d"}),

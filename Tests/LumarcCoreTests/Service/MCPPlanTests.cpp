@@ -34,7 +34,7 @@ class MCPPlanTest : public ServiceWorld {
   MCPPlanTest() { fs::create_directories(home / ".codex"); }
 
   fs::path configFile(MCPHost host) const {
-    return host == MCPHost::codex ? home / ".codex/config.toml" : home / ".claude.json";
+    return host == MCPHost::codex ? home / ".codex/config.toml" : home / ".claude/.claude.json";
   }
   std::string registry() const {
     return fs::exists(dataRoot / "managed-mcp.json") ? readFile(dataRoot / "managed-mcp.json") : std::string();
@@ -220,6 +220,57 @@ TEST_F(MCPPlanTest, AnEditOfTheEarlierEnvironmentFormSaysSoInThePlan) {
       readFile(configFile(MCPHost::codex)),
       "# lumarc:begin mcp name=docs schema=1\n[mcp_servers.docs]\ncommand = \"/usr/bin/docs-server-2\"\n"
       "env_vars = [\"DOCS_TOKEN\"]\n# lumarc:end mcp name=docs\n");
+}
+
+// Claude Code reads its user file in CLAUDE_CONFIG_DIR: the program writes there, and what it wrote into the
+// home's file before the variable was set is listed with a removal plan that forgets its record by its path.
+TEST_F(MCPPlanTest, ClaudeCodesUserFileFollowsClaudeConfigDirAndEarlierEntriesCanBeRemoved) {
+  const fs::path homeFile = home / ".claude.json";
+  environment.unset("CLAUDE_CONFIG_DIR");
+  approveAndApply(service(), service().makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode),
+                                                         std::nullopt, false, false));
+  ASSERT_TRUE(fs::exists(homeFile)) << "unset, the home's file as before";
+  environment.set("CLAUDE_CONFIG_DIR", (home / ".claude").string());
+
+  const LumarcService facade = service();
+  const std::vector<MCPConfigurationInspection> inspections = facade.mcpConfigurations(std::nullopt);
+  ASSERT_EQ(inspections.size(), 3u);
+  EXPECT_EQ(inspections[1].configPath, configFile(MCPHost::claudeCode).string());
+  EXPECT_EQ(inspections[2].configPath, homeFile.string());
+  const MCPObservedServer stranded = inspections[2].servers.at(0);
+  EXPECT_TRUE(stranded.unreadByHost);
+
+  // A new plan writes where Claude Code reads, also beside the earlier entry of that name.
+  const StoredDeploymentPlan added =
+      facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), std::nullopt, false, false);
+  EXPECT_EQ(added.plan.metadata->at("configPath"), configFile(MCPHost::claudeCode).string());
+  approveAndApply(facade, added);
+
+  const StoredDeploymentPlan removal =
+      facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::claudeCode), stranded, true, false);
+  EXPECT_EQ(removal.plan.metadata->at("configPath"), homeFile.string());
+  approveAndApply(facade, removal);
+  EXPECT_EQ(Json::parse(readFile(homeFile)).at("mcpServers"), Json::object());
+  EXPECT_EQ(registry().find(homeFile.string()), std::string::npos) << registry();
+  EXPECT_NE(registry().find(configFile(MCPHost::claudeCode).string()), std::string::npos) << registry();
+  EXPECT_EQ(facade.mcpConfigurations(std::nullopt).size(), 2u) << "nothing of the system's is left there";
+}
+
+// Claude Code sends an HTTP server's token only from its headers: the plan names the variable that becomes
+// the bearer token, and the file holds its name only.
+TEST_F(MCPPlanTest, AClaudeCodeHTTPPlanNamesTheBearerTokenVariable) {
+  MCPConfigurationDraft draft = docsDraft(MCPHost::claudeCode, "https://docs.example.test/mcp");
+  draft.transport = "streamable-http";
+  draft.args.clear();
+  const LumarcService facade = service();
+  const StoredDeploymentPlan stored =
+      facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false);
+  EXPECT_EQ(
+      stored.plan.warnings.at(1),
+      "Bearer 令牌取自环境变量 DOCS_TOKEN：Authorization 请求头只写入 ${DOCS_TOKEN} 引用，不读取或复制值。");
+  approveAndApply(facade, stored);
+  EXPECT_EQ(Json::parse(readFile(configFile(MCPHost::claudeCode))).at("mcpServers").at("docs").at("headers"),
+            (Json{{"Authorization", "Bearer ${DOCS_TOKEN}"}}));
 }
 
 }  // namespace

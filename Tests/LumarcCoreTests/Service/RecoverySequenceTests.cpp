@@ -88,7 +88,7 @@ class RecoverySequenceTest : public ServiceWorld {
 // step but before its journal said "applied" committed too: its transaction is finished, never rolled back
 // over the host's rewrite.
 TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteWhateverSweptFirst) {
-  const fs::path claudeJson = home / ".claude.json";
+  const fs::path claudeJson = home / ".claude" / ".claude.json";
   const struct {
     const char* what;
     bool olderOperation;  // made by a version that kept nothing with the operation

@@ -34,7 +34,7 @@ inline std::string skillDocument(const std::string& name, const std::string& bod
 class ServiceWorld : public ::testing::Test {
  protected:
   ServiceWorld() {
-    fs::create_directories(home);
+    fs::create_directories(home / ".claude");
     environment.homesUnder(home.string())
         .unset("LUMARC_REPOSITORY_LIBRARY")
         .unset("LUMARC_REPOSITORY_ROOT");

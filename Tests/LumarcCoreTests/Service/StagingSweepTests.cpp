@@ -47,7 +47,7 @@ class StagingSweepTest : public ServiceWorld {
   }
 
   static fs::path configFile(const fs::path& home, MCPHost host) {
-    return host == MCPHost::codex ? home / ".codex/config.toml" : home / ".claude.json";
+    return host == MCPHost::codex ? home / ".codex/config.toml" : home / ".claude/.claude.json";
   }
   static std::string privateContent(MCPHost host) {
     return host == MCPHost::codex ? std::string("[profile]\ntoken = \"") + kSecret + "\"\n"

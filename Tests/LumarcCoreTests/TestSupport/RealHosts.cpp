@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -131,6 +132,39 @@ std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run) {
     return init;
   }
   return std::nullopt;
+}
+
+std::string codexOfflineRootKeys() {
+  return "check_for_update_on_startup = false\nanalytics.enabled = false\n";
+}
+
+namespace {
+
+// The text as one shell word: in single quotes, each quote of its own spelled '\''.
+std::string shellWord(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
+}  // namespace
+
+void writeRecordingProgram(const std::filesystem::path& program, const std::filesystem::path& record,
+                           const std::vector<std::string>& environmentNames) {
+  std::string script = "#!/bin/sh\nprintf '%s\\0' \"$@\" > " + shellWord(record.string()) + "\n";
+  for (const std::string& name : environmentNames) {
+    script += "printf '%s\\0' \"" + name + "=${" + name + "}\" >> " + shellWord(record.string()) + "\n";
+  }
+  std::filesystem::create_directories(program.parent_path());
+  std::ofstream(program, std::ios::binary | std::ios::trunc) << script;
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+}
+
+std::vector<std::string> recordedStart(const std::filesystem::path& record) {
+  std::ifstream in(record, std::ios::binary);
+  std::vector<std::string> items;
+  for (std::string item; std::getline(in, item, '\0');) items.push_back(item);
+  return items;
 }
 
 std::map<std::string, std::string> realHostOfflineEnvironment() {

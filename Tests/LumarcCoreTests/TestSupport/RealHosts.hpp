@@ -63,6 +63,16 @@ std::map<std::string, std::string> realHostOfflineEnvironment();
 
 // A scratch Codex home's config.toml lines that keep Codex from looking for updates or sending analytics.
 std::string codexOfflineSettings();
+// The same switches as keys of the root table only, to put in front of a user's config.toml without
+// changing which table the user's own lines belong to.
+std::string codexOfflineRootKeys();
+
+// A program a host can start as a stdio MCP server that only records how it was started, then exits: its
+// arguments and then "NAME=value" for each of `environmentNames`, each ending in a NUL byte, into `record`.
+void writeRecordingProgram(const std::filesystem::path& program, const std::filesystem::path& record,
+                           const std::vector<std::string>& environmentNames);
+// What such a program recorded (empty when it never ran).
+std::vector<std::string> recordedStart(const std::filesystem::path& record);
 
 // What Codex gives the model when started in `run.workingDirectory`: `codex debug prompt-input` read back.
 struct CodexPromptInput {

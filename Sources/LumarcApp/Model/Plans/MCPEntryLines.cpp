@@ -158,7 +158,16 @@ std::optional<QStringList> jsonEntry(const std::string& text, const std::string&
     for (const auto& item : value("env")->items()) out.environmentName(item.key());
   }
   if (value("headers") != entry.end() && value("headers")->is_object()) {
-    for (const auto& item : value("headers")->items()) out.headerName(item.key());
+    // Claude Code expands "${NAME}" in a header: "Bearer ${NAME}" sends that variable as the bearer token.
+    for (const auto& item : value("headers")->items()) {
+      const std::string header = jsonText(item.value());
+      if (item.key() == "Authorization" && header.starts_with("Bearer ${") && header.ends_with('}') &&
+          header.size() > 10) {
+        out.tokenVariable(header.substr(9, header.size() - 10));
+      } else {
+        out.headerName(item.key());
+      }
+    }
   }
   return out.lines;
 }

@@ -200,6 +200,21 @@ std::optional<UserFacingText::PlanNote> enclosedNote(std::string_view note) {
   return std::nullopt;
 }
 
+// "Bearer 令牌取自环境变量 <NAME>：Authorization 请求头只写入 ${<NAME>} 引用，不读取或复制值。": the sentence
+// names the variable Claude Code sends as an HTTP server's bearer token.
+std::optional<UserFacingText::PlanNote> bearerTokenNote(std::string_view note) {
+  constexpr std::string_view head = "Bearer 令牌取自环境变量 ";
+  constexpr std::string_view tail = " 引用，不读取或复制值。";
+  const std::size_t colon = note.find("：Authorization 请求头只写入 ${");
+  if (!note.starts_with(head) || !note.ends_with(tail) || colon == std::string_view::npos ||
+      colon <= head.size())
+    return std::nullopt;
+  return UserFacingText::PlanNote{
+      LocalizedText(u"Bearer 令牌取自环境变量 %@：请求头只写入对它的引用，不读取或复制值。"_s,
+                    {QString::fromUtf8(note.data() + head.size(), static_cast<qsizetype>(colon - head.size()))}),
+      false};
+}
+
 constexpr DiagnosticRule kSkillRules[] = {
     {Test::always, {}, u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"},
 };
@@ -238,6 +253,7 @@ UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
   if (auto enclosed = enclosedNote(note)) return *std::move(enclosed);
+  if (auto token = bearerTokenNote(note)) return *std::move(token);
   for (const DiagnosticRule& rule : kPlanRules) {
     if (!matches(rule, note)) continue;
     return {LocalizedText(rule.sentence.isNull() ? QString::fromUtf8(note) : rule.sentence.toString()),

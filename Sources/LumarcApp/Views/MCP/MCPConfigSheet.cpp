@@ -168,7 +168,8 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   environmentLabel_->setFixedWidth(kLabelWidth);
   environment_ = new QLineEdit(this);
   environment_->setObjectName(u"mcp.sheet.environment"_s);
-  if (editing) {
+  // Arguments belong to a program: an address takes none, so an HTTP server is never offered the box.
+  if (editing && existingServer_->transport == "stdio") {
     form->addRow(replace_);
     form->addRow(replaceNote_);
   } else {

@@ -91,6 +91,17 @@ TEST(PlanContentMasking, TheCommandAndTheRawFormAreMaskedToo) {
             (QStringList{u"Transport stdio"_s, u"Command npx"_s, u"Argument --token"_s, u"Argument <hidden>"_s}));
 }
 
+// Claude Code sends the variable an HTTP server's "Authorization" header refers to as its bearer token; the
+// entry names it, and other headers only by name.
+TEST(PlanContentMasking, ClaudeHTTPEntriesNameTheTokenVariable) {
+  const testing::ScopedLanguage chinese{AppLanguage::chinese};
+  EXPECT_EQ(mcpEntryLines(R"({"mcpServers":{"s":{"type":"http","url":"https://mcp.example.com",
+      "headers":{"Authorization":"Bearer ${GH_TOKEN}","X-Key":"secret"}}}})",
+                          "s", false),
+            (QStringList{u"传输 http"_s, u"地址 https://mcp.example.com"_s,
+                         u"Bearer 令牌取自环境变量 GH_TOKEN"_s, u"请求头 X-Key"_s}));
+}
+
 // Codex forwards the variables named in `env_vars` and sends the one in `bearer_token_env_var` as an HTTP
 // server's token: the entry names them, never hiding a name as if it were a value, also when the file does
 // not parse.

@@ -137,6 +137,13 @@ TEST(PlanNoteWording, TheEnvironmentNoteSaysWhatEachHostDoes) {
       u"只写入环境变量名称，由 Codex 从你的环境转发；不读取或复制密钥值。"_s);
   EXPECT_EQ(UserFacingText::planNote("环境变量只写入 ${NAME} 引用，不读取或复制值。").text.key(),
             u"只写入环境变量引用，不读取或复制密钥值。"_s);
+  // A Claude Code HTTP server's token variable is named: it is sent as the bearer token.
+  EXPECT_EQ(UserFacingText::planNote("Bearer 令牌取自环境变量 DOCS_TOKEN：Authorization 请求头只写入 "
+                                     "${DOCS_TOKEN} 引用，不读取或复制值。"),
+            (UserFacingText::PlanNote{
+                LocalizedText(u"Bearer 令牌取自环境变量 %@：请求头只写入对它的引用，不读取或复制值。"_s,
+                              {u"DOCS_TOKEN"_s}),
+                false}));
   const std::string plainText =
       "命令、地址或参数中有疑似凭据，将以明文写入 /h/.codex/config.toml；请改用环境变量。";
   EXPECT_EQ(UserFacingText::planNote(plainText),

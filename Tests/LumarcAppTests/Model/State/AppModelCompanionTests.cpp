@@ -68,7 +68,7 @@ TEST_F(ModelCompanion, AnApprovedRegistrationPutsTheExactCommandIntoBothHostFile
   EXPECT_NE(toml.find("command = \"" + checkout.program().string() + "\""), std::string::npos) << toml;
   EXPECT_NE(toml.find("args = [" + tomlArguments + "]"), std::string::npos) << toml;
 
-  const Json claude = Json::parse(testing::readFile(homes.home() / ".claude.json"));
+  const Json claude = Json::parse(testing::readFile(homes.claudeUserFile()));
   const Json& entry = claude.at("mcpServers").at("ombrel");
   EXPECT_EQ(entry.at("command").get<std::string>(), checkout.program().string());
   EXPECT_EQ(entry.at("args").get<std::vector<std::string>>(), arguments);

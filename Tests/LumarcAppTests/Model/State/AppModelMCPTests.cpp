@@ -111,7 +111,7 @@ TEST_F(ModelMCP, TheAccessInspectionIsTheHostsUserFile) {
   EXPECT_EQ(codex->configPath, (homes.home() / ".codex" / "config.toml").string());
   const auto claude = model->mcpAccessInspection(MCPHost::claudeCode);
   ASSERT_TRUE(claude.has_value());
-  EXPECT_EQ(claude->configPath, (homes.home() / ".claude.json").string());
+  EXPECT_EQ(claude->configPath, homes.claudeUserFile().string());
 }
 
 }  // namespace
