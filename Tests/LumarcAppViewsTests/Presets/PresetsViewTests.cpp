@@ -111,7 +111,7 @@ TEST(PresetsView, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID
 TEST(PresetsView, ActionsPutEditorDraftsAndSelectionRequestsIntoTheModel) {
   PresetsPage page;
   // A plugin that appears after start-up: only a fresh inventory lists it.
-  testing::writeFile(PluginInventoryManager::defaultHomeDirectory() / ".codex/plugins/cache/m/demo/1/.codex-plugin/plugin.json",
+  testing::writeFile(PluginInventoryManager::defaultHostRoots().codexRoot / "plugins/cache/m/demo/1/.codex-plugin/plugin.json",
                      R"({"name": "demo"})");
   QSignalSpy editors(page.model.get(), &AppModel::presetEditorChanged);
   page.model->setPresetError(u"old"_s);

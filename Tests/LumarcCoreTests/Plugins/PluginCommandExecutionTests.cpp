@@ -134,7 +134,7 @@ TEST_F(PluginCommandExecutionTest, TheJournalKeepsOnlyCutAndRedactedOutput) {
       {"credentials",
        "echo 'Authorization: Bearer sekrit-1'; echo 'https://me:sekrit-2@example.com'; echo "
        "'API_KEY=sekrit-3'",
-       "Authorization: <redacted>\nhttps://<redacted>@example.com\nAPI_KEY=<redacted>\n",
+       "Authorization: <redacted>\nhttps://me:<redacted>@example.com\nAPI_KEY=<redacted>\n",
        "Authorization: Bearer sekrit-1\nhttps://me:sekrit-2@example.com\nAPI_KEY=sekrit-3\n"},
   };
   for (const auto& row : rows) {

@@ -107,8 +107,9 @@ class RealHostsPluginTest : public ::testing::Test {
   // The installed plugins `codex plugin list --json` reports: "<id> <version> <enabled>".
   std::vector<std::string> codexList() const {
     std::vector<std::string> listed;
-    for (const Json& plugin :
-         json::parse(host(RealHost::codex, {"plugin", "list", "--json"})).at("installed")) {
+    // Held by name: a range over a member of a temporary would outlive the temporary.
+    const Json reported = json::parse(host(RealHost::codex, {"plugin", "list", "--json"}));
+    for (const Json& plugin : reported.at("installed")) {
       listed.push_back(plugin.at("pluginId").get<std::string>() + " " + plugin.value("version", "-") + " " +
                        (plugin.value("enabled", false) ? "enabled" : "disabled"));
     }

@@ -188,7 +188,7 @@ TEST_F(RecoverySequenceTest, APlanKilledBeforeItsMarkingIsMarkedWithWhatItWroteW
 // late marking records no ownership of an entry that is gone, so that the same entry written later by hand is
 // the user's, not the program's.
 TEST_F(RecoverySequenceTest, ALateMarkingRecordsNoOwnershipOfAnEntryRemovedMeanwhile) {
-  const fs::path claudeJson = home / ".claude.json";
+  const fs::path claudeJson = home / ".claude" / ".claude.json";
   writeFile(claudeJson, "{\"numStartups\": 1}\n", 0600);
   const LumarcService facade = service();
   const StoredDeploymentPlan added = approved(

@@ -30,7 +30,7 @@ class ModelPresets : public testing::ModelWorld {
     writer = addPersonalSkill("writer");
     reader = addPersonalSkill("reader");
     // A plugin of Codex in the user's plugin cache, so that the inventory offers it.
-    testing::writeFile(PluginInventoryManager::defaultHomeDirectory() / ".codex/plugins/cache/market/demo/1.0.0/.codex-plugin/plugin.json",
+    testing::writeFile(PluginInventoryManager::defaultHostRoots().codexRoot / "plugins/cache/market/demo/1.0.0/.codex-plugin/plugin.json",
                        R"({"name": "demo", "version": "1.0.0", "description": "Demo"})");
     model = homes.model(std::nullopt);
   }

@@ -80,9 +80,13 @@ TEST(AppModelState, WithoutArgumentsLoadsTheBuiltInContentOverTheStandardDataRoo
   EXPECT_FALSE(model->snapshot().templates.empty());
   std::filesystem::remove_all(homes.dataRoot());
 
+  // The homes' own folders (Claude Code's root) were there before; everything new lies in the data root.
+  std::set<std::filesystem::path> before;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(homes.home())) before.insert(entry.path());
   const AppModel detected;  // what the application entry makes
   EXPECT_EQ(detected.runtimePaths().applicationSupportRoot(), homes.dataRoot());
   for (const auto& entry : std::filesystem::recursive_directory_iterator(homes.home())) {
+    if (before.contains(entry.path())) continue;
     const std::filesystem::path relative = entry.path().lexically_relative(homes.home());
     EXPECT_EQ(*relative.begin(), ".ombrel") << entry.path();
   }
