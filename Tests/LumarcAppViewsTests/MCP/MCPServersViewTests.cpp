@@ -271,6 +271,22 @@ TEST_F(MCPPage, TheDetailNamesTheEntryThatKeepsAValue) {
             L10n::tr(LocalizedText(u"这些条目在文件中以明文保存了疑似凭据：%@；请改用环境变量引用。"_s, {u"env.GH_TOKEN"_s})));
   EXPECT_TRUE(shown.contains(u"env.GH_TOKEN"_s)) << shown.toStdString();
   EXPECT_FALSE(shown.contains(u"ROOT"_s));
+  // The name whose value lies in the file is not also called a reference.
+  const auto* references = find<SymbolLabel>(u"mcp.environment"_s);
+  ASSERT_NE(references, nullptr);
+  EXPECT_TRUE(references->textLabel().text().contains(u"ROOT"_s));
+  EXPECT_FALSE(references->textLabel().text().contains(u"GH_TOKEN"_s)) << references->textLabel().text().toStdString();
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const auto& [language, name] : {std::pair{AppLanguage::english, u"mcp-page-plain-text-en"_s},
+                                         std::pair{AppLanguage::chinese, u"mcp-page-plain-text-zh"_s}}) {
+      const testing::ScopedLanguage shownIn(language);
+      announceLanguageChange();
+      QCoreApplication::processEvents();
+      testing::saveScreenshots(*page, name, {1100, 772});
+    }
+  }
+  announceLanguageChange();
   select("files");
   QCoreApplication::processEvents();
   const auto* left = find<SymbolLabel>(u"mcp.plainTextEntries"_s);

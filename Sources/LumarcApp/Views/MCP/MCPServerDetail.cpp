@@ -1,5 +1,6 @@
 #include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
 
+#include <algorithm>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -118,19 +119,27 @@ void MCPServerDetail::render() {
     preview->setPalette(shade);
   }
   connection->contentLayout()->addWidget(preview);
-  if (!row.envKeys.empty()) {
-    QStringList names;
-    for (const std::string& key : row.envKeys) names << QString::fromStdString(key);
+  const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation();
+  const bool observedHere = observed && observed->id() == row.id;
+  // A name whose value the file keeps in clear is no reference: it is named in the warning below instead.
+  QStringList references;
+  for (const std::string& key : row.envKeys) {
+    if (observedHere && std::ranges::find(observed->plainTextEntries, "env." + key) !=
+                            observed->plainTextEntries.end()) {
+      continue;
+    }
+    references << QString::fromStdString(key);
+  }
+  if (!references.isEmpty()) {
     auto* environment = new SymbolLabel(
-        u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {names.join(L10n::text(u"、"_s))})),
+        u"key"_s, L10n::tr(LocalizedText(u"环境变量引用：%@（只保存名称）"_s, {references.join(L10n::text(u"、"_s))})),
         AppFont::secondary(), SystemColor::secondary, connection);
     environment->setObjectName(u"mcp.environment"_s);
     environment->setWordWrap(true);
     connection->contentLayout()->addWidget(environment);
   }
   // The page's "references only" badge is gone while an entry keeps a value; this says which.
-  if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation();
-      observed && observed->id() == row.id) {
+  if (observedHere) {
     if (const QString sentence = mcpPlainTextEntriesSentence(*observed); !sentence.isEmpty()) {
       auto* plainText = new SymbolLabel(u"exclamationmark.triangle"_s, sentence, AppFont::secondary(),
                                         SystemColor::orange, connection);
