@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+
+#include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
 
@@ -46,26 +47,14 @@ std::optional<Path> cgroupFolder(const std::string& cgroup) {
   return std::nullopt;
 }
 
-std::optional<std::string> randomName() {
-  std::array<unsigned char, 8> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return std::nullopt;
-  std::string name = "lumarc-run-";
-  for (const unsigned char byte : bytes) {
-    name += "0123456789abcdef"[byte >> 4];
-    name += "0123456789abcdef"[byte & 0xF];
-  }
-  return name;
-}
-
 }  // namespace
 
 std::optional<ProcessRunCgroup> ProcessRunCgroup::create() noexcept {
   try {
     const std::optional<std::string> cgroup = ownCgroup();
     const std::optional<Path> parent = cgroup ? cgroupFolder(*cgroup) : std::nullopt;
-    const std::optional<std::string> name = randomName();
-    if (!parent || !name) return std::nullopt;
-    const Path path = *parent / *name;
+    if (!parent) return std::nullopt;
+    const Path path = *parent / ("lumarc-run-" + Uuid::random().lowercaseString());
     if (::mkdir(path.c_str(), 0700) != 0) return std::nullopt;
     UniqueFd folder(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     UniqueFd kill(folder ? ::openat(folder.get(), "cgroup.kill", O_WRONLY | O_CLOEXEC) : -1);
