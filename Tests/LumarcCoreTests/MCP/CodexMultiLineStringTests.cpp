@@ -38,15 +38,12 @@ class CodexMultiLineStringTest : public testing::MCPFixture {
 
   // The outcome of removing server "a" (no command) or setting its command, with the new content.
   std::string change(const std::string& body, const std::optional<std::string>& command, std::string* content) {
-    const MCPConfigurationTarget target = codexTarget();
-    writeFile(target.configPath(), body);
-    const std::vector<MCPObservedServer> servers = manager().inspect(target).servers;
-    const auto seen = std::find_if(servers.begin(), servers.end(),
-                                   [](const MCPObservedServer& server) { return server.name == "a"; });
-    if (seen == servers.end()) return "server a is not listed";
     std::optional<MCPConfigurationDraft> draft;
     if (command) draft = draftOf("a", *command);
-    return mcpOutcome([&] { *content = manager().makeExistingEdit(target, *seen, draft, false).content; });
+    MCPConfigEditResult result;
+    const std::string outcome = changeCodex(body, draft, false, &result);
+    *content = result.content;
+    return outcome;
   }
 };
 

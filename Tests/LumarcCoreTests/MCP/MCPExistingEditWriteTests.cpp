@@ -40,18 +40,6 @@ class MCPExistingEditWriteTest : public testing::MCPFixture {
         [&] { *content = manager().makeExistingEdit(target, servers[0], draft, replaceArguments).content; });
   }
 
-  // The outcome of editing (with a draft) or removing (without) server "a" as the inspection lists it.
-  std::string changeCodex(const std::string& body, const std::optional<MCPConfigurationDraft>& draft,
-                          bool replaceArguments, MCPConfigEditResult* result) {
-    const MCPConfigurationTarget target = codexTarget();
-    writeFile(target.configPath(), body);
-    const std::vector<MCPObservedServer> servers = manager().inspect(target).servers;
-    const auto seen = std::find_if(servers.begin(), servers.end(),
-                                   [](const MCPObservedServer& server) { return server.name == "a"; });
-    if (seen == servers.end()) return "server a is not listed";
-    return mcpOutcome([&] { *result = manager().makeExistingEdit(target, *seen, draft, replaceArguments); });
-  }
-
   // The refusal of a change of server "a" that a multi-line string could swallow.
   std::string unreadable() {
     return "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：" + codexTarget().configPath() +

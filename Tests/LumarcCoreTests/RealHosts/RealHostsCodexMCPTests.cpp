@@ -3,7 +3,7 @@
 // edits with and without replacing the arguments, removals, also of the file's own servers) is applied as an
 // approved plan writes it, and after each `codex mcp list --json` must succeed and show the drafted server
 // exactly and every other server as before. Adding and removing the program's own server gives the file's
-// bytes back.
+// bytes back. A new user's first server, in a CODEX_HOME the approved plan creates, is listed by Codex too.
 
 #include <gtest/gtest.h>
 
