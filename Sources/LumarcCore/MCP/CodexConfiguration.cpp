@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
@@ -34,9 +35,12 @@ struct ServerHeader {
   std::size_t line = 0;
 };
 
+// The server tables' headers, none of them text inside a multi-line string.
 std::vector<ServerHeader> serverHeaders(const std::vector<std::string>& lines) {
+  const codextext::MultiLineStrings strings(lines);
   std::vector<ServerHeader> headers;
   for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (strings.inside(index)) continue;
     if (auto name = codextext::serverHeaderName(trimmed(lines[index])))
       headers.push_back({std::move(*name), index});
   }
@@ -221,7 +225,7 @@ std::vector<std::string> MCPConfigurationManager::renderCodexServer(const MCPCon
 }
 
 std::string MCPConfigurationManager::updateCodex(std::string_view file, const MCPConfigurationDraft& draft,
-                                                 const MCPConfigurationTarget& /*target*/) {
+                                                 const MCPConfigurationTarget& target) {
   const std::string_view byteOrderMark = codextext::byteOrderMarkOf(file);
   const std::string_view existing = file.substr(byteOrderMark.size());
   std::vector<std::string> lines = codextext::splitLines(existing);
@@ -245,7 +249,9 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
   // the draft. A replaced block leaves its header, so that keys the user wrote after the end marker stay
   // the server's, as they are in the new text.
   std::string base;
+  const codextext::MultiLineStrings strings(lines);
   if (block != blocks.end()) {
+    check.requireOutsideStrings(strings, block->end, {}, target.configPath(), draft.name);
     requireNoDraftedKeyAfter(lines, block->end, draft);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block->begin),
                 lines.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
@@ -258,6 +264,7 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
     // file ends with stay after it, so that removing the block gives the user's bytes back.
     std::size_t last = lines.size();
     while (last > 0 && codextext::isEmptyLine(lines[last - 1])) --last;
+    check.requireOutsideStrings(strings, std::nullopt, {last}, target.configPath(), draft.name);
     blockStart = last;
     if (last > 0) {
       // A last line without a line end gets one now; in a file of "\r\n" lines, the same one.

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
@@ -47,25 +48,26 @@ std::size_t runEnd(const std::vector<std::string>& lines, std::size_t header, st
   return end;
 }
 
-// The server's own header, as the line reader knows it, with the sub-tables that follow it.
-Section mainSection(const std::vector<std::string>& lines, const std::string& name) {
-  const auto header = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
-    return codextext::serverHeaderName(trimmed(line)) == name;
-  });
-  if (header == lines.end()) throw MCPConfigurationError::configConflict(name);
-  const auto index = static_cast<std::size_t>(header - lines.begin());
-  return {index, runEnd(lines, index, name)};
+// The server's own header, as the line reader knows it (a copy inside a multi-line string is none), with the
+// sub-tables that follow it.
+Section mainSection(const std::vector<std::string>& lines, const codextext::MultiLineStrings& strings,
+                    const std::string& name) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (!strings.inside(index) && codextext::serverHeaderName(trimmed(lines[index])) == name)
+      return {index, runEnd(lines, index, name)};
+  }
+  throw MCPConfigurationError::configConflict(name);
 }
 
 // Every run of the server's tables in file order: its own section, and sub-tables standing anywhere else
-// (before the header, after another table), however their keys are spelled.
-std::vector<Section> serverSections(const std::vector<std::string>& lines, const Section& main,
-                                    std::string_view name) {
+// (before the header, after another table), however their keys are spelled, but not inside a string.
+std::vector<Section> serverSections(const std::vector<std::string>& lines, const codextext::MultiLineStrings& strings,
+                                    const Section& main, std::string_view name) {
   std::vector<Section> sections;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     if (index == main.header) {
       sections.push_back(main);
-    } else if (opensServerTable(trimmed(lines[index]), name)) {
+    } else if (!strings.inside(index) && opensServerTable(trimmed(lines[index]), name)) {
       sections.push_back({index, runEnd(lines, index, name)});
     } else {
       continue;
@@ -180,15 +182,19 @@ SettingsChange settingsChange(const std::vector<std::string>& lines, const Secti
   return change;
 }
 
-// Without a TOML reader's view of the old file, a line is only known to be the server's own setting when no
-// multi-line string opens in the table before it (or on it): otherwise it may be text inside that string.
-void requireOwnKeyLine(const std::vector<std::string>& lines, const Section& section, std::size_t line,
-                       bool oldTextParses, const std::string& name) {
-  if (oldTextParses) return;
-  for (std::size_t index = section.header + 1; index <= line; ++index) {
-    if (codextext::mentionsMultiLineString(lines[index]))
-      throw MCPConfigurationError::configCorrupt(concat(kUnreadableWithMultiLineStringText, name));
-  }
+// The last line of the old text an edit rewrites or takes out: the header, under which new settings go, or a
+// line of a setting it writes or removes. Without a TOML reader's view of the old file such a line is only
+// known to be the server's own setting when no multi-line string opens before it.
+std::size_t lastEditedLine(const std::vector<std::string>& lines, const Section& section,
+                           const SettingsChange& change) {
+  std::size_t last = section.header;
+  const auto touch = [&](std::string_view key) {
+    if (const auto found = keyLine(lines, section, key)) last = std::max(last, *found);
+  };
+  for (const codextext::Setting& setting : change.written) touch(setting.key);
+  for (const std::string& key : change.removed) touch(key);
+  if (change.note) touch("env");
+  return last;
 }
 
 // A value that continues on the next lines cannot be replaced line by line.
@@ -202,14 +208,13 @@ void requireOneLineValue(const std::string& line, std::string_view key, const st
 // A replaced line keeps its own line end and its comment; an inserted one takes the header's line end.
 // `section` follows the lines inserted and taken out.
 void writeSettings(std::vector<std::string>& lines, Section section, const SettingsChange& change,
-                   bool oldTextParses, const std::string& name) {
+                   const std::string& name) {
   // The earlier `env` form becomes `env_vars` where it stood, unless the table has its own `env_vars`.
   const auto forwarded =
       std::find_if(change.written.begin(), change.written.end(),
                    [](const codextext::Setting& setting) { return setting.key == "env_vars"; });
   const auto env = keyLine(lines, section, "env");
   if (change.note && forwarded != change.written.end() && env && !keyLine(lines, section, "env_vars")) {
-    requireOwnKeyLine(lines, section, *env, oldTextParses, name);
     lines[*env] = concat("env_vars = []", codextext::trailingComment(lines[*env]).value_or(""),
                          std::string(codextext::carriageReturnOfLine(lines[*env])));
   }
@@ -223,7 +228,6 @@ void writeSettings(std::vector<std::string>& lines, Section section, const Setti
       continue;
     }
     std::string& old = lines[*found];
-    requireOwnKeyLine(lines, section, *found, oldTextParses, name);
     requireOneLineValue(old, setting.key, name);
     old = concat(line, codextext::trailingComment(old).value_or(""),
                  std::string(codextext::carriageReturnOfLine(old)));
@@ -231,7 +235,6 @@ void writeSettings(std::vector<std::string>& lines, Section section, const Setti
   for (const std::string& key : change.removed) {
     const auto found = keyLine(lines, section, key);
     if (!found) continue;
-    requireOwnKeyLine(lines, section, *found, oldTextParses, name);
     requireOneLineValue(lines[*found], key, name);
     lines.erase(lines.begin() + offset(*found));
     --section.end;
@@ -275,7 +278,8 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
   const std::string_view byteOrderMark = codextext::byteOrderMarkOf(file);
   const std::string_view text = file.substr(byteOrderMark.size());
   std::vector<std::string> lines = codextext::splitLines(text);
-  const Section section = mainSection(lines, server.name);
+  const codextext::MultiLineStrings strings(lines);
+  const Section section = mainSection(lines, strings, server.name);
   const std::vector<CodexBlock> blocks = codexManagedBlocks(lines);
   const auto block = std::find_if(blocks.begin(), blocks.end(),
                                   [&](const CodexBlock& candidate) { return candidate.name == server.name; });
@@ -295,6 +299,7 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
       } else if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) {
         ++end;
       }
+      check.requireOutsideStrings(strings, end - 1, {}, target.configPath(), server.name);
       lines.erase(lines.begin() + offset(begin), lines.begin() + offset(end));
       // A table the user gave the server outside the block would stay behind as a server without a command.
       const auto left = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -305,7 +310,11 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
             concat(trimmed(*left), kTableOutsideBlockText, server.name));
     } else {
       // Later sections first, so that the earlier ones keep their place.
-      const std::vector<Section> sections = serverSections(lines, section, server.name);
+      const std::vector<Section> sections = serverSections(lines, strings, section, server.name);
+      std::vector<std::size_t> ends;
+      for (const Section& taken : sections) ends.push_back(taken.end);
+      check.requireOutsideStrings(strings, removalEnd(lines, sections.back()) - 1, ends, target.configPath(),
+                                  server.name);
       for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
         lines.erase(lines.begin() + offset(section->header),
                     lines.begin() + offset(removalEnd(lines, *section)));
@@ -319,7 +328,9 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
   if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
   const SettingsChange change =
       settingsChange(lines, section, server, *draft, block != blocks.end(), replaceArguments);
-  writeSettings(lines, section, change, check.oldTextParses(), server.name);
+  check.requireOutsideStrings(strings, lastEditedLine(lines, section, change), {bodyEnd(lines, section), section.end},
+                              target.configPath(), server.name);
+  writeSettings(lines, section, change, server.name);
   std::string content = finished(text, lines);
   check.verifyServer(content, server.name, change.written, change.removed);
 

@@ -216,10 +216,6 @@ std::optional<std::string> trailingComment(std::string_view line) {
   return std::string();
 }
 
-bool mentionsMultiLineString(std::string_view line) {
-  return line.find("\"\"\"") != std::string_view::npos || line.find("'''") != std::string_view::npos;
-}
-
 std::string tomlString(std::string_view value) {
   std::string out = "\"";
   for (const char c : value) {

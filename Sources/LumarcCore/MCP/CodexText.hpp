@@ -65,9 +65,6 @@ std::optional<std::vector<std::string>> tableHeaderPath(std::string_view trimmed
 // cannot be told on this line (a multi-line string opens, a string stays open).
 std::optional<std::string> trailingComment(std::string_view line);
 
-// Whether a basic or literal multi-line string delimiter (""" or ''') occurs anywhere on the line.
-bool mentionsMultiLineString(std::string_view line);
-
 // The TOML basic string the system writes for a text: backslash, double quote, line feed and carriage return
 // escaped as \\ \" \n \r, every other control character (U+0000–U+001F, U+007F) as \uXXXX, so that no value
 // can end the string or the line early.

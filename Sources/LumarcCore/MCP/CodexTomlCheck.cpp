@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <optional>
@@ -140,10 +141,6 @@ CodexTomlCheck::CodexTomlCheck(std::string_view oldText) {
 
 CodexTomlCheck::~CodexTomlCheck() = default;
 
-bool CodexTomlCheck::oldTextParses() const noexcept {
-  return old_ != nullptr;
-}
-
 bool CodexTomlCheck::definesServer(std::string_view name) const {
   return old_ != nullptr && serverNode(old_->document, name) != nullptr;
 }
@@ -191,6 +188,20 @@ void CodexTomlCheck::verifyServer(std::string_view newText, std::string_view nam
   }
   const std::optional<toml::table> updated = parseToml(newText);
   if (!updated || !sameContent(expected, *serverNode(*updated, name))) throwNotAsDrafted(name);
+}
+
+void CodexTomlCheck::requireOutsideStrings(const codextext::MultiLineStrings& strings,
+                                           std::optional<std::size_t> lastTouched,
+                                           const std::vector<std::size_t>& ends, std::string_view configPath,
+                                           std::string_view name) const {
+  if (old_ != nullptr) return;
+  const bool swallowed = (lastTouched && strings.opensThrough(*lastTouched)) ||
+                         std::any_of(ends.begin(), ends.end(), [&](std::size_t end) { return strings.inside(end); });
+  if (swallowed) {
+    throw MCPConfigurationError::configCorrupt(
+        concat(configPath, "：Codex 配置无法按 TOML 读取，且 MCP Server ", name,
+               " 的改动处或它之前的行中有多行字符串，无法确定改动不会落在字符串内；请先在原配置中修正。"));
+  }
 }
 
 }  // namespace lumarc

@@ -21,7 +21,12 @@
 //     being written reduced to its header) or, without it, in the old text. A line-level edit that landed
 //     inside a multi-line string, or missed a key spelled another way, is caught here.
 // When the old text does not parse, nothing can be compared: definesServer() is false, verify() and
-// verifyServer() accept, and the edit stays with the line-level rules alone.
+// verifyServer() accept, and the edit stays with the line-level rules alone. Those cannot tell text inside a
+// multi-line string from the settings around it for sure, so requireOutsideStrings() then refuses, with
+// MCPConfigurationError::configCorrupt naming the file, the server and the reason, every change that a
+// string could swallow: one whose lines from the start of the file to the last one it touches hold the
+// opening of a multi-line string (MultiLineStrings), or whose table ends, or whose new lines would go,
+// inside one. When the old text parses it accepts: the checks above see the result.
 
 #include <memory>
 #include <optional>
@@ -29,6 +34,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 
 namespace lumarc {
@@ -48,13 +54,17 @@ class CodexTomlCheck {
   CodexTomlCheck(const CodexTomlCheck&) = delete;
   CodexTomlCheck& operator=(const CodexTomlCheck&) = delete;
 
-  bool oldTextParses() const noexcept;
   bool definesServer(std::string_view name) const;
   void verify(std::string_view newText, std::string_view name, Expect expect) const;
   void verifyServer(std::string_view newText, std::string_view name,
                     const std::vector<codextext::Setting>& drafted,
                     const std::vector<std::string>& removedKeys = {},
                     std::optional<std::string_view> baseText = std::nullopt) const;
+  // `lastTouched`: the last existing line the change rewrites or takes out, none when it only adds lines;
+  // `ends`: the lines at which the change takes the server's tables to end, and where new lines go.
+  void requireOutsideStrings(const codextext::MultiLineStrings& strings, std::optional<std::size_t> lastTouched,
+                             const std::vector<std::size_t>& ends, std::string_view configPath,
+                             std::string_view name) const;
 
  private:
   struct Parsed;

@@ -140,7 +140,10 @@ class MCPConfigurationManager {
   // draft's issues joined by "；"), unsupportedTarget (draft and target differ in host or scope),
   // rootMissing, unsafePath (outside the root, or the file is a symbolic link to a file), configConflict,
   // configCorrupt (malformed blocks, a Codex file that is not UTF-8 or that the TOML check refuses), and the
-  // reading errors. A file the host does not read is refused (unsupportedTarget).
+  // reading errors. A file the host does not read is refused (unsupportedTarget). When Codex's own folder
+  // does not exist yet (a new user), the result's target names the nearest folder above it that exists as
+  // its root and the path from there, so that one transaction creates the folder and the file; rootMissing
+  // when that nearest existing entry is no folder, and for every other target whose root is missing.
   MCPConfigEditResult makeEdit(const MCPConfigurationTarget& target,
                                const MCPConfigurationDraft& draft) const;
   // Changes the command or address (with replaceArguments, the arguments; and the environment names, when

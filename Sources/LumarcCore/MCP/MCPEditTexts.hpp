@@ -17,10 +17,6 @@ inline constexpr const char* kValuedEnvironmentText =
 inline constexpr const char* kSingleTokenVariableText = "Codex 的 HTTP 连接只能指定一个令牌环境变量。";
 inline constexpr const char* kClaudeSingleTokenVariableText =
     "Claude Code 的 HTTP 连接只能指定一个令牌环境变量。";
-// Followed by the server's name.
-inline constexpr const char* kUnreadableWithMultiLineStringText =
-    "Codex 配置无法按 TOML 读取，且该 MCP Server "
-    "的表中要改写的行之前有多行字符串，无法确定这一行不在字符串内：";
 // After the table's header, before the server's name.
 inline constexpr const char* kTableOutsideBlockText =
     " 写在本应用的受管块之外，删除受管块后它会留下来；请先在原配置中移除这个表：";

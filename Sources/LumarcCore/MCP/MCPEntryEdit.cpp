@@ -40,6 +40,14 @@ std::string joined(const std::vector<std::string>& issues, std::string_view sepa
   return text;
 }
 
+// The nearest folder at or above `folder` that exists, when that is a folder (links followed).
+std::optional<Path> nearestExistingFolder(const FileManager& fileManager, Path folder) {
+  while (fileManager.lstatInfo(folder).type == FileType::missing && folder.has_relative_path())
+    folder = folder.parent_path();
+  if (!fileManager.isDirectoryFollowingLinks(folder)) return std::nullopt;
+  return folder;
+}
+
 MCPConfigEditResult editResult(const MCPConfigurationTarget& target, std::string serverName,
                                std::string content, const std::optional<std::string>& before) {
   MCPConfigEditResult result{target, std::move(serverName), std::move(content), std::nullopt, {}, kMCPEditAdd,
@@ -64,10 +72,21 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
     throw MCPConfigurationError::unsupportedTarget(
         concat(toString(normalized.host), "/", toString(normalized.scope)));
   }
-  const Path root = FileManager::standardize(Path(target.rootPath));
-  if (!fileManager_.isDirectoryFollowingLinks(root)) throw MCPConfigurationError::rootMissing(root.string());
+  Path root = FileManager::standardize(Path(target.rootPath));
+  MCPConfigurationTarget planned = target;
+  if (!fileManager_.isDirectoryFollowingLinks(root)) {
+    // A new Codex user has no Codex folder yet: the plan creates it with the file, and its transaction works
+    // from the nearest folder above that exists (a transaction's root must exist).
+    const bool codexFolder = target.host == MCPHost::codex && target.scope == MCPConfigurationScope::user &&
+                             root == FileManager::standardize(codexRoot_);
+    const std::optional<Path> existing = codexFolder ? nearestExistingFolder(fileManager_, root) : std::nullopt;
+    if (!existing) throw MCPConfigurationError::rootMissing(root.string());
+    planned.rootPath = existing->string();
+    planned.relativePath = concat(root.lexically_relative(*existing).string(), "/", target.relativePath);
+    root = *existing;
+  }
   // Appended as text, so that a relative path starting with "/" stays below the root.
-  const Path file(root.string() + "/" + target.relativePath);
+  const Path file(root.string() + "/" + planned.relativePath);
   ensureInside(file, root);
   const bool exists = fileManager_.statInfo(file).type != FileType::missing;
   if (exists && fileManager_.lstatInfo(file).type == FileType::symlink) {
@@ -86,7 +105,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
     const bool managed = ownsClaudeEntry(document, target.configPath(), normalized.name);
     content = claudeContentWithEntry(std::move(document), *before, normalized, target, managed);
   }
-  return editResult(target, normalized.name, std::move(content), before);
+  return editResult(planned, normalized.name, std::move(content), before);
 }
 
 MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(

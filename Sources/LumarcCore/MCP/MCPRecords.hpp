@@ -73,6 +73,8 @@ struct MCPConfigurationInspection {
 };
 
 struct MCPConfigEditResult {
+  // The file as the plan's transaction reaches it: the target edited, or for a host folder still to be made
+  // the nearest existing folder above it with the path from there (the same file).
   MCPConfigurationTarget target;
   std::string serverName;
   std::string content;                    // the whole new file

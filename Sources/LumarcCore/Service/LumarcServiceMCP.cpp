@@ -91,23 +91,28 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
                      : manager.makeEdit(*target, draft);
   if (edit.action == kMCPEditNoop) throw DeploymentError::noChanges();
 
+  // The file and the folders the edit creates for it, from the root of its transaction: the target's own
+  // folder, or the nearest one above it that exists when the host's folder is still to be made.
+  const MCPConfigurationTarget& written = edit.target;
   DeploymentPlan plan;
   plan.id = Uuid::random();
   const FileManager fileManager;
   PathRemovalGuard staging(fileManager, paths_.stagingRoot() / plan.id.string());
   fileManager.removeIfPresent(staging.path());
-  const Path stagedFile = staging.path() / target->relativePath;
-  createFoldersInDataRoot(fileManager, dataRoot(), stagedFile.parent_path());
+  const Path stagedFile = staging.path() / written.relativePath;
+  createFoldersInDataRoot(fileManager, dataRoot(), staging.path());
+  // A host folder made for the file is as private as the file: the transaction gives it the staged mode.
+  if (stagedFile.parent_path() != staging.path()) fileManager.createDirectories(stagedFile.parent_path(), 0700);
   // The staged copy holds the whole new file, tokens included: it is as private as the file it replaces.
   fileManager.writeAtomically(stagedFile, edit.content,
-                              stagedHostFileMode(fileManager, Path(target->rootPath) / target->relativePath));
+                              stagedHostFileMode(fileManager, Path(written.rootPath) / written.relativePath));
 
-  const std::string configPath = FileManager::standardize(Path(target->rootPath) / target->relativePath).string();
+  const std::string configPath = FileManager::standardize(Path(written.rootPath) / written.relativePath).string();
   const std::string host(toString(target->host));
   const std::string scope(toString(target->scope));
-  plan.projectPath = target->rootPath;
+  plan.projectPath = written.rootPath;
   plan.createdAt = systemNow();
-  plan.changes = {PlannedChange(edit.action, target->relativePath, edit.beforeHash, edit.afterHash,
+  plan.changes = {PlannedChange(edit.action, written.relativePath, edit.beforeHash, edit.afterHash,
                                 summaryLine(edit, remove))};
   // The names the entry ends with: the draft's, or the entry's own when the draft names none.
   const std::vector<std::string>& names =

@@ -47,7 +47,8 @@
 //      number of steps, not with its square. Content that someone else wrote meanwhile is never deleted: it
 //      goes back to the target, the step counts as not done, and apply fails with staleFile. An updated
 //      regular file keeps the old file's mode bits; what is new (files, folders, parent folders) gets the
-//      staged modes less what the process umask withholds from group and others;
+//      staged modes less what the process umask withholds from group and others (a parent folder whose
+//      staged counterpart is private, with no group or other bits, is made 0700);
 //   4. the caller's `beforeCommit`, when given, with the operation's id and folder: what must outlive a crash
 //      between the transaction and the caller's own records of it (kept in the operation folder, durable
 //      when it returns);

@@ -64,7 +64,11 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
     throw FileTransactionError::invalidStaging(stagedCopy.string());
   }
   if (fileManager_.lstatInfo(target.parent_path()).type == FileType::missing) {
-    fileManager_.createDirectories(target.parent_path(), 0777 & ~run.clearedBits, Durability::deferred);
+    // A folder the planner staged private (a host's configuration folder made for its file) is made private.
+    const FileInfo stagedFolder = fileManager_.lstatInfo(stagedCopy.parent_path());
+    const bool privateFolder = stagedFolder.type == FileType::directory && (stagedFolder.permissions & 077) == 0;
+    fileManager_.createDirectories(target.parent_path(), privateFolder ? 0700 : 0777 & ~run.clearedBits,
+                                   Durability::deferred);
     run.owedSyncs.push_back(target.parent_path());
   }
   if (step.beforeHash) backUp(run, index, target);

@@ -40,16 +40,11 @@ class MCPExistingEditWriteTest : public testing::MCPFixture {
         [&] { *content = manager().makeExistingEdit(target, servers[0], draft, replaceArguments).content; });
   }
 
-  // The outcome of editing (with a draft) or removing (without) server "a" as the inspection lists it.
-  std::string changeCodex(const std::string& body, const std::optional<MCPConfigurationDraft>& draft,
-                          bool replaceArguments, MCPConfigEditResult* result) {
-    const MCPConfigurationTarget target = codexTarget();
-    writeFile(target.configPath(), body);
-    const std::vector<MCPObservedServer> servers = manager().inspect(target).servers;
-    const auto seen = std::find_if(servers.begin(), servers.end(),
-                                   [](const MCPObservedServer& server) { return server.name == "a"; });
-    if (seen == servers.end()) return "server a is not listed";
-    return mcpOutcome([&] { *result = manager().makeExistingEdit(target, *seen, draft, replaceArguments); });
+  // The refusal of a change of server "a" that a multi-line string could swallow.
+  std::string unreadable() {
+    return "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：" + codexTarget().configPath() +
+           "：Codex 配置无法按 TOML 读取，且 MCP Server a "
+           "的改动处或它之前的行中有多行字符串，无法确定改动不会落在字符串内；请先在原配置中修正。";
   }
 };
 
@@ -62,9 +57,6 @@ MCPConfigurationDraft codexDraft(std::string transport, std::string command, std
 const std::string kBegin = "# lumarc:begin mcp name=a schema=1\n";
 const std::string kEnd = "# lumarc:end mcp name=a\n";
 const std::string kByteOrderMark = "\xEF\xBB\xBF";
-const std::string kUnreadable =
-    "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：Codex 配置无法按 TOML 读取，且该 MCP Server "
-    "的表中要改写的行之前有多行字符串，无法确定这一行不在字符串内：a";
 
 std::string nestedArray(std::size_t depth) {
   return "deep = " + std::string(depth, '[') + std::string(depth, ']') + "\n";
@@ -172,10 +164,10 @@ TEST_F(MCPExistingEditWriteTest, ACodexEditWritesEveryDraftedValueWhereCodexRead
            Case{"no TOML reader: the command after a multi-line string",
                 "x = 1e400\n[mcp_servers.a]\nnote = \"\"\"\ncommand = \"inside\"\n\"\"\"\ncommand = "
                 "\"real\"\n",
-                codexDraft("stdio", "new", {}, {}), false, kUnreadable},
+                codexDraft("stdio", "new", {}, {}), false, unreadable()},
            Case{"no TOML reader: arguments after a literal multi-line string",
                 nestedArray(300) + stdio + "note = '''\nargs = []\n'''\n",
-                codexDraft("stdio", "real", {"x"}, {}), true, kUnreadable},
+                codexDraft("stdio", "real", {"x"}, {}), true, unreadable()},
            Case{"no TOML reader: the table's own line", "x = 1e400\n" + stdio + "note = '''\nx\n'''\n",
                 codexDraft("stdio", "new", {}, {}), false, "ok",
                 "x = 1e400\n[mcp_servers.a]\ncommand = \"new\"\nnote = '''\nx\n'''\n"},

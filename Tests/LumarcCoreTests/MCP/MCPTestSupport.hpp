@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -65,6 +66,19 @@ class MCPFixture : public DataRootWithClock {
     const DataRootLock lock(dataRoot);
     manager().registry().record(target.configPath(), name, Sha256::hex(bytes),
                                 claudejson::entryFingerprint(entry), lock);
+  }
+
+  // The outcome of editing (with a draft) or removing (without) server "a" of a Codex file holding `body`, as
+  // the inspection lists it: "ok" with the result, or the refusal.
+  std::string changeCodex(const std::string& body, const std::optional<MCPConfigurationDraft>& draft,
+                          bool replaceArguments, MCPConfigEditResult* result) {
+    const MCPConfigurationTarget target = codexTarget();
+    writeFile(target.configPath(), body);
+    const std::vector<MCPObservedServer> servers = manager().inspect(target).servers;
+    const auto seen = std::find_if(servers.begin(), servers.end(),
+                                   [](const MCPObservedServer& server) { return server.name == "a"; });
+    if (seen == servers.end()) return "server a is not listed";
+    return mcpOutcome([&] { *result = manager().makeExistingEdit(target, *seen, draft, replaceArguments); });
   }
 
   const MCPObservedServer& observed(const std::vector<MCPObservedServer>& servers, const std::string& name) {

@@ -3,7 +3,7 @@
 // edits with and without replacing the arguments, removals, also of the file's own servers) is applied as an
 // approved plan writes it, and after each `codex mcp list --json` must succeed and show the drafted server
 // exactly and every other server as before. Adding and removing the program's own server gives the file's
-// bytes back.
+// bytes back. A new user's first server, in a CODEX_HOME the approved plan creates, is listed by Codex too.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 #include "LumarcCoreTests/RealHosts/GoldenMCPCases.hpp"
+#include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 #include "LumarcCoreTests/TestSupport/RealHosts.hpp"
 
 namespace lumarc::testing {
@@ -226,6 +227,36 @@ TEST_P(RealHostsCodexMCP, EveryDraftReadsBackExactlyAndEveryOtherServerAsBefore)
 
 INSTANTIATE_TEST_SUITE_P(Golden, RealHostsCodexMCP, ::testing::ValuesIn(goldenMCPCases("codex")),
                          goldenMCPTestName);
+
+// A new Codex user: CODEX_HOME names a folder that does not exist yet. The approved plan creates it with
+// config.toml, and Codex lists the server from there.
+class RealHostsCodexNewHome : public ServiceWorld {};
+
+TEST_F(RealHostsCodexNewHome, TheFirstServerIsListedFromTheFolderThePlanCreated) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  const fs::path codexHome = temp / "new-user/codex";
+  environment.set("CODEX_HOME", codexHome.string());
+  const LumarcService facade = service();
+  const MCPConfigurationDraft draft = mcpDraft("first", MCPHost::codex, MCPConfigurationScope::user, "stdio",
+                                               "/opt/first/run", {"--serve"}, {"FIRST_TOKEN"});
+  const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false);
+  ASSERT_FALSE(fs::exists(codexHome));
+  facade.approve(stored.id(), stored.plan.digest);
+  facade.apply(stored.id(), stored.plan.digest);
+
+  RealHostRun list;
+  list.arguments = {"mcp", "list", "--json"};
+  list.home = home;
+  list.codexHome = codexHome;
+  const ProcessResult run = runRealHost(list);
+  ASSERT_TRUE(run.succeeded()) << run.standardError << "\n" << readFile(codexHome / "config.toml");
+  const Json servers = Json::parse(run.standardOutput);
+  ASSERT_EQ(servers.size(), 1u) << run.standardOutput;
+  EXPECT_EQ(servers[0].at("name"), "first");
+  EXPECT_EQ(servers[0].at("transport").at("command"), "/opt/first/run");
+  EXPECT_EQ(servers[0].at("transport").at("args"), Json(Strings{"--serve"}));
+  EXPECT_EQ(servers[0].at("transport").at("env_vars"), Json(Strings{"FIRST_TOKEN"}));
+}
 
 }  // namespace
 }  // namespace lumarc::testing

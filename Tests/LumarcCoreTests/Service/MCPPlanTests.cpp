@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
@@ -90,6 +92,66 @@ TEST_F(MCPPlanTest, AServerIsWrittenRecordedAndOnRollbackForgottenForBothHosts) 
     }
     fs::remove_all(dataRoot / "staging");
   }
+}
+
+// A new Codex user has no Codex folder yet: the plan adds it with the file, both private, in one transaction
+// that works from the nearest folder above; the file reads back with the server, and a rollback leaves no
+// folder behind.
+TEST_F(MCPPlanTest, TheFirstCodexServerOfANewUserCreatesTheCodexFolder) {
+  struct Case {
+    const char* why;
+    std::optional<fs::path> codexHome;  // CODEX_HOME; none: unset, the home's .codex
+    fs::path root;                      // the transaction's root
+    std::string relativePath;
+    std::vector<fs::path> created;  // the folders the apply makes
+  };
+  for (const Case& example : {
+           Case{"no .codex in the home", std::nullopt, home, ".codex/config.toml", {home / ".codex"}},
+           Case{"a CODEX_HOME two levels below the nearest folder", temp / "hosts/codex", temp.path(),
+                "hosts/codex/config.toml", {temp / "hosts", temp / "hosts/codex"}},
+       }) {
+    SCOPED_TRACE(example.why);
+    fs::remove_all(home / ".codex");
+    if (example.codexHome) {
+      environment.set("CODEX_HOME", example.codexHome->string());
+    } else {
+      environment.unset("CODEX_HOME");
+    }
+    const fs::path folder = example.codexHome.value_or(home / ".codex");
+    const LumarcService facade = service();
+    const StoredDeploymentPlan stored =
+        facade.makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, false, false);
+    EXPECT_EQ(stored.plan.projectPath, example.root.string());
+    ASSERT_EQ(stored.plan.changes.size(), 1u);
+    const PlannedChange& change = stored.plan.changes[0];
+    EXPECT_EQ(change.action, "add");
+    EXPECT_EQ(change.relativePath, example.relativePath);
+    EXPECT_EQ(change.beforeHash, std::nullopt);
+    EXPECT_EQ(change.unifiedDiff, "新增 Codex 用户 MCP Server docs");
+    EXPECT_EQ(stored.plan.metadata->at("configPath"), (folder / "config.toml").string());
+
+    const ApplyServiceResult applied = approveAndApply(facade, stored);
+    for (const fs::path& created : example.created) EXPECT_EQ(testing::modeOf(created), 0700u) << created;
+    EXPECT_EQ(testing::modeOf(folder / "config.toml"), 0600u);
+    const std::vector<MCPConfigurationInspection> inspections = facade.mcpConfigurations(std::nullopt);
+    ASSERT_FALSE(inspections.empty());
+    EXPECT_EQ(inspections[0].configPath, (folder / "config.toml").string());
+    ASSERT_EQ(inspections[0].servers.size(), 1u);
+    EXPECT_EQ(inspections[0].servers[0].name, "docs");
+    EXPECT_EQ(inspections[0].servers[0].command, "/usr/bin/docs-server");
+
+    facade.rollback(applied.operationID);
+    EXPECT_FALSE(fs::exists(example.created.front())) << "the rollback leaves no folder behind";
+    fs::remove_all(dataRoot / "staging");
+  }
+
+  // A place no folder can be made in is refused as before.
+  writeFile(temp / "a-file", "x");
+  environment.set("CODEX_HOME", (temp / "a-file/codex").string());
+  EXPECT_EQ(codeThrownBy([&] {
+              service().makeMCPConfigPlan(std::nullopt, docsDraft(MCPHost::codex), std::nullopt, false, false);
+            }),
+            "MCP_CONFIG_ROOT_MISSING");
 }
 
 TEST_F(MCPPlanTest, RollingBackAnUpdatePutsBackTheOwnershipOfTheEarlierEntry) {
