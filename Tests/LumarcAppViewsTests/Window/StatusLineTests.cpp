@@ -242,6 +242,13 @@ TEST(StatusLine, ASuccessStaysOnItsPageAndDoesNotFollowTheUserToAnother) {
     std::function<void(testing::ProjectsWindowRig&)> achieve;
     NavigationItem to;
   };
+  const auto presetSaved = [](testing::ProjectsWindowRig& rig) {
+    rig.model().setSection(NavigationItem::presets);
+    rig.model().setActionMessage(LocalizedText(u"预设已保存；可随时用于项目草稿。"_s));
+  };
+  const auto filesWritten = [](testing::ProjectsWindowRig& rig) {
+    rig.model().setActionMessage(LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
+  };
   const std::vector<Success> successes = {
       {"a project added, then the skills page",
        [](testing::ProjectsWindowRig& rig) {
@@ -250,31 +257,19 @@ TEST(StatusLine, ASuccessStaysOnItsPageAndDoesNotFollowTheUserToAnother) {
        },
        NavigationItem::skills},
       {"a preset saved, then the MCP page",
-       [](testing::ProjectsWindowRig& rig) {
-         rig.model().setSection(NavigationItem::presets);
-         rig.model().setActionMessage(LocalizedText(u"预设已保存；可随时用于项目草稿。"_s));
-       },
+       presetSaved,
        NavigationItem::mcp},
       {"a preset saved, then the sources page",
-       [](testing::ProjectsWindowRig& rig) {
-         rig.model().setSection(NavigationItem::presets);
-         rig.model().setActionMessage(LocalizedText(u"预设已保存；可随时用于项目草稿。"_s));
-       },
+       presetSaved,
        NavigationItem::sources},
       {"files written, then AI access",
-       [](testing::ProjectsWindowRig& rig) {
-         rig.model().setActionMessage(LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
-       },
+       filesWritten,
        NavigationItem::aiAccess},
       {"files written, then plugins",
-       [](testing::ProjectsWindowRig& rig) {
-         rig.model().setActionMessage(LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
-       },
+       filesWritten,
        NavigationItem::plugins},
       {"files written, then settings",
-       [](testing::ProjectsWindowRig& rig) {
-         rig.model().setActionMessage(LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
-       },
+       filesWritten,
        NavigationItem::settings},
   };
   for (const Success& success : successes) {
