@@ -57,8 +57,8 @@ TEST(MainWindow, OpensAt1280By820AndNeverShrinksBelow1080By700) {
   EXPECT_GE(rig.window().content()->width(), 1080);
 }
 
-// Every section stands in the sidebar at the starting size, in either language, without scrolling; in the
-// smallest window each is still reached by scrolling the list.
+// Every section stands in the sidebar at the starting size, in either language, without scrolling (the
+// smallest window: SmallestWindowTests).
 TEST(MainWindow, EverySectionRowIsShownWholeAtTheStartingSize) {
   WindowRig rig;
   SidebarList& list = sidebarList(rig);
