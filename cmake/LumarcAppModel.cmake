@@ -20,14 +20,22 @@ target_link_libraries(LumarcAppModel PRIVATE ZLIB::ZLIB)
 # The plan review reads an MCP server entry out of Codex's config.toml (read only, never written).
 target_link_libraries(LumarcAppModel PRIVATE PkgConfig::TOMLPLUSPLUS)
 
-# What the program knows about its own build. All empty by default: a self-built program shows em dashes for
-# its version and says that online updates are not enabled. A release build sets all four.
+# What the program knows about its own build. All empty by default: a self-built program says so, with its
+# commit, and says that online updates are not enabled. A release build sets all four.
 set(LUMARC_VERSION "" CACHE STRING "Version shown in the settings page, e.g. 1.2.0")
 set(LUMARC_BUILD_NUMBER "" CACHE STRING "Build number: a whole number above 0 that grows with every release")
 set(LUMARC_UPDATE_FEED_URL "" CACHE STRING "https address of the signed update feed")
 set(LUMARC_UPDATE_PUBLIC_KEY "" CACHE STRING "Base64 of the feed's 32-byte Ed25519 public key")
+# The commit, read at every build rather than at configure time, so that the line never names an older one.
+set(LUMARC_BUILD_COMMIT_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/build-commit)
+add_custom_target(LumarcBuildCommit
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}
+    -DOUTPUT=${LUMARC_BUILD_COMMIT_DIR}/LumarcBuildCommit.inc -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/WriteBuildCommit.cmake
+  BYPRODUCTS ${LUMARC_BUILD_COMMIT_DIR}/LumarcBuildCommit.inc
+  VERBATIM)
+add_dependencies(LumarcAppModel LumarcBuildCommit)
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/Sources/LumarcApp/Model/Updates/BuildInformation.cpp
-  PROPERTIES COMPILE_DEFINITIONS
+  PROPERTIES INCLUDE_DIRECTORIES ${LUMARC_BUILD_COMMIT_DIR} COMPILE_DEFINITIONS
   "LUMARC_VERSION=\"${LUMARC_VERSION}\";LUMARC_BUILD_NUMBER=\"${LUMARC_BUILD_NUMBER}\";LUMARC_UPDATE_FEED_URL=\"${LUMARC_UPDATE_FEED_URL}\";LUMARC_UPDATE_PUBLIC_KEY=\"${LUMARC_UPDATE_PUBLIC_KEY}\"")
 
 # The translation table travels inside the library; TranslationTable registers it by this name.

@@ -122,14 +122,17 @@ std::string SourcePreviewService::localFingerprint(const std::vector<SourceSkill
   return Sha256::hex(joined);
 }
 
+bool SourcePreviewService::namesLocalFolder(std::string_view urlString) {
+  const std::string trimmed = text::trimWhitespaceAndNewlines(urlString);
+  return trimmed.starts_with("/") || trimmed.starts_with("~/") || trimmed.starts_with("file://");
+}
+
 SourcePreviewRecord SourcePreviewService::preview(std::string_view urlString,
                                                   const std::optional<std::string>& ref,
                                                   const std::optional<Uuid>& replacing) const {
+  if (!namesLocalFolder(urlString)) return previewRemote(urlString, ref, replacing);
   const std::string trimmed = text::trimWhitespaceAndNewlines(urlString);
   const bool isFileURL = trimmed.starts_with("file://");
-  if (!(trimmed.starts_with("/") || trimmed.starts_with("~/") || isFileURL)) {
-    return previewRemote(urlString, ref, replacing);
-  }
   if (!isBlank(ref)) throw SourcePreviewError::invalidRef(*ref);
   Path directory;
   if (isFileURL) {

@@ -63,6 +63,10 @@ class SourcePreviewService {
                        Clock clock = systemNow, UuidGenerator idGenerator = Uuid::random,
                        std::map<std::string, std::string> gitEnvironment = {});
 
+  // Whether `urlString` (trimmed) names a local folder ("/…", "~/…", "file://…") rather than a remote
+  // address: the one rule preview() goes by, for callers that word what is about to happen.
+  static bool namesLocalFolder(std::string_view urlString);
+
   ParsedSource parseSource(std::string_view input) const;
   std::optional<std::string> validateRef(const std::optional<std::string>& ref) const;
 

@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/FieldBox.hpp"
+#include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
@@ -73,6 +80,15 @@ std::vector<Pair> tokenPairs() {
       pairs.push_back({std::string(edge) + " edge on " + ground, foreground, background, kEdge});
     }
   }
+  // A field's edge against what it stands on and against its own fill (the surface, or the window colour
+  // of a search field), and against a plain button's face beside it.
+  for (const auto& [ground, background] : kGrounds) {
+    pairs.push_back({std::string("field edge on ") + ground, SystemColor::fieldEdge, background, kEdge});
+  }
+  pairs.push_back({"field edge on a button's face", SystemColor::fieldEdge,
+                   AdaptiveColor{appPalette(ColorScheme::light).color(QPalette::Button).rgb() & 0xFFFFFF,
+                                 appPalette(ColorScheme::dark).color(QPalette::Button).rgb() & 0xFFFFFF},
+                   kEdge});
   pairs.push_back({"onSelection text on selection", AppColor::onSelection, AppColor::selection, kText});
   pairs.push_back({"onSelection text on accent (prominent button)", AppColor::onSelection, AppColor::accent, kText});
   return pairs;
@@ -142,6 +158,57 @@ TEST(Contrast, AButtonsTextIsReadableOverItsWholeFaceInBothAppearances) {
         for (int x = 4; x < face.width() - 4; ++x) lowest = std::min(lowest, contrast(text, face.pixelColor(x, y)));
       }
       EXPECT_GE(lowest, kText) << c.name << " in " << testing::nameOf(scheme);
+    }
+  }
+}
+
+// The edge of every kind of field the user types into, as the style really draws it: 3:1 at least against the
+// field's own fill and against the window around it, in both appearances (Fusion's darkened window colour
+// measured 1.1–1.3:1 in the dark appearance and about 2:1 in the light one). The focused edge is the accent.
+TEST(Contrast, EveryFieldsEdgeStandsOutFromItsFillAndItsGroundInBothAppearances) {
+  struct Field {
+    const char* name;
+    std::function<QWidget*(QWidget&)> make;
+  };
+  const std::vector<Field> fields = {
+      {"line edit", [](QWidget& parent) { return new QLineEdit(&parent); }},
+      {"text editor", [](QWidget& parent) { return new QPlainTextEdit(&parent); }},
+      {"search field", [](QWidget& parent) { return new SkillSearchField(&parent); }},
+      {"search box of a list",
+       [](QWidget& parent) {
+         auto* box = new FieldBox(&parent);
+         auto* line = new QLineEdit(box);
+         auto* row = new QHBoxLayout(box);
+         row->setContentsMargins(8, 8, 8, 8);
+         row->addWidget(line);
+         box->setLine(*line);
+         return box;
+       }},
+  };
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const Field& kind : fields) {
+      SCOPED_TRACE(std::string(kind.name) + " in " + testing::nameOf(scheme));
+      QWidget ground;
+      ground.setAutoFillBackground(true);
+      auto* column = new QVBoxLayout(&ground);
+      column->setContentsMargins(10, 10, 10, 10);
+      QWidget* field = kind.make(ground);
+      field->setFixedSize(200, 80);
+      column->addWidget(field);
+      ground.resize(220, 100);
+      const QImage image = testing::rendered(*field);
+      const QColor around = SystemColor::windowBackground.resolved(scheme);
+      // The fill just inside the top edge, clear of any text, symbol or button.
+      const QColor fill = image.pixelColor(image.width() / 2, 4);
+      // The edge is the pixel of the leftmost columns that stands out most from the fill, halfway down.
+      QColor edge = fill;
+      for (int x = 0; x < 3; ++x) {
+        const QColor candidate = image.pixelColor(x, image.height() / 2);
+        if (contrast(candidate, fill) > contrast(edge, fill)) edge = candidate;
+      }
+      EXPECT_GE(contrast(edge, fill), kEdge) << edge.name().toStdString() << " on " << fill.name().toStdString();
+      EXPECT_GE(contrast(edge, around), kEdge) << edge.name().toStdString() << " on " << around.name().toStdString();
     }
   }
 }

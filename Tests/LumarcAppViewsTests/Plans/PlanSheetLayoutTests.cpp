@@ -148,9 +148,10 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
                     L10n::tr(LocalizedText(u"还有 %@ 条"_s, {shape.moreNotes})));
         }
 
-        // The list: whole cards of the project's files first; the state files closed under one line.
+        // The list: whole cards of the project's files first; the state files closed under one line. The
+        // smallest window is 700 high with its menu bar: one whole card there, two at the starting size.
         if (plan.stored.plan.changes.size() > 20) {
-          EXPECT_GE(wholeCardsShown(*sheet), windowSize == testing::kWindowSize ? 3 : 2);
+          EXPECT_GE(wholeCardsShown(*sheet), windowSize == testing::kWindowSize ? 2 : 1);
         }
         const auto* stateFiles = sheet->findChild<QWidget*>(u"plan.stateFiles"_s);
         EXPECT_EQ(stateFiles != nullptr, shape.hasStateFiles);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The main window over a model whose library holds one personal skill ("writer") and whose snapshot is the
-// built-in content (its rule fragments included), with temporary homes, a settable clock and a folder
-// chooser that hands out the next folders in advance. The window opens on the projects page.
+// The main window over a model whose library holds one personal skill ("writer", and any further slugs
+// asked for) and whose snapshot is the built-in content (its rule fragments included), with temporary homes,
+// a settable clock and a folder chooser that hands out the next folders in advance. The window opens on the
+// projects page.
 
 #include <QApplication>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "LumarcApp/Views/DesignSystem/FolderChooser.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
@@ -27,9 +30,14 @@ namespace lumarc::testing {
 
 class ProjectsWindowRig {
  public:
-  ProjectsWindowRig() : updates_(UpdatesRig::notConfigured()) {
+  explicit ProjectsWindowRig(const std::vector<std::string>& moreSkills = {})
+      : updates_(UpdatesRig::notConfigured()) {
     skill = SkillLibraryStore(homes.paths().libraryRoot())
                 .save(SkillEditorDraft("writer", skillDocument("writer"), std::nullopt), std::nullopt);
+    for (const std::string& slug : moreSkills) {
+      SkillLibraryStore(homes.paths().libraryRoot())
+          .save(SkillEditorDraft(slug, skillDocument(slug), std::nullopt), std::nullopt);
+    }
     model_ = homes.model(std::nullopt);
     bindWindowState(state_, *model_);
     window_ = std::make_unique<MainWindow>(state_, preferences_.preferences(), updates_.updates(), *model_);

@@ -52,12 +52,13 @@ TEST(MainWindow, OpensAt1280By820AndNeverShrinksBelow1080By700) {
   EXPECT_EQ(rig.window().size(), QSize(1280, 820));
   EXPECT_EQ(rig.window().windowTitle(), u"鸾匣"_s);
   rig.window().resize(800, 500);
+  // The window, menu bar included, stops at 1080 x 700 (the content alone is the menu bar's height less).
+  EXPECT_EQ(rig.window().size(), QSize(1080, 700));
   EXPECT_GE(rig.window().content()->width(), 1080);
-  EXPECT_GE(rig.window().content()->height(), 700);
 }
 
-// Every section stands in the sidebar at the starting size, in either language, without scrolling; in the
-// smallest window each is still reached by scrolling the list.
+// Every section stands in the sidebar at the starting size, in either language, without scrolling (the
+// smallest window: SmallestWindowTests).
 TEST(MainWindow, EverySectionRowIsShownWholeAtTheStartingSize) {
   WindowRig rig;
   SidebarList& list = sidebarList(rig);

@@ -208,7 +208,7 @@ struct Leaving {
 };
 
 // A failure on one page does not follow the user: it goes when they move to another section, or when the
-// next operation succeeds even without a message of its own. A success message is not taken away.
+// next operation succeeds even without a message of its own.
 TEST(StatusLine, AFailureGoesWhenTheUserMovesOnOrTheNextOperationSucceeds) {
   const std::vector<Leaving> ways = {
       {"another section",
@@ -231,13 +231,65 @@ TEST(StatusLine, AFailureGoesWhenTheUserMovesOnOrTheNextOperationSucceeds) {
     EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
     EXPECT_FALSE(line->showsFailure());
   }
+}
 
-  testing::ProjectsWindowRig rig;
-  rig.nextFolder(rig.folder("alpha"));
-  rig.click(u"projects.addProject"_s);
-  const LocalizedText added = rig.model().actionMessage();
-  rig.model().setSection(NavigationItem::skills);
-  EXPECT_EQ(rig.model().actionMessage(), added) << "a success stays";
+// A success speaks of the page it was given on as much as a failure does: "preset saved" on the MCP page or
+// "files written" on the plugins page would tell of something that did not happen there. It stays while the
+// user stays in the section and goes when they move to another, by the sidebar, a menu or a page's button.
+TEST(StatusLine, ASuccessStaysOnItsPageAndDoesNotFollowTheUserToAnother) {
+  struct Success {
+    const char* name;
+    std::function<void(testing::ProjectsWindowRig&)> achieve;
+    NavigationItem to;
+  };
+  const auto presetSaved = [](testing::ProjectsWindowRig& rig) {
+    rig.model().setSection(NavigationItem::presets);
+    rig.model().setActionMessage(LocalizedText(u"预设已保存；可随时用于项目草稿。"_s));
+  };
+  const auto filesWritten = [](testing::ProjectsWindowRig& rig) {
+    rig.model().setActionMessage(LocalizedText(u"文件已写入并核对，仍需在 AI 工具中确认加载状态。"_s));
+  };
+  const std::vector<Success> successes = {
+      {"a project added, then the skills page",
+       [](testing::ProjectsWindowRig& rig) {
+         rig.nextFolder(rig.folder("alpha"));
+         rig.click(u"projects.addProject"_s);
+       },
+       NavigationItem::skills},
+      {"a preset saved, then the MCP page",
+       presetSaved,
+       NavigationItem::mcp},
+      {"a preset saved, then the sources page",
+       presetSaved,
+       NavigationItem::sources},
+      {"files written, then AI access",
+       filesWritten,
+       NavigationItem::aiAccess},
+      {"files written, then plugins",
+       filesWritten,
+       NavigationItem::plugins},
+      {"files written, then settings",
+       filesWritten,
+       NavigationItem::settings},
+  };
+  for (const Success& success : successes) {
+    SCOPED_TRACE(success.name);
+    testing::ProjectsWindowRig rig;
+    success.achieve(rig);
+    QApplication::processEvents();
+    auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    ASSERT_NE(line, nullptr);
+    const QString said = line->text();
+    ASSERT_FALSE(said.isEmpty());
+    ASSERT_FALSE(line->showsFailure());
+    rig.model().setSection(rig.model().section());
+    QApplication::processEvents();
+    EXPECT_EQ(line->text(), said) << "the same section keeps its message";
+    rig.state().setSection(success.to);
+    QApplication::processEvents();
+    EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
+    EXPECT_TRUE(rig.model().actionMessage().key().isEmpty());
+  }
 }
 
 }  // namespace

@@ -251,6 +251,7 @@ class AppModel final : public QObject {
 
   // Observed fields: writers, each with its field's announcement rule.
   void setSnapshot(AppSnapshot snapshot);
+  // Moving to another section first empties `actionMessage`: the message spoke of the page left.
   void setSection(NavigationItem section);
   void setQuery(QString query);
   void setSelectedProjectID(QString id);
@@ -312,6 +313,9 @@ class AppModel final : public QObject {
   // Sets `query`, then keeps `selectedSkillID` when the new search still shows it, else selects the first
   // skill shown (none when nothing matches).
   void updateQuery(const QString& text);
+  // Everything a project's draft holds, counted as a preset counts its components: skills, AGENTS
+  // fragments, plugins and MCP servers (a preset of five components loads as a draft of five).
+  static std::int64_t draftItemCount(const ProjectRecord& project);
   // Changes a project's draft would make: per host (at least one), the skills in exactly one of the draft
   // and the project, plus the rule block when it does not hold what the draft asks for; plus one when the
   // project's lock is not "valid". Reads the project's rule files.
@@ -523,8 +527,8 @@ class AppModel final : public QObject {
   template <class Value>
   void assignAlways(Value& field, Value value, Announcement announce);
   void assertOnModelThread() const;
-  // A failure in `actionMessage` belongs to the page where it happened: it goes once the user moves to
-  // another section or another operation succeeds without a message of its own.
+  // A failure in `actionMessage` goes once another operation succeeds without a message of its own (any
+  // message goes once the user moves to another section).
   void settleFailure();
 
   // Sets `isWorking` for its lifetime, then puts back the value it found.

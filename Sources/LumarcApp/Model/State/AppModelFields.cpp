@@ -222,8 +222,9 @@ void AppModel::setSnapshot(AppSnapshot value) {
 }
 void AppModel::setSection(NavigationItem value) {
   const bool moves = value != section_;
+  // A page's message, success or failure, speaks of that page: it does not follow the user to another.
+  if (moves && !actionMessage_.key().isEmpty()) setActionMessage(LocalizedText());
   assignOnChange(section_, std::move(value), &AppModel::sectionChanged);
-  if (moves) settleFailure();
 }
 void AppModel::setQuery(QString value) {
   if (skillSearch_) skillSearch_->current = false;

@@ -85,6 +85,11 @@ void AppModel::updateQuery(const QString& text) {
   setSelectedSkillID(shown.empty() ? std::nullopt : std::optional(QString::fromStdString(shown.front().id)));
 }
 
+std::int64_t AppModel::draftItemCount(const ProjectRecord& project) {
+  return static_cast<std::int64_t>(project.draftSkillIDs.size() + project.fragments.size() +
+                                   project.draftPlugins.size() + project.draftMCPServers.size());
+}
+
 std::int64_t AppModel::pendingChangeCount(const ProjectRecord& project) const {
   return pendingChangeCount(project, nullptr);
 }

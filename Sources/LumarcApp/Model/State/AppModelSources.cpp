@@ -9,6 +9,7 @@
 
 #include "LumarcApp/Model/State/AppModelLongTask.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/SkillSources/SourcePreview.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -40,7 +41,10 @@ QFuture<bool> AppModel::previewSource(const QString& urlString, const std::optio
     return QtFuture::makeReadyFuture(false);
   }
   if (!beginLongTask()) return QtFuture::makeReadyFuture(false);
-  setActionMessage(LocalizedText(u"正在下载并扫描技能，不会运行仓库脚本"_s));
+  // A local folder is copied, not downloaded: the line says what is happening to it.
+  setActionMessage(LocalizedText(SourcePreviewService::namesLocalFolder(address)
+                                     ? u"正在复制并扫描本机文件夹中的技能，不会运行其中的脚本"_s
+                                     : u"正在下载并扫描技能，不会运行仓库脚本"_s));
 
   std::optional<std::string> reference;
   if (ref) {

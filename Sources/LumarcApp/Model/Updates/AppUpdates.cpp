@@ -6,10 +6,14 @@ namespace lumarc {
 
 namespace {
 
-QString textOrDash(const QVariantMap& info, const QString& key) {
+std::optional<QString> textOf(const QVariantMap& info, const QString& key) {
   const auto entry = info.constFind(key);
-  if (entry == info.constEnd() || entry->typeId() != QMetaType::QString) return QStringLiteral("—");
+  if (entry == info.constEnd() || entry->typeId() != QMetaType::QString) return std::nullopt;
   return entry->toString();
+}
+
+QString textOrDash(const QVariantMap& info, const QString& key) {
+  return textOf(info, key).value_or(QStringLiteral("—"));
 }
 
 }  // namespace
@@ -19,8 +23,20 @@ QString AppUpdates::versionLine(const QVariantMap& info) {
          textOrDash(info, BuildInformation::buildNumberKey) + u')';
 }
 
+LocalizedText AppUpdates::versionText(const QVariantMap& info) {
+  if (textOf(info, BuildInformation::versionKey) || textOf(info, BuildInformation::buildNumberKey)) {
+    return LocalizedText(QStringLiteral("%@"), {versionLine(info)});
+  }
+  const std::optional<QString> commit = textOf(info, BuildInformation::commitKey);
+  if (!commit) return LocalizedText(u"自行构建的程序（构建时未记录提交）");
+  if (textOf(info, BuildInformation::localChangesKey)) {
+    return LocalizedText(QStringLiteral("自行构建的程序（提交 %@，另有未提交的修改）"), {*commit});
+  }
+  return LocalizedText(QStringLiteral("自行构建的程序（提交 %@）"), {*commit});
+}
+
 AppUpdates::AppUpdates(const QVariantMap& info, const UpdaterFactory& makeUpdater, QObject* parent)
-    : QObject(parent), version_(versionLine(info)) {
+    : QObject(parent), version_(versionText(info)) {
   const std::optional<UpdateConfiguration> configuration = UpdateConfiguration::make(info);
   if (!configuration) {
     unavailableReason_ = notConfiguredReason;

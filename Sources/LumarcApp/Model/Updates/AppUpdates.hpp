@@ -44,7 +44,7 @@ class AppUpdates : public QObject {
   Q_PROPERTY(bool automaticallyChecksForUpdates READ automaticallyChecksForUpdates NOTIFY
                  automaticallyChecksForUpdatesChanged)
   Q_PROPERTY(bool isReady READ isReady CONSTANT)
-  Q_PROPERTY(QString version READ version CONSTANT)
+  Q_PROPERTY(lumarc::LocalizedText version READ version CONSTANT)
 
  public:
   using UpdaterFactory = std::function<std::unique_ptr<Updater>(const UpdateConfiguration&)>;
@@ -61,7 +61,8 @@ class AppUpdates : public QObject {
   bool isReady() const noexcept { return isReady_; }
   // A Chinese key of the English table.
   const std::optional<QString>& unavailableReason() const noexcept { return unavailableReason_; }
-  const QString& version() const noexcept { return version_; }
+  // The settings page's version line: versionText(info) of the info given.
+  const LocalizedText& version() const noexcept { return version_; }
   const UpdateStatus& updateStatus() const noexcept { return updateStatus_; }
 
   void checkForUpdates();
@@ -73,6 +74,10 @@ class AppUpdates : public QObject {
 
   // "<version> (<build number>)", an em dash for either that is missing or not a text.
   static QString versionLine(const QVariantMap& info);
+  // What the settings page says of this program: the version line of a release (a version or build number
+  // given); of a program built without them, in words, that it is self-built, from which commit (with local
+  // changes, when the build saw some) or that the build did not know its commit. Never "— (—)".
+  static LocalizedText versionText(const QVariantMap& info);
 
  signals:
   void canCheckForUpdatesChanged(bool canCheck);
@@ -93,7 +98,7 @@ class AppUpdates : public QObject {
   bool automaticallyChecksForUpdates_ = false;
   bool isReady_ = false;
   std::optional<QString> unavailableReason_;
-  QString version_;
+  LocalizedText version_;
   UpdateStatus updateStatus_;
   std::unique_ptr<Updater> updater_;
 };

@@ -1,6 +1,9 @@
 #include "LumarcApp/Model/Updates/BuildInformation.hpp"
 
 // Set by cmake/LumarcAppModel.cmake for this file alone, so that changing them rebuilds nothing else.
+// Written at every build by cmake/WriteBuildCommit.cmake: LUMARC_COMMIT and LUMARC_LOCAL_CHANGES.
+#include "LumarcBuildCommit.inc"
+
 #ifndef LUMARC_VERSION
 #define LUMARC_VERSION ""
 #endif
@@ -31,6 +34,8 @@ QVariantMap BuildInformation::current() {
   insertUnlessEmpty(info, buildNumberKey, LUMARC_BUILD_NUMBER);
   insertUnlessEmpty(info, updateFeedURLKey, LUMARC_UPDATE_FEED_URL);
   insertUnlessEmpty(info, updatePublicKeyKey, LUMARC_UPDATE_PUBLIC_KEY);
+  insertUnlessEmpty(info, commitKey, LUMARC_COMMIT);
+  insertUnlessEmpty(info, localChangesKey, LUMARC_LOCAL_CHANGES);
   return info;
 }
 

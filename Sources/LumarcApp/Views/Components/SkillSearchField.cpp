@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/FieldBox.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -24,9 +25,6 @@ constexpr int kSymbolSize = 16;
 constexpr int kHorizontalPadding = AppStyle::fieldHorizontalPadding;
 constexpr int kVerticalPadding = AppStyle::fieldVerticalPadding;
 constexpr int kSpacing = 4;
-constexpr qreal kRadius = 8;
-constexpr qreal kFocusedBorderWidth = 2;
-constexpr qreal kBorderWidth = 1;
 
 }  // namespace
 
@@ -126,12 +124,7 @@ bool SkillSearchField::eventFilter(QObject* watched, QEvent* event) {
 
 void SkillSearchField::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  const QPalette& colors = palette();
-  const QRectF shape(rect());
-  fillRounded(painter, shape, kRadius, SystemColor::windowBackground.in(colors));
-  const bool focused = isFocused();
-  strokeRoundedInside(painter, shape, kRadius, focused ? kFocusedBorderWidth : kBorderWidth,
-                      (focused ? AppColor::accent : AppColor::border).in(colors));
+  paintFieldBox(painter, QRectF(rect()), palette(), isFocused());
 }
 
 }  // namespace lumarc

@@ -14,7 +14,7 @@
 //   "skills.search.clear"  a clear button (32 x 32), shown while the text is not empty (a single space counts);
 //                          it empties the query and leaves keyboard focus in the text field
 // The field's border is 2 pixels of AppColor::accent while the text field has keyboard focus, else 1 pixel of
-// AppColor::border, drawn inside the edge. Placeholder, tooltips and accessible names follow the language
+// SystemColor::fieldEdge, drawn inside the edge. Placeholder, tooltips and accessible names follow the language
 // (re-rendered on a language change); the identifiers never change.
 //
 // Ctrl+F works wherever the field is shown in the active window: focusAction is added to the field with a

@@ -56,6 +56,9 @@ inline constexpr AdaptiveColor secondary{0x675F57, 0xB3AAA0};
 inline constexpr AdaptiveColor orange{0x8F4F00, 0xFF9F0A};
 inline constexpr AdaptiveColor red{0xB8231A, 0xFF8078};
 inline constexpr AdaptiveColor windowBackground{0xF4F0EA, 0x1F1D1B};
+// The edge of a field the user types into: 3:1 at least against the field's own fill and against what the
+// field stands on (a card, the window, a selected row, a button's face), in both appearances.
+inline constexpr AdaptiveColor fieldEdge{0x877F76, 0x8A8178};
 
 }  // namespace SystemColor
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleFactory>
@@ -21,6 +23,7 @@ constexpr qreal kEdge = 1.5;
 constexpr int kTabBar = 3;
 constexpr qreal kThumbInset = 3;
 constexpr qreal kThumbOpacity = 0.75;
+constexpr qreal kFieldRadius = 2;
 
 void drawCheckBox(const QStyleOption& option, QPainter& painter) {
   const ColorScheme scheme = colorSchemeOf(option.palette);
@@ -122,6 +125,21 @@ void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter) {
   painter.restore();
 }
 
+// A field's edge drawn over Fusion's frame, inside the field's rectangle: the field's fill stays Fusion's.
+void drawFieldEdge(const QStyleOption& option, QPainter& painter) {
+  const ColorScheme scheme = colorSchemeOf(option.palette);
+  const bool focused = (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_Enabled);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing);
+  strokeRoundedInside(painter, QRectF(option.rect), kFieldRadius, focused ? kEdge : 1.0,
+                      (focused ? AppColor::accent : SystemColor::fieldEdge).resolved(scheme));
+  painter.restore();
+}
+
+bool isTextEditor(const QWidget* widget) {
+  return qobject_cast<const QPlainTextEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr;
+}
+
 }  // namespace
 
 AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
@@ -140,6 +158,11 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
                              const QWidget* widget) const {
   if (element == PE_IndicatorCheckBox && option != nullptr && painter != nullptr) {
     drawCheckBox(*option, *painter);
+    return;
+  }
+  if (option != nullptr && painter != nullptr &&
+      (element == PE_FrameLineEdit || (element == PE_Frame && isTextEditor(widget)))) {
+    drawFieldEdge(*option, *painter);
     return;
   }
   const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);

@@ -12,7 +12,9 @@
 //   push button      flat in the colour its palette gives it (Fusion's gradient lightens a dark button until
 //                    red or ink text on it falls below 4.5:1), edged in QPalette::Dark, AppColor::accent
 //                    while it has the focus
-//   framed field     a line edit with a frame keeps fieldPadding around its text
+//   framed field     a line edit with a frame keeps fieldPadding around its text; a framed line edit's and a
+//                    text editor's edge is SystemColor::fieldEdge, AppColor::accent while it has the focus
+//                    (Fusion darkens the window colour for it, which all but vanishes in the dark appearance)
 //
 // Colours are resolved from the palette a control is drawn with, so a change of appearance needs no rebuild.
 

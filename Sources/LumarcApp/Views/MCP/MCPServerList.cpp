@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/FieldBox.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/SymbolButton.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -77,22 +78,20 @@ MCPServerList::MCPServerList(AppModel& model, QWidget* parent) : SurfaceCard(fal
   heading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
   stack->addWidget(heading_);
 
-  auto* searchRow = new QWidget(this);
+  auto* searchRow = new FieldBox(this);
   searchRow->setObjectName(u"mcp.searchRow"_s);
   auto* line = new QHBoxLayout(searchRow);
   line->setContentsMargins(8, 8, 8, 8);
   focusButton_ = new SymbolButton(u"magnifyingglass"_s, kSearchButton, 14, SystemColor::secondary, searchRow);
   search_ = new QLineEdit(searchRow);
   search_->setObjectName(u"mcp.search"_s);
-  search_->setFrame(false);
+  searchRow->setLine(*search_);
   clearButton_ = new SymbolButton(u"xmark.circle.fill"_s, kSearchButton, 14, SystemColor::secondary, searchRow);
   clearButton_->setObjectName(u"mcp.search.clear"_s);
   clearButton_->hide();
   line->addWidget(focusButton_);
   line->addWidget(search_, 1);
   line->addWidget(clearButton_);
-  searchRow->setAutoFillBackground(true);
-  searchRow->setBackgroundRole(QPalette::Window);
   stack->addWidget(searchRow);
   focusAction_ = new QAction(this);
   focusAction_->setObjectName(u"mcp.search.focus"_s);

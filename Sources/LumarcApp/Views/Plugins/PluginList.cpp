@@ -80,6 +80,7 @@ PluginList::PluginList(AppModel& model, QWidget* parent) : SurfaceCard(false, pa
   connect(&model_, &AppModel::pluginsChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginIssuesChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginScanRootsChanged, this, &PluginList::render);
+  connect(&model_, &AppModel::selectedProjectIDChanged, this, &PluginList::render);
   connect(&model_, &AppModel::selectedPluginIDChanged, this, &PluginList::markSelection);
   render();
 }
@@ -109,9 +110,13 @@ void PluginList::render() {
   stack->addLayout(top);
 
   if (plugins.empty()) {
-    stack->addWidget(new EmptyState(u"puzzlepiece.extension"_s, L10n::text(u"还没有发现插件"_s),
-                                    L10n::text(u"请先选择项目，或在 Claude Code / Codex 中配置插件市场，再重新扫描。"_s), body_),
-                     1);
+    // With a project chosen, asking the user to choose one would send them looking for a step already done.
+    const QString detail = model_.selectedProjectID().isEmpty()
+                               ? L10n::text(u"请先选择项目，或在 Claude Code / Codex 中配置插件市场，再重新扫描。"_s)
+                               : L10n::text(u"所选项目和本机的 Claude Code / Codex 插件目录中都没有插件。可在这两个工具中配置插件市场，再重新扫描。"_s);
+    auto* empty = new EmptyState(u"puzzlepiece.extension"_s, L10n::text(u"还没有发现插件"_s), detail, body_);
+    empty->setObjectName(u"plugins.empty"_s);
+    stack->addWidget(empty, 1);
   } else {
     auto* scroll = new QScrollArea(body_);
     plainScrolling(*scroll);

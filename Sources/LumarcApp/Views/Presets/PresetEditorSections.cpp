@@ -283,14 +283,23 @@ QWidget* presetPluginsSection(const AppModel& model, const PresetEditorDraft& dr
   return section;
 }
 
-QWidget* presetMCPSection(const PresetEditorDraft& draft, const PresetEditorSectionActions& actions) {
+QWidget* presetMCPSection(const AppModel& model, const PresetEditorDraft& draft,
+                          const PresetEditorSectionActions& actions) {
   auto* section = new QWidget;
   section->setObjectName(u"presets.editor.section.mcp"_s);
   QVBoxLayout* column = sectionColumn(section);
   column->addWidget(note(u"保存连接配置，用于项目时再批准写入。选择「用户」范围会影响这个 AI 工具的所有项目。"_s, section));
   if (draft.mcpServers.empty()) {
-    column->addWidget(new EmptyState(u"point.3.connected.trianglepath.dotted"_s, L10n::text(u"还没有 MCP 服务"_s),
-                                     L10n::text(u"点「添加 MCP 服务」保存连接配置。"_s), section));
+    const std::size_t configured = model.mcpServers().size();
+    const QString detail =
+        configured == 0 ? L10n::text(u"点「添加 MCP 服务」保存连接配置。"_s)
+                        : L10n::tr(LocalizedText(
+                              u"「MCP 服务」页列出的 %@ 个服务配置在 AI 工具中，不属于这个预设。点「添加 MCP 服务」把连接配置保存到预设。"_s,
+                              {static_cast<qint64>(configured)}));
+    auto* empty = new EmptyState(u"point.3.connected.trianglepath.dotted"_s,
+                                 L10n::text(u"这个预设还没有 MCP 服务"_s), detail, section);
+    empty->setObjectName(u"presets.editor.mcpEmpty"_s);
+    column->addWidget(empty);
   }
   for (std::size_t index = 0; index < draft.mcpServers.size(); ++index) {
     const MCPConfigurationDraft& server = draft.mcpServers[index];

@@ -31,7 +31,10 @@ QWidget* presetSkillsSection(const AppModel& model, const PresetEditorDraft& dra
                              const PresetEditorSectionActions& actions);
 QWidget* presetPluginsSection(const AppModel& model, const PresetEditorDraft& draft,
                               const PresetEditorSectionActions& actions);
-QWidget* presetMCPSection(const PresetEditorDraft& draft, const PresetEditorSectionActions& actions);
+// Without an entry of its own the section says the preset has none, and how many the MCP page lists: those
+// are configured in the hosts, not part of the preset.
+QWidget* presetMCPSection(const AppModel& model, const PresetEditorDraft& draft,
+                          const PresetEditorSectionActions& actions);
 QWidget* presetRulesSection(const AppModel& model, const PresetEditorDraft& draft,
                             const PresetEditorSectionActions& actions);
 

@@ -243,7 +243,7 @@ void PresetEditorSheet::showSection() {
       section = presetPluginsSection(model_, draft_, actions);
       break;
     case PresetComponent::mcp:
-      section = presetMCPSection(draft_, actions);
+      section = presetMCPSection(model_, draft_, actions);
       break;
     case PresetComponent::instructions:
       section = presetRulesSection(model_, draft_, actions);

@@ -21,16 +21,19 @@ AdaptiveBadgeRow::AdaptiveBadgeRow(QWidget* parent)
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void AdaptiveBadgeRow::addBadge(QWidget* badge) {
+void AdaptiveBadgeRow::addBadge(QWidget* badge, int reservedWidth) {
   badge->setParent(this);
   badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   layout_->insertWidget(layout_->count() - 1, badge, 0, stacked_ ? Qt::AlignLeft : Qt::AlignVCenter);
   badges_.push_back(badge);
+  reserved_.push_back(reservedWidth);
 }
 
 QSize AdaptiveBadgeRow::minimumSizeHint() const {
   int widest = 0;
-  for (const QWidget* badge : badges_) widest = std::max(widest, badge->sizeHint().width());
+  for (std::size_t index = 0; index < badges_.size(); ++index) {
+    widest = std::max({widest, badges_[index]->sizeHint().width(), reserved_[index]});
+  }
   return {widest, layout_->totalMinimumSize().height()};
 }
 
@@ -41,7 +44,9 @@ void AdaptiveBadgeRow::resizeEvent(QResizeEvent* event) {
 
 void AdaptiveBadgeRow::arrange(int width) {
   int needed = 0;
-  for (const QWidget* badge : badges_) needed += badge->sizeHint().width();
+  for (std::size_t index = 0; index < badges_.size(); ++index) {
+    needed += std::max(badges_[index]->sizeHint().width(), reserved_[index]);
+  }
   needed += kRowSpacing * std::max<int>(0, static_cast<int>(badges_.size()) - 1);
   const bool stack = needed > width;
   if (stack == stacked_) return;

@@ -14,8 +14,10 @@ class AdaptiveBadgeRow : public QWidget {
  public:
   explicit AdaptiveBadgeRow(QWidget* parent = nullptr);
 
-  // Takes the badge over.
-  void addBadge(QWidget* badge);
+  // Takes the badge over. `reservedWidth`, when wider than the badge, is the width the side-by-side test
+  // counts for it: a badge whose text changes with a count (the draft's changes) is reserved its widest
+  // text, so that a new count never stacks the row, or lays it out side by side, under the pointer.
+  void addBadge(QWidget* badge, int reservedWidth = 0);
   bool isStacked() const noexcept { return stacked_; }
   // As narrow as the widest badge: given less than the row needs, the badges stack.
   QSize minimumSizeHint() const override;
@@ -28,6 +30,7 @@ class AdaptiveBadgeRow : public QWidget {
 
   QBoxLayout* layout_;
   std::vector<QWidget*> badges_;
+  std::vector<int> reserved_;
   bool stacked_ = false;
 };
 

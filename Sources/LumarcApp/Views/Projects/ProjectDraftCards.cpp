@@ -1,4 +1,5 @@
 #include <QButtonGroup>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPushButton>
@@ -104,8 +105,15 @@ QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& p
   usePreset->setAutoDefault(false);
   connectUsePreset(model, project, *usePreset);
   header->addWidget(usePreset);
-  header->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"%@ 条"_s, {project.draftSkillIDs.size()})),
-                                   AppFont::secondary(), SystemColor::secondary, card));
+  auto* count = new TokenLabel(L10n::tr(LocalizedText(u"%@ 条"_s, {AppModel::draftItemCount(project)})),
+                               AppFont::secondary(), SystemColor::secondary, card);
+  count->setObjectName(u"projects.draftCount"_s);
+  // As wide as the widest count, whatever the count now: the title beside it keeps its lines when a tick
+  // changes the count, and the card keeps its height under the pointer.
+  count->setFixedWidth(QFontMetrics(count->font()).horizontalAdvance(
+                           L10n::tr(LocalizedText(u"%@ 条"_s, {std::int64_t{888}}))) + 1);
+  count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  header->addWidget(count);
   stack->addLayout(header);
   stack->addWidget(hostPicker(model, project, card));
   stack->addWidget(installMethodPicker(model, card));

@@ -84,8 +84,11 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
     badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
                                                                                ? BadgeTone::positive
                                                                                : BadgeTone::warning));
-    badges_->addBadge(new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
-                                      project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive));
+    auto* pending = new StatusBadge(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {project.pendingChanges})),
+                                    project.pendingChanges > 0 ? BadgeTone::warning : BadgeTone::positive);
+    pending->setObjectName(u"projects.pendingChanges"_s);
+    badges_->addBadge(
+        pending, statusBadgeSize(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {std::int64_t{888}}))).width());
   }
   stack->addWidget(badges_);
   stack->addWidget(new Divider(card));

@@ -17,6 +17,7 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/Symbol.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
@@ -58,6 +59,13 @@ class CountBubble : public TokenLabel {
 
 constexpr int kRowPadding = 8;
 constexpr int kRowSpacing = 10;
+// The widest count a row is laid out for: the row keeps its shape from 0 to 999 pending changes.
+constexpr std::int64_t kWidestCount = 888;
+
+// The summary line of a project, with `skills` as its count.
+QString summaryText(const ProjectRecord& project, std::int64_t skills) {
+  return L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {skills, L10n::text(QString::fromStdString(project.adapter))}));
+}
 
 SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* parent) {
   auto* row = new SelectionRow(parent);
@@ -69,25 +77,38 @@ SelectionRow* projectRow(const ProjectRecord& project, bool selected, QWidget* p
   auto* symbol = new SymbolView(selected ? u"folder.fill"_s : u"folder"_s, kSymbolSize,
                                 selected ? AppColor::accentText : SystemColor::secondary, row);
   line->addWidget(symbol);
-  CountBubble* count = project.pendingChanges >= 1 ? new CountBubble(project.pendingChanges, row) : nullptr;
+  // The bubble's place is kept whether it shows or not, and as wide as the widest count: ticking a skill
+  // into the draft changes the count, never the room the texts wrap in, so the row keeps its height and the
+  // page below it stays where it was under the pointer.
+  auto* bubbleSlot = new QWidget(row);
+  bubbleSlot->setFixedWidth(CountBubble(kWidestCount, nullptr).width());
+  auto* slotLine = new QHBoxLayout(bubbleSlot);
+  slotLine->setContentsMargins(0, 0, 0, 0);
+  if (project.pendingChanges >= 1) {
+    auto* count = new CountBubble(project.pendingChanges, bubbleSlot);
+    count->setObjectName(u"projects.project.pending"_s);
+    slotLine->addWidget(count, 0, Qt::AlignCenter);
+  }
   // The rail keeps its width, so the width left for the texts is known here: a long name or the English
   // summary wraps into it. Asked for its height at any greater width (a page that stacks the rail above the
   // detail asks at the page's width) the row still answers for the lines it really shows.
-  int textWidth = ProjectRail::kWidth - 2 * kCardPadding - 2 * kRowPadding - kSymbolSize - kRowSpacing;
-  if (count) textWidth -= count->width() + kRowSpacing;
+  const int textWidth = ProjectRail::kWidth - 2 * kCardPadding - 2 * kRowPadding - kSymbolSize - kRowSpacing -
+                        bubbleSlot->width() - kRowSpacing;
   auto* texts = new QVBoxLayout;
   texts->setSpacing(3);
   const auto addText = [&](const QString& text, const QFont& font, AdaptiveColor color) {
     auto* label = new TokenLabel(text, font, color, row);
     label->setWrapWidth(textWidth);
     texts->addWidget(label);
+    return label;
   };
   addText(QString::fromStdString(project.name), AppFont::semibold(AppFont::body()), AppColor::ink);
-  addText(L10n::tr(LocalizedText(u"%@ 个技能 · %@"_s, {project.draftSkillIDs.size(),
-                                                       L10n::text(QString::fromStdString(project.adapter))})),
-          AppFont::secondary(), SystemColor::secondary);
+  TokenLabel* summary = addText(summaryText(project, static_cast<std::int64_t>(project.draftSkillIDs.size())),
+                                AppFont::secondary(), SystemColor::secondary);
+  // As many lines as the summary of the widest count takes: a count with more digits never wraps it anew.
+  summary->setMinimumHeight(wrappedHeight(summaryText(project, kWidestCount), summary->font(), textWidth));
   line->addLayout(texts, 1);
-  if (count) line->addWidget(count);
+  line->addWidget(bubbleSlot);
   for (QWidget* child : row->findChildren<QWidget*>()) child->setAttribute(Qt::WA_TransparentForMouseEvents);
   return row;
 }

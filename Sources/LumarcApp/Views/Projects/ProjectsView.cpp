@@ -1,9 +1,11 @@
 #include "LumarcApp/Views/Projects/ProjectsView.hpp"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -121,6 +123,18 @@ void ProjectsView::retranslate() {
 
 void ProjectsView::showDetail() {
   assertMainThread();
+  // The detail is built anew on every change of the draft. Left to Qt, the keyboard focus of a discarded
+  // widget (the skill row just clicked) would pass to the next widget, which the scroll area would scroll
+  // into view: the page would move under the pointer and the next click land on another row. The page
+  // holds the focus meanwhile, keeps its scroll position and gives the focus back to the widget of the same
+  // name in the new detail.
+  QString focusedName;
+  QWidget* focused = QApplication::focusWidget();
+  if (detailContent_ && focused && detailContent_->isAncestorOf(focused)) {
+    focusedName = focused->objectName();
+    setFocus(Qt::OtherFocusReason);
+  }
+  const int scrolled = verticalScrollBar()->value();
   if (detailContent_) {
     detail_->removeWidget(detailContent_);
     discardRebuilt(*detailContent_);
@@ -153,6 +167,10 @@ void ProjectsView::showDetail() {
   detailContent_->show();
   arrangeColumns();
   content_->fit();
+  verticalScrollBar()->setValue(scrolled);
+  if (!focusedName.isEmpty()) {
+    if (auto* again = detailContent_->findChild<QWidget*>(focusedName)) again->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 QWidget* ProjectsView::makeEmptyState() {

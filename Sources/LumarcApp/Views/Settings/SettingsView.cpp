@@ -108,8 +108,7 @@ SurfaceCard* SettingsView::makePreferencesCard() {
 SurfaceCard* SettingsView::makeUpdateCard() {
   auto* card = new SurfaceCard(false);
   updateTitle_ = new SymbolLabel(u"arrow.down.circle"_s, {}, AppFont::heading(), AppColor::ink, card);
-  // The version is data: shown as it stands.
-  version_ = new KeyValueLine({}, updates_.version(), false, card);
+  version_ = new KeyValueLine({}, L10n::tr(updates_.version()), false, card);
   automaticUpdates_ = new ObservedToggle(card);
   automaticUpdates_->setObjectName(u"settings.automaticUpdates"_s);
   automaticUpdates_->setChecked(updates_.automaticallyChecksForUpdates());
@@ -159,7 +158,7 @@ void SettingsView::retranslate() {
   updateTitle_->setText(L10n::text(u"软件更新"_s));
   const QString versionKey = L10n::text(u"当前版本"_s);
   version_->setKeyWidth(KeyValueLine::keyColumnWidth({versionKey}));
-  version_->setTexts(versionKey, updates_.version());
+  version_->setTexts(versionKey, L10n::tr(updates_.version()));
   automaticUpdates_->setText(buttonText(L10n::text(u"自动检查更新"_s)));
   updatesNote_->setText(L10n::text(u"发现新版本时通知你，由你决定何时安装。更新后应用会重新打开。"_s));
   checkForUpdates_->setText(buttonText(L10n::text(u"检查更新…"_s)));

@@ -20,9 +20,12 @@ bool isHeadingRow(int row) {
 }  // namespace
 
 SidebarList::SidebarList(NavigationItem section, int skillCount, QWidget* parent)
-    : QListView(parent), rows_(new SidebarRowModel(skillCount, this)), section_(section) {
+    : QListView(parent),
+      rows_(new SidebarRowModel(skillCount, this)),
+      delegate_(new SidebarRowDelegate(this)),
+      section_(section) {
   setObjectName(QStringLiteral("sidebar.list"));
-  setItemDelegate(new SidebarRowDelegate(this));
+  setItemDelegate(delegate_);
   setModel(rows_);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -57,6 +60,7 @@ void SidebarList::setSection(NavigationItem section) {
 void SidebarList::setSkillCount(int count) {
   assertMainThread();
   rows_->setSkillCount(count);
+  fitRows();
 }
 
 std::optional<NavigationItem> SidebarList::selectedSection() const {
@@ -101,8 +105,22 @@ void SidebarList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 
+void SidebarList::fitRows() {
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  const int available = viewport()->height();
+  for (const int lines : {2, 1, 0}) {
+    delegate_->setSubtitleLines(lines);
+    int needed = 0;
+    for (int row = 0; row < rows_->rowCount(); ++row) needed += delegate_->sizeHint(option, rows_->index(row)).height();
+    if (needed <= available) break;
+  }
+  scheduleDelayedItemsLayout();
+}
+
 void SidebarList::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
+  fitRows();
   // The list would lay its rows out a tenth of a second later; until then rows whose subtitles now wrap into
   // another number of lines are drawn over each other.
   executeDelayedItemsLayout();
@@ -114,7 +132,7 @@ void SidebarList::retranslate() {
   setAccessibleName(L10n::text(QStringLiteral("侧边栏导航")));
   rows_->retranslate();
   // The new subtitles may take another number of lines.
-  scheduleDelayedItemsLayout();
+  fitRows();
   viewport()->update();
 }
 

@@ -14,6 +14,9 @@
 // over them. While the section is settings (which has no row) nothing is selected; otherwise the list never
 // lets its selection go empty.
 //
+// Every section stays in view: where the list is too short for its full rows, they grow compact (see
+// SidebarRowDelegate) by as little as makes them all fit.
+//
 // "sidebar.list"; the list's accessible name "侧边栏导航" and every row's texts follow the language and are
 // rendered anew on a language change. Main thread only.
 
@@ -24,6 +27,7 @@
 
 namespace lumarc {
 
+class SidebarRowDelegate;
 class SidebarRowModel;
 
 class SidebarList : public QListView {
@@ -54,8 +58,11 @@ class SidebarList : public QListView {
  private:
   void selectionDidChange();
   void retranslate();
+  // Chooses the richest rows that all fit the viewport's height, and lays the rows out again.
+  void fitRows();
 
   SidebarRowModel* rows_;
+  SidebarRowDelegate* delegate_;
   NavigationItem section_;
   bool allowsEmptySelection_ = false;
 };

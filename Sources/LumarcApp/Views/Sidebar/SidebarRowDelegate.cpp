@@ -16,14 +16,14 @@ namespace {
 
 constexpr int kHeadingHeight = 30;
 constexpr int kSectionHeight = 52;
+constexpr int kCompactHeadingHeight = 24;
+constexpr int kCompactSectionHeight = 34;
 constexpr int kRowSpacing = 4;
 constexpr int kLeading = 12;
 constexpr int kTrailing = 12;
 constexpr int kSymbolSize = 19;
 constexpr int kSymbolToText = 10;
 constexpr int kLineSpacing = 2;
-// A subtitle longer than the row (English ones often are) wraps onto a second line; past that it is cut.
-constexpr int kSubtitleLines = 2;
 constexpr qreal kSelectionInsetX = 4;
 constexpr qreal kSelectionInsetY = 1;
 constexpr qreal kSelectionRadius = 7;
@@ -49,10 +49,9 @@ int textWidthIn(int rowWidth) {
   return std::max(0, rowWidth - kLeading - kSymbolSize - kSymbolToText - kTrailing);
 }
 
-// The subtitle as drawn, wrapped into `textWidth`: whole when it takes two lines at most, else cut.
-QString subtitleLines(const QModelIndex& index, int textWidth) {
-  return limitToLines(index.data(SidebarRowModel::SubtitleRole).toString(), subtitleFont(), textWidth,
-                      kSubtitleLines);
+// The subtitle as drawn, wrapped into `textWidth`: whole when it takes `lines` lines at most, else cut.
+QString shownSubtitle(const QModelIndex& index, int textWidth, int lines) {
+  return limitToLines(index.data(SidebarRowModel::SubtitleRole).toString(), subtitleFont(), textWidth, lines);
 }
 
 // What the lines after the first add to a row of a subtitle wrapped into `textWidth`.
@@ -69,11 +68,14 @@ SidebarRowDelegate::SidebarRowDelegate(QObject* parent) : QStyledItemDelegate(pa
 
 QSize SidebarRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
   // No width of its own: a row is as wide as the list.
-  if (isHeading(index)) return {0, kHeadingHeight + kRowSpacing};
+  const bool compact = subtitleLines_ == 0;
+  if (isHeading(index)) return {0, (compact ? kCompactHeadingHeight : kHeadingHeight) + kRowSpacing};
+  if (compact) return {0, kCompactSectionHeight + kRowSpacing};
   const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
   const int rowWidth = view != nullptr ? view->viewport()->width() : option.rect.width();
   const int textWidth = textWidthIn(rowWidth);
-  return {0, kSectionHeight + extraSubtitleHeight(subtitleLines(index, textWidth), textWidth) + kRowSpacing};
+  return {0, kSectionHeight + extraSubtitleHeight(shownSubtitle(index, textWidth, subtitleLines_), textWidth) +
+                 kRowSpacing};
 }
 
 void SidebarRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -123,15 +125,18 @@ void SidebarRowDelegate::paintSection(QPainter& painter, const QStyleOptionViewI
   const QFontMetrics subtitleMetrics(subtitle);
   const int textLeft = cell.left() + kLeading + kSymbolSize + kSymbolToText;
   const int textWidth = textWidthIn(cell.width());
-  const QString subtitleText = subtitleLines(index, textWidth);
-  const int subtitleHeight = subtitleMetrics.height() + extraSubtitleHeight(subtitleText, textWidth);
-  const int stackHeight = titleMetrics.height() + kLineSpacing + subtitleHeight;
+  const bool compact = subtitleLines_ == 0;
+  const QString subtitleText = compact ? QString() : shownSubtitle(index, textWidth, subtitleLines_);
+  const int subtitleHeight =
+      compact ? 0 : subtitleMetrics.height() + extraSubtitleHeight(subtitleText, textWidth);
+  const int stackHeight = titleMetrics.height() + (compact ? 0 : kLineSpacing + subtitleHeight);
   const int top = cell.top() + (cell.height() - stackHeight) / 2;
 
   painter.setFont(title);
   painter.setPen(titleColor);
   painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(index.data().toString(), Qt::ElideRight, textWidth));
+  if (compact) return;
   painter.setFont(subtitle);
   painter.setPen(subtitleColor);
   painter.drawText(QRect(textLeft, top + titleMetrics.height() + kLineSpacing, textWidth, subtitleHeight),

@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -23,7 +24,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-constexpr int kSpacing = 12;
+// Tight, so that the list keeps the height for one more skill in the smallest window.
+constexpr int kSpacing = 8;
 
 }  // namespace
 
@@ -46,19 +48,19 @@ SkillListColumn::SkillListColumn(AppModel& model, QWidget* parent)
   search_->setQuery(model_.query());
   stack->addWidget(search_);
 
-  auto* bulkRow = new QHBoxLayout;
-  checkAll_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  // The three bulk actions share one line where it holds them, so that the list keeps the height.
+  auto* bulk = new QWidget(this);
+  auto* bulkRow = new FlowLayout(8, bulk);
+  checkAll_ = new ActionButton({}, ActionButton::Style::plain, {}, bulk);
   checkAll_->setObjectName(u"skills.checkAllMatching"_s);
-  clearChecks_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  clearChecks_ = new ActionButton({}, ActionButton::Style::plain, {}, bulk);
   clearChecks_->setObjectName(u"skills.clearChecks"_s);
+  removeChecked_ = new ActionButton({}, ActionButton::Style::destructive, u"trash"_s, bulk);
+  removeChecked_->setObjectName(u"skills.removeChecked"_s);
   bulkRow->addWidget(checkAll_);
   bulkRow->addWidget(clearChecks_);
-  bulkRow->addStretch(1);
-  stack->addLayout(bulkRow);
-
-  removeChecked_ = new ActionButton({}, ActionButton::Style::destructive, u"trash"_s, this);
-  removeChecked_->setObjectName(u"skills.removeChecked"_s);
-  stack->addWidget(removeChecked_, 0, Qt::AlignLeft);
+  bulkRow->addWidget(removeChecked_);
+  stack->addWidget(bulk);
 
   list_ = new QListView(this);
   list_->setObjectName(u"skills.list"_s);

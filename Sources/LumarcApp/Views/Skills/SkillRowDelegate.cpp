@@ -119,7 +119,8 @@ void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setFont(slugFont());
   painter->setPen(AppColor::ink.resolved(scheme));
   painter->drawText(QRect(text.left(), y, slugWidth, slugMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    slugMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, slugWidth));
+                    // Cut in the middle: names of one family differ at their ends as often as at their starts.
+                    slugMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, slugWidth));
   y += slugMetrics.height() + kLineSpacing;
 
   const QColor secondary = SystemColor::secondary.resolved(scheme);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -10,6 +11,7 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -31,6 +33,7 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 18;
 constexpr int kListWidth = 320;
+constexpr int kWidestList = 440;
 
 }  // namespace
 
@@ -42,28 +45,31 @@ const std::string& SkillsView::newSkillTemplate() {
 
 SkillsView::SkillsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(u"page.skills"_s);
-  auto* stack = new QVBoxLayout(this);
-  stack->setContentsMargins(0, 0, 0, 0);
+  // The list runs the page's whole height beside everything else: in the smallest window it still shows
+  // a good number of skills, where under the header it kept about two.
+  auto* columns = new QHBoxLayout(this);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(kSpacing);
+  auto* listCard = new SurfaceCard(false, this);
+  listCard_ = listCard;
+  listCard->setObjectName(u"skills.listCard"_s);
+  listCard->setFixedWidth(kListWidth);
+  list_ = new SkillListColumn(model_, listCard);
+  listCard->contentLayout()->addWidget(list_);
+  columns->addWidget(listCard);
+
+  auto* stack = new QVBoxLayout;
   stack->setSpacing(kSpacing);
   stack->addWidget(makeHeaderRow());
   stack->addWidget(makeStatusRow());
-
   error_ = new TokenLabel({}, AppFont::secondary(), SystemColor::red, this);
   error_->setObjectName(u"skills.error"_s);
   error_->setWordWrap(true);
   error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   stack->addWidget(error_);
-
-  auto* columns = new QHBoxLayout;
-  columns->setSpacing(kSpacing);
-  auto* listCard = new SurfaceCard(false, this);
-  listCard->setFixedWidth(kListWidth);
-  list_ = new SkillListColumn(model_, listCard);
-  listCard->contentLayout()->addWidget(list_);
-  columns->addWidget(listCard);
   detail_ = new SkillDetailColumn(model_, this);
-  columns->addWidget(detail_, 1);
-  stack->addLayout(columns, 1);
+  stack->addWidget(detail_, 1);
+  columns->addLayout(stack, 1);
 
   connect(list_, &SkillListColumn::removalRequested, this, &SkillsView::confirmRemoval);
   connect(list_, &SkillListColumn::checkedChanged, this, &SkillsView::showState);
@@ -82,17 +88,22 @@ SkillsView::SkillsView(AppModel& model, QWidget* parent) : QWidget(parent), mode
 
 QWidget* SkillsView::makeHeaderRow() {
   auto* row = new QWidget(this);
-  auto* layout = new QHBoxLayout(row);
+  auto* layout = new QVBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(12);
   header_ = new PageHeader(u"SKILL CATALOG"_s, {}, {}, row);
-  layout->addWidget(header_, 1, Qt::AlignTop);
-  scanInstalled_ = new ActionButton({}, ActionButton::Style::plain, {}, row);
+  layout->addWidget(header_);
+  // Beside the list the column is narrow in a small window: the buttons go under the header, onto a second
+  // line when they must, rather than squeezing its texts.
+  auto* buttons = new QWidget(row);
+  auto* flow = new FlowLayout(8, buttons);
+  scanInstalled_ = new ActionButton({}, ActionButton::Style::plain, {}, buttons);
   scanInstalled_->setObjectName(u"skills.scan-installed"_s);
-  layout->addWidget(scanInstalled_, 0, Qt::AlignTop);
-  create_ = new ActionButton({}, ActionButton::Style::prominent, u"plus"_s, row);
+  create_ = new ActionButton({}, ActionButton::Style::prominent, u"plus"_s, buttons);
   create_->setObjectName(u"skills.create"_s);
-  layout->addWidget(create_, 0, Qt::AlignTop);
+  flow->addWidget(create_);
+  flow->addWidget(scanInstalled_);
+  layout->addWidget(buttons);
 
   auto* createAction = new QAction(this);
   createAction->setObjectName(u"skills.create.shortcut"_s);
@@ -107,9 +118,7 @@ QWidget* SkillsView::makeHeaderRow() {
 
 QWidget* SkillsView::makeStatusRow() {
   auto* row = new QWidget(this);
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  auto* layout = new FlowLayout(8, row);
   skillCount_ = new StatusBadge({}, BadgeTone::accent, row);
   skillCount_->setObjectName(u"skills.count"_s);
   blockedCount_ = new StatusBadge({}, BadgeTone::positive, row);
@@ -122,7 +131,6 @@ QWidget* SkillsView::makeStatusRow() {
   for (StatusBadge* badge : {skillCount_, blockedCount_}) badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   layout->addWidget(skillCount_);
   layout->addWidget(blockedCount_);
-  layout->addStretch(1);
   layout->addWidget(installUser_);
   layout->addWidget(restoreHidden_);
   connect(installUser_, &QPushButton::clicked, this, &SkillsView::openInstallSheet);
@@ -198,6 +206,11 @@ void SkillsView::showError() {
       model_.skillRemovalError() ? model_.skillRemovalError() : model_.libraryError();
   error_->setVisible(message.has_value() && !editor_);
   if (message) error_->setText(L10n::text(*message));
+}
+
+void SkillsView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  listCard_->setFixedWidth(std::clamp((width() - kSpacing) * 2 / 5, kListWidth, kWidestList));
 }
 
 void SkillsView::changeEvent(QEvent* event) {

@@ -53,6 +53,8 @@ class SkillsView : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  // The list takes two fifths of the page's width, 320 to 440: a wider window gives the names room.
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QWidget* makeHeaderRow();
@@ -73,6 +75,7 @@ class SkillsView : public QWidget {
   ActionButton* installUser_;
   ActionButton* restoreHidden_;
   TokenLabel* error_;
+  QWidget* listCard_;
   SkillListColumn* list_;
   SkillDetailColumn* detail_;
   QPointer<SkillEditorSheet> editor_;

@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcCore/SkillSources/SourcePreview.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -85,8 +86,9 @@ SourceEditorSheet::SourceEditorSheet(AppModel& model, SourceEditorDraft draft, Q
   auto* progress = new QHBoxLayout(progress_);
   progress->setContentsMargins(0, 0, 0, 0);
   progress->addWidget(busyIndicator(progress_));
-  progress->addWidget(new TokenLabel(L10n::text(u"正在下载并扫描技能，不会修改项目。"_s), AppFont::secondary(),
-                                     SystemColor::secondary, progress_));
+  progressText_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, progress_);
+  progressText_->setObjectName(u"sources.editor.progress"_s);
+  progress->addWidget(progressText_);
   buttons->addWidget(progress_);
   buttons->addStretch(1);
   cancel_ = new ActionButton(L10n::text(u"取消"_s), ActionButton::Style::plain, {}, this);
@@ -138,6 +140,10 @@ void SourceEditorSheet::showState() {
   cancel_->setEnabled(!working);
   sync_->setEnabled(!working && !text::trimWhitespaceAndNewlines(draft_.url.toStdString()).empty());
   progress_->setVisible(working);
+  // A local folder is copied, not downloaded.
+  progressText_->setText(L10n::text(SourcePreviewService::namesLocalFolder(draft_.url.toStdString())
+                                        ? u"正在复制并扫描本机文件夹中的技能，不会修改项目。"_s
+                                        : u"正在下载并扫描技能，不会修改项目。"_s));
   failureLine_->setVisible(failure_.has_value());
   if (failure_) failureLine_->setText(L10n::tr(*failure_));
 }

@@ -68,6 +68,7 @@ class SourceEditorSheet : public QDialog {
   QLineEdit* ref_;
   SymbolLabel* failureLine_;
   QWidget* progress_;
+  TokenLabel* progressText_;
   ActionButton* cancel_;
   ActionButton* sync_;
 };

@@ -8,6 +8,7 @@
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Editors/TemplateEditorDraft.hpp"
+#include "LumarcApp/Views/Components/FieldBox.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -57,14 +58,14 @@ TemplateList::TemplateList(QWidget* parent) : QWidget(parent) {
   heading_ = new TokenLabel({}, AppFont::heading(), AppColor::ink, this);
   column->addWidget(heading_);
 
-  auto* box = new QWidget(this);
+  auto* box = new FieldBox(this);
   box->setObjectName(u"templates.searchBox"_s);
   auto* searchRow = new QHBoxLayout(box);
   searchRow->setContentsMargins(8, 8, 8, 8);
   magnifier_ = new SymbolButton(u"magnifyingglass"_s, 22, 16, SystemColor::secondary, box);
   search_ = new QLineEdit(box);
   search_->setObjectName(u"templates.search"_s);
-  search_->setFrame(false);
+  box->setLine(*search_);
   clear_ = new SymbolButton(u"xmark.circle.fill"_s, 22, 14, SystemColor::secondary, box);
   clear_->setObjectName(u"templates.clearSearch"_s);
   clear_->hide();

@@ -30,7 +30,9 @@ ContentView::ContentView(MainWindowState& state, AppPreferences& preferences, Ap
       sidebar_(new SidebarView(state, split_)),
       detail_(new DetailView(state, preferences, updates, model, split_)) {
   setObjectName(u"content"_s);
-  setMinimumSize(minimumWindowSize);
+  // The window, menu bar included, is held at minimumWindowSize (MainWindow); the content only at its width,
+  // so that the menu bar's height does not come on top of the smallest window's.
+  setMinimumWidth(minimumWindowSize.width());
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   // Updates are told of above both columns, whichever page is shown.

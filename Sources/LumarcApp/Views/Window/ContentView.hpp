@@ -4,7 +4,7 @@
 // split view of the sidebar column (SidebarView; 320 wide at first, to be
 // dragged between 320 and 400, never collapsed) and the detail column (DetailView), which takes every
 // change of the window's width; and the three sheets that belong to the whole window, each opened and closed
-// by its field of the window's state (SheetHost). The window cannot be made smaller than 1080 x 700.
+// by its field of the window's state (SheetHost). The window (its menu bar included) cannot be made smaller than 1080 x 700.
 //
 // It decides nothing itself: which page shows and which sheet is up is the state's. Main thread only.
 

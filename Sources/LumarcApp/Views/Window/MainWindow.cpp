@@ -15,6 +15,7 @@ MainWindow::MainWindow(MainWindowState& state, AppPreferences& preferences, AppU
       menus_(new AppMenus(*this, state, updates)) {
   setObjectName(QStringLiteral("main"));
   setCentralWidget(content_);
+  setMinimumSize(ContentView::minimumWindowSize);
   resize(defaultSize);
   retranslate();
 }

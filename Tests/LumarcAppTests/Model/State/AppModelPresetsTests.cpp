@@ -104,6 +104,31 @@ TEST_F(ModelPresets, LoadingReplacesTheDraftsComponentsKeepsItsHostsAndShowsTheP
       << "a built-in name goes through the translation table";
 }
 
+// The draft's count is the preset's: a preset of four skills and an MCP server loads as five items, not as
+// the four skills alone.
+TEST_F(ModelPresets, ALoadedDraftCountsEveryComponentThePresetCounts) {
+  const SkillEntry third = addPersonalSkill("third");
+  const SkillEntry fourth = addPersonalSkill("fourth");
+  model = homes.model(std::nullopt);
+  registerAlpha();
+  struct Case {
+    const char* name;
+    PresetRecord preset;
+  };
+  const std::vector<Case> cases = {
+      {"four skills and a server", preset("Five", {writer.id, reader.id, third.id, fourth.id}, {}, {}, {server("srv")})},
+      {"a skill, a fragment, a plugin, two servers",
+       preset("Mixed", {reader.id}, {"engineering"}, {demoPlugin()}, {server("one"), server("two")})},
+      {"fragments only", preset("Rules", {}, {"engineering", "base-zh"})},
+      {"skills only", preset("Skills", {writer.id, reader.id})},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ASSERT_TRUE(model->loadPreset(test.preset)) << model->actionMessage().key().toStdString();
+    EXPECT_EQ(AppModel::draftItemCount(model->projects().at(0)), test.preset.componentCount());
+  }
+}
+
 TEST_F(ModelPresets, LoadingIsRefusedWithTheFirstProblemAndChangesNothing) {
   registerAlpha();
   PresetPluginReference stale = demoPlugin();

@@ -62,7 +62,7 @@ TEST_F(ModelSources, APreviewRunsAsOneBusyStretchAndRefusesWhatWouldRaceIt) {
       model->previewSource(u"  "_s + QString::fromStdString(sourceFolder().string()) + u"\n"_s, u"  "_s,
                            std::nullopt);
   EXPECT_TRUE(model->isWorking());
-  EXPECT_EQ(model->actionMessage().key(), u"正在下载并扫描技能，不会运行仓库脚本"_s);
+  EXPECT_EQ(model->actionMessage().key(), u"正在复制并扫描本机文件夹中的技能，不会运行其中的脚本"_s);
 
   // Meanwhile: a second long task fails at once and changes nothing.
   const QFuture<bool> second = model->previewSource(u"/elsewhere"_s, std::nullopt, std::nullopt);
@@ -73,7 +73,7 @@ TEST_F(ModelSources, APreviewRunsAsOneBusyStretchAndRefusesWhatWouldRaceIt) {
   ASSERT_TRUE(draft.isFinished());
   EXPECT_FALSE(draft.result().has_value());
   EXPECT_EQ(model->sourceImportError(), u"earlier"_s);
-  EXPECT_EQ(model->actionMessage().key(), u"正在下载并扫描技能，不会运行仓库脚本"_s);
+  EXPECT_EQ(model->actionMessage().key(), u"正在复制并扫描本机文件夹中的技能，不会运行其中的脚本"_s);
 
   // The library's writing operations refuse, leaving the library as it was.
   const testing::TreeSnapshot library = testing::TreeSnapshot::of(homes.paths().libraryRoot());
@@ -108,6 +108,31 @@ TEST_F(ModelSources, APreviewRunsAsOneBusyStretchAndRefusesWhatWouldRaceIt) {
   // The library now holds the source's skill as well.
   EXPECT_TRUE(std::any_of(model->snapshot().catalog.entries.begin(), model->snapshot().catalog.entries.end(),
                           [](const SkillEntry& entry) { return entry.slug == "alpha"; }));
+}
+
+// While a preview runs the status line says what is happening: a local folder is copied, only a remote
+// address is downloaded.
+TEST_F(ModelSources, TheWorkingLineSaysALocalFolderIsCopiedAndARemoteAddressDownloaded) {
+  struct Case {
+    QString address;
+    QString line;
+  };
+  const QString copying = u"正在复制并扫描本机文件夹中的技能，不会运行其中的脚本"_s;
+  const QString downloading = u"正在下载并扫描技能，不会运行仓库脚本"_s;
+  const std::vector<Case> cases = {
+      {QString::fromStdString((homes.temp / "missing").string()), copying},
+      {u"  ~/missing-folder"_s, copying},
+      {u"file:///missing-folder"_s, copying},
+      // An address the core refuses before any network use: the line is set before the task runs.
+      {u"not-an-address"_s, downloading},
+      {u"https://"_s, downloading},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.address.toStdString());
+    QFuture<bool> preview = model->previewSource(test.address, std::nullopt, std::nullopt);
+    EXPECT_EQ(model->actionMessage().key(), test.line);
+    EXPECT_FALSE(drain(preview));
+  }
 }
 
 TEST_F(ModelSources, ReplacingAPreviewPutsTheNewOneFirstAndFailuresKeepTheList) {

@@ -11,7 +11,9 @@
 #include "LumarcApp/Model/Updates/AppUpdates.hpp"
 #include "LumarcApp/Model/Updates/BuildInformation.hpp"
 #include "LumarcAppTests/TestSupport/FakeUpdater.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 
 namespace lumarc {
 namespace {
@@ -195,11 +197,42 @@ TEST(AppUpdates, TheVersionLineShowsADashForWhatIsMissing) {
       {{{BuildInformation::versionKey, u"1.2.0"_s}}, u"1.2.0 (—)"_s},
       {{{BuildInformation::versionKey, 12}, {BuildInformation::buildNumberKey, u"42"_s}}, u"— (42)"_s},
   };
-  for (const VersionCase& test : cases) {
-    EXPECT_EQ(AppUpdates::versionLine(test.info), test.line);
-    const AppUpdates updates(test.info,
-                             [](const UpdateConfiguration&) { return std::unique_ptr<Updater>(); });
-    EXPECT_EQ(updates.version(), test.line);
+  for (const VersionCase& test : cases) EXPECT_EQ(AppUpdates::versionLine(test.info), test.line);
+}
+
+// The settings page never shows "— (—)": a program built without a version says in words that it is
+// self-built, and from which commit where the build knew it.
+TEST(AppUpdates, TheSettingsLineNamesAReleaseByItsVersionAndASelfBuiltProgramByItsCommit) {
+  struct Case {
+    const char* name;
+    QVariantMap info;
+    LocalizedText text;
+  };
+  const std::vector<Case> cases = {
+      {"a release",
+       {{BuildInformation::versionKey, u"1.2.0"_s}, {BuildInformation::buildNumberKey, u"42"_s},
+        {BuildInformation::commitKey, u"0123456789ab"_s}},
+       LocalizedText(u"%@"_s, {u"1.2.0 (42)"_s})},
+      {"a build number alone", {{BuildInformation::buildNumberKey, u"42"_s}}, LocalizedText(u"%@"_s, {u"— (42)"_s})},
+      {"self-built at a commit", {{BuildInformation::commitKey, u"0123456789ab"_s}},
+       LocalizedText(u"自行构建的程序（提交 %@）"_s, {u"0123456789ab"_s})},
+      {"self-built with local changes",
+       {{BuildInformation::commitKey, u"0123456789ab"_s}, {BuildInformation::localChangesKey, u"yes"_s}},
+       LocalizedText(u"自行构建的程序（提交 %@，另有未提交的修改）"_s, {u"0123456789ab"_s})},
+      {"self-built, commit unknown", {}, LocalizedText(u"自行构建的程序（构建时未记录提交）"_s)},
+  };
+  const testing::ScopedLanguage english(AppLanguage::english);
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(AppUpdates::versionText(test.info), test.text);
+    const AppUpdates updates(test.info, [](const UpdateConfiguration&) { return std::unique_ptr<Updater>(); });
+    EXPECT_EQ(updates.version(), test.text);
+    EXPECT_FALSE(L10n::tr(updates.version()).contains(u"— (—)"_s));
+  }
+  // This very build: a checkout of git names its commit.
+  const QVariantMap built = BuildInformation::current();
+  if (!built.contains(BuildInformation::versionKey) && built.contains(BuildInformation::commitKey)) {
+    EXPECT_TRUE(L10n::tr(AppUpdates::versionText(built)).contains(built.value(BuildInformation::commitKey).toString()));
   }
 }
 
