@@ -160,9 +160,11 @@ QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppModel
       }
       QWidget* row = componentRow(QString::fromStdString(found->slug),
                                   QString::fromStdString(sources.of(*found)), holder);
-      auto* identifier = new IdentifierLabel(fallback, AppFont::metadata(), SystemColor::secondary, row);
-      identifier->setObjectName(u"presets.skillID"_s);
-      row->layout()->addWidget(identifier);
+      // The library id is not shown; the source line's menu copies it.
+      if (auto* source = row->findChild<IdentifierLabel*>()) {
+        source->setObjectName(u"presets.skillSource"_s);
+        source->setCopiedIdentifier(fallback);
+      }
       lines.addWidget(row);
     }
   });
