@@ -188,6 +188,7 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   const std::optional<LocalizedText> licence = model_.skillLicense(entry);
   auto* licenceLine = new KeyValueLine(L10n::text(u"许可"_s), licence ? L10n::tr(*licence) : review, false, card);
   licenceLine->setObjectName(u"skills.detail.licence"_s);
+  licenceLine->setShownWhole(true);
   stack->addWidget(licenceLine);
 
   auto* content = new QWidget;

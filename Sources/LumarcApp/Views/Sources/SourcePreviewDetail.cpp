@@ -170,6 +170,7 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   }
   auto* licence = new KeyValueLine(keys[2], L10n::tr(licences_.verdict), false, card);
   licence->setObjectName(u"sources.detail.licence"_s);
+  licence->setShownWhole(true);
   auto* created = new KeyValueLine(keys[3], L10n::date(preview_.createdAt), false, card);
   for (KeyValueLine* line : {licence, created}) {
     line->setKeyWidth(keyWidth);
