@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
@@ -46,7 +47,7 @@ class ModelLicences : public testing::ModelWorld {
     const auto& entries = model->snapshot().catalog.entries;
     const auto found =
         std::find_if(entries.begin(), entries.end(), [&](const SkillEntry& entry) { return entry.slug == slug; });
-    EXPECT_NE(found, entries.end()) << slug;
+    if (found == entries.end()) throw std::runtime_error("no library skill " + slug);
     return *found;
   }
 
@@ -100,8 +101,14 @@ TEST_F(ModelLicences, SkillsWithTheirOwnLicenceAreNotCalledUnredistributableForW
   EXPECT_EQ(english(model->skillLicense(librarySkill("linear"))),
             u"Apache-2.0 · LICENSE.txt (the skill's own licence, not the source's)"_s);
 
-  testing::writeFile(folder / "skills/bare/SKILL.md", document("bare"));
-  const SourcePreviewRecord again = preview(folder);
+  // A second collection like it, where one skill carries no licence of its own.
+  const fs::path mixed = homes.temp / "mixed";
+  for (const char* name : {"lint", "format"}) {
+    testing::writeFile(mixed / "skills" / name / "SKILL.md", document(name));
+    testing::writeFile(mixed / "skills" / name / "LICENSE.txt", kApache);
+  }
+  testing::writeFile(mixed / "skills/bare/SKILL.md", document("bare"));
+  const SourcePreviewRecord again = preview(mixed);
   EXPECT_EQ(english(model->sourceLicenses(again).verdict),
             u"No repository licence file found; 2 skills carry their own licence, do not redistribute the other 1"_s);
   EXPECT_EQ(english(model->skillLicense(librarySkill("bare"))),
