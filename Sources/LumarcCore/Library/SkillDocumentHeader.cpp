@@ -127,7 +127,7 @@ SkillHeaderFields lineReading(const std::vector<Line>& lines, std::size_t closin
     if (!value) return std::nullopt;
     return text::encode(*value);
   };
-  return {encoded(name), encoded(description), encoded(version)};
+  return {encoded(name), encoded(description), encoded(version), std::nullopt};
 }
 
 }  // namespace

@@ -94,12 +94,14 @@ class HeaderEvents final : public YAML::EventHandler {
     }
     // A key with a null value is there, empty: a version may be left blank, a name or description may not.
     if (std::optional<std::string>* slot = slotFor(key_)) *slot = text::trimWhitespaceAndNewlines(value.value_or(""));
+    if (key_ == "license") fields_.license = text::trimWhitespaceAndNewlines(value.value_or(""));
   }
 
   void open(bool isMap) {
     const Role role = place();
     if (role == Role::root && !isMap) throw NotReadable{};
     if (role == Role::key && atTopLevel()) key_.reset();  // a key that is a list or mapping names none of ours
+    if (role == Role::value && atTopLevel() && key_ == "license") fields_.license.reset();
     if (role == Role::value && atTopLevel() && slotFor(key_)) throw NotReadable{};
     if (levels_.size() >= skillHeaderYamlDepthLimit) throw NotReadable{};
     levels_.push_back({isMap, true});

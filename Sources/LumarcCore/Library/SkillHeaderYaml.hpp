@@ -1,6 +1,7 @@
 #pragma once
 
-// The three values the program shows of a SKILL.md header - name, description, version - read as YAML, the
+// The three values the program shows of a SKILL.md header - name, description, version - and the skill's own
+// `license:` read as YAML, the
 // way both hosts read the header, so that the skills page, search and a plan show what a host loads: a block
 // scalar (`>` or `|`) is its text, a quoted value is unescaped, a plain value may go on over several lines, and
 // a `# comment` is not part of a value.
@@ -37,6 +38,9 @@ struct SkillHeaderFields {
   std::optional<std::string> name;
   std::optional<std::string> description;
   std::optional<std::string> version;
+  // Read beside the three, never a reason to refuse the header: a repeated key keeps its last value, and a list
+  // or a mapping under it is no licence text (absent).
+  std::optional<std::string> license;
 
   bool operator==(const SkillHeaderFields&) const = default;
 };

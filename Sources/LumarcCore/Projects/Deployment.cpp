@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
@@ -216,6 +217,11 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.changes = std::move(effective);
   for (const SkillEntry& entry : run.selectedEntries) {
     plan.warnings.push_back(entry.id + " 仍处于 " + entry.integrity + "；许可审查为 " + entry.licenseReview + "。");
+  }
+  for (const SkillEntry& entry : run.selectedEntries) {
+    if (std::optional<std::string> note = ownLicenseNote(entry, SkillPlacement::sourceOf(run, entry), fileManager)) {
+      plan.warnings.push_back(std::move(*note));
+    }
   }
   plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
   plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +

@@ -1,12 +1,11 @@
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <set>
 #include <vector>
 
 #include "LumarcCore/Library/SkillHeaderYaml.hpp"
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/SkillSources/SourceWorkspaceBudget.hpp"
@@ -43,40 +42,6 @@ std::string trimQuotes(std::string_view value) {
   return std::string(value.substr(first, last - first));
 }
 
-// Drops a multi-byte sequence that a bounded read cut off at the end.
-std::string_view withoutCutSequence(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
-    const auto byte = static_cast<unsigned char>(bytes[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
-    std::size_t length = 1;
-    if ((byte & 0xE0) == 0xC0)
-      length = 2;
-    else if ((byte & 0xF0) == 0xE0)
-      length = 3;
-    else if ((byte & 0xF8) == 0xF0)
-      length = 4;
-    return length > back ? bytes.substr(0, size - back) : bytes;
-  }
-  return bytes;
-}
-
-// The upper-cased first `count` user-perceived characters of valid UTF-8.
-std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
-  std::u32string out;
-  utf8proc_int32_t state = 0;
-  utf8proc_int32_t previous = -1;
-  std::size_t clusters = 0;
-  for (char32_t scalar : text::decode(utf8)) {
-    const auto current = static_cast<utf8proc_int32_t>(scalar);
-    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) {
-      if (++clusters > count) break;
-    }
-    previous = current;
-    out.push_back(static_cast<char32_t>(utf8proc_toupper(current)));
-  }
-  return text::encode(out);
-}
 
 }  // namespace
 
@@ -109,7 +74,7 @@ std::optional<std::string> SourceCandidateScan::readInside(const Path& file, con
     std::string bytes = fileManager_.readPrefix(resolved, maxBytes + 1, true);
     if (bytes.size() > maxBytes) {
       if (refuseLonger) return std::nullopt;
-      bytes.resize(withoutCutSequence(std::string_view(bytes).substr(0, maxBytes)).size());
+      bytes.resize(text::withoutCutSequence(std::string_view(bytes).substr(0, maxBytes)).size());
     }
     return bytes;
   } catch (const PlatformError&) {
@@ -154,10 +119,16 @@ std::string SourceCandidateScan::detectLicense(const Path& root) const {
   for (std::string_view name : kLicenseNames) {
     const std::optional<std::string> bytes = readInside(root / name, root, maxLicenseProbeBytes, false);
     if (!bytes || !text::isValidUtf8(*bytes)) continue;
-    const std::string probe = upperCasedPrefix(*bytes, licenseProbeCharacters);
-    if (probe.find("MIT LICENSE") != std::string::npos) return std::string(mitLicense);
-    if (probe.find("APACHE LICENSE") != std::string::npos) return std::string(apacheLicense);
-    if (probe.find("GNU GENERAL PUBLIC LICENSE") != std::string::npos) return std::string(gplLicense);
+    switch (classifyLicenseText(*bytes)) {
+      case LicenseKind::mit:
+        return std::string(mitLicense);
+      case LicenseKind::apache:
+        return std::string(apacheLicense);
+      case LicenseKind::gpl:
+        return std::string(gplLicense);
+      default:
+        break;
+    }
     return std::string(undeterminedLicense);
   }
   return std::string(noLicense);

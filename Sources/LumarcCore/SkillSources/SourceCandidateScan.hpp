@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Records/SkillAssetWalkSession.hpp"
 #include "LumarcCore/SkillSources/SourceAddress.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
@@ -64,8 +65,8 @@ class SourceCandidateScan {
   // A SKILL.md longer than this is not read for its header (the library refuses it anyway).
   static constexpr std::uint64_t maxSkillDocumentBytes = 2097152;
   // Bytes of a licence file read for its probe; 8192 characters fit many times over.
-  static constexpr std::uint64_t maxLicenseProbeBytes = 262144;
-  static constexpr std::size_t licenseProbeCharacters = 8192;
+  static constexpr std::uint64_t maxLicenseProbeBytes = ::lumarc::maxLicenseProbeBytes;
+  static constexpr std::size_t licenseProbeCharacters = ::lumarc::licenseProbeCharacters;
 
   static constexpr std::string_view noLicense = "未检测到根许可文件 · 禁止默认再分发";
   static constexpr std::string_view mitLicense = "MIT · 仍需逐 skill 审查";

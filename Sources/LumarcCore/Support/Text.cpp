@@ -301,4 +301,21 @@ bool isLetterOrDigit(char32_t scalar) {
   }
 }
 
+std::string_view withoutCutSequence(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 4 && back <= size; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: keep looking for the lead
+    std::size_t length = 1;
+    if ((byte & 0xE0) == 0xC0)
+      length = 2;
+    else if ((byte & 0xF0) == 0xE0)
+      length = 3;
+    else if ((byte & 0xF8) == 0xF0)
+      length = 4;
+    return length > back ? bytes.substr(0, size - back) : bytes;
+  }
+  return bytes;
+}
+
 }  // namespace lumarc::text

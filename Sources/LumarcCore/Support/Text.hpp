@@ -68,6 +68,9 @@ std::vector<std::string> splitLines(std::string_view text);
 // path may hold "%@"). The sentence has at least as many slots as values.
 std::string filledSlots(std::string sentence, std::initializer_list<std::string> values);
 
+// The bytes without a multi-byte sequence that a bounded read cut off at their end.
+std::string_view withoutCutSequence(std::string_view bytes);
+
 bool isControlCharacter(char32_t scalar);  // Unicode Cc
 bool isLetterOrDigit(char32_t scalar);     // Unicode L* or N*
 

@@ -124,9 +124,10 @@ TEST(PresetEditorSheet, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLib
     EXPECT_EQ(lines.front(), u"react-best-practices"_s) << lines.join(u"|"_s).toStdString();
     EXPECT_TRUE(lines.contains(QString::fromStdString(address))) << lines.join(u"|"_s).toStdString();
     EXPECT_FALSE(lines.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
-    const auto* id = box->parentWidget()->findChild<IdentifierLabel*>(u"presets.editor.skillID"_s);
-    ASSERT_NE(id, nullptr) << "the library id is a copyable detail";
-    EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
+    EXPECT_FALSE(lines.contains(QString::fromStdString(known.id))) << "the library id is not shown";
+    const auto* source = box->parentWidget()->findChild<IdentifierLabel*>(u"presets.editor.skillSource"_s);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->copiedIdentifier(), QString::fromStdString(known.id)) << "the library id only where it is copied";
     testing::saveScreenshots(
         sheet, u"preset-editor-source-skill-"_s + (language == AppLanguage::english ? u"en"_s : u"zh"_s),
         sheet.size());

@@ -85,8 +85,8 @@ TEST(PresetsView, UnresolvedComponentsStayVisible) {
 }
 
 // A skill of the preset is named as the skill chooser names it (its folder's name, not its header's), its
-// source by the address the user gave, and its library id under them as a copyable detail.
-TEST(PresetsView, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID) {
+// source by the address the user gave; its library id is not shown, only copied from the source line's menu.
+TEST(PresetsView, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceNotItsLibraryID) {
   PresetsPage page;
   const std::string address = "/home/someone/collections/team-skills";
   const testing::SourceSkill taken = testing::sourceSkill(address);
@@ -102,9 +102,9 @@ TEST(PresetsView, ASkillIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibraryID
   EXPECT_TRUE(shown.contains(u"react-best-practices"_s)) << shown.join(u"|"_s).toStdString();
   EXPECT_TRUE(shown.contains(QString::fromStdString(address))) << shown.join(u"|"_s).toStdString();
   EXPECT_FALSE(shown.contains(u"vercel-react-best-practices"_s)) << "one spelling per skill";
-  const auto& id = page.find<IdentifierLabel>(u"presets.skillID"_s);
-  EXPECT_EQ(id.identifier(), QString::fromStdString(known.id));
-  EXPECT_EQ(id.toolTip(), id.identifier());
+  EXPECT_FALSE(shown.contains(QString::fromStdString(known.id))) << "the library id is not shown";
+  EXPECT_EQ(page.find<IdentifierLabel>(u"presets.skillSource"_s).copiedIdentifier(), QString::fromStdString(known.id))
+      << "the library id only where it is copied";
   testing::saveScreenshots(page.view, u"presets-source-skill"_s, {904, 772});
 }
 

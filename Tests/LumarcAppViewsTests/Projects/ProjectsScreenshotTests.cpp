@@ -107,17 +107,16 @@ TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEvery
   }
 }
 
-TEST(ProjectsScreenshots, AnObservedSkillIsNamedFirstWithItsLibraryIdentifierBelow) {
+TEST(ProjectsScreenshots, AnObservedSkillIsNamedWithoutItsLibraryIdentifier) {
   testing::ProjectsWindowRig rig;
   fill(rig);
   QTest::keyClick(rig.sheet(), Qt::Key_Escape);
   QApplication::processEvents();
   const auto& name = rig.named<QLabel>(u"projects.observation.name"_s);
   EXPECT_EQ(name.text(), u"verification-before-completion"_s);
-  const auto& id = rig.named<IdentifierLabel>(u"projects.observation.skillID"_s);
-  EXPECT_EQ(id.identifier(),
-            u"source-"_s + QString(64, u'b') + u"/ffdd2aa08b2c/verification-before-completion"_s);
-  EXPECT_GT(id.y(), name.y()) << "the name comes first";
+  for (const QLabel* label : rig.window().findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(u"ffdd2aa08b2c"_s)) << "no library id line: " << label->text().toStdString();
+  }
 }
 
 // A folder the library knows is named as the skill chooser names the skill, whatever the folder is called,
@@ -150,14 +149,15 @@ TEST(ProjectsScreenshots, AnObservedLibrarySkillIsNamedAsTheSkillChooserNamesItW
   auto& row = rig.named<QWidget>(u"projects.observation..agents/skills/react"_s);
   const auto* name = row.findChild<QLabel*>(u"projects.observation.name"_s);
   const auto* source = row.findChild<IdentifierLabel*>(u"projects.observation.source"_s);
-  const auto* id = row.findChild<IdentifierLabel*>(u"projects.observation.skillID"_s);
-  ASSERT_TRUE(name && source && id);
+  ASSERT_TRUE(name && source);
   EXPECT_EQ(name->text(), u"react-best-practices"_s)
       << "the chooser's name, not the folder's or the header's";
   EXPECT_EQ(source->identifier(), QString::fromStdString(address));
-  EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
+  EXPECT_EQ(source->copiedIdentifier(), QString::fromStdString(known.id)) << "the library id only where it is copied";
   EXPECT_LT(name->y(), source->y()) << "the name first, its source after it";
-  EXPECT_LT(source->y(), id->y()) << "the library id last";
+  for (const QLabel* label : row.findChildren<QLabel*>()) {
+    EXPECT_NE(label->text(), QString::fromStdString(known.id)) << "the library id is not shown";
+  }
 
   auto& other = rig.named<QWidget>(u"projects.observation..agents/skills/handmade"_s);
   ASSERT_NE(other.findChild<QLabel*>(u"projects.observation.name"_s), nullptr);

@@ -106,7 +106,8 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   EXPECT_EQ(row->findChild<TokenLabel*>(u"sources.preview.detail"_s)->text(),
             QString::fromStdString(preview.resolvedCommit.substr(0, 12)) + u" · 3 个技能"_s);
   EXPECT_EQ(row->findChild<IdentifierLabel*>(u"sources.preview.name"_s)->identifier(),
-            QString::fromStdString(source.string()).mid(1));
+            QString::fromStdString(source.string()))
+      << "a local folder is named by its whole path, its leading slash included";
   EXPECT_EQ(folderKeys(), (QStringList{u"."_s, u"Z"_s}));
 
   // Repository text is shown as it stands.
@@ -393,7 +394,7 @@ TEST(SourceNames, RepositoryNamesAndFolderGroups) {
   };
   for (const Case& c : {Case{u"https://github.com/owner/repo"_s, u"owner/repo"_s},
                         Case{u"ssh://git@github.com/owner/repo"_s, u"owner/repo"_s},
-                        Case{u"/srv/skills/shared/"_s, u"srv/skills/shared"_s}, Case{u"https://host"_s, u""_s},
+                        Case{u"/srv/skills/shared/"_s, u"/srv/skills/shared"_s}, Case{u"https://host"_s, u""_s},
                         Case{u"not a uri%"_s, u"not a uri%"_s}}) {
     EXPECT_EQ(SourcesView::repositoryName(c.address), c.name) << c.address.toStdString();
   }

@@ -34,6 +34,14 @@ void writeCollection(const fs::path& root, const std::vector<SkillFile>& skills,
   if (!licence.empty()) writeFile(root / "LICENSE", licence);
 }
 
+void writeOwnLicence(const fs::path& folder, const SkillFile& skill) {
+  std::string text = skillText(skill);
+  text.insert(text.find("\n---\n"), "\nlicense: Proprietary. LICENSE.txt has complete terms");
+  writeFile(folder / "SKILL.md", text);
+  writeFile(folder / "LICENSE.txt", "© 2025 Anthropic, PBC. All rights reserved.\n\nUse of these materials is governed "
+                                    "by your agreement with the publisher.\n");
+}
+
 // The folder under `parent` whose path has exactly `length` characters, named from `stem`.
 fs::path pathOfLength(const fs::path& parent, const std::string& stem, std::size_t length) {
   const std::size_t used = (parent / "").string().size();
@@ -101,6 +109,14 @@ void RealContent::writeSources() {
                    {"mcp-builder", "mcp-builder", "Guides the building of a high-quality MCP server."},
                    {"webapp-testing", "webapp-testing", "Tests local web applications with a real browser."}},
                   "Apache License\nVersion 2.0, January 2004\n");
+  // As in public collections: a skill that reserves all rights in its header and its own licence file, under a
+  // root licence that does not cover it.
+  writeOwnLicence(longSource_ / "skills/frontend" / kLongSkillName,
+                  {std::string("skills/frontend/") + kLongSkillName, kLongSkillName,
+                   "Reviews a change for keyboard access, focus order, colour contrast and screen-reader names, and "
+                   "lists what to mend before it ships."});
+  writeOwnLicence(homes_.temp / "anthropics-skills/document-skills/pdf",
+                  {"document-skills/pdf", "pdf", "Reads, fills and merges PDF documents."});
   writeCollection(homes_.temp / "obra-superpowers",
                   {{"skills/test-driven-development", "test-driven-development",
                     "Write the failing test first, watch it fail, then write the code that makes it pass."},

@@ -1,7 +1,8 @@
 #pragma once
 
 // A model filled the way a user's first week fills it, with texts as long as real ones: three synchronised
-// skill collections (one at a path of 60 characters, one with a licence file, folders nested two deep), a
+// skill collections (one at a path of 60 characters, one with a licence file, folders nested two deep, a skill
+// in each of two that reserves all rights in a licence of its own), a
 // personal skill whose name has 40 characters, a project with a drafted skill and rule fragment, a preset of
 // ten items, MCP servers of both hosts with long commands and addresses. Every page is pictured over it, so
 // that what a page cuts with real content shows, not only what it cuts with test names.

@@ -225,12 +225,13 @@ TEST_F(GlobalPage, ASkillRowIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibra
   ASSERT_NE(row, nullptr);
   const auto* name = row->findChild<QLabel*>(u"global.skillName"_s);
   const auto* source = row->findChild<IdentifierLabel*>(u"global.skillSource"_s);
-  const auto* id = row->findChild<IdentifierLabel*>(u"global.skillID"_s);
-  ASSERT_TRUE(name && source && id);
+  ASSERT_TRUE(name && source);
   EXPECT_EQ(name->text(), u"react-best-practices"_s);
   EXPECT_EQ(source->identifier(), QString::fromStdString(address));
-  EXPECT_EQ(id->identifier(), QString::fromStdString(known.id));
-  EXPECT_LT(name->y(), id->y()) << "the name first, the id under it";
+  EXPECT_EQ(source->copiedIdentifier(), QString::fromStdString(known.id)) << "the library id only where it is copied";
+  for (const QLabel* label : row->findChildren<QLabel*>()) {
+    EXPECT_NE(label->text(), QString::fromStdString(known.id)) << "the library id is not shown";
+  }
   for (const QLabel* label : row->findChildren<QLabel*>()) {
     EXPECT_NE(label->text(), u"vercel-react-best-practices"_s) << "one spelling per skill";
   }

@@ -11,8 +11,9 @@ namespace lumarc {
 namespace {
 
 SkillHeaderFields fields(std::optional<std::string> name, std::optional<std::string> description,
-                         std::optional<std::string> version = std::nullopt) {
-  return {std::move(name), std::move(description), std::move(version)};
+                         std::optional<std::string> version = std::nullopt,
+                         std::optional<std::string> license = std::nullopt) {
+  return {std::move(name), std::move(description), std::move(version), std::move(license)};
 }
 
 // What both hosts read of the three values, where the old line reader showed something else.
@@ -37,8 +38,8 @@ TEST(SkillHeaderYamlTest, ReadsTheValuesAsTheHostsRead) {
       {"numbers are text", "name: 42\ndescription: d\nversion: 1.10\n", fields("42", "d", "1.10")},
       {"other keys, lists and anchors left alone",
        "license: &l MIT\nmetadata:\n  tags: [a, b]\n  nested: {x: {y: 1}}\nname: n\ndescription: d\n",
-       fields("n", "d")},
-      {"no keys of ours", "license: MIT\n", fields(std::nullopt, std::nullopt)},
+       fields("n", "d", std::nullopt, "MIT")},
+      {"only a licence", "license: MIT\n", fields(std::nullopt, std::nullopt, std::nullopt, "MIT")},
       {"empty header", "", fields(std::nullopt, std::nullopt)},
   };
   for (const Row& row : rows) {

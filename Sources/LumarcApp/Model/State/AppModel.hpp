@@ -453,6 +453,18 @@ class AppModel final : public QObject {
                                          const SourceSkillCandidate& candidate) const;
   // Opens the skills section on this skill, whatever the search showed.
   void showLibrarySkill(const QString& skillID);
+  // The licence of a library skill as its details show it: its own, else its source's that covers it; none
+  // when neither is known (the review state stands alone). Reads the skill's folder (AppModelLicences.cpp).
+  std::optional<LocalizedText> skillLicense(const SkillEntry& entry) const;
+  // A source's licence verdict, counting the skills that carry a licence of their own, and each such
+  // candidate's licence line by its path. Reads the preview's checkout.
+  struct SourceLicenses {
+    LocalizedText verdict;
+    std::map<std::string, LocalizedText> candidates;
+  };
+  SourceLicenses sourceLicenses(const SourcePreviewRecord& preview) const;
+  // Whether the preview is the program's copy of the skills the hosts already held (the installed-skill scan).
+  bool isInstalledSkillsSource(const SourcePreviewRecord& preview) const;
   // A row's launch command: with an observed server, its command and how many arguments were folded away
   // (never the arguments); else the row's command and arguments.
   QString mcpCommandPreview(const MCPServerRecord& row) const;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
@@ -170,6 +171,20 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
       false};
 }
 
+// "<skill> 自带许可，与来源的许可不同：<licence>。": the skill's name with its licence, as one name, so that the
+// review names every such skill in one sentence.
+std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
+  const std::size_t at = note.find(ownLicenseNoteMiddle);
+  if (at == 0 || at == std::string_view::npos || !note.ends_with("。")) return std::nullopt;
+  const std::string_view name = note.substr(0, at);
+  std::string_view licence = note.substr(at + ownLicenseNoteMiddle.size());
+  licence.remove_suffix(std::string_view("。").size());
+  if (name.find('\n') != std::string_view::npos || licence.empty()) return std::nullopt;
+  const QString named = QString::fromUtf8(shownName(name)) + u" ("_s + QString::fromUtf8(licence) + u")"_s;
+  return UserFacingText::PlanNote{
+      LocalizedText(u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：%@。"_s, {named}), true};
+}
+
 // Notes naming one thing (a file, a plugin) between a fixed head and tail; the sentence keeps the name.
 struct EnclosedNote {
   std::string_view head;
@@ -247,6 +262,8 @@ QString UserFacingText::diagnostic(std::string_view text, DiagnosticContext cont
 }
 
 UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
+  // First: the licence it names is the repository's text and may hold any other note's words.
+  if (auto licence = ownLicenseNote(note)) return *std::move(licence);
   for (const NamedNote& form : kNamedNotes) {
     if (const auto name = nameOf(note, form))
       return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
 
@@ -99,6 +100,22 @@ class UserFacingText {
   static PlanNote planNote(std::string_view note);
   static QString pluginRisk(std::string_view label);
   static QString licenseEvidence(std::string_view label);
+
+  // ---- licences of skills and sources (UserFacingLicence.cpp) ----
+
+  // The licence of a library skill: its own (saying whether it is its source's), else the source's licence
+  // that covers it (`sourceEvidence`, the preview's label, with `sourceKind`, the kind of the source's root
+  // files kept with it: none when it kept none); none for a skill that has neither (the review state says it).
+  static std::optional<LocalizedText> skillLicense(const SkillOwnLicense& own,
+                                                   const std::optional<std::string>& sourceEvidence,
+                                                   const std::optional<LicenseKind>& sourceKind);
+  // A source's verdict, counting the skills that carry a licence of their own (`withOwn` of `total`): the
+  // root's licence covers the others; without one, only skills with their own licence may be passed on.
+  static LocalizedText sourceLicense(std::string_view evidence, std::size_t withOwn, std::size_t total);
+  // A previewed skill's own licence, whether or not it is the root's; none when it has none.
+  static std::optional<LocalizedText> candidateLicense(const SkillOwnLicense& own, std::string_view evidence);
+  // The kind a source's verdict names; none for "no root licence file".
+  static std::optional<LicenseKind> evidenceKind(std::string_view evidence);
 };
 
 }  // namespace lumarc

@@ -13,7 +13,11 @@ namespace lumarc {
 using namespace Qt::Literals::StringLiterals;
 
 IdentifierLabel::IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, QWidget* parent)
-    : OneLineLabel(identifier, font, color, 1, Qt::ElideMiddle, parent) {
+    : IdentifierLabel(identifier, font, color, Qt::ElideMiddle, parent) {}
+
+IdentifierLabel::IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color,
+                                 Qt::TextElideMode cut, QWidget* parent)
+    : OneLineLabel(identifier, font, color, 1, cut, parent) {
   setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 }
 
@@ -35,7 +39,9 @@ void IdentifierLabel::contextMenuEvent(QContextMenuEvent* event) {
   QAction* copy = menu.addAction(L10n::text(u"拷贝"_s));
   copy->setEnabled(!isCut() && hasSelectedText());
   QAction* copyAll = menu.addAction(L10n::text(u"拷贝全部"_s));
+  QAction* copyIdentifier = copiedIdentifier_.isEmpty() ? nullptr : menu.addAction(L10n::text(u"拷贝技能标识"_s));
   const QAction* chosen = menu.exec(event->globalPos());
+  if (chosen != nullptr && chosen == copyIdentifier) QGuiApplication::clipboard()->setText(copiedIdentifier_);
   if (chosen == copy) QGuiApplication::clipboard()->setText(selectedText());
   if (chosen == copyAll) QGuiApplication::clipboard()->setText(identifier());
 }

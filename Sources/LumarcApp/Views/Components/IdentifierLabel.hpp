@@ -13,15 +13,25 @@ namespace lumarc {
 class IdentifierLabel : public OneLineLabel {
  public:
   IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
+  // `cut` Qt::ElideLeft: a path that loses whole leading folders first, keeping the last ones.
+  IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, Qt::TextElideMode cut,
+                  QWidget* parent = nullptr);
 
   const QString& identifier() const noexcept { return fullText(); }
   void setIdentifier(const QString& identifier) { setFullText(identifier); }
   // What Ctrl+C copies: the selection while the identifier is shown whole, otherwise the whole identifier.
   QString copiedText() const;
+  // An identifier the label stands for without showing it (a library skill's id beside its source's address):
+  // the context menu then offers "拷贝技能标识", which copies it.
+  void setCopiedIdentifier(const QString& identifier) { copiedIdentifier_ = identifier; }
+  const QString& copiedIdentifier() const noexcept { return copiedIdentifier_; }
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  QString copiedIdentifier_;
 };
 
 }  // namespace lumarc

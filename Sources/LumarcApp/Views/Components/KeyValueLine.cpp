@@ -63,7 +63,7 @@ int KeyValueLine::keyColumnWidth(const QStringList& keys) {
 KeyValueLine::Placement KeyValueLine::place(int width) const {
   const int valueWidth = std::max(0, width - keyWidth_ - kSpacing);
   const QString shown =
-      monospaced_ ? value_ : limitToLines(value_, valueLabel_->font(), valueWidth, kValueLineLimit);
+      monospaced_ || whole_ ? value_ : limitToLines(value_, valueLabel_->font(), valueWidth, kValueLineLimit);
   // The two texts share their first baseline: the one whose font rises less starts lower.
   const int keyAscent = QFontMetrics(key_->font()).ascent();
   const int valueAscent = QFontMetrics(valueLabel_->font()).ascent();

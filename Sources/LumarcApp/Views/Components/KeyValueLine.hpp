@@ -26,6 +26,11 @@ class KeyValueLine : public QWidget {
   // key wraps).
   static int keyColumnWidth(const QStringList& keys);
   bool isMonospaced() const noexcept { return monospaced_; }
+  // An ordinary value the user must read whole (a licence verdict) wraps over as many lines as it needs.
+  void setShownWhole(bool whole) {
+    whole_ = whole;
+    updateGeometry();
+  }
   const QString& value() const noexcept { return value_; }
 
   const TokenLabel& keyLabel() const noexcept { return *key_; }
@@ -51,6 +56,7 @@ class KeyValueLine : public QWidget {
   void arrange();
 
   bool monospaced_;
+  bool whole_ = false;
   int keyWidth_;
   QString value_;
   TokenLabel* key_;

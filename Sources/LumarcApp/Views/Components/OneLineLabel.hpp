@@ -1,7 +1,8 @@
 #pragma once
 
 // A TokenLabel that stays on one line: offered less width than its text needs, it shows the text cut at the
-// end with an ellipsis (an IdentifierLabel cuts in the middle); its tooltip and accessible name then still hold
+// end with an ellipsis (an IdentifierLabel cuts in the middle, or at the start where it names a path: whole
+// leading folders go first, "…/collection/skills"); its tooltip and accessible name then still hold
 // the whole text. It asks for the width of the whole text but accepts any width down to an ellipsis, and cuts
 // again when its width or font changes.
 //

@@ -15,9 +15,8 @@ void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
   rows_.clear();
   rows_.reserve(servers.size());
   for (const MCPServerRecord& server : servers) {
-    // A path may break after any "/" here: a long one is never cut.
-    QString scope = UserFacingText::localizedScope(server.scope);
-    scope.replace(u'/', u"/\u200B"_s);
+    // One line: the row cuts a long path in the middle and its tooltip holds it whole.
+    const QString scope = UserFacingText::localizedScope(server.scope);
     rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
                      QString::fromStdString(server.host) + u" · "_s + scope,
                      L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state))});

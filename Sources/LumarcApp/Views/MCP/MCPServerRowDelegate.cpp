@@ -31,7 +31,7 @@ constexpr int kLineSpacing = 4;
 constexpr int kNarrowestText = 60;
 constexpr int kBadgeWidth = 96;
 constexpr qreal kFocusRadius = 8;
-constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 constexpr qsizetype kMeasuredLimit = 4096;
 
 QFont nameFont() {
@@ -56,16 +56,18 @@ MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegat
   rowSymbol();  // a missing image shows where the list is made, not while painting
 }
 
-int MCPServerRowDelegate::whereHeight(const QString& where, int width) const {
-  const QPair<QString, int> key(where, width);
-  if (const auto known = whereHeights_.constFind(key); known != whereHeights_.cend()) return *known;
-  // Every layout of the list measures every row: a row's wrapped line is shaped once per width, not each
-  // time.
+int MCPServerRowDelegate::whereHeight(const QString& where) const {
+  if (const auto known = whereHeights_.constFind(where); known != whereHeights_.cend()) return *known;
+  // Every layout of the list measures every row: a row's line is shaped once, not each time.
   if (whereHeights_.size() >= kMeasuredLimit) whereHeights_.clear();
-  const int height =
-      QFontMetrics(AppFont::secondary()).boundingRect(QRect(0, 0, width, 0), kWhereFlags, where).height();
-  whereHeights_.insert(key, height);
+  // Measured as drawn: a line with Chinese in it takes the taller line of the font that supplies it.
+  const int height = QFontMetrics(AppFont::secondary()).size(Qt::TextSingleLine, where.isEmpty() ? u" "_s : where).height();
+  whereHeights_.insert(where, height);
   return height;
+}
+
+QString MCPServerRowDelegate::shownWhere(const QString& where, int width) {
+  return QFontMetrics(AppFont::secondary()).elidedText(where, Qt::ElideMiddle, width);
 }
 
 MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
@@ -86,8 +88,7 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
       QRect(textLeft, content.top(), textWidth,
             QFontMetrics(nameFont()).size(Qt::TextSingleLine, name.isEmpty() ? u" "_s : name).height());
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
-  placement.where =
-      QRect(textLeft, placement.name.bottom() + 1 + kLineSpacing, textWidth, whereHeight(where, textWidth));
+  placement.where = QRect(textLeft, placement.name.bottom() + 1 + kLineSpacing, textWidth, whereHeight(where));
   placement.badge = beside ? QRect(QPoint(content.right() + 1 - badge.width(), content.top()), badge)
                            : QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
                                    QSize(std::min(badge.width(), textWidth), badge.height()));
@@ -125,7 +126,8 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
       nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, placement.name.width()));
   painter->setFont(AppFont::secondary());
   painter->setPen(SystemColor::secondary.resolved(scheme));
-  painter->drawText(placement.where, kWhereFlags, index.data(MCPServerListModel::WhereRole).toString());
+  painter->drawText(placement.where, kWhereFlags,
+                    shownWhere(index.data(MCPServerListModel::WhereRole).toString(), placement.where.width()));
   paintStatusBadge(*painter, placement.badge, index.data(MCPServerListModel::StateRole).toString(),
                    static_cast<BadgeTone>(index.data(MCPServerListModel::ToneRole).toInt()), scheme);
   painter->restore();
@@ -136,8 +138,12 @@ bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   if (event->type() != QEvent::ToolTip || !index.isValid()) {
     return QStyledItemDelegate::helpEvent(event, view, option, index);
   }
-  if (place(option.rect, index).badge.contains(event->pos())) {
+  const Placement placement = place(option.rect, index);
+  const QString where = index.data(MCPServerListModel::WhereRole).toString();
+  if (placement.badge.contains(event->pos())) {
     QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
+  } else if (placement.where.contains(event->pos()) && shownWhere(where, placement.where.width()) != where) {
+    QToolTip::showText(event->globalPos(), where, view);
   } else {
     QToolTip::hideText();
   }

@@ -55,7 +55,9 @@ QWidget* componentRow(const QString& first, const QString& second, QWidget* pare
   lines->addWidget(title);
   // The second line is mostly an identifier without spaces (a source's id runs past 70 characters): cut in
   // the middle and copied whole, it never widens the card past the page.
-  lines->addWidget(new IdentifierLabel(second, AppFont::metadata(), SystemColor::secondary, entry));
+  auto* detail = new IdentifierLabel(second, AppFont::metadata(), SystemColor::secondary, entry);
+  detail->setObjectName(u"presets.componentDetail"_s);
+  lines->addWidget(detail);
   return entry;
 }
 
@@ -160,9 +162,13 @@ QWidget* PresetDetail::makeComponents(const PresetRecord& preset, const AppModel
       }
       QWidget* row = componentRow(QString::fromStdString(found->slug),
                                   QString::fromStdString(sources.of(*found)), holder);
-      auto* identifier = new IdentifierLabel(fallback, AppFont::metadata(), SystemColor::secondary, row);
-      identifier->setObjectName(u"presets.skillID"_s);
-      row->layout()->addWidget(identifier);
+      // The library id is not shown; the source line's menu copies it.
+      // Found by its name: an IdentifierLabel has no meta-object of its own, so a search by type alone would take
+      // any label of the row.
+      if (auto* source = row->findChild<IdentifierLabel*>(u"presets.componentDetail"_s)) {
+        source->setObjectName(u"presets.skillSource"_s);
+        source->setCopiedIdentifier(fallback);
+      }
       lines.addWidget(row);
     }
   });

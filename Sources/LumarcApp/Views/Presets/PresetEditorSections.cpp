@@ -120,23 +120,22 @@ namespace {
 constexpr std::size_t kFirstSkillRows = 40;  // more than a sheet shows at once
 constexpr std::size_t kSkillRowBatch = 100;
 
-// A skill named as the skill chooser names it: its name, its source as the user knows it, and the library id
-// as a copyable detail (cut in the middle, whole in its tooltip).
+// A skill named as the skill chooser names it: its name and its source as the user knows it; the library id
+// only where it is copied.
 void addSkillRow(const SkillEntry& skill, const std::string& source, bool chosen,
                  const PresetEditorSectionActions& actions, QVBoxLayout& column, QWidget* section) {
   const bool blocked = skill.integrity == kBlocked;
   auto* name =
       new TokenLabel(QString::fromStdString(skill.slug), medium(AppFont::secondary()), AppColor::ink);
   name->setObjectName(u"presets.editor.skillName"_s);
-  std::vector<TokenLabel*> lines = {
-      name, new TokenLabel(QString::fromStdString(source), AppFont::metadata(), SystemColor::secondary)};
+  std::vector<TokenLabel*> lines = {name};
   if (blocked) lines.push_back(new TokenLabel(L10n::text(u"暂不可用"_s), AppFont::metadata(), SystemColor::red));
-  auto* identifier =
-      new IdentifierLabel(QString::fromStdString(skill.id), AppFont::metadata(), SystemColor::secondary);
-  identifier->setObjectName(u"presets.editor.skillID"_s);
+  // The source as the user knows it, cut in the middle; its menu copies the library id, which is not shown.
+  auto* address = new IdentifierLabel(QString::fromStdString(source), AppFont::metadata(), SystemColor::secondary);
+  address->setObjectName(u"presets.editor.skillSource"_s);
+  address->setCopiedIdentifier(QString::fromStdString(skill.id));
   QCheckBox* box = checkRow(u"presets.editor.skill."_s + QString::fromStdString(skill.id), chosen, lines,
-                            column, section, identifier);
-  box->setToolTip(QString::fromStdString(skill.id));
+                            column, section, address);
   box->setEnabled(!blocked || chosen);
   QObject::connect(box, &QCheckBox::toggled, box, [box, blocked, id = skill.id, actions](bool checked) {
     actions.change([&](PresetEditorDraft& edited) {

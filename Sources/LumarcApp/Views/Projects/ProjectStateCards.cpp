@@ -92,6 +92,7 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
     if (skill) {
       auto* source = new IdentifierLabel(utf8(sources.of(*skill)), pathFont, SystemColor::secondary, row);
       source->setObjectName(u"projects.observation.source"_s);
+      source->setCopiedIdentifier(utf8(skill->id));
       lines->addWidget(source);
     }
     auto* badges = new AdaptiveBadgeRow(row);
@@ -103,12 +104,6 @@ QWidget* makeObservationsCard(AppModel& model, const ProjectRecord& project, QWi
                                                                                 : BadgeTone::warning));
     lines->addWidget(badges);
     lines->addWidget(new PathLabel(utf8(observation.relativePath), pathFont, SystemColor::secondary, row));
-    // The library skill it was identified as: an id, cut in the middle where the card is too narrow.
-    if (observation.skillID) {
-      auto* id = new IdentifierLabel(utf8(*observation.skillID), pathFont, SystemColor::secondary, row);
-      id->setObjectName(u"projects.observation.skillID"_s);
-      lines->addWidget(id);
-    }
     stack->addWidget(row);
   }
   return card;

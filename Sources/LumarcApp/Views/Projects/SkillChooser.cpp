@@ -8,6 +8,7 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/OneLineLabel.hpp"
+#include "LumarcApp/Views/Components/SkillNoteMarker.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -60,6 +61,7 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, const QString& s
   title->setSpacing(7);
   title->addWidget(new OneLineLabel(utf8(skill.slug), AppFont::semibold(AppFont::body()), AppColor::ink, row));
   if (blocked) title->addWidget(new StatusBadge(L10n::text(u"阻塞"_s), BadgeTone::danger, row));
+  if (QWidget* marker = skillNoteMarker(skill, *row)) title->addWidget(marker, 0, Qt::AlignVCenter);
   // The source as the user knows it, cut in the middle beside a long name.
   auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, row);
   address->setObjectName(u"projects.skillSource"_s);

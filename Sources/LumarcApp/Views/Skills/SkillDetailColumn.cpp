@@ -183,6 +183,13 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
       L10n::text(u"文件大小"_s),
       L10n::tr(LocalizedText(u"%@ 文件 · %@"_s, {QString::number(entry.fileCount), L10n::byteCount(entry.bytes)})),
       false, card));
+  // The licence that holds for the skill, in view: its own where it carries one, else its source's.
+  const QString review = L10n::text(UserFacingText::metadata(entry.licenseReview, Field::licenseReview));
+  const std::optional<LocalizedText> licence = model_.skillLicense(entry);
+  auto* licenceLine = new KeyValueLine(L10n::text(u"许可"_s), licence ? L10n::tr(*licence) : review, false, card);
+  licenceLine->setObjectName(u"skills.detail.licence"_s);
+  licenceLine->setShownWhole(true);
+  stack->addWidget(licenceLine);
 
   auto* content = new QWidget;
   QVBoxLayout* lines = stackedColumn(content, 10);
@@ -202,9 +209,7 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   auto* storage = new IdentifierLine(L10n::text(u"存储路径"_s), storagePath(entry), true, content);
   storage->setObjectName(u"skills.detail.storagePath"_s);
   lines->addWidget(storage);
-  lines->addWidget(new KeyValueLine(
-      L10n::text(u"许可"_s), L10n::text(UserFacingText::metadata(entry.licenseReview, Field::licenseReview)), false,
-      content));
+  if (licence) lines->addWidget(new KeyValueLine(L10n::text(u"许可审查状态"_s), review, false, content));
   lines->addWidget(new KeyValueLine(
       L10n::text(u"技能信息"_s), L10n::text(UserFacingText::metadata(entry.metadataReview, Field::metadataReview)),
       false, content));

@@ -69,7 +69,11 @@ class CandidateTile : public QWidget {
 }  // namespace
 
 SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord preview, QWidget* parent)
-    : QScrollArea(parent), model_(model), preview_(std::move(preview)) {
+    : QScrollArea(parent),
+      model_(model),
+      preview_(std::move(preview)),
+      installed_(model_.isInstalledSkillsSource(preview_)),
+      licences_(model_.sourceLicenses(preview_)) {
   setObjectName(u"sources.detail"_s);
   plainScrolling(*this);
   viewport()->setAutoFillBackground(false);
@@ -138,8 +142,8 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   names->setSpacing(4);
   // An address has no spaces to wrap at: a long one is cut in the middle, so that the badge and the actions
   // beside and below it stay in the card.
-  auto* address = new IdentifierLabel(fromStd(preview_.canonicalURL), AppFont::semibold(AppFont::title()),
-                                      AppColor::ink, card);
+  auto* address = new IdentifierLabel(installed_ ? L10n::text(u"已安装的技能"_s) : fromStd(preview_.canonicalURL),
+                                      AppFont::semibold(AppFont::title()), AppColor::ink, card);
   address->setObjectName(u"sources.detail.address"_s);
   address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(address);
@@ -156,15 +160,17 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   const QStringList keys{L10n::text(u"来源标识"_s), L10n::text(u"完整版本标识"_s), L10n::text(u"许可线索"_s),
                          L10n::text(u"创建时间"_s)};
   const int keyWidth = KeyValueLine::keyColumnWidth(keys);
-  auto* identifier = new IdentifierLine(keys[0], sourceIdentifier(preview_), true, card);
+  auto* identifier =
+      new IdentifierLine(keys[0], installed_ ? fromStd(preview_.canonicalURL) : sourceIdentifier(preview_), true, card);
   identifier->setObjectName(u"sources.detail.identifier"_s);
   auto* version = new IdentifierLine(keys[1], fromStd(preview_.resolvedCommit), true, card);
   for (IdentifierLine* line : {identifier, version}) {
     line->setKeyWidth(keyWidth);
     stack->addWidget(line);
   }
-  auto* licence = new KeyValueLine(keys[2], L10n::text(UserFacingText::licenseEvidence(preview_.licenseEvidence)), false, card);
+  auto* licence = new KeyValueLine(keys[2], L10n::tr(licences_.verdict), false, card);
   licence->setObjectName(u"sources.detail.licence"_s);
+  licence->setShownWhole(true);
   auto* created = new KeyValueLine(keys[3], L10n::date(preview_.createdAt), false, card);
   for (KeyValueLine* line : {licence, created}) {
     line->setKeyWidth(keyWidth);
@@ -230,9 +236,14 @@ QWidget* SourcePreviewDetail::makeFoldersCard(QWidget* parent) {
       L10n::tr(LocalizedText(u"%@ 个 SKILL.md"_s, {QString::number(preview_.candidates.size())})), AppFont::secondary(),
       SystemColor::secondary, card));
   stack->addLayout(title);
-  for (const auto& [key, count] : folderGroups(preview_)) {
+  // The copies of installed skills lie in folders named by their content hashes: one group, named for them.
+  const std::vector<std::pair<std::string, int>> groups =
+      installed_ ? std::vector<std::pair<std::string, int>>{{"", static_cast<int>(preview_.candidates.size())}}
+                 : folderGroups(preview_);
+  for (const auto& [key, count] : groups) {
     auto* row = new QHBoxLayout;
-    auto* folder = new IdentifierLabel(fromStd(key), AppFont::code(), AppColor::ink, card);
+    auto* folder =
+        new IdentifierLabel(installed_ ? L10n::text(u"已安装的技能"_s) : fromStd(key), AppFont::code(), AppColor::ink, card);
     folder->setObjectName(u"sources.detail.folder"_s);
     folder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     row->addWidget(folder, 1);
@@ -291,9 +302,11 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
     top->addWidget(add);
   }
   stack->addLayout(top);
-  auto* pathLabel = new IdentifierLabel(path, AppFont::code(), SystemColor::secondary, tile);
-  pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  stack->addWidget(pathLabel);
+  if (!installed_) {
+    auto* pathLabel = new IdentifierLabel(path, AppFont::code(), SystemColor::secondary, tile);
+    pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    stack->addWidget(pathLabel);
+  }
   if (!candidate.description.empty()) {
     auto* description =
         new LineLimitedLabel(fromStd(candidate.description), AppFont::secondary(), SystemColor::secondary, 3, tile);
@@ -301,6 +314,11 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
   }
   for (const std::string& note : candidate.notes) {
     stack->addWidget(wrappedLabel(L10n::text(fromStd(note)), AppFont::secondary(), SystemColor::orange, tile));
+  }
+  if (const auto licence = licences_.candidates.find(candidate.path); licence != licences_.candidates.end()) {
+    auto* line = wrappedLabel(L10n::tr(licence->second), AppFont::secondary(), SystemColor::secondary, tile);
+    line->setObjectName(u"sources.candidate.licence"_s);
+    stack->addWidget(line);
   }
   // The fingerprint and the counts carry over to a second line in a narrow card.
   auto* factsRow = new QWidget(tile);

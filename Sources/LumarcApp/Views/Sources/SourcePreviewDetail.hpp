@@ -1,7 +1,8 @@
 #pragma once
 
 // The detail of one source preview on the sources page, a scrolling column of three cards:
-//   the source: address, pinned commit, identifier, licence signal, creation time; "在文件管理器中显示预览文件"
+//   the source: address, pinned commit, identifier, licence signal (counting the skills with a licence of their
+//     own, which the root's licence does not cover), creation time; "在文件管理器中显示预览文件"
 //     ("sources.preview.reveal"), "编辑来源" ("sources.preview.edit") and the more menu
 //     ("sources.preview.more") holding "删除来源" ("sources.preview.delete");
 //   the folders in which SKILL.md files were found, with how many each, and the preview's safety notes;
@@ -17,11 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 
 namespace lumarc {
-
-class AppModel;
 
 class SourcePreviewDetail : public QScrollArea {
   Q_OBJECT
@@ -56,6 +56,9 @@ class SourcePreviewDetail : public QScrollArea {
 
   AppModel& model_;
   const SourcePreviewRecord preview_;
+  // The skills the hosts already held, copied by the program: named for what they are, not by the copy's folders.
+  const bool installed_;
+  const AppModel::SourceLicenses licences_;
 };
 
 }  // namespace lumarc

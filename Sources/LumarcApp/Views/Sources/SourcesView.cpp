@@ -1,6 +1,8 @@
 #include "LumarcApp/Views/Sources/SourcesView.hpp"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <algorithm>
 #include <QFuture>
 #include <QHBoxLayout>
@@ -70,6 +72,12 @@ class SourceListArea : public QScrollArea {
 }  // namespace
 
 QString SourcesView::repositoryName(const QString& canonicalURL) {
+  // A local folder is named by its whole path: its leading "/" says it is one.
+  if (canonicalURL.startsWith(u'/')) {
+    QString path = canonicalURL;
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    return path;
+  }
   const QUrl url(canonicalURL, QUrl::StrictMode);
   if (!url.isValid()) return canonicalURL;
   QString path = url.path(QUrl::FullyEncoded);
@@ -182,12 +190,16 @@ QWidget* SourcesView::sourceRow(const SourcePreviewRecord& preview, QWidget* par
                     0, Qt::AlignTop);
   auto* lines = new QVBoxLayout;
   lines->setSpacing(3);
-  // A folder's path or a repository's name has no spaces to wrap at: a long one is cut in the middle (its end
-  // names the folder) rather than widening the list past its card.
-  auto* name = new IdentifierLabel(repositoryName(fromStd(preview.canonicalURL)), AppFont::semibold(AppFont::body()),
-                                   AppColor::ink, row);
+  // A folder's path or a repository's name has no spaces to wrap at: a long one loses its leading folders (the
+  // last ones tell the sources apart) rather than widening the list past its card. The skills the hosts already
+  // held are named for what they are, not by the folder the program copied them to.
+  const bool installed = model_.isInstalledSkillsSource(preview);
+  auto* name = new IdentifierLabel(installed ? L10n::text(u"已安装的技能"_s) : repositoryName(fromStd(preview.canonicalURL)),
+                                   AppFont::semibold(AppFont::body()), AppColor::ink, Qt::ElideLeft, row);
   name->setObjectName(u"sources.preview.name"_s);
   name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // A right click anywhere on the row opens the row's menu, its name included.
+  name->setContextMenuPolicy(Qt::NoContextMenu);
   lines->addWidget(name);
   auto* detail = new TokenLabel(
       L10n::tr(LocalizedText(u"%@ · %@ 个技能"_s, {fromStd(std::string(text::graphemePrefix(preview.resolvedCommit, 12))),
@@ -206,7 +218,10 @@ QWidget* SourcesView::sourceRow(const SourcePreviewRecord& preview, QWidget* par
     QAction* edit = menu.addAction(buttonText(L10n::text(u"编辑来源"_s)));
     QAction* remove = menu.addAction(buttonText(L10n::text(u"删除来源"_s)));
     for (QAction* action : {sync, edit, remove}) action->setEnabled(!working);
+    menu.addSeparator();
+    QAction* copy = menu.addAction(buttonText(L10n::text(u"拷贝来源地址"_s)));
     QAction* chosen = menu.exec(row->mapToGlobal(position));
+    if (chosen == copy) QGuiApplication::clipboard()->setText(fromStd(preview.canonicalURL));
     if (chosen == sync) synchronize(preview);
     if (chosen == edit) openEditor(SourceEditorDraft(preview));
     if (chosen == remove) confirmDeletion(preview);

@@ -20,6 +20,7 @@
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/SkillNoteMarker.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -205,8 +206,7 @@ void GlobalDraftCard::showSkills() {
 }
 
 // The skill as the skill chooser names it: its name, then its source as the user knows it (cut in the middle
-// beside a long name); the library id under them, cut in the middle, whole in its tooltip and copied whole;
-// then the description.
+// beside a long name; its menu copies the library id, which is not shown); then the description.
 QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
@@ -226,14 +226,13 @@ QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent)
                               AppColor::ink, row);
   name->setObjectName(u"global.skillName"_s);
   title->addWidget(name);
+  if (QWidget* marker = skillNoteMarker(skill, *row)) title->addWidget(marker, 0, Qt::AlignVCenter);
   auto* source = new IdentifierLabel(QString::fromStdString(SkillSourceAddresses(model_).of(skill)),
                                      smallCode(), SystemColor::secondary, row);
   source->setObjectName(u"global.skillSource"_s);
+  source->setCopiedIdentifier(id);
   title->addWidget(source, 1);
   texts->addLayout(title);
-  auto* idLine = new IdentifierLabel(id, AppFont::metadata(), SystemColor::secondary, row);
-  idLine->setObjectName(u"global.skillID"_s);
-  texts->addWidget(idLine);
   // One line, whole in its tooltip: the rows are of one height so that only those in view need be made.
   texts->addWidget(new OneLineLabel(QString::fromStdString(skill.description), AppFont::secondary(),
                                     SystemColor::secondary, row));

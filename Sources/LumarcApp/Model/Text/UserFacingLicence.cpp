@@ -1,0 +1,57 @@
+// How the window names the licence of a skill and the reach of a source's licence. A collection's root licence
+// covers only the skills that carry none of their own; a skill's own licence (its header's `license:` or its
+// own licence file) is what holds for it, and is named wherever it is not plainly the root's.
+
+#include <algorithm>
+
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+std::optional<LicenseKind> UserFacingText::evidenceKind(std::string_view evidence) {
+  if (evidence == SourceCandidateScan::mitLicense) return LicenseKind::mit;
+  if (evidence == SourceCandidateScan::apacheLicense) return LicenseKind::apache;
+  if (evidence == SourceCandidateScan::gplLicense) return LicenseKind::gpl;
+  if (evidence == SourceCandidateScan::noLicense) return std::nullopt;
+  return LicenseKind::undetermined;
+}
+
+std::optional<LocalizedText> UserFacingText::skillLicense(const SkillOwnLicense& own,
+                                                          const std::optional<std::string>& sourceEvidence,
+                                                          const std::optional<LicenseKind>& sourceKind) {
+  const QString label = QString::fromStdString(own.label());
+  if (own.hasOwn()) {
+    if (!sourceEvidence) return LocalizedText(u"%@（技能自带的许可）"_s, {label});
+    return own.differsFrom(sourceKind) ? LocalizedText(u"%@（技能自带的许可，与来源的许可不同）"_s, {label})
+                                       : LocalizedText(u"%@（技能自带的许可，与来源的许可相同）"_s, {label});
+  }
+  if (!sourceEvidence) return std::nullopt;
+  if (!sourceKind) return LocalizedText(u"技能没有自己的许可，来源也没有许可文件，请勿直接再分发"_s);
+  return LocalizedText(u"技能没有自己的许可，由来源的许可涵盖：%@"_s,
+                       {LocalizedText(licenseEvidence(*sourceEvidence))});
+}
+
+LocalizedText UserFacingText::sourceLicense(std::string_view evidence, std::size_t withOwn, std::size_t total) {
+  const LocalizedText root(licenseEvidence(evidence));
+  if (withOwn == 0) return root;
+  const std::size_t without = total - std::min(withOwn, total);
+  if (!evidenceKind(evidence)) {
+    if (without == 0) return LocalizedText(u"未找到仓库许可文件；每个技能都带有自己的许可，见各技能"_s);
+    return LocalizedText(u"未找到仓库许可文件；%@ 个技能带有自己的许可，其余 %@ 个请勿直接再分发"_s,
+                         {withOwn, without});
+  }
+  if (without == 0) return LocalizedText(u"%@；但每个技能都带有自己的许可，以各技能的许可为准"_s, {root});
+  return LocalizedText(u"%@；涵盖没有自己许可的 %@ 个技能，另 %@ 个技能带有自己的许可"_s, {root, without, withOwn});
+}
+
+std::optional<LocalizedText> UserFacingText::candidateLicense(const SkillOwnLicense& own, std::string_view evidence) {
+  if (!own.hasOwn()) return std::nullopt;
+  const QString label = QString::fromStdString(own.label());
+  return own.differsFrom(evidenceKind(evidence)) ? LocalizedText(u"自带许可：%@（与仓库许可不同）"_s, {label})
+                                                 : LocalizedText(u"自带许可：%@"_s, {label});
+}
+
+}  // namespace lumarc

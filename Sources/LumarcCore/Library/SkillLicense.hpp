@@ -1,0 +1,85 @@
+#pragma once
+
+// Which licence a skill folder carries of its own, and which its source's root carries, for display: a
+// collection's root licence does not always cover its skills (a skill may reserve all rights in its own
+// LICENSE.txt under an MIT root, or every skill may carry an Apache licence where the root has none).
+//
+//   classifyLicenseText   the kind a licence file's text names, by phrases in its first
+//                         licenseProbeCharacters characters (the source preview's root verdict uses it too);
+//   classifyDeclaredLicense  the kind a SKILL.md header's `license:` value names ("MIT license", "Apache-2.0",
+//                         "Proprietary. LICENSE.txt has complete terms");
+//   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder;
+//   readSourceLicense     the kind of the licence files the library keeps beside a skill taken from a source
+//                         (its "_source_licenses" folder, the source's root files);
+//   ownLicenseNote        the plan's note naming such a skill whose own licence differs from its source's.
+//
+// Folders are outside input: files are read only where they are regular files inside the folder (links
+// resolving elsewhere are not read), a bounded prefix each, at most maxLicenseFiles of them. Nothing here
+// throws for what it cannot read: an unreadable file is listed with an undetermined kind, an unreadable folder
+// has no licence. Nothing is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Records/Catalog.hpp"
+#include "LumarcCore/Support/Fs.hpp"
+
+namespace lumarc {
+
+enum class LicenseKind { mit, apache, gpl, bsd, allRightsReserved, undetermined };
+
+// "MIT", "Apache-2.0", "GPL", "BSD", "Proprietary"; "" for undetermined.
+std::string_view licenseKindName(LicenseKind kind) noexcept;
+
+struct LicenseFile {
+  std::string name;  // the file's name in its folder
+  LicenseKind kind = LicenseKind::undetermined;
+
+  bool operator==(const LicenseFile&) const = default;
+};
+
+struct SkillOwnLicense {
+  std::optional<std::string> declared;  // the header's `license:`, trimmed; absent when missing or empty
+  std::vector<LicenseFile> files;       // the folder's own licence files, in name order
+
+  bool hasOwn() const noexcept { return declared.has_value() || !files.empty(); }
+  // The declared value's kind where it names one, else the first file whose kind is known, else undetermined.
+  LicenseKind kind() const;
+  // How the licence is named to the user: the declared value as written, else the files' kind and names
+  // ("Apache-2.0 · LICENSE.txt"), else the file names alone; "" without a licence of its own.
+  std::string label() const;
+  // Whether the skill's own licence is not plainly the source's: it has one, and its kind is undetermined or
+  // differs from `sourceKind` (none: the source has no root licence file).
+  bool differsFrom(const std::optional<LicenseKind>& sourceKind) const;
+
+  bool operator==(const SkillOwnLicense&) const = default;
+};
+
+inline constexpr std::size_t licenseProbeCharacters = 8192;
+inline constexpr std::uint64_t maxLicenseProbeBytes = 262144;
+inline constexpr std::size_t maxLicenseFiles = 32;
+inline constexpr std::string_view sourceLicenseFolderName = "_source_licenses";
+
+LicenseKind classifyLicenseText(std::string_view utf8);
+LicenseKind classifyDeclaredLicense(std::string_view declared);
+
+// LICENSE, LICENCE or COPYING, any case, alone or followed by "." or "-" and more ("LICENSE.txt", "COPYING-MIT").
+bool isOwnLicenseFileName(std::string_view name);
+
+// The licence files at the top of `folder` (regular files inside it), classified, in name order.
+std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager& fileManager);
+SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& fileManager);
+// The kind of the source's root licence kept with a library skill; none when the folder keeps no licence file.
+std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const FileManager& fileManager);
+
+// The plan's note on a skill taken from a source whose own licence is not plainly the source's:
+// "<id> 自带许可，与来源的许可不同：<label>。" (`folder` is the skill's folder, the source's files kept in it); none for
+// any other skill.
+inline constexpr std::string_view ownLicenseNoteMiddle = " 自带许可，与来源的许可不同：";
+std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& folder, const FileManager& fileManager);
+
+}  // namespace lumarc

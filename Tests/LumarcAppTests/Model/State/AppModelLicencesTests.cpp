@@ -1,0 +1,150 @@
+// Licences as the window names them, over real previews of local collections: a skill's own licence against
+// its collection's root licence, the root's verdict counting the skills it does not cover, the copies of
+// installed skills, and the plan's note naming skills whose own licence differs.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcAppTests/TestSupport/LongTasks.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+using testing::drain;
+
+constexpr const char* kMit = "MIT License\n\nCopyright (c) 2025 Someone\n\nPermission is hereby granted, ...\n";
+constexpr const char* kApache = "                                 Apache License\n      Version 2.0, January 2004\n";
+constexpr const char* kReserved = "© 2025 Anthropic, PBC. All rights reserved.\n\nUse is governed by your agreement.\n";
+
+std::string document(const std::string& name, const std::string& extra = "") {
+  return "---\nname: " + name + "\ndescription: " + name + " for tests\n" + extra + "---\nBody.\n";
+}
+
+class ModelLicences : public testing::ModelWorld {
+ protected:
+  ModelLicences() { model = homes.model(std::nullopt); }
+
+  SourcePreviewRecord preview(const fs::path& folder) {
+    EXPECT_TRUE(drain(model->previewSource(QString::fromStdString(folder.string()), std::nullopt, std::nullopt)));
+    EXPECT_FALSE(model->sourcePreviews().empty());
+    return model->sourcePreviews().front();
+  }
+
+  const SkillEntry& librarySkill(const std::string& slug) const {
+    const auto& entries = model->snapshot().catalog.entries;
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const SkillEntry& entry) { return entry.slug == slug; });
+    if (found == entries.end()) throw std::runtime_error("no library skill " + slug);
+    return *found;
+  }
+
+  QString english(const std::optional<LocalizedText>& text) const {
+    const testing::ScopedLanguage chosen(AppLanguage::english);
+    return text ? L10n::tr(*text) : u"(none)"_s;
+  }
+
+  std::unique_ptr<AppModel> model;
+};
+
+// An MIT collection whose one skill reserves all rights in its header and its own LICENSE.txt.
+TEST_F(ModelLicences, AProprietarySkillUnderAnMitRootIsNamedAndTheRootCoversTheOthers) {
+  const fs::path folder = homes.temp / "collection";
+  testing::writeFile(folder / "LICENSE", kMit);
+  testing::writeFile(folder / "skills/docx/SKILL.md",
+                     document("docx", "license: Proprietary. LICENSE.txt has complete terms\n"));
+  testing::writeFile(folder / "skills/docx/LICENSE.txt", kReserved);
+  testing::writeFile(folder / "skills/plain/SKILL.md", document("plain"));
+  testing::writeFile(folder / "skills/same/SKILL.md", document("same", "license: MIT\n"));
+
+  const SourcePreviewRecord record = preview(folder);
+  const AppModel::SourceLicenses licences = model->sourceLicenses(record);
+  EXPECT_EQ(english(licences.verdict),
+            u"Probably MIT licensed; each skill still needs review; it covers the 1 skills without a licence of "
+            u"their own; 2 skills carry their own"_s);
+  ASSERT_EQ(licences.candidates.size(), 2u);
+  EXPECT_EQ(english(licences.candidates.at("skills/docx")),
+            u"Own licence: Proprietary. LICENSE.txt has complete terms (not the repository's)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/same")), u"Own licence: MIT"_s);
+
+  EXPECT_EQ(english(model->skillLicense(librarySkill("docx"))),
+            u"Proprietary. LICENSE.txt has complete terms (the skill's own licence, not the source's)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("same"))),
+            u"MIT (the skill's own licence, the same as the source's)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("plain"))),
+            u"The skill has no licence of its own; its source's licence covers it: Probably MIT licensed; each "
+            u"skill still needs review"_s);
+}
+
+// A collection with an Apache LICENSE.txt in every skill and none at its root.
+TEST_F(ModelLicences, SkillsWithTheirOwnLicenceAreNotCalledUnredistributableForWantOfARootFile) {
+  const fs::path folder = homes.temp / "openai-like";
+  for (const char* name : {"linear", "create-plan"}) {
+    testing::writeFile(folder / "skills/.curated" / name / "SKILL.md", document(name));
+    testing::writeFile(folder / "skills/.curated" / name / "LICENSE.txt", kApache);
+  }
+  const SourcePreviewRecord record = preview(folder);
+  EXPECT_EQ(english(model->sourceLicenses(record).verdict),
+            u"No repository licence file; every skill carries its own licence (see each skill)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("linear"))),
+            u"Apache-2.0 · LICENSE.txt (the skill's own licence, not the source's)"_s);
+
+  // A second collection like it, where one skill carries no licence of its own.
+  const fs::path mixed = homes.temp / "mixed";
+  for (const char* name : {"lint", "format"}) {
+    testing::writeFile(mixed / "skills" / name / "SKILL.md", document(name));
+    testing::writeFile(mixed / "skills" / name / "LICENSE.txt", kApache);
+  }
+  testing::writeFile(mixed / "skills/bare/SKILL.md", document("bare"));
+  const SourcePreviewRecord again = preview(mixed);
+  EXPECT_EQ(english(model->sourceLicenses(again).verdict),
+            u"No repository licence file found; 2 skills carry their own licence, do not redistribute the other 1"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("bare"))),
+            u"The skill has no licence of its own and its source has no licence file; do not redistribute it"_s);
+}
+
+TEST_F(ModelLicences, TheCopyOfInstalledSkillsGetsNoRedistributionVerdict) {
+  SourcePreviewRecord record;
+  record.id = Uuid::random();
+  record.canonicalURL = (homes.dataRoot() / "sources/local-imports" / Uuid::random().string()).string();
+  record.licenseEvidence = "未检测到根许可文件 · 禁止默认再分发";
+  EXPECT_TRUE(model->isInstalledSkillsSource(record));
+  EXPECT_EQ(english(model->sourceLicenses(record).verdict), u"Your own installed skills; no redistribution verdict"_s);
+  record.canonicalURL = (homes.temp / "sources/local-imports/elsewhere").string();
+  EXPECT_FALSE(model->isInstalledSkillsSource(record)) << "only the program's own copies";
+}
+
+// The planner's note on each such skill is said once, naming every skill with its licence.
+TEST(PlanLicenceNotes, SkillsWhoseOwnLicenceDiffersAreNamedInOneOrangeLine) {
+  const std::string hex(64, 'a');
+  StoredDeploymentPlan stored;
+  stored.plan.id = Uuid::random();
+  stored.plan.projectPath = "/work/project";
+  stored.plan.warnings = {
+      "source-" + hex + "/0123456789ab/docx 仍处于 snapshotted；许可审查为 required。",
+      "source-" + hex + "/0123456789ab/docx 自带许可，与来源的许可不同：Proprietary. LICENSE.txt has complete terms。",
+      "source-" + hex + "/ba9876543210/linear 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
+  };
+  const testing::ScopedLanguage english(AppLanguage::english);
+  const PlanReview review = PlanReview::of(stored, LumarcRuntimePaths("/data"), Date{});
+  EXPECT_TRUE(review.warnings.contains(
+      u"These skills carry their own licence, not their source's; use each under its own: docx (Proprietary. "
+      u"LICENSE.txt has complete terms), linear (Apache-2.0 · LICENSE.txt)."_s))
+      << review.warnings.toStdString();
+  EXPECT_FALSE(review.warnings.contains(QString::fromStdString(hex))) << "skills are named, not their ids";
+}
+
+}  // namespace
+}  // namespace lumarc
