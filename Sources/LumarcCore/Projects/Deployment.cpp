@@ -215,7 +215,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.createdAt = clock();
   plan.changes = std::move(effective);
   for (const SkillEntry& entry : run.selectedEntries) {
-    plan.warnings.push_back(entry.id + " 仍处于 " + entry.integrity + "；许可审查为 " + entry.licenseReview + "。");
+    plan.warnings.push_back(entry.licenceNote());
   }
   plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
   plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +
