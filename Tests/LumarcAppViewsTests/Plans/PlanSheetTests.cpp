@@ -170,7 +170,7 @@ TEST(PlanSheetRefusals, CancelSaysNothingWasWrittenAndWhereThePlanWaits) {
     ASSERT_EQ(rig.sheet(), nullptr);
 
     const QString said = L10n::tr(LocalizedText(
-        u"计划未批准，没有写入或运行任何内容。%@ 前仍可在项目页的“待你批准的计划”或“AI 接入”页审阅。"_s,
+        u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
         {L10n::date(plan.expiresAt)}));
     QStringList shown;
     for (const QLabel* label : rig.window().findChildren<QLabel*>()) {

@@ -187,7 +187,7 @@ void AppModel::cancelPreparedPlan() {
   }
   if (stored.approvalState != DeploymentApprovalState::pending) return;
   if (stored.isExpired(clock_())) {
-    setActionMessage(LocalizedText(u"计划未批准，没有写入或运行任何内容。这份计划已过期；如仍需要这些变更，请重新生成计划。"_s));
+    setActionMessage(LocalizedText(u"计划未批准，未写入或运行任何内容；计划已过期，如仍需要请重新生成。"_s));
     return;
   }
   // The lists the message points to show the plan from now on.
@@ -195,9 +195,9 @@ void AppModel::cancelPreparedPlan() {
   const QString until = L10n::date(stored.expiresAt);
   setActionMessage(
       planKindOf(stored) == PlanKind::project
-          ? LocalizedText(u"计划未批准，没有写入或运行任何内容。%@ 前仍可在项目页的“待你批准的计划”或“AI 接入”页审阅。"_s,
+          ? LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
                           {until})
-          : LocalizedText(u"计划未批准，没有写入或运行任何内容。%@ 前仍可在“AI 接入”页的“待本机审阅的计划”中审阅。"_s,
+          : LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在“AI 接入”页审阅。"_s,
                           {until}));
 }
 

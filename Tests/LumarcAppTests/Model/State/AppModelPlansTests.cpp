@@ -194,7 +194,7 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   ASSERT_TRUE(model->preparedPlan().has_value());
   const StoredDeploymentPlan project = cancelled();
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"计划未批准，没有写入或运行任何内容。%@ 前仍可在项目页的“待你批准的计划”或“AI 接入”页审阅。"_s,
+            LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
                           {L10n::date(project.expiresAt)}));
   ASSERT_EQ(model->pendingPlans().size(), 1u);
   EXPECT_EQ(model->pendingPlans()[0].plan.id, project.plan.id);
@@ -205,7 +205,7 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   ASSERT_TRUE(model->preparedPlan().has_value()) << model->libraryError().value_or(u""_s).toStdString();
   const StoredDeploymentPlan userLevel = cancelled();
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"计划未批准，没有写入或运行任何内容。%@ 前仍可在“AI 接入”页的“待本机审阅的计划”中审阅。"_s,
+            LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在“AI 接入”页审阅。"_s,
                           {L10n::date(userLevel.expiresAt)}));
 
   // An expired plan waits nowhere.
@@ -214,7 +214,7 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   *homes.now = model->preparedPlan()->expiresAt + 1s;
   cancelled();
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"计划未批准，没有写入或运行任何内容。这份计划已过期；如仍需要这些变更，请重新生成计划。"_s));
+            LocalizedText(u"计划未批准，未写入或运行任何内容；计划已过期，如仍需要请重新生成。"_s));
   *homes.now = project.plan.createdAt;
 
   // An approval recorded before its apply failed: the failure stays the last word.
