@@ -216,7 +216,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.createdAt = clock();
   plan.changes = std::move(effective);
   for (const SkillEntry& entry : run.selectedEntries) {
-    plan.warnings.push_back(entry.id + " 仍处于 " + entry.integrity + "；许可审查为 " + entry.licenseReview + "。");
+    plan.warnings.push_back(entry.licenceNote());
   }
   for (const SkillEntry& entry : run.selectedEntries) {
     if (std::optional<std::string> note = ownLicenseNote(entry, SkillPlacement::sourceOf(run, entry), fileManager)) {

@@ -45,6 +45,10 @@ std::string SkillEntry::shortHash() const {
   return text::encode(std::u32string_view(scalars).substr(0, 10));
 }
 
+std::string SkillEntry::licenceNote() const {
+  return id + " 仍处于 " + integrity + "；许可审查为 " + licenseReview + "。";
+}
+
 void to_json(Json& json, const SkillEntry& entry) {
   json = Json::object();
   json["id"] = entry.id;

@@ -64,6 +64,9 @@ struct SkillEntry {
   bool isBlocked() const;
   // The first 10 characters of contentHash, or all of it when shorter.
   std::string shortHash() const;
+  // The note a plan carries for each skill it places, so that the reviewer weighs the skill's licence:
+  // "<id> 仍处于 <integrity>；许可审查为 <licenseReview>。"
+  std::string licenceNote() const;
 
   bool operator==(const SkillEntry&) const = default;
 };

@@ -240,6 +240,10 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
   ManagedSkillLink::PendingVersions pendingVersions;
   Deployment run{*this,         builder,         host, saved, next, sourceURLs, takeOverExisting,
                  installMethod, pendingVersions, {},   {}};
+  // Each selected skill's licence is put before the reviewer, as a project plan does.
+  for (const std::string& id : selection.skillIDs) {
+    if (const SkillEntry* entry = catalogEntry(catalog, id)) builder.note(entry->licenceNote());
+  }
   for (const std::string& id : selection.skillIDs) placeSkill(run, catalog, id);
   // The staged links already name their version folders; from here on those folders exist.
   ManagedSkillLink::publish(pendingVersions, fileManager);

@@ -1,5 +1,6 @@
 // What the plan sheet keeps closed so that the changes and the notices stay in view, and how it opens in
-// place: the whole text of a rule block, the program's state files, the notes past the first ones.
+// place: the whole text of a rule block, the program's state files, the informing notes past the first ones
+// (the orange ones are never closed).
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(PlanSheetFolding, LongTextsAndTheStateFilesAreClosedAndOpenInPlace) {
   EXPECT_FALSE(shownInArea(*entry, mcpList).isEmpty()) << "in the list's first view";
 }
 
-TEST(PlanSheetFolding, NotesPastTheFirstOpenInPlaceWithoutPushingTheListOrTheButtonsAway) {
+TEST(PlanSheetFolding, InformingNotesPastTheFirstOpenInPlaceWithoutPushingTheListOrTheButtonsAway) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     testing::ScopedLanguage chosen(language);
     testing::ProjectsWindowRig rig;
@@ -113,15 +114,19 @@ TEST(PlanSheetFolding, NotesPastTheFirstOpenInPlaceWithoutPushingTheListOrTheBut
     const QSize sheetSize = sheet.size();
     auto* more = sheet.findChild<DisclosureGroup*>(u"plan.notes.more"_s);
     ASSERT_NE(more, nullptr);
-    const auto* rest = sheet.findChild<QWidget*>(u"plan.warnings.more"_s);
+    const auto& notices = *sheet.findChild<QScrollArea*>(u"plan.notices"_s);
+    // All five orange notes are open and in view; the three that only inform are closed.
+    const auto* warnings = sheet.findChild<QWidget*>(u"plan.warnings"_s);
+    ASSERT_NE(warnings, nullptr);
+    EXPECT_EQ(shownInArea(*warnings, notices).size(), warnings->size());
+    EXPECT_EQ(sheet.findChild<QWidget*>(u"plan.warnings.more"_s), nullptr);
+    const auto* rest = sheet.findChild<QWidget*>(u"plan.information.more"_s);
     ASSERT_NE(rest, nullptr);
     EXPECT_FALSE(rest->isVisibleTo(&sheet));
 
     open(*more);
     EXPECT_TRUE(rest->isVisibleTo(&sheet));
-    EXPECT_TRUE(sheet.findChild<QWidget*>(u"plan.information.more"_s)->isVisibleTo(&sheet));
     // The notes scroll in their own area when they outgrow their share; the opened ones are scrolled to.
-    const auto& notices = *sheet.findChild<QScrollArea*>(u"plan.notices"_s);
     EXPECT_LE(notices.height(), sheet.height() / 2);
     EXPECT_FALSE(shownInArea(*rest, notices).isEmpty());
     EXPECT_EQ(sheet.size(), sheetSize);

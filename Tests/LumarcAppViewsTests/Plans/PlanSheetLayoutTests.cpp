@@ -1,9 +1,12 @@
 // The plan sheet opened over the window at its smallest and its starting size, in both languages, for plans
-// of every shape the reviewer meets (24 changes of a project, a user-level plan, an MCP plan, a plan with
-// more notes than are shown at once): the sheet stays inside the window; the changes scroll in their own
-// list, which shows whole cards and not the state files among them; what must be read before approving
-// (the notices, the plan's orange notes, "还有 N 条", a problem that blocks approval) is in view without
-// scrolling; no text is squeezed, cut or drawn over another. Each state is pictured.
+// of every shape the reviewer meets (24 changes of a project, a user-level plan, an MCP plan, a plugin plan,
+// a plan with more notes than are shown at once, a plan with eight notes that ask for care, a plan that
+// cannot be approved): the sheet stays inside the window; the changes scroll in their own list, which shows
+// whole cards and not the state files among them, and gives its height to the orange notes down to one whole
+// card at the smallest window and two at the starting size; what must be read before approving (the notices,
+// every orange note, a problem that blocks approval and what to do then) is in view without scrolling, and
+// only informing notes fold under "还有 N 条"; no text is squeezed, cut or drawn over another. Each state is
+// pictured.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,7 @@
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Plans/PlanNotices.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -62,18 +66,23 @@ int wholeCardsShown(const PlanSheet& sheet) {
 struct PlanShape {
   const char* name;
   testing::PlanFixture (*make)(const testing::ModelHomes&);
-  int shownWarnings;  // the orange notes shown at once
-  int moreNotes;      // N of "还有 N 条"; 0 when every note is shown
+  int warnings;   // the orange notes, every one in view
+  int moreNotes;  // N of "还有 N 条"; 0 when every note is shown
   bool hasStateFiles;
   bool blocked;  // its staged AGENTS.md altered after planning: a problem blocks approval
+  // The whole cards the list shows at least, at the smallest window and at the starting size.
+  int cardsAtSmallest;
+  int cardsAtStart;
 };
 
 const PlanShape kShapes[] = {
-    {"project-24", &testing::projectPlanOf24Changes, 0, 0, true, false},
-    {"user-level", &testing::userLevelPlan, 1, 0, false, false},
-    {"mcp", &testing::mcpPlan, 0, 0, false, false},
-    {"many-notes", &testing::planWithManyNotes, 3, 5, false, false},
-    {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true},
+    {"project-24", &testing::projectPlanOf24Changes, 0, 0, true, false, 2, 3},
+    {"user-level", &testing::userLevelPlan, 0, 0, false, false, 1, 1},
+    {"mcp", &testing::mcpPlan, 0, 0, false, false, 0, 0},
+    {"plugin", &testing::pluginPlan, 2, 3, false, false, 1, 1},
+    {"many-notes", &testing::planWithManyNotes, 5, 6, false, false, 1, 1},
+    {"many-warnings", &testing::planWithEightWarnings, 8, 5, false, false, 1, 2},
+    {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true, 1, 2},
 };
 
 TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
@@ -105,12 +114,12 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         EXPECT_LT(sheet->minimumSize().height(), sheet->height()) << "the user can make it smaller";
         EXPECT_LT(sheet->height(), sheet->maximumSize().height()) << "or larger";
 
-        // The notices before approval, the first orange notes and the buttons, in view.
+        // The notices before approval, every orange note and the buttons, in view.
         const PlanReview& review = sheet->review();
         const QStringList mustRead = {L10n::text(u"批准前须知"_s), review.firstNotice,
                                       L10n::text(u"AI 不能代替你批准计划"_s), review.thirdNotice};
         const QStringList warnings = review.warnings.isEmpty() ? QStringList() : review.warnings.split(u'\n');
-        ASSERT_GE(warnings.size(), shape.shownWarnings);
+        EXPECT_EQ(warnings.size(), shape.warnings);
         const auto inView = [&](const QString& text) {
           std::string why = "not found";
           for (const QLabel* label : sheet->findChildren<QLabel*>()) {
@@ -120,10 +129,12 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           }
           return why;
         };
-        for (const QString& text : mustRead) EXPECT_EQ(inView(text), "") << text.toStdString();
-        for (const QString& warning : warnings.mid(0, shape.shownWarnings)) {
-          EXPECT_EQ(inView(warning), "") << warning.toStdString();
+        // The three promises, the same for every plan of a kind, make room for more than three orange notes.
+        const bool promisesFolded = warnings.size() > PlanNotices::kFirstNotes;
+        for (const QString& text : promisesFolded ? mustRead.mid(0, 1) : mustRead) {
+          EXPECT_EQ(inView(text), "") << text.toStdString();
         }
+        for (const QString& warning : warnings) EXPECT_EQ(inView(warning), "") << warning.toStdString();
         for (const QWidget* button : {static_cast<const QWidget*>(&sheet->approveButton()),
                                       static_cast<const QWidget*>(&sheet->cancelButton())}) {
           EXPECT_EQ(notInView(*button, *sheet), "");
@@ -132,11 +143,23 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         EXPECT_EQ(problems.isEmpty(), !shape.blocked);
         for (const QLabel* problem : problems) {
           EXPECT_EQ(notInView(*problem, *sheet), "") << problem->text().toStdString();
+          // Named where the user knows the file, never by the plan's staging folder.
+          EXPECT_TRUE(problem->text().contains(QString::fromStdString((plan.target() / "AGENTS.md").string())))
+              << problem->text().toStdString();
+          EXPECT_FALSE(problem->text().contains(QString::fromStdString(plan.staging().string())));
         }
         EXPECT_EQ(sheet->approveButton().isEnabled(), !shape.blocked);
+        // A plan that cannot be approved says so, and what to do instead, in view.
+        ASSERT_TRUE(review.badge.has_value());
+        EXPECT_EQ(review.badge->text, L10n::text(shape.blocked ? u"无法批准"_s : u"待人工批准"_s));
+        const auto* nextStep = sheet->findChild<QLabel*>(u"plan.nextStep"_s);
+        EXPECT_EQ(nextStep != nullptr, shape.blocked);
+        if (nextStep != nullptr) {
+          EXPECT_EQ(notInView(*nextStep, *sheet), "");
+        }
         const auto* shownWarnings = sheet->findChild<QWidget*>(u"plan.warnings"_s);
         EXPECT_EQ(shownWarnings ? shownWarnings->findChild<QLabel*>()->text().count(u'\n') + 1 : 0,
-                  shape.shownWarnings);
+                  shape.warnings);
         const DisclosureGroup* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s);
         if (shape.moreNotes == 0) {
           EXPECT_EQ(more, nullptr);
@@ -146,13 +169,28 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           EXPECT_EQ(notInView(*more->header(), *sheet), "");
           EXPECT_EQ(more->header()->accessibleLabel(),
                     L10n::tr(LocalizedText(u"还有 %@ 条"_s, {shape.moreNotes})));
+          // Only notes that inform are folded.
+          for (const QLabel* folded : more->content()->findChildren<QLabel*>()) {
+            for (const QString& warning : warnings) {
+              EXPECT_FALSE(folded->text().contains(warning)) << warning.toStdString();
+            }
+          }
+        }
+        // Outside the list, nothing is said twice (a user-level plan's "affects every project" line once).
+        QStringList saidOutsideTheList;
+        const auto* changeList = sheet->findChild<QScrollArea*>(u"plan.changes"_s);
+        for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+          if (label->text().isEmpty() || (changeList != nullptr && changeList->isAncestorOf(label))) continue;
+          for (const QString& line : label->text().split(u'\n')) {
+            EXPECT_FALSE(saidOutsideTheList.contains(line)) << "twice: " << line.toStdString();
+            saidOutsideTheList.append(line);
+          }
         }
 
-        // The list: whole cards of the project's files first; the state files closed under one line. The
-        // smallest window is 700 high with its menu bar: one whole card there, two at the starting size.
-        if (plan.stored.plan.changes.size() > 20) {
-          EXPECT_GE(wholeCardsShown(*sheet), windowSize == testing::kWindowSize ? 2 : 1);
-        }
+        // The list: whole cards of the project's files first, as many as the notes leave room for; the state
+        // files closed under one line.
+        EXPECT_GE(wholeCardsShown(*sheet),
+                  windowSize == testing::kWindowSize ? shape.cardsAtStart : shape.cardsAtSmallest);
         const auto* stateFiles = sheet->findChild<QWidget*>(u"plan.stateFiles"_s);
         EXPECT_EQ(stateFiles != nullptr, shape.hasStateFiles);
         for (const QLabel* path : sheet->findChildren<QLabel*>(u"plan.change.path"_s)) {

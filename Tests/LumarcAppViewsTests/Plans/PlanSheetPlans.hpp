@@ -1,12 +1,14 @@
 #pragma once
 
 // Stored plans as the planners leave them, for the plan sheet's layout tests: a project plan of 24 changes,
-// a user-level plan, an MCP plan, and a plan with more notes than the sheet shows at once.
+// a user-level plan, an MCP plan, a plugin plan, a plan with more notes than the sheet shows at once, and a
+// plan with eight notes that ask for care.
 
 #include <string>
 
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
+#include "LumarcCore/Projects/CodexReach.hpp"
 
 namespace lumarc::testing {
 
@@ -47,6 +49,24 @@ inline PlanFixture userLevelPlan(const ModelHomes& homes) {
   }
   plan.staged("update", "AGENTS.md", longRuleBlock(), std::string(64, 'b'));
   plan.warning("此操作影响当前用户在该 AI 工具中的全部项目。");
+  for (const char* skill : {"local/writer", "local/reviewer", "local/planner"}) {
+    plan.warning(std::string(skill) + " 仍处于 snapshotted；许可审查为 required。");
+  }
+  return plan;
+}
+
+// Installing a Claude Code plugin with hooks into a project, with the notes the plugin planner adds.
+inline PlanFixture pluginPlan(const ModelHomes& homes) {
+  PlanFixture plan(homes.temp / "plans", "plugin-lifecycle", *homes.now);
+  plan.meta("pluginHost", "claude-code").meta("pluginScope", "project").meta("pluginID", "lint@market");
+  plan.staged("install", "plugins/lint-project.json",
+              pluginCommandBytes(plan.target().string(), {"plugin", "install", "lint@market", "--scope", "project"}));
+  plan.warning("宿主：Claude Code；范围：项目；工作目录：" + plan.target().string())
+      .warning("只执行固定白名单宿主命令，不通过 shell，不接受任意附加参数。")
+      .warning("执行前会重新读取插件状态；manifest 或安装状态变化会使计划失效。")
+      .warning("该插件包含需人工核对的组件：hooks、mcpServers。")
+      .warning("宿主可能要求重启会话；回读只证明配置事实，不证明当前会话已加载。")
+      .warning("禁用或卸载不会撤销已经运行过的 hook 副作用。");
   return plan;
 }
 
@@ -76,6 +96,27 @@ inline PlanFixture planWithManyNotes(const ModelHomes& homes) {
       .warning("保留原归属")
       .warning("可能需要重启会话")
       .warning("对象存储新增 1 个对象，共 12 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
+  return plan;
+}
+
+// Six skills, both rule files and a plugin with hooks, with eight notes that ask for care and two that only
+// inform.
+inline PlanFixture planWithEightWarnings(const ModelHomes& homes) {
+  PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
+  for (const char* skill : {"writer", "reviewer", "planner", "tester", "linter", "notes"}) {
+    plan.change("add", std::string(".agents/skills/") + skill, std::nullopt, std::string(64, 'a'));
+    plan.warning(std::string("local/") + skill + " 仍处于 snapshotted；许可审查为 required。");
+  }
+  plan.staged("add", "AGENTS.md", longRuleBlock()).staged("add", "CLAUDE.md", longRuleBlock());
+  plan.warning("此计划以文件系统根目录 / 为事务根目录：该 AI 工具的配置目录与鸾匣数据目录不在同一主目录下。")
+      .warning(".claude/skills/legacy：缺少本机管理记录，保留已有内容，不自动删除。")
+      .warning("AGENTS.md" + std::string(CodexReach::kPastLimitNote))
+      .warning("writer" + std::string(CodexReach::kByteOrderMarkNote))
+      .warning("planner" + std::string(CodexReach::kNotYamlNote))
+      .warning("该插件包含需人工核对的组件：hooks。")
+      .warning("禁用或卸载不会撤销已经运行过的 hook 副作用。")
+      .warning("一条本窗口尚不认识的提示。")
+      .warning("对象存储新增 8 个对象，共 40960 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
   return plan;
 }
 

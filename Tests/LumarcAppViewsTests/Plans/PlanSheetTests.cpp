@@ -150,9 +150,40 @@ TEST(PlanSheetRefusals, BusyDisablesApprovalAndCancelLeavesThePlanPending) {
   EXPECT_EQ(rig.sheet(), nullptr);
   EXPECT_FALSE(rig.model().preparedPlan().has_value());
   EXPECT_FALSE(rig.model().planPresented());
-  rig.model().refreshPendingPlans();
   ASSERT_EQ(rig.model().pendingPlans().size(), 1u);
   EXPECT_EQ(rig.model().pendingPlans()[0].plan.id, plan.plan.id) << "the stored plan stays pending";
+  EXPECT_FALSE(fs::exists(rig.folder("alpha") / "AGENTS.md"));
+}
+
+// "取消" says in the status line that nothing was written and the plan was not approved, until when it can be
+// reviewed and where: on the project's page, where it is listed right away.
+TEST(PlanSheetRefusals, CancelSaysNothingWasWrittenAndWhereThePlanWaits) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    PlanSheet& sheet = openPlan(rig);
+    const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+    QTest::mouseClick(&sheet.cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(rig.sheet(), nullptr);
+
+    const QString said = L10n::tr(LocalizedText(
+        u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
+        {L10n::date(plan.expiresAt)}));
+    QStringList shown;
+    for (const QLabel* label : rig.window().findChildren<QLabel*>()) {
+      if (label->isVisible()) shown.append(label->text());
+    }
+    EXPECT_TRUE(shown.contains(said)) << said.toStdString() << " among:\n" << shown.join(u'\n').toStdString();
+    const auto* line = rig.window().findChild<QWidget*>(u"window.status.message"_s);
+    EXPECT_TRUE(line != nullptr && line->isVisible()) << "not as a failure";
+    const auto* listed = rig.window().findChild<QWidget*>(u"projects.reviewPlan."_s +
+                                                          QString::fromStdString(plan.plan.id.string()));
+    ASSERT_NE(listed, nullptr) << "listed where the line says";
+    EXPECT_TRUE(listed->isVisible());
+  }
 }
 
 // Stored plans of each kind in a sheet of their own, with their pictures.
@@ -206,7 +237,8 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
               static_cast<qsizetype>(plan->stored.plan.changes.size()));
     testing::saveScreenshots(sheet, u"plan-sheet-"_s + QString::fromLatin1(name), PlanSheet::kSize);
 
-    // The staged copy changed after planning: named in red, approval closed.
+    // The staged copy changed after planning: approval closed, the file named in red where the reviewer knows
+    // it (the plugin's command by its plugin), a red badge and what to do instead.
     const testing::PlanFixture& fixture = *plan;
     const PlannedChange& stagedChange =
         *std::find_if(fixture.stored.plan.changes.begin(), fixture.stored.plan.changes.end(),
@@ -217,11 +249,26 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
     const std::string original = testing::readFile(copy);
     testing::writeFile(copy, original + "\nsomething else\n");
     sheet.redraw();
+    QApplication::processEvents();
     EXPECT_FALSE(sheet.approveButton().isEnabled());
     const auto problems = sheet.findChildren<QLabel*>(u"plan.problem"_s);
     ASSERT_EQ(problems.size(), 1);
-    EXPECT_TRUE(problems[0]->text().contains(QString::fromStdString(copy.string())));
+    const QString named = std::string(name) == "plugin"
+                              ? u"插件 lint@market 的命令"_s
+                              : QString::fromStdString((fixture.target() / stagedChange.relativePath).string());
+    EXPECT_TRUE(problems[0]->text().startsWith(named + u"："_s)) << problems[0]->text().toStdString();
+    EXPECT_FALSE(problems[0]->text().contains(QString::fromStdString(fixture.staging().string())));
+    ASSERT_TRUE(sheet.review().badge.has_value());
+    EXPECT_EQ(sheet.review().badge->text, u"无法批准"_s);
+    EXPECT_EQ(sheet.review().badge->tone, BadgeTone::danger);
+    const auto* nextStep = sheet.findChild<QLabel*>(u"plan.nextStep"_s);
+    ASSERT_NE(nextStep, nullptr);
+    EXPECT_TRUE(nextStep->isVisibleTo(&sheet));
+    EXPECT_TRUE(nextStep->text().contains(u"重新生成计划"_s));
     testing::writeFile(copy, original);
+    sheet.redraw();
+    EXPECT_EQ(sheet.review().badge->text, u"待人工批准"_s);
+    EXPECT_TRUE(sheet.review().nextStep.isEmpty());
     model->setPlanPresented(false);
   }
 }

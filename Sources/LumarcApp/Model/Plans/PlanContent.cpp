@@ -24,15 +24,29 @@ Path stagedCopyPath(const StoredDeploymentPlan& stored, const PlannedChange& cha
   return Path(stored.stagingPath + "/" + change.relativePath);
 }
 
-// Reads one file for the review; a problem is recorded and nothing is returned.
+// The file a change is about, where the reviewer knows it: in the project or the host's folder.
+QString targetPath(const StoredDeploymentPlan& stored, const PlannedChange& change) {
+  return QString::fromStdString((Path(stored.plan.projectPath) / change.relativePath).string());
+}
+
+// Reads one file for the review; a problem is recorded, naming `shown`, and nothing is returned. `prepared`:
+// the file is the plan's own copy, prepared for `shown`.
 std::optional<std::string> readVerified(const Path& path, const std::optional<std::string>& hash,
+                                        const LocalizedText::Argument& shown, bool prepared,
                                         const FileManager& fileManager, PlanContent& content) {
   auto read = VerifiedCopy::read(path, hash, fileManager);
   if (auto* problem = std::get_if<VerifiedCopyProblem>(&read)) {
-    content.problems.append(verifiedCopyProblemLine(*problem, path));
+    content.problems.append(verifiedCopyProblemLine(*problem, shown, prepared));
     return std::nullopt;
   }
   return std::move(std::get<std::string>(read));
+}
+
+// The plan's own copy of what `change` will write.
+std::optional<std::string> readPrepared(const StoredDeploymentPlan& stored, const PlannedChange& change,
+                                        const LocalizedText::Argument& shown, const FileManager& fileManager,
+                                        PlanContent& content) {
+  return readVerified(stagedCopyPath(stored, change), change.afterHash, shown, true, fileManager, content);
 }
 
 bool isRuleFile(const PlannedChange& change) {
@@ -43,7 +57,7 @@ bool isRuleFile(const PlannedChange& change) {
 void addRuleBlocks(const StoredDeploymentPlan& stored, const PlannedChange& change,
                    const FileManager& fileManager, PlanContent& content) {
   const std::optional<std::string> text =
-      readVerified(stagedCopyPath(stored, change), change.afterHash, fileManager, content);
+      readPrepared(stored, change, targetPath(stored, change), fileManager, content);
   if (!text) return;
   const QString path = utf8(change.relativePath);
   const std::vector<std::string> lines = ManagedBlocks::splitLines(*text);
@@ -76,10 +90,11 @@ void addMCPEntry(const StoredDeploymentPlan& stored, const PlannedChange& change
   const std::string name = planMetadataValue(plan, "serverName").value_or("");
   const bool removal = planMetadataValue(plan, "mcpAction") == "remove";
   // A removal shows the entry as it stands now, from the file the plan was made against.
+  const QString target = targetPath(stored, change);
   const std::optional<std::string> text =
-      removal ? readVerified(Path(plan.projectPath) / change.relativePath, change.beforeHash, fileManager,
-                             content)
-              : readVerified(stagedCopyPath(stored, change), change.afterHash, fileManager, content);
+      removal ? readVerified(Path(plan.projectPath) / change.relativePath, change.beforeHash, target, false,
+                             fileManager, content)
+              : readPrepared(stored, change, target, fileManager, content);
   if (!text) return;
   const bool toml = Path(change.relativePath).extension() == ".toml";
   PlanContentSection section{
@@ -91,15 +106,17 @@ void addMCPEntry(const StoredDeploymentPlan& stored, const PlannedChange& change
 
 void addPluginCommand(const StoredDeploymentPlan& stored, const PlannedChange& change,
                       const FileManager& fileManager, PlanContent& content) {
-  const Path path = stagedCopyPath(stored, change);
-  const std::optional<std::string> bytes = readVerified(path, change.afterHash, fileManager, content);
+  // The command is known to the reviewer by its plugin; its record in the staging folder is the plan's own.
+  const LocalizedText shown(
+      u"插件 %@ 的命令"_s,
+      {utf8(planMetadataValue(stored.plan, "pluginID").value_or(change.relativePath))});
+  const std::optional<std::string> bytes = readPrepared(stored, change, shown, fileManager, content);
   if (!bytes) return;
   PluginLifecycleCommand command;
   try {
     command = decodeStagedCommand(*bytes);
   } catch (const std::exception&) {
-    content.problems.append(
-        L10n::tr(LocalizedText(u"暂存命令无法读取：%@"_s, {QString::fromStdString(path.string())})));
+    content.problems.append(verifiedCopyProblemLine(VerifiedCopyProblem::unreadable, shown, true));
     return;
   }
   PlanContentSection section{L10n::text(u"将运行的命令"_s), {maskedCredentials(command.executablePath)}};

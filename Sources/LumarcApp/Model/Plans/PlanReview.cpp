@@ -109,10 +109,11 @@ PlanChangeRow changeRow(const StoredDeploymentPlan& stored, const PlannedChange&
   return row;
 }
 
-std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Date now) {
+std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Date now, bool verified) {
   if (stored.approvalState == DeploymentApprovalState::applied) {
     return PlanStateBadge{L10n::text(u"已完成"_s), BadgeTone::positive};
   }
+  if (!verified) return PlanStateBadge{L10n::text(u"无法批准"_s), BadgeTone::danger};
   if (stored.isExpired(now)) return PlanStateBadge{L10n::text(u"已过期"_s), BadgeTone::danger};
   return PlanStateBadge{L10n::text(u"待人工批准"_s), BadgeTone::warning};
 }
@@ -181,7 +182,7 @@ PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored) {
 }
 
 PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
-                          const LumarcRuntimePaths& runtimePaths, Date now) {
+                          const LumarcRuntimePaths& runtimePaths, Date now, bool verified) {
   PlanReview review;
   review.kind = planKindOf(stored);
   setKindTexts(review);
@@ -201,7 +202,10 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
           : L10n::tr(LocalizedText(
                 u"将修改 %@ 中列出的 %@ 项内容。批准只对本次计划有效；文件内容改变后需要重新生成计划。"_s,
                 {projectPath, changeCount}));
-  review.badge = stateBadge(*stored, now);
+  review.badge = stateBadge(*stored, now, verified);
+  if (!verified && stored->approvalState != DeploymentApprovalState::applied) {
+    review.nextStep = L10n::text(u"这份计划无法批准，也不会写入或运行任何内容。请取消，然后重新生成计划。"_s);
+  }
   review.rows = {
       {firstSummaryLabel(review.kind), projectPath, true},
       {L10n::text(u"计划"_s), QString::fromStdString(plan.id.string()), true},
@@ -215,6 +219,8 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
   QStringList warnings;
   QStringList information;
   for (const UserFacingText::PlanNote& note : planNotes(plan.warnings)) {
+    // Said once, under the rows.
+    if (review.showsUserLevelNotice && note.text.key() == kUserLevelNotice) continue;
     (note.caution ? warnings : information).append(L10n::tr(note.text));
   }
   review.warnings = warnings.join(u'\n');

@@ -56,6 +56,9 @@ struct PlanStateBadge {
   bool operator==(const PlanStateBadge&) const = default;
 };
 
+// The orange line under a user-level plan's rows, untranslated.
+inline constexpr QStringView kUserLevelNotice = u"此操作影响当前用户在该 AI 工具中的全部项目。";
+
 struct PlanReview {
   PlanKind kind = PlanKind::project;
   QString title;
@@ -66,11 +69,16 @@ struct PlanReview {
   QString changeCount;
   QString firstNotice;
   QString thirdNotice;
-  // "待人工批准", "已过期" or, for a plan the store records as applied, "已完成"; none without a plan.
+  // "待人工批准", "已过期", "无法批准" for a plan whose content cannot be verified, or, for a plan the store
+  // records as applied, "已完成"; none without a plan.
   std::optional<PlanStateBadge> badge;
+  // For a plan that cannot be approved: what to do instead, below the problems that name the files; empty
+  // otherwise.
+  QString nextStep;
   // The four summary rows, then the rows of a user-level or plugin plan.
   std::vector<PlanReviewRow> rows;
-  // A user-level plan carries the orange "affects every project" line under its rows.
+  // A user-level plan carries the orange kUserLevelNotice line under its rows; the plan's own note of the same
+  // words is not said again among the warnings.
   bool showsUserLevelNotice = false;
   std::vector<PlanChangeRow> changes;
   // The plan's notes rewritten and translated, one per line, split by tone: those that ask the reviewer for
@@ -80,9 +88,10 @@ struct PlanReview {
   QString information;
 
   // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
-  // "project-state" paths.
+  // "project-state" paths; `verified` is false when what the plan would write or run cannot be verified
+  // (PlanContent's problems), which no approval from this review can mend.
   static PlanReview of(const std::optional<StoredDeploymentPlan>& stored,
-                       const LumarcRuntimePaths& runtimePaths, Date now);
+                       const LumarcRuntimePaths& runtimePaths, Date now, bool verified = true);
 };
 
 }  // namespace lumarc

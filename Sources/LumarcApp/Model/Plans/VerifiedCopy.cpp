@@ -9,21 +9,42 @@ namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString verifiedCopyProblemLine(VerifiedCopyProblem problem, const Path& path) {
-  const QString shown = QString::fromStdString(path.string());
+namespace {
+
+// What went wrong with a copy the plan prepared, said after the file it is for.
+QString preparedProblem(VerifiedCopyProblem problem) {
   switch (problem) {
     case VerifiedCopyProblem::missing:
-      return L10n::tr(LocalizedText(u"内容缺失，无法核对：%@"_s, {shown}));
+      return u"计划准备的内容已不存在，无法核对"_s;
     case VerifiedCopyProblem::notAFile:
-      return L10n::tr(LocalizedText(u"不是普通文件，无法核对：%@"_s, {shown}));
+      return u"计划准备的内容不是普通文件，无法核对"_s;
     case VerifiedCopyProblem::tooLarge:
-      return L10n::tr(LocalizedText(u"内容过大，无法核对：%@"_s, {shown}));
+      return u"计划准备的内容过大，无法核对"_s;
     case VerifiedCopyProblem::hashMismatch:
-      return L10n::tr(LocalizedText(u"内容与计划记录的指纹不符：%@"_s, {shown}));
+      return u"计划准备的内容在生成计划后被改动，与计划记录的指纹不符"_s;
     case VerifiedCopyProblem::unreadable:
       break;
   }
-  return L10n::tr(LocalizedText(u"内容无法读取，无法核对：%@"_s, {shown}));
+  return u"计划准备的内容无法读取，无法核对"_s;
+}
+
+}  // namespace
+
+QString verifiedCopyProblemLine(VerifiedCopyProblem problem, const LocalizedText::Argument& file, bool prepared) {
+  if (prepared) return L10n::tr(LocalizedText(u"%@：%@"_s, {file, LocalizedText(preparedProblem(problem))}));
+  switch (problem) {
+    case VerifiedCopyProblem::missing:
+      return L10n::tr(LocalizedText(u"内容缺失，无法核对：%@"_s, {file}));
+    case VerifiedCopyProblem::notAFile:
+      return L10n::tr(LocalizedText(u"不是普通文件，无法核对：%@"_s, {file}));
+    case VerifiedCopyProblem::tooLarge:
+      return L10n::tr(LocalizedText(u"内容过大，无法核对：%@"_s, {file}));
+    case VerifiedCopyProblem::hashMismatch:
+      return L10n::tr(LocalizedText(u"内容与计划记录的指纹不符：%@"_s, {file}));
+    case VerifiedCopyProblem::unreadable:
+      break;
+  }
+  return L10n::tr(LocalizedText(u"内容无法读取，无法核对：%@"_s, {file}));
 }
 
 std::variant<std::string, VerifiedCopyProblem> VerifiedCopy::read(

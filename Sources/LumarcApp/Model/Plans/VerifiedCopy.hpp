@@ -11,14 +11,17 @@
 #include <string>
 #include <variant>
 
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 
 namespace lumarc {
 
 enum class VerifiedCopyProblem { missing, notAFile, tooLarge, hashMismatch, unreadable };
 
-// The red line naming the file for a problem, translated.
-QString verifiedCopyProblemLine(VerifiedCopyProblem problem, const Path& path);
+// The red line for a problem, translated. `file` names the file in the project or the host: a file the plan
+// was made against (`prepared` false), or the file the plan's own copy was prepared for (true), which is
+// where the reviewer knows it; the copy's place in the staging folder means nothing to the reviewer.
+QString verifiedCopyProblemLine(VerifiedCopyProblem problem, const LocalizedText::Argument& file, bool prepared);
 
 class VerifiedCopy {
  public:

@@ -378,6 +378,13 @@ class AppModel final : public QObject {
   // True when the prepared plan was approved, applied and everything after it read again. A failure keeps
   // the sheet open with the sentence in `actionMessage`.
   bool approveAndApplyPreparedPlan();
+  // The user closes the plan under review without approving it: no plan is under review and the sheet
+  // closes. The stored plan stays as it is; `actionMessage` says that nothing was written or run and the plan
+  // was not approved, and until when it stays to be reviewed and where it is listed (AI Access for every plan,
+  // the project's page too for a project's plan), or that it has expired. A plan the store does not hold as
+  // pending (an approval recorded before its apply failed, a plan applied meanwhile, one that cannot be read)
+  // leaves the message as it is: whatever it said about the plan still holds.
+  void cancelPreparedPlan();
   void refreshMCPStatus(const MCPServerRecord& row);
 
   // Presets (AppModelPresets.cpp). None writes to a project or a host: saving changes only presets.json,

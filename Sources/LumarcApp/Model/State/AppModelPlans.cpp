@@ -12,7 +12,9 @@
 #include <utility>
 
 #include "LumarcApp/Model/State/AgentNames.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
@@ -169,6 +171,34 @@ bool AppModel::approveAndApplyPreparedPlan() {
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
     return false;
   }
+}
+
+void AppModel::cancelPreparedPlan() {
+  assertOnModelThread();
+  const std::optional<StoredDeploymentPlan> cancelled = preparedPlan_;
+  setPreparedPlan(std::nullopt);
+  setPlanPresented(false);
+  if (!cancelled) return;
+  StoredDeploymentPlan stored;
+  try {
+    stored = planStore_.load(cancelled->plan.id);
+  } catch (...) {
+    return;
+  }
+  if (stored.approvalState != DeploymentApprovalState::pending) return;
+  if (stored.isExpired(clock_())) {
+    setActionMessage(LocalizedText(u"计划未批准，未写入或运行任何内容；计划已过期，如仍需要请重新生成。"_s));
+    return;
+  }
+  // The lists the message points to show the plan from now on.
+  refreshPendingPlans();
+  const QString until = L10n::date(stored.expiresAt);
+  setActionMessage(
+      planKindOf(stored) == PlanKind::project
+          ? LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
+                          {until})
+          : LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在“AI 接入”页审阅。"_s,
+                          {until}));
 }
 
 void AppModel::refreshMCPStatus(const MCPServerRecord& row) {

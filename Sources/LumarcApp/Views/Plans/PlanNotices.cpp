@@ -33,12 +33,6 @@ SymbolLabel* noteLabel(const QString& symbol, const QStringList& lines, Adaptive
   return label;
 }
 
-// The notes of one tone, split into those shown at once and those behind "还有 N 条".
-struct Notes {
-  QStringList first;
-  QStringList rest;
-};
-
 }  // namespace
 
 PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollArea(parent) {
@@ -50,47 +44,47 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
   stack->setSpacing(kNoticeSpacing);
   stack->addWidget(new TokenLabel(L10n::text(u"批准前须知"_s), AppFont::semibold(AppFont::secondary()),
                                   SystemColor::secondary, box));
-  for (const QString& notice :
-       {review.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review.thirdNotice}) {
-    auto* line =
-        new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, box);
-    line->setWordWrap(true);
-    stack->addWidget(line);
-  }
-
-  // The notes that ask for care come first, so that they are among those shown at once.
+  // Every note that asks for care is in view. The informing notes past the first fold, and so do the three
+  // promises, which are the same for every plan of a kind, once the notes that ask for care outnumber
+  // kFirstNotes and need their room.
   const QStringList warnings = linesOf(review.warnings);
   const QStringList information = linesOf(review.information);
   const bool folds = warnings.size() + information.size() > kFirstNotes + 1;
-  const qsizetype firstWarnings = folds ? std::min(warnings.size(), kFirstNotes) : warnings.size();
-  const qsizetype firstInformation = folds ? kFirstNotes - firstWarnings : information.size();
-  const Notes care{warnings.mid(0, firstWarnings), warnings.mid(firstWarnings)};
-  const Notes inform{information.mid(0, firstInformation), information.mid(firstInformation)};
-  if (!care.first.isEmpty()) {
-    stack->addWidget(
-        noteLabel(u"exclamationmark.triangle"_s, care.first, SystemColor::orange, u"plan.warnings"_s, *box));
+  const bool promisesFold = folds && warnings.size() > kFirstNotes;
+  const qsizetype firstInformation =
+      folds ? std::max<qsizetype>(0, kFirstNotes - warnings.size()) : information.size();
+  const QStringList rest = information.mid(firstInformation);
+  QWidget* folded = folds ? new QWidget : nullptr;
+  if (folded != nullptr) {
+    auto* foldedStack = new QVBoxLayout(folded);
+    foldedStack->setContentsMargins(0, 0, 0, 0);
+    foldedStack->setSpacing(kNoticeSpacing);
   }
-  if (!inform.first.isEmpty()) {
-    stack->addWidget(
-        noteLabel(u"info.circle"_s, inform.first, SystemColor::secondary, u"plan.information"_s, *box));
+  const QStringList promises = {review.firstNotice, L10n::text(u"AI 不能代替你批准计划"_s), review.thirdNotice};
+  for (const QString& notice : promises) {
+    QWidget& owner = promisesFold ? *folded : *box;
+    auto* line =
+        new SymbolLabel(u"checkmark.shield"_s, notice, AppFont::secondary(), SystemColor::secondary, &owner);
+    line->setWordWrap(true);
+    owner.layout()->addWidget(line);
   }
-  if (folds) {
-    auto* rest = new QWidget;
-    auto* restStack = new QVBoxLayout(rest);
-    restStack->setContentsMargins(0, 0, 0, 0);
-    restStack->setSpacing(kNoticeSpacing);
-    if (!care.rest.isEmpty()) {
-      restStack->addWidget(noteLabel(u"exclamationmark.triangle"_s, care.rest, SystemColor::orange,
-                                     u"plan.warnings.more"_s, *rest));
-    }
-    if (!inform.rest.isEmpty()) {
-      restStack->addWidget(noteLabel(u"info.circle"_s, inform.rest, SystemColor::secondary,
-                                     u"plan.information.more"_s, *rest));
-    }
-    const qsizetype hidden = care.rest.size() + inform.rest.size();
+  if (!warnings.isEmpty()) {
+    stack->addWidget(
+        noteLabel(u"exclamationmark.triangle"_s, warnings, SystemColor::orange, u"plan.warnings"_s, *box));
+  }
+  if (firstInformation > 0) {
+    stack->addWidget(noteLabel(u"info.circle"_s, information.mid(0, firstInformation), SystemColor::secondary,
+                               u"plan.information"_s, *box));
+  }
+  if (!rest.isEmpty()) {
+    folded->layout()->addWidget(
+        noteLabel(u"info.circle"_s, rest, SystemColor::secondary, u"plan.information.more"_s, *folded));
+  }
+  if (folded != nullptr) {
+    const qsizetype hidden = rest.size() + (promisesFold ? promises.size() : 0);
     auto* title = new TokenLabel(L10n::tr(LocalizedText(u"还有 %@ 条"_s, {hidden})), AppFont::secondary(),
                                  AppColor::accentText);
-    more_ = new DisclosureGroup(title, rest, box);
+    more_ = new DisclosureGroup(title, folded, box);
     more_->setObjectName(u"plan.notes.more"_s);
     connect(more_, &DisclosureGroup::expandedChanged, this, [this](bool expanded) {
       // Once the box has grown to its share of the sheet, the opened notes are scrolled into view.
@@ -109,19 +103,41 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
   box->installEventFilter(this);
 }
 
+void PlanNotices::fit(int share, int limit) {
+  if (share == share_ && limit == limit_) return;
+  share_ = share;
+  limit_ = limit;
+  updateGeometry();
+}
+
+int PlanNotices::wholeHeight() const {
+  const QWidget* box = widget();
+  // The height at the width the box gets while it fits, which is when its whole height matters. (Its size
+  // hint wraps the lines into a narrower guess of QLabel's and asks for more.)
+  return box->hasHeightForWidth() ? box->heightForWidth(width() - 2 * frameWidth()) : box->sizeHint().height();
+}
+
+int PlanNotices::mustSeeHeight() const {
+  if (more_ == nullptr || !more_->isExpanded()) return wholeHeight();
+  const QWidget* opened = more_->content();
+  const int width = opened->width();
+  const int openedHeight = opened->hasHeightForWidth() && width > 0 ? opened->heightForWidth(width)
+                                                                    : opened->sizeHint().height();
+  return wholeHeight() - openedHeight;
+}
+
 QSize PlanNotices::sizeHint() const {
   const QWidget* box = widget();
   if (box == nullptr) return QScrollArea::sizeHint();
-  // The height at the width the box gets while it fits, which is when its whole height matters. (Its size
-  // hint wraps the lines into a narrower guess of QLabel's and asks for more.)
-  const int height =
-      box->hasHeightForWidth() ? box->heightForWidth(width() - 2 * frameWidth()) : box->sizeHint().height();
-  return {box->sizeHint().width(), std::min(height, maximumHeight())};
+  const int mustSee = mustSeeHeight();
+  const int height = std::min({wholeHeight(), std::max(share_, mustSee), limit_, maximumHeight()});
+  return {box->sizeHint().width(), height};
 }
 
 QSize PlanNotices::minimumSizeHint() const {
-  // The whole box while it fits: the notes are never the part of the sheet that gives way.
-  return {0, sizeHint().height()};
+  if (widget() == nullptr) return QScrollArea::minimumSizeHint();
+  // What must be read before approving is never the part of the sheet that gives way while there is room.
+  return {0, std::min({mustSeeHeight(), limit_, maximumHeight()})};
 }
 
 void PlanNotices::resizeEvent(QResizeEvent* event) {

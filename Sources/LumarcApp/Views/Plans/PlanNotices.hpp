@@ -1,13 +1,17 @@
 #pragma once
 
 // What the reviewer must read before approving, kept below the change list and never scrolled with it:
-// "批准前须知", the three notice lines of the plan's kind, then the plan's notes, those that ask for care
-// first (orange, under a warning symbol), then those that only inform. A plan with more notes than
-// kFirstNotes + 1 shows the first kFirstNotes and "还有 N 条", a disclosure that opens the others in place.
+// "批准前须知", the three notice lines of the plan's kind, every note that asks for care (orange, under a
+// warning symbol), then the notes that only inform. The notes that ask for care are never folded, however
+// many there are. The informing notes of a plan with more notes than kFirstNotes + 1 fold, past the first
+// kFirstNotes less the orange ones, into "还有 N 条", a disclosure that opens them in place; the three
+// promises join them there once the orange notes alone outnumber kFirstNotes.
 //
-// The box is the content of a scroll area of its own, which asks for the box's whole height up to its
-// maximum height (the sheet gives it a share of its own height): the notes opened in place scroll there
-// instead of pushing the change list or the buttons out of the sheet.
+// The box is the content of a scroll area of its own. The area asks for the box's whole height; at least for
+// everything but the opened informing notes (those the reviewer must see before approving), and for those
+// only up to a share of the sheet, where they scroll instead of pushing the change list or the buttons out of
+// the sheet. The sheet sets both heights (fit): the share, and the limit past which even the part that must be
+// seen would take the change list's last whole card.
 
 #include <QScrollArea>
 
@@ -26,6 +30,9 @@ class PlanNotices : public QScrollArea {
   // "还有 N 条"; none while every note is shown.
   DisclosureGroup* moreNotes() const noexcept { return more_; }
 
+  // `share`: the height the opened informing notes may make the area grow to; `limit`: the most it may take.
+  void fit(int share, int limit);
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -34,7 +41,13 @@ class PlanNotices : public QScrollArea {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The box's height at the width it gets, whole and without the opened informing notes.
+  int wholeHeight() const;
+  int mustSeeHeight() const;
+
   DisclosureGroup* more_ = nullptr;
+  int share_ = QWIDGETSIZE_MAX;
+  int limit_ = QWIDGETSIZE_MAX;
 };
 
 }  // namespace lumarc

@@ -34,7 +34,7 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
 // Above and below, a little less: the height goes to the list of changes and the notices.
-constexpr int kPaddingAbove = 20;
+constexpr int kPaddingAbove = 14;
 constexpr int kSpacing = 8;
 constexpr int kSectionSpacing = 4;
 constexpr int kCardSpacing = 10;
@@ -44,7 +44,8 @@ constexpr int kScrollBarRoom = 8;
 // needs the height most.
 constexpr int kWindowMargin = 24;
 constexpr int kWindowMarginAbove = 4;
-// The notices may take up to this part of the sheet's height before they scroll in their own area.
+// The notes opened in place may make the notices grow to this part of the sheet's height, past which they
+// scroll in their own area.
 constexpr int kNoticeShareDivisor = 2;
 // Change cards made at once, and per later batch.
 constexpr std::size_t kFirstCards = 12;
@@ -120,10 +121,7 @@ void PlanSheet::reject() {
   closing_ = true;
   if (confirmation_) confirmation_->reject();
   // Closed by the model (an approval succeeded): the applied plan stays for the pages to read.
-  if (model_.planPresented()) {
-    model_.setPreparedPlan(std::nullopt);
-    model_.setPlanPresented(false);
-  }
+  if (model_.planPresented()) model_.cancelPreparedPlan();
   QDialog::reject();
 }
 
@@ -153,6 +151,8 @@ void PlanSheet::resizeEvent(QResizeEvent* event) {
 
 bool PlanSheet::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && parentWidget() && watched == parentWidget()->window()) fitToWindow();
+  // The list and the notices share their height: each new split is a new limit for the notices.
+  if (event->type() == QEvent::Resize && (watched == changes_ || watched == notices_)) fitNotices();
   return QDialog::eventFilter(watched, event);
 }
 
@@ -170,8 +170,23 @@ void PlanSheet::fitToWindow() {
   setMaximumSize(window);
 }
 
+int PlanSheet::firstItemHeight() const {
+  // The first card of a file the project holds, else the first of what will be written or run.
+  QLayoutItem* item = changeCards_->count() > 0 ? changeCards_->itemAt(0) : changeList_->layout()->itemAt(1);
+  const QWidget* first = item != nullptr ? item->widget() : nullptr;
+  if (first == nullptr) return 0;
+  return first->height() > 0 ? first->height() : first->sizeHint().height();
+}
+
 void PlanSheet::fitNotices() {
-  if (notices_) notices_->setMaximumHeight(height() / kNoticeShareDivisor);
+  if (!notices_) return;
+  int limit = QWIDGETSIZE_MAX;
+  // Laid out: the notices may take the list's height down to its first card, whole.
+  if (changes_ && changeList_ && changes_->height() > 0) {
+    const int floor = firstItemHeight() + 2 * changes_->frameWidth();
+    limit = std::max(0, notices_->height() + changes_->height() - floor);
+  }
+  notices_->fit(height() / kNoticeShareDivisor, limit);
 }
 
 void PlanSheet::planChanged() {
@@ -182,8 +197,8 @@ void PlanSheet::planChanged() {
 void PlanSheet::redraw() {
   assertMainThread();
   const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
-  review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now());
   content_ = plan ? PlanContent::of(*plan) : PlanContent{};
+  review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now(), content_.isVerified());
   setWindowTitle(review_.title);
   title_->setText(review_.title);
   subtitle_->setText(review_.subtitle);
@@ -195,6 +210,9 @@ void PlanSheet::redraw() {
   if (section_) {
     body_->removeWidget(section_);
     discardRebuilt(*section_);
+    changes_ = nullptr;
+    changeList_ = nullptr;
+    notices_ = nullptr;
   }
   section_ = plan ? makePlanSection()
                   : new EmptyState(u"doc.badge.gearshape"_s, L10n::text(u"没有可审阅的计划"_s),
@@ -224,9 +242,8 @@ QWidget* PlanSheet::makePlanSection() {
     stack->addWidget(line);
   }
   if (review_.showsUserLevelNotice) {
-    stack->addWidget(new SymbolLabel(u"globe"_s,
-                                     L10n::text(u"此操作影响当前用户在该 AI 工具中的全部项目。"_s),
-                                     AppFont::secondary(), SystemColor::orange, section));
+    stack->addWidget(new SymbolLabel(u"globe"_s, L10n::text(kUserLevelNotice.toString()), AppFont::secondary(),
+                                     SystemColor::orange, section));
   }
   stack->addWidget(new Divider(section));
   stack->addWidget(new TokenLabel(review_.changeCount, AppFont::heading(), AppColor::ink, section));
@@ -252,6 +269,8 @@ QWidget* PlanSheet::makePlanSection() {
   if (QWidget* stateFiles = makeStateFiles(*list)) column->addWidget(stateFiles);
   column->addStretch(1);
   auto* scroll = new QScrollArea(section);
+  changes_ = scroll;
+  scroll->installEventFilter(this);
   scroll->setObjectName(u"plan.changes"_s);
   plainScrolling(*scroll);
   scroll->setWidget(list);
@@ -260,6 +279,7 @@ QWidget* PlanSheet::makePlanSection() {
   stack->addWidget(scroll, 1);
 
   notices_ = new PlanNotices(review_, section);
+  notices_->installEventFilter(this);
   fitNotices();
   stack->addWidget(notices_);
   for (const QString& problem : content_.problems) {
@@ -267,6 +287,11 @@ QWidget* PlanSheet::makePlanSection() {
     line->setObjectName(u"plan.problem"_s);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
     stack->addWidget(line);
+  }
+  if (!review_.nextStep.isEmpty()) {
+    auto* next = wrappedLabel(review_.nextStep, AppFont::semibold(AppFont::secondary()), SystemColor::red, section);
+    next->setObjectName(u"plan.nextStep"_s);
+    stack->addWidget(next);
   }
   return section;
 }

@@ -5,7 +5,8 @@
 // what will really be written or run) and is redrawn whenever that plan, the busy flag or the language
 // changes, and each time it is shown (the expiry badge is worked out at drawing time).
 //
-//   "取消" or Escape    preparedPlan = none, planPresented = false, the sheet closes; the stored plan stays
+//   "取消" or Escape    the model's cancelPreparedPlan(): the sheet closes, the stored plan stays pending and
+//                       the status line says so
 //   approve button      opens the confirmation (PlanConfirmation); Return never approves
 //   confirm             approveAndApplyPreparedPlan(); a success closes the sheet through the model, a
 //                       refusal or failure leaves it open with the model's message in a red line, which
@@ -17,11 +18,14 @@
 // run (long texts such as a whole rule block closed, each opening in place), then the program's own state
 // files of the project under one closed line "鸾匣状态文件". Below the list, never scrolled with it, the
 // notices before approval and the plan's notes (PlanNotices), then any problem that blocks approval, so
-// that everything the reviewer must read before approving is in view.
+// that everything the reviewer must read before approving is in view: where the notes that ask for care
+// need the room, the list gives it, down to its first card shown whole.
 //
 // The approve button is disabled without a plan, while the model is busy, for a plan already applied
-// ("已完成") and while anything the plan would write or run cannot be verified (a red line names it). An
-// expired plan stays approvable: the plan store refuses it with its own message.
+// ("已完成") and while anything the plan would write or run cannot be verified: a red line names each file
+// where the reviewer knows it (in the project or the host's folders), the badge says "无法批准" and a last
+// red line says what to do instead. An expired plan stays approvable: the plan store refuses it with its own
+// message.
 //
 // Main thread only.
 
@@ -35,6 +39,7 @@
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace lumarc {
@@ -84,6 +89,7 @@ class PlanSheet : public QDialog {
   // Keeps the sheet inside the window it belongs to, and the notices' share of the sheet.
   void fitToWindow();
   void fitNotices();
+  int firstItemHeight() const;
   void updateButtons();
   void appendChangeCards(std::size_t count);
   void askToApprove();
@@ -103,6 +109,7 @@ class PlanSheet : public QDialog {
   QPushButton* approve_;
   QPointer<PlanConfirmation> confirmation_;
   QPointer<QWidget> changeList_;
+  QPointer<QScrollArea> changes_;
   QPointer<PlanNotices> notices_;
   QVBoxLayout* changeCards_ = nullptr;
   std::size_t shownChanges_ = 0;

@@ -134,9 +134,11 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(10);
   auto* header = new QHBoxLayout;
-  header->addWidget(new SymbolLabel(u"tray.full"_s, L10n::text(u"待你批准的计划"_s), AppFont::heading(),
-                                    AppColor::ink, card));
-  header->addStretch(1);
+  // Its lines wrap: a listed plan never makes the detail too wide to stand beside the project list.
+  auto* heading = new SymbolLabel(u"tray.full"_s, L10n::text(u"待你批准的计划"_s), AppFont::heading(),
+                                  AppColor::ink, card);
+  heading->setWordWrap(true);
+  header->addWidget(heading, 1);
   header->addWidget(
       new StatusBadge(L10n::tr(LocalizedText(u"%@ 个"_s, {plans.size()})), BadgeTone::warning, card));
   stack->addLayout(header);
@@ -150,10 +152,11 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     auto* digest = new IdentifierLabel(utf8(plan.plan.digest), digestFont, AppColor::ink, card);
     digest->setObjectName(u"projects.planDigest"_s);
     texts->addWidget(digest);
-    texts->addWidget(
-        new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
-                                              {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
-                       AppFont::metadata(), SystemColor::secondary, card));
+    auto* validity = new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
+                                                           {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
+                                    AppFont::metadata(), SystemColor::secondary, card);
+    validity->setWordWrap(true);
+    texts->addWidget(validity);
     row->addLayout(texts, 1);
     auto* review = new QPushButton(buttonText(L10n::text(u"审阅"_s)), card);
     review->setObjectName(u"projects.reviewPlan."_s + utf8(plan.plan.id.string()));

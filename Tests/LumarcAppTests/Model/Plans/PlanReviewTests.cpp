@@ -294,8 +294,20 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
             (PlanStateBadge{u"待人工批准"_s, BadgeTone::warning}));
   EXPECT_EQ(PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s).badge,
             (PlanStateBadge{u"已过期"_s, BadgeTone::danger}));
+  EXPECT_TRUE(PlanReview::of(plan.stored, paths, plan.stored.expiresAt).nextStep.isEmpty());
+  // What it would write cannot be verified: no approval can mend that, expired or not; the sheet says what to
+  // do instead.
+  for (const Date now : {plan.stored.expiresAt, plan.stored.expiresAt + 1s}) {
+    const PlanReview blocked = PlanReview::of(plan.stored, paths, now, false);
+    EXPECT_EQ(blocked.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
+    EXPECT_EQ(blocked.nextStep, u"这份计划无法批准，也不会写入或运行任何内容。请取消，然后重新生成计划。"_s);
+  }
   plan.stored.approvalState = DeploymentApprovalState::applied;
   EXPECT_EQ(PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s).badge->text, u"已完成"_s);
+  // An applied plan's staged copies are gone by design: it is done, with nothing more to do.
+  const PlanReview applied = PlanReview::of(plan.stored, paths, plan.stored.expiresAt, false);
+  EXPECT_EQ(applied.badge->text, u"已完成"_s);
+  EXPECT_TRUE(applied.nextStep.isEmpty());
 
   const PlanReview none = PlanReview::of(std::nullopt, paths, kCreated);
   EXPECT_FALSE(none.badge);
@@ -305,13 +317,22 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
 }
 
 TEST_F(PlanReviewKinds, WarningsAreRewrittenOnePerLine) {
-  PlanFixture plan = fixture("global-configuration");
+  PlanFixture plan = fixture("skill-deployment");
   plan.change("add", "a", std::nullopt, kFolderHash)
       .warning("此操作影响当前用户在该 AI 工具中的全部项目。")
       .warning("something the window does not know");
   EXPECT_EQ(
       reviewOf(plan).warnings,
       u"此操作影响当前用户在该 AI 工具中的全部项目。\n计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。"_s);
+
+  // A user-level plan says its scope once, in the line under its rows.
+  PlanFixture userLevel = fixture("global-configuration");
+  userLevel.change("add", "a", std::nullopt, kFolderHash)
+      .warning("此操作影响当前用户在该 AI 工具中的全部项目。")
+      .warning("something the window does not know");
+  const PlanReview review = reviewOf(userLevel);
+  EXPECT_TRUE(review.showsUserLevelNotice);
+  EXPECT_EQ(review.warnings, u"计划包含无法识别的提示，请先核对目标、范围和风险，暂不批准。"_s);
 }
 
 TEST_F(PlanReviewKinds, AStagedCopyThatCannotBeVerifiedIsNamedAndNotShown) {
@@ -346,9 +367,22 @@ TEST_F(PlanReviewKinds, AStagedCopyThatCannotBeVerifiedIsNamedAndNotShown) {
     const PlanContent content = PlanContent::of(plan.stored);
     EXPECT_FALSE(content.isVerified());
     ASSERT_EQ(content.problems.size(), 1);
-    EXPECT_TRUE(content.problems[0].contains(utf8(copy.string()))) << content.problems[0].toStdString();
+    // Named by the project's file it was prepared for; the staging folder means nothing to the reviewer.
+    EXPECT_TRUE(content.problems[0].startsWith(utf8((plan.target() / "AGENTS.md").string()) + u"：计划准备的内容"_s))
+        << content.problems[0].toStdString();
+    EXPECT_FALSE(content.problems[0].contains(utf8(plan.staging().string()))) << content.problems[0].toStdString();
     EXPECT_TRUE(content.sections.empty());
   }
+
+  // A plugin's command is named by its plugin.
+  PlanFixture plugin = fixture("plugin-lifecycle");
+  plugin.meta("pluginID", "lint@market");
+  plugin.staged("install", "plugins/lint-user.json", testing::pluginCommandBytes("/", {"plugin", "install"}));
+  testing::writeFile(plugin.staging() / "plugins/lint-user.json", "{}");
+  const PlanContent command = PlanContent::of(plugin.stored);
+  ASSERT_EQ(command.problems.size(), 1);
+  EXPECT_EQ(command.problems[0],
+            u"插件 lint@market 的命令：计划准备的内容在生成计划后被改动，与计划记录的指纹不符"_s);
 
   // A copy past the reading limit is refused before it is hashed.
   PlanFixture large = fixture("mcp-configuration");

@@ -8,7 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Model/UserLevel/GlobalConfigurationModel.hpp"
 #include "LumarcAppTests/TestSupport/EnglishSheet.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
@@ -75,6 +78,38 @@ TEST_F(PlanSheetWording, UserLevelPlansTheirUndoAndTheirRestore) {
     ASSERT_FALSE(page.operations().empty());
     expectEnglish(page.prepareUndo(page.operations().front().id()), "user-level undo");
     expectEnglish(page.prepareRestore(GlobalRestoreMode::baseline), "user-level restore");
+  }
+}
+
+// A user-level plan says once, under its rows, that it affects every project, and puts the licence of each
+// skill it installs before the reviewer in the line a project plan has for it.
+TEST_F(PlanSheetWording, AUserLevelPlanSaysItsScopeOnceAndTheLicenceOfItsSkills) {
+  fs::create_directories(projectFolder("alpha"));
+  ASSERT_TRUE(model->registerProject(projectFolder("alpha")));
+  model->toggleSkill(skill);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  const PlanReview project = PlanReview::of(model->preparedPlan(), homes.paths(), *homes.now);
+  const QString licence = L10n::tr(UserFacingText::planNote(skill.licenceNote()).text);
+  ASSERT_TRUE(project.information.split(u'\n').contains(licence)) << project.information.toStdString();
+
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(toString(host));
+    GlobalConfigurationModel& page = model->globalConfiguration();
+    page.selectHost(host);
+    page.setSkill(skill.id, true);
+    const std::optional<StoredDeploymentPlan> plan = page.prepareDeployment();
+    ASSERT_TRUE(plan.has_value());
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const testing::ScopedLanguage chosen(language);
+      const PlanReview review = PlanReview::of(plan, homes.paths(), *homes.now);
+      EXPECT_TRUE(review.showsUserLevelNotice);
+      const QString scope = L10n::text(kUserLevelNotice.toString());
+      EXPECT_FALSE(review.warnings.contains(scope)) << review.warnings.toStdString();
+      EXPECT_FALSE(review.information.contains(scope)) << review.information.toStdString();
+      EXPECT_TRUE(review.information.split(u'\n').contains(L10n::tr(UserFacingText::planNote(skill.licenceNote()).text)))
+          << review.information.toStdString();
+    }
   }
 }
 

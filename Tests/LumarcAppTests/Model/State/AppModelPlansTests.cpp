@@ -11,6 +11,7 @@
 #include <string>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
@@ -174,6 +175,58 @@ TEST_F(ModelPlans, AUserLevelPlanFailureGoesToTheLibraryPane) {
   ASSERT_TRUE(model->preparedPlan().has_value()) << model->libraryError().value_or(u""_s).toStdString();
   EXPECT_TRUE(model->planPresented());
   EXPECT_EQ(model->actionMessage(), LocalizedText(u"已生成用户级技能计划；等待本机人工批准"_s));
+}
+
+// Closing a plan without approving it: the status line no longer says the plan waits where nothing shows it,
+// but that nothing was written or run, and until when and where the plan can still be reviewed.
+TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
+  draftAlpha();
+  const auto cancelled = [&] {
+    const StoredDeploymentPlan plan = *model->preparedPlan();
+    model->cancelPreparedPlan();
+    EXPECT_FALSE(model->preparedPlan().has_value());
+    EXPECT_FALSE(model->planPresented());
+    return plan;
+  };
+
+  // A project's plan waits on the project's page and on AI Access, listed at once.
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  const StoredDeploymentPlan project = cancelled();
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
+                          {L10n::date(project.expiresAt)}));
+  ASSERT_EQ(model->pendingPlans().size(), 1u);
+  EXPECT_EQ(model->pendingPlans()[0].plan.id, project.plan.id);
+  EXPECT_FALSE(fs::exists(projectFolder("alpha") / "AGENTS.md"));
+
+  // A user-level plan waits on AI Access.
+  model->prepareUserSkillPlan({skill.id}, {"codex"}, SkillInstallMethod::symlink, false);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->libraryError().value_or(u""_s).toStdString();
+  const StoredDeploymentPlan userLevel = cancelled();
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在“AI 接入”页审阅。"_s,
+                          {L10n::date(userLevel.expiresAt)}));
+
+  // An expired plan waits nowhere.
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  *homes.now = model->preparedPlan()->expiresAt + 1s;
+  cancelled();
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"计划未批准，未写入或运行任何内容；计划已过期，如仍需要请重新生成。"_s));
+  *homes.now = project.plan.createdAt;
+
+  // An approval recorded before its apply failed: the failure stays the last word.
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  const fs::path operations = homes.paths().operationsRoot();
+  fs::remove_all(operations);
+  testing::writeFile(operations, "not a folder");
+  ASSERT_FALSE(model->approveAndApplyPreparedPlan());
+  const LocalizedText failure = model->actionMessage();
+  cancelled();
+  EXPECT_EQ(model->actionMessage(), failure);
 }
 
 }  // namespace
