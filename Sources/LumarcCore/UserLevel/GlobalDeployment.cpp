@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcServiceError.hpp"
@@ -243,6 +244,13 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
   // Each selected skill's licence is put before the reviewer, as a project plan does.
   for (const std::string& id : selection.skillIDs) {
     if (const SkillEntry* entry = catalogEntry(catalog, id)) builder.note(entry->licenceNote());
+  }
+  for (const std::string& id : selection.skillIDs) {
+    const SkillEntry* entry = catalogEntry(catalog, id);
+    if (entry == nullptr) continue;
+    if (std::optional<std::string> note = ownLicenseNote(*entry, sourceFolder(*this, *entry, sourceURLs), fileManager)) {
+      builder.note(std::move(*note));
+    }
   }
   for (const std::string& id : selection.skillIDs) placeSkill(run, catalog, id);
   // The staged links already name their version folders; from here on those folders exist.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 #include "LumarcCoreTests/UserLevel/GlobalTestSupport.hpp"
 
@@ -65,6 +66,28 @@ TEST_F(GlobalDeploymentTest, AFirstDeploymentByLinkWithoutFragments) {
   EXPECT_EQ(record.hash, world.manager().hash(skill("alpha")));
   EXPECT_EQ(record.baselineID, std::nullopt);
   EXPECT_EQ(readFile(world.stateFile(MCPHost::codex)).find("installMethod"), std::string::npos);
+}
+
+// As a project plan does, a user-level plan names a skill whose own licence is not its source's.
+TEST_F(GlobalDeploymentTest, APlanNamesTheSkillsWhoseOwnLicenceDiffersFromTheSources) {
+  const std::string mit = "MIT License\n\nCopyright (c) 2025 Someone\n";
+  world.addSkill("source-" + std::string(64, 'a') + "/0123456789ab/docx", "docx",
+                 {{"SKILL.md", "---\nname: docx\ndescription: d\nlicense: Proprietary. LICENSE.txt has complete terms\n---\n"},
+                  {"LICENSE.txt", "All rights reserved.\n"},
+                  {"_source_licenses/LICENSE", mit}});
+  world.catalog.entries.back().sourceId = "source-" + std::string(64, 'a');
+  world.addSkill("source-" + std::string(64, 'a') + "/ba9876543210/xlsx", "xlsx",
+                 {{"SKILL.md", "---\nname: xlsx\ndescription: x\n---\n"}, {"_source_licenses/LICENSE", mit}});
+  world.catalog.entries.back().sourceId = "source-" + std::string(64, 'a');
+  const auto stored = world.plan(MCPHost::codex, selectionOf({"source-" + std::string(64, 'a') + "/0123456789ab/docx",
+                                                              "source-" + std::string(64, 'a') + "/ba9876543210/xlsx"}));
+  std::vector<std::string> named;
+  for (const std::string& note : stored.plan.warnings) {
+    if (note.find(ownLicenseNoteMiddle) != std::string::npos) named.push_back(note);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"source-" + std::string(64, 'a') +
+                                            "/0123456789ab/docx 自带许可，与来源的许可不同：Proprietary. LICENSE.txt has "
+                                            "complete terms。"});
 }
 
 TEST_F(GlobalDeploymentTest, SelectionsThatCannotBePlaced) {
