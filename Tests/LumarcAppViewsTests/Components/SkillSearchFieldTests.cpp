@@ -48,7 +48,7 @@ TEST(SkillSearchField, CtrlFFocusesTheFieldAndTurnsItsBorderIntoTwoPixelsOfAccen
   SkillSearchField& field = *page.field;
   const int middle = field.height() / 2;
   const QColor accent = AppColor::accent.resolved(ColorScheme::light);
-  const QColor border = AppColor::border.resolved(ColorScheme::light);
+  const QColor border = SystemColor::fieldEdge.resolved(ColorScheme::light);
   const QColor background = SystemColor::windowBackground.resolved(ColorScheme::light);
   EXPECT_FALSE(field.isFocused());
   QImage image = rendered(field);

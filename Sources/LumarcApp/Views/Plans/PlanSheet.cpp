@@ -34,8 +34,8 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kPadding = 26;
 // Above and below, a little less: the height goes to the list of changes and the notices.
-constexpr int kPaddingAbove = 14;
-constexpr int kSpacing = 8;
+constexpr int kPaddingAbove = 10;
+constexpr int kSpacing = 6;
 constexpr int kSectionSpacing = 4;
 constexpr int kCardSpacing = 10;
 // Room between the cards and the list's scroll bar.
