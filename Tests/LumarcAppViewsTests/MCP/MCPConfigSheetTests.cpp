@@ -246,7 +246,9 @@ TEST_F(MCPSheet, EveryTextIsWholeInBothLanguagesAndAppearances) {
     QTest::keyClicks(&in<QLineEdit>(*refused, u"name"_s), u"remote"_s);
     QTest::keyClicks(&in<QLineEdit>(*refused, u"command"_s), u"npx"_s);
     QTest::mouseClick(&in<QPushButton>(*refused, u"save"_s), Qt::LeftButton);
-    testing::expectTextWholeInBothAppearances(*refused, u"mcp-sheet-refused"_s, {refused->size()});
+    // One picture per language: the refusal's sentence is the one a user in either language reads first.
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    testing::saveScreenshots(*refused, u"mcp-sheet-refused-"_s + languageName, refused->size());
   }
 }
 

@@ -79,6 +79,7 @@ const PlanShape kShapes[] = {
     {"project-24", &testing::projectPlanOf24Changes, 0, 0, true, false, 2, 3},
     {"user-level", &testing::userLevelPlan, 0, 0, false, false, 1, 1},
     {"mcp", &testing::mcpPlan, 0, 0, false, false, 0, 0},
+    {"mcp-plain-text", &testing::mcpPlanWithPlainTextCredential, 1, 0, false, false, 0, 0},
     {"plugin", &testing::pluginPlan, 2, 3, false, false, 1, 1},
     {"many-notes", &testing::planWithManyNotes, 5, 6, false, false, 1, 1},
     {"many-warnings", &testing::planWithEightWarnings, 8, 5, false, false, 1, 2},

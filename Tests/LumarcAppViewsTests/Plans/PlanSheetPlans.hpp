@@ -84,6 +84,23 @@ inline PlanFixture mcpPlan(const ModelHomes& homes) {
   return plan;
 }
 
+// The same server with a token among its arguments: the plan says it would be stored as plain text.
+inline PlanFixture mcpPlanWithPlainTextCredential(const ModelHomes& homes) {
+  PlanFixture plan(homes.temp / "plans", "mcp-configuration", *homes.now);
+  plan.meta("serverName", "github").meta("mcpAction", "upsert");
+  plan.staged("update", "config.toml",
+              "[mcp_servers.github]\ncommand = \"npx\"\n"
+              "args = [\"-y\", \"@modelcontextprotocol/server-github\", \"--token\", \"ghp_" +
+                  std::string(36, 'x') + "\"]\n",
+              std::string(64, 'b'));
+  const std::string config = (plan.target() / "config.toml").string();
+  plan.warning("目标配置：" + config)
+      .warning("命令、地址或参数中有疑似凭据，将以明文写入 " + config + "；请改用环境变量。")
+      .warning("环境变量只写入 ${NAME} 引用，不读取或复制值。")
+      .warning("Codex TOML 只修改选中的服务，其他配置保留。");
+  return plan;
+}
+
 // Five notes that ask for care and three that inform: more than the sheet shows before "还有 N 条".
 inline PlanFixture planWithManyNotes(const ModelHomes& homes) {
   PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
