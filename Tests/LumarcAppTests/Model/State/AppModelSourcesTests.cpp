@@ -129,9 +129,16 @@ TEST_F(ModelSources, TheWorkingLineSaysALocalFolderIsCopiedAndARemoteAddressDown
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.address.toStdString());
+    // The lines as they are said: a refusal may replace the working line before the call has returned.
+    QStringList said;
+    const QMetaObject::Connection listening = QObject::connect(
+        model.get(), &AppModel::actionMessageChanged, model.get(),
+        [&] { said.append(model->actionMessage().key()); }, Qt::DirectConnection);
     QFuture<bool> preview = model->previewSource(test.address, std::nullopt, std::nullopt);
-    EXPECT_EQ(model->actionMessage().key(), test.line);
     EXPECT_FALSE(drain(preview));
+    QObject::disconnect(listening);
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.front(), test.line);
   }
 }
 
