@@ -669,6 +669,9 @@ class AppModel final : public QObject {
   // reach it.
   std::optional<LumarcService> service_;
   std::vector<Uuid> conflictedOperations_;
+  // The start-up sentence naming the first of them: the status line that carries "保留现状" says it again
+  // on every page until the user has chosen.
+  std::optional<LocalizedText> conflictMessage_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

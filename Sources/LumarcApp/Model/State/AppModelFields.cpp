@@ -222,8 +222,12 @@ void AppModel::setSnapshot(AppSnapshot value) {
 }
 void AppModel::setSection(NavigationItem value) {
   const bool moves = value != section_;
-  // A page's message, success or failure, speaks of that page: it does not follow the user to another.
-  if (moves && !actionMessage_.key().isEmpty()) setActionMessage(LocalizedText());
+  // A page's message, success or failure, speaks of that page: it does not follow the user to another. An
+  // interrupted write still waiting for the user's choice is no page's: its sentence, and the button beside
+  // it, stay in view.
+  if (moves && !actionMessage_.key().isEmpty()) {
+    setActionMessage(conflictedOperations_.empty() || !conflictMessage_ ? LocalizedText() : *conflictMessage_);
+  }
   assignOnChange(section_, std::move(value), &AppModel::sectionChanged);
 }
 void AppModel::setQuery(QString value) {

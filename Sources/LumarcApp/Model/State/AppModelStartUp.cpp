@@ -117,6 +117,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
       auto [conflicted, conflictMessage] = conflicts(*service_, outcome);
       conflictedOperations_ = std::move(conflicted);
+      conflictMessage_ = conflictMessage;
       recoveryFailure = conflictMessage ? conflictMessage : recoveryMessage(outcome);
     }
     reloadProjects(std::nullopt);

@@ -129,6 +129,11 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   EXPECT_EQ(model->actionMessage(), blocked);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
 
+  // Moving to another page keeps the way on in view until the user has chosen.
+  model->setSection(NavigationItem::settings);
+  EXPECT_TRUE(model->actionMessage().key().startsWith(u"中断的写入操作无法自动完成或回滚"_s))
+      << model->actionMessage().key().toStdString();
+
   model->keepFilesOfConflictedOperations();
   EXPECT_EQ(model->actionMessage(),
             LocalizedText(u"已保留现状，结束了 %@ 个中断的写入操作；备份仍留在操作记录中。"_s, {u"1"_s}));
