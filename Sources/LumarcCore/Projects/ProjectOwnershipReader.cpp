@@ -39,7 +39,7 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
     }
     if (journal.projectPath != projectRoot.string()) continue;
     if (journal.state.isUnfinished()) {
-      throw FileTransactionError::journalCorrupt((*operationsRoot / name).string());
+      throw FileTransactionError::interruptedWrite((*operationsRoot / name).string());
     }
     journals.push_back(std::move(journal));
   }

@@ -14,7 +14,7 @@
 //               when every proving journal has them
 //
 // Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and
-// journals of other projects are ignored. Throws: FileTransactionError::journalCorrupt (the operation
+// journals of other projects are ignored. Throws: FileTransactionError::interruptedWrite (the operation
 // folder's path, "RECOVERY_REQUIRED") as soon as a journal of this project is unfinished, lock file or not
 // ("applying", "failed", "rolling-back"), since its files may then be in a state no journal describes;
 // PlatformError when the lock file cannot be read or the operations folder cannot be listed. Writes nothing,

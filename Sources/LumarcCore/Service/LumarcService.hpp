@@ -186,6 +186,12 @@ class LumarcService {
   // in the operation folder, and the project or host the journal blocked is free again
   // (FileTransactionExecutor::keepFilesAsTheyAre). Returns the journal as it ends.
   FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID) const;
+  // The other way on: the content from before back at every target the transaction wrote, what a target
+  // holds now kept beside it as FileTransactionExecutor::currentContentCopy (unless it is what the
+  // transaction wrote); the journal ends "rolled-back" (FileTransactionExecutor::putOriginalBack).
+  FileTransactionJournal putOriginalBack(const Uuid& operationID) const;
+  // What a choice left beside the journal's targets (FileTransactionExecutor::siblingsLeft).
+  std::vector<Path> copiesLeftBeside(const FileTransactionJournal& journal) const;
 
   // ---- user-level plans ----
   // Skills for one host ("codex" or "claude-code", exactly one; PLAN_INVALID otherwise) added to what its

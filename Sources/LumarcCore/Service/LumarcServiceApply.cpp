@@ -139,6 +139,15 @@ FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID
   return executor_.keepFilesAsTheyAre(operationID, held);
 }
 
+FileTransactionJournal LumarcService::putOriginalBack(const Uuid& operationID) const {
+  const DataRootLock held(dataRoot());
+  return executor_.putOriginalBack(operationID, held);
+}
+
+std::vector<Path> LumarcService::copiesLeftBeside(const FileTransactionJournal& journal) const {
+  return executor_.siblingsLeft(journal);
+}
+
 std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {
   if (const auto plugin = pluginJournal(pluginLifecycle_, operationID)) {
     throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, std::string(displayName(plugin->action)));

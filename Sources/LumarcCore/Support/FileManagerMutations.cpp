@@ -230,14 +230,14 @@ void FileManager::moveNoReplace(const Path& from, const Path& to, Durability dur
   if (durability == Durability::immediate) syncParents(from, to, "moveNoReplace");
 }
 
-void exchangeEntries(const FileManager& fileManager, const Path& first, const Path& second) {
+void exchangeEntries(const FileManager& fileManager, const Path& first, const Path& second, Durability durability) {
   if (fileManager.faults()) fileManager.faults()->beforeMutation("exchange", first);
 #ifndef RENAME_EXCHANGE
   constexpr unsigned int RENAME_EXCHANGE = 2;
 #endif
   if (::syscall(SYS_renameat2, AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
     fail("exchange", first, errno == ENOSYS ? EINVAL : errno);
-  syncParents(first, second, "exchange");
+  if (durability == Durability::immediate) syncParents(first, second, "exchange");
 }
 
 void FileManager::createDirectory(const Path& path, mode_t permissions, Durability durability) const {

@@ -1,10 +1,12 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -218,6 +220,57 @@ void FileTransactionExecutor::createParentFolders(const Path& path, mode_t permi
   if (fileManager_.lstatInfo(parent).type == FileType::missing) {
     fileManager_.createDirectories(parent, permissions);
   }
+}
+
+Path FileTransactionExecutor::swapIn(const Path& incoming, const Path& target, const Path& aside,
+                                     Durability durability) const {
+  try {
+    exchangeEntries(fileManager_, incoming, target, durability);
+    return incoming;
+  } catch (const PlatformError& error) {
+    if (error.errorNumber() != EINVAL) throw;  // EINVAL: this file system cannot exchange
+  }
+  fileManager_.moveNoReplace(target, aside, durability);
+  fileManager_.moveNoReplace(incoming, target, durability);
+  return aside;
+}
+
+std::optional<std::string> FileTransactionExecutor::siblingHash(const std::optional<std::string>& sibling,
+                                                                 const Path& target) const {
+  if (!sibling) return std::nullopt;
+  const Path path(*sibling);
+  ensureSameParent(path, target);
+  ensureTargetIsNotSymlink(path);
+  return currentContentHash(path);
+}
+
+FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTransactionStep& step,
+                                                                    const Path& target) const {
+  const auto staged = siblingHash(step.temporaryPath, target);
+  const auto displaced = siblingHash(step.displacedPath, target);
+  const bool targetThere = fileManager_.lstatInfo(target).type != FileType::missing;
+  // Only a sibling the journal names proves anything by being missing.
+  const bool stagedGone = step.temporaryPath && !staged;
+  switch (step.action.value()) {
+    case FileTransactionAction::Value::add:
+      if (displaced) break;
+      if (staged && staged == step.afterHash) return FileTransactionStepState::pending;
+      if (stagedGone && targetThere) return FileTransactionStepState::applied;
+      break;
+    case FileTransactionAction::Value::update:
+      if (!displaced && staged && staged == step.afterHash) return FileTransactionStepState::pending;
+      // Exchanged (the old content at the staged copy's name), or moved aside and the new content moved in.
+      if (targetThere && ((!displaced && staged && staged == step.beforeHash) ||
+                          (stagedGone && displaced && displaced == step.beforeHash))) {
+        return FileTransactionStepState::applied;
+      }
+      break;
+    case FileTransactionAction::Value::remove:
+      if (step.displacedPath && !displaced) return FileTransactionStepState::pending;
+      if (displaced && displaced == step.beforeHash) return FileTransactionStepState::applied;
+      break;
+  }
+  return FileTransactionStepState::restoring;
 }
 
 bool FileTransactionExecutor::moveExpected(const Path& from, const Path& to,

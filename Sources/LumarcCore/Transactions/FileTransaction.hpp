@@ -35,14 +35,20 @@
 //           afterHash, hashed on the worker pool and judged in step order;
 //        b. one syncfs per file system holding anything written in (a), then ONE journal write recording
 //           every step of the batch "staged";
-//        c. per step: look at the target once more immediately before moving its old content aside to the
-//           "previous" / "removed" sibling, move the new content in, and check it has afterHash at once (a
-//           remove: the target is gone); the moves are not flushed one by one;
+//        c. per step: look at the target once more immediately before it changes, then put the new content in
+//           and check it has afterHash at once: an existing target is exchanged with its "staged" sibling in
+//           one step (renameat2 RENAME_EXCHANGE), so that the old content lies at the staged sibling's name and
+//           the path never names nothing; where the file system refuses the exchange (EINVAL), the old content
+//           moves aside to the "previous" sibling first and the new content moves in. A new target is moved in;
+//           a removed one moves to the "removed" sibling. The moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
 //        e. per step: check the moved-aside content against beforeHash immediately before deleting it.
 //      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
-//      done, and rollback tells which from the hashes at the target and at the moved-aside name (both are
-//      checked: the target must hold beforeHash, afterHash or nothing, the sibling beforeHash). Nothing is
+//      done, and recovery settles it by its siblings' hashes (settledBySiblings): the staged copy still new
+//      and nothing moved aside: it never ran, and only its staged copy goes; the old content exchanged to
+//      the staged name or moved aside and the target there: it is applied (a journal of such steps only is
+//      committed, and finished); anything else is rolled back as far as it got (the target must hold
+//      beforeHash, afterHash or nothing, the siblings what was moved there). Nothing is
 //      recorded before the data it relies on is durable, so the journal bytes an apply writes grow with the
 //      number of steps, not with its square. Content that someone else wrote meanwhile is never deleted: it
 //      goes back to the target, the step counts as not done, and apply fails with staleFile. An updated
@@ -57,7 +63,8 @@
 //   itself failed) and rethrows the error that stopped apply. A SimulatedCrash is never caught.
 //
 // rollback(operationID) / rollback(journal): undoes every step that was applied or was being applied or
-// restored, last step first, from the backups. It refuses (ROLLBACK_CONFLICT, before changing anything where
+// restored, last step first, from the backups, each exchanged with the target in one step where the target
+// exists (two moves where the file system refuses the exchange). It refuses (ROLLBACK_CONFLICT, before changing anything where
 // it can) to touch a target whose content is neither what the transaction left nor, for a step being
 // restored, what was there before; it checks the target again immediately before moving it out of the way,
 // and what it moved out immediately before deleting it (newer content goes back, and the step fails with
@@ -78,12 +85,20 @@
 // Every such journal is examined even when one fails; the failures are reported afterwards (the first one is
 // thrown). A transaction that is still live in another holder is never touched.
 //
-// keepFilesAsTheyAre(operationID): the user's way on when an unfinished journal cannot be finished or rolled
-// back (a target changed since, ROLLBACK_CONFLICT): the journal ends "recovered", final, so that the projects
-// and hosts it blocked are free again; every target keeps what it holds now, the backups stay in the operation
-// folder (`backup/`), and of the siblings the journal recorded only those holding exactly the content the
-// transaction put there or backed up are deleted (anything else there is someone's and stays). A journal
-// that is not unfinished is left as it is. An older version reads "recovered" as finished too.
+// The user's two ways on when an unfinished journal can be neither finished nor rolled back (a target changed
+// since, ROLLBACK_CONFLICT), one operation at a time:
+// keepFilesAsTheyAre(operationID): the journal ends "recovered", final, so that the projects and hosts it
+// blocked are free again; every target keeps what it holds now, the backups stay in the operation folder
+// (`backup/`), and of the siblings the journal recorded only those holding exactly the content the transaction
+// put there, or content from before that the backup holds too, are deleted (anything else there is someone's
+// and stays: siblingsLeft names it). A journal that is not unfinished is left as it is. An older version
+// reads "recovered" as finished too.
+// putOriginalBack(operationID): every step that ran (settled by its siblings as recovery settles it) gets the
+// content from before back at its target, from the backup, exchanged in one step with what the target holds
+// (a target the transaction added is removed); what a target holds now, unless it is what the transaction
+// wrote, is first copied beside it as currentContentCopy(target, operationID). The journal ends
+// "rolled-back". Siblings are dealt with as above. Interrupted, it leaves the journal "rolling-back", and
+// the next recovery or choice goes on from there.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -110,6 +125,7 @@
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
+#include "LumarcCore/Support/TransactionFolderLock.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/Support/WorkerPool.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
@@ -176,6 +192,16 @@ class FileTransactionExecutor {
   // journalCorrupt, PlatformError (also EWOULDBLOCK while another holder works on the operation).
   FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID, const DataRootLock& held) const;
 
+  // The journal as it ends ("rolled-back", or as it was when it was not unfinished). Throws as keepFilesAsTheyAre,
+  // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
+  // unsafeDestination when a target is no longer safe to write (then nothing is changed).
+  FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held) const;
+  // Where putOriginalBack keeps what a target holds: beside it, "<name>.current-<first 8 hex digits of the
+  // operation's identifier>".
+  static Path currentContentCopy(const Path& target, const Uuid& operationID);
+  // The journal's recorded siblings that hold something now: copies that a choice left beside their targets.
+  std::vector<Path> siblingsLeft(const FileTransactionJournal& journal) const;
+
   // <operationsRoot>/<OPERATION ID>/journal.json, decoded: operationNotFound when it is missing, journalCorrupt
   // when it does not decode, PlatformError when it cannot be read.
   FileTransactionJournal loadJournal(const Uuid& operationID) const;
@@ -217,6 +243,22 @@ class FileTransactionExecutor {
   // Copies `source` to `sibling`, building the copy under a scratch name first.
   void copyIntoSibling(const Path& source, const Path& sibling) const;
   void createParentFolders(const Path& path, mode_t permissions = 0755) const;
+  // Puts `incoming` at the existing `target` in one step (exchangeEntries, FsExchange.hpp) and returns where
+  // the target's content now lies: `incoming`'s name, or `aside` where the file system cannot exchange
+  // (EINVAL) and two moves do instead (the target through `aside`).
+  Path swapIn(const Path& incoming, const Path& target, const Path& aside,
+              Durability durability = Durability::immediate) const;
+  // The hash of a recorded sibling of `target` (none when unrecorded or missing); refuses a sibling in another
+  // folder or an unmanaged link (unsafeDestination).
+  std::optional<std::string> siblingHash(const std::optional<std::string>& sibling, const Path& target) const;
+  // How far a step recorded "staged" got, as its siblings prove it: "pending" when it never ran (the staged copy
+  // still holds the new content and nothing was moved aside), "applied" when its moves are done (the old
+  // content exchanged to the staged copy's name or moved aside, the new content at the target), "restoring"
+  // when neither is proven (a rollback then accepts the content from before, the new content or nothing).
+  FileTransactionStepState settledBySiblings(const FileTransactionStep& step, const Path& target) const;
+  // The journal with every step recorded "staged" (or "old-moved") settled by its siblings; a step whose target
+  // is no longer safe keeps its state.
+  FileTransactionJournal settledJournal(FileTransactionJournal journal) const;
   // Moves `from` to `to`; true when `to` then holds `expected`. Otherwise (someone wrote `from` just before
   // the move) the content goes back to `from` where that is still free, and the answer is false.
   bool moveExpected(const Path& from, const Path& to, const std::optional<std::string>& expected) const;
@@ -241,6 +283,13 @@ class FileTransactionExecutor {
   [[noreturn]] void giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const;
   void recordFailure(ApplyRun& run) const;
 
+  // The journal of an operation, read again under its folder's lock (kept in `lock`).
+  FileTransactionJournal lockedUnfinishedJournal(const Uuid& operationID, const DataRootLock& held,
+                                                 std::optional<TransactionFolderLock>& lock) const;
+  // Deletes the recorded siblings that hold what the transaction wrote, or content from before that the backup
+  // holds too; the others stay.
+  void removeSpareSiblings(const FileTransactionJournal& journal) const;
+  void putStepOriginalBack(FileTransactionJournal& journal, std::size_t index, const Path& target) const;
   // Finishes a committed journal with the operation folder's lock already held by the caller.
   void finishCommittedLocked(FileTransactionJournal journal, const FinishCommitted& finishCommitted) const;
   // The target of a step when its root and path are still safe to work in; none otherwise.
@@ -255,10 +304,13 @@ class FileTransactionExecutor {
   void removeCreatedFolders(const FileTransactionJournal& journal) const;
   void restoreStep(FileTransactionJournal& working, std::size_t index, const Path& projectFolder,
                    std::vector<std::string>& restored) const;
+  // rollbackConflict unless the target still holds what apply left there.
+  void lookBeforeRestore(const FileTransactionStep& step, const Path& target) const;
   // Moves the target out of the rollback's way (to `discarded`) once it still holds what apply left there.
   void moveAsideForRestore(const FileTransactionStep& step, const Path& target, const Path& discarded) const;
   // Deletes `discarded` once it still holds what apply left; otherwise puts it back at the target (the
-  // restored content, if any, returning to `restore`) and throws rollbackConflict.
+  // restored content, if any, returning to `restore`; when `discarded` is `restore`, the two were exchanged
+  // and are exchanged back) and throws rollbackConflict.
   void discardChecked(const FileTransactionStep& step, const Path& target, const Path& discarded,
                       const std::optional<Path>& restore) const;
   void validateRollbackTemporaries(const FileTransactionStep& step, const Path& destination) const;

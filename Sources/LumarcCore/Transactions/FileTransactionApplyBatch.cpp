@@ -2,6 +2,7 @@
 #include <set>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Transactions/FileTransactionApplyRun.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 
@@ -126,9 +127,10 @@ void FileTransactionExecutor::backUp(ApplyRun& run, std::size_t index, const Pat
   run.owedSyncs.push_back(backup.parent_path());
 }
 
-// Moves the old content aside and the new content in, unflushed, and checks what came in. The journal says
-// "staged" meanwhile; a rollback tells from the hashes at the target and at the moved-aside name how far the
-// step got.
+// Puts the new content in, unflushed, and checks what came in. An existing target is exchanged with its staged
+// copy in one step, so that a host never finds its file missing: the old content then lies at the staged
+// copy's name (where the file system cannot exchange, it moves aside to the "previous" sibling first). The
+// journal says "staged" meanwhile; recovery tells from the siblings' hashes how far the step got.
 void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
   const FileTransactionStep& step = run.journal.steps[index];
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
@@ -137,14 +139,18 @@ void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
 
   // The last look before the old content moves: the user or a host may have written the target since.
   if (currentContentHash(target) != step.beforeHash) giveTargetBack(run, index, target);
-  if (step.beforeHash) fileManager_.moveNoReplace(target, displaced, Durability::deferred);
   if (step.action == FileTransactionAction::remove) {
+    fileManager_.moveNoReplace(target, displaced, Durability::deferred);
     // Something written at the path while the old content lay aside is someone's new file.
     if (fileManager_.lstatInfo(target).type != FileType::missing) giveTargetBack(run, index, target);
     return;
   }
   try {
-    fileManager_.moveNoReplace(Path(*step.temporaryPath), target, Durability::deferred);
+    if (step.beforeHash) {
+      swapIn(Path(*step.temporaryPath), target, displaced, Durability::deferred);
+    } else {
+      fileManager_.moveNoReplace(Path(*step.temporaryPath), target, Durability::deferred);
+    }
   } catch (const PlatformError& error) {
     // Written at the path while the old content lay aside: that is someone's newest content.
     if (error.errorNumber() != EEXIST) throw;
@@ -157,16 +163,28 @@ void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
 }
 
 void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const {
-  const FileTransactionStep& step = run.journal.steps[index];
+  FileTransactionStep& step = run.journal.steps[index];
   const Path displaced(*step.displacedPath);
-  if (fileManager_.lstatInfo(displaced).type == FileType::missing) return;  // an add: nothing lay there
-  if (currentContentHash(displaced) == step.beforeHash) {
-    removeSibling(displaced);
+  // Where the old content lies: moved aside (a remove, or two moves), or exchanged to the staged copy's name.
+  Path aside = displaced;
+  if (fileManager_.lstatInfo(displaced).type == FileType::missing) {
+    if (!step.beforeHash || !step.temporaryPath) return;  // an add: nothing lay there
+    aside = Path(*step.temporaryPath);
+    if (fileManager_.lstatInfo(aside).type == FileType::missing) return;
+  }
+  if (currentContentHash(aside) == step.beforeHash) {
+    removeSibling(aside);
     return;
   }
   // Written to while it lay aside (by a program that had it open): the newest content, which goes back. The
   // new content makes way into its "staged" sibling, unless it was changed too: then everything stays where
   // it is and the rollback reports the conflict.
+  if (aside != displaced) {
+    if (currentContentHash(target) != step.afterHash) throw FileTransactionError::staleFile(step.relativePath);
+    exchangeEntries(fileManager_, aside, target);
+    step.state = FileTransactionStepState::pending;
+    throw FileTransactionError::staleFile(step.relativePath);
+  }
   if (step.action != FileTransactionAction::remove &&
       !moveExpected(target, Path(*step.temporaryPath), step.afterHash)) {
     throw FileTransactionError::staleFile(step.relativePath);

@@ -23,6 +23,10 @@
 // "rolled-back". "old-moved" (old content moved aside) is still read, but apply no longer writes it: a step
 // recorded "staged" may already have its moves done.
 //
+// The format is the one earlier versions wrote and read. Where a step was carried out by an exchange, the old
+// content lies at the "staged" sibling's name instead of the "previous" one; a rollback by exchange leaves what
+// the transaction wrote at the "restore" name. Recovery tells either form by the hashes.
+//
 // Temporary siblings lie beside their target and are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the
 // suffix being "staged" and "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded"
 // during rollback.
@@ -53,7 +57,15 @@ namespace lumarc {
 // prefix followed directly by it. Two errors are equal when case and payload are equal.
 class FileTransactionError : public LumarcCodedError {
  public:
-  enum class Case { staleFile, unsafeDestination, journalCorrupt, rollbackConflict, operationNotFound, invalidStaging };
+  enum class Case {
+    staleFile,
+    unsafeDestination,
+    journalCorrupt,
+    rollbackConflict,
+    operationNotFound,
+    invalidStaging,
+    interruptedWrite
+  };
 
   static FileTransactionError staleFile(std::string relativePath);       // "PLAN_STALE"
   static FileTransactionError unsafeDestination(std::string path);       // "PATH_OUTSIDE_ROOT"
@@ -61,6 +73,9 @@ class FileTransactionError : public LumarcCodedError {
   static FileTransactionError rollbackConflict(std::string relativePath);// "ROLLBACK_CONFLICT"
   static FileTransactionError operationNotFound(std::string operationID);// "OPERATION_NOT_FOUND"
   static FileTransactionError invalidStaging(std::string path);          // "STAGING_INVALID"
+  // An unfinished journal that reads fine blocks what it wrote to until recovery or the user's choice ends it
+  // ("RECOVERY_REQUIRED"; the payload names the operation folder, or the folder of the operations).
+  static FileTransactionError interruptedWrite(std::string path);
 
   static std::string_view codeOf(Case kind) noexcept;
 

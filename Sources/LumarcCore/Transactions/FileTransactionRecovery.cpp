@@ -17,6 +17,22 @@ std::vector<std::string> FileTransactionExecutor::rollback(const Uuid& operation
   return rollbackFromDisk(operationID);
 }
 
+FileTransactionJournal FileTransactionExecutor::settledJournal(FileTransactionJournal journal) const {
+  for (FileTransactionStep& step : journal.steps) {
+    if (step.state != FileTransactionStepState::staged && step.state != FileTransactionStepState::oldMoved) continue;
+    const std::optional<Path> target = safeTarget(step, journal.projectPath);
+    if (!target) continue;
+    try {
+      step.state = settledBySiblings(step, *target);
+    } catch (const FileTransactionError&) {
+      continue;  // a sibling that is not what it should be: the rollback reports it
+    }
+    // Unproven either way: as recorded, for the rollback to judge.
+    if (step.state == FileTransactionStepState::restoring) step.state = FileTransactionStepState::staged;
+  }
+  return journal;
+}
+
 std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations() const {
   const DataRootLock lock(dataRoot());
   return recoverPendingOperations(lock);
@@ -56,8 +72,13 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       }
       const FileTransactionJournal journal = loadJournal(*operationID);
       if (!journal.state.isUnfinished()) continue;  // its holder finished meanwhile
-      if (journal.isCommitted()) {
-        finishCommittedLocked(journal, finishCommitted);
+      // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
+      // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
+      const FileTransactionJournal settled = settledJournal(journal);
+      if (settled.isCommitted()) {
+        // Recorded before any sibling goes: deleting them deletes the proof.
+        if (!(settled == journal)) writeJournal(settled);
+        finishCommittedLocked(settled, finishCommitted);
         report.finished.push_back(*operationID);
       } else {
         rollbackLocked(journal);

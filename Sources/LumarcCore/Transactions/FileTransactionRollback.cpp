@@ -1,6 +1,9 @@
+#include <algorithm>
+#include <array>
 #include <cerrno>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
@@ -54,10 +57,13 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
   if (journal.state.isRolledBack()) return {};
   const Path projectFolder = transactionRoot(journal.projectPath);
 
+  // A step recorded "staged" is settled by its siblings: one that never ran only loses its staged copy, one
+  // whose moves are done is undone like any applied step, and one caught between its moves is restored from
+  // whatever it left.
   FileTransactionJournal working = journal;
   for (FileTransactionStep& step : working.steps) {
     if (step.state == FileTransactionStepState::staged || step.state == FileTransactionStepState::oldMoved) {
-      step.state = FileTransactionStepState::restoring;
+      step.state = settledBySiblings(step, locate(step.scope, step.relativePath, projectFolder).target);
     }
   }
 
@@ -168,18 +174,24 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
       throw FileTransactionError::rollbackConflict(step.relativePath);
     }
     removeSibling(discarded);
-    if (fileManager_.lstatInfo(target).type != FileType::missing) {
-      moveAsideForRestore(step, target, discarded);
-    }
+    // The content from before takes the target's place in one step: the host never finds its file missing.
+    // What the transaction left then lies at the "restore" name (or, where the file system cannot exchange,
+    // at the "discarded" one).
+    Path aside = discarded;
     try {
-      fileManager_.moveNoReplace(restore, target);
+      if (fileManager_.lstatInfo(target).type != FileType::missing) {
+        lookBeforeRestore(step, target);
+        aside = swapIn(restore, target, discarded);
+      } else {
+        fileManager_.moveNoReplace(restore, target);
+      }
     } catch (const PlatformError& error) {
       // Written at the path while it was empty: someone's newest content, which stays.
       if (error.errorNumber() == EEXIST) throw FileTransactionError::rollbackConflict(step.relativePath);
       throw;
     }
     if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-    discardChecked(step, target, discarded, restore);
+    discardChecked(step, target, aside, restore);
     if (step.displacedPath) {
       ensureSameParent(Path(*step.displacedPath), target);
       removeSibling(Path(*step.displacedPath));
@@ -192,12 +204,16 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
   restored.push_back(step.relativePath);
 }
 
-void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,
-                                                  const Path& discarded) const {
+void FileTransactionExecutor::lookBeforeRestore(const FileTransactionStep& step, const Path& target) const {
   // The last look before the target moves: the user or a host may have written it since the check above.
   if (currentContentHash(target) != expectedAfterApply(step)) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
+}
+
+void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,
+                                                  const Path& discarded) const {
+  lookBeforeRestore(step, target);
   fileManager_.moveNoReplace(target, discarded);
 }
 
@@ -211,6 +227,11 @@ void FileTransactionExecutor::discardChecked(const FileTransactionStep& step, co
   }
   // Written to after the last look (a program that had it open): that is the newest content and goes back.
   // The restored content returns to its "restore" sibling, unless it changed too: then both stay.
+  if (restore && discarded == *restore) {
+    // Exchanged: one more exchange puts both back.
+    if (currentContentHash(target) == step.beforeHash) exchangeEntries(fileManager_, *restore, target);
+    throw FileTransactionError::rollbackConflict(step.relativePath);
+  }
   const bool targetFree = !restore || moveExpected(target, *restore, step.beforeHash);
   if (targetFree && fileManager_.lstatInfo(target).type == FileType::missing) {
     fileManager_.moveNoReplace(discarded, target);
@@ -220,19 +241,21 @@ void FileTransactionExecutor::discardChecked(const FileTransactionStep& step, co
 
 void FileTransactionExecutor::validateRollbackTemporaries(const FileTransactionStep& step,
                                                           const Path& destination) const {
-  const std::pair<const std::optional<std::string>*, std::optional<std::string>> allowed[] = {
-      {&step.restorePath, step.beforeHash},
-      {&step.discardedPath, expectedAfterApply(step)},
-      {&step.temporaryPath, step.afterHash},
-      {&step.displacedPath, step.beforeHash},
+  // What each sibling may hold: the "restore" sibling the content from before, or what the transaction left
+  // once a rollback exchanged them; the "staged" one the new content, or the old content an apply exchanged
+  // there; the moved-aside ones what was moved.
+  const std::pair<const std::optional<std::string>*, std::array<std::optional<std::string>, 2>> allowed[] = {
+      {&step.restorePath, {step.beforeHash, expectedAfterApply(step)}},
+      {&step.discardedPath, {expectedAfterApply(step), std::nullopt}},
+      {&step.temporaryPath, {step.afterHash, step.beforeHash}},
+      {&step.displacedPath, {step.beforeHash, std::nullopt}},
   };
-  for (const auto& [path, content] : allowed) {
+  for (const auto& [path, contents] : allowed) {
     if (!*path) continue;
-    const Path sibling(**path);
-    ensureSameParent(sibling, destination);
-    ensureTargetIsNotSymlink(sibling);
-    const auto hash = currentContentHash(sibling);
-    if (hash && (!content || hash != content)) throw FileTransactionError::rollbackConflict(step.relativePath);
+    const auto hash = siblingHash(*path, destination);
+    if (hash && std::find(contents.begin(), contents.end(), hash) == contents.end()) {
+      throw FileTransactionError::rollbackConflict(step.relativePath);
+    }
   }
 }
 

@@ -71,7 +71,7 @@ std::optional<GlobalConfigurationState> GlobalConfigurationManager::loadState(MC
   const std::vector<FileTransactionJournal> hostJournals = journals(host);
   for (const FileTransactionJournal& journal : hostJournals) {
     if (FileTransactionJournalState::isUnfinished(journal.state)) {
-      throw FileTransactionError::journalCorrupt(operationsRoot().string());
+      throw FileTransactionError::interruptedWrite(operationsRoot().string());
     }
   }
   if (!fileManager.exists(stateFile)) return std::nullopt;

@@ -101,6 +101,9 @@ TEST_F(ProjectOwnershipReaderTest, AnUnfinishedJournalOfTheProjectStopsTheReadin
   } catch (const FileTransactionError& error) {
     EXPECT_EQ(error.code(), "RECOVERY_REQUIRED");
     EXPECT_EQ(error.payload(), (operations() / unfinished.string()).string());
+    // The journal reads fine: the sentence says the write waits for the user's choice, and where.
+    EXPECT_EQ(std::string(error.what()), "中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：" +
+                                             (operations() / unfinished.string()).string());
   }
 
   // A project whose first apply was cut off has no lock yet, and is just as much in an undescribed state.

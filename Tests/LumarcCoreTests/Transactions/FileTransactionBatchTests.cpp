@@ -47,7 +47,8 @@ std::uint64_t operationsOfOneBatch() {
   return counter->operationCount();
 }
 
-// A cut after the batch's "applied" record committed the transaction: recovery finishes it.
+// A cut after the batch's "applied" record committed the transaction, and so did one after its last move
+// (the siblings prove every move done): recovery finishes it.
 TEST(FileTransactionBatchTest, ABatchCutAtEveryOperationIsRecoveredCompletely) {
   const std::uint64_t count = operationsOfOneBatch();
   std::pair<TreeSnapshot, TreeSnapshot> applied;
@@ -69,7 +70,7 @@ TEST(FileTransactionBatchTest, ABatchCutAtEveryOperationIsRecoveredCompletely) {
       bool moved = false;
       for (const auto& step : world.journal(id).steps) moved = moved || movedWhileRecordedStaged(world, step);
       cutsWithMovesRecordedStaged += moved;
-      committed = committed || world.journal(id).isCommitted();
+      committed = committed || world.committedAtRecovery(world.journal(id), plan);
     }
 
     world.executor().recoverPendingOperations();

@@ -157,17 +157,18 @@ std::uint64_t firstOperationWhere(const std::function<bool(std::string_view, con
   return 0;
 }
 
-// The move of a recorded sibling whose name ends so (not of the scratch copy that becomes one).
+// The move, or the exchange with the target, of a recorded sibling whose name ends so (not of the scratch copy
+// that becomes one).
 auto moveOfSibling(const std::string& suffix) {
   return [suffix](std::string_view operation, const Path& from) {
     const std::string name = from.filename().string();
-    return operation == "moveNoReplace" && name.starts_with(".lumarc-") &&
+    return (operation == "moveNoReplace" || operation == "exchange") && name.starts_with(".lumarc-") &&
            !name.starts_with(".lumarc-scratch-") && name.ends_with(suffix);
   };
 }
 
 TEST(FileTransactionConcurrentEdit, ContentWrittenWhileMovedAsideDuringApplyReturnsToTheTarget) {
-  // The moment the old AGENTS.md lies aside and the new one is about to move in.
+  // The moment the new AGENTS.md is about to take the old one's place.
   const std::uint64_t moveIn =
       firstOperationWhere(moveOfSibling("-staged-AGENTS.md"), [](const FileManager& fm) {
         TransactionWorld world;
@@ -189,7 +190,7 @@ TEST(FileTransactionConcurrentEdit, ContentWrittenWhileMovedAsideDuringApplyRetu
 }
 
 TEST(FileTransactionConcurrentEdit, ContentWrittenWhileMovedAsideDuringRollbackReturnsToTheTarget) {
-  // The moment the applied AGENTS.md lies aside and the restored one is about to move in.
+  // The moment the restored AGENTS.md is about to take the applied one's place.
   const auto rolledBack = [](const FileManager& fm) {
     TransactionWorld world;
     const auto result = world.executor().apply(scenario(world), world.staging);

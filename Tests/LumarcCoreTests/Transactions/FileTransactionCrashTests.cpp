@@ -76,9 +76,9 @@ std::uint64_t operationsOfASuccessfulApply() {
 }
 
 // Whether the crash left a committed journal, one that recovery finishes instead of rolling it back.
-bool leftCommitted(const TransactionWorld& world) {
+bool leftCommitted(const TransactionWorld& world, const DeploymentPlan& plan) {
   const auto operations = world.operationsWithJournal();
-  return !operations.empty() && world.journal(operations.at(0)).isCommitted();
+  return !operations.empty() && world.committedAtRecovery(world.journal(operations.at(0)), plan);
 }
 
 TEST(FileTransactionCrashTest, AFailureAtAnyOperationRollsEverythingBack) {
@@ -111,7 +111,7 @@ TEST(FileTransactionCrashTest, ACrashAtAnyOperationIsRecoveredCompletely) {
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
                  SimulatedCrash)
         << "operation " << crashAt;
-    const bool finishes = leftCommitted(world);
+    const bool finishes = leftCommitted(world, plan);
     committed += finishes;
     world.executor().recoverPendingOperations();
     if (finishes) {
@@ -147,7 +147,7 @@ TEST(FileTransactionCrashTest, ACrashDuringRecoveryIsRecoveredByTheNextRun) {
       const auto before = world.snapshot();
       EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
                    SimulatedCrash);
-      const bool finishes = leftCommitted(world);
+      const bool finishes = leftCommitted(world, plan);
       EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(again))).recoverPendingOperations(),
                    SimulatedCrash);
       world.executor().recoverPendingOperations();

@@ -39,6 +39,8 @@ TEST(FileTransactionErrorTest, CodesAndMessages) {
       {FileTransactionError::operationNotFound("ABC"), "OPERATION_NOT_FOUND", "找不到操作：ABC"},
       {FileTransactionError::invalidStaging("/data/staging/X/AGENTS.md"), "STAGING_INVALID",
        "staging 目录不完整：/data/staging/X/AGENTS.md"},
+      {FileTransactionError::interruptedWrite("/data/operations/X"), "RECOVERY_REQUIRED",
+       "中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：/data/operations/X"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.error.code(), row.code);

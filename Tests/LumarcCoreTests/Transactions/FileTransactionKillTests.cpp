@@ -80,7 +80,14 @@ KillOutcome killDuringApply(TransactionWorld& world, const DeploymentPlan& plan,
     ::waitpid(child, &status, 0);
   }
   const auto seen = progress(world);
-  const bool committed = seen && seen->first == "applying" && seen->second == static_cast<int>(plan.changes.size());
+  // Committed: every step recorded "applied", or its moves proven done by what lies at the targets.
+  bool committed = false;
+  if (seen) {
+    try {
+      committed = world.committedAtRecovery(world.journal(kOperation), plan);
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch) a journal being rewritten: not committed
+    }
+  }
   return KillOutcome{!seen || (FileTransactionJournalState::isUnfinished(seen->first) && !committed)};
 }
 

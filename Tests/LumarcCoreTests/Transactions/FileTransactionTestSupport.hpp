@@ -113,6 +113,22 @@ class TransactionWorld {
     return result;
   }
 
+  // Whether recovery finishes `journal` of `plan` instead of rolling it back: every step recorded "applied", or
+  // "applying" with every step recorded "staged" or "applied" and its moves done (each target holds what the
+  // plan wrote), as the siblings prove.
+  bool committedAtRecovery(const FileTransactionJournal& journal, const DeploymentPlan& plan) const {
+    if (journal.isCommitted()) return true;
+    if (journal.state != "applying" || journal.steps.empty()) return false;
+    for (const FileTransactionStep& step : journal.steps) {
+      if (step.state != "staged" && step.state != "applied") return false;
+    }
+    for (const PlannedChange& change : plan.changes) {
+      const auto expected = change.action == "remove" ? std::nullopt : change.afterHash;
+      if (hashOf(targetOf(change.relativePath, change.scope.has_value())) != expected) return false;
+    }
+    return true;
+  }
+
   // The transactions fsync every step; on a memory-backed folder the hundreds of runs of the crash tests take
   // seconds instead of minutes, and nothing they check depends on the medium.
   static bool preferMemoryBackedTemporaries(ScopedEnvironment& environment) {

@@ -85,7 +85,7 @@ TEST_F(GlobalStateTest, UnfinishedJournalsOfTheHostRequireRecovery) {
     world.manager().loadState(MCPHost::codex);
     ADD_FAILURE() << "an unfinished operation must block";
   } catch (const FileTransactionError& error) {
-    EXPECT_EQ(error, FileTransactionError::journalCorrupt((world.dataRoot / "operations").string()));
+    EXPECT_EQ(error, FileTransactionError::interruptedWrite((world.dataRoot / "operations").string()));
   }
 }
 

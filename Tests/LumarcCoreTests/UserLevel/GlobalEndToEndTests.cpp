@@ -126,10 +126,10 @@ TEST_F(GlobalApplyFaultTest, AFailureAtAnyStepOrACrashLeavesEveryHostFileAsItWas
         << "operation " << failAt;
     EXPECT_EQ(hostFiles(), before) << "operation " << failAt;
   }
-  // A crash (the disk frozen from that operation on) before the last step is rolled back by the next start; a
+  // A crash (the disk frozen from that operation on) before the last move is rolled back by the next start; a
   // few points of the apply stand for all of them here, the executor's own tests cover every one (and the
-  // crashes after the last step, which the next start finishes).
-  for (const std::uint64_t crashAt : {count / 4, count / 2, (3 * count) / 4}) {
+  // crashes after the last move, which the next start finishes).
+  for (const std::uint64_t crashAt : {count / 4, count / 3, count / 2}) {
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan.plan, plan.stagingPath),
                  SimulatedCrash)
         << "operation " << crashAt;

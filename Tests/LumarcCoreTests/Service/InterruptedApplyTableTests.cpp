@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
+
+// One table: an apply through the facade cut at every file operation of its transaction in turn, then a third
+// party's write of the file the apply changed (Claude Code starting: a fresh ~/.claude.json where none is
+// there, else its routine rewrite; or the user's edit of AGENTS.md), then recovery twice and the start-up's
+// recovery. At every cut the user's content is at the target, and the entry ends owned (the apply finished)
+// or absent with a new plan for it applying cleanly (rolled back). Where a target was changed between a real
+// move and recovery, the conflict is left for the user: each choice is a row.
+
+namespace lumarc {
+namespace {
+
+using testing::outcomeOf;
+using testing::readFile;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+// A fresh machine per cut (homes, data root, projects), as the fixture builds one.
+struct Machine : testing::ServiceWorld {
+  void TestBody() override {}
+
+  using ServiceWorld::approvedPlan;
+  using ServiceWorld::dataRoot;
+  using ServiceWorld::home;
+  using ServiceWorld::registerProject;
+  using ServiceWorld::temp;
+
+  std::optional<Uuid> projectID;  // the project a scenario registered
+
+  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
+    LumarcService::Components components;
+    if (files) components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
+    return service(std::move(components));
+  }
+};
+
+MCPConfigurationDraft docsDraft() {
+  MCPConfigurationDraft draft;
+  draft.name = "docs";
+  draft.host = MCPHost::claudeCode;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  draft.commandOrURL = "/usr/bin/docs-server";
+  draft.args = {"--serve"};
+  return draft;
+}
+
+// One kind of apply: how to prepare it on a fresh machine, the file it changes, what a third party does to that
+// file afterwards, whether the user's content is there, and whether the apply's entry is there.
+struct Scenario {
+  const char* name;
+  std::function<StoredDeploymentPlan(Machine&, const LumarcService&)> plan;
+  std::function<fs::path(Machine&)> target;
+  std::function<void(const fs::path&)> thirdParty;
+  std::function<bool(const std::string&)> holdsUsersContent;
+  std::function<bool(const std::string&)> holdsEntry;
+};
+
+const Scenario kClaudeCodeMCPAdd{
+    "a Claude Code MCP add, then Claude Code starting",
+    [](Machine& machine, const LumarcService& facade) {
+      if (!fs::exists(machine.home / ".claude/.claude.json")) {
+        writeFile(machine.home / ".claude/.claude.json",
+                  R"({"numStartups": 3, "oauthAccount": {"emailAddress": "me@example.com"},)"
+                  R"( "projects": {"/work/app": {"hasTrustDialogAccepted": true}}})",
+                  0600);
+      }
+      const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, docsDraft(), std::nullopt, false, false);
+      return facade.approve(stored.id(), stored.plan.digest);
+    },
+    [](Machine& machine) { return machine.home / ".claude/.claude.json"; },
+    [](const fs::path& file) {
+      // Claude Code writes a fresh file when it finds none, else rewrites the one it reads.
+      nlohmann::json json = fs::exists(file) ? nlohmann::json::parse(readFile(file))
+                                             : nlohmann::json{{"numStartups", 0}, {"installMethod", "unknown"}};
+      json["numStartups"] = json.value("numStartups", 0) + 1;
+      writeFile(file.string() + ".tmp", json.dump(2), 0600);
+      fs::rename(file.string() + ".tmp", file);
+    },
+    [](const std::string& text) {
+      const nlohmann::json json = nlohmann::json::parse(text);
+      return json.contains("oauthAccount") && json.contains("projects");
+    },
+    [](const std::string& text) {
+      const nlohmann::json json = nlohmann::json::parse(text);
+      return json.contains("mcpServers") && json["mcpServers"].contains("docs");
+    },
+};
+
+const Scenario kProjectRules{
+    "a project apply changing AGENTS.md, then the user's edit",
+    [](Machine& machine, const LumarcService& facade) {
+      if (!machine.projectID) {
+        const ProjectRegistration project = machine.registerProject("app");
+        writeFile(fs::path(project.canonicalPath) / "AGENTS.md", "# My own rules\n");
+        machine.projectID = project.id;
+      }
+      return machine.approvedPlan(facade, *machine.projectID, {});
+    },
+    [](Machine& machine) { return machine.temp / "projects/app/AGENTS.md"; },
+    [](const fs::path& file) { writeFile(file, (fs::exists(file) ? readFile(file) : std::string()) + "Edited.\n"); },
+    [](const std::string& text) {
+      return text.find("# My own rules\n") != std::string::npos && text.find("Edited.\n") != std::string::npos;
+    },
+    [](const std::string& text) { return text.find("<!-- lumarc:") != std::string::npos; },
+};
+
+enum class Choice { none, keep, putBack };
+
+// Recovery as the start-up runs it; the conflicted operations it leaves for the user.
+std::vector<Uuid> recover(Machine& machine) {
+  const DataRootLock held(machine.dataRoot);
+  const RecoveryOutcome outcome = machine.facade().recover(held);
+  EXPECT_FALSE(outcome.markingError);
+  EXPECT_TRUE(outcome.marking.failures.empty());
+  std::vector<Uuid> conflicted;
+  for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
+    EXPECT_EQ(outcomeOf([&] { std::rethrow_exception(failure.error); }).substr(0, 17), "ROLLBACK_CONFLICT");
+    conflicted.push_back(failure.operationID);
+  }
+  return conflicted;
+}
+
+void runCut(const Scenario& scenario, std::uint64_t cut, Choice choice, int& finished, int& conflicts) {
+  Machine machine;
+  const StoredDeploymentPlan stored = scenario.plan(machine, machine.facade());
+  const fs::path target = scenario.target(machine);
+  const std::string original = fs::exists(target) ? readFile(target) : std::string();
+  EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+               SimulatedCrash);
+  scenario.thirdParty(target);
+  const std::string current = readFile(target);
+
+  recover(machine);
+  recover(machine);
+  const std::vector<Uuid> conflicted = recover(machine);  // the program's start-up
+  if (!conflicted.empty()) {
+    ++conflicts;
+    ASSERT_EQ(conflicted.size(), 1u);
+    if (choice == Choice::none) return;  // each choice is a row of its own
+    const LumarcService facade = machine.facade();
+    if (choice == Choice::keep) {
+      facade.keepFilesAsTheyAre(conflicted[0]);
+      EXPECT_EQ(readFile(target), current);
+    } else {
+      facade.putOriginalBack(conflicted[0]);
+      EXPECT_EQ(readFile(target), original);
+      EXPECT_EQ(readFile(FileTransactionExecutor::currentContentCopy(target, conflicted[0])), current);
+    }
+    EXPECT_TRUE(recover(machine).empty());
+  } else if (choice != Choice::none) {
+    return;  // a row of choices only where a conflict is left
+  }
+
+  // The user's content: at the target, or (the original put back) beside it, under the copy's name.
+  const std::string text = readFile(target);
+  const bool putBack = choice == Choice::putBack;
+  if (!putBack) {
+    EXPECT_TRUE(scenario.holdsUsersContent(text)) << text;
+  }
+  const LumarcService facade = machine.facade();
+  if (facade.plan(stored.id()).approvalState == DeploymentApprovalState::applied) {
+    ++finished;
+    EXPECT_TRUE(scenario.holdsEntry(text)) << text;
+    return;
+  }
+  if (choice != Choice::keep) {
+    EXPECT_FALSE(scenario.holdsEntry(text)) << text;
+  }
+  // Rolled back (or kept): a new plan for the entry applies cleanly.
+  if (choice == Choice::keep && scenario.holdsEntry(text)) return;  // the kept entry is the user's now
+  const StoredDeploymentPlan fresh = scenario.plan(machine, facade);
+  EXPECT_EQ(outcomeOf([&] { facade.apply(fresh.id(), fresh.plan.digest); }), "ok");
+  EXPECT_TRUE(scenario.holdsEntry(readFile(target)));
+  if (!putBack) {
+    EXPECT_TRUE(scenario.holdsUsersContent(readFile(target)));
+  }
+}
+
+std::uint64_t transactionOperations(const Scenario& scenario) {
+  Machine machine;
+  const StoredDeploymentPlan stored = scenario.plan(machine, machine.facade());
+  const auto counter = FaultInjector::counting();
+  machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+  return counter->operationCount();
+}
+
+TEST(InterruptedApplyTable, EveryCutThenAThirdPartysWriteEndsWithTheUsersContentAtTheTarget) {
+  for (const Scenario* scenario : {&kClaudeCodeMCPAdd, &kProjectRules}) {
+    const std::uint64_t count = transactionOperations(*scenario);
+    ASSERT_GT(count, 5u);
+    for (const Choice choice : {Choice::none, Choice::keep, Choice::putBack}) {
+      int finished = 0;
+      int conflicts = 0;
+      for (std::uint64_t cut = 1; cut <= count; ++cut) {
+        SCOPED_TRACE(std::string(scenario->name) + ", cut at operation " + std::to_string(cut) + " of " +
+                     std::to_string(count) + ", choice " + std::to_string(static_cast<int>(choice)));
+        runCut(*scenario, cut, choice, finished, conflicts);
+      }
+      if (choice == Choice::none) {
+        EXPECT_GT(finished, 0) << scenario->name;
+        std::cout << "[ table    ] " << scenario->name << ": " << count << " cuts, " << finished << " finished, "
+                  << conflicts << " left to the user\n";
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
