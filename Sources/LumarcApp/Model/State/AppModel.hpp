@@ -41,6 +41,7 @@
 #include <QThreadPool>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "LumarcApp/Model/State/AgentHost.hpp"
+#include "LumarcApp/Model/State/ConflictedWrite.hpp"
 #include "LumarcApp/Model/UserLevel/GlobalConfigurationModel.hpp"
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcApp/Model/Companion/MCPAccessInstallation.hpp"
@@ -332,13 +334,17 @@ class AppModel final : public QObject {
   void refreshSourcePreviews();
 
   // The unfinished file transactions the start-up recovery could neither finish nor roll back because a
-  // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the file and offers to
-  // keep the files as they are. Not observed: every change comes with a new `actionMessage`.
+  // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the first one's file and
+  // offers the two ways on. Not observed: every change comes with a new `actionMessage`.
   const std::vector<Uuid>& conflictedOperations() const noexcept { return conflictedOperations_; }
-  // The user's way on: each conflicted operation ends "recovered" (LumarcService::keepFilesAsTheyAre), every
-  // file keeps what it holds now, the backups stay in the operation folder and the projects it blocked are
-  // free again; the projects are read again. The outcome, or the first failure, in `actionMessage`.
-  void keepFilesOfConflictedOperations();
+  // The user's choice for the first of them, one operation per choice: keep the files as they are
+  // (LumarcService::keepFilesAsTheyAre: the journal ends "recovered", the original stays in the backup), or put
+  // the original back (LumarcService::putOriginalBack: what the file holds now kept beside it under the name
+  // the question gave). Either frees what the operation blocked; the projects are read again. The outcome,
+  // or the failure (the operation then stays first), in `actionMessage`, followed by the question of the
+  // next operation while one is left.
+  void keepFilesOfConflictedOperation();
+  void putOriginalBackOfConflictedOperation();
 
   // Skill library (AppModelLibrary.cpp). Every failure ends as its sentence in the pane's error field.
   // The selected skill's SKILL.md and attached files, each reported on its own.
@@ -588,6 +594,10 @@ class AppModel final : public QObject {
   // Both throw the first failing step's error; the fields set before it stay.
   void reloadLibrary();
   void reloadProjects(const std::optional<Uuid>& preferredID);
+  // The conflicted operations and the question naming the first of them.
+  void setConflictedWrites(std::vector<ConflictedWrite> conflicts);
+  // Runs the user's choice for the first conflicted operation; it returns the outcome's sentence.
+  void settleConflictedOperation(const std::function<LocalizedText(const ConflictedWrite&)>& choice);
   // The library store the skill operations use, afresh for each call.
   SkillLibraryStore libraryStore() const;
   // The first catalog entry named by `selectedSkillID`.
@@ -668,9 +678,10 @@ class AppModel final : public QObject {
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;
-  std::vector<Uuid> conflictedOperations_;
-  // The start-up sentence naming the first of them: the status line that carries "保留现状" says it again
-  // on every page until the user has chosen.
+  std::vector<ConflictedWrite> conflictedWrites_;
+  std::vector<Uuid> conflictedOperations_;  // theirs, in the same order
+  // The question naming the first of them: the status line that carries "保留现状" says it again on every
+  // page until the user has chosen.
   std::optional<LocalizedText> conflictMessage_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the

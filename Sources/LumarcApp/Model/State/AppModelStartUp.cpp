@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
+#include <iterator>
 #include <utility>
 
+#include "LumarcApp/Model/State/ConflictedWrite.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Service/PresetStore.hpp"
@@ -25,46 +28,15 @@ std::optional<Uuid> uuidOf(const QString& text) {
   return Uuid::parse(text.toStdString());
 }
 
-// The changed file a recovery met (ROLLBACK_CONFLICT), as the user finds it: absolute for a file of the
-// transaction's root, the state file's name otherwise. None for any other failure.
-std::optional<std::string> conflictedFile(const LumarcService& service, const RecoveryReport::Failure& failure) {
-  std::optional<std::string> file;
-  try {
-    std::rethrow_exception(failure.error);
-  } catch (const FileTransactionError& error) {
-    if (error.kind() != FileTransactionError::Case::rollbackConflict) return std::nullopt;
-    file = error.payload();
-    ignoringOrdinaryErrors([&] {
-      const FileTransactionJournal journal = service.operation(failure.operationID);
-      for (const FileTransactionStep& step : journal.steps) {
-        if (step.relativePath == error.payload() && !step.scope) {
-          file = (Path(journal.projectPath) / step.relativePath).string();
-        }
-      }
-    });
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  return file;
-}
-
-// The transactions of `outcome` that met a changed file, and the sentence naming the first of them and
-// what the user can do.
-std::pair<std::vector<Uuid>, std::optional<LocalizedText>> conflicts(const LumarcService& service,
-                                                                     const RecoveryOutcome& outcome) {
-  std::vector<Uuid> operations;
-  std::optional<LocalizedText> message;
+// The transactions of `outcome` that met a changed file, in listing order.
+std::vector<ConflictedWrite> conflicts(const LumarcService& service, const RecoveryOutcome& outcome) {
+  std::vector<ConflictedWrite> found;
   for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
-    const std::optional<std::string> file = conflictedFile(service, failure);
-    if (!file) continue;
-    operations.push_back(failure.operationID);
-    if (message) continue;
-    const Path backups = service.paths().operationsRoot() / failure.operationID.string() / "backup";
-    message = LocalizedText(
-        u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请先核对这个文件；要保留它现在的内容，请选择“保留现状”结束这次操作，备份仍留在 %@。"_s,
-        {QString::fromStdString(*file), QString::fromStdString(backups.string())});
+    if (std::optional<ConflictedWrite> conflict = ConflictedWrite::of(service, failure)) {
+      found.push_back(std::move(*conflict));
+    }
   }
-  return {std::move(operations), std::move(message)};
+  return found;
 }
 
 // What a recovery could not do, the first of it: a transaction that could not be rolled back, a marking that
@@ -115,10 +87,8 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryOutcome outcome = service_->recover(held);
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
-      auto [conflicted, conflictMessage] = conflicts(*service_, outcome);
-      conflictedOperations_ = std::move(conflicted);
-      conflictMessage_ = conflictMessage;
-      recoveryFailure = conflictMessage ? conflictMessage : recoveryMessage(outcome);
+      setConflictedWrites(conflicts(*service_, outcome));
+      recoveryFailure = conflictMessage_ ? conflictMessage_ : recoveryMessage(outcome);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -141,32 +111,49 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 }
 
-void AppModel::keepFilesOfConflictedOperations() {
+void AppModel::setConflictedWrites(std::vector<ConflictedWrite> conflicts) {
+  conflictedWrites_ = std::move(conflicts);
+  conflictedOperations_.clear();
+  for (const ConflictedWrite& conflict : conflictedWrites_) conflictedOperations_.push_back(conflict.operationID);
+  conflictMessage_ = conflictedWrites_.empty() ? std::nullopt : std::optional(conflictedWrites_.front().question());
+}
+
+void AppModel::keepFilesOfConflictedOperation() {
+  settleConflictedOperation([this](const ConflictedWrite& conflict) {
+    const FileTransactionJournal journal = service_->keepFilesAsTheyAre(conflict.operationID);
+    return conflict.kept(service_->copiesLeftBeside(journal));
+  });
+}
+
+void AppModel::putOriginalBackOfConflictedOperation() {
+  settleConflictedOperation([this](const ConflictedWrite& conflict) {
+    const FileTransactionJournal journal = service_->putOriginalBack(conflict.operationID);
+    const bool copied = FileManager().lstatInfo(conflict.currentCopy).type != FileType::missing;
+    return conflict.restored(copied, service_->copiesLeftBeside(journal));
+  });
+}
+
+void AppModel::settleConflictedOperation(const std::function<LocalizedText(const ConflictedWrite&)>& choice) {
   assertOnModelThread();
-  if (!service_ || conflictedOperations_.empty()) return;
-  std::vector<Uuid> left;
+  if (!service_ || conflictedWrites_.empty()) return;
+  // One operation per choice: the sentence the user answered named this one's file only.
+  std::optional<LocalizedText> outcome;
   std::exception_ptr failure;
-  for (const Uuid& operationID : conflictedOperations_) {
-    try {
-      service_->keepFilesAsTheyAre(operationID);
-    } catch (const std::exception&) {
-      left.push_back(operationID);
-      if (!failure) failure = std::current_exception();
-    }
+  try {
+    outcome = choice(conflictedWrites_.front());
+    std::vector<ConflictedWrite> left(std::next(conflictedWrites_.begin()), conflictedWrites_.end());
+    setConflictedWrites(std::move(left));
+  } catch (const std::exception&) {
+    failure = std::current_exception();
   }
-  const std::size_t ended = conflictedOperations_.size() - left.size();
-  conflictedOperations_ = std::move(left);
   try {
     reloadProjects(uuidOf(selectedProjectID_));
   } catch (const std::exception&) {
     if (!failure) failure = std::current_exception();
   }
-  if (failure) {
-    setActionMessage(LocalizedText(UserFacingText::error(failure)));
-  } else {
-    setActionMessage(LocalizedText(u"已保留现状，结束了 %@ 个中断的写入操作；备份仍留在操作记录中。"_s,
-                                   {QString::number(ended)}));
-  }
+  const LocalizedText said = failure ? LocalizedText(UserFacingText::error(failure)) : *outcome;
+  // The next operation waiting for a choice is put to the user at once, under what this choice did.
+  setActionMessage(conflictMessage_ ? LocalizedText(u"%@\n%@"_s, {said, *conflictMessage_}) : said);
 }
 
 void AppModel::reloadLibrary() {

@@ -15,6 +15,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
 
 namespace lumarc {
@@ -118,6 +119,8 @@ constexpr std::string_view kManagedBlockPrefix = "MANAGED_BLOCK_";
 constexpr QStringView kManagedBlockMessage = u"规则标记不完整或有冲突，请检查规则文件后重新生成计划。";
 
 constexpr QStringView kFallback = u"操作未完成，请重新读取当前状态后再试。";
+constexpr char16_t kInterruptedWrite[] =
+    u"一次中断的写入操作正等待你的选择：请在窗口下方的状态栏选择“保留现状”或“放回原内容”。操作记录在 %@。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
 constexpr QStringView kDiskFull = u"磁盘空间不足，请清理空间后重试。";
@@ -198,6 +201,13 @@ QString UserFacingText::error(const std::exception& error) {
         QString::fromUtf8(refused->sentence()),
         std::vector<LocalizedText::Argument>(refused->values().begin(), refused->values().end())));
   }
+  // An unfinished journal that reads fine: the write waits for the user's choice, which the status line
+  // offers; the sentence says so and where its record is.
+  if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
+      transaction && transaction->kind() == FileTransactionError::Case::interruptedWrite) {
+    return L10n::tr(LocalizedText(QString::fromUtf16(kInterruptedWrite),
+                                  {QString::fromStdString(transaction->payload())}));
+  }
   // A rules text that would not read back: the sentence names the file and the code block left open.
   if (const auto* readBack = dynamic_cast<const ManagedBlockReadBackError*>(&error)) {
     if (readBack->line() == 0) {
@@ -244,6 +254,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unreadableText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
+  if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;

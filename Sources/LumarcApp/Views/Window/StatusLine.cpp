@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Window/StatusLine.hpp"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -29,8 +30,16 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), mode
   frame->setContentsMargins(0, kTopSpacing, 0, 0);
   keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
   keepFiles_->setObjectName(u"window.status.keepFiles"_s);
-  frame->addWidget(keepFiles_, 0, Qt::AlignLeft);
-  connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperations(); });
+  connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperation(); });
+  putOriginalBack_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  putOriginalBack_->setObjectName(u"window.status.putOriginalBack"_s);
+  connect(putOriginalBack_, &QPushButton::clicked, this, [this] { model_.putOriginalBackOfConflictedOperation(); });
+  auto* choices = new QHBoxLayout;
+  choices->setContentsMargins(0, 0, 0, 0);
+  choices->addWidget(keepFiles_);
+  choices->addWidget(putOriginalBack_);
+  choices->addStretch();
+  frame->addLayout(choices);
   connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
   redraw();
 }
@@ -58,7 +67,10 @@ void StatusLine::redraw() {
   // A layout shows a widget added to a shown parent only once events run; the message is due now.
   line_->show();
   keepFiles_->setLabel(L10n::text(u"保留现状"_s));
-  keepFiles_->setVisible(!model_.conflictedOperations().empty());
+  putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
+  const bool choosing = !model_.conflictedOperations().empty();
+  keepFiles_->setVisible(choosing);
+  putOriginalBack_->setVisible(choosing);
   setVisible(!message.key().isEmpty());
 }
 

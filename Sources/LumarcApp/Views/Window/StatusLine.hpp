@@ -6,8 +6,9 @@
 // next message replaces it; an empty message hides the line (the model empties a failure once the user moves
 // to another section or a later operation succeeds). The text can be selected and copied (it may
 // name a file to open). While the model holds operations the start-up recovery could neither finish nor roll
-// back (AppModel::conflictedOperations), the button "保留现状" (window.status.keepFiles) under the line keeps
-// their files as they are. Main thread only.
+// back (AppModel::conflictedOperations), two buttons under the line settle the one the line names: "保留现状"
+// (window.status.keepFiles) keeps its files as they are, "放回原内容" (window.status.putOriginalBack) puts the
+// original back. Main thread only.
 
 #include <QWidget>
 
@@ -34,6 +35,7 @@ class StatusLine : public QWidget {
   AppModel& model_;
   SymbolLabel* line_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
+  ActionButton* putOriginalBack_ = nullptr;
   bool failure_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -110,11 +111,11 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   const Uuid recoverable = writeUnfinishedJournal(projectFolder("beta"));
 
   const auto model = homes.model(std::nullopt);
-  const fs::path backups = homes.paths().operationsRoot() / stuck.string() / "backup";
+  const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请先核对这个文件；要保留它现在的内容，请选择“保留现状”结束这次操作，备份仍留在 %@。"_s,
-                          {QString::fromStdString((fs::path(alpha.canonicalPath) / "AGENTS.md").string()),
-                           QString::fromStdString(backups.string())}));
+            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过，这个文件是这次写入新建的。请核对这个文件后选择：“保留现状”让它保持现在的内容；“放回原内容”移走这个文件，现在的内容另存为 %@。"_s,
+                          {QString::fromStdString(agents.string()),
+                           QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, stuck).string())}));
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_EQ(model->projects().size(), 2u);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
@@ -125,7 +126,9 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   model->setSelectedProjectID(QString::fromStdString(alpha.id.string()));
   model->prepareDeploymentPlan();
   EXPECT_FALSE(model->preparedPlan().has_value()) << "no plan while the project's journal is unfinished";
-  const LocalizedText blocked(UserFacingText::error(FileTransactionError::journalCorrupt(stuck.string())));
+  // The sentence says that the write waits for the user's choice, and where its record is.
+  const LocalizedText blocked(UserFacingText::error(
+      FileTransactionError::interruptedWrite((homes.paths().operationsRoot() / stuck.string()).string())));
   EXPECT_EQ(model->actionMessage(), blocked);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
 
@@ -134,9 +137,9 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   EXPECT_TRUE(model->actionMessage().key().startsWith(u"中断的写入操作无法自动完成或回滚"_s))
       << model->actionMessage().key().toStdString();
 
-  model->keepFilesOfConflictedOperations();
+  model->keepFilesOfConflictedOperation();
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"已保留现状，结束了 %@ 个中断的写入操作；备份仍留在操作记录中。"_s, {u"1"_s}));
+            LocalizedText(u"已保留 %@ 现在的内容，这次中断的写入操作已结束。"_s, {QString::fromStdString(agents.string())}));
   EXPECT_TRUE(model->conflictedOperations().empty());
   EXPECT_EQ(executor.loadJournal(stuck).state, FileTransactionJournalState::recovered);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
@@ -146,6 +149,74 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   const auto restarted = homes.model(std::nullopt);
   EXPECT_TRUE(restarted->conflictedOperations().empty());
   EXPECT_EQ(restarted->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
+}
+
+// Two operations waiting for the user: one choice settles the first only, whose file the line named, and the
+// line then names the next; putting its original back keeps what the file holds now beside it, named.
+TEST_F(StartUp, EachChoiceSettlesOneConflictedOperationAndThenNamesTheNext) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const ProjectRegistration beta = registerProject("beta");
+  std::vector<fs::path> files;
+  std::vector<Uuid> stuck;
+  for (const ProjectRegistration* project : {&alpha, &beta}) {
+    const fs::path agents = fs::path(project->canonicalPath) / "AGENTS.md";
+    writeFile(agents, "Edited by hand since.\n");
+    const Uuid id = writeUnfinishedJournal(
+        project->canonicalPath,
+        {FileTransactionStep("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'), std::string(64, 'b'),
+                             FileTransactionStepState::applied)},
+        FileTransactionJournalState::failed);
+    writeFile(homes.paths().operationsRoot() / id.string() / "backup/AGENTS.md", "The original.\n");
+    files.push_back(agents);
+    stuck.push_back(id);
+  }
+  // The backup's hash is what the journal says was there before.
+  for (std::size_t index = 0; index < 2; ++index) {
+    FileTransactionJournal journal =
+        decodeFileTransactionJournal(readFile(journalPath(stuck[index])));
+    journal.steps[0].beforeHash =
+        FileTransactionExecutor(homes.paths().operationsRoot(), std::nullopt)
+            .currentContentHash(homes.paths().operationsRoot() / stuck[index].string() / "backup/AGENTS.md");
+    writeFile(journalPath(stuck[index]), encodeFileTransactionJournal(journal));
+  }
+  const auto question = [&](std::size_t index) {
+    return LocalizedText(
+        u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请核对这个文件后选择：“保留现状”让它保持现在的内容，原来的内容留在 %@；“放回原内容”把原来的内容放回这里，现在的内容另存为 %@。"_s,
+        {QString::fromStdString(files[index].string()),
+         QString::fromStdString((homes.paths().operationsRoot() / stuck[index].string() / "backup/AGENTS.md").string()),
+         QString::fromStdString(FileTransactionExecutor::currentContentCopy(files[index], stuck[index]).string())});
+  };
+
+  const auto model = homes.model(std::nullopt);
+  // In the order the operations folder lists them.
+  if (model->conflictedOperations().front() != stuck[0]) {
+    std::swap(stuck[0], stuck[1]);
+    std::swap(files[0], files[1]);
+  }
+  ASSERT_EQ(model->conflictedOperations(), stuck);
+  EXPECT_EQ(model->actionMessage(), question(0));
+
+  model->keepFilesOfConflictedOperation();
+  EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck[1]});
+  const LocalizedText kept(u"已保留 %@ 现在的内容，这次中断的写入操作已结束；原来的内容留在 %@。"_s,
+                           {QString::fromStdString(files[0].string()),
+                            QString::fromStdString(
+                                (homes.paths().operationsRoot() / stuck[0].string() / "backup/AGENTS.md").string())});
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"%@\n%@"_s, {kept, question(1)}));
+  EXPECT_EQ(readFile(files[0]), "Edited by hand since.\n");
+  EXPECT_EQ(readFile(files[1]), "Edited by hand since.\n") << "the second operation waits for its own choice";
+
+  model->putOriginalBackOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  const fs::path copy = FileTransactionExecutor::currentContentCopy(files[1], stuck[1]);
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s,
+                          {QString::fromStdString(files[1].string()), QString::fromStdString(copy.string())}));
+  EXPECT_EQ(readFile(files[1]), "The original.\n");
+  EXPECT_EQ(readFile(copy), "Edited by hand since.\n");
+  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  EXPECT_EQ(executor.loadJournal(stuck[0]).state, FileTransactionJournalState::recovered);
+  EXPECT_EQ(executor.loadJournal(stuck[1]).state, FileTransactionJournalState::rolledBack);
 }
 
 struct DamagedFileCase {
