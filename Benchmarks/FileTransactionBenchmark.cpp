@@ -4,9 +4,11 @@
 // a sync, and end with everything on disk. Goals: apply takes at most 2.5 times the anchor at 200 skills
 // (counter "ratio"), and the ratio at 800 skills stays within 1.2 times the one at 200 (linear growth).
 // "journal_kB" is the size of the finished journal; an apply of independent folders writes it four times.
+// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves.
 
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -32,9 +34,10 @@ struct StagedTree {
   fs::path staging = directory / "data/staging/plan";
   std::vector<std::string> skills;  // relative paths
 
+  // A negative count: as many folders under the same names, with other content (older versions of them).
   explicit StagedTree(int count) {
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    for (int skill = 0; skill < count; ++skill) {
+    std::uint64_t state = count < 0 ? 0x9E3779B97F4A7C15ull : 0x2545F4914F6CDD1Dull;
+    for (int skill = 0; skill < (count < 0 ? -count : count); ++skill) {
       const std::string relative = ".agents/skills/skill-" + std::to_string(skill);
       skills.push_back(relative);
       benchmarks::writeSkillFolder(staging / relative, kFilesPerSkill, state);
@@ -69,6 +72,25 @@ double seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
 
+// One round from a warm page cache after a sync: the apply, timed as the iteration, then the anchor (`cp -a` of
+// the staged skills into `copy`, and a syncfs). Returns the apply's journal.
+fs::path timedRound(benchmark::State& state, const FileTransactionExecutor& executor, const DeploymentPlan& plan,
+                    const StagedTree& staged, const fs::path& copy, double& applySeconds, double& anchorSeconds) {
+  run(program("sync"), {});
+  auto start = std::chrono::steady_clock::now();
+  const auto result = executor.apply(plan, staged.staging);
+  const double apply = seconds(std::chrono::steady_clock::now() - start);
+  applySeconds += apply;
+  state.SetIterationTime(apply);
+  benchmark::DoNotOptimize(result.changedPaths);
+
+  start = std::chrono::steady_clock::now();
+  run(program("cp"), {"-a", (staged.staging / ".agents/skills").string(), (copy / "skills").string()});
+  FileManager().syncFileSystem(copy);
+  anchorSeconds += seconds(std::chrono::steady_clock::now() - start);
+  return result.journalURL;
+}
+
 void BM_ApplyOfSkillFolders(benchmark::State& state) {
   StagedTree& staged = tree(static_cast<int>(state.range(0)));
   const fs::path dataRoot = staged.directory / "data";
@@ -93,20 +115,7 @@ void BM_ApplyOfSkillFolders(benchmark::State& state) {
     fs::create_directories(copy);
     plan.id = Uuid::random();
     plan.projectPath = project.string();
-    run(program("sync"), {});
-
-    auto start = std::chrono::steady_clock::now();
-    const auto result = executor.apply(plan, staged.staging);
-    journal = result.journalURL;
-    const double apply = seconds(std::chrono::steady_clock::now() - start);
-    applySeconds += apply;
-    state.SetIterationTime(apply);
-    benchmark::DoNotOptimize(result.changedPaths);
-
-    start = std::chrono::steady_clock::now();
-    run(program("cp"), {"-a", (staged.staging / ".agents/skills").string(), (copy / "skills").string()});
-    FileManager().syncFileSystem(copy);
-    anchorSeconds += seconds(std::chrono::steady_clock::now() - start);
+    journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
@@ -121,6 +130,52 @@ BENCHMARK(BM_ApplyOfSkillFolders)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The same folders replacing older versions already in the project: every step replaces an existing folder,
+// by one exchange (range 1) or, as on a file system that refuses the exchange, by two moves (range 0).
+// "ratio" is against the same anchor, so the two rows compare an exchange with two moves.
+void BM_UpdateOfSkillFolders(benchmark::State& state) {
+  StagedTree& staged = tree(200);
+  StagedTree& older = tree(-200);
+  const fs::path dataRoot = staged.directory / "data";
+  const bool exchanging = state.range(0) == 1;
+  const auto twoMoves = FaultInjector::failingWhere([](std::string_view operation, const Path& path) -> bool {
+    if (operation == "exchange") throw PlatformError("exchange", path, EINVAL);
+    return false;
+  });
+  const FileTransactionExecutor executor(dataRoot / "operations", dataRoot / "versions",
+                                         exchanging ? FileManager() : FileManager(twoMoves));
+
+  DeploymentPlan plan;
+  plan.digest = std::string(64, 'd');
+  plan.metadata = std::map<std::string, std::string>{{"planType", "skill-deployment"},
+                                                     {"projectStateStorage", "application-v1"}};
+  for (std::size_t index = 0; index < staged.skills.size(); ++index) {
+    plan.changes.emplace_back("update", staged.skills[index],
+                              executor.currentContentHash(older.staging / older.skills[index]),
+                              executor.currentContentHash(staged.staging / staged.skills[index]), "");
+  }
+
+  double applySeconds = 0;
+  double anchorSeconds = 0;
+  int round = 0;
+  for (auto _ : state) {
+    const std::string name = std::string(exchanging ? "exchanged-" : "moved-") + std::to_string(round++);
+    const fs::path project = staged.directory / ("project-" + name);
+    const fs::path copy = staged.directory / ("copy-" + name);
+    fs::create_directories(project / ".agents");
+    fs::create_directories(copy);
+    run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (project / ".agents/skills").string()});
+    plan.id = Uuid::random();
+    plan.projectPath = project.string();
+    timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+  }
+  state.counters["apply_s"] = applySeconds / state.iterations();
+  state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
+  state.counters["ratio"] = applySeconds / anchorSeconds;
+}
+
+BENCHMARK(BM_UpdateOfSkillFolders)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lumarc

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,11 @@ namespace lumarc::testing {
 
 class ProjectsWindowRig {
  public:
-  explicit ProjectsWindowRig(const std::vector<std::string>& moreSkills = {})
+  // `beforeStart` lays out what an earlier run left in the homes before the model starts up.
+  explicit ProjectsWindowRig(const std::vector<std::string>& moreSkills = {},
+                             const std::function<void(const ModelHomes&)>& beforeStart = {})
       : updates_(UpdatesRig::notConfigured()) {
+    if (beforeStart) beforeStart(homes);
     skill = SkillLibraryStore(homes.paths().libraryRoot())
                 .save(SkillEditorDraft("writer", skillDocument("writer"), std::nullopt), std::nullopt);
     for (const std::string& slug : moreSkills) {

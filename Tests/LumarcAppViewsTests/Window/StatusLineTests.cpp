@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Window/StatusLine.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
@@ -289,6 +290,60 @@ TEST(StatusLine, ASuccessStaysOnItsPageAndDoesNotFollowTheUserToAnother) {
     QApplication::processEvents();
     EXPECT_TRUE(line->text().isEmpty()) << line->text().toStdString();
     EXPECT_TRUE(rig.model().actionMessage().key().isEmpty());
+  }
+}
+
+// An interrupted write left by an earlier run, whose rollback met the user's later edit of AGENTS.md: the
+// line under the page names the file, where its original stays and the name its current content would be
+// kept under; the two choices stand under it, and one press settles it.
+TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
+    testing::ScopedLanguage chosen(language);
+    fs::path agents;
+    Uuid operation;
+    testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+      const fs::path project = homes.temp / "projects" / "alpha";
+      agents = project / "AGENTS.md";
+      testing::writeFile(agents, "# Rules\n");
+      const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+      FileTransactionJournal journal;
+      journal.operationID = operation = Uuid::random();
+      journal.projectPath = project.string();
+      journal.planID = Uuid::random();
+      journal.planDigest = std::string(64, 'a');
+      journal.createdAt = *homes.now;
+      journal.state = FileTransactionJournalState::failed;
+      journal.steps = {FileTransactionStep("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
+                                           std::string(64, 'b'), FileTransactionStepState::applied)};
+      const fs::path folder = homes.paths().operationsRoot() / operation.string();
+      testing::writeFile(folder / "backup/AGENTS.md", "# Rules\n");
+      testing::writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
+      testing::writeFile(agents, "# Rules\nEdited by hand since.\n");
+    });
+    rig.preferences().setLanguage(language);
+    QApplication::processEvents();
+    auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().contains(QString::fromStdString(agents.string()))) << line->text().toStdString();
+    EXPECT_TRUE(line->text().contains(
+        QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, operation).string())));
+    EXPECT_TRUE(rig.named(u"window.status.keepFiles"_s).isVisible());
+    EXPECT_TRUE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
+    const QString picture = language == AppLanguage::english ? u"window-interrupted-write-english"_s
+                                                             : u"window-interrupted-write"_s;
+    testing::saveScreenshots(rig.window(), picture, rig.window().size());
+    testing::expectTextWholeEverywhere(rig.window(), picture);
+
+    rig.click(u"window.status.putOriginalBack"_s);
+    EXPECT_EQ(testing::readFile(agents), "# Rules\n");
+    EXPECT_TRUE(line->text().startsWith(L10n::tr(LocalizedText(
+        u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s,
+        {QString::fromStdString(agents.string()),
+         QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, operation).string())}))))
+        << line->text().toStdString();
+    EXPECT_FALSE(rig.named(u"window.status.keepFiles"_s).isVisible());
+    EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
   }
 }
 
