@@ -10,6 +10,7 @@
 #include "LumarcCore/Service/MCPWrittenEntry.hpp"
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/ProcessRunCgroupSweep.hpp"
 
 namespace lumarc {
 namespace {
@@ -25,6 +26,7 @@ bool consumedPlan(std::string_view state) {
 
 RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
+  endAbandonedRuns();  // first: a run whose caller died may still be changing files
   RecoveryOutcome outcome;
   outcome.transactions = executor_.recoverPendingOperationsReport(held, [&](const FileTransactionJournal& journal) {
     // Without its plan record, or once its staging folder is gone, there is nothing to keep again: the

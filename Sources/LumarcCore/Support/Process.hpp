@@ -24,8 +24,9 @@
 //
 // Nothing the program does keeps run() past the time limit plus twice the grace: not even stopping or killing
 // its supervisor, which is its parent. The run then ends as `supervisorLost` (an uncertain outcome, usually
-// without an exit status): the caller stops the run itself through a cgroup of the run where the system offers
-// one, else through a pidfd of the program (the program and its process group; `leftoversPossible`).
+// without an exit status): the caller stops the run itself through a pidfd of the program (the program and its
+// process group) and a cgroup of the run where the system offers one (`leftoversPossible` unless both are
+// proven empty).
 //
 // With `captureFolderPrefix` the two streams go to `stdout.log` and `stderr.log` in a private folder made for
 // the run (CaptureFolder.hpp: mkdtemp, mode 0700), which is read back (at most `outputLimit` bytes each) and
@@ -72,8 +73,9 @@ struct ProcessResult {
   // The supervisor died, or did not answer by the run's deadline: the caller ended the run itself, through the
   // handle it holds, and what the program did is uncertain (its exit status is then usually unknown).
   bool supervisorLost = false;
-  // With the supervisor lost and no cgroup of the run, whatever left the program's process group could not be
-  // reached and may still be running.
+  // With the supervisor lost, the program's process group and the run's cgroup were not both proven empty (no
+  // cgroup, or a process of the run had moved out of it): whatever left them could not be reached and may still
+  // be running.
   bool leftoversPossible = false;
 
   bool operator==(const ProcessResult&) const = default;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +29,8 @@ constexpr int kRounds = 50;
 
 struct Listed {
   pid_t group = 0;
-  bool ended = false;  // a zombie (or being reaped): nothing to stop
+  bool ended = false;    // a zombie (or being reaped): nothing to stop
+  bool stopped = false;  // stopped (or traced): it runs no more until continued
 };
 
 // The group id and state of `pid`, as /proc says now.
@@ -52,7 +54,7 @@ std::optional<Listed> listed(pid_t pid) {
     if (error != std::errc()) return std::nullopt;
     rest.remove_prefix(static_cast<std::size_t>(end - rest.data()));
   }
-  return Listed{values[1], state == 'Z' || state == 'X'};
+  return Listed{values[1], state == 'Z' || state == 'X', state == 'T' || state == 't'};
 }
 
 // Whether /proc lists this process's own pid namespace (a /proc mounted for another one would name others).
@@ -62,10 +64,15 @@ bool procIsOurs() {
   return got > 0 && std::string_view(link.data(), static_cast<std::size_t>(got)) == std::to_string(::getpid());
 }
 
-// Pidfds of the live members of group `group` other than its leader. Each was opened before its group id was
-// read again, so the id read belongs to the process the pidfd names (or that process is already gone).
-std::vector<UniqueFd> groupMembers(pid_t group) {
-  std::vector<UniqueFd> members;
+struct Member {
+  pid_t pid = 0;
+  UniqueFd pidfd;
+};
+
+// The live members of group `group` other than its leader. Each pidfd was opened before the group id was read
+// again, so the id read belongs to the process the pidfd names (or that process is already gone).
+std::vector<Member> groupMembers(pid_t group) {
+  std::vector<Member> members;
   UniqueDir processes(::opendir("/proc"));
   if (!processes) return members;
   while (const dirent* entry = ::readdir(processes.get())) {
@@ -77,9 +84,29 @@ std::vector<UniqueFd> groupMembers(pid_t group) {
     if (!before || before->group != group || before->ended) continue;
     UniqueFd member = open(pid);
     const std::optional<Listed> after = listed(pid);
-    if (member && after && after->group == group) members.push_back(std::move(member));
+    if (member && after && after->group == group && !after->ended) members.push_back({pid, std::move(member)});
   }
   return members;
+}
+
+enum class Held {
+  stopped,  // stopped, or ended and not reaped: it forks no more, and its id still names it and its group
+  reaped,   // gone: it forks no more, and nothing holds its id
+  running,  // not stopped by the deadline
+};
+
+// Stops the program through its pidfd and waits until /proc says it is stopped.
+Held holdStill(int programPidfd, pid_t program, Clock::time_point until) {
+  signal(programPidfd, SIGSTOP);
+  for (;;) {
+    if (!signal(programPidfd, 0)) return Held::reaped;
+    const std::optional<Listed> state = listed(program);
+    // Read while it was unreaped before and after: the state read is the program's.
+    if (!signal(programPidfd, 0)) return Held::reaped;
+    if (state && (state->stopped || state->ended)) return Held::stopped;
+    if (Clock::now() >= until) return Held::running;
+    ::poll(nullptr, 0, 1);
+  }
 }
 
 }  // namespace
@@ -105,24 +132,39 @@ bool waitEnded(int pidfd, Clock::time_point until) noexcept {
   }
 }
 
-void stopProgramAndGroup(int programPidfd, pid_t program, Clock::time_point until) noexcept {
-  if (programPidfd < 0) return;
-  std::vector<UniqueFd> stopped;
+bool stopProgramAndGroup(int programPidfd, pid_t program, Clock::time_point until,
+                         const std::function<void(pid_t)>& reached) noexcept {
+  if (programPidfd < 0) return false;
+  bool empty = false;
   try {
-    for (int round = 0; round < kRounds && procIsOurs(); ++round) {
-      std::vector<UniqueFd> members = groupMembers(program);
-      // Read while the program was unreaped: the group id was the program's group's when each was listed.
-      if (members.empty() || !signal(programPidfd, 0)) break;
-      for (UniqueFd& member : members) {
-        signal(member.get(), SIGKILL);
-        stopped.push_back(std::move(member));
+    for (int round = 0; round < kRounds && !empty && procIsOurs(); ++round) {
+      // Stopped again each round: a member may have let it go on.
+      const Held before = holdStill(programPidfd, program, until);
+      if (before == Held::running) break;  // not stopped by the deadline: not proven
+      if (round == 0 && before == Held::stopped && reached) reached(program);
+      std::vector<Member> members = groupMembers(program);
+      const Held after = before == Held::reaped ? Held::reaped : holdStill(programPidfd, program, until);
+      // Listed while nothing of the group could fork unseen. Once the program is reaped no new group can take
+      // its id while an old member lives, so a listing that finds none then still proves the group empty.
+      if (members.empty()) {
+        empty = after != Held::running;
+        continue;
       }
+      // The group id listed is the program's group's only while the program is unreaped.
+      if (after != Held::stopped) break;
+      for (const Member& member : members) {
+        if (reached) reached(member.pid);
+        signal(member.pidfd.get(), SIGKILL);
+      }
+      // Each gone before the next listing: a member that was in the middle of a fork has finished it by then.
+      for (const Member& member : members) waitEnded(member.pidfd.get(), until);
     }
   } catch (...) {  // out of memory: the program itself still goes
+    empty = false;
   }
   signal(programPidfd, SIGKILL);
   waitEnded(programPidfd, until);
-  for (const UniqueFd& member : stopped) waitEnded(member.get(), until);
+  return empty;
 }
 
 }  // namespace lumarc::pidfd

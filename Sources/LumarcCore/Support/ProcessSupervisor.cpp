@@ -82,7 +82,10 @@ SupervisedProgram SupervisedProgram::start(const SupervisedLaunch& launch, const
   ::pthread_sigmask(SIG_SETMASK, &all, &previous);
   const pid_t supervisor = ::fork();
   if (supervisor == 0) {
-    supervision::supervise(launch, control[0].get(), reports[1].get(), cgroup ? cgroup->descriptor() : -1);
+    supervision::supervise(
+        launch, control[0].get(), reports[1].get(),
+        cgroup ? supervision::RunCgroupDescriptors{cgroup->descriptor(), cgroup->processesDescriptor()}
+               : supervision::RunCgroupDescriptors{});
   }
   const int forkError = errno;
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -249,12 +252,16 @@ void SupervisedProgram::finish() noexcept {
 
 void SupervisedProgram::stopRunAndSupervisor() noexcept {
   const Clock::time_point until = Clock::now() + kStopping;
-  if (cgroup_) {
-    leftoversPossible_ = !cgroup_->killAll(until);
-  } else {
-    pidfd::stopProgramAndGroup(programPidfd_.get(), programPid_, until);
-    leftoversPossible_ = true;  // whatever left the program's group is out of reach
-  }
+  // The program first, so that it forks no more, then its group, then the cgroup: a program that moved itself
+  // (or a member of its group) out of the run's cgroup is reached all the same. Having left, it may have
+  // taken along what is now out of every reach.
+  bool leftTheCgroup = false;
+  const bool groupEmpty = pidfd::stopProgramAndGroup(
+      programPidfd_.get(), programPid_, until,
+      [&](pid_t reached) { leftTheCgroup = leftTheCgroup || (cgroup_ && !cgroup_->holds(reached)); });
+  const bool cgroupEmpty = cgroup_ && cgroup_->killAll(until);
+  // Without a cgroup, whatever left the program's group is out of reach.
+  leftoversPossible_ = !groupEmpty || !cgroupEmpty || leftTheCgroup;
   ::kill(supervisorPid_, SIGKILL);  // its own child, not yet reaped: the id still names it
 }
 

@@ -30,10 +30,14 @@
 //   - Every wait on the supervisor — the first report, the reports while the program runs, its exit in
 //     finish() and the destructor — ends at one absolute deadline (`SupervisedLaunch::deadline`).
 //   - End of file on the report pipe before the program's end was reported is the supervisor's death.
-// In either case the supervisor is lost (`lost()`): the caller kills the run through its handle (`cgroup.kill`;
-// else the program and the members of its process group, through pidfds), then kills and reaps the supervisor,
-// its own unreaped child. Without a cgroup, what left the program's group is out of reach
-// (`leftoversPossible()`). The caller never becomes a subreaper of a run.
+// In either case the supervisor is lost (`lost()`): the caller stops the program through its pidfd (so that it
+// forks no more), kills the members of its process group until none is left, kills the program, then the cgroup
+// (`cgroup.kill`, which takes the supervisor too), then kills and reaps the supervisor, its own unreaped child.
+// What left both the program's group and the cgroup is out of reach: the run reports `leftoversPossible()`
+// unless the group and the cgroup were proven empty and nothing reached had left the cgroup (a process of the
+// run that can move itself out can take others along). The supervisor is in the run's cgroup itself, so a
+// caller that dies while the supervisor is stopped leaves the whole run to the next start's sweep
+// (ProcessRunCgroupSweep.hpp). The caller never becomes a subreaper of a run.
 //
 // After fork() in a program with threads only async-signal-safe calls are allowed, so everything the
 // supervisor and the program's side need (argument and environment arrays, descriptors) is prepared before
@@ -87,7 +91,8 @@ class SupervisedProgram {
   int status() const noexcept { return status_.value_or(0); }
   // The supervisor died, or did not answer by the deadline (then set by finish()).
   bool lost() const noexcept { return lost_; }
-  // Lost, and with no cgroup of the run: what left the program's group may still run.
+  // Lost, and not every process of the run proven ended: what left the program's group (and the cgroup, or
+  // where there is none) may still run.
   bool leftoversPossible() const noexcept { return leftoversPossible_; }
   // Has the supervisor send a signal to the program's process group, unless the program was already reaped.
   void signalGroup(int signalNumber) const noexcept;

@@ -29,8 +29,16 @@ struct Release {
 };
 inline constexpr std::int32_t kBornInRunCgroup = 1;
 
-// Runs in the forked supervisor: starts the program, releases it once the caller holds its handle, reports,
-// passes signals on and, when the caller lets go, stops every descendant. Never returns.
-[[noreturn]] void supervise(const SupervisedLaunch& launch, int control, int reports, int runCgroup) noexcept;
+// The run's cgroup, open (-1 each where there is none): its folder, and its cgroup.procs for writing.
+struct RunCgroupDescriptors {
+  int folder = -1;
+  int processes = -1;
+};
+
+// Runs in the forked supervisor: moves itself into the run's cgroup, starts the program, releases it once the
+// caller holds its handle, reports, passes signals on and, when the caller lets go, stops every descendant.
+// Never returns.
+[[noreturn]] void supervise(const SupervisedLaunch& launch, int control, int reports,
+                            const RunCgroupDescriptors& runCgroup) noexcept;
 
 }  // namespace lumarc::supervision

@@ -207,10 +207,20 @@ bool reapEnded(pid_t program, int reports, bool& programReaped) noexcept {
 
 }  // namespace
 
-[[noreturn]] void supervise(const SupervisedLaunch& launch, int control, int reports, int runCgroup) noexcept {
-  closeAllBut(std::array<int, 9>{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, control, reports,
-                                 launch.outputDescriptor, launch.errorDescriptor,
-                                 launch.workingDirectoryDescriptor, runCgroup});
+[[noreturn]] void supervise(const SupervisedLaunch& launch, int control, int reports,
+                            const RunCgroupDescriptors& runCgroup) noexcept {
+  closeAllBut(std::array<int, 10>{STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO, control, reports,
+                                  launch.outputDescriptor, launch.errorDescriptor,
+                                  launch.workingDirectoryDescriptor, runCgroup.folder, runCgroup.processes});
+  // The supervisor goes into the run's cgroup too: a caller that dies while the program keeps its supervisor
+  // stopped leaves nothing outside it, so the next start's sweep ends all of the run. The program is then
+  // born in it whatever clone3 offers.
+  ssize_t moved = -1;
+  if (runCgroup.processes >= 0) {
+    while ((moved = ::write(runCgroup.processes, "0", 1)) < 0 && errno == EINTR) {
+    }
+    ::close(runCgroup.processes);
+  }
   ::setsid();
   sigset_t all;
   sigfillset(&all);
@@ -232,7 +242,8 @@ bool reapEnded(pid_t program, int reports, bool& programReaped) noexcept {
 
   int pidfd = -1;
   bool bornInRunCgroup = false;
-  const pid_t program = cloneProgram(runCgroup, pidfd, bornInRunCgroup);
+  const pid_t program = cloneProgram(moved == 1 ? -1 : runCgroup.folder, pidfd, bornInRunCgroup);
+  bornInRunCgroup = bornInRunCgroup || moved == 1;
   if (program == 0) {
     ::close(gate[1]);  // or the gate would never report the supervisor's end
     startProgram(launch, failures[1], gate[0]);
@@ -243,7 +254,7 @@ bool reapEnded(pid_t program, int reports, bool& programReaped) noexcept {
   ::close(launch.outputDescriptor);
   ::close(launch.errorDescriptor);
   if (launch.workingDirectoryDescriptor >= 0) ::close(launch.workingDirectoryDescriptor);
-  if (runCgroup >= 0) ::close(runCgroup);
+  if (runCgroup.folder >= 0) ::close(runCgroup.folder);
   if (program < 0) {
     send(reports, ReportKind::notStarted, forkError);
     ::_exit(0);

@@ -6,14 +6,16 @@
 // hanging the test. The forked process is the caller: its own CPU time is measured around the run. The program
 // writes its id and those of what it starts to a file, so the test can tell whether any of them survived.
 //
+// A program may first move itself, or a member of its group, out of the run's cgroup (as root it can): what
+// it moved is still reached through the program's pidfd and group, and the run reports that leftovers are
+// possible, since what left both is out of every reach.
+//
 // Each case also runs once with the cgroup file system hidden (a mount namespace of its own with an empty
 // folder over /sys/fs/cgroup), so that the runner falls back to the pidfd of the program; where the test cannot
 // hide it (no privilege), that row runs with whatever the system offers.
 
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,15 +26,22 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LumarcCore/Support/Process.hpp"
+#include "LumarcCore/Support/ProcessRunCgroup.hpp"
+#include "LumarcCoreTests/TestSupport/RunProcesses.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc {
 namespace {
 
+using testing::hasEnded;
+using testing::hideCgroups;
+using testing::recordedIds;
+using testing::sessionMembers;
 using testing::TemporaryDirectory;
 using namespace std::chrono_literals;
 
@@ -53,30 +62,11 @@ struct Verdict {
   bool bornInRunCgroup = false;
 };
 
-bool hasEnded(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string pidText, command, state;
-  return !(stat >> pidText >> command >> state) || state == "Z";
-}
-
-std::vector<pid_t> recordedIds(const Path& file) {
-  std::vector<pid_t> ids;
-  std::ifstream in(file);
-  for (pid_t pid = 0; in >> pid;) ids.push_back(pid);
-  return ids;
-}
-
 double cpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// An empty folder over the cgroup file system, in a mount namespace of this process only.
-bool hideCgroups() {
-  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         ::mount("tmpfs", "/sys/fs/cgroup", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") == 0;
 }
 
 [[noreturn]] void callerSide(const ProcessRequest& request, const Path& ids, const Path& cgroupFile,
@@ -158,17 +148,40 @@ TEST_F(ProcessSupervisorLossTest, AProgramThatStopsOrKillsItsSupervisorEndsTheRu
   const std::string escapee = "/usr/bin/setsid -f /bin/sh -c 'echo $$ >> " + ids().string() +
                               "; exec /bin/sleep 30' </dev/null >/dev/null 2>&1\nwhile [ $(/usr/bin/wc -l < " +
                               ids().string() + ") -lt 2 ]; do /bin/sleep 0.01; done\n";
+  // Where the run's cgroup is made: as root, a process of the run can move itself back there.
+  const std::optional<OwnCgroup> own = ownCgroup();
+  const std::string moveOut =
+      "echo $$ > " + (own ? own->folder / "cgroup.procs" : Path("/nonexistent")).string() + "\n";
+  const std::string memberMovesOut = "/bin/sh -c '" + moveOut + "echo $$ >> " + ids().string() +
+                                     "; exec /bin/sleep 30' &\nwhile [ $(/usr/bin/wc -l < " + ids().string() +
+                                     ") -lt 2 ]; do /bin/sleep 0.01; done\n";
   const struct {
     const char* what;
     std::string body;
-    bool escapes;  // something left the program's group and session before the supervisor went
+    int survivorsWithCgroup;   // a process that left both the program's group and the cgroup is out of reach
+    int survivorsWithout;      // a process that left the program's group is out of reach
+    bool leftoversWithCgroup;  // not proven: without a cgroup, leftovers are always possible
   } cases[] = {
-      {"stops its supervisor as its first action", record + "kill -STOP $PPID\n" + worker + "wait", false},
-      {"kills its supervisor as its first action", record + "kill -KILL $PPID\n" + worker + "wait", false},
-      {"stops its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -STOP $PPID\nwait", false},
-      {"kills its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -KILL $PPID\nwait", false},
-      {"kills its supervisor after a process left its group", record + escapee + "kill -KILL $PPID\n/bin/sleep 30",
-       true},
+      {"stops its supervisor as its first action", record + "kill -STOP $PPID\n" + worker + "wait", 0, 0,
+       false},
+      {"kills its supervisor as its first action", record + "kill -KILL $PPID\n" + worker + "wait", 0, 0,
+       false},
+      {"stops its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -STOP $PPID\nwait", 0, 0,
+       false},
+      {"kills its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -KILL $PPID\nwait", 0, 0,
+       false},
+      {"kills its supervisor after a process left its group",
+       record + escapee + "kill -KILL $PPID\n/bin/sleep 30", 0, 1, false},
+      // Out of the cgroup, the program is still reached through its pidfd; what it may have taken along with
+      // it is not, so leftovers are possible.
+      {"moves itself out of the run's cgroup, then kills its supervisor",
+       record + moveOut + "kill -KILL $PPID\n" + worker + "wait", 0, 0, true},
+      {"moves itself out of the run's cgroup, then stops its supervisor",
+       record + moveOut + "kill -STOP $PPID\n" + worker + "wait", 0, 0, true},
+      {"moves itself out of the run's cgroup, starts one that leaves its group, then kills its supervisor",
+       record + moveOut + escapee + "kill -KILL $PPID\n/bin/sleep 30", 1, 1, true},
+      {"has a member of its group move out of the run's cgroup, then kills its supervisor",
+       record + memberMovesOut + "kill -KILL $PPID\nwait", 0, 0, true},
   };
   for (const auto& c : cases) {
     for (const bool hideCgroup : {false, true}) {
@@ -188,13 +201,79 @@ TEST_F(ProcessSupervisorLossTest, AProgramThatStopsOrKillsItsSupervisorEndsTheRu
             << verdict.cpuSeconds << " s of CPU in " << verdict.seconds << " s";
         EXPECT_TRUE(verdict.supervisorLost);
         // A cgroup of the run reaches what left the group; a pidfd of the program reaches only its group.
-        const bool reachedEverything = !c.escapes || verdict.bornInRunCgroup;
-        EXPECT_EQ(verdict.survivors, reachedEverything ? 0 : 1);
-        EXPECT_EQ(verdict.leftoversPossible, !verdict.bornInRunCgroup);
+        EXPECT_EQ(verdict.survivors, verdict.bornInRunCgroup ? c.survivorsWithCgroup : c.survivorsWithout);
+        EXPECT_EQ(verdict.leftoversPossible, verdict.bornInRunCgroup ? c.leftoversWithCgroup : true);
         EXPECT_FALSE(verdict.cgroupHidden && verdict.bornInRunCgroup);
       }
       killLeftovers();
     }
+  }
+}
+
+// Without a cgroup only the program's pidfd reaches the run, and a program or a member of its group that
+// forks without pause races the listing of its group: a child forked just after a listing must be found by
+// the next one. Each case runs many times in one forked caller that sees no cgroup file system.
+TEST_F(ProcessSupervisorLossTest, AGroupThatForksWithoutPauseLeavesNoSurvivorWithoutACgroup) {
+  constexpr int kRuns = 200;
+  const std::string record = "echo $$ > " + ids().string() + "\nkill -KILL $PPID\n";
+  const struct {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"the program forks", record + "while :; do /bin/sleep 30 & done"},
+      {"a member of its group forks", record + "(while :; do /bin/sleep 30 & done) &\nwait"},
+  };
+  struct Tally {
+    bool cgroupHidden = false;
+    int lost = 0;
+    int leftoversPossible = 0;
+    int survivors = 0;  // processes left in the program's session after run() returned
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProcessRequest request;
+    request.program = script(c.body);
+    request.timeLimit = kLimit;
+    request.terminationGrace = kGrace;
+    std::array<int, 2> answer{};
+    ASSERT_EQ(::pipe(answer.data()), 0);
+    const pid_t caller = ::fork();
+    if (caller == 0) {
+      Tally tally;
+      tally.cgroupHidden = hideCgroups();
+      ::alarm(120);  // only a runner that hangs meets it
+      for (int run = 0; run < kRuns && tally.cgroupHidden; ++run) {
+        std::filesystem::remove(ids());
+        try {
+          const ProcessResult result = Process::run(request);
+          tally.lost += result.supervisorLost ? 1 : 0;
+          tally.leftoversPossible += result.leftoversPossible ? 1 : 0;
+        } catch (...) {
+        }
+        try {
+          const std::vector<pid_t> program = recordedIds(ids());
+          for (const pid_t left : program.empty() ? std::vector<pid_t>() : sessionMembers(program.front())) {
+            ++tally.survivors;
+            ::kill(left, SIGKILL);
+          }
+        } catch (...) {
+          ++tally.survivors;  // not known: counted against the run
+        }
+      }
+      [[maybe_unused]] const ssize_t written = ::write(answer[1], &tally, sizeof tally);
+      ::_exit(0);
+    }
+    ::close(answer[1]);
+    Tally tally;
+    const ssize_t got = ::read(answer[0], &tally, sizeof tally);
+    ::close(answer[0]);
+    while (::waitpid(caller, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof tally)) << "the caller hung (or died)";
+    if (!tally.cgroupHidden) GTEST_SKIP() << "cannot hide the cgroup file system here";
+    EXPECT_EQ(tally.survivors, 0);
+    EXPECT_EQ(tally.lost, kRuns);
+    EXPECT_EQ(tally.leftoversPossible, kRuns);  // what left the group would be out of reach
   }
 }
 
