@@ -66,6 +66,21 @@ std::map<std::string, SourceSkillOrigin> SkillLibraryStore::sourceOrigins() cons
   return origins;
 }
 
+bool SkillLibraryStore::isInstalledSkillImport(const std::string& url, const Path& localImportsRoot) {
+  return url.starts_with('/') &&
+         FileManager::standardize(Path(url)).parent_path() == FileManager::standardize(localImportsRoot);
+}
+
+std::set<std::string> SkillLibraryStore::installedSkillIDs(const Path& localImportsRoot) const {
+  std::set<std::string> ids;
+  for (const LibrarySkillRecord& record : load().records) {
+    if (record.sourceOrigin && isInstalledSkillImport(record.sourceOrigin->url, localImportsRoot)) {
+      ids.insert(record.entry.id);
+    }
+  }
+  return ids;
+}
+
 std::map<std::string, Path> SkillLibraryStore::sourceURLs() const {
   std::map<std::string, Path> urls;
   const LibraryIndex index = load();

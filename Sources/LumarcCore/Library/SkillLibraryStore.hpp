@@ -113,6 +113,11 @@ class SkillLibraryStore {
   std::int64_t hiddenCount() const;
   std::map<std::string, SourceSkillOrigin> sourceOrigins() const;
   std::map<std::string, Path> sourceURLs() const;
+  // Whether a source's address is one of the installed-skill scan's imports, a folder right inside
+  // `localImportsRoot`: the user's own skills, copied from the hosts' skill folders.
+  static bool isInstalledSkillImport(const std::string& url, const Path& localImportsRoot);
+  // The library's skills taken from such an import.
+  std::set<std::string> installedSkillIDs(const Path& localImportsRoot) const;
 
   // ---- locations ----
   // The folder of "packages/<UUID>" (UUID in either case); unsafePath for anything else.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
@@ -74,6 +75,44 @@ std::optional<std::string> declaredLicense(const Path& skillFolder, const FileMa
   }
   if (!value || value->empty()) return std::nullopt;
   return value;
+}
+
+// The name of a file at the top of `folder` that `declared` points to ("Complete terms in LICENSE.txt",
+// "see LICENSE"): a word of it, without the quotes, brackets and punctuation around it, that names a regular
+// file inside the folder other than SKILL.md. The first such word; none when no word names one.
+std::optional<std::string> pointedFileName(std::string_view declared, const Path& folder,
+                                           const FileManager& fileManager) {
+  constexpr std::string_view kLeading = "\"'([<`";
+  constexpr std::string_view kTrailing = "\"'()[]<>`.,;:!?";
+  std::size_t words = 0;
+  for (const std::string& piece : text::splitDroppingEmpty(declared, ' ')) {
+    if (++words > 64) break;
+    std::string_view word = piece;
+    while (!word.empty() && kLeading.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
+    for (bool trimmed = true; trimmed;) {
+      trimmed = false;
+      while (!word.empty() && kTrailing.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+      for (std::string_view mark : {std::string_view("。"), std::string_view("，"), std::string_view("；")}) {
+        if (word.ends_with(mark)) {
+          word.remove_suffix(mark.size());
+          trimmed = true;
+        }
+      }
+    }
+    if (word.starts_with("./")) word.remove_prefix(2);
+    if (word.empty() || word == "." || word == ".." || word.find('/') != std::string_view::npos ||
+        word.find('\0') != std::string_view::npos || word == "SKILL.md" || !text::isValidUtf8(word)) {
+      continue;
+    }
+    try {
+      const Path file = folder / std::string(word);
+      const Path resolved = FileManager::resolve(file);
+      if (!FileManager::isSameOrInside(resolved, FileManager::resolve(folder))) continue;
+      if (fileManager.lstatInfo(resolved).type == FileType::regular) return std::string(word);
+    } catch (const PlatformError&) {
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -154,7 +193,25 @@ std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager&
 }
 
 SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& fileManager) {
-  return {declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager)};
+  SkillOwnLicense own{declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager), {}};
+  if (!own.declared || classifyDeclaredLicense(*own.declared) != LicenseKind::undetermined) return own;
+  own.pointsTo = pointedFileName(*own.declared, skillFolder, fileManager);
+  if (!own.pointsTo) return own;
+  const bool listed = std::any_of(own.files.begin(), own.files.end(),
+                                  [&](const LicenseFile& file) { return file.name == *own.pointsTo; });
+  if (!listed) {
+    // A file of another name ("TERMS.md"): its text is the licence all the same.
+    const std::optional<std::string> bytes =
+        readInside(skillFolder / *own.pointsTo, skillFolder, maxLicenseProbeBytes, fileManager);
+    if (!bytes) {
+      own.pointsTo.reset();
+      return own;
+    }
+    own.files.push_back({*own.pointsTo, classifyLicenseText(*bytes)});
+    std::sort(own.files.begin(), own.files.end(),
+              [](const LicenseFile& a, const LicenseFile& b) { return text::less(a.name, b.name); });
+  }
+  return own;
 }
 
 std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const FileManager& fileManager) {
@@ -166,9 +223,19 @@ std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const File
   return LicenseKind::undetermined;
 }
 
+const LicenseFile* SkillOwnLicense::pointedFile() const {
+  if (!pointsTo) return nullptr;
+  const auto found =
+      std::find_if(files.begin(), files.end(), [&](const LicenseFile& file) { return file.name == *pointsTo; });
+  return found == files.end() ? nullptr : &*found;
+}
+
 LicenseKind SkillOwnLicense::kind() const {
   if (declared) {
     if (const LicenseKind named = classifyDeclaredLicense(*declared); named != LicenseKind::undetermined) return named;
+  }
+  if (const LicenseFile* pointed = pointedFile(); pointed && pointed->kind != LicenseKind::undetermined) {
+    return pointed->kind;
   }
   for (const LicenseFile& file : files) {
     if (file.kind != LicenseKind::undetermined) return file.kind;
@@ -177,7 +244,8 @@ LicenseKind SkillOwnLicense::kind() const {
 }
 
 std::string SkillOwnLicense::label() const {
-  if (declared) return *declared;
+  const LicenseFile* pointed = pointedFile();
+  if (declared && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
   if (files.empty()) return {};
   std::string names;
   for (const LicenseFile& file : files) names += (names.empty() ? "" : ", ") + file.name;
@@ -191,11 +259,61 @@ bool SkillOwnLicense::differsFrom(const std::optional<LicenseKind>& sourceKind) 
   return own == LicenseKind::undetermined || !sourceKind || own != *sourceKind;
 }
 
-std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& folder, const FileManager& fileManager) {
-  if (!entry.sourceId.starts_with("source-")) return std::nullopt;
-  const SkillOwnLicense own = readSkillOwnLicense(folder, fileManager);
-  if (!own.differsFrom(readSourceLicense(folder, fileManager))) return std::nullopt;
+bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                           bool takenFromSource) {
+  if (own.hasOwn()) return own.kind() == LicenseKind::allRightsReserved;
+  if (!takenFromSource) return false;
+  return !sourceKind || *sourceKind == LicenseKind::allRightsReserved;
+}
+
+namespace {
+
+bool takenFromSource(const SkillEntry& entry) { return entry.sourceId.starts_with("source-"); }
+
+std::optional<std::string> differingNote(const SkillEntry& entry, const SkillOwnLicense& own,
+                                         const std::optional<LicenseKind>& sourceKind) {
+  if (!takenFromSource(entry) || !own.differsFrom(sourceKind)) return std::nullopt;
   return entry.id + std::string(ownLicenseNoteMiddle) + own.label() + "。";
+}
+
+std::string restrictedNote(const SkillEntry& entry, const SkillOwnLicense& own,
+                           const std::optional<LicenseKind>& sourceKind, LicenceNoteTarget target) {
+  const std::string label = own.hasOwn() ? own.label()
+                            : sourceKind ? std::string(licenseKindName(*sourceKind))
+                                         : std::string();
+  const std::string_view middle =
+      target == LicenceNoteTarget::project ? restrictedLicenseNoteMiddle : restrictedUserLevelLicenseNoteMiddle;
+  return entry.id + std::string(middle) + label + "。";
+}
+
+}  // namespace
+
+std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& folder, const FileManager& fileManager) {
+  if (!takenFromSource(entry)) return std::nullopt;
+  return differingNote(entry, readSkillOwnLicense(folder, fileManager), readSourceLicense(folder, fileManager));
+}
+
+std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>& skills,
+                                           const std::set<std::string>& installedSkillIDs, LicenceNoteTarget target,
+                                           const FileManager& fileManager) {
+  std::vector<std::string> reviews;
+  std::vector<std::string> licences;
+  for (const PlannedSkillFolder& skill : skills) {
+    if (installedSkillIDs.contains(skill.entry.id)) continue;
+    const SkillOwnLicense own = readSkillOwnLicense(skill.folder, fileManager);
+    const std::optional<LicenseKind> sourceKind =
+        takenFromSource(skill.entry) ? readSourceLicense(skill.folder, fileManager) : std::nullopt;
+    if (forbidsRedistribution(own, sourceKind, takenFromSource(skill.entry))) {
+      licences.push_back(restrictedNote(skill.entry, own, sourceKind, target));
+      continue;
+    }
+    reviews.push_back(skill.entry.licenceNote());
+    if (std::optional<std::string> note = differingNote(skill.entry, own, sourceKind)) {
+      licences.push_back(std::move(*note));
+    }
+  }
+  reviews.insert(reviews.end(), std::make_move_iterator(licences.begin()), std::make_move_iterator(licences.end()));
+  return reviews;
 }
 
 }  // namespace lumarc

@@ -8,10 +8,14 @@
 //                         licenseProbeCharacters characters (the source preview's root verdict uses it too);
 //   classifyDeclaredLicense  the kind a SKILL.md header's `license:` value names ("MIT license", "Apache-2.0",
 //                         "Proprietary. LICENSE.txt has complete terms");
-//   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder;
+//   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder; a
+//                         header that names no licence but a file of the folder ("Complete terms in
+//                         LICENSE.txt") is read through that file;
 //   readSourceLicense     the kind of the licence files the library keeps beside a skill taken from a source
 //                         (its "_source_licenses" folder, the source's root files);
-//   ownLicenseNote        the plan's note naming such a skill whose own licence differs from its source's.
+//   skillLicenceNotes     a plan's notes on the licences of its skills: the review each still needs, the skills
+//                         whose licence does not allow redistribution, those whose own licence differs from
+//                         their source's.
 //
 // Folders are outside input: files are read only where they are regular files inside the folder (links
 // resolving elsewhere are not read), a bounded prefix each, at most maxLicenseFiles of them. Nothing here
@@ -21,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,18 +50,26 @@ struct LicenseFile {
 struct SkillOwnLicense {
   std::optional<std::string> declared;  // the header's `license:`, trimmed; absent when missing or empty
   std::vector<LicenseFile> files;       // the folder's own licence files, in name order
+  // The file of the folder a declared value that names no licence points to, by its name ("Complete terms in
+  // LICENSE.txt"); it is among `files`, whatever its name.
+  std::optional<std::string> pointsTo;
 
   bool hasOwn() const noexcept { return declared.has_value() || !files.empty(); }
-  // The declared value's kind where it names one, else the first file whose kind is known, else undetermined.
+  // The declared value's kind where it names one, else the kind of the file it points to where that is known,
+  // else the first file whose kind is known, else undetermined.
   LicenseKind kind() const;
-  // How the licence is named to the user: the declared value as written, else the files' kind and names
-  // ("Apache-2.0 · LICENSE.txt"), else the file names alone; "" without a licence of its own.
+  // How the licence is named to the user: the declared value as written (unless it only points to a file
+  // whose kind is known), else the files' kind and names ("Apache-2.0 · LICENSE.txt"), else the file names
+  // alone; "" without a licence of its own.
   std::string label() const;
   // Whether the skill's own licence is not plainly the source's: it has one, and its kind is undetermined or
   // differs from `sourceKind` (none: the source has no root licence file).
   bool differsFrom(const std::optional<LicenseKind>& sourceKind) const;
 
   bool operator==(const SkillOwnLicense&) const = default;
+
+ private:
+  const LicenseFile* pointedFile() const;
 };
 
 inline constexpr std::size_t licenseProbeCharacters = 8192;
@@ -76,10 +89,39 @@ SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& 
 // The kind of the source's root licence kept with a library skill; none when the folder keeps no licence file.
 std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const FileManager& fileManager);
 
+// Whether the licence that holds for a skill does not let it be passed on: its own licence is proprietary or
+// reserves all rights, or it has none of its own and its source's is such or is missing (nothing grants it).
+// `sourceKind`: the source's root licence (readSourceLicense); a skill that was not taken from a source has
+// no source licence to be missing, so only its own licence can forbid it.
+bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                           bool takenFromSource);
+
 // The plan's note on a skill taken from a source whose own licence is not plainly the source's:
 // "<id> 自带许可，与来源的许可不同：<label>。" (`folder` is the skill's folder, the source's files kept in it); none for
 // any other skill.
 inline constexpr std::string_view ownLicenseNoteMiddle = " 自带许可，与来源的许可不同：";
 std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& folder, const FileManager& fileManager);
+
+// The plan's note on a skill whose licence does not allow redistribution: "<id> 的许可不允许再分发：<label>。"
+// in a project's plan, "<id> 的许可不允许再分发，只供本机使用：<label>。" in a user-level plan; the label is empty
+// where neither the skill nor its source carries a licence.
+enum class LicenceNoteTarget { project, userLevel };
+inline constexpr std::string_view restrictedLicenseNoteMiddle = " 的许可不允许再分发：";
+inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
+
+// One skill a plan selects, with its folder (the source's licence files kept in it).
+struct PlannedSkillFolder {
+  const SkillEntry& entry;
+  Path folder;
+};
+
+// A plan's notes on the licences of its skills, in this order: each skill's review (SkillEntry::licenceNote),
+// then each skill's licence note: that its licence does not allow redistribution, else that its own licence
+// differs from its source's (ownLicenseNote). A skill whose licence does not allow redistribution has no
+// review note: the stronger note says it. The skills in `installedSkillIDs` are the user's own, collected
+// from the hosts' skill folders: no licence of another is weighed for them, and they have no note.
+std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>& skills,
+                                           const std::set<std::string>& installedSkillIDs, LicenceNoteTarget target,
+                                           const FileManager& fileManager);
 
 }  // namespace lumarc

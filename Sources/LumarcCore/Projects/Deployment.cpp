@@ -215,14 +215,11 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.projectPath = projectRoot.string();
   plan.createdAt = clock();
   plan.changes = std::move(effective);
+  std::vector<PlannedSkillFolder> licensed;
   for (const SkillEntry& entry : run.selectedEntries) {
-    plan.warnings.push_back(entry.licenceNote());
+    licensed.push_back({entry, SkillPlacement::sourceOf(run, entry)});
   }
-  for (const SkillEntry& entry : run.selectedEntries) {
-    if (std::optional<std::string> note = ownLicenseNote(entry, SkillPlacement::sourceOf(run, entry), fileManager)) {
-      plan.warnings.push_back(std::move(*note));
-    }
-  }
+  plan.warnings = skillLicenceNotes(licensed, installedSkillIDs, LicenceNoteTarget::project, fileManager);
   plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
   plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +
                           std::to_string(run.byteCount) + " 字节；项目锁绑定 manifest " + run.manifest.digest() + "。");

@@ -24,8 +24,8 @@
 //  18. the lock document and the two state files (ProjectStateFiles.hpp);
 //  19. without any change other than "noop" the staging folder is removed;  PLAN_NO_CHANGES
 //  20. the plan: metadata, ownership receipt (lock hash = SHA-256 of the staged lock's bytes), observations,
-//      warnings (one line per selected skill, the collected ones, what Codex will not load of the skills and
-//      rules (CodexReach.hpp), the object-store summary) and the digest.
+//      warnings (the selected skills' licence notes (SkillLicense.hpp), the collected ones, what Codex will
+//      not load of the skills and rules (CodexReach.hpp), the object-store summary) and the digest.
 //
 // The planner writes only into the plan's staging folder, the object store and the pinned version folders; it
 // never writes into the project or its state folder. Errors of other components (ProjectLockError,
@@ -35,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ class DeploymentPlanner {
   // Codex's home, whose config.toml sets how much of a project's rules Codex reads (CodexReach.hpp); without
   // it the plan counts with Codex's default limit. Not set by the constructor.
   std::optional<Path> codexRoot;
+  // The skills the user collected from the hosts' own skill folders (the installed-skill scan's imports):
+  // their own, so the plan weighs no licence for them. Not set by the constructor.
+  std::set<std::string> installedSkillIDs;
   FileManager fileManager;
   Clock clock;
   UuidGenerator idGenerator;

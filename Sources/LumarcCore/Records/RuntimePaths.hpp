@@ -55,6 +55,8 @@ class LumarcRuntimePaths {
   Path versionsRoot() const { return applicationSupportRoot_ / "versions"; }
   Path stagingRoot() const { return applicationSupportRoot_ / "staging"; }
   Path previewsRoot() const { return applicationSupportRoot_ / "cache" / "sources"; }
+  // Where the installed-skill scan copies the skills the hosts already held, one folder per import.
+  Path localImportsRoot() const { return applicationSupportRoot_ / "sources" / "local-imports"; }
   // <repository root>/registry/catalog.json, absent without a repository root.
   std::optional<Path> repositoryCatalogURL() const;
 

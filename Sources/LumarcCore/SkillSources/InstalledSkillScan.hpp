@@ -79,7 +79,7 @@ class InstalledSkillScan {
 
   // The three user-level skill folders, in scan order.
   std::vector<Path> standardRoots() const;
-  Path localImportsRoot() const { return paths_.applicationSupportRoot() / "sources" / "local-imports"; }
+  Path localImportsRoot() const { return paths_.localImportsRoot(); }
 
  private:
   InstalledSkillObservation observe(const Path& folder, const std::string& name,

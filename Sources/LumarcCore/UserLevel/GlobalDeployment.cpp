@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
@@ -242,15 +243,16 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
   Deployment run{*this,         builder,         host, saved, next, sourceURLs, takeOverExisting,
                  installMethod, pendingVersions, {},   {}};
   // Each selected skill's licence is put before the reviewer, as a project plan does.
+  std::vector<PlannedSkillFolder> licensed;
   for (const std::string& id : selection.skillIDs) {
-    if (const SkillEntry* entry = catalogEntry(catalog, id)) builder.note(entry->licenceNote());
-  }
-  for (const std::string& id : selection.skillIDs) {
-    const SkillEntry* entry = catalogEntry(catalog, id);
-    if (entry == nullptr) continue;
-    if (std::optional<std::string> note = ownLicenseNote(*entry, sourceFolder(*this, *entry, sourceURLs), fileManager)) {
-      builder.note(std::move(*note));
+    if (const SkillEntry* entry = catalogEntry(catalog, id)) {
+      licensed.push_back({*entry, sourceFolder(*this, *entry, sourceURLs)});
     }
+  }
+  const std::set<std::string> installed =
+      SkillLibraryStore(paths.libraryRoot()).installedSkillIDs(paths.localImportsRoot());
+  for (std::string& note : skillLicenceNotes(licensed, installed, LicenceNoteTarget::userLevel, fileManager)) {
+    builder.note(std::move(note));
   }
   for (const std::string& id : selection.skillIDs) placeSkill(run, catalog, id);
   // The staged links already name their version folders; from here on those folders exist.

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -246,6 +247,40 @@ TEST_F(GlobalPage, ASkillRowIsNamedAsTheSkillChooserNamesItWithItsSourceAndLibra
   announceLanguageChange();
   settle();
   testing::expectTextWholeEverywhere(*page, u"global-configuration-source-skill"_s, testing::kPageSizes);
+}
+
+// Two skills of one name from two collections whose addresses differ only in their last folder: each row
+// keeps that folder, and its tooltip holds the whole address.
+TEST_F(GlobalPage, TwoSkillsOfOneNameAreToldApartByTheLastFolderOfTheirSource) {
+  const std::string folders =
+      "/home/someone/work/collections-of-agent-skills-gathered-over-the-years/public-mirrors/kept-unchanged";
+  std::vector<testing::SourceSkill> skills;
+  for (const char* collection : {"anthropics-skills", "openai-skills"}) {
+    testing::SourceSkill skill = testing::sourceSkill(folders + "/" + collection, "skill-creator");
+    skill.entry.id = skill.entry.sourceId + "/0123456789ab/skill-creator";
+    skills.push_back(skill);
+  }
+  AppSnapshot snapshot = model->snapshot();
+  snapshot.catalog.entries = {skills[0].entry, skills[1].entry};
+  model->setSnapshot(snapshot);
+  model->setSourcePreviews({skills[0].preview, skills[1].preview});
+  settle();
+  testing::settleLayouts();
+
+  std::vector<QString> shown;
+  for (const testing::SourceSkill& skill : skills) {
+    QWidget* row = skillBox(skill.entry).parentWidget();
+    ASSERT_NE(row, nullptr);
+    const auto* source = row->findChild<IdentifierLabel*>(u"global.skillSource"_s);
+    ASSERT_NE(source, nullptr);
+    const QString address = QString::fromStdString(skill.preview.canonicalURL);
+    EXPECT_TRUE(source->isCut()) << "the address is longer than the row";
+    EXPECT_TRUE(source->text().startsWith(QChar(0x2026) + u"/"_s)) << source->text().toStdString();
+    EXPECT_TRUE(source->text().endsWith(address.mid(address.lastIndexOf(u'/')))) << source->text().toStdString();
+    EXPECT_EQ(source->toolTip(), address);
+    shown.push_back(source->text());
+  }
+  EXPECT_NE(shown[0], shown[1]);
 }
 
 // A library of hundreds of skills makes rows only for those in view: scrolling brings the others, and a tick

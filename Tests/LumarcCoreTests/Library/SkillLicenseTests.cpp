@@ -104,6 +104,38 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        LicenseKind::apache,
        "Apache-2.0",
        true},
+      {"a header that only points to its licence file is read through that file",
+       {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}, {"LICENSE.txt", kApacheText}},
+       "Complete terms in LICENSE.txt",
+       {{"LICENSE.txt", LicenseKind::apache}},
+       std::nullopt,
+       LicenseKind::apache,
+       "Apache-2.0 · LICENSE.txt",
+       true},
+      {"a header may point to a file of any name, which is then read as its licence",
+       {{"SKILL.md", skillDocument("license: \"See (TERMS.md).\"\n")}, {"TERMS.md", kMitText}, {sourceMit, kMitText}},
+       "See (TERMS.md).",
+       {{"TERMS.md", LicenseKind::mit}},
+       LicenseKind::mit,
+       LicenseKind::mit,
+       "MIT · TERMS.md",
+       false},
+      {"a header pointing to a file that says nothing known stays as written",
+       {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}, {"LICENSE.txt", "Terms.\n"}},
+       "Complete terms in LICENSE.txt",
+       {{"LICENSE.txt", LicenseKind::undetermined}},
+       std::nullopt,
+       LicenseKind::undetermined,
+       "Complete terms in LICENSE.txt",
+       true},
+      {"a header pointing to a file the skill lacks, or to SKILL.md, stays as written",
+       {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt or SKILL.md\n")}},
+       "Complete terms in LICENSE.txt or SKILL.md",
+       {},
+       std::nullopt,
+       LicenseKind::undetermined,
+       "Complete terms in LICENSE.txt or SKILL.md",
+       true},
       {"a licence list in the header is no licence text, and a file in a subfolder is not the skill's",
        {{"SKILL.md", skillDocument("license:\n  - MIT\n")}, {"docs/LICENSE", kMitText}},
        std::nullopt,
@@ -155,6 +187,64 @@ TEST(SkillLicenseTest, ThePlanNotesOnlySourceSkillsWhoseOwnLicenceDiffers) {
   EXPECT_EQ(ownLicenseNote(entry, covered, FileManager()), std::nullopt);
   entry.sourceId = "personal";  // the user's own skill has no source to differ from
   EXPECT_EQ(ownLicenseNote(entry, skill, FileManager()), std::nullopt);
+}
+
+// The licence notes of a plan: which skills it names as not to be passed on, which as carrying a licence of
+// their own, and which it leaves out.
+TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWithAnotherLicence) {
+  testing::TemporaryDirectory temporary;
+  const std::string sourceMit = std::string(sourceLicenseFolderName) + "/LICENSE";
+  struct Skill {
+    const char* name;
+    std::string sourceID;
+    std::map<std::string, std::string> files;
+  };
+  const std::string source = "source-" + std::string(64, 'a');
+  const std::vector<Skill> skills = {
+      {"docx", source,
+       {{"SKILL.md", skillDocument("license: Proprietary. LICENSE.txt has complete terms\n")},
+        {"LICENSE.txt", kReservedText},
+        {sourceMit, kMitText}}},
+      {"reserved", source, {{"SKILL.md", skillDocument("")}, {"LICENSE", kReservedText}}},
+      {"bsd", source, {{"SKILL.md", skillDocument("")}, {"COPYING", kBsdText}, {sourceMit, kMitText}}},
+      {"covered", source, {{"SKILL.md", skillDocument("")}, {sourceMit, kMitText}}},
+      {"bare", source, {{"SKILL.md", skillDocument("")}}},
+      {"creator", source,
+       {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}, {"LICENSE.txt", kApacheText}}},
+      {"mine", source, {{"SKILL.md", skillDocument("")}}},
+      {"personal", "library", {{"SKILL.md", skillDocument("")}}},
+  };
+  std::vector<SkillEntry> entries;
+  for (const Skill& skill : skills) {
+    for (const auto& [path, bytes] : skill.files) writeFile(temporary / skill.name / path, bytes);
+    SkillEntry entry;
+    entry.id = skill.sourceID == source ? source + "/0123456789ab/" + skill.name : std::string(skill.name);
+    entry.sourceId = skill.sourceID;
+    entry.integrity = "snapshotted";
+    entry.licenseReview = "required";
+    entries.push_back(entry);
+  }
+  std::vector<PlannedSkillFolder> planned;
+  for (std::size_t index = 0; index < skills.size(); ++index) {
+    planned.push_back({entries[index], temporary / skills[index].name});
+  }
+  const std::string prefix = source + "/0123456789ab/";
+  const auto review = [](const std::string& id) { return id + " 仍处于 snapshotted；许可审查为 required。"; };
+  EXPECT_EQ(skillLicenceNotes(planned, {prefix + "mine"}, LicenceNoteTarget::project, FileManager()),
+            (std::vector<std::string>{
+                review(prefix + "bsd"),
+                review(prefix + "covered"),
+                review(prefix + "creator"),
+                review("personal"),
+                prefix + "docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
+                prefix + "reserved 的许可不允许再分发：Proprietary · LICENSE。",
+                prefix + "bsd 自带许可，与来源的许可不同：BSD · COPYING。",
+                prefix + "bare 的许可不允许再分发：。",
+                prefix + "creator 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
+            }));
+  const std::vector<std::string> userLevel =
+      skillLicenceNotes({planned[4]}, {}, LicenceNoteTarget::userLevel, FileManager());
+  EXPECT_EQ(userLevel, std::vector<std::string>{prefix + "bare 的许可不允许再分发，只供本机使用：。"});
 }
 
 TEST(SkillLicenseTest, LicenceKeyNeverRefusesAHeaderTheHostsRead) {

@@ -1,5 +1,6 @@
 // A project plan names each skill taken from a source whose own licence is not its source's, so that the
-// licence line of the review says which licence holds for it.
+// licence line of the review says which licence holds for it, and apart from them the skills whose licence
+// does not allow redistribution; the user's own installed skills it leaves out.
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,45 @@ TEST(DeploymentLicenceNote, APlanNamesTheSourceSkillsWhoseOwnLicenceDiffers) {
                                           {"_source_licenses/LICENSE", mit}});
   world.catalog.entries.back().sourceId = source;
 
-  const DeploymentPlan plan = world.plan(world.request({docx.id, xlsx.id}));
+  const SkillEntry linear = world.addSkill(source + "/0a0a0a0a0a0a/linear", "linear",
+                                           {{"SKILL.md", "---\nname: linear\ndescription: l\n---\n"},
+                                            {"LICENSE.txt", "                 Apache License\n"},
+                                            {"_source_licenses/LICENSE", mit}});
+  world.catalog.entries.back().sourceId = source;
+
+  const DeploymentPlan plan = world.plan(world.request({docx.id, xlsx.id, linear.id}));
   std::vector<std::string> licenceNotes;
   std::copy_if(plan.warnings.begin(), plan.warnings.end(), std::back_inserter(licenceNotes),
-               [](const std::string& note) { return note.find(ownLicenseNoteMiddle) != std::string::npos; });
+               [](const std::string& note) {
+                 return note.find(ownLicenseNoteMiddle) != std::string::npos ||
+                        note.find(restrictedLicenseNoteMiddle) != std::string::npos;
+               });
   EXPECT_EQ(licenceNotes,
-            std::vector<std::string>{docx.id + " 自带许可，与来源的许可不同：Proprietary. LICENSE.txt has complete terms。"});
+            (std::vector<std::string>{
+                docx.id + " 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
+                linear.id + " 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
+            }));
+}
+
+TEST(DeploymentLicenceNote, TheUsersOwnInstalledSkillsGetNoLicenceNote) {
+  testing::DeploymentWorld world;
+  const std::string source = "source-" + std::string(64, 'b');
+  const SkillEntry mine = world.addSkill(source + "/0123456789ab/mine", "mine",
+                                         {{"SKILL.md", "---\nname: mine\ndescription: m\n---\n"}});
+  world.catalog.entries.back().sourceId = source;
+  const std::string named = mine.id;
+
+  const DeploymentPlan weighed = world.plan(world.request({mine.id}));
+  EXPECT_TRUE(std::any_of(weighed.warnings.begin(), weighed.warnings.end(), [&](const std::string& note) {
+    return note == named + std::string(restrictedLicenseNoteMiddle) + "。";
+  })) << "a source skill with no licence anywhere may not be passed on";
+
+  DeploymentPlanner planner = world.planner();
+  planner.installedSkillIDs = {mine.id};
+  const DeploymentPlan own = planner.makePlan(world.project, world.request({mine.id}), {}, world.fragments);
+  EXPECT_FALSE(std::any_of(own.warnings.begin(), own.warnings.end(), [&](const std::string& note) {
+    return note.starts_with(named);
+  }));
 }
 
 }  // namespace

@@ -83,11 +83,15 @@ TEST_F(GlobalDeploymentTest, APlanNamesTheSkillsWhoseOwnLicenceDiffersFromTheSou
                                                               "source-" + std::string(64, 'a') + "/ba9876543210/xlsx"}));
   std::vector<std::string> named;
   for (const std::string& note : stored.plan.warnings) {
-    if (note.find(ownLicenseNoteMiddle) != std::string::npos) named.push_back(note);
+    if (note.find(ownLicenseNoteMiddle) != std::string::npos ||
+        note.find(restrictedUserLevelLicenseNoteMiddle) != std::string::npos) {
+      named.push_back(note);
+    }
   }
+  // A proprietary skill is named as one that may not be passed on, for the user's own use.
   EXPECT_EQ(named, std::vector<std::string>{"source-" + std::string(64, 'a') +
-                                            "/0123456789ab/docx 自带许可，与来源的许可不同：Proprietary. LICENSE.txt has "
-                                            "complete terms。"});
+                                            "/0123456789ab/docx 的许可不允许再分发，只供本机使用：Proprietary. "
+                                            "LICENSE.txt has complete terms。"});
 }
 
 TEST_F(GlobalDeploymentTest, SelectionsThatCannotBePlaced) {

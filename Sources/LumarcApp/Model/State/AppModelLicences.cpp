@@ -22,15 +22,17 @@ std::optional<LocalizedText> AppModel::skillLicense(const SkillEntry& entry) con
   const FileManager fileManager;
   const auto origin = sourceOrigins_.find(entry.id);
   std::optional<std::string> evidence;
-  if (origin != sourceOrigins_.end()) evidence = origin->second.licenseEvidence;
+  // The user's own skills, copied from the hosts' folders, have no source whose licence could cover them.
+  if (origin != sourceOrigins_.end() &&
+      !SkillLibraryStore::isInstalledSkillImport(origin->second.url, runtimePaths_.localImportsRoot())) {
+    evidence = origin->second.licenseEvidence;
+  }
   return UserFacingText::skillLicense(readSkillOwnLicense(folder, fileManager), evidence,
                                       readSourceLicense(folder, fileManager));
 }
 
 bool AppModel::isInstalledSkillsSource(const SourcePreviewRecord& preview) const {
-  const Path imports = FileManager::standardize(runtimePaths_.applicationSupportRoot() / "sources" / "local-imports");
-  const Path address = FileManager::standardize(Path(preview.canonicalURL));
-  return preview.canonicalURL.starts_with('/') && address.parent_path() == imports;
+  return SkillLibraryStore::isInstalledSkillImport(preview.canonicalURL, runtimePaths_.localImportsRoot());
 }
 
 AppModel::SourceLicenses AppModel::sourceLicenses(const SourcePreviewRecord& preview) const {

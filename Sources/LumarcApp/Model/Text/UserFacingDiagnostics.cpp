@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
@@ -185,6 +186,37 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
       LocalizedText(u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：%@。"_s, {named}), true};
 }
 
+// "<skill> 的许可不允许再分发：<licence>。" (a project's plan) or "<skill> 的许可不允许再分发，只供本机使用：<licence>。"
+// (a user-level plan), the licence empty where none was found: the skill's name with its licence, as one name,
+// so that the review names every such skill in one sentence of its own.
+std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view note) {
+  struct Form {
+    std::string_view middle;
+    QStringView sentence;
+  };
+  constexpr Form kForms[] = {
+      {restrictedUserLevelLicenseNoteMiddle,
+       u"这些技能的许可不允许再分发：%@。用户级安装只供你自己使用，请勿把它们的文件分享给他人。"},
+      {restrictedLicenseNoteMiddle,
+       u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"},
+  };
+  for (const Form& form : kForms) {
+    const std::size_t at = note.find(form.middle);
+    if (at == 0 || at == std::string_view::npos || !note.ends_with("。")) continue;
+    const std::string_view name = note.substr(0, at);
+    std::string_view licence = note.substr(at + form.middle.size());
+    licence.remove_suffix(std::string_view("。").size());
+    // A name holds no line break, and no other licence note's middle (whose licence text then holds this one).
+    if (name.find('\n') != std::string_view::npos || name.find(ownLicenseNoteMiddle) != std::string_view::npos) {
+      continue;
+    }
+    const QString shown = licence.empty() ? L10n::text(u"未找到许可"_s) : QString::fromUtf8(licence);
+    const QString named = QString::fromUtf8(shownName(name)) + u" ("_s + shown + u")"_s;
+    return UserFacingText::PlanNote{LocalizedText(form.sentence.toString(), {named}), true};
+  }
+  return std::nullopt;
+}
+
 // Notes naming one thing (a file, a plugin) between a fixed head and tail; the sentence keeps the name.
 struct EnclosedNote {
   std::string_view head;
@@ -262,7 +294,8 @@ QString UserFacingText::diagnostic(std::string_view text, DiagnosticContext cont
 }
 
 UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
-  // First: the licence it names is the repository's text and may hold any other note's words.
+  // First: the licences they name are the repository's text and may hold any other note's words.
+  if (auto licence = restrictedLicenseNote(note)) return *std::move(licence);
   if (auto licence = ownLicenseNote(note)) return *std::move(licence);
   for (const NamedNote& form : kNamedNotes) {
     if (const auto name = nameOf(note, form))

@@ -72,25 +72,7 @@ void OneLineLabel::changeEvent(QEvent* event) {
 
 QString OneLineLabel::shownText(int width) const {
   if (lines_ > 1) return limitToLines(fullText_, font(), width, lines_);
-  const QFontMetrics metrics(font());
-  // The cut counts advances, the ellipsis in the primary family; drawn, the text (an ellipsis from a fallback
-  // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
-  const auto drawnWidth = [&](const QString& text) {
-    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width();
-  };
-  if (cut_ == Qt::ElideLeft && drawnWidth(fullText_) > width) {
-    // A path cut at its start loses whole leading folders first, so that the last folders, which tell paths
-    // apart, stay whole.
-    for (qsizetype slash = fullText_.indexOf(u'/', 1); slash > 0; slash = fullText_.indexOf(u'/', slash + 1)) {
-      const QString kept = QChar(0x2026) + fullText_.mid(slash);
-      if (drawnWidth(kept) <= width) return kept;
-    }
-  }
-  QString shown = metrics.elidedText(fullText_, cut_, width);
-  for (int narrower = width - 1; narrower > 0 && drawnWidth(shown) > width; --narrower) {
-    shown = metrics.elidedText(fullText_, cut_, narrower);
-  }
-  return shown;
+  return cutToWidth(fullText_, font(), width, cut_);
 }
 
 void OneLineLabel::fit() {

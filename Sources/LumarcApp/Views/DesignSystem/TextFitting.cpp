@@ -70,4 +70,24 @@ int wrappedHeight(const QString& text, const QFont& font, int width) {
       .height();
 }
 
+QString cutToWidth(const QString& text, const QFont& font, int width, Qt::TextElideMode cut) {
+  const QFontMetrics metrics(font);
+  // The cut counts advances, the ellipsis in the primary family; drawn, the text (an ellipsis from a fallback
+  // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
+  const auto drawnWidth = [&](const QString& shown) {
+    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
+  };
+  if (cut == Qt::ElideLeft && drawnWidth(text) > width) {
+    for (qsizetype slash = text.indexOf(u'/', 1); slash > 0; slash = text.indexOf(u'/', slash + 1)) {
+      const QString kept = QChar(0x2026) + text.mid(slash);
+      if (drawnWidth(kept) <= width) return kept;
+    }
+  }
+  QString shown = metrics.elidedText(text, cut, width);
+  for (int narrower = width - 1; narrower > 0 && drawnWidth(shown) > width; --narrower) {
+    shown = metrics.elidedText(text, cut, narrower);
+  }
+  return shown;
+}
+
 }  // namespace lumarc

@@ -1,4 +1,3 @@
-#include <QButtonGroup>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -10,6 +9,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/FlowLayout.hpp"
+#include "LumarcApp/Views/Components/InstallMethodChoice.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -65,29 +65,30 @@ QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* pare
   return row;
 }
 
+// The method is one for the window, whichever project is shown: the line under the choice says which method
+// the draft's next plan uses and that it holds for every project, and follows the choice as it changes.
 QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
-  auto* row = new QWidget(parent);
-  row->setObjectName(u"projects.installMethod"_s);
-  row->setAccessibleName(L10n::text(u"技能安装方式"_s));
-  // The two choices stand side by side while they fit, the second under the first in a narrow detail.
-  auto* line = new FlowLayout(0, row);
-  line->setContentsMargins(0, 0, 0, 0);
-  auto* group = new QButtonGroup(row);
-  const std::array<std::pair<SkillInstallMethod, QString>, 2> segments = {
-      std::pair{SkillInstallMethod::symlink, L10n::text(u"软链接（推荐）"_s)},
-      std::pair{SkillInstallMethod::copy, L10n::text(u"复制独立文件"_s)}};
-  for (const auto& [method, label] : segments) {
-    auto* button = new QPushButton(buttonText(label), row);
-    button->setObjectName(u"projects.installMethod."_s + QString::fromUtf8(toString(method)));
-    button->setCheckable(true);
-    button->setAutoDefault(false);
-    button->setChecked(model.skillInstallMethod() == method);
-    group->addButton(button);
-    QObject::connect(button, &QPushButton::clicked, &model,
-                     [&model, method] { model.setSkillInstallMethod(method); });
-    line->addWidget(button);
-  }
-  return row;
+  auto* block = new QWidget(parent);
+  auto* stack = new QVBoxLayout(block);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(6);
+  auto* choice = new InstallMethodChoice(u"projects.installMethod."_s, model.skillInstallMethod(), block);
+  choice->setObjectName(u"projects.installMethod"_s);
+  stack->addWidget(choice);
+  auto* next = note({}, block);
+  next->setObjectName(u"projects.installMethodNext"_s);
+  stack->addWidget(next);
+  const auto show = [&model, choice, next] {
+    choice->setMethod(model.skillInstallMethod());
+    next->setText(L10n::text(model.skillInstallMethod() == SkillInstallMethod::copy
+                                 ? u"下一份计划以复制独立文件的方式安装技能；安装方式对所有项目通用。"_s
+                                 : u"下一份计划以软链接的方式安装技能；安装方式对所有项目通用。"_s));
+  };
+  show();
+  QObject::connect(choice, &InstallMethodChoice::methodChosen, &model,
+                   [&model](SkillInstallMethod method) { model.setSkillInstallMethod(method); });
+  QObject::connect(&model, &AppModel::skillInstallMethodChanged, block, show);
+  return block;
 }
 
 }  // namespace

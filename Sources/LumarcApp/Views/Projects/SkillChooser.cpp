@@ -62,11 +62,16 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, const QString& s
   title->addWidget(new OneLineLabel(utf8(skill.slug), AppFont::semibold(AppFont::body()), AppColor::ink, row));
   if (blocked) title->addWidget(new StatusBadge(L10n::text(u"阻塞"_s), BadgeTone::danger, row));
   if (QWidget* marker = skillNoteMarker(skill, *row)) title->addWidget(marker, 0, Qt::AlignVCenter);
-  // The source as the user knows it, cut in the middle beside a long name.
-  auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, row);
-  address->setObjectName(u"projects.skillSource"_s);
-  title->addWidget(address, 1);
+  title->addStretch(1);
   texts->addLayout(title);
+  // The source as the user knows it, on a line of its own under the name: a long address loses its leading
+  // folders, and the last ones, which tell two skills of one name apart, keep the line's width. The row takes
+  // the pointer from its parts, so the row shows the whole address.
+  auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, Qt::ElideLeft, row);
+  address->setObjectName(u"projects.skillSource"_s);
+  address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  row->setToolTip(source);
+  texts->addWidget(address);
   auto* description =
       new LineLimitedLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, 2, row);
   texts->addWidget(description);

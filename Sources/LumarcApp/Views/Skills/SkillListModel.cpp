@@ -34,8 +34,10 @@ QVariant SkillListModel::data(const QModelIndex& index, int role) const {
   const Row& row = rows_[static_cast<std::size_t>(index.row())];
   switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
       return row.slug;
+    case Qt::ToolTipRole:
+      // The source's whole address under the name: the row cuts it before its last folders.
+      return row.source.isEmpty() ? row.slug : row.slug + u'\n' + row.source;
     case Qt::CheckStateRole:
       return checked_.contains(row.id) ? Qt::Checked : Qt::Unchecked;
     case IdentifierRole:

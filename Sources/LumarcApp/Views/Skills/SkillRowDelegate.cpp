@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/RoundedShapes.hpp"
+#include "LumarcApp/Views/DesignSystem/TextFitting.hpp"
 #include "LumarcApp/Views/Skills/SkillListModel.hpp"
 
 namespace lumarc {
@@ -128,9 +129,10 @@ void SkillRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   painter->setFont(AppFont::code());
   painter->setPen(secondary);
   painter->drawText(QRect(text.left(), y, text.width(), codeMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                    // Cut in the middle: the end of an address names the repository.
-                    codeMetrics.elidedText(index.data(SkillListModel::SourceRole).toString(), Qt::ElideMiddle,
-                                           text.width()));
+                    // Cut before its last folders, which name the collection and tell two skills of one
+                    // name apart (the row's tooltip holds the whole address).
+                    cutToWidth(index.data(SkillListModel::SourceRole).toString(), AppFont::code(), text.width(),
+                               Qt::ElideLeft));
   y += codeMetrics.height() + kLineSpacing;
 
   const QFontMetrics secondaryMetrics(AppFont::secondary());

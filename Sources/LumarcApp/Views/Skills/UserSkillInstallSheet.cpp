@@ -1,6 +1,5 @@
 #include "LumarcApp/Views/Skills/UserSkillInstallSheet.hpp"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -10,6 +9,7 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/InstallMethodChoice.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -54,20 +54,8 @@ UserSkillInstallSheet::UserSkillInstallSheet(AppModel& model, std::vector<std::s
 
   auto* methodRow = new QHBoxLayout;
   methodRow->addWidget(new TokenLabel(L10n::text(u"技能安装方式"_s), AppFont::body(), AppColor::ink, this));
-  method_ = new QButtonGroup(this);
-  const std::pair<QString, SkillInstallMethod> methods[] = {{u"软链接（推荐）"_s, SkillInstallMethod::symlink},
-                                                           {u"复制独立文件"_s, SkillInstallMethod::copy}};
-  for (const auto& [key, value] : methods) {
-    auto* choice = new QPushButton(buttonText(L10n::text(key)), this);
-    choice->setCheckable(true);
-    choice->setAutoDefault(false);
-    choice->setObjectName(value == SkillInstallMethod::symlink ? u"skills.install.method.symlink"_s
-                                                                : u"skills.install.method.copy"_s);
-    method_->addButton(choice, static_cast<int>(value));
-    methodRow->addWidget(choice);
-  }
-  method_->button(static_cast<int>(SkillInstallMethod::symlink))->setChecked(true);
-  methodRow->addStretch(1);
+  method_ = new InstallMethodChoice(u"skills.install.method."_s, SkillInstallMethod::symlink, this);
+  methodRow->addWidget(method_, 1);
   stack->addLayout(methodRow);
 
   auto* versions = new TokenLabel(
@@ -101,7 +89,7 @@ UserSkillInstallSheet::UserSkillInstallSheet(AppModel& model, std::vector<std::s
 
 void UserSkillInstallSheet::preview() {
   const std::vector<std::string> agents{host_->currentData().toString().toStdString()};
-  const auto method = static_cast<SkillInstallMethod>(method_->checkedId());
+  const SkillInstallMethod method = method_->method();
   const bool adopt = adopt_->isChecked();
   model_.setLibraryError(std::nullopt);
   accept();

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 
 namespace lumarc {
 
 class AppModel;
+class InstallMethodChoice;
 
 class UserSkillInstallSheet : public QDialog {
   Q_OBJECT
@@ -33,7 +33,7 @@ class UserSkillInstallSheet : public QDialog {
   AppModel& model_;
   const std::vector<std::string> skillIDs_;
   QComboBox* host_;
-  QButtonGroup* method_;
+  InstallMethodChoice* method_;
   QCheckBox* adopt_;
 };
 

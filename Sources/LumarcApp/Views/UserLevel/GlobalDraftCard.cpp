@@ -205,8 +205,9 @@ void GlobalDraftCard::showSkills() {
   unavailableSkills_->setVisible(!unavailableSkills_->findChildren<QWidget*>().isEmpty());
 }
 
-// The skill as the skill chooser names it: its name, then its source as the user knows it (cut in the middle
-// beside a long name; its menu copies the library id, which is not shown); then the description.
+// The skill as the skill chooser names it: its name, then its source as the user knows it (beside a long name
+// it loses its leading folders, whole in its tooltip; its menu copies the library id, which is not shown);
+// then the description.
 QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* line = new QHBoxLayout(row);
@@ -228,7 +229,7 @@ QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent)
   title->addWidget(name);
   if (QWidget* marker = skillNoteMarker(skill, *row)) title->addWidget(marker, 0, Qt::AlignVCenter);
   auto* source = new IdentifierLabel(QString::fromStdString(SkillSourceAddresses(model_).of(skill)),
-                                     smallCode(), SystemColor::secondary, row);
+                                     smallCode(), SystemColor::secondary, Qt::ElideLeft, row);
   source->setObjectName(u"global.skillSource"_s);
   source->setCopiedIdentifier(id);
   title->addWidget(source, 1);

@@ -42,6 +42,9 @@ struct NoteCase {
 const std::vector<NoteCase>& coreNotes() {
   static const std::vector<NoteCase> notes = {
       {"team/writer 仍处于 snapshotted；许可审查为 required。", false, u"team/writer"_s},
+      {"team/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。", true,
+       u"team/docx (Proprietary. LICENSE.txt has complete terms)"_s},
+      {"team/docx 的许可不允许再分发，只供本机使用：Proprietary · LICENSE。", true, u"team/docx (Proprietary · LICENSE)"_s},
       {".agents/skills/writer：项目已有相同内容，保留原归属，取消选择不会删除。", false,
        u".agents/skills/writer"_s},
       {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true,
@@ -177,6 +180,43 @@ TEST(PlanNoteWording, TheReviewSaysEachSentenceOnceNamingEverySkillAndSplitsByTo
   EXPECT_EQ(review.warnings,
             u"x: cannot confirm that Lumarc wrote this content, so the existing files are kept. Check its source "
             "and content first."_s);
+}
+
+// The skills whose licence does not allow redistribution stand in an orange line of their own, each with its
+// licence or the word that none was found, in the review's language; the skills under another licence than
+// their source's stay in theirs.
+TEST(PlanNoteWording, SkillsThatMayNotBePassedOnHaveTheirOwnOrangeLine) {
+  const std::string hex(64, 'a');
+  StoredDeploymentPlan stored;
+  stored.plan.projectPath = "/work/alpha";
+  stored.plan.warnings = {
+      "source-" + hex + "/0123456789ab/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
+      "source-" + hex + "/0a0a0a0a0a0a/stats 自带许可，与来源的许可不同：BSD-3-Clause license。",
+      "source-" + hex + "/ba9876543210/bare 的许可不允许再分发：。",
+  };
+  struct Case {
+    AppLanguage language;
+    QString restricted;
+    QString differing;
+  };
+  const Case cases[] = {
+      {AppLanguage::english,
+       u"The licences of these skills do not allow redistribution: docx (Proprietary. LICENSE.txt has complete "
+       u"terms), bare (no licence found). Installed by copying, their files are placed in the project, and "
+       u"sharing the project passes them on."_s,
+       u"These skills carry their own licence, not their source's; use each under its own: stats (BSD-3-Clause "
+       u"license)."_s},
+      {AppLanguage::chinese,
+       u"这些技能的许可不允许再分发：docx (Proprietary. LICENSE.txt has complete terms), bare (未找到许可)。"
+       u"以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
+       u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：stats (BSD-3-Clause license)。"_s},
+  };
+  for (const Case& c : cases) {
+    const testing::ScopedLanguage language(c.language);
+    const PlanReview review = PlanReview::of(stored, LumarcRuntimePaths(Path("/nonexistent-data-root")), Date{});
+    EXPECT_EQ(review.warnings, c.restricted + u"\n"_s + c.differing);
+    EXPECT_TRUE(review.information.isEmpty()) << review.information.toStdString();
+  }
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <QStringList>
 
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -124,6 +127,71 @@ TEST_F(ModelLicences, TheCopyOfInstalledSkillsGetsNoRedistributionVerdict) {
   EXPECT_EQ(english(model->sourceLicenses(record).verdict), u"Your own installed skills; no redistribution verdict"_s);
   record.canonicalURL = (homes.temp / "sources/local-imports/elsewhere").string();
   EXPECT_FALSE(model->isInstalledSkillsSource(record)) << "only the program's own copies";
+}
+
+// A project plan over skills whose licences differ: a header that only points to its LICENSE.txt, a
+// proprietary skill, one with no licence anywhere, one under another licence than its collection's, and one of
+// the user's own installed skills.
+TEST_F(ModelLicences, APlanNamesTheSkillsThatMayNotBePassedOnInTheirOwnLineAndLeavesInstalledSkillsOut) {
+  const fs::path anthropic = homes.temp / "anthropics-skills";  // no licence at its root
+  testing::writeFile(anthropic / "skills/skill-creator/SKILL.md",
+                     document("skill-creator", "license: Complete terms in LICENSE.txt\n"));
+  testing::writeFile(anthropic / "skills/skill-creator/LICENSE.txt", kApache);
+  testing::writeFile(anthropic / "skills/docx/SKILL.md",
+                     document("docx", "license: Proprietary. LICENSE.txt has complete terms\n"));
+  testing::writeFile(anthropic / "skills/docx/LICENSE.txt", kReserved);
+  testing::writeFile(anthropic / "skills/bare/SKILL.md", document("bare"));
+  preview(anthropic);
+  const fs::path scientific = homes.temp / "scientific";
+  testing::writeFile(scientific / "LICENSE.md", kMit);
+  testing::writeFile(scientific / "skills/stats/SKILL.md", document("stats", "license: BSD-3-Clause license\n"));
+  preview(scientific);
+  const fs::path agents = homes.home() / ".lumarc/.agents";
+  testing::writeFile(agents / "skills/mine/SKILL.md", document("mine"));
+  const auto scan = drain(model->scanInstalledSkills({}));
+  ASSERT_TRUE(scan.has_value());
+  std::vector<InstalledSkillObservation> chosen;
+  for (const InstalledSkillObservation& item : *scan) {
+    if (item.canImport()) chosen.push_back(item);
+  }
+  ASSERT_EQ(chosen.size(), 1u);
+  ASSERT_TRUE(drain(model->importInstalledSkills(chosen)));
+
+  EXPECT_EQ(english(model->skillLicense(librarySkill("skill-creator"))),
+            u"Apache-2.0 · LICENSE.txt (the skill's own licence, not the source's)"_s)
+      << "read through the file its header points to";
+  EXPECT_EQ(english(model->skillLicense(librarySkill("mine"))), u"(none)"_s) << "no source licence weighed";
+
+  fs::create_directories(homes.temp / "projects/alpha");
+  ASSERT_TRUE(model->registerProject(homes.temp / "projects/alpha"));
+  for (const char* slug : {"skill-creator", "docx", "bare", "stats", "mine"}) model->toggleSkill(librarySkill(slug));
+  model->setSkillInstallMethod(SkillInstallMethod::copy);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+
+  const testing::ScopedLanguage chosenLanguage(AppLanguage::english);
+  const PlanReview review = PlanReview::of(model->preparedPlan(), homes.paths(), Date{});
+  const QStringList warnings = review.warnings.split(u'\n');
+  const auto lineOf = [&](const QString& start) {
+    const auto found = std::find_if(warnings.begin(), warnings.end(),
+                                    [&](const QString& line) { return line.startsWith(start); });
+    return found == warnings.end() ? QString() : *found;
+  };
+  const QString restricted = lineOf(u"The licences of these skills do not allow redistribution: "_s);
+  EXPECT_TRUE(restricted.contains(u"docx (Proprietary. LICENSE.txt has complete terms)"_s)) << review.warnings.toStdString();
+  EXPECT_TRUE(restricted.contains(u"bare (no licence found)"_s)) << review.warnings.toStdString();
+  EXPECT_TRUE(restricted.endsWith(u"Installed by copying, their files are placed in the project, and sharing the "
+                                  u"project passes them on."_s))
+      << restricted.toStdString();
+  const QString differing = lineOf(u"These skills carry their own licence, not their source's"_s);
+  EXPECT_TRUE(differing.contains(u"skill-creator (Apache-2.0 · LICENSE.txt)"_s)) << review.warnings.toStdString();
+  EXPECT_TRUE(differing.contains(u"stats (BSD-3-Clause license)"_s)) << review.warnings.toStdString();
+  for (const char* apart : {"skill-creator", "stats", "mine"}) {
+    EXPECT_FALSE(restricted.contains(QString::fromUtf8(apart))) << apart;
+  }
+  EXPECT_FALSE(differing.contains(u"docx"_s)) << "said once, in the stronger line";
+  EXPECT_FALSE(review.warnings.contains(u"mine"_s)) << "the user's own skills are no one else's to license";
+  EXPECT_FALSE(review.information.contains(u"mine"_s)) << review.information.toStdString();
 }
 
 // The planner's note on each such skill is said once, naming every skill with its licence.

@@ -1,0 +1,121 @@
+// The install method on the projects page: the chosen one drawn as chosen in either appearance, the draft's
+// line saying which method its next plan uses for every project, and pictures of both at the window's sizes.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+const QString kSymlink = u"projects.installMethod.symlink"_s;
+const QString kCopy = u"projects.installMethod.copy"_s;
+
+// Two projects registered, the first shown.
+void registerTwo(testing::ProjectsWindowRig& rig) {
+  rig.nextFolder(rig.folder("website"));
+  rig.click(u"projects.addProject"_s);
+  rig.nextFolder(rig.folder("api-server"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().setSelectedProjectID(QString::fromStdString(rig.model().projects()[0].id));
+  testing::settleLayouts();
+}
+
+// The pixels of the button's inside (its frame, where an outline or focus ring lies, left out) drawn in the
+// accent colour of the appearance: its text and mark when it is the chosen one.
+int accentPixelsInside(QPushButton& button, ColorScheme scheme) {
+  const QImage image = testing::rendered(button);
+  const QColor accent = AppColor::accentText.resolved(scheme);
+  const qreal ratio = image.devicePixelRatio();
+  const int inset = qRound(4 * ratio);
+  int count = 0;
+  for (int y = inset; y < image.height() - inset; ++y) {
+    for (int x = inset; x < image.width() - inset; ++x) {
+      if (testing::near(image.pixelColor(x, y), accent, 6)) ++count;
+    }
+  }
+  return count;
+}
+
+TEST(ProjectsInstallMethod, TheChosenMethodIsDrawnCheckedInBothAppearances) {
+  testing::ProjectsWindowRig rig;
+  registerTwo(rig);
+  for (const SkillInstallMethod method : {SkillInstallMethod::symlink, SkillInstallMethod::copy}) {
+    if (method == SkillInstallMethod::copy) rig.click(kCopy);
+    auto& chosen = rig.named<QPushButton>(method == SkillInstallMethod::copy ? kCopy : kSymlink);
+    auto& other = rig.named<QPushButton>(method == SkillInstallMethod::copy ? kSymlink : kCopy);
+    EXPECT_EQ(rig.model().skillInstallMethod(), method);
+    EXPECT_TRUE(chosen.isChecked());
+    EXPECT_FALSE(other.isChecked());
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      const testing::ScopedAppearance appearance(scheme);
+      testing::settleLayouts();
+      const std::string state = std::string(testing::nameOf(scheme)) + " " + chosen.objectName().toStdString();
+      EXPECT_GT(accentPixelsInside(chosen, scheme), 20) << "the chosen one is drawn as chosen, " << state;
+      EXPECT_EQ(accentPixelsInside(other, scheme), 0) << "the other is not, " << state;
+    }
+  }
+  // A second click on the chosen method keeps it chosen.
+  rig.click(kCopy);
+  EXPECT_TRUE(rig.named<QPushButton>(kCopy).isChecked());
+  EXPECT_EQ(rig.model().skillInstallMethod(), SkillInstallMethod::copy);
+}
+
+// The method is the window's, not the project's: the line under it says so, for whichever project is shown,
+// and the next plan of another project is made with it.
+TEST(ProjectsInstallMethod, TheDraftSaysWhichMethodItsNextPlanUsesInEveryProject) {
+  testing::ProjectsWindowRig rig;
+  rig.preferences().setLanguage(AppLanguage::english);
+  registerTwo(rig);
+  const auto next = [&] { return rig.named<QLabel>(u"projects.installMethodNext"_s).text(); };
+  EXPECT_EQ(next(),
+            u"The next plan installs skills as symbolic links; the install method holds for every project."_s);
+  rig.click(kCopy);
+  EXPECT_EQ(next(),
+            u"The next plan installs skills as independent copies; the install method holds for every project."_s);
+
+  rig.model().setSelectedProjectID(QString::fromStdString(rig.model().projects()[1].id));
+  testing::settleLayouts();
+  EXPECT_TRUE(rig.named<QPushButton>(kCopy).isChecked()) << "the other project shows the method it will get";
+  EXPECT_EQ(next(),
+            u"The next plan installs skills as independent copies; the install method holds for every project."_s);
+  rig.model().toggleSkill(rig.skill);
+  rig.model().prepareDeploymentPlan();
+  ASSERT_NE(rig.sheet(), nullptr);
+  const auto& changes = rig.model().preparedPlan()->plan.changes;
+  EXPECT_TRUE(std::any_of(changes.begin(), changes.end(),
+                          [](const PlannedChange& change) { return change.unifiedDiff.starts_with("复制 "); }))
+      << "the plan copies, as the line said";
+}
+
+TEST(ProjectsInstallMethod, PicturesOfTheChosenMethodAtBothWindowSizes) {
+  testing::ProjectsWindowRig rig;
+  registerTwo(rig);
+  rig.click(kCopy);
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    rig.preferences().setLanguage(language);
+    for (const QSize size : testing::kWindowSizes) {
+      rig.window().resize(size);
+      testing::settleLayouts();
+      rig.page().ensureWidgetVisible(&rig.named<QWidget>(u"projects.installMethodNext"_s), 0, 120);
+      const QString name = u"projects-install-method-"_s + (language == AppLanguage::english ? u"en-"_s : u"zh-"_s) +
+                           QString::number(size.width());
+      const QStringList pictures = testing::saveScreenshots(rig.window(), name, size);
+      ASSERT_EQ(pictures.size(), 2);
+      EXPECT_NE(QImage(pictures[0]), QImage(pictures[1])) << "light and dark differ";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
