@@ -1,5 +1,7 @@
 // MCP configuration and plugin plans, and the readers of both hosts' MCP files and plugins.
 
+#include <algorithm>
+
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginInventoryManager.hpp"
@@ -16,9 +18,10 @@
 namespace lumarc {
 namespace {
 
-// The one-line summary of an MCP plan's change.
-std::string summaryLine(const MCPConfigEditResult& edit, bool remove) {
-  const std::string verb = edit.action == kMCPEditAdd ? "新增" : remove ? "删除" : "更新";
+// The one-line summary of an MCP plan's change: what becomes of the server, whatever becomes of its file (a
+// server new to a file that exists is added, while the file is updated).
+std::string summaryLine(const MCPConfigEditResult& edit, bool remove, bool serverExisted) {
+  const std::string verb = remove ? "删除" : serverExisted ? "更新" : "新增";
   return verb + " " + std::string(displayName(edit.target.host)) + " " +
          std::string(displayName(edit.target.scope)) + " MCP Server " + edit.serverName;
 }
@@ -90,6 +93,13 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
                                                 remove ? std::nullopt : std::optional(draft), replaceArguments)
                      : manager.makeEdit(*target, draft);
   if (edit.action == kMCPEditNoop) throw DeploymentError::noChanges();
+  // A draft without an entry picked from the list may still replace the system's own entry of that name.
+  const auto listed = [&] {
+    const std::vector<MCPObservedServer> servers = manager.inspect(*target).servers;
+    return std::any_of(servers.begin(), servers.end(),
+                       [&](const MCPObservedServer& server) { return server.name == edit.serverName; });
+  };
+  const bool serverExisted = existingServer || (edit.action != kMCPEditAdd && listed());
 
   // The file and the folders the edit creates for it, from the root of its transaction: the target's own
   // folder, or the nearest one above it that exists when the host's folder is still to be made.
@@ -113,7 +123,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   plan.projectPath = written.rootPath;
   plan.createdAt = systemNow();
   plan.changes = {PlannedChange(edit.action, written.relativePath, edit.beforeHash, edit.afterHash,
-                                summaryLine(edit, remove))};
+                                summaryLine(edit, remove, serverExisted))};
   // The names the entry ends with: the draft's, or the entry's own when the draft names none.
   const std::vector<std::string>& names =
       draft.envKeys.empty() && existingServer ? existingServer->envKeys : draft.envKeys;

@@ -18,37 +18,17 @@
 #include <functional>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
 namespace {
 
-double luminance(const QColor& color) {
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
-}
-
-double contrast(const QColor& one, const QColor& other) {
-  const double a = luminance(one);
-  const double b = luminance(other);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using testing::contrast;
 
 // The strongest contrast any pixel of `area` (in the window's coordinates) has against the window's colour.
 double strongestEdge(QWidget& window, const QRect& area, ColorScheme scheme) {
-  const QImage image = testing::rendered(window);
-  const QColor ground = SystemColor::windowBackground.resolved(scheme);
-  double strongest = 1;
-  const qreal scale = image.devicePixelRatio();
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    for (int x = area.left(); x <= area.right(); ++x) {
-      strongest = std::max(strongest, contrast(image.pixelColor(QPoint(x, y) * scale), ground));
-    }
-  }
-  return strongest;
+  return testing::strongestContrast(window, area, SystemColor::windowBackground.resolved(scheme));
 }
 
 struct ControlCase {

@@ -19,24 +19,13 @@
 #include "LumarcApp/Views/Components/SkillSearchField.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
 namespace {
 
-double luminance(const QColor& color) {
-  const auto channel = [](int value) {
-    const double c = value / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.red()) + 0.7152 * channel(color.green()) + 0.0722 * channel(color.blue());
-}
-
-double contrast(const QColor& one, const QColor& other) {
-  const double a = luminance(one);
-  const double b = luminance(other);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
+using testing::contrast;
 
 constexpr double kText = 4.5;
 constexpr double kEdge = 3.0;

@@ -18,6 +18,7 @@
 #include "LumarcApp/Views/MCP/MCPDraftText.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
@@ -115,8 +116,8 @@ TEST_F(MCPSheet, ProjectScopeIsOfferedForClaudeCodeOnlyAndWarnsWithoutAProject) 
 TEST_F(MCPSheet, EditingReplacesOnlyWhatTheUserAskedFor) {
   const std::string before = testing::readFile(claudeJson());
   auto sheet = open(server("files"));
-  EXPECT_FALSE(in<QLineEdit>(*sheet, u"name"_s).isEnabled());
-  EXPECT_FALSE(in<QComboBox>(*sheet, u"host"_s).isEnabled());
+  for (const QString& field : {u"name"_s, u"host"_s, u"scope"_s, u"transport"_s})
+    EXPECT_FALSE(in<QWidget>(*sheet, field).isVisible()) << "no field to change: " << field.toStdString();
   EXPECT_FALSE(in<QPlainTextEdit>(*sheet, u"arguments"_s).isVisible());
   EXPECT_FALSE(in<QLineEdit>(*sheet, u"environment"_s).isVisible());
   EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text(), u"npx"_s);
@@ -130,6 +131,79 @@ TEST_F(MCPSheet, EditingReplacesOnlyWhatTheUserAskedFor) {
   const Json files = Json::parse(testing::readFile(claudeJson())).at("mcpServers").at("files");
   EXPECT_EQ(files.at("args"), Json::array()) << "replacing with nothing clears them";
   EXPECT_EQ(files.at("env"), (Json{{"FILES_ROOT", "/srv/files"}})) << "the environment stays";
+}
+
+// What an edit keeps is read as the server's values, in the text colour: every value's glyphs reach 4.5:1
+// against the sheet, measured in what the sheet draws, in either appearance (a disabled field reached 2.3:1).
+TEST_F(MCPSheet, EditingShowsTheKeptValuesReadOnlyAndReadableInBothAppearances) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const testing::ScopedLanguage shown(language);
+      auto sheet = open(server("files"));
+      testing::settleLayouts();
+      const QString user = language == AppLanguage::chinese ? u"用户"_s : u"User"_s;
+      const std::pair<QString, QString> values[] = {{u"nameValue"_s, u"files"_s},
+                                                    {u"hostValue"_s, u"Claude Code"_s},
+                                                    {u"scopeValue"_s, user},
+                                                    {u"transportValue"_s, u"stdio"_s}};
+      for (const auto& [name, text] : values) {
+        SCOPED_TRACE(name.toStdString() + " in " + testing::nameOf(scheme));
+        auto& value = in<TokenLabel>(*sheet, name);
+        EXPECT_TRUE(value.isVisible());
+        EXPECT_TRUE(value.isEnabled());
+        EXPECT_EQ(value.text(), text);
+        EXPECT_FALSE(value.textInteractionFlags() & Qt::TextEditable);
+        const QRect area(value.mapTo(sheet.get(), QPoint(0, 0)), value.size());
+        EXPECT_GE(testing::strongestContrast(*sheet, area, SystemColor::windowBackground.resolved(scheme)), 4.5);
+      }
+    }
+  }
+}
+
+// An address takes no arguments, so the HTTP form asks for none and the draft carries none; its one variable
+// is asked for as the bearer token's, and the sheet says that its value is sent as that token.
+TEST_F(MCPSheet, AnHTTPServerIsAskedForNoArgumentsAndForItsBearerTokenVariable) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage shown(language);
+    auto sheet = open();
+    auto& arguments = in<QPlainTextEdit>(*sheet, u"arguments"_s);
+    auto& names = in<TokenLabel>(*sheet, u"environmentLabel"_s);
+    auto& note = in<TokenLabel>(*sheet, u"tokenNote"_s);
+    EXPECT_FALSE(note.isVisible()) << "a program's variables are no token";
+    arguments.setPlainText(u"--port\n8080"_s);
+
+    choose(in<QComboBox>(*sheet, u"transport"_s), 1);
+    EXPECT_FALSE(arguments.isVisible());
+    EXPECT_FALSE(in<QWidget>(*sheet, u"argumentsLabel"_s).isVisible());
+    EXPECT_TRUE(sheet->draft().args.empty()) << "what was typed for a program is not handed over";
+    EXPECT_EQ(names.text(), L10n::text(u"Bearer 令牌的环境变量名称"_s));
+    EXPECT_TRUE(names.text().contains(u"Bearer"_s, Qt::CaseInsensitive));
+    EXPECT_TRUE(note.isVisible());
+    EXPECT_TRUE(note.text().contains(u"Bearer"_s, Qt::CaseInsensitive)) << note.text().toStdString();
+    testing::expectTextWholeInBothAppearances(*sheet, u"mcp-sheet-http"_s, {sheet->size()});
+
+    choose(in<QComboBox>(*sheet, u"transport"_s), 0);
+    EXPECT_TRUE(arguments.isVisible());
+    EXPECT_EQ(sheet->draft().args, (Strings{"--port", "8080"})) << "back to a program, its arguments return";
+    EXPECT_EQ(names.text(), L10n::text(u"环境变量名称（逗号分隔）"_s));
+    EXPECT_FALSE(note.isVisible());
+  }
+
+  // Planned and written: the address with its token variable and no arguments, in Codex's file.
+  auto sheet = open();
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"name"_s), u"tracker"_s);
+  in<QPlainTextEdit>(*sheet, u"arguments"_s).setPlainText(u"--verbose"_s);
+  choose(in<QComboBox>(*sheet, u"transport"_s), 1);
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"command"_s), u"https://mcp.example.test/tracker"_s);
+  QTest::keyClicks(&in<QLineEdit>(*sheet, u"environment"_s), u"TRACKER_TOKEN"_s);
+  testing::saveScreenshots(*sheet, u"mcp-sheet-http"_s, sheet->size());
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const std::string toml = testing::readFile(codexConfig());
+  EXPECT_NE(toml.find("bearer_token_env_var = \"TRACKER_TOKEN\""), std::string::npos) << toml;
+  EXPECT_EQ(toml.find("--verbose"), std::string::npos) << toml;
 }
 
 // Codex refuses its whole configuration when an HTTP server's table holds `args`: the box is not offered.

@@ -1,5 +1,6 @@
-// The host and scope line of an MCP list row: one line, cut in the middle where the row is narrow (the host and
-// the configuration file's name both stay readable), whole in its tooltip; a long path never makes a row taller.
+// The host, scope and file line of an MCP list row: one line across the row's width; where it does not fit,
+// the host and the scope stay whole and only the file's path is cut, in its middle; the tooltip holds it whole.
+// A long path never makes a row taller.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,13 @@
 #include <QToolTip>
 
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/MCP/MCPServerList.hpp"
 #include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
 #include "LumarcApp/Views/MCP/MCPServerRowDelegate.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/MCP/MCPFixture.hpp"
+#include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 
 namespace lumarc {
@@ -17,50 +23,133 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-MCPServerRecord server(const std::string& id, const std::string& scope) {
+constexpr QChar kEllipsis(0x2026);
+
+MCPServerRecord server(const std::string& id, const std::string& host, const std::string& scope) {
   MCPServerRecord record;
   record.id = id;
   record.name = id;
-  record.host = "Claude Code";
+  record.host = host;
   record.scope = scope;
-  record.state = "configured";
+  record.state = "仅观察";
   return record;
 }
 
-TEST(MCPRowWhere, ALongConfigurationPathStaysOnOneLineCutInTheMiddleAndWholeInItsTooltip) {
+// The tooltip the row shows under the pointer at `point`; empty when it shows none.
+QString tooltipAt(QListView& view, const QModelIndex& index, QPoint point) {
+  QToolTip::hideText();
+  QHelpEvent hover(QEvent::ToolTip, point, view.viewport()->mapToGlobal(point));
+  QStyleOptionViewItem option;
+  option.rect = view.visualRect(index);
+  option.widget = &view;
+  view.itemDelegate()->helpEvent(&hover, &view, option, index);
+  const QString text = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  return text;
+}
+
+// The whole line in the tooltip of some point of the row left of its badge, below the name.
+bool tooltipHoldsLine(QListView& view, const QModelIndex& index, const QString& line) {
+  const QRect row = view.visualRect(index);
+  for (int y = row.top(); y <= row.bottom(); ++y) {
+    if (tooltipAt(view, index, {row.left() + 60, y}) == line) return true;
+  }
+  return false;
+}
+
+TEST(MCPRowWhere, OnlyThePathIsCutInItsMiddleAndTheHostAndScopeStayWhole) {
+  const QString path = u"/home/someone-with-a-long-name/projects/customer-portal-web/.claude/settings.json"_s;
+  struct Case {
+    const char* why;
+    QString where;
+    QString path;
+    int width;
+    QString starts;  // what stays whole at the start
+    QString ends;    // and at the end
+  };
+  for (const Case& example : {
+           Case{"a long path", u"Claude Code · 项目 · "_s + path, path, 240, u"Claude Code · 项目 · "_s,
+                u"/settings.json"_s},
+           Case{"an English scope", u"Codex · User · "_s + path, path, 260, u"Codex · User · /"_s,
+                u"/settings.json"_s},
+           Case{"no path: the end gives way", u"Claude Code · A very long scope word indeed"_s, {}, 120,
+                u"Claude Code"_s, QString(kEllipsis)},
+       }) {
+    SCOPED_TRACE(example.why);
+    const QString shown = MCPServerRowDelegate::shownWhere(example.where, example.path, example.width);
+    EXPECT_TRUE(shown.contains(kEllipsis)) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(example.starts)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(example.ends)) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(AppFont::secondary()).horizontalAdvance(shown), example.width);
+  }
+  EXPECT_EQ(MCPServerRowDelegate::shownWhere(u"Claude Code · 用户"_s, {}, 200), u"Claude Code · 用户"_s);
+}
+
+TEST(MCPRowWhere, ALongPathNeverMakesARowTallerAndItsTooltipHoldsItWhole) {
   const std::string path = "/home/someone-with-a-long-name/projects/customer-portal-web/.claude/settings.local.json";
   QListView view;
   MCPServerListModel rows;
   MCPServerRowDelegate delegate;
-  rows.setRows({server("short", "用户级"), server("long", "项目级 · " + path)});
+  rows.setRows({server("short", "Claude Code", "用户"), server("long", "Claude Code", "项目 · " + path)});
   view.setModel(&rows);
   view.setItemDelegate(&delegate);
-  view.resize(300, 400);
   ASSERT_TRUE(testing::showActive(view, {300, 400}));
   testing::settleLayouts();
 
-  const QModelIndex shortRow = rows.index(0);
   const QModelIndex longRow = rows.index(1);
-  EXPECT_EQ(view.visualRect(longRow).height(), view.visualRect(shortRow).height())
-      << "the path does not wrap onto more lines";
+  EXPECT_EQ(view.visualRect(longRow).height(), view.visualRect(rows.index(0)).height());
+  EXPECT_EQ(longRow.data(MCPServerListModel::PathRole).toString().toStdString(), path);
   const QString where = longRow.data(MCPServerListModel::WhereRole).toString();
   EXPECT_FALSE(where.contains(QChar(0x200B))) << "no break opportunities: the line is never wrapped";
-  const QString shown = MCPServerRowDelegate::shownWhere(where, 200);
-  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-  EXPECT_TRUE(shown.startsWith(u"Claude Code"_s)) << shown.toStdString();
-  EXPECT_TRUE(shown.endsWith(u".json"_s)) << "cut in the middle: " << shown.toStdString();
-  EXPECT_EQ(MCPServerRowDelegate::shownWhere(u"Claude Code · 用户级"_s, 200), u"Claude Code · 用户级"_s);
-
-  // Hovering the cut line shows it whole.
-  const QRect row = view.visualRect(longRow);
-  const QPoint onWhere(row.left() + 60, row.top() + 8 + QFontMetrics(AppFont::semibold(AppFont::body())).height() + 8);
-  QHelpEvent hover(QEvent::ToolTip, onWhere, view.viewport()->mapToGlobal(onWhere));
   QStyleOptionViewItem option;
-  option.rect = row;
+  option.rect = view.visualRect(longRow);
   option.widget = &view;
-  delegate.helpEvent(&hover, &view, option, longRow);
-  EXPECT_EQ(QToolTip::text(), where);
-  QToolTip::hideText();
+  EXPECT_NE(delegate.shownWhere(option, longRow), where) << "cut";
+  EXPECT_TRUE(tooltipHoldsLine(view, longRow, where));
+}
+
+// The page as a user sees it in the smallest and the starting window, with both hosts' files in a home whose
+// path is long enough to be cut: what tells the servers apart, host and scope, is read whole on every row.
+class MCPRowsInTheWindow : public testing::MCPFixture, public ::testing::Test {};
+
+TEST_F(MCPRowsInTheWindow, EveryRowShowsItsHostAndScopeWholeAndUsesTheRowsWidth) {
+  testing::ModelWindow window(*model, NavigationItem::mcp);
+  auto* list = window.find<MCPServerList>(u"mcp.list"_s);
+  ASSERT_NE(list, nullptr);
+  QListView& view = *list->rowView();
+  const QFontMetrics metrics(AppFont::secondary());
+  for (const QSize size : testing::kWindowSizes) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      window.preferences().setLanguage(language);
+      window.window().resize(size);
+      testing::settleLayouts();
+      const QString scopeWord = language == AppLanguage::chinese ? u"用户"_s : u"User"_s;
+      ASSERT_EQ(view.model()->rowCount(), 3);
+      for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        const QString where = index.data(MCPServerListModel::WhereRole).toString();
+        const QString path = index.data(MCPServerListModel::PathRole).toString();
+        SCOPED_TRACE(where.toStdString());
+        ASSERT_FALSE(path.isEmpty());
+        QStyleOptionViewItem option;
+        option.rect = view.visualRect(index);
+        option.widget = &view;
+        const QString shown = static_cast<MCPServerRowDelegate*>(view.itemDelegate())->shownWhere(option, index);
+        const QString head = where.first(where.size() - path.size());
+        EXPECT_TRUE(head.endsWith(scopeWord + u" · "_s)) << head.toStdString();
+        EXPECT_TRUE(shown.startsWith(head)) << "host and scope whole: " << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(path.right(4))) << "cut in its middle: " << shown.toStdString();
+        if (shown == where) continue;
+        // Cut: the line fills the row, up to the last character that did not fit, and the tooltip holds it.
+        EXPECT_GT(metrics.horizontalAdvance(shown), option.rect.width() - 6 - 16 - 10 - 6 - metrics.maxWidth())
+            << shown.toStdString();
+        EXPECT_TRUE(tooltipHoldsLine(view, index, where));
+      }
+      const QString tag = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      testing::saveScreenshots(window.window(),
+                               u"mcp-rows-%1x%2-"_s.arg(size.width()).arg(size.height()) + tag, size);
+    }
+  }
 }
 
 }  // namespace

@@ -94,6 +94,32 @@ TEST_F(MCPPlanTest, AServerIsWrittenRecordedAndOnRollbackForgottenForBothHosts) 
   }
 }
 
+// The summary says what becomes of the server, the change's action what becomes of the file: a server new to a
+// file that already holds another one is added while the file is updated; the system's own entry drafted
+// again is updated.
+TEST_F(MCPPlanTest, AServerNewToAnExistingFileIsAddedAndTheSameServerAgainIsUpdated) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    writeFile(configFile(host), host == MCPHost::codex
+                                    ? "[mcp_servers.other]\ncommand = \"other-server\"\n"
+                                    : R"({"mcpServers": {"other": {"type": "stdio", "command": "other-server"}}})");
+    const std::string hostName(displayName(host));
+    const LumarcService facade = service();
+    const StoredDeploymentPlan added =
+        facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false);
+    ASSERT_EQ(added.plan.changes.size(), 1u);
+    EXPECT_EQ(added.plan.changes[0].action, "update") << "the file exists";
+    EXPECT_EQ(added.plan.changes[0].unifiedDiff, "新增 " + hostName + " 用户 MCP Server docs");
+    approveAndApply(facade, added);
+
+    const StoredDeploymentPlan again =
+        facade.makeMCPConfigPlan(std::nullopt, docsDraft(host, "/usr/bin/docs-server-2"), std::nullopt, false, false);
+    EXPECT_EQ(again.plan.changes.at(0).unifiedDiff, "更新 " + hostName + " 用户 MCP Server docs");
+    fs::remove(configFile(host));
+    fs::remove_all(dataRoot / "staging");
+  }
+}
+
 // A new Codex user has no Codex folder yet: the plan adds it with the file, both private, in one transaction
 // that works from the nearest folder above; the file reads back with the server, and a rollback leaves no
 // folder behind.

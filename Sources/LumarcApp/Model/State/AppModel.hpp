@@ -610,6 +610,9 @@ class AppModel final : public QObject {
   ProjectDraft saveInitialDraft(const ProjectRegistration& registration,
                                 const std::optional<ProjectInspection>& inspection,
                                 const ProjectStateSnapshot& lockState) const;
+  // After an applied MCP plan that adds or changes a server, and the reload after it: that server becomes the
+  // selected one where the list shows it. Other plans, and removals, leave the selection as it is.
+  void selectAppliedMCPServer(const DeploymentPlan& plan);
   // Records (a file) or clears (none) the conflict a preview of the project found.
   void markConflict(const std::string& projectID, const std::optional<QString>& file);
   // Saves the record's draft (skills, fragments, hosts as identifiers, plugins, MCP drafts) for `projectID`.

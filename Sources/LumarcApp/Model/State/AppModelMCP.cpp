@@ -3,7 +3,10 @@
 // MCP connection plans and the two look-ups the MCP servers and AI-access pages make in what was last read.
 // The facade builds and stores the plan; the model owns the draft's checks, the busy flag and the messages.
 
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
@@ -40,6 +43,28 @@ bool AppModel::makeMCPConfigPlan(const MCPConfigurationDraft& draft,
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
     return false;
   }
+}
+
+void AppModel::selectAppliedMCPServer(const DeploymentPlan& plan) {
+  assertOnModelThread();
+  if (planTypeOf(plan) != kPlanTypeMCPConfiguration || !plan.metadata) return;
+  const std::map<std::string, std::string>& metadata = *plan.metadata;
+  const auto value = [&](const char* key) {
+    const auto found = metadata.find(key);
+    return found == metadata.end() ? std::string() : found->second;
+  };
+  const std::optional<MCPHost> host = parseMCPHost(value("host"));
+  const std::optional<MCPConfigurationScope> scope = parseMCPConfigurationScope(value("scope"));
+  if (value("mcpAction") != "upsert" || !host || !scope) return;
+  // The server as the reload lists it: the same identity an observed entry of that file and name has.
+  MCPObservedServer written;
+  written.host = *host;
+  written.scope = *scope;
+  written.name = value("serverName");
+  written.configPath = value("configPath");
+  const std::string id = written.id();
+  if (std::any_of(mcpServers_.begin(), mcpServers_.end(), [&](const MCPServerRecord& row) { return row.id == id; }))
+    setSelectedMCPID(QString::fromStdString(id));
 }
 
 std::optional<MCPObservedServer> AppModel::selectedMCPObservation() const {

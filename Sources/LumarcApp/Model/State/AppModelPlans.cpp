@@ -163,6 +163,7 @@ bool AppModel::approveAndApplyPreparedPlan() {
 
     reloadProjects(Uuid::parse(selectedProjectID_.toStdString()));
     refreshMCPConfigurations();
+    selectAppliedMCPServer(applied.plan);
     if (kind == kPlanTypePluginLifecycle) refreshPlugins();
     setPlanPresented(false);
     setActionMessage(LocalizedText(UserFacingText::applyResult(result.message)));

@@ -50,6 +50,17 @@ MCPConfigurationDraft initialDraft(const std::optional<MCPObservedServer>& serve
 
 TokenLabel* fieldLabel(QWidget* parent) { return new TokenLabel({}, AppFont::body(), AppColor::ink, parent); }
 
+// What an edit cannot change is read, not greyed out: the value in the text colour, selectable, with no field
+// around it that would look editable.
+TokenLabel* lockedValue(const QString& text, const QString& name, QWidget* parent) {
+  auto* value = new TokenLabel(text, AppFont::body(), AppColor::ink, parent);
+  value->setObjectName(name);
+  value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return value;
+}
+
+bool isProgram(const MCPConfigurationDraft& draft) { return draft.transport == "stdio"; }
+
 }  // namespace
 
 MCPConfigSheet::MCPConfigSheet(AppModel& model, std::optional<MCPObservedServer> existingServer, QWidget* parent)
@@ -120,30 +131,37 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   nameLabel_ = fieldLabel(this);
   name_ = new QLineEdit(QString::fromStdString(draft_.name), this);
   name_->setObjectName(u"mcp.sheet.name"_s);
-  name_->setEnabled(!editing);
-  form->addRow(nameLabel_, name_);
 
   hostLabel_ = fieldLabel(this);
   host_ = new QComboBox(this);
   host_->setObjectName(u"mcp.sheet.host"_s);
   for (const MCPHost host : kAllMCPHosts) host_->addItem(QString::fromUtf8(displayName(host)));
   host_->setCurrentIndex(draft_.host == MCPHost::codex ? 0 : 1);
-  host_->setEnabled(!editing);
-  form->addRow(hostLabel_, host_);
 
   scopeLabel_ = fieldLabel(this);
   scope_ = new QComboBox(this);
   scope_->setObjectName(u"mcp.sheet.scope"_s);
-  scope_->setEnabled(!editing);
-  form->addRow(scopeLabel_, scope_);
 
   transportLabel_ = fieldLabel(this);
   transport_ = new QComboBox(this);
   transport_->setObjectName(u"mcp.sheet.transport"_s);
   for (const char* transport : kTransports) transport_->addItem(QString::fromUtf8(transport));
   transport_->setCurrentIndex(draft_.transport == "streamable-http" ? 1 : 0);
-  transport_->setEnabled(!editing);
-  form->addRow(transportLabel_, transport_);
+
+  // The server being edited keeps its name, host, scope and transport: they are shown as its values.
+  if (editing) {
+    for (QWidget* field : std::initializer_list<QWidget*>{name_, host_, scope_, transport_}) field->hide();
+    scopeValue_ = lockedValue({}, u"mcp.sheet.scopeValue"_s, this);
+    form->addRow(nameLabel_, lockedValue(name_->text(), u"mcp.sheet.nameValue"_s, this));
+    form->addRow(hostLabel_, lockedValue(host_->currentText(), u"mcp.sheet.hostValue"_s, this));
+    form->addRow(scopeLabel_, scopeValue_);
+    form->addRow(transportLabel_, lockedValue(transport_->currentText(), u"mcp.sheet.transportValue"_s, this));
+  } else {
+    form->addRow(nameLabel_, name_);
+    form->addRow(hostLabel_, host_);
+    form->addRow(scopeLabel_, scope_);
+    form->addRow(transportLabel_, transport_);
+  }
 
   commandLabel_ = fieldLabel(this);
   command_ = new QLineEdit(QString::fromStdString(draft_.commandOrURL), this);
@@ -166,8 +184,18 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   environmentLabel_->setObjectName(u"mcp.sheet.environmentLabel"_s);
   environmentLabel_->setWordWrap(true);
   environmentLabel_->setFixedWidth(kLabelWidth);
-  environment_ = new QLineEdit(this);
+  // The field and, for an address, what becomes of the one variable it names.
+  environmentField_ = new QWidget(this);
+  auto* environmentColumn = new QVBoxLayout(environmentField_);
+  environmentColumn->setContentsMargins(0, 0, 0, 0);
+  environmentColumn->setSpacing(4);
+  environment_ = new QLineEdit(environmentField_);
   environment_->setObjectName(u"mcp.sheet.environment"_s);
+  tokenNote_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, environmentField_);
+  tokenNote_->setObjectName(u"mcp.sheet.tokenNote"_s);
+  tokenNote_->setWordWrap(true);
+  environmentColumn->addWidget(environment_);
+  environmentColumn->addWidget(tokenNote_);
   // Arguments belong to a program: an address takes none, so an HTTP server is never offered the box.
   if (editing && existingServer_->transport == "stdio") {
     form->addRow(replace_);
@@ -184,10 +212,10 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
                                      existingServer_->transport == "streamable-http" &&
                                      existingServer_->envKeys.size() > 1;
   if (!editing || choosingTokenVariable) {
-    form->addRow(environmentLabel_, environment_);
+    form->addRow(environmentLabel_, environmentField_);
   } else {
     environmentLabel_->hide();
-    environment_->hide();
+    environmentField_->hide();
   }
   if (choosingTokenVariable) {
     draft_.envKeys = existingServer_->envKeys;
@@ -214,6 +242,8 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   });
   connect(transport_, &QComboBox::activated, this, [this](int index) {
     draft_.transport = kTransports[index];
+    // An address takes no arguments: what was typed for a program waits, unused, until stdio is chosen again.
+    draft_.args = isProgram(draft_) ? mcpArgumentsFromText(arguments_->toPlainText()) : std::vector<std::string>{};
     retranslate();
   });
   connect(command_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -225,7 +255,7 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
     showState();
   });
   connect(arguments_, &QPlainTextEdit::textChanged, this, [this] {
-    draft_.args = mcpArgumentsFromText(arguments_->toPlainText());
+    if (isProgram(draft_)) draft_.args = mcpArgumentsFromText(arguments_->toPlainText());
     showState();
   });
   connect(environment_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -245,9 +275,10 @@ void MCPConfigSheet::showScopes() {
 
 void MCPConfigSheet::showState() {
   const bool editing = existingServer_.has_value();
-  const bool argumentsShown = !editing || replaceArguments_;
+  const bool argumentsShown = isProgram(draft_) && (!editing || replaceArguments_);
   argumentsLabel_->setVisible(argumentsShown);
   arguments_->setVisible(argumentsShown);
+  tokenNote_->setVisible(!isProgram(draft_));
 
   for (QWidget* row : issues_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete row;
   const std::vector<std::string> issues = draft_.validationIssues();
@@ -298,7 +329,13 @@ void MCPConfigSheet::retranslate() {
   replace_->setText(buttonText(L10n::text(u"替换启动参数"_s)));
   replaceNote_->setText(L10n::text(u"默认保留现有参数、环境变量和其他配置；开启替换后，空参数表示清空。"_s));
   argumentsLabel_->setText(L10n::text(u"参数（每行一个，保留参数内空格）"_s));
-  environmentLabel_->setText(L10n::text(u"环境变量名称（逗号分隔）"_s));
+  // A program gets the named variables from the user's environment; an address sends the one it names as its
+  // bearer token, and the host writes nothing else of it.
+  environmentLabel_->setText(isProgram(draft_) ? L10n::text(u"环境变量名称（逗号分隔）"_s)
+                                               : L10n::text(u"Bearer 令牌的环境变量名称"_s));
+  tokenNote_->setText(L10n::text(
+      u"连接时，这个环境变量的值会作为 Bearer 令牌发送（Authorization 请求头）；只填一个变量名，不要填令牌本身。"_s));
+  if (scopeValue_ != nullptr) scopeValue_->setText(L10n::text(QString::fromUtf8(displayName(draft_.scope))));
   // A form row is as high as its field; a label that wraps to more lines than that asks for its own height.
   for (TokenLabel* label : {argumentsLabel_, environmentLabel_}) {
     label->setMinimumHeight(label->heightForWidth(kLabelWidth));

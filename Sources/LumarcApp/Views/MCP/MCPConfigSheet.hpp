@@ -2,14 +2,18 @@
 
 // The MCP connection sheet: a new server connection for a host's configuration, or a new command (and, when
 // asked, new arguments) for a server that is already there. What it makes is a plan, through the model's
-// makeMCPConfigPlan; it writes no file. Stable names: "mcp.sheet.name", ".host", ".scope", ".transport",
-// ".command", ".replaceArguments", ".arguments", ".environment", ".issues", ".projectWarning", ".codexNote",
+// makeMCPConfigPlan; it writes no file. Stable names: "mcp.sheet.name", ".host", ".scope", ".transport" (their
+// values while editing: ".nameValue", ".hostValue", ".scopeValue", ".transportValue"), ".command",
+// ".replaceArguments", ".arguments", ".environment", ".tokenNote", ".issues", ".projectWarning", ".codexNote",
 // ".error", ".cancel", ".save".
 //
-// Editing locks name, host, scope and transport, shows the command as the core reports it (credentials
-// already replaced by the placeholder, which the core never writes back) and hides the arguments unless
-// "替换启动参数" is on. The draft is parsed on every edit: arguments one per non-empty line, spaces kept;
-// environment names split at commas and trimmed. The command is handed over trimmed, as the checks saw it.
+// Editing shows name, host, scope and transport as read-only values in the text colour, shows the command as
+// the core reports it (credentials already replaced by the placeholder, which the core never writes back) and
+// hides the arguments unless "替换启动参数" is on. An HTTP server (streamable-http) has no arguments: the field
+// is not offered and the draft carries none; its one environment variable is asked for as the bearer token's,
+// with a note saying that its value is sent as that token. The draft is parsed on every edit: arguments one
+// per non-empty line, spaces kept; environment names split at commas and trimmed. The command is handed over
+// trimmed, as the checks saw it.
 //
 // The draft's problems show from the first save attempt on and follow every edit; a plan the core refuses
 // keeps the sheet open with the model's sentence in red. Esc cancels without asking the model; no button is
@@ -77,7 +81,10 @@ class MCPConfigSheet : public QDialog {
   TokenLabel* argumentsLabel_;
   QPlainTextEdit* arguments_;
   TokenLabel* environmentLabel_;
+  QWidget* environmentField_;
   QLineEdit* environment_;
+  TokenLabel* tokenNote_;
+  TokenLabel* scopeValue_ = nullptr;  // only while editing
   QWidget* issues_;
   SymbolLabel* projectWarning_;
   SymbolLabel* codexNote_;

@@ -14,11 +14,15 @@ void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
   beginResetModel();
   rows_.clear();
   rows_.reserve(servers.size());
+  const QString separator = u" · "_s;
   for (const MCPServerRecord& server : servers) {
-    // One line: the row cuts a long path in the middle and its tooltip holds it whole.
+    // One line: the row cuts a long path in the middle and its tooltip holds it whole. The scope word comes
+    // first, its file after the first separator.
     const QString scope = UserFacingText::localizedScope(server.scope);
+    const qsizetype pathAt = scope.indexOf(separator);
     rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
-                     QString::fromStdString(server.host) + u" · "_s + scope,
+                     QString::fromStdString(server.host) + separator + scope,
+                     pathAt < 0 ? QString() : scope.mid(pathAt + separator.size()),
                      L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state))});
   }
   endResetModel();
@@ -58,6 +62,8 @@ QVariant MCPServerListModel::data(const QModelIndex& index, int role) const {
       return row.id;
     case WhereRole:
       return row.where;
+    case PathRole:
+      return row.path;
     case ToneRole:
       return row.tone;
     case SelectedRole:

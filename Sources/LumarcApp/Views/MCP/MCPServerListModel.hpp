@@ -6,8 +6,9 @@
 //
 // Roles beyond Qt::DisplayRole and Qt::AccessibleTextRole (the server's name, verbatim):
 //   ServerIDRole   the row's id
-//   WhereRole      the host, " · " and the scope text in the user's language, a path allowed to break after
-//                  any "/" (zero-width spaces, for display only)
+//   WhereRole      the whole second line: the host, " · ", the scope word in the user's language and, where
+//                  the server lives in a file, " · " and that file's path
+//   PathRole       the path that ends WhereRole, the only part a narrow row may cut; empty when there is none
 //   StateRole      the state word in the user's language
 //   ToneRole       the state word's tone in the list (a BadgeTone as int)
 //   SelectedRole   true for the application model's selected server
@@ -25,7 +26,7 @@ class MCPServerListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  enum Role { ServerIDRole = Qt::UserRole + 1, WhereRole, StateRole, ToneRole, SelectedRole };
+  enum Role { ServerIDRole = Qt::UserRole + 1, WhereRole, PathRole, StateRole, ToneRole, SelectedRole };
 
   explicit MCPServerListModel(QObject* parent = nullptr);
 
@@ -41,6 +42,7 @@ class MCPServerListModel : public QAbstractListModel {
     QString id;
     QString name;
     QString where;
+    QString path;
     QString state;
     int tone;
   };

@@ -28,6 +28,7 @@ constexpr int kHorizontal = 6;
 constexpr int kSymbolSize = 16;
 constexpr int kColumnSpacing = 10;
 constexpr int kLineSpacing = 4;
+constexpr int kBadgeGap = 2;
 constexpr int kNarrowestText = 60;
 constexpr int kBadgeWidth = 96;
 constexpr qreal kFocusRadius = 8;
@@ -50,6 +51,24 @@ const Symbol& rowSymbol() {
   return symbol;
 }
 
+// `path` cut in its middle to fit `room`: its first letters, the ellipsis, and its end whole: the file's name
+// always (beside at least "…"), the folders before it (a project's folder tells its .mcp.json from another)
+// as long as the end takes no more than two thirds of the room. A file name too long for that is cut in its
+// own middle.
+QString cutPath(const QFontMetrics& metrics, const QString& path, int room) {
+  const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
+  qsizetype tailStart = path.lastIndexOf(u'/');
+  if (tailStart <= 0 || metrics.horizontalAdvance(path.mid(tailStart)) > room - ellipsis)
+    return metrics.elidedText(path, Qt::ElideMiddle, room);
+  for (qsizetype earlier = path.lastIndexOf(u'/', tailStart - 1); earlier > 0;
+       earlier = path.lastIndexOf(u'/', earlier - 1)) {
+    if (metrics.horizontalAdvance(path.mid(earlier)) > std::min(room * 2 / 3, room - ellipsis)) break;
+    tailStart = earlier;
+  }
+  const QString tail = path.mid(tailStart);
+  return metrics.elidedText(path.first(tailStart), Qt::ElideRight, room - metrics.horizontalAdvance(tail)) + tail;
+}
+
 }  // namespace
 
 MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
@@ -66,8 +85,22 @@ int MCPServerRowDelegate::whereHeight(const QString& where) const {
   return height;
 }
 
-QString MCPServerRowDelegate::shownWhere(const QString& where, int width) {
-  return QFontMetrics(AppFont::secondary()).elidedText(where, Qt::ElideMiddle, width);
+QString MCPServerRowDelegate::shownWhere(const QString& where, const QString& path, int width) {
+  const QFontMetrics metrics(AppFont::secondary());
+  if (metrics.horizontalAdvance(where) <= width) return where;
+  // The host and the scope tell servers apart: they stay whole and only the path gives way. A row too narrow
+  // for even a little of the path cuts the line's end.
+  if (!path.isEmpty() && where.endsWith(path)) {
+    const QString head = where.first(where.size() - path.size());
+    const int room = width - metrics.horizontalAdvance(head);
+    if (room >= metrics.horizontalAdvance(u"\u2026/x"_s)) return head + cutPath(metrics, path, room);
+  }
+  return metrics.elidedText(where, Qt::ElideRight, width);
+}
+
+QString MCPServerRowDelegate::shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return shownWhere(index.data(MCPServerListModel::WhereRole).toString(),
+                    index.data(MCPServerListModel::PathRole).toString(), place(option.rect, index).where.width());
 }
 
 MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
@@ -87,9 +120,14 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
   placement.name =
       QRect(textLeft, content.top(), textWidth,
             QFontMetrics(nameFont()).size(Qt::TextSingleLine, name.isEmpty() ? u" "_s : name).height());
+  // The line under the name runs to the row's end: a badge beside the name stands above it, never beside it.
+  const QRect besideBadge(QPoint(content.right() + 1 - badge.width(), content.top()), badge);
+  int whereTop = placement.name.bottom() + 1 + kLineSpacing;
+  if (beside) whereTop = std::max(whereTop, besideBadge.bottom() + 1 + kBadgeGap);
+  const int lineWidth = std::max(kNarrowestText, content.right() + 1 - textLeft);
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
-  placement.where = QRect(textLeft, placement.name.bottom() + 1 + kLineSpacing, textWidth, whereHeight(where));
-  placement.badge = beside ? QRect(QPoint(content.right() + 1 - badge.width(), content.top()), badge)
+  placement.where = QRect(textLeft, whereTop, lineWidth, whereHeight(where));
+  placement.badge = beside ? besideBadge
                            : QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
                                    QSize(std::min(badge.width(), textWidth), badge.height()));
   const int contentHeight = std::max(
@@ -127,7 +165,8 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->setFont(AppFont::secondary());
   painter->setPen(SystemColor::secondary.resolved(scheme));
   painter->drawText(placement.where, kWhereFlags,
-                    shownWhere(index.data(MCPServerListModel::WhereRole).toString(), placement.where.width()));
+                    shownWhere(index.data(MCPServerListModel::WhereRole).toString(),
+                               index.data(MCPServerListModel::PathRole).toString(), placement.where.width()));
   paintStatusBadge(*painter, placement.badge, index.data(MCPServerListModel::StateRole).toString(),
                    static_cast<BadgeTone>(index.data(MCPServerListModel::ToneRole).toInt()), scheme);
   painter->restore();
@@ -142,7 +181,9 @@ bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
   if (placement.badge.contains(event->pos())) {
     QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
-  } else if (placement.where.contains(event->pos()) && shownWhere(where, placement.where.width()) != where) {
+  } else if (placement.where.contains(event->pos()) &&
+             shownWhere(where, index.data(MCPServerListModel::PathRole).toString(), placement.where.width()) !=
+                 where) {
     QToolTip::showText(event->globalPos(), where, view);
   } else {
     QToolTip::hideText();

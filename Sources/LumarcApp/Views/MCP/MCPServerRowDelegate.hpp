@@ -3,10 +3,11 @@
 // Draws one row of the MCP servers page's list (MCPServerListModel), padded 8 top and bottom and 6 left and
 // right, with the selection-row treatment while it is the selected server: the symbol
 // "point.3.connected.trianglepath.dotted" (accent text colour when selected, else secondary); 10 further on
-// the name (body, semibold, one line) and 4 below it the host and scope line (secondary), one line cut in the
-// middle where the row is too narrow (both the host and the configuration file's name stay readable), whole in
-// its tooltip; at the right the state badge in its list tone, cut short beyond 96 wide
-// (its tooltip holds the whole word). Rows lie 12 apart. Every row has the height of its lines, whatever the list's
+// the name (body, semibold, one line) and 4 below it (2 below a badge beside the name) the host, scope and file
+// line (secondary), one line across the row's whole width: where it does not fit, the host and the scope stay
+// whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's
+// name); the tooltip holds the line whole. At the right, beside
+// the name, the state badge in its list tone, cut short beyond 96 wide (its tooltip holds the whole word). Rows lie 12 apart. Every row has the height of its lines, whatever the list's
 // width; only rows in view are drawn. The current row of a focused list has a focus ring.
 // Main thread only.
 
@@ -26,8 +27,11 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
-  // The host and scope line as a row `width` wide shows it: whole, or cut in the middle.
-  static QString shownWhere(const QString& where, int width);
+  // The host, scope and file line (`where`, ending in `path`) as `width` shows it: whole, or with the path
+  // cut in its middle, keeping its last folders.
+  static QString shownWhere(const QString& where, const QString& path, int width);
+  // The line as the row drawn into `option.rect` shows it.
+  QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   struct Placement {

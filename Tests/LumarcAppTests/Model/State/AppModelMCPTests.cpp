@@ -58,6 +58,31 @@ TEST_F(ModelMCP, AStdioDraftBecomesAStoredPlanUnderReview) {
                           [](const MCPServerRecord& row) { return row.name == "files" && row.state == "管理器受管"; }));
 }
 
+// The list shows the server just added as the selected one, in either host's file, whichever was selected
+// before; what is left selected after a removal is the reload's choice.
+TEST_F(ModelMCP, AnAddedServerBecomesTheSelectedOne) {
+  const auto selectedName = [&] {
+    const std::optional<MCPObservedServer> selected = model->selectedMCPObservation();
+    return selected ? selected->name : std::string("(none)");
+  };
+  ASSERT_EQ(selectedName(), "remote") << "the first row is selected at start";
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    const std::string name = host == MCPHost::codex ? "files" : "docs";
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(model->makeMCPConfigPlan(stdioDraft(name, host), std::nullopt, false, false))
+        << model->actionMessage().key().toStdString();
+    ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+    EXPECT_EQ(selectedName(), name);
+    EXPECT_EQ(model->selectedMCPObservation()->host, host);
+  }
+
+  // Another server stays selected while a plan for one that is not selected is only cancelled.
+  ASSERT_TRUE(model->makeMCPConfigPlan(stdioDraft("spare"), std::nullopt, false, false));
+  model->cancelPreparedPlan();
+  model->refreshMCPConfigurations();
+  EXPECT_EQ(selectedName(), "docs");
+}
+
 TEST_F(ModelMCP, ADraftWithTwoProblemsGivesTwoLinesAndNeverGetsBusy) {
   MCPConfigurationDraft draft = stdioDraft("bad name!");
   draft.commandOrURL = "";
