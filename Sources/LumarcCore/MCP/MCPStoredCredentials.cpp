@@ -72,15 +72,63 @@ std::string_view subTableKind(std::string_view line) {
   return {};
 }
 
-void addArguments(const std::vector<std::string>& arguments, std::vector<std::string>& entries) {
-  if (storesCredential("", arguments)) entries.push_back("args");
+bool argumentsKeepCredential(std::string_view command, const std::vector<std::string>& arguments) {
+  ArgumentScan scan(command);
+  return std::any_of(arguments.begin(), arguments.end(),
+                     [&scan](const std::string& argument) { return scan.next(argument) != ArgumentKind::plain; });
+}
+
+void addArguments(std::string_view command, const std::vector<std::string>& arguments,
+                  std::vector<std::string>& entries) {
+  if (argumentsKeepCredential(command, arguments)) entries.push_back("args");
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t start = text.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    found.push_back(text.substr(start, end - start));
+    at = end;
+  }
+  return found;
+}
+
+std::string_view firstWord(std::string_view text) {
+  const std::vector<std::string_view> found = words(text);
+  return found.empty() ? std::string_view() : found.front();
+}
+
+// The value of `command` in the server's own table (the lines before its first sub-table), empty without one.
+std::string commandOf(const std::vector<std::string>& lines) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (codextext::trimmed(lines[index]).starts_with("[")) break;
+    if (!codextext::assignsKey(lines[index], "command")) continue;
+    const std::optional<toml::table> table = assignment(lines, index);
+    const toml::node* value = table ? table->get("command") : nullptr;
+    return value ? tomlText(*value) : std::string();
+  }
+  return {};
 }
 
 }  // namespace
 
+ArgumentScan::ArgumentScan(std::string_view command) : programOptions_(firstWord(command)) {
+  const std::vector<std::string_view> written = words(command);
+  for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
+}
+
 ArgumentKind ArgumentScan::next(std::string_view argument) {
   const std::string option = std::move(previous_);
   previous_ = std::string(argument);
+  shownPrefix_ = 0;
+  if (const std::optional<std::size_t> shown = programOptions_.next(argument)) {
+    previous_.clear();
+    shownPrefix_ = *shown;
+    return ArgumentKind::valueOfOption;
+  }
   if (!option.empty() && credentials::hidesValueAfter(option, argument)) {
     previous_.clear();
     return ArgumentKind::valueOfOption;
@@ -93,10 +141,7 @@ bool looksLikeCredential(std::string_view text) {
 }
 
 bool storesCredential(std::string_view commandOrAddress, const std::vector<std::string>& arguments) {
-  if (looksLikeCredential(commandOrAddress)) return true;
-  ArgumentScan scan;
-  return std::any_of(arguments.begin(), arguments.end(),
-                     [&scan](const std::string& argument) { return scan.next(argument) != ArgumentKind::plain; });
+  return looksLikeCredential(commandOrAddress) || argumentsKeepCredential(commandOrAddress, arguments);
 }
 
 std::vector<std::string> claudeEntryCredentials(const Json& entry) {
@@ -112,7 +157,8 @@ std::vector<std::string> claudeEntryCredentials(const Json& entry) {
   if (const auto args = entry.find("args"); args != entry.end() && args->is_array()) {
     std::vector<std::string> arguments;
     for (const Json& argument : *args) arguments.push_back(text(argument));
-    addArguments(arguments, entries);
+    const auto command = entry.find("command");
+    addArguments(command != entry.end() ? text(*command) : std::string(), arguments, entries);
   }
   for (const char* kind : {"env", "headers"}) {
     const auto table = entry.find(kind);
@@ -131,6 +177,7 @@ bool claudeEntryStoresCredential(const Json& entry) {
 
 std::vector<std::string> codexTableCredentials(const std::vector<std::string>& lines) {
   std::vector<std::string> entries;
+  const std::string command = commandOf(lines);
   std::string_view subTable;  // empty in the server's own table
   bool skipped = false;       // in a sub-table that holds no values
   for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -157,7 +204,7 @@ std::vector<std::string> codexTableCredentials(const std::vector<std::string>& l
       } else if (const toml::array* items = value->as_array()) {
         std::vector<std::string> arguments;
         for (const toml::node& item : *items) arguments.push_back(tomlText(item));
-        addArguments(arguments, entries);
+        addArguments(command, arguments, entries);
       } else if (storesCredential(tomlText(*value), {})) {
         entries.emplace_back(key);
       }

@@ -3,8 +3,10 @@
 // Whether an MCP server entry keeps what looks like a credential as plain text in its host file, and where:
 // in its command or address, in an argument, or as the value of an environment variable or header. "Looks
 // like a credential" is the program's one rule set (Support/CredentialRedaction.hpp), applied exactly as an
-// inspection hides a command and a plan review masks an argument: a value the rules find a credential in, or
-// the argument after an option that takes one ("--token V") when it is not plainly something else. A value
+// inspection hides a command and a plan review masks an argument: a value the rules find a credential in, the
+// argument after an option that takes one ("--token V") when it is not plainly something else, or a password
+// of an option that takes one after the server's command (Support/ProgramPasswordOptions.hpp: "sshpass -p
+// V", "mysql -pV", "docker login -p V"). A value
 // made only of references to variables ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores
 // no secret and does not count; the names in `env_vars` and `bearer_token_env_var` are names, never values.
 //
@@ -17,6 +19,7 @@
 
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
 
 namespace lumarc::mcpcredentials {
 
@@ -24,22 +27,30 @@ namespace lumarc::mcpcredentials {
 enum class ArgumentKind {
   plain,
   credential,     // the rules find a credential (or an address with a user name or password) in it
-  valueOfOption,  // it follows an option that takes a credential
+  valueOfOption,  // it is, or ends in, the value of an option that takes a credential
 };
 
-// Reads the arguments of one command line in order.
+// Reads the arguments of one command line in order, after its command (argument 0: the program, and any
+// words written after it in the same value).
 class ArgumentScan {
  public:
+  explicit ArgumentScan(std::string_view command = {});
+
   ArgumentKind next(std::string_view argument);
+  // How many leading bytes of the argument last read stay in view when it is valueOfOption: the option of
+  // "-pV" or the user name of curl's "user:password"; 0 when the whole argument is the value.
+  std::size_t shownPrefix() const { return shownPrefix_; }
 
  private:
+  credentials::ProgramOptionScan programOptions_;
   std::string previous_;  // the argument before, unless it was an option's hidden value
+  std::size_t shownPrefix_ = 0;
 };
 
 // Whether an inspection would hide the text (MCPConfigurationManager::redactedCommand changes it).
 bool looksLikeCredential(std::string_view text);
 
-// Whether a command or address and its arguments keep a credential as plain text.
+// Whether a command or address and its arguments (read after that command) keep a credential as plain text.
 bool storesCredential(std::string_view commandOrAddress, const std::vector<std::string>& arguments);
 
 // Where an entry keeps a credential, named by its keys in the file: "command", "url", "args", "env.<NAME>",

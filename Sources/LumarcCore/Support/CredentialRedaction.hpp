@@ -5,16 +5,20 @@
 // lines of a plan review. Terminal escape sequences (colours) are taken out first, so that a coloured name
 // is still a name.
 //
-// A value is hidden when it looks like a secret: by a known shape wherever it stands (private key blocks and
-// PuTTY key files; GitHub, AWS, OpenAI, Anthropic, Slack, GitLab, npm, Google, Stripe, Hugging Face,
-// SendGrid, PyPI, DigitalOcean keys; webhook secrets; Telegram bot tokens; JSON web tokens; the secret path
-// of a Slack or Discord webhook address), or beside a credential's name when it is not plainly something
-// else (CredentialValues.hpp) — wherever a name meets a value: assignments ("GH_TOKEN=…", ".npmrc"
-// "_auth=…"), options ("--token X", "-k X", a quoted list "--token", "X"), JSON, single-quoted and "=>"
-// members, XML elements, "name: value" lines and headers, YAML block scalars ("password: |"), query
-// parameters, "Authorization:" (its value may stand on the next line), "Bearer X", cookies, curl's "-u
-// user:password", "mysql -pX", "sshpass -p X". A value made only of "${NAME}" references is never hidden.
-// An address keeps its user name and loses only its password ("ssh://git@host" stays as it is).
+// A value is hidden when it looks like a secret: by a known shape wherever it stands (private key blocks, also
+// the end of one whose beginning was cut off, and PuTTY key files; GitHub, AWS, OpenAI, Anthropic, Slack,
+// GitLab, npm, Google, Stripe, Hugging Face, SendGrid, PyPI, DigitalOcean, Linear, Shopify, Airtable, Doppler,
+// age and Tailscale keys; webhook secrets; Telegram bot tokens; JSON web tokens; the secret path of a Slack or
+// Discord webhook address; Terraform's value marked "sensitive": true), or beside a credential's name when it
+// is not plainly something else (CredentialValues.hpp) — wherever a name meets a value: assignments
+// ("GH_TOKEN=…", ".npmrc" "_auth=…"), options ("--token X", "-k X", a quoted list "--token", "X"), JSON,
+// single-quoted and "=>" members, XML elements, "name: value" lines, labels of a few words ("Auth Token: …")
+// and headers, YAML block scalars ("password: |"), query parameters, "Authorization:" (its value may stand on
+// the next line), "Bearer X" (not the scheme named in prose: "the bearer authentication scheme"), cookies, and
+// the options that take a password only after their program (ProgramPasswordOptions.hpp: curl's "-u
+// user:password", "mysql -pX", "sshpass -p X", "docker login -p X", "redis-cli -a X"). A value made only of
+// "${NAME}" references is never hidden. An address keeps its user name and loses only its password
+// ("ssh://git@host" stays as it is; so does the user of Oracle's "jdbc:oracle:thin:user/password@host").
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
 // once, each match judged by hand-written checks; should matching ever fail (a match limit reached), the

@@ -49,8 +49,20 @@ bool holdsStrongWord(std::string_view part) {
   }
   // "token", "authtoken", "githubtoken", but not "tokens" (a count) or "tokenizers".
   if (part.ends_with("token")) return true;
-  for (const std::string_view word : {"apikey", "privatekey", "accesskey", "secretkey"}) {
+  // A key named in one word, curl's "--oauth2-bearer", and the Kubernetes secret that holds registry logins.
+  for (const std::string_view word :
+       {"apikey", "privatekey", "accesskey", "secretkey", "authkey", "bearer", "dockerconfigjson"}) {
     if (part == word) return true;
+  }
+  return false;
+}
+
+// The last two parts read as one word: "Pass-Phrase", "PassWord", "API_KEY", "--auth-key".
+bool isStrongPair(std::string_view before, std::string_view last) {
+  const std::string pair = std::string(before) + std::string(last);
+  for (const std::string_view word :
+       {"password", "passwd", "passphrase", "apikey", "privatekey", "accesskey", "secretkey", "authkey"}) {
+    if (pair == word) return true;
   }
   return false;
 }
@@ -64,14 +76,18 @@ bool isWeakWord(std::string_view part) {
 
 // "TOKEN_FILE", "token_type", "bearer_token_env_var", "PuTTY-User-Key-File-3": the name of something about a
 // credential (where it is, what kind it is), whose value is no credential.
-bool describesCredential(const std::vector<std::string>& parts) {
-  auto last = parts.rbegin();
-  while (last != parts.rend() && std::all_of(last->begin(), last->end(), isDigit)) ++last;
-  if (last == parts.rend() || parts.size() < 2) return false;
+bool isDescriptor(std::string_view part) {
   static constexpr std::array<std::string_view, 24> kDescriptors = {
       "file", "path", "dir",  "type",  "name",    "id",      "count", "length", "size", "url",  "uri",   "endpoint",
       "format", "version", "expires", "expiry", "ttl", "scope", "scopes", "usage", "limit", "mode", "var", "hint"};
-  return std::find(kDescriptors.begin(), kDescriptors.end(), *last) != kDescriptors.end();
+  return std::find(kDescriptors.begin(), kDescriptors.end(), part) != kDescriptors.end();
+}
+
+// Words after the credential's own that still name it: its data or value ("client-key-data"), and in a label
+// what was done with it ("Admin API access token created: …").
+bool namesWhatComesBefore(std::string_view part, bool label) {
+  if (part == "data" || part == "value") return true;
+  return label && (part == "created" || part == "generated" || part == "issued");
 }
 
 bool startsWithDigits(std::string_view value) {
@@ -90,6 +106,28 @@ bool isNumber(std::string_view value) {
     separatorBefore = separator;
   }
   return !separatorBefore;
+}
+
+// A number with a unit or a sort key's letters after it: "10ms", "512MB", "2,3n".
+bool isMeasure(std::string_view value) {
+  std::size_t letters = 0;
+  while (letters < value.size() && letters < 3 && isLetter(value[value.size() - 1 - letters])) ++letters;
+  return letters > 0 && isNumber(value.substr(0, value.size() - letters));
+}
+
+// Nothing stands there: an empty value in YAML or JSON, or the indicator of a YAML block whose lines follow.
+bool isEmptyValue(std::string_view value) {
+  for (const std::string_view empty : {"", "null", "~", "[]", "{}"}) {
+    if (value == empty) return true;
+  }
+  if (!value.starts_with('|') && !value.starts_with('>')) return false;
+  return std::all_of(value.begin() + 1, value.end(), [](char c) { return c == '-' || c == '+' || isDigit(c); });
+}
+
+// "--verbose", "-v": the next option, where a value was left out.
+bool isOption(std::string_view value) {
+  if (value.starts_with("--")) return value.size() > 2 && isLetter(value[2]);
+  return value.size() == 2 && value[0] == '-' && isLetter(value[1]);
 }
 
 bool isKeyword(std::string_view value) {
@@ -189,25 +227,27 @@ bool isVariableName(std::string_view name) {
 }  // namespace
 
 NameStrength nameStrength(std::string_view name) {
-  const std::vector<std::string> parts = nameParts(name);
-  if (describesCredential(parts)) return NameStrength::none;
-  if (parts.size() == 1 && (parts.front() == "key" || parts.front() == "pass")) return NameStrength::bare;
-  // "PassWord", "Pass-Phrase": a word split by its spelling is still the word.
-  std::string whole;
-  for (const std::string& part : parts) whole += part;
-  if (parts.size() > 1 && holdsStrongWord(whole)) return NameStrength::strong;
-  NameStrength strength = NameStrength::none;
-  for (std::size_t index = 0; index < parts.size(); ++index) {
-    const std::string& part = parts[index];
-    if (holdsStrongWord(part)) return NameStrength::strong;
-    if (part == "key" && index > 0) {
-      const std::string& before = parts[index - 1];
-      if (before == "api" || before == "private" || before == "access" || before == "secret")
-        return NameStrength::strong;
-    }
-    if (isWeakWord(part) || part == "key" || part == "pass") strength = NameStrength::weak;
+  std::vector<std::string> parts = nameParts(name);
+  while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
+  if (parts.empty()) return NameStrength::none;
+  if (parts.size() > 1 && isDescriptor(parts.back())) return NameStrength::none;
+  // A label ("Auth Token", "cache key") names its subject last; an identifier ("SECRET_KEY_BASE") may carry
+  // it before its last part.
+  const bool label = name.find_first_of(" \t") != std::string_view::npos;
+  while (parts.size() > 1 && namesWhatComesBefore(parts.back(), label)) parts.pop_back();
+  const std::string& last = parts.back();
+  if (holdsStrongWord(last)) return NameStrength::strong;
+  if (parts.size() > 1 && isStrongPair(parts[parts.size() - 2], last)) return NameStrength::strong;
+  if (last == "key" || last == "pass") {
+    if (parts.size() == 1) return NameStrength::bare;
+    return label ? NameStrength::none : NameStrength::weak;
   }
-  return strength;
+  if (isWeakWord(last)) return NameStrength::weak;
+  if (label) return NameStrength::none;
+  const bool strongBefore = std::any_of(parts.begin(), parts.end() - 1, [](const std::string& part) {
+    return holdsStrongWord(part);
+  });
+  return strongBefore ? NameStrength::weak : NameStrength::none;
 }
 
 NameStrength optionStrength(std::string_view option) {
@@ -218,7 +258,7 @@ NameStrength optionStrength(std::string_view option) {
 
 NameStrength queryStrength(std::string_view name) {
   const std::string lower = text::asciiLowercased(name);
-  if (lower == "code" || lower == "key" || lower == "sig") return NameStrength::weak;
+  if (lower == "code" || lower == "key" || lower == "sig") return NameStrength::strong;
   return nameStrength(name);
 }
 
@@ -237,13 +277,12 @@ bool isReference(std::string_view value) {
 bool isCredentialValue(std::string_view value, NameStrength strength) {
   if (strength == NameStrength::none) return false;
   value = unquoted(value);
-  if (value.empty() || isReference(value) || isNumber(value) || isKeyword(value) || isKeyChord(value) ||
-      isPath(value) || isAddress(value)) {
+  if (isEmptyValue(value) || isReference(value) || isOption(value)) return false;
+  if (strength == NameStrength::strong) return true;
+  if (isNumber(value) || isMeasure(value) || isKeyword(value) || isKeyChord(value) || isPath(value) ||
+      isAddress(value) || isShortWord(value)) {
     return false;
   }
-  if (value.starts_with("--") && value.size() > 2 && isLetter(value[2])) return false;
-  if (strength == NameStrength::strong) return true;
-  if (isShortWord(value)) return false;
   return strength == NameStrength::weak || std::any_of(value.begin(), value.end(), isDigit);
 }
 

@@ -246,6 +246,14 @@ TEST_F(MCPPage, TheReferencesOnlyBadgeIsShownOnlyWhileNoServerKeepsACredentialAs
   EXPECT_TRUE(shownAfter(
       cleanCodex,
       R"({"mcpServers": {"k": {"type": "http", "url": "https://mcp.linear.app/mcp", "headers": {"Authorization": "Bearer ${LINEAR_API_KEY}"}}}})"));
+  // The same judgement as the review's: any value beside a strong name, a password read by its command; a name
+  // whose last word is of something else keeps the badge.
+  EXPECT_FALSE(shownAfter("[mcp_servers.k]\ncommand = \"npx\"\nenv = { MYSQL_ROOT_PASSWORD = \"20240615\" }\n",
+                          cleanClaude));
+  EXPECT_FALSE(shownAfter(
+      cleanCodex, R"({"mcpServers": {"k": {"type": "stdio", "command": "sshpass", "args": ["-p", "S3cret", "ssh"]}}})"));
+  EXPECT_TRUE(shownAfter("[mcp_servers.k]\ncommand = \"npx\"\nenv = { AUTH_PROVIDER = \"google-oauth2\" }\n",
+                         R"({"mcpServers": {"k": {"command": "npx", "env": {"AUTH_USER_MODEL": "accounts.User"}}}})"));
   for (const auto& [language, text] :
        {std::pair{AppLanguage::chinese, u"凭据只保留引用"_s},
         std::pair{AppLanguage::english, u"Credentials are kept as references only"_s}}) {

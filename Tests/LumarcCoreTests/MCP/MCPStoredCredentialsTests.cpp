@@ -71,6 +71,23 @@ TEST(MCPStoredCredentials, AnEntryKeepsACredentialWhereTheReviewMasksOneForBothH
            EntryCase{"--auth none", "npx", {"--auth", "none"}, false},
            EntryCase{"--pat before a path", "npx", {"--pat", "./patterns.json"}, false},
            EntryCase{"a user name in an address", "https://me@mcp.example.com/v1", {}, false},
+           // Beside a strong name every value counts, whatever its shape; a URL's key too.
+           EntryCase{"a number after --password", "npx", {"--password", "20240615"}, true},
+           EntryCase{"an address after --db-password", "npx", {"--db-password=S3cret@corp.io"}, true},
+           EntryCase{"a key without a digit in the address", "https://mcp.example.com/?key=abcdef", {}, true},
+           EntryCase{"another option after --password", "npx", {"--password", "--verbose"}, false},
+           // "-p" and "-a" are read by the command, as in a line of text.
+           EntryCase{"sshpass -p", "sshpass", {"-p", "20240615", "ssh", "me@host.example"}, true},
+           EntryCase{"mysql -pX", "/usr/bin/mysql", {"-u", "root", "-pS3cret"}, true},
+           EntryCase{"mysql -p asks, then the database", "mysql", {"-u", "root", "-p", "mydb"}, false},
+           EntryCase{"docker login -p", "docker", {"login", "-u", "me", "-p", "s3cret"}, true},
+           EntryCase{"docker run -p and -u", "docker", {"run", "-p", "8080:80", "-u", "1000:1000", "img"}, false},
+           EntryCase{"redis-cli -a", "redis-cli", {"-p", "6379", "-a", "hunter2"}, true},
+           EntryCase{"redis-cli -p", "redis-cli", {"-p", "6379"}, false},
+           EntryCase{"curl --oauth2-bearer", "curl", {"--oauth2-bearer", "abcdef"}, true},
+           EntryCase{"curl -u user:password", "curl", {"-u", "alice:pw"}, true},
+           EntryCase{"sort -k 2,3n", "sort", {"-k", "2,3n"}, false},
+           EntryCase{"sshpass -p elsewhere", "npx", {"-p", "20240615"}, false},
        }) {
     EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, codexEntry(example), "s"), example.stored)
         << example.why << " (Codex)\n"
@@ -158,6 +175,12 @@ TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
            Case{"an argument and an env value", "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"t0k-1\"]\n"
                                                 "env = { GH_TOKEN = \"" + github + "\" }\n",
                 {"args", "env.GH_TOKEN"}},
+           Case{"a number beside a strong name, a name of something else",
+                "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.s.env]\nDB_PASSWORD = \"20240615\"\n"
+                "AUTH_PROVIDER = \"google-oauth2\"\n",
+                {"env.DB_PASSWORD"}},
+           Case{"arguments read after the command written below them",
+                "[mcp_servers.s]\nargs = [\"-p\", \"20240615\"]\ncommand = \"sshpass\"\n", {"args"}},
        }) {
     const std::vector<MCPObservedServer> servers = MCPConfigurationManager::parseCodex(example.text, target);
     const auto server = std::find_if(servers.begin(), servers.end(), [](const auto& s) { return s.name == "s"; });
@@ -189,6 +212,13 @@ TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
                      {"env", {{"GH_TOKEN", "${GH_TOKEN}"}}}},
                     {}},
            JsonCase{"ordinary values", {{"command", "npx"}, {"env", {{"ROOT", "/srv"}, {"MODE", "fast"}}}}, {}},
+           JsonCase{"a number beside a strong name",
+                    {{"command", "npx"}, {"env", {{"MYSQL_ROOT_PASSWORD", "20240615"}, {"PIN_PASSWORD", "482913"}}}},
+                    {"env.MYSQL_ROOT_PASSWORD", "env.PIN_PASSWORD"}},
+           JsonCase{"names of something else",
+                    {{"command", "npx"},
+                     {"env", {{"AUTH_PROVIDER", "google-oauth2"}, {"AUTH_USER_MODEL", "accounts.User"}}}},
+                    {}},
        }) {
     EXPECT_EQ(mcpcredentials::claudeEntryCredentials(example.entry), example.entries) << example.why;
     const std::string file = Json{{"mcpServers", {{"s", example.entry}}}}.dump();
@@ -206,6 +236,19 @@ TEST(MCPStoredCredentials, ArgumentsAreReadInOrder) {
   EXPECT_EQ(scan.next("after"), Kind::plain);
   EXPECT_EQ(scan.next("--password=x"), Kind::credential);
   EXPECT_EQ(scan.next("https://u:p@h.example"), Kind::credential);
+
+  // After its command, the option stays in view and only the password goes.
+  mcpcredentials::ArgumentScan mysql("mysql");
+  EXPECT_EQ(mysql.next("-pS3cret"), Kind::valueOfOption);
+  EXPECT_EQ(mysql.shownPrefix(), 2u);
+  mcpcredentials::ArgumentScan curl("curl -s");
+  EXPECT_EQ(curl.next("--user=alice:pw"), Kind::valueOfOption);
+  EXPECT_EQ(curl.shownPrefix(), std::string("--user=alice:").size());
+  // Words written after the program in the command count as the first arguments.
+  mcpcredentials::ArgumentScan login("docker login");
+  EXPECT_EQ(login.next("-p"), Kind::plain);
+  EXPECT_EQ(login.next("s3cret"), Kind::valueOfOption);
+  EXPECT_EQ(login.shownPrefix(), 0u);
 }
 
 }  // namespace

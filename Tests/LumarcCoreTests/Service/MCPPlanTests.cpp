@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -271,6 +272,36 @@ TEST_F(MCPPlanTest, NotesSayWhereACredentialWouldBeStoredAsPlainText) {
               (std::vector<std::string>{target, names, format}));
     EXPECT_EQ(notes(facade.makeMCPConfigPlan(std::nullopt, edit, written, true, false)),
               (std::vector<std::string>{target, names, format}));
+  }
+}
+
+// The note follows the same judgement as the review: a password of an option read by the command, or any
+// value beside a strong name, is a credential written as plain text.
+TEST_F(MCPPlanTest, APasswordReadByItsCommandGetsThePlainTextNote) {
+  const LumarcService facade = service();
+  struct Case {
+    std::string command;
+    std::vector<std::string> args;
+    bool plainText;
+  };
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    const std::string note =
+        "命令、地址或参数中有疑似凭据，将以明文写入 " + configFile(host).string() + "；请改用环境变量。";
+    for (const Case& example : {
+             Case{"sshpass", {"-p", "20240615", "docs-server"}, true},
+             Case{"mysql", {"-pS3cret"}, true},
+             Case{"docker", {"login", "-p", "s3cret"}, true},
+             Case{"curl", {"--oauth2-bearer", "abcdef"}, true},
+             Case{"/usr/bin/docs-server", {"--password", "20240615"}, true},
+             Case{"docker", {"run", "-p", "8080:80", "-u", "1000:1000"}, false},
+         }) {
+      MCPConfigurationDraft draft = docsDraft(host, example.command);
+      draft.args = example.args;
+      const std::vector<std::string> notes =
+          facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false).plan.warnings;
+      EXPECT_EQ(std::find(notes.begin(), notes.end(), note) != notes.end(), example.plainText)
+          << toString(host) << " " << example.command << " " << example.args.front();
+    }
   }
 }
 

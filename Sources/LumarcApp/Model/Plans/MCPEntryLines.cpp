@@ -44,6 +44,7 @@ struct EntryLines {
   }
   void command(const std::string& value) {
     lines.append(L10n::tr(LocalizedText(u"命令 %@"_s, {maskedCredentials(value)})));
+    arguments = ArgumentMasking(value);  // the arguments are read after their command
   }
   void address(const std::string& value) {
     lines.append(L10n::tr(LocalizedText(u"地址 %@"_s, {maskedCredentials(value)})));

@@ -29,8 +29,9 @@ QString hiddenValue() {
 }
 
 QString ArgumentMasking::next(std::string_view argument) {
-  return scan_.next(argument) == mcpcredentials::ArgumentKind::valueOfOption ? hiddenValue()
-                                                                             : maskedCredentials(argument);
+  if (scan_.next(argument) != mcpcredentials::ArgumentKind::valueOfOption) return maskedCredentials(argument);
+  const std::string_view shown = argument.substr(0, scan_.shownPrefix());
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())) + hiddenValue();
 }
 
 }  // namespace lumarc

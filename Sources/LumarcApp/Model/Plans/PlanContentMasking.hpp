@@ -20,10 +20,13 @@ QString hiddenValue();
 
 // Masks the arguments of one command line in order: each as maskedCredentials does, and an argument that
 // follows an option taking a credential ("--token", "--api-key", "-k" …) hidden too unless it is plainly
-// something else ("curl -k https://…", "sort -k 2"), as
-// the core judges an entry that keeps a credential as plain text (LumarcCore/MCP/MCPStoredCredentials.hpp).
+// something else ("curl -k https://…", "sort -k 2"), as is a password of an option that takes one after the
+// command ("sshpass -p V", "mysql -pV": the option stays in view), as the core judges an entry that keeps a
+// credential as plain text (LumarcCore/MCP/MCPStoredCredentials.hpp).
 class ArgumentMasking {
  public:
+  explicit ArgumentMasking(std::string_view command = {}) : scan_(command) {}
+
   QString next(std::string_view argument);
 
  private:

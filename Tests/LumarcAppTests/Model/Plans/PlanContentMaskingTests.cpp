@@ -16,6 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 struct ArgumentShape {
   std::vector<std::string> arguments;
   QStringList shown;  // the values of the "参数 %@" lines, in order
+  std::string command = "npx";
 };
 
 const QString kHidden = u"<已隐藏>"_s;
@@ -45,6 +46,22 @@ const ArgumentShape kShapes[] = {
     {{"--auth", "none", "--pat", "./patterns.json"}, {u"--auth"_s, u"none"_s, u"--pat"_s, u"./patterns.json"_s}},
     {{"--token", "${GH_TOKEN}", "--api-key=${API_KEY}"}, {u"--token"_s, u"${GH_TOKEN}"_s, u"--api-key=${API_KEY}"_s}},
     {{"--token-file", "/run/secrets/gh"}, {u"--token-file"_s, u"/run/secrets/gh"_s}},
+    // Beside a strong name every value is hidden, whatever its shape.
+    {{"--password", "20240615", "--db-password=S3cret@corp.io"},
+     {u"--password"_s, kHidden, u"--db-password="_s + kHidden}},
+    // "-p", "-pX" and "-a" are read by the command, as the line rules read them; the option stays in view.
+    {{"-p", "S3cret", "ssh", "me@host.example"}, {u"-p"_s, kHidden, u"ssh"_s, u"me@host.example"_s}, "sshpass"},
+    {{"-u", "root", "-pS3cret", "mydb"}, {u"-u"_s, u"root"_s, u"-p"_s + kHidden, u"mydb"_s}, "mysql"},
+    {{"-u", "root", "-p", "mydb"}, {u"-u"_s, u"root"_s, u"-p"_s, u"mydb"_s}, "mysql"},
+    {{"login", "-u", "me", "-p", "s3cret"}, {u"login"_s, u"-u"_s, u"me"_s, u"-p"_s, kHidden}, "docker"},
+    {{"run", "-p", "8080:80", "-u", "1000:1000"}, {u"run"_s, u"-p"_s, u"8080:80"_s, u"-u"_s, u"1000:1000"_s},
+     "docker"},
+    {{"-p", "6379", "-a", "hunter2"}, {u"-p"_s, u"6379"_s, u"-a"_s, kHidden}, "/usr/local/bin/redis-cli"},
+    {{"--oauth2-bearer", "abcdef", "-u", "alice:pw"}, {u"--oauth2-bearer"_s, kHidden, u"-u"_s, u"alice:"_s + kHidden},
+     "curl"},
+    {{"-a", "alice:pw", "example.org"}, {u"-a"_s, kHidden, u"example.org"_s}, "http"},
+    {{"-p", "S3cret"}, {u"-p"_s, u"S3cret"_s}},
+    {{"-k", "2,3n"}, {u"-k"_s, u"2,3n"_s}, "sort"},
 };
 
 std::string quotedList(const std::vector<std::string>& items) {
@@ -64,10 +81,12 @@ TEST(PlanContentMasking, MCPArgumentsAreMaskedLikeEveryCommandShown) {
   for (const ArgumentShape& shape : kShapes) {
     const std::string arguments = quotedList(shape.arguments);
     SCOPED_TRACE(arguments);
-    const std::string json = R"({"mcpServers":{"s":{"command":"npx","args":)" + arguments + "}}}";
-    const std::string toml = "[mcp_servers.s]\ncommand = \"npx\"\nargs = " + arguments + "\n";
-    EXPECT_EQ(mcpEntryLines(json, "s", false), expectedLines(u"npx"_s, shape.shown));
-    EXPECT_EQ(mcpEntryLines(toml, "s", true), expectedLines(u"npx"_s, shape.shown));
+    const std::string json =
+        R"({"mcpServers":{"s":{"command":")" + shape.command + R"(","args":)" + arguments + "}}}";
+    const std::string toml = "[mcp_servers.s]\ncommand = \"" + shape.command + "\"\nargs = " + arguments + "\n";
+    const QString command = QString::fromStdString(shape.command);
+    EXPECT_EQ(mcpEntryLines(json, "s", false), expectedLines(command, shape.shown));
+    EXPECT_EQ(mcpEntryLines(toml, "s", true), expectedLines(command, shape.shown));
   }
 }
 

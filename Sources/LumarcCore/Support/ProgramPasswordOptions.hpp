@@ -1,0 +1,44 @@
+#pragma once
+
+// Short options that take a password only after particular programs, read the same way in a line of text
+// (CredentialRedaction.hpp builds its rule from this table) and in the arguments of a command (an MCP server's
+// "args", argument 0 being its command):
+//   mysql, mysqldump, mysqladmin, mariadb  "-pX" (joined only: "-p X" asks for the password and X is the
+//                                          database)
+//   sshpass, mongosh, mongo                "-p X" or "-pX"
+//   docker login                           "-p X" or "-pX" ("docker run -p 8080:80" publishes a port)
+//   redis-cli, http and https (HTTPie)     "-a X"
+//   curl                                   "-u user:password", "--user …", "--proxy-user …": only the password
+//                                          is hidden, the user name stays in view
+// Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p 6379").
+// A value found is judged as one beside a strong name (CredentialValues.hpp): hidden unless empty, a "${NAME}"
+// reference or another option.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lumarc::credentials {
+
+// The alternatives "program … option" of the line rule, each ending where the value starts; `userKept`
+// selects curl's "user:password" options, the others otherwise. A PCRE2 pattern without capture groups.
+std::string programOptionPattern(bool userKept);
+
+// Reads one command's arguments in order, after its program (a path's last component, any case).
+class ProgramOptionScan {
+ public:
+  explicit ProgramOptionScan(std::string_view program);
+
+  // When `argument` holds a password of such an option, how many of its leading bytes stay in view ("-p" of
+  // "-pX", "alice:" of curl's "alice:pw", none of the argument after "-p"); nothing otherwise.
+  std::optional<std::size_t> next(std::string_view argument);
+
+ private:
+  std::string program_;
+  std::size_t read_ = 0;       // arguments read so far
+  std::string subcommand_;     // the first argument
+  int pending_ = -1;           // the option before, whose value this argument is; an index into the table
+};
+
+}  // namespace lumarc::credentials
