@@ -1,96 +1,88 @@
-#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
+#include "LumarcCore/MCP/CodexMultiLineValues.hpp"
 
 #include <string_view>
+
+#include "LumarcCore/MCP/CodexText.hpp"
 
 namespace lumarc::codextext {
 namespace {
 
 enum class Open { none, basic, literal };
 
-bool delimiterAt(std::string_view line, std::size_t at, char quote) {
-  return line.substr(at, 3) == (quote == '"' ? std::string_view("\"\"\"") : std::string_view("'''"));
-}
-
-// One past the closing delimiter of a multi-line string whose text goes on from `at`, or npos when it stays
-// open past the line. Up to two quotes just before the closing three belong to the string, so the whole run
-// of quotes is taken.
-std::size_t closeOf(std::string_view line, std::size_t at, Open open) {
-  const char quote = open == Open::basic ? '"' : '\'';
-  for (; at < line.size(); ++at) {
-    if (open == Open::basic && line[at] == '\\') {
-      ++at;
-      continue;
-    }
-    if (!delimiterAt(line, at, quote)) continue;
-    while (at < line.size() && line[at] == quote) ++at;
-    return at;
-  }
-  return std::string_view::npos;
-}
-
-// One past the closing quote of a one-line string opened just before `at`; the line's end when it has none
-// (the reader would refuse the line; nothing of it opens a multi-line string).
-std::size_t oneLineCloseOf(std::string_view line, std::size_t at, char quote) {
-  for (; at < line.size(); ++at) {
-    if (quote == '"' && line[at] == '\\') {
-      ++at;
-      continue;
-    }
-    if (line[at] == quote) return at + 1;
-  }
-  return line.size();
+char quoteOf(Open open) {
+  return open == Open::basic ? '"' : '\'';
 }
 
 }  // namespace
 
-MultiLineStrings::MultiLineStrings(const std::vector<std::string>& lines) {
-  inside_.reserve(lines.size() + 1);
-  opens_.reserve(lines.size());
+MultiLineValues::MultiLineValues(const std::vector<std::string>& lines) {
+  lines_.reserve(lines.size() + 1);
   Open open = Open::none;
+  std::size_t depth = 0;  // brackets and braces open outside strings and comments
   for (const std::string& text : lines) {
     const std::string_view line = text;
-    inside_.push_back(open != Open::none);
-    bool opened = false;
+    Line state{open != Open::none, depth > 0, false, false};
+    const bool valueBefore = state.insideString || state.insideBrackets;
+    // A table header's brackets are its own and close on its line; in a file that does not parse, one left
+    // open ("[unclosed") opens no value.
+    const std::size_t first = line.find_first_not_of(" \t");
+    const bool header = !valueBefore && first != std::string_view::npos && line[first] == '[';
     std::size_t at = 0;
     if (open != Open::none) {
-      at = closeOf(line, 0, open);
+      at = multiLineStringEnd(line, 0, quoteOf(open));
       if (at == std::string_view::npos) {
-        opens_.push_back(false);
-        continue;
+        at = line.size();
+      } else {
+        open = Open::none;
       }
-      open = Open::none;
     }
-    while (at < line.size()) {
+    while (at < line.size() && open == Open::none) {
       const char c = line[at];
       if (c == '#') break;
+      if (!header && (c == '[' || c == '{')) {
+        ++depth;
+      } else if (!header && (c == ']' || c == '}') && depth > 0) {
+        --depth;
+      }
       if (c != '"' && c != '\'') {
         ++at;
         continue;
       }
-      if (!delimiterAt(line, at, c)) {
-        at = oneLineCloseOf(line, at + 1, c);
-        continue;
-      }
-      const Open kind = c == '"' ? Open::basic : Open::literal;
-      at = closeOf(line, at + 3, kind);
-      if (at == std::string_view::npos) {
-        open = kind;
-        opened = true;
-        break;
+      const std::size_t end = stringEnd(line, at);
+      if (end != std::string_view::npos) {
+        at = end;
+      } else if (line.substr(at, 3) == std::string(3, c)) {
+        open = c == '"' ? Open::basic : Open::literal;
+        state.opensString = true;
+      } else {
+        at = line.size();  // a one-line string left open: the reader refuses the line, it opens nothing
       }
     }
-    opens_.push_back(opened);
+    state.opensBrackets = !valueBefore && depth > 0;
+    lines_.push_back(state);
   }
-  inside_.push_back(open != Open::none);
+  lines_.push_back({open != Open::none, depth > 0, false, false});
 }
 
-bool MultiLineStrings::inside(std::size_t line) const noexcept {
-  return line < inside_.size() ? inside_[line] : inside_.back();
+bool MultiLineValues::insideString(std::size_t line) const noexcept {
+  return (line < lines_.size() ? lines_[line] : lines_.back()).insideString;
 }
 
-bool MultiLineStrings::opensThrough(std::size_t last) const noexcept {
-  for (std::size_t line = 0; line <= last && line < opens_.size(); ++line) {
-    if (opens_[line]) return true;
+bool MultiLineValues::inside(std::size_t line) const noexcept {
+  const Line& state = line < lines_.size() ? lines_[line] : lines_.back();
+  return state.insideString || state.insideBrackets;
+}
+
+bool MultiLineValues::stringOpensThrough(std::size_t last) const noexcept {
+  for (std::size_t line = 0; line <= last && line + 1 < lines_.size(); ++line) {
+    if (lines_[line].opensString) return true;
+  }
+  return false;
+}
+
+bool MultiLineValues::opensThrough(std::size_t last) const noexcept {
+  for (std::size_t line = 0; line <= last && line + 1 < lines_.size(); ++line) {
+    if (lines_[line].opensString || lines_[line].opensBrackets) return true;
   }
   return false;
 }

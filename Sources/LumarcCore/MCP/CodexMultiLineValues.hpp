@@ -1,11 +1,12 @@
 #pragma once
 
-// Where the multi-line strings ("""…""" and '''…''') of config.toml's lines lie, as a TOML reader lexes them
-// from the start of the file: a delimiter inside a comment, inside a one-line string or closed on its own
-// line ("""x""") opens none; a basic string's backslash escapes the character after it. The line-level
-// readers and editors ask it whether a line they take for a table header or a setting is really text of a
-// string. For a file no TOML reader accepts this is the best reading there is, not a proof. Pure; nothing
-// here throws.
+// Where the values that span lines lie in config.toml's lines, as a TOML reader lexes them from the start of
+// the file: multi-line strings ("""…""" and '''…''') and arrays and inline tables whose brackets close on a
+// later line. A delimiter or bracket inside a comment or a one-line string counts for nothing, as does a
+// multi-line string closed on its own line ("""x"""); a basic string's backslash escapes the character after
+// it. The line-level readers and editors ask it whether a line they take for a table header or a setting is
+// really text of a value. For a file no TOML reader accepts this is the best reading there is, not a proof.
+// Pure; nothing here throws.
 
 #include <cstddef>
 #include <string>
@@ -13,20 +14,30 @@
 
 namespace lumarc::codextext {
 
-class MultiLineStrings {
+class MultiLineValues {
  public:
   // `lines` as splitLines() gives them.
-  explicit MultiLineStrings(const std::vector<std::string>& lines);
+  explicit MultiLineValues(const std::vector<std::string>& lines);
 
   // Whether the line starts inside a multi-line string opened on an earlier line; for the index one past the
   // last line, whether the text ends inside one.
-  bool inside(std::size_t line) const noexcept;
+  bool insideString(std::size_t line) const noexcept;
   // Whether a multi-line string opens, and stays open past its line, on any line from the first to `last`.
+  bool stringOpensThrough(std::size_t last) const noexcept;
+  // As insideString(), for a multi-line string or an array or inline table opened on an earlier line: the line
+  // is text of a value, never a table header or a setting of its own.
+  bool inside(std::size_t line) const noexcept;
+  // As stringOpensThrough(), for a multi-line string, an array or an inline table.
   bool opensThrough(std::size_t last) const noexcept;
 
  private:
-  std::vector<bool> inside_;  // one more entry than there are lines: the state after the last one
-  std::vector<bool> opens_;
+  struct Line {
+    bool insideString = false;
+    bool insideBrackets = false;
+    bool opensString = false;
+    bool opensBrackets = false;
+  };
+  std::vector<Line> lines_;  // one more entry than there are lines: the state after the last one
 };
 
 }  // namespace lumarc::codextext
