@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
+#include "LumarcCore/MCP/CodexMultiLineValues.hpp"
+#include "LumarcCore/MCP/CodexServerForms.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
@@ -35,12 +36,12 @@ struct ServerHeader {
   std::size_t line = 0;
 };
 
-// The server tables' headers, none of them text inside a multi-line string.
+// The server tables' headers, none of them text inside a value that spans lines.
 std::vector<ServerHeader> serverHeaders(const std::vector<std::string>& lines) {
-  const codextext::MultiLineStrings strings(lines);
+  const codextext::MultiLineValues values(lines);
   std::vector<ServerHeader> headers;
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    if (strings.inside(index)) continue;
+    if (values.inside(index)) continue;
     if (auto name = codextext::serverHeaderName(trimmed(lines[index])))
       headers.push_back({std::move(*name), index});
   }
@@ -178,8 +179,8 @@ std::set<std::string> MCPConfigurationManager::managedCodexServerNames(
 
 std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_view text,
                                                                    const MCPConfigurationTarget& target) {
-  const std::vector<std::string> lines =
-      codextext::splitLines(text.substr(codextext::byteOrderMarkOf(text).size()));
+  const std::string_view withoutMark = text.substr(codextext::byteOrderMarkOf(text).size());
+  const std::vector<std::string> lines = codextext::splitLines(withoutMark);
   const std::set<std::string> managed = managedCodexServerNames(lines);
   const std::string configPath = target.configPath();
 
@@ -188,7 +189,7 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
     const std::vector<std::string> body = tableBody(lines, header.line);
     std::optional<std::string> value = quotedValueWithPrefix(body, "command =");
     if (!value) value = quotedValueWithPrefix(body, "url =");
-    if (!value || value->empty() || header.name == "computer-use" || header.name == "node_repl") continue;
+    if (!value || value->empty() || codexforms::isHostOwnName(header.name)) continue;
 
     const std::string* args = firstWithPrefix(body, "args =");
     std::vector<std::string> envKeys;
@@ -209,6 +210,7 @@ std::vector<MCPObservedServer> MCPConfigurationManager::parseCodex(std::string_v
         mcpcredentials::codexTableCredentials(mcpcredentials::codexEntryLines(lines, header.line, header.name));
     servers.back().plainTextCredential = !servers.back().plainTextEntries.empty();
   }
+  codexforms::addReadOnlyServers(withoutMark, target, servers);
   std::stable_sort(servers.begin(), servers.end(),
                    [](const MCPObservedServer& a, const MCPObservedServer& b) { return a.name < b.name; });
   return servers;
@@ -236,8 +238,12 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
   const bool hasTable = std::any_of(headers.begin(), headers.end(),
                                     [&](const ServerHeader& header) { return header.name == draft.name; });
   const CodexTomlCheck check(existing);
-  // The line reader sees only one spelling of a table header; the TOML check sees every other form.
-  if ((hasTable || check.definesServer(draft.name)) && block == blocks.end()) {
+  const codextext::MultiLineValues values(lines);
+  // The line reader sees only one spelling of a table header; the TOML check sees every other form, and where
+  // no TOML reader accepts the file, its lines are searched for every form a server can be written in.
+  if (block == blocks.end() &&
+      (hasTable || check.definesServer(draft.name) ||
+       (!check.readable() && codexforms::namedInLines(lines, values, draft.name, target.configPath())))) {
     throw MCPConfigurationError::configConflict(draft.name);
   }
 
@@ -249,9 +255,8 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
   // the draft. A replaced block leaves its header, so that keys the user wrote after the end marker stay
   // the server's, as they are in the new text.
   std::string base;
-  const codextext::MultiLineStrings strings(lines);
   if (block != blocks.end()) {
-    check.requireOutsideStrings(strings, block->end, {}, target.configPath(), draft.name);
+    check.requireOutsideStrings(values, block->end, {}, target.configPath(), draft.name);
     requireNoDraftedKeyAfter(lines, block->end, draft);
     lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(block->begin),
                 lines.begin() + static_cast<std::ptrdiff_t>(block->end) + 1);
@@ -264,7 +269,7 @@ std::string MCPConfigurationManager::updateCodex(std::string_view file, const MC
     // file ends with stay after it, so that removing the block gives the user's bytes back.
     std::size_t last = lines.size();
     while (last > 0 && codextext::isEmptyLine(lines[last - 1])) --last;
-    check.requireOutsideStrings(strings, std::nullopt, {last}, target.configPath(), draft.name);
+    check.requireOutsideStrings(values, std::nullopt, {last}, target.configPath(), draft.name);
     blockStart = last;
     if (last > 0) {
       // A last line without a line end gets one now; in a file of "\r\n" lines, the same one.
@@ -297,10 +302,13 @@ std::optional<std::string> MCPConfigurationManager::tomlQuotedValue(std::string_
 }
 
 int MCPConfigurationManager::countTOMLArrayItems(std::string_view line) {
+  // The array ends at the bracket that closes its first one outside strings and comments, not at a "]" in an
+  // item ("*.[jt]s") or a comment; one that goes on below the line counts none.
   const std::size_t open = line.find('[');
-  const std::size_t close = line.rfind(']');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return 0;
-  const std::string inner = trimmed(line.substr(open + 1, close - open - 1));
+  if (open == std::string_view::npos) return 0;
+  const std::optional<std::size_t> close = codextext::closingBracket(line, open);
+  if (!close) return 0;
+  const std::string inner = trimmed(line.substr(open + 1, *close - open - 2));
   return static_cast<int>(text::splitDroppingEmpty(inner, ',').size());
 }
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
+#include "LumarcCore/MCP/CodexMultiLineValues.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
@@ -48,26 +48,26 @@ std::size_t runEnd(const std::vector<std::string>& lines, std::size_t header, st
   return end;
 }
 
-// The server's own header, as the line reader knows it (a copy inside a multi-line string is none), with the
+// The server's own header, as the line reader knows it (a copy inside a value that spans lines is none), with the
 // sub-tables that follow it.
-Section mainSection(const std::vector<std::string>& lines, const codextext::MultiLineStrings& strings,
+Section mainSection(const std::vector<std::string>& lines, const codextext::MultiLineValues& values,
                     const std::string& name) {
   for (std::size_t index = 0; index < lines.size(); ++index) {
-    if (!strings.inside(index) && codextext::serverHeaderName(trimmed(lines[index])) == name)
+    if (!values.inside(index) && codextext::serverHeaderName(trimmed(lines[index])) == name)
       return {index, runEnd(lines, index, name)};
   }
   throw MCPConfigurationError::configConflict(name);
 }
 
 // Every run of the server's tables in file order: its own section, and sub-tables standing anywhere else
-// (before the header, after another table), however their keys are spelled, but not inside a string.
-std::vector<Section> serverSections(const std::vector<std::string>& lines, const codextext::MultiLineStrings& strings,
+// (before the header, after another table), however their keys are spelled, but not inside a value.
+std::vector<Section> serverSections(const std::vector<std::string>& lines, const codextext::MultiLineValues& values,
                                     const Section& main, std::string_view name) {
   std::vector<Section> sections;
   for (std::size_t index = 0; index < lines.size(); ++index) {
     if (index == main.header) {
       sections.push_back(main);
-    } else if (!strings.inside(index) && opensServerTable(trimmed(lines[index]), name)) {
+    } else if (!values.inside(index) && opensServerTable(trimmed(lines[index]), name)) {
       sections.push_back({index, runEnd(lines, index, name)});
     } else {
       continue;
@@ -197,12 +197,12 @@ std::size_t lastEditedLine(const std::vector<std::string>& lines, const Section&
   return last;
 }
 
-// A value that continues on the next lines cannot be replaced line by line.
+// A value that continues on the next lines cannot be replaced line by line: its end is where its brackets close
+// outside strings and comments, so a "]" inside an item or a comment does not end it.
 void requireOneLineValue(const std::string& line, std::string_view key, const std::string& name) {
-  if (key == "args" && line.find(']') == std::string::npos)
-    throw MCPConfigurationError::invalidDraft(kMultiLineArgumentsText);
-  if (key == "env_vars" && line.find(']') == std::string::npos)
-    throw MCPConfigurationError::configCorrupt(concat(kMultiLineEnvVarsText, name));
+  if (codextext::valueEndsOnLine(line)) return;
+  if (key == "args") throw MCPConfigurationError::invalidDraft(kMultiLineArgumentsText);
+  throw MCPConfigurationError::configCorrupt(concat(kMultiLineValueText, key, kMultiLineValueSuffix, name));
 }
 
 // A replaced line keeps its own line end and its comment; an inserted one takes the header's line end.
@@ -275,11 +275,15 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
                                                           const std::optional<MCPConfigurationDraft>& draft,
                                                           bool replaceArguments,
                                                           std::vector<std::string>& notes) {
+  if (server.readOnly) {
+    throw MCPConfigurationError::unsupportedTarget(
+        concat(server.name, kReadOnlyEntryText, target.configPath(), "。"));
+  }
   const std::string_view byteOrderMark = codextext::byteOrderMarkOf(file);
   const std::string_view text = file.substr(byteOrderMark.size());
   std::vector<std::string> lines = codextext::splitLines(text);
-  const codextext::MultiLineStrings strings(lines);
-  const Section section = mainSection(lines, strings, server.name);
+  const codextext::MultiLineValues values(lines);
+  const Section section = mainSection(lines, values, server.name);
   const std::vector<CodexBlock> blocks = codexManagedBlocks(lines);
   const auto block = std::find_if(blocks.begin(), blocks.end(),
                                   [&](const CodexBlock& candidate) { return candidate.name == server.name; });
@@ -299,7 +303,7 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
       } else if (end < lines.size() && blankBefore && trimmed(lines[end]).empty()) {
         ++end;
       }
-      check.requireOutsideStrings(strings, end - 1, {}, target.configPath(), server.name);
+      check.requireOutsideStrings(values, end - 1, {}, target.configPath(), server.name);
       lines.erase(lines.begin() + offset(begin), lines.begin() + offset(end));
       // A table the user gave the server outside the block would stay behind as a server without a command.
       const auto left = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
@@ -310,10 +314,10 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
             concat(trimmed(*left), kTableOutsideBlockText, server.name));
     } else {
       // Later sections first, so that the earlier ones keep their place.
-      const std::vector<Section> sections = serverSections(lines, strings, section, server.name);
+      const std::vector<Section> sections = serverSections(lines, values, section, server.name);
       std::vector<std::size_t> ends;
       for (const Section& taken : sections) ends.push_back(taken.end);
-      check.requireOutsideStrings(strings, removalEnd(lines, sections.back()) - 1, ends, target.configPath(),
+      check.requireOutsideStrings(values, removalEnd(lines, sections.back()) - 1, ends, target.configPath(),
                                   server.name);
       for (auto section = sections.rbegin(); section != sections.rend(); ++section) {
         lines.erase(lines.begin() + offset(section->header),
@@ -328,7 +332,7 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
   if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
   const SettingsChange change =
       settingsChange(lines, section, server, *draft, block != blocks.end(), replaceArguments);
-  check.requireOutsideStrings(strings, lastEditedLine(lines, section, change), {bodyEnd(lines, section), section.end},
+  check.requireOutsideStrings(values, lastEditedLine(lines, section, change), {bodyEnd(lines, section), section.end},
                               target.configPath(), server.name);
   writeSettings(lines, section, change, server.name);
   std::string content = finished(text, lines);

@@ -60,6 +60,25 @@ std::optional<std::string> dottedKeyPart(std::string_view line, std::size_t& at)
   return key;
 }
 
+void skipBlanks(std::string_view line, std::size_t& at) {
+  while (at < line.size() && isBlank(line[at])) ++at;
+}
+
+// The keys of a dotted key starting at `at` (white space around the dots allowed), `at` moved past it and the
+// white space after it.
+std::optional<std::vector<std::string>> dottedKey(std::string_view line, std::size_t& at) {
+  std::vector<std::string> path;
+  while (true) {
+    skipBlanks(line, at);
+    std::optional<std::string> key = dottedKeyPart(line, at);
+    if (!key) return std::nullopt;
+    path.push_back(std::move(*key));
+    skipBlanks(line, at);
+    if (at >= line.size() || line[at] != '.') return path;
+    ++at;
+  }
+}
+
 // `$` without options: the end of the text, or a last line terminator (or "\r\n") just before it.
 bool atEnd(std::u32string_view rest, std::size_t index) {
   const std::size_t left = rest.size() - index;
@@ -159,23 +178,18 @@ std::optional<std::vector<std::string>> tableHeaderPath(std::string_view line) {
   if (!startsWith(line, "[")) return std::nullopt;
   const std::string_view close = startsWith(line, "[[") ? "]]" : "]";
   std::size_t at = close.size();
-  const auto skipBlanks = [&] {
-    while (at < line.size() && isBlank(line[at])) ++at;
-  };
-  std::vector<std::string> path;
-  while (true) {
-    skipBlanks();
-    std::optional<std::string> key = dottedKeyPart(line, at);
-    if (!key) return std::nullopt;
-    path.push_back(std::move(*key));
-    skipBlanks();
-    if (at >= line.size() || line[at] != '.') break;
-    ++at;
-  }
-  if (!startsWith(line.substr(at), close)) return std::nullopt;
+  std::optional<std::vector<std::string>> path = dottedKey(line, at);
+  if (!path || !startsWith(line.substr(at), close)) return std::nullopt;
   at += close.size();
-  skipBlanks();
+  skipBlanks(line, at);
   if (at < line.size() && line[at] != '#') return std::nullopt;
+  return path;
+}
+
+std::optional<std::vector<std::string>> assignedKeyPath(std::string_view line) {
+  std::size_t at = 0;
+  std::optional<std::vector<std::string>> path = dottedKey(line, at);
+  if (!path || at >= line.size() || line[at] != '=') return std::nullopt;
   return path;
 }
 
@@ -191,29 +205,68 @@ std::optional<std::string> trailingComment(std::string_view line) {
       return std::string(text.substr(start));
     }
     if (c != '\'' && c != '"') continue;
-    const std::string_view delimiter = c == '"' ? "\"\"\"" : "'''";
-    if (text.substr(at).starts_with(delimiter)) {
-      // A multi-line string that closes on this line ("""…"""); one that stays open leaves the end unknown.
-      // Up to two quotes just before the closing delimiter belong to the string.
-      std::size_t close = at + delimiter.size();
-      for (; close < text.size() && !text.substr(close).starts_with(delimiter); ++close) {
-        if (c == '"' && text[close] == '\\') ++close;
-      }
-      if (close >= text.size()) return std::nullopt;
-      at = close + delimiter.size();
-      while (at < text.size() && text[at] == c) ++at;
-      --at;
-    } else if (c == '\'') {
-      at = text.find('\'', at + 1);
-      if (at == std::string_view::npos) return std::nullopt;
-    } else {
-      for (++at; at < text.size() && text[at] != '"'; ++at) {
-        if (text[at] == '\\') ++at;
-      }
-      if (at >= text.size()) return std::nullopt;
-    }
+    at = stringEnd(text, at);
+    if (at == std::string_view::npos) return std::nullopt;
+    --at;
   }
   return std::string();
+}
+
+std::optional<std::size_t> closingBracket(std::string_view line, std::size_t open) {
+  const std::string_view text = withoutCarriageReturn(line);
+  int depth = 0;
+  for (std::size_t at = open; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '#') return std::nullopt;  // the rest of the line is a comment; the value goes on below it
+    if (c == '"' || c == '\'') {
+      at = stringEnd(text, at);
+      if (at == std::string_view::npos) return std::nullopt;
+      --at;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ']' || c == '}') && --depth == 0) {
+      return at + 1;
+    }
+  }
+  return std::nullopt;
+}
+
+bool valueEndsOnLine(std::string_view line) {
+  const std::string_view text = withoutCarriageReturn(line);
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return true;
+  std::size_t start = equals + 1;
+  while (start < text.size() && isBlank(text[start])) ++start;
+  if (start < text.size() && (text[start] == '[' || text[start] == '{') && !closingBracket(text, start)) return false;
+  return trailingComment(text).has_value();
+}
+
+std::size_t multiLineStringEnd(std::string_view text, std::size_t from, char quote) {
+  const std::string_view delimiter = quote == '"' ? "\"\"\"" : "'''";
+  for (std::size_t close = from; close < text.size(); ++close) {
+    if (quote == '"' && text[close] == '\\') {
+      ++close;
+      continue;
+    }
+    if (!text.substr(close).starts_with(delimiter)) continue;
+    close += delimiter.size();
+    while (close < text.size() && text[close] == quote) ++close;
+    return close;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t stringEnd(std::string_view text, std::size_t at) {
+  const char quote = text[at];
+  if (text.substr(at, 3) == std::string(3, quote)) return multiLineStringEnd(text, at + 3, quote);
+  for (++at; at < text.size(); ++at) {
+    if (quote == '"' && text[at] == '\\') {
+      ++at;
+      continue;
+    }
+    if (text[at] == quote) return at + 1;
+  }
+  return std::string_view::npos;
 }
 
 std::string tomlString(std::string_view value) {

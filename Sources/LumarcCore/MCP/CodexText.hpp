@@ -59,11 +59,28 @@ std::optional<std::string> serverHeaderName(std::string_view trimmedLine);
 // without its quotes; white space around the dots and a comment after the bracket allowed. None for any
 // other line, or a key spelled with an escape other than \\ and \".
 std::optional<std::vector<std::string>> tableHeaderPath(std::string_view trimmedLine);
+// The dotted key a trimmed line assigns ("a.\"b\" = …"), each key without its quotes, by the rules of
+// tableHeaderPath(); none for a line that assigns nothing.
+std::optional<std::vector<std::string>> assignedKeyPath(std::string_view trimmedLine);
 
 // What follows the value of a one-line "key = value" line from the white space before its comment on
 // ("  # keep me", without the carriage return), or "" when there is no comment. None when the value's end
 // cannot be told on this line (a multi-line string opens, a string stays open).
 std::optional<std::string> trailingComment(std::string_view line);
+
+// One past the closing delimiter of a multi-line string (`quote` '"' or '\'') whose text goes on from `from`,
+// or npos when it stays open past the text. Up to two quotes just before the closing three belong to the
+// string, so the whole run of quotes is taken; a basic string's backslash escapes the character after it.
+std::size_t multiLineStringEnd(std::string_view text, std::size_t from, char quote);
+// One past the string, one-line or multi-line, basic or literal, that opens with the quote at `at`, or npos
+// when it does not close on this text.
+std::size_t stringEnd(std::string_view text, std::size_t at);
+// One past the bracket or brace that closes the one at `open`, reading strings (a "]" in "*.[jt]s" closes
+// nothing) and comments ("# see [docs]") as TOML does; none when it closes on a later line or not at all.
+std::optional<std::size_t> closingBracket(std::string_view line, std::size_t open);
+// Whether the value of a "key = value" line ends on that line: no array or inline table closes below it, no
+// string stays open. True for a line that assigns nothing.
+bool valueEndsOnLine(std::string_view line);
 
 // The TOML basic string the system writes for a text: backslash, double quote, line feed and carriage return
 // escaped as \\ \" \n \r, every other control character (U+0000–U+001F, U+007F) as \uXXXX, so that no value

@@ -1,11 +1,28 @@
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <optional>
+#include <sstream>
+
+// Codex reads config.toml as TOML 1.1 (inline tables over several lines with trailing commas, \e and \xHH
+// escapes, times without seconds); the packaged toml++ library is built for TOML 1.0 and refuses such files.
+// This file therefore compiles its own copy of toml++, header-only with the TOML 1.1 forms enabled. toml++
+// names its ABI namespaces only by library version and exception mode, not by these two settings, so the
+// copy would define the very symbols the shared library exports (toml::v3::ex::parse, the node classes), and
+// the linker would pick one definition for every translation unit. Renaming the top namespace for the length
+// of the include gives every symbol of this copy its own name: the rest of the program keeps the packaged
+// library, and nothing here can stand in for it.
+#undef TOML_HEADER_ONLY
+#undef TOML_SHARED_LIB
+#define TOML_HEADER_ONLY 1
+#define TOML_SHARED_LIB 0
+#define TOML_ENABLE_UNRELEASED_FEATURES 1
+#define toml lumarc_codex_toml
+#include <toml++/toml.h>
+#undef toml
+namespace toml = ::lumarc_codex_toml;
 
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Concat.hpp"
@@ -114,7 +131,47 @@ void requireOneTransport(const toml::table& server, std::string_view name) {
   }
 }
 
+// A value as JSON: strings, numbers, booleans, arrays and tables as they are; dates and times as their TOML
+// text. Only read by the listing, never written back.
+Json jsonValue(const toml::node& node) {
+  switch (node.type()) {
+    case toml::node_type::table: {
+      Json object = Json::object();
+      for (auto&& [key, value] : *node.as_table()) object[std::string(key.str())] = jsonValue(value);
+      return object;
+    }
+    case toml::node_type::array: {
+      Json array = Json::array();
+      for (const toml::node& item : *node.as_array()) array.push_back(jsonValue(item));
+      return array;
+    }
+    case toml::node_type::string:
+      return node.as_string()->get();
+    case toml::node_type::integer:
+      return node.as_integer()->get();
+    case toml::node_type::floating_point:
+      return node.as_floating_point()->get();
+    case toml::node_type::boolean:
+      return node.as_boolean()->get();
+    default: {
+      std::ostringstream text;
+      node.visit([&text](const auto& value) { text << value; });
+      return text.str();
+    }
+  }
+}
+
 }  // namespace
+
+std::optional<std::map<std::string, Json>> codexTomlServers(std::string_view text) {
+  const std::optional<toml::table> document = parseToml(text);
+  if (!document) return std::nullopt;
+  std::map<std::string, Json> servers;
+  if (const toml::table* table = document->get_as<toml::table>("mcp_servers")) {
+    for (auto&& [name, server] : *table) servers[std::string(name.str())] = jsonValue(server);
+  }
+  return servers;
+}
 
 std::optional<std::vector<std::string>> selfReferencingEnvNames(std::string_view line) {
   const std::optional<toml::table> parsed = parseToml(line);
@@ -190,17 +247,25 @@ void CodexTomlCheck::verifyServer(std::string_view newText, std::string_view nam
   if (!updated || !sameContent(expected, *serverNode(*updated, name))) throwNotAsDrafted(name);
 }
 
-void CodexTomlCheck::requireOutsideStrings(const codextext::MultiLineStrings& strings,
+void CodexTomlCheck::requireOutsideStrings(const codextext::MultiLineValues& values,
                                            std::optional<std::size_t> lastTouched,
                                            const std::vector<std::size_t>& ends, std::string_view configPath,
                                            std::string_view name) const {
   if (old_ != nullptr) return;
-  const bool swallowed = (lastTouched && strings.opensThrough(*lastTouched)) ||
-                         std::any_of(ends.begin(), ends.end(), [&](std::size_t end) { return strings.inside(end); });
-  if (swallowed) {
+  const auto reaches = [&](bool (codextext::MultiLineValues::*opensThrough)(std::size_t) const noexcept,
+                           bool (codextext::MultiLineValues::*inside)(std::size_t) const noexcept) {
+    return (lastTouched && (values.*opensThrough)(*lastTouched)) ||
+           std::any_of(ends.begin(), ends.end(), [&](std::size_t end) { return (values.*inside)(end); });
+  };
+  if (reaches(&codextext::MultiLineValues::stringOpensThrough, &codextext::MultiLineValues::insideString)) {
     throw MCPConfigurationError::configCorrupt(
         concat(configPath, "：Codex 配置无法按 TOML 读取，且 MCP Server ", name,
                " 的改动处或它之前的行中有多行字符串，无法确定改动不会落在字符串内；请先在原配置中修正。"));
+  }
+  if (reaches(&codextext::MultiLineValues::opensThrough, &codextext::MultiLineValues::inside)) {
+    throw MCPConfigurationError::configCorrupt(
+        concat(configPath, "：Codex 配置无法按 TOML 读取，且 MCP Server ", name,
+               " 的改动处或它之前的行中有跨越多行的数组或内联表，无法确定改动不会落在其中；请先在原配置中修正。"));
   }
 }
 

@@ -3,7 +3,7 @@
 // The guard around every text-level edit of Codex's config.toml. The edit itself works line by line and never
 // through a TOML writer; this check parses the text before and after (toml++, read-only) so that an edit can
 // never leave a file that Codex no longer loads, or one that changed anywhere but in the server being
-// written.
+// written. It reads TOML 1.1, as Codex does: a file Codex loads parses here too.
 //
 // When the old text parses as TOML:
 //   - definesServer(name) tells whether it defines mcp_servers.<name> in any TOML form (a header spelled with
@@ -21,23 +21,31 @@
 //     being written reduced to its header) or, without it, in the old text. A line-level edit that landed
 //     inside a multi-line string, or missed a key spelled another way, is caught here.
 // When the old text does not parse, nothing can be compared: definesServer() is false, verify() and
-// verifyServer() accept, and the edit stays with the line-level rules alone. Those cannot tell text inside a
-// multi-line string from the settings around it for sure, so requireOutsideStrings() then refuses, with
-// MCPConfigurationError::configCorrupt naming the file, the server and the reason, every change that a
-// string could swallow: one whose lines from the start of the file to the last one it touches hold the
-// opening of a multi-line string (MultiLineStrings), or whose table ends, or whose new lines would go,
-// inside one. When the old text parses it accepts: the checks above see the result.
+// verifyServer() accept, and the edit stays with the line-level rules alone (an add then searches the lines
+// for the name in every form, CodexConfiguration.cpp). Those cannot tell text inside a value that spans lines
+// from the settings around it for sure, so requireOutsideStrings() then refuses, with
+// MCPConfigurationError::configCorrupt naming the file, the server and the reason, every change such a value
+// could swallow or cut: one whose lines from the start of the file to the last one it touches hold the
+// opening of a multi-line string, array or inline table (MultiLineValues), or whose table ends, or whose new
+// lines would go, inside one. When the old text parses it accepts: the checks above see the result.
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
+#include "LumarcCore/MCP/CodexMultiLineValues.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCore/Support/Json.hpp"
 
 namespace lumarc {
+
+// The entries of `mcp_servers` as Codex reads the text (TOML 1.1), by name, each as JSON (dates and times as
+// their TOML text), whatever form they are written in: tables, dotted keys, inline tables. None when the text
+// does not parse.
+std::optional<std::map<std::string, Json>> codexTomlServers(std::string_view text);
 
 // The names of a line `env = { NAME = "${NAME}", … }` in which every value is exactly "${KEY}" of its own
 // key, as earlier versions wrote a program's environment (Codex passes such a value on unexpanded), sorted.
@@ -54,6 +62,8 @@ class CodexTomlCheck {
   CodexTomlCheck(const CodexTomlCheck&) = delete;
   CodexTomlCheck& operator=(const CodexTomlCheck&) = delete;
 
+  // Whether the old text parses as TOML.
+  bool readable() const noexcept { return old_ != nullptr; }
   bool definesServer(std::string_view name) const;
   void verify(std::string_view newText, std::string_view name, Expect expect) const;
   void verifyServer(std::string_view newText, std::string_view name,
@@ -62,7 +72,7 @@ class CodexTomlCheck {
                     std::optional<std::string_view> baseText = std::nullopt) const;
   // `lastTouched`: the last existing line the change rewrites or takes out, none when it only adds lines;
   // `ends`: the lines at which the change takes the server's tables to end, and where new lines go.
-  void requireOutsideStrings(const codextext::MultiLineStrings& strings, std::optional<std::size_t> lastTouched,
+  void requireOutsideStrings(const codextext::MultiLineValues& values, std::optional<std::size_t> lastTouched,
                              const std::vector<std::size_t>& ends, std::string_view configPath,
                              std::string_view name) const;
 

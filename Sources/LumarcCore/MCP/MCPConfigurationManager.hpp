@@ -98,8 +98,9 @@ class MCPConfigurationManager {
   MCPConfigurationInspection inspect(const MCPConfigurationTarget& target) const;
 
   // ---- Codex TOML (text only; no disk) ----
-  // The servers of the `[mcp_servers.<name>]` tables, sorted by name (stable). Throws configCorrupt for
-  // malformed managed blocks.
+  // The servers of the `[mcp_servers.<name>]` tables, sorted by name (stable); when the text parses as Codex
+  // reads it (TOML 1.1), also every other server it defines (an inline table, dotted keys, a header spelled
+  // another way), marked readOnly. Throws configCorrupt for malformed managed blocks.
   static std::vector<MCPObservedServer> parseCodex(std::string_view text,
                                                    const MCPConfigurationTarget& target);
   // The managed blocks in file order. Throws configCorrupt for a nested, repeated, unmatched or unterminated
@@ -143,7 +144,8 @@ class MCPConfigurationManager {
   // reading errors. A file the host does not read is refused (unsupportedTarget). When Codex's own folder
   // does not exist yet (a new user), the result's target names the nearest folder above it that exists as
   // its root and the path from there, so that one transaction creates the folder and the file; rootMissing
-  // when that nearest existing entry is no folder, and for every other target whose root is missing.
+  // when that nearest existing entry is no folder or a folder this user may not write in (the text names it),
+  // and for every other target whose root is missing.
   MCPConfigEditResult makeEdit(const MCPConfigurationTarget& target,
                                const MCPConfigurationDraft& draft) const;
   // Changes the command or address (with replaceArguments, the arguments; and the environment names, when
@@ -152,7 +154,8 @@ class MCPConfigurationManager {
   // (invalidDraft). An owned Codex entry whose `env` holds only "${NAME}" of each name (the form earlier
   // versions wrote) gets those names forwarded instead, and the result a note saying so. Throws
   // configConflict when the entry is no longer found exactly as seen, invalidDraft, unsafePath, configCorrupt
-  // and the reading errors; unsupportedTarget for an edit (not a removal) in a file the host does not read.
+  // and the reading errors; unsupportedTarget for an edit (not a removal) in a file the host does not read,
+  // and for any change of a readOnly Codex entry.
   MCPConfigEditResult makeExistingEdit(const MCPConfigurationTarget& target, const MCPObservedServer& server,
                                        const std::optional<MCPConfigurationDraft>& draft,
                                        bool replaceArguments) const;

@@ -20,7 +20,12 @@ inline constexpr const char* kClaudeSingleTokenVariableText =
 // After the table's header, before the server's name.
 inline constexpr const char* kTableOutsideBlockText =
     " 写在本应用的受管块之外，删除受管块后它会留下来；请先在原配置中移除这个表：";
-inline constexpr const char* kMultiLineEnvVarsText = "该 MCP Server 的 env_vars 跨越多行，请在原配置中修改：";
+// Between the server's name and the file's path, before a final "。".
+inline constexpr const char* kReadOnlyEntryText =
+    " 写成内联表、点号键或另一种表头写法，本应用无法在原处修改或删除；请直接编辑 ";
+// Around the key, before the server's name.
+inline constexpr const char* kMultiLineValueText = "该 MCP Server 的 ";
+inline constexpr const char* kMultiLineValueSuffix = " 跨越多行，请在原配置中修改：";
 
 // Plan notes for an owned Codex entry whose environment earlier versions wrote as `env = { NAME = "${NAME}"
 // }` (which Codex passes on unexpanded): a program's names move to `env_vars`, an HTTP server's go.

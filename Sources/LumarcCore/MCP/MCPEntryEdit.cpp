@@ -40,11 +40,21 @@ std::string joined(const std::vector<std::string>& issues, std::string_view sepa
   return text;
 }
 
-// The nearest folder at or above `folder` that exists, when that is a folder (links followed).
-std::optional<Path> nearestExistingFolder(const FileManager& fileManager, Path folder) {
+// The nearest folder at or above the missing `root` in which the plan's transaction can create it (links
+// followed). Throws rootMissing naming what stands in the way: an entry that is no folder, or a folder this
+// user may not write in (the apply would fail there after the user approved).
+Path nearestWritableFolder(const FileManager& fileManager, const Path& root) {
+  Path folder = root;
   while (fileManager.lstatInfo(folder).type == FileType::missing && folder.has_relative_path())
     folder = folder.parent_path();
-  if (!fileManager.isDirectoryFollowingLinks(folder)) return std::nullopt;
+  if (!fileManager.isDirectoryFollowingLinks(folder)) {
+    throw MCPConfigurationError::rootMissing(
+        concat(root.string(), "（", folder.string(), " 不是文件夹，无法在它下面创建 Codex 的配置文件夹）"));
+  }
+  if (!fileManager.mayWriteInFolder(folder)) {
+    throw MCPConfigurationError::rootMissing(
+        concat(root.string(), "（没有在 ", folder.string(), " 中创建文件夹的权限，无法创建 Codex 的配置文件夹）"));
+  }
   return folder;
 }
 
@@ -79,11 +89,11 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
     // from the nearest folder above that exists (a transaction's root must exist).
     const bool codexFolder = target.host == MCPHost::codex && target.scope == MCPConfigurationScope::user &&
                              root == FileManager::standardize(codexRoot_);
-    const std::optional<Path> existing = codexFolder ? nearestExistingFolder(fileManager_, root) : std::nullopt;
-    if (!existing) throw MCPConfigurationError::rootMissing(root.string());
-    planned.rootPath = existing->string();
-    planned.relativePath = concat(root.lexically_relative(*existing).string(), "/", target.relativePath);
-    root = *existing;
+    if (!codexFolder) throw MCPConfigurationError::rootMissing(root.string());
+    const Path existing = nearestWritableFolder(fileManager_, root);
+    planned.rootPath = existing.string();
+    planned.relativePath = concat(root.lexically_relative(existing).string(), "/", target.relativePath);
+    root = existing;
   }
   // Appended as text, so that a relative path starting with "/" stays below the root.
   const Path file(root.string() + "/" + planned.relativePath);

@@ -44,6 +44,7 @@ void to_json(Json& json, const MCPObservedServer& server) {
   json["plainTextCredential"] = server.plainTextCredential;
   if (!server.plainTextEntries.empty()) json["plainTextEntries"] = server.plainTextEntries;
   if (server.unreadByHost) json["unreadByHost"] = true;
+  if (server.readOnly) json["readOnly"] = true;
 }
 
 void from_json(const Json& json, MCPObservedServer& server) {
@@ -60,6 +61,7 @@ void from_json(const Json& json, MCPObservedServer& server) {
   server.plainTextCredential = json::fieldOr<bool>(json, "plainTextCredential", false);
   server.plainTextEntries = json::fieldOr<std::vector<std::string>>(json, "plainTextEntries", {});
   server.unreadByHost = json::fieldOr<bool>(json, "unreadByHost", false);
+  server.readOnly = json::fieldOr<bool>(json, "readOnly", false);
 }
 
 void to_json(Json& json, const MCPConfigurationInspection& inspection) {

@@ -12,8 +12,8 @@
 //                               the hashes from which the facade builds a plan; never persisted.
 //
 // JSON (observed servers and inspections only): keys equal the field names, every key required when decoding
-// except `plainTextCredential` and `unreadByHost` (false when absent, as written before they existed; the
-// second is written only when true) and `plainTextEntries` (written only when not empty), `envKeys` kept in
+// except `plainTextCredential`, `unreadByHost` and `readOnly` (false when absent, as written before they
+// existed; the last two are written only when true) and `plainTextEntries` (written only when not empty), `envKeys` kept in
 // the order
 // given. `id` is computed and not encoded. Decoding throws JsonDecodeError.
 
@@ -45,6 +45,10 @@ struct MCPObservedServer {
   // The system wrote the entry into a file its host no longer reads (Claude Code's user file at the home
   // while CLAUDE_CONFIG_DIR names another folder): listed so that it can be removed; set by the inspection.
   bool unreadByHost = false;
+  // Codex reads the entry from a form the line-level editor cannot change in place (an inline table, dotted
+  // keys, a table header spelled another way): listed so that the user sees it, never edited or removed by
+  // the system; set by the reader.
+  bool readOnly = false;
 
   MCPObservedServer() = default;
   // Sorts `envKeys`.

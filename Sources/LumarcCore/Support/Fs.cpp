@@ -308,6 +308,10 @@ FileInfo FileManager::lstatInfo(const Path& path) const { return statOrMissing(p
 
 FileInfo FileManager::statInfo(const Path& path) const { return statOrMissing(path, true); }
 
+bool FileManager::mayWriteInFolder(const Path& folder) const {
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 std::string FileManager::readFile(const Path& path, std::optional<std::uint64_t> maxBytes) const {
   struct stat info {};
   const UniqueFd fd = openForReading(path, false, false, info);

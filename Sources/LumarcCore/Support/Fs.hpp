@@ -126,6 +126,9 @@ class FileManager {
   FileType typeOf(const Path& path) const { return lstatInfo(path).type; }
   bool exists(const Path& path) const { return typeOf(path) != FileType::missing; }  // a link counts
   bool isDirectoryFollowingLinks(const Path& path) const { return statInfo(path).type == FileType::directory; }
+  // Whether this process may create and remove entries in the folder (write and search permission, judged
+  // with the effective user as the kernel judges a later write; a read-only file system counts as no).
+  bool mayWriteInFolder(const Path& folder) const;
 
   // ---- reads (throw PlatformError) ----
   // Reads the whole file, or throws PlatformError(EFBIG) when it holds more than maxBytes.

@@ -225,7 +225,10 @@ TEST(CodexConfigurationRead, LineReaders) {
   };
   for (const Count& example :
        {Count{R"(args = ["a", "b"])", 2}, Count{"args = []", 0}, Count{"args = [ ]", 0}, Count{"args = [", 0},
-        Count{R"(args = ["a,b"])", 2}, Count{"args = ] [", 0}, Count{R"(args = ["a",, "b"])", 2}}) {
+        Count{R"(args = ["a,b"])", 2}, Count{"args = ] [", 0}, Count{R"(args = ["a",, "b"])", 2},
+        // The array ends where its own bracket closes, outside strings and comments.
+        Count{R"(args = ["-y", "src/**/*.[jt]s",)", 0}, Count{R"(args = ["-y", # see [docs])", 0},
+        Count{R"(args = ["src/*.[jt]s", 'x]']  # [y])", 2}, Count{R"(args = [["a"], "b"])", 2}}) {
     EXPECT_EQ(Manager::countTOMLArrayItems(example.line), example.count) << example.line;
   }
 
@@ -247,6 +250,32 @@ TEST(CodexConfigurationRead, LineReaders) {
   }
 }
 
+TEST(CodexConfigurationRead, WhereAValueEnds) {
+  struct Case {
+    std::string line;
+    bool endsOnLine;
+  };
+  for (const Case& example : {
+           Case{R"(args = ["a", "b"])", true},
+           Case{R"(args = ["a", "b"]  # [c)", true},
+           Case{R"(args = ["-y", "mcp-glob", "src/**/*.[jt]s",)", false},
+           Case{R"(args = ["-y", # see [docs])", false},
+           Case{R"(args = ['a]', "b\"]")", false},
+           Case{R"(args = ['a]', "b\"]"])", true},
+           Case{R"(env = {)", false},
+           Case{R"(env = { A = "}" })", true},
+           Case{R"(env = { A = { B = "1" } })", true},
+           Case{R"(env = { A = { B = "1" })", false},
+           Case{R"(doc = """)", false},
+           Case{R"(doc = """x""")", true},
+           Case{R"(command = "npx"  # pinned [1])", true},
+           Case{"args = [\"a\"]\r", true},
+           Case{"[mcp_servers.a]", true},
+       }) {
+    EXPECT_EQ(codextext::valueEndsOnLine(example.line), example.endsOnLine) << example.line;
+  }
+}
+
 TEST(CodexConfigurationWrite, AServerDefinedInAnyTomlFormIsNotOverwritten) {
   const MCPConfigurationDraft draft =
       testing::mcpDraft("docs", MCPHost::codex, MCPConfigurationScope::user, "stdio", "uvx");
@@ -257,10 +286,30 @@ TEST(CodexConfigurationWrite, AServerDefinedInAnyTomlFormIsNotOverwritten) {
            std::string("[mcp_servers.'docs']\ncommand = \"mine\"\n"),
            std::string("[ mcp_servers . docs ]\ncommand = \"mine\"\n"),
            std::string("[mcp_servers.docs.env]\nA = \"1\"\n"),
+           std::string("[mcp_servers]\ndocs = { command = \"mine\" }\n"),
+           std::string("[mcp_servers]\n\"docs\" = {\n  command = \"mine\",\n}\n"),
        }) {
     EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(text, draft, kTarget); }),
               "MCP_CONFIG_CONFLICT|已有同名 MCP Server 且不属于管理器，拒绝覆盖：docs")
         << text;
+    // In a file no TOML reader accepts, its lines are searched for every form instead; a server of that name
+    // is never written a second time.
+    const std::string unreadable = "broken = \n" + text;
+    const std::string whole = "mcp_servers = {";
+    EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(unreadable, draft, kTarget); }),
+              text.starts_with(whole)
+                  ? "MCP_CONFIG_CORRUPT|MCP 配置无法安全解析：/h/.codex/config.toml：Codex 配置无法按 TOML "
+                    "读取，且 mcp_servers 写成一个值，无法确定其中已有哪些 MCP Server；请先在原配置中修正。"
+                  : "MCP_CONFIG_CONFLICT|已有同名 MCP Server 且不属于管理器，拒绝覆盖：docs")
+        << unreadable;
+  }
+  // A name in a string, a comment or another table is no server of that name.
+  for (const std::string& text : {
+           std::string("broken = \nnote = \"\"\"\n[mcp_servers.docs]\n\"\"\"\n"),
+           std::string("broken = \n# [mcp_servers.docs]\n[other]\ndocs.command = \"x\"\n"),
+           std::string("broken = \n[mcp_servers]\nother = { docs = \"x\" }\n"),
+       }) {
+    EXPECT_EQ(mcpOutcome([&] { Manager::updateCodex(text, draft, kTarget); }), "ok") << text;
   }
 }
 

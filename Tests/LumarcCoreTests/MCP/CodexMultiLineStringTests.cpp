@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "LumarcCore/MCP/CodexMultiLineStrings.hpp"
+#include "LumarcCore/MCP/CodexMultiLineValues.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 
@@ -139,11 +139,37 @@ TEST(CodexMultiLineStringRead, WhereStringsOpen) {
            Case{"a = 1\nb = [\"x\", '''\n]'''\nc = \"\"\"\"\"\"", {false, false, true, false, false}, 1},
        }) {
     SCOPED_TRACE(example.text);
-    const codextext::MultiLineStrings strings(codextext::splitLines(example.text));
+    const codextext::MultiLineValues strings(codextext::splitLines(example.text));
     for (std::size_t line = 0; line < example.inside.size(); ++line)
-      EXPECT_EQ(strings.inside(line), example.inside[line]) << "line " << line;
+      EXPECT_EQ(strings.insideString(line), example.inside[line]) << "line " << line;
     for (std::size_t line = 0; line + 1 < example.inside.size(); ++line)
-      EXPECT_EQ(strings.opensThrough(line), example.firstOpening && *example.firstOpening <= line) << "line " << line;
+      EXPECT_EQ(strings.stringOpensThrough(line), example.firstOpening && *example.firstOpening <= line)
+          << "line " << line;
+  }
+}
+
+// Arrays and inline tables spread over lines are values too: their lines are no headers or settings.
+TEST(CodexMultiLineStringRead, WhereValuesOpen) {
+  struct Case {
+    std::string text;
+    std::vector<bool> inside;  // per line, and after the last
+    std::optional<std::size_t> firstOpening;
+  };
+  for (const Case& example : {
+           Case{"a = [\n  [\"x\"],\n]\n[t]", {false, true, true, false, false}, 0},
+           Case{"a = [\"*.[jt]s\",\n  \"b\",\n]\nc = 1", {false, true, true, false, false}, 0},
+           Case{"a = [1, # see [docs]\n 2]\nb = {\n  c = \"}\",\n}", {false, true, false, true, true, false}, 0},
+           Case{"[t]\na = [\"]\", '['] # [\nb = { c = 1 }", {false, false, false, false}, std::nullopt},
+           Case{"x = 1\na = [\"\"\"\n]\n\"\"\"]\nb = 2", {false, false, true, true, false, false}, 1},
+           // A header's brackets open no value, even one the line leaves open.
+           Case{"[unclosed\n[t]\na = 1", {false, false, false, false}, std::nullopt},
+       }) {
+    SCOPED_TRACE(example.text);
+    const codextext::MultiLineValues values(codextext::splitLines(example.text));
+    for (std::size_t line = 0; line < example.inside.size(); ++line)
+      EXPECT_EQ(values.inside(line), example.inside[line]) << "line " << line;
+    for (std::size_t line = 0; line + 1 < example.inside.size(); ++line)
+      EXPECT_EQ(values.opensThrough(line), example.firstOpening && *example.firstOpening <= line) << "line " << line;
   }
 }
 

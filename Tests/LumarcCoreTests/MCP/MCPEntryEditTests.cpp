@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -95,6 +96,32 @@ TEST_F(MCPEntryEditTest, MakeEditRefusesBeforeReadingAnything) {
         << example.why;
     EXPECT_EQ(TreeSnapshot::of(temp.path()), before) << example.why;
   }
+}
+
+// A new user's Codex folder is made by the plan's transaction; where it cannot be made, the plan is refused
+// when it is made, with the reason named, and nothing is written.
+TEST_F(MCPEntryEditTest, ACodexFolderThatCannotBeMadeIsRefusedWhenPlanning) {
+  const auto outcomeFor = [&](const fs::path& codexFolder) {
+    const MCPConfigurationManager newUser(std::nullopt, dataRoot, {{"CODEX_HOME", codexFolder.string()}}, home);
+    const TreeSnapshot before = TreeSnapshot::of(temp.path());
+    const std::string outcome =
+        mcpOutcome([&] { newUser.makeEdit(newUser.targets().front(), codexDraft()); });
+    EXPECT_EQ(TreeSnapshot::of(temp.path()), before) << codexFolder;
+    return outcome;
+  };
+  writeFile(temp / "notes.txt", "x");
+  EXPECT_EQ(outcomeFor(temp / "notes.txt/codex"),
+            "MCP_CONFIG_ROOT_MISSING|MCP 配置根目录不存在：" + (temp / "notes.txt/codex").string() + "（" +
+                (temp / "notes.txt").string() + " 不是文件夹，无法在它下面创建 Codex 的配置文件夹）");
+
+  const fs::path locked = temp / "locked";
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  if (::geteuid() == 0) GTEST_SKIP() << "every folder is writable to root";
+  EXPECT_EQ(outcomeFor(locked / "home/.codex"),
+            "MCP_CONFIG_ROOT_MISSING|MCP 配置根目录不存在：" + (locked / "home/.codex").string() + "（没有在 " +
+                locked.string() + " 中创建文件夹的权限，无法创建 Codex 的配置文件夹）");
 }
 
 // A Claude Code entry is replaced only while it is still the one the system wrote.

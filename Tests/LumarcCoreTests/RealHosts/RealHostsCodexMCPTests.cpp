@@ -3,7 +3,8 @@
 // edits with and without replacing the arguments, removals, also of the file's own servers) is applied as an
 // approved plan writes it, and after each `codex mcp list --json` must succeed and show the drafted server
 // exactly and every other server as before. Adding and removing the program's own server gives the file's
-// bytes back. A new user's first server, in a CODEX_HOME the approved plan creates, is listed by Codex too.
+// bytes back. The same table runs on a config.toml in TOML 1.1. A new user's first server, in a CODEX_HOME the
+// approved plan creates, is listed by Codex too.
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,11 @@ std::optional<Servers> codexServers(const fs::path& home, std::string* error) {
   return servers;
 }
 
-class RealHostsCodexMCP : public ::testing::TestWithParam<std::string> {
+// A Codex home whose config.toml starts as `input`, and the drafts applied to it as approved plans write them.
+class CodexMCPDrafts : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void start(const std::string& input) {
     fs::create_directories(codexHome);
-    const std::string input = goldenMCPInput("codex", GetParam(), "in.toml");
     // Codex's own switches go in front as keys of the root table; a byte-order mark stays first.
     const std::string mark = input.starts_with("\xEF\xBB\xBF") ? "\xEF\xBB\xBF" : "";
     original = mark + codexOfflineRootKeys() + input.substr(mark.size());
@@ -128,6 +129,8 @@ class RealHostsCodexMCP : public ::testing::TestWithParam<std::string> {
 
   void checkOwnServer(const MCPConfigurationDraft& draft, const MCPConfigurationDraft& edited);
   void checkTheFilesOwnServer(const std::string& name);
+  // The draft table: the program's own servers added, edited and removed, then each of the file's own.
+  void checkEveryDraft();
 
   TemporaryDirectory temp;
   fs::path home = temp / "home";
@@ -139,7 +142,7 @@ class RealHostsCodexMCP : public ::testing::TestWithParam<std::string> {
 };
 
 // The program's own server: added, edited with and then without replacing its arguments, removed.
-void RealHostsCodexMCP::checkOwnServer(const MCPConfigurationDraft& draft,
+void CodexMCPDrafts::checkOwnServer(const MCPConfigurationDraft& draft,
                                        const MCPConfigurationDraft& edited) {
   SCOPED_TRACE(draft.transport);
   if (!add(draft)) return;  // a file the program refuses to change stays as it was
@@ -171,7 +174,7 @@ void RealHostsCodexMCP::checkOwnServer(const MCPConfigurationDraft& draft,
 
 // One of the file's own servers: edited (the arguments replaced, or for an address with the box ticked),
 // then, from the original file, removed.
-void RealHostsCodexMCP::checkTheFilesOwnServer(const std::string& name) {
+void CodexMCPDrafts::checkTheFilesOwnServer(const std::string& name) {
   SCOPED_TRACE(name);
   const Json& listed = before.at(name);
   const bool stdio = listed.at("transport").at("type") == "stdio";
@@ -199,13 +202,7 @@ void RealHostsCodexMCP::checkTheFilesOwnServer(const std::string& name) {
   writeFile(config(), original);
 }
 
-TEST_P(RealHostsCodexMCP, EveryDraftReadsBackExactlyAndEveryOtherServerAsBefore) {
-  LUMARC_REQUIRE_REAL_HOSTS();
-  std::string error;
-  const std::optional<Servers> listed = codexServers(home, &error);
-  if (!listed) GTEST_SKIP() << "Codex itself refuses this case's input: " << error;
-  before = *listed;
-
+void CodexMCPDrafts::checkEveryDraft() {
   checkOwnServer(mcpDraft("lumarc-probe", MCPHost::codex, MCPConfigurationScope::user, "stdio",
                           "/opt/probe dir/probe \"tool\"", kAwkwardArguments, {"PROBE_A", "PROBE_B"}),
                  mcpDraft("lumarc-probe", MCPHost::codex, MCPConfigurationScope::user, "stdio",
@@ -225,8 +222,78 @@ TEST_P(RealHostsCodexMCP, EveryDraftReadsBackExactlyAndEveryOtherServerAsBefore)
   }
 }
 
+class RealHostsCodexMCP : public CodexMCPDrafts, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override { start(goldenMCPInput("codex", GetParam(), "in.toml")); }
+};
+
+TEST_P(RealHostsCodexMCP, EveryDraftReadsBackExactlyAndEveryOtherServerAsBefore) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  std::string error;
+  const std::optional<Servers> listed = codexServers(home, &error);
+  if (!listed) GTEST_SKIP() << "Codex itself refuses this case's input: " << error;
+  before = *listed;
+  checkEveryDraft();
+}
+
 INSTANTIATE_TEST_SUITE_P(Golden, RealHostsCodexMCP, ::testing::ValuesIn(goldenMCPCases("codex")),
                          goldenMCPTestName);
+
+// A config.toml in TOML 1.1, as Codex reads it: inline tables over several lines with trailing commas, a "]"
+// inside an argument and a "[" in a comment within arrays spread over lines, a server written inline.
+class RealHostsCodexTomlOneOne : public CodexMCPDrafts {
+ protected:
+  void SetUp() override {
+    start("[mcp_servers]\nb = { command = \"npx\", args = [\"b\"] }\n\n"
+          "[mcp_servers.glob]\ncommand = \"npx\"\nargs = [\"-y\", \"mcp-glob\", \"src/**/*.[jt]s\",\n  \"--watch\",\n]\n"
+          "env = {\n  GLOB_MODE = \"fast\",\n  GLOB_ROOT = \"/srv/code\",\n}\n\n"
+          "[mcp_servers.docs]\ncommand = \"uvx\"\nargs = [\"-y\", # see [docs]\n  \"docs-mcp\",\n]\n");
+  }
+
+  // Codex lists what it listed before.
+  void expectUnchanged() {
+    std::string error;
+    const std::optional<Servers> after = codexServers(home, &error);
+    ASSERT_TRUE(after.has_value()) << error;
+    EXPECT_EQ(*after, before);
+    EXPECT_EQ(readFile(config()), original);
+  }
+};
+
+TEST_F(RealHostsCodexTomlOneOne, EveryDraftReadsBackExactlyOrIsRefusedWithTheFileUnchanged) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  std::string error;
+  const std::optional<Servers> listed = codexServers(home, &error);
+  ASSERT_TRUE(listed.has_value()) << "Codex refuses the TOML 1.1 input: " << error;
+  before = *listed;
+  ASSERT_EQ(before.size(), 3u);
+
+  // Arguments whose end only their brackets show are not replaced line by line.
+  for (const std::string name : {"glob", "docs"}) {
+    const MCPConfigurationDraft draft =
+        mcpDraft(name, MCPHost::codex, MCPConfigurationScope::user, "stdio", "/opt/edited", {"--new"});
+    EXPECT_FALSE(change(name, draft, /*replaceArguments=*/true)) << readFile(config());
+    EXPECT_TRUE(refusals.back().starts_with("MCP 配置草稿无效：多行参数")) << refusals.back();
+    expectUnchanged();
+    // The command alone is replaced; the arguments and the multi-line table stay as Codex read them.
+    ASSERT_TRUE(change(name, draft, /*replaceArguments=*/false)) << refusals.back();
+    Json expected = before.at(name);
+    expected["transport"]["command"] = "/opt/edited";
+    expectListed(name, expected);
+    writeFile(config(), original);
+  }
+
+  // The server written inline is listed, and its name is taken.
+  const std::vector<MCPObservedServer> ours = manager().inspect(target()).servers;
+  ASSERT_EQ(ours.size(), 3u);
+  EXPECT_EQ(ours[0].name, "b");
+  EXPECT_TRUE(ours[0].readOnly);
+  EXPECT_FALSE(add(mcpDraft("b", MCPHost::codex, MCPConfigurationScope::user, "stdio", "uvx")));
+  EXPECT_TRUE(refusals.back().starts_with("已有同名 MCP Server")) << refusals.back();
+  expectUnchanged();
+
+  checkEveryDraft();
+}
 
 // A new Codex user: CODEX_HOME names a folder that does not exist yet. The approved plan creates it with
 // config.toml, and Codex lists the server from there.

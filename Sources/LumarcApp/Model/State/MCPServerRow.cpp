@@ -23,6 +23,7 @@ MCPServerRecord mcpServerRow(const MCPObservedServer& server) {
   row.state = server.managed ? "管理器受管" : "仅观察";
   row.note = server.managed ? "由鸾匣写入；修改仍要重新生成并通过本机审批。"
                             : "已有配置；可编辑或删除，批准计划后生效。";
+  if (server.readOnly) row.note = "这个服务写成内联表、点号键或另一种表头写法，鸾匣无法在原处修改或删除；请直接编辑配置文件。";
   if (server.unreadByHost) {
     row.state = "宿主不再读取";
     row.note = "由鸾匣早先写入；设置 CLAUDE_CONFIG_DIR 后 Claude Code 不再读取这个文件。可删除。";

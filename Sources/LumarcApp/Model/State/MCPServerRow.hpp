@@ -12,7 +12,7 @@ namespace lumarc {
 
 // id, name, transport, command and environment names copied; host as its display name; scope "用户" or
 // "项目", " · " and the configuration path; args one "<N 个参数已收起>" entry when there are any; state and
-// note by whether this system wrote the entry. Pure; never fails.
+// note by whether this system wrote the entry, and whether it can be changed in place. Pure; never fails.
 MCPServerRecord mcpServerRow(const MCPObservedServer& server);
 
 // The sentence, in the current language, naming by their keys in the file the entries of `server` that keep

@@ -158,7 +158,9 @@ void MCPServerDetail::render() {
   rescan->setObjectName(u"mcp.rescan"_s);
   connect(rescan, &QPushButton::clicked, this, [this, row] { model_.refreshMCPStatus(row); });
   buttons->addWidget(rescan);
-  if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation()) {
+  // An entry the program cannot change in place offers no edit: its note says where to change it.
+  if (const std::optional<MCPObservedServer> observed = model_.selectedMCPObservation();
+      observed && !observed->readOnly) {
     auto* edit = new ActionButton(L10n::text(u"编辑…"_s), ActionButton::Style::plain, {}, actions);
     edit->setObjectName(u"mcp.edit"_s);
     auto* remove = new ActionButton(L10n::text(u"删除…"_s), ActionButton::Style::destructive, {}, actions);

@@ -405,6 +405,12 @@ TEST(MCPServerRow, ShowsTheServerWithoutItsArguments) {
   EXPECT_TRUE(plain.args.empty());
   EXPECT_EQ(plain.state, "仅观察");
   EXPECT_EQ(plain.note, "已有配置；可编辑或删除，批准计划后生效。");
+
+  MCPObservedServer inlineTable = observed;
+  inlineTable.readOnly = true;
+  const MCPServerRecord readOnly = mcpServerRow(inlineTable);
+  EXPECT_EQ(readOnly.state, "仅观察");
+  EXPECT_EQ(readOnly.note, "这个服务写成内联表、点号键或另一种表头写法，鸾匣无法在原处修改或删除；请直接编辑配置文件。");
 }
 
 }  // namespace
