@@ -6,6 +6,7 @@
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Support/Concat.hpp"
+#include "LumarcCore/Support/Text.hpp"
 
 // Claude Code's `.claude.json` and a project's `.mcp.json`: a top-level object whose "mcpServers" object maps
 // each server name to its entry. Everything else in the file is carried over untouched in value.
@@ -33,17 +34,36 @@ std::string bearerReference(const std::string& name) {
   return std::string(kBearerPrefix) + name + "}";
 }
 
-// The variable an HTTP entry's "Authorization" header sends as its bearer token ("Bearer ${NAME}"), if any.
-std::optional<std::string> bearerTokenName(const Json& entry) {
-  const Json* headers = memberOfType(entry, "headers", Json::value_t::object);
-  const Json* authorization =
-      headers == nullptr ? nullptr : memberOfType(*headers, "Authorization", Json::value_t::string);
-  if (authorization == nullptr) return std::nullopt;
-  const std::string value = authorization->get<std::string>();
-  if (!value.starts_with(kBearerPrefix) || !value.ends_with('}')) return std::nullopt;
-  std::string name = value.substr(kBearerPrefix.size(), value.size() - kBearerPrefix.size() - 1);
+// HTTP header names are read without regard to case: "authorization" is the same header to Claude Code.
+bool isAuthorizationHeader(std::string_view name) {
+  return text::asciiLowercased(name) == "authorization";
+}
+
+// The variable a header value "Bearer ${NAME}" sends as the bearer token, if it is one.
+std::optional<std::string> bearerNameOf(const Json& value) {
+  if (!value.is_string()) return std::nullopt;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (!text.starts_with(kBearerPrefix) || !text.ends_with('}')) return std::nullopt;
+  std::string name = text.substr(kBearerPrefix.size(), text.size() - kBearerPrefix.size() - 1);
   if (name.empty() || name.find_first_of("${} ") != std::string::npos) return std::nullopt;
   return name;
+}
+
+// The variable an HTTP entry's Authorization header sends as its bearer token ("Bearer ${NAME}"), if any.
+std::optional<std::string> bearerTokenName(const Json& entry) {
+  const Json* headers = memberOfType(entry, "headers", Json::value_t::object);
+  if (headers == nullptr) return std::nullopt;
+  for (auto header = headers->begin(); header != headers->end(); ++header) {
+    if (!isAuthorizationHeader(header.key())) continue;
+    if (auto name = bearerNameOf(*header)) return name;
+  }
+  return std::nullopt;
+}
+
+// The plan note for a value the user wrote into the entry that an edit deletes; `key` as the entry names it
+// ("env.API_KEY", "headers.authorization").
+std::string droppedValueNote(std::string_view kind, std::string_view key) {
+  return concat(kDroppedValueNoteHead, kind, ".", key, kDroppedValueNoteTail);
 }
 
 // The entry the system writes for a draft: exactly "type", "command"/"url", "args" (stdio, only when there
@@ -70,21 +90,36 @@ Json entryFor(const MCPConfigurationDraft& draft) {
   return entry;
 }
 
-// An HTTP entry's token variable: its "Authorization" header refers to the one drafted name. An "env" of
-// only self-references (the form earlier versions wrote, which Claude Code never sent) goes; one with the
-// user's own values stays.
-void writeBearerToken(Json& entry, const std::vector<std::string>& names, const std::string& serverName) {
-  if (names.size() > 1) throw MCPConfigurationError::invalidDraft(kClaudeSingleTokenVariableText);
+// An HTTP entry's one token variable in the form the plan names: one "Authorization" header that refers to
+// it (every other spelling of the header goes, so that Claude Code sends one token), and no "env", which
+// Claude Code never sends for an HTTP server. A value the user wrote there, rather than a reference, is named
+// in `notes` as it goes.
+void writeBearerToken(Json& entry, const std::string& name, const std::string& serverName,
+                      std::vector<std::string>& notes) {
   const auto headers = entry.find("headers");
   if (headers != entry.end() && !headers->is_object()) {
     throw MCPConfigurationError::configCorrupt(
         concat("该 MCP Server 的 headers 不是对象，无法写入令牌环境变量：", serverName));
   }
-  entry["headers"]["Authorization"] = bearerReference(names.front());
   const auto env = entry.find("env");
-  if (env == entry.end() || !env->is_object()) return;
+  if (env != entry.end() && !env->is_object()) {
+    throw MCPConfigurationError::configCorrupt(
+        concat("该 MCP Server 的 env 不是对象，无法改写其中的环境变量：", serverName));
+  }
+  if (headers != entry.end()) {
+    for (auto header = headers->begin(); header != headers->end();) {
+      if (!isAuthorizationHeader(header.key())) {
+        ++header;
+        continue;
+      }
+      if (!bearerNameOf(*header)) notes.push_back(droppedValueNote("headers", header.key()));
+      header = headers->erase(header);
+    }
+  }
+  entry["headers"]["Authorization"] = bearerReference(name);
+  if (env == entry.end()) return;
   for (auto variable = env->begin(); variable != env->end(); ++variable) {
-    if (*variable != Json(concat("${", variable.key(), "}"))) return;
+    if (*variable != Json(concat("${", variable.key(), "}"))) notes.push_back(droppedValueNote("env", variable.key()));
   }
   entry.erase(env);
 }
@@ -99,8 +134,10 @@ Json& serverMap(Json& document, const MCPConfigurationTarget& target) {
 }
 
 // The entry's "env" with the draft's names: a name kept keeps the value the user gave it, a new one refers to
-// itself as a new entry's would, a name no longer drafted goes.
-void writeEnvironment(Json& entry, const std::vector<std::string>& names, const std::string& serverName) {
+// itself as a new entry's would, a name no longer drafted goes (a value the user wrote for it is named in
+// `notes`).
+void writeEnvironment(Json& entry, const std::vector<std::string>& names, const std::string& serverName,
+                      std::vector<std::string>& notes) {
   const auto env = entry.find("env");
   if (env != entry.end() && !env->is_object()) {
     throw MCPConfigurationError::configCorrupt(
@@ -109,6 +146,12 @@ void writeEnvironment(Json& entry, const std::vector<std::string>& names, const 
   Json written = Json::object();
   for (const std::string& name : names) {
     written[name] = env != entry.end() && env->contains(name) ? env->at(name) : Json("${" + name + "}");
+  }
+  if (env != entry.end()) {
+    for (auto variable = env->begin(); variable != env->end(); ++variable) {
+      if (!written.contains(variable.key()) && *variable != Json(concat("${", variable.key(), "}")))
+        notes.push_back(droppedValueNote("env", variable.key()));
+    }
   }
   entry["env"] = std::move(written);
 }
@@ -183,7 +226,8 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
                                                            const MCPConfigurationTarget& target,
                                                            const MCPObservedServer& server,
                                                            const std::optional<MCPConfigurationDraft>& draft,
-                                                           bool replaceArguments) {
+                                                           bool replaceArguments,
+                                                           std::vector<std::string>& notes) {
   const std::string configPath = target.configPath();
   Json document = claudejson::parseExact(bytes, configPath);
   if (!document.is_object()) throw MCPConfigurationError::configCorrupt(configPath);
@@ -203,12 +247,15 @@ std::string MCPConfigurationManager::existingClaudeContent(std::string_view byte
     // Arguments belong to a program; an address takes none.
     if (replaceArguments && draft->transport == "stdio") (*entry)["args"] = Json(draft->args);
     // A draft without names leaves the entry's own (the window's edit sheet does not show them).
-    if (!draft->envKeys.empty() && draft->envKeys != server.envKeys) {
-      if (draft->transport == "stdio") {
-        writeEnvironment(*entry, draft->envKeys, server.name);
-      } else {
-        writeBearerToken(*entry, draft->envKeys, server.name);
-      }
+    const std::vector<std::string>& names = draft->envKeys.empty() ? server.envKeys : draft->envKeys;
+    if (draft->transport == "stdio") {
+      if (!draft->envKeys.empty() && draft->envKeys != server.envKeys)
+        writeEnvironment(*entry, draft->envKeys, server.name, notes);
+    } else if (names.size() == 1) {
+      // Whatever form the entry had (the earlier "env" one included), it ends in the one the plan names.
+      writeBearerToken(*entry, names.front(), server.name, notes);
+    } else if (!draft->envKeys.empty()) {
+      throw MCPConfigurationError::invalidDraft(kClaudeSingleTokenVariableText);
     }
   }
   return claudejson::write(document, bytes, configPath);

@@ -152,7 +152,10 @@ class MCPConfigurationManager {
   // the draft names any and they differ from the entry's) of an entry the user saw in an inspection, or
   // removes it when there is no draft. A name whose value the user set in a Codex `env` cannot be left out
   // (invalidDraft). An owned Codex entry whose `env` holds only "${NAME}" of each name (the form earlier
-  // versions wrote) gets those names forwarded instead, and the result a note saying so. Throws
+  // versions wrote) gets those names forwarded instead, and the result a note saying so. A Claude Code HTTP
+  // entry that ends with one token variable gets it as its one Authorization header (any spelling of that
+  // header replaced) and loses its `env`, whatever form it had; a value the user wrote that a Claude Code edit
+  // deletes (an environment name left out, a header replaced) is named in a note. Throws
   // configConflict when the entry is no longer found exactly as seen, invalidDraft, unsafePath, configCorrupt
   // and the reading errors; unsupportedTarget for an edit (not a removal) in a file the host does not read,
   // and for any change of a readOnly Codex entry.
@@ -206,10 +209,11 @@ class MCPConfigurationManager {
                                             const MCPConfigurationTarget& target, bool managed);
   // Whether the entry of that name in the parsed file is the one the system wrote (false when there is none).
   bool ownsClaudeEntry(const Json& document, const std::string& configPath, const std::string& name) const;
+  // `notes`: gets a sentence for each value the user wrote into the entry that the edit deletes.
   static std::string existingClaudeContent(std::string_view bytes, const MCPConfigurationTarget& target,
                                            const MCPObservedServer& server,
                                            const std::optional<MCPConfigurationDraft>& draft,
-                                           bool replaceArguments);
+                                           bool replaceArguments, std::vector<std::string>& notes);
   // The fingerprint of the entry in the first of `candidates` proven to hold what the plan wrote.
   std::optional<std::string> writtenEntryHash(const DeploymentPlan& plan, const std::string& serverName,
                                               const std::vector<Path>& candidates) const;

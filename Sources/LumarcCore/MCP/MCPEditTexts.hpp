@@ -34,6 +34,12 @@ inline constexpr const char* kEarlierEnvForwardedNote =
 inline constexpr const char* kEarlierEnvTokenNote =
     "旧版写入的 env = { NAME = \"${NAME}\" } 已移除：令牌变量写入 bearer_token_env_var。";
 
+// The plan note for a value the user wrote into a Claude Code entry that an edit deletes (an environment name
+// the draft leaves out, an Authorization header the token variable replaces); between them the entry's key
+// ("env.API_KEY", "headers.authorization"). The value itself is never shown.
+inline constexpr const char* kDroppedValueNoteHead = "改动会删除 ";
+inline constexpr const char* kDroppedValueNoteTail = " 中写在配置里的值；如仍需要，请先另行保存。";
+
 // The user saw a placeholder ("<已隐藏>") instead of the command and left it as it was: the file's command,
 // which the user never saw, stays untouched rather than being replaced by the placeholder.
 inline bool keepsRedactedCommand(const MCPObservedServer& server, const MCPConfigurationDraft& draft) {

@@ -152,7 +152,7 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
     requireRewritableCodexText(bytes, target);
     content = existingCodexContent(bytes, target, server, normalized, replaceArguments, notes);
   } else {
-    content = existingClaudeContent(bytes, target, server, normalized, replaceArguments);
+    content = existingClaudeContent(bytes, target, server, normalized, replaceArguments, notes);
   }
   MCPConfigEditResult result = editResult(target, server.name, std::move(content), bytes);
   result.notes = std::move(notes);

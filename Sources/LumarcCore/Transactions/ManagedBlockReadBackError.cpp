@@ -6,22 +6,39 @@
 
 namespace lumarc {
 
-ManagedBlockReadBackError::ManagedBlockReadBackError(std::string file, std::size_t line, std::string fence)
-    : LumarcCodedError("MANAGED_BLOCK_UNREADABLE",
-                       line == 0 ? text::filledSlots(managedblocktext::unreadableText, {file})
-                                 : text::filledSlots(managedblocktext::unclosedFenceText,
-                                                     {file, std::to_string(line), fence})),
+namespace {
+
+std::string sentence(const std::string& file, std::size_t line, const std::string& fence,
+                     const std::string& closing) {
+  if (line == 0) return text::filledSlots(managedblocktext::unreadableText, {file});
+  if (!closing.empty()) {
+    return text::filledSlots(managedblocktext::unclosedHtmlText, {file, std::to_string(line), fence, closing});
+  }
+  return text::filledSlots(managedblocktext::unclosedFenceText, {file, std::to_string(line), fence});
+}
+
+}  // namespace
+
+ManagedBlockReadBackError::ManagedBlockReadBackError(std::string file, std::size_t line, std::string fence,
+                                                     std::string closing)
+    : LumarcCodedError("MANAGED_BLOCK_UNREADABLE", sentence(file, line, fence, closing)),
       file_(std::move(file)),
       line_(line),
-      fence_(std::move(fence)) {}
+      fence_(std::move(fence)),
+      closing_(std::move(closing)) {}
 
 ManagedBlockReadBackError ManagedBlockReadBackError::unclosedFence(std::string file, std::size_t line,
                                                                    std::string fence) {
-  return {std::move(file), line, std::move(fence)};
+  return {std::move(file), line, std::move(fence), {}};
+}
+
+ManagedBlockReadBackError ManagedBlockReadBackError::unclosedHtml(std::string file, std::size_t line,
+                                                                  std::string opening, std::string closing) {
+  return {std::move(file), line, std::move(opening), std::move(closing)};
 }
 
 ManagedBlockReadBackError ManagedBlockReadBackError::unreadable(std::string file) {
-  return {std::move(file), 0, {}};
+  return {std::move(file), 0, {}, {}};
 }
 
 }  // namespace lumarc

@@ -136,54 +136,68 @@ const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::Bloc
 Reading read(const std::vector<std::string>& lines) {
   Reading reading;
   std::set<std::string> completed;
-  std::optional<std::pair<std::string, std::size_t>> open;
+  struct Open {
+    std::string id;
+    std::size_t begin = 0;
+    bool topLevel = false;  // its begin marker is a block of the document itself
+  };
+  std::optional<Open> open;
   MarkdownCodeScanner markdown(lines);
   for (std::size_t index = 0; index < lines.size(); ++index) {
     // Outside the blocks, Markdown code and the user's raw HTML are the user's text, marker-like lines
-    // included (a user may show the format in the file itself). Inside a block, only its end marker counts;
-    // the block's text is the program's, so the Markdown reading starts afresh after it.
+    // included (a user may show the format in the file itself). Inside a block, only its end marker counts.
     if (!open && markdown.isCode(index)) continue;
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
     if (auto id = beginMarkerID(trimmed)) {
       if (open) throw ManagedBlockError::nestedBegin(*id);
       if (completed.contains(*id)) throw ManagedBlockError::duplicateBegin(*id);
-      open.emplace(std::move(*id), index);
+      open.emplace(Open{std::move(*id), index, markdown.beginsTopLevelBlock(index)});
     } else if (auto endID = endMarkerID(trimmed)) {
       if (!open) throw ManagedBlockError::endWithoutBegin(*endID);
-      if (*endID != open->first) throw ManagedBlockError::mismatchedEnd(open->first, *endID);
-      completed.insert(open->first);
-      reading.blocks.push_back(ManagedBlocks::BlockRange{std::move(open->first), open->second, index});
+      if (*endID != open->id) throw ManagedBlockError::mismatchedEnd(open->id, *endID);
+      completed.insert(open->id);
+      reading.blocks.push_back(ManagedBlocks::BlockRange{std::move(open->id), open->begin, index});
+      // A block that the document holds is the program's text, so the Markdown reading starts afresh after
+      // it. One inside a list item is read as Markdown reads it: the rest of the item is still the item's.
+      if (open->topLevel) markdown.reset(index + 1);
       open.reset();
-      markdown.reset(index + 1);
     }
   }
-  if (open) throw ManagedBlockError::missingEnd(open->first);
-  reading.openFence = markdown.openFence();
+  if (open) throw ManagedBlockError::missingEnd(open->id);
+  reading.openBlock = markdown.openBlock();
   return reading;
 }
 
-// An earlier version appended its blocks after a code block the user left open; read as Markdown reads it,
-// such a block is now code. Writing a second copy, or reporting it absent, would leave the old rules in the
-// file for good: the user closes the code block first.
-void refuseBlockHiddenByOpenFence(const std::vector<std::string>& lines, const Reading& reading,
+ManagedBlockReadBackError unclosedBlock(std::string_view file, const MarkdownCodeScanner::OpenBlock& open) {
+  if (open.html) {
+    return ManagedBlockReadBackError::unclosedHtml(std::string(file), open.line + 1, open.opening, open.closing);
+  }
+  return ManagedBlockReadBackError::unclosedFence(std::string(file), open.line + 1, open.opening);
+}
+
+// An earlier version appended its blocks after a code block the user left open, and a user may open an HTML
+// block (`<pre>`, `<!--`) above the program's block; read as Markdown reads it, such a block is now the
+// user's text. Writing a second copy, or reporting it absent (and giving up its ownership), would leave the
+// old rules in the file for good: the user closes the code block or HTML block first.
+void refuseBlockHiddenByOpenBlock(const std::vector<std::string>& lines, const Reading& reading,
                                   std::string_view id, std::string_view file) {
-  if (!reading.openFence) return;
-  for (std::size_t index = reading.openFence->line + 1; index < lines.size(); ++index) {
+  if (!reading.openBlock) return;
+  for (std::size_t index = reading.openBlock->line + 1; index < lines.size(); ++index) {
     if (beginMarkerID(text::trimWhitespaceAndNewlines(lines[index])) == id) {
-      throw ManagedBlockReadBackError::unclosedFence(std::string(file), reading.openFence->line + 1,
-                                                     reading.openFence->fence);
+      throw unclosedBlock(file, *reading.openBlock);
     }
   }
 }
 
-std::optional<MarkdownCodeScanner::OpenFence> openFenceOf(std::string_view text) {
+std::optional<MarkdownCodeScanner::OpenBlock> openBlockOf(std::string_view text) {
   const std::vector<std::string> lines = ManagedBlocks::splitLines(text);
-  return MarkdownCodeScanner(lines).openFence();
+  return MarkdownCodeScanner(lines).openBlock();
 }
 
-// A body must not leave a code block open: whatever follows the block would be read as code.
-void refuseBodyLeavingCodeOpen(std::string_view body, std::string_view file) {
-  if (openFenceOf(body)) throw ManagedBlockReadBackError::unreadable(std::string(file));
+// A body must not leave a code block or HTML block open: whatever follows the block would be read as its
+// text.
+void refuseBodyLeavingBlockOpen(std::string_view body, std::string_view file) {
+  if (openBlockOf(body)) throw ManagedBlockReadBackError::unreadable(std::string(file));
 }
 
 // A block written with "\r\n" line ends: its begin marker line and every line of its body end in "\r".
@@ -255,15 +269,16 @@ std::size_t lineCount(std::string_view text) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
 }
 
-// `original`, then a line break when it does not end with one, then the line that closes the code block it
-// leaves open (so that the markers after it are live), then the block text; the result must read back as
-// `intended`, whose last block is the appended one. A text that ends inside an HTML block that only a blank
-// line ends (a `<details>` the user did not follow with one) gets that blank line before the block instead.
+// `original`, then a line break when it does not end with one, then the line that closes the code block or
+// HTML block it leaves open (its fence, or "-->", "</pre>" …, so that the markers after it are live, and the
+// user's text before reads as it did), then the block text; the result must read back as `intended`, whose
+// last block is the appended one. A text that ends inside an HTML block that only a blank line ends (a
+// `<details>` the user did not follow with one) gets that blank line before the block instead.
 std::string appended(std::string_view original, const Reading& reading, std::string_view blockText,
                      const std::vector<ManagedBlocks::BlockText>& intended, std::string_view file) {
   const std::string_view lineEnd = lineEndOf(original);
   std::string separator = !original.empty() && original.back() != '\n' ? std::string(lineEnd) : std::string();
-  if (reading.openFence) separator += reading.openFence->fence + std::string(lineEnd);
+  if (reading.openBlock) separator += reading.openBlock->closing + std::string(lineEnd);
   const auto attempt = [&](std::string_view between) -> std::optional<std::string> {
     std::string content = std::string(original) + std::string(between);
     const std::size_t beginLine = lineCount(content) - 1;
@@ -272,12 +287,11 @@ std::string appended(std::string_view original, const Reading& reading, std::str
     return content;
   };
   if (std::optional<std::string> content = attempt(separator)) return std::move(*content);
-  if (!reading.openFence) {
+  if (!reading.openBlock) {
     if (std::optional<std::string> content = attempt(separator + std::string(lineEnd))) return std::move(*content);
     throw ManagedBlockReadBackError::unreadable(std::string(file));
   }
-  throw ManagedBlockReadBackError::unclosedFence(std::string(file), reading.openFence->line + 1,
-                                                 reading.openFence->fence);
+  throw unclosedBlock(file, *reading.openBlock);
 }
 
 }  // namespace managedblocks
@@ -307,15 +321,13 @@ std::string ManagedBlocks::appendBlockText(std::string_view original, std::strin
 }
 
 void ManagedBlocks::requireClosedCode(std::string_view text, std::string_view name) {
-  if (const std::optional<MarkdownCodeScanner::OpenFence> open = openFenceOf(text)) {
-    throw ManagedBlockReadBackError::unclosedFence(std::string(name), open->line + 1, open->fence);
-  }
+  if (const std::optional<MarkdownCodeScanner::OpenBlock> open = openBlockOf(text)) throw unclosedBlock(name, *open);
 }
 
 void ManagedBlocks::requireBlockNotHidden(std::string_view text, std::string_view id, std::string_view file) {
   const auto lines = splitLines(text);
   const Reading reading = read(lines);
-  if (findBlock(reading.blocks, id) == nullptr) refuseBlockHiddenByOpenFence(lines, reading, id, file);
+  if (findBlock(reading.blocks, id) == nullptr) refuseBlockHiddenByOpenBlock(lines, reading, id, file);
 }
 
 void ManagedBlocks::requireReadsBack(std::string_view content, const std::vector<BlockText>& intended,
@@ -328,7 +340,7 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
   if (body.find("lumarc:begin") != std::string_view::npos || body.find("lumarc:end") != std::string_view::npos) {
     throw ManagedBlockError::nestedMarkerInBody();
   }
-  refuseBodyLeavingCodeOpen(body, file);
+  refuseBodyLeavingBlockOpen(body, file);
   const auto lines = splitLines(original);
   const Reading reading = read(lines);
   std::vector<BlockText> intended = textsOf(lines, reading.blocks);
@@ -350,7 +362,7 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
     return ManagedBlockChange{std::move(content), changed, false};
   }
 
-  refuseBlockHiddenByOpenFence(lines, reading, id, file);
+  refuseBlockHiddenByOpenBlock(lines, reading, id, file);
   const std::vector<std::string> block = blockLines(id, body, schema, lineEndOf(original) == "\r\n");
   intended.push_back({std::string(id), std::string(body)});
   std::string content = appended(original, reading, joinLines(block, 0, block.size()), intended, file);

@@ -16,7 +16,8 @@
 // Outside the blocks the text is read as CommonMark reads it (MarkdownCodeScanner.hpp): marker lines in code -
 // fenced, closed or not (an unclosed fence runs to the end of the text), or indented, in list items and block
 // quotes too - and in the user's HTML blocks are the user's text: a file may document the format. Inside a
-// block only its end marker counts.
+// block only its end marker counts. After a block whose begin marker the document itself holds the text is
+// read afresh; after one inside a list item, the rest of the item is read as the item's.
 //
 // A block written into a file whose first line ends in "\r\n" takes that line end: its begin marker and every
 // body line end in "\r" (a body line that ends in "\r" already gets a second), and the body is read back
@@ -102,18 +103,22 @@ struct ManagedBlocks {
   // of its begin marker, and an end marker that ended in "\r" keeps it, so a "\r\n" file keeps its line end
   // after the block) or appends a new block after a line break (the file's) when the text does not already
   // end with one. When the text leaves a fenced code block open at its end, a line closing it (its own fence)
-  // comes first, so that the block is not read as code; when it ends inside an HTML block that a blank line
-  // ends, an empty line comes first. No newline follows the appended end marker. A body
+  // comes first, so that the block is not read as code; one that leaves an HTML block of types 1-5 open (a
+  // `<pre>`, a `<!--`) gets the line that ends it ("</pre>", "-->") first; when it ends inside an HTML block
+  // that a blank line ends, an empty line comes first. A begin marker of `id` that such an open block hides is
+  // refused (ManagedBlockReadBackError naming `file`, the open block's line and its fence or start). No newline follows the appended end marker. A body
   // that contains "lumarc:begin" or "lumarc:end" anywhere is refused (nestedMarkerInBody) before the text is
   // read. `file` is the name the read-back refusal gives.
   static ManagedBlockChange upsert(std::string_view original, std::string_view id, std::string_view body,
                                    int schema, std::string_view file = {});
 
-  // Deletes block `id` with its markers. An absent block leaves the text unchanged. `schema` is not used.
+  // Deletes block `id` with its markers. An absent block leaves the text unchanged, unless a code block or
+  // HTML block left open above it hides its begin marker (refused as upsert refuses it). `schema` is not used.
   //
   // With the `separator` its append wrote before it (appendedSeparator), the removal takes away exactly what
   // the append added: the block's bytes, and the separator where it still stands right before the block (the
-  // line break the user's text lacked, the fence or empty line that closed the user's code or HTML block);
+  // line break the user's text lacked, the fence, HTML end or empty line that closed the user's code or HTML
+  // block);
   // a block that ends the text, or that only the text's final line break follows, takes that line break
   // along. Every other byte stays, so upsert then remove gives the user's text back. Where the text without
   // the fence would read otherwise (a later block read as code), the fence stays.
@@ -127,8 +132,8 @@ struct ManagedBlocks {
                                    std::optional<std::string_view> separator = std::nullopt);
 
   // What upsert wrote between `original` and the block it appended to make `appended`: "", a line break, a
-  // closing fence line or an empty line (or a line break and one of those two); nothing when `appended` is not
-  // such an append of `original`.
+  // closing fence line, a line ending an HTML block or an empty line (or a line break and one of those); nothing
+  // when `appended` is not such an append of `original`.
   static std::optional<std::string> appendedSeparator(std::string_view original, std::string_view appended);
 
   // Where block `id` lies in the text's bytes: from the start of its begin marker's line (indentation
@@ -139,13 +144,14 @@ struct ManagedBlocks {
   };
   static std::optional<Region> region(std::string_view text, std::string_view id);
 
-  // A rule fragment `name` whose text leaves a fenced code block open (everything after it in the block, and
-  // the end marker, would read as code): ManagedBlockReadBackError naming the fragment, the line of the open
-  // fence within the fragment (from 1) and the fence.
+  // A rule fragment `name` whose text leaves a fenced code block or an HTML block of types 1-5 open
+  // (everything after it in the block, and the end marker, would read as its text): ManagedBlockReadBackError
+  // naming the fragment, the line of the open block within the fragment (from 1) and its fence or start.
   static void requireClosedCode(std::string_view text, std::string_view name);
 
-  // A begin marker of block `id` that a fenced code block the user left open above it hides, while no live
-  // block `id` is read: ManagedBlockReadBackError naming `file`, the line of the open fence and the fence.
+  // A begin marker of block `id` that a fenced code block or an HTML block of types 1-5 the user left open
+  // above it hides, while no live block `id` is read: ManagedBlockReadBackError naming `file`, the line of the
+  // open block and its fence or start (with the text that would end it).
   static void requireBlockNotHidden(std::string_view text, std::string_view id, std::string_view file);
 
   // A block as read: its id and its body as extract() gives it.

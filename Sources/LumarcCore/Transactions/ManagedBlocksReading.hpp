@@ -14,10 +14,10 @@
 
 namespace lumarc::managedblocks {
 
-// The blocks of a text and the fenced code block the user left open at its end, if any.
+// The blocks of a text and the code block or HTML block the user left open at its end, if any.
 struct Reading {
   std::vector<ManagedBlocks::BlockRange> blocks;
-  std::optional<MarkdownCodeScanner::OpenFence> openFence;
+  std::optional<MarkdownCodeScanner::OpenBlock> openBlock;
 };
 
 // Every block of the lines, validated; throws ManagedBlockError for damaged markers.
@@ -29,9 +29,11 @@ const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::Bloc
 std::vector<ManagedBlocks::BlockText> textsOf(const std::vector<std::string>& lines,
                                               const std::vector<ManagedBlocks::BlockRange>& blocks);
 
-// A begin marker of `id` after the code block the text leaves open: ManagedBlockReadBackError naming `file`,
-// the code block's line and its fence.
-void refuseBlockHiddenByOpenFence(const std::vector<std::string>& lines, const Reading& reading,
+// The refusal that names `file` and the block the user left open: its line, its fence or HTML start.
+ManagedBlockReadBackError unclosedBlock(std::string_view file, const MarkdownCodeScanner::OpenBlock& open);
+
+// A begin marker of `id` after the code block or HTML block the text leaves open: unclosedBlock.
+void refuseBlockHiddenByOpenBlock(const std::vector<std::string>& lines, const Reading& reading,
                                   std::string_view id, std::string_view file);
 
 // Whether `content` reads back as exactly the intended blocks, in order, and the one `placed` names (an index

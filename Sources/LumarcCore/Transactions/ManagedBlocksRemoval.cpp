@@ -15,8 +15,12 @@ namespace {
 
 constexpr std::string_view kBeginPrefix = "<!-- lumarc:begin id=";
 
-// Whether `text` is one of the separators an append writes: a line break, then a closing fence line or an
-// empty line, each optional.
+// The lines that end an HTML block of types 1-5 an append closes.
+constexpr std::string_view kHtmlClosings[] = {"</script>", "</pre>", "</style>", "</textarea>",
+                                              "-->",       "?>",     "]]>",     ">"};
+
+// Whether `text` is one of the separators an append writes: a line break, then a line closing a fenced code
+// block or an HTML block, or an empty line, each optional.
 bool isSeparator(std::string_view text) {
   const auto lineEndAt = [&](std::size_t at) -> std::size_t {
     if (text.substr(at).starts_with("\r\n")) return 2;
@@ -28,6 +32,13 @@ bool isSeparator(std::string_view text) {
     const std::size_t stop = text.find_first_not_of(text[at], at);
     if (stop == std::string_view::npos || stop - at < 3) return false;
     at = stop;
+  } else {
+    for (const std::string_view closing : kHtmlClosings) {
+      if (text.substr(at).starts_with(closing)) {
+        at += closing.size();
+        break;
+      }
+    }
   }
   const std::size_t end = lineEndAt(at);
   return end > 0 && at + end == text.size();
@@ -111,7 +122,7 @@ ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_
   const Reading reading = read(lines);
   const BlockRange* block = findBlock(reading.blocks, id);
   if (block == nullptr) {
-    refuseBlockHiddenByOpenFence(lines, reading, id, file);
+    refuseBlockHiddenByOpenBlock(lines, reading, id, file);
     return ManagedBlockChange{std::string(original), false, false};
   }
   std::vector<BlockText> intended = textsOf(lines, reading.blocks);

@@ -3,6 +3,7 @@
 #include <cmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <memory>
 #include <string_view>
@@ -95,6 +96,71 @@ std::optional<std::string> fenceOf(cmark_node* node, std::string_view line, std:
   return run;
 }
 
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t index = 0; index < prefix.size(); ++index) {
+    if (std::tolower(static_cast<unsigned char>(text[index])) != prefix[index]) return false;
+  }
+  return true;
+}
+
+bool containsIgnoringCase(std::string_view text, std::string_view piece) {
+  for (std::size_t at = 0; at + piece.size() <= text.size(); ++at) {
+    if (startsWithIgnoringCase(text.substr(at), piece)) return true;
+  }
+  return false;
+}
+
+// The tags of an HTML block of type 1, whose end is any of their end tags.
+constexpr std::string_view kRawTextTags[] = {"script", "pre", "style", "textarea"};
+
+// The start (as written) and the end of an HTML block of types 1-5 whose first line is `line`; none for
+// types 6 and 7, which a blank line ends.
+std::optional<std::pair<std::string, std::string>> htmlBlockKind(std::string_view line) {
+  line = withoutLineEnd(line);
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+  for (const std::string_view tag : kRawTextTags) {
+    if (!line.starts_with('<') || !startsWithIgnoringCase(line.substr(1), tag)) continue;
+    const std::string_view after = line.substr(1 + tag.size());
+    if (after.empty() || after.front() == ' ' || after.front() == '\t' || after.front() == '>') {
+      return std::pair{std::string(line.substr(0, 1 + tag.size())), "</" + std::string(tag) + ">"};
+    }
+  }
+  if (line.starts_with("<!--")) return std::pair{std::string("<!--"), std::string("-->")};
+  if (line.starts_with("<?")) return std::pair{std::string("<?"), std::string("?>")};
+  if (line.starts_with("<![CDATA[")) return std::pair{std::string("<![CDATA["), std::string("]]>")};
+  if (line.size() > 2 && line.starts_with("<!") && std::isalpha(static_cast<unsigned char>(line[2]))) {
+    const std::size_t name = std::min(line.size(), line.find_first_not_of(
+                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 2));
+    return std::pair{std::string(line.substr(0, name)), std::string(">")};
+  }
+  return std::nullopt;
+}
+
+// Whether `line` holds the end of an HTML block whose end is `closing`.
+bool endsHtmlBlock(std::string_view line, std::string_view closing) {
+  if (!closing.starts_with("</")) return line.find(closing) != std::string_view::npos;
+  for (const std::string_view tag : kRawTextTags) {
+    if (containsIgnoringCase(line, "</" + std::string(tag) + ">")) return true;
+  }
+  return false;
+}
+
+std::string_view lastLiteralLine(const char* literal) {
+  std::string_view text = literal == nullptr ? std::string_view() : std::string_view(literal);
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  const std::size_t newline = text.rfind('\n');
+  return withoutLineEnd(newline == std::string_view::npos ? text : text.substr(newline + 1));
+}
+
+struct HtmlBlock {
+  std::size_t first = 0;  // window line of its first line
+  std::size_t lines = 0;
+  bool topLevel = false;
+  std::optional<std::pair<std::string, std::string>> kind;  // types 1-5: its start and end
+  bool ended = false;  // its last line holds its end
+};
+
 }  // namespace
 
 MarkdownCodeScanner::MarkdownCodeScanner(const std::vector<std::string>& lines) : lines_(lines) {
@@ -107,7 +173,8 @@ void MarkdownCodeScanner::reset(std::size_t from) {
   from_ = from;
   readUntil_ = from;
   code_.clear();
-  openFence_.reset();
+  topLevel_.clear();
+  openBlock_.reset();
 }
 
 bool MarkdownCodeScanner::isCode(std::size_t index) {
@@ -119,9 +186,15 @@ bool MarkdownCodeScanner::isCode(std::size_t index) {
   return code_[index - from_];
 }
 
-std::optional<MarkdownCodeScanner::OpenFence> MarkdownCodeScanner::openFence() {
+bool MarkdownCodeScanner::beginsTopLevelBlock(std::size_t index) {
+  if (index < from_ || index >= lines_.size()) return false;
+  isCode(index);  // reads the window that holds the line
+  return topLevel_[index - from_];
+}
+
+std::optional<MarkdownCodeScanner::OpenBlock> MarkdownCodeScanner::openBlock() {
   if (readUntil_ < lines_.size()) read(lines_.size());
-  return openFence_;
+  return openBlock_;
 }
 
 void MarkdownCodeScanner::read(std::size_t until) {
@@ -134,7 +207,8 @@ void MarkdownCodeScanner::read(std::size_t until) {
   // Every line a block begins on, and the code and HTML blocks.
   std::vector<bool> starts(count + 1, false);
   std::vector<CodeBlock> codeBlocks;
-  std::vector<std::pair<std::size_t, std::size_t>> htmlBlocks;  // first window line, line count
+  std::vector<HtmlBlock> htmlBlocks;
+  std::vector<bool> topLevel(count, false);
   const Iterator iterator(cmark_iter_new(document.get()));
   if (!iterator) throw std::bad_alloc();
   for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
@@ -145,15 +219,19 @@ void MarkdownCodeScanner::read(std::size_t until) {
     if (node == document.get() || startLine < 1 || static_cast<std::size_t>(startLine) > count) continue;
     const std::size_t first = static_cast<std::size_t>(startLine) - 1;
     starts[first] = true;
+    const bool topLevelNode = cmark_node_parent(node) == document.get();
+    if (topLevelNode) topLevel[first] = true;
     const cmark_node_type type = cmark_node_get_type(node);
     if (type == CMARK_NODE_CODE_BLOCK) {
       const int column = cmark_node_get_start_column(node);
       const std::size_t byte = column < 1 ? 0 : static_cast<std::size_t>(column) - 1;
       codeBlocks.push_back(CodeBlock{first, literalLines(cmark_node_get_literal(node)),
-                                     fenceOf(node, lines_[from_ + first], byte),
-                                     cmark_node_parent(node) == document.get()});
+                                     fenceOf(node, lines_[from_ + first], byte), topLevelNode});
     } else if (type == CMARK_NODE_HTML_BLOCK) {
-      htmlBlocks.emplace_back(first, literalLines(cmark_node_get_literal(node)));
+      const char* literal = cmark_node_get_literal(node);
+      HtmlBlock block{first, literalLines(literal), topLevelNode, htmlBlockKind(lines_[from_ + first]), false};
+      if (block.kind) block.ended = endsHtmlBlock(lastLiteralLine(literal), block.kind->second);
+      htmlBlocks.push_back(std::move(block));
     }
   }
 
@@ -161,7 +239,7 @@ void MarkdownCodeScanner::read(std::size_t until) {
   const auto mark = [&](std::size_t first, std::size_t end) {
     for (std::size_t line = first; line < std::min(end, count); ++line) code_[line] = true;
   };
-  openFence_.reset();
+  openBlock_.reset();
   for (const CodeBlock& block : codeBlocks) {
     if (!block.fence) {
       mark(block.first, block.first + block.lines);
@@ -175,11 +253,17 @@ void MarkdownCodeScanner::read(std::size_t until) {
     if (closed) {
       mark(after, after + 1);
     } else if (block.topLevel) {
-      openFence_ = OpenFence{from_ + block.first, *block.fence};
+      openBlock_ = OpenBlock{from_ + block.first, false, *block.fence, *block.fence};
     }
   }
-  // The lines of an HTML block after its first: a marker line there is the user's raw HTML.
-  for (const auto& [first, lines] : htmlBlocks) mark(first + 1, first + lines);
+  // The lines of an HTML block after its first: a marker line there is the user's raw HTML. One of types 1-5
+  // that the document holds runs to the end of the text unless its last line ends it.
+  for (const HtmlBlock& block : htmlBlocks) {
+    mark(block.first + 1, block.first + block.lines);
+    if (block.topLevel && block.kind && !block.ended)
+      openBlock_ = OpenBlock{from_ + block.first, true, block.kind->first, block.kind->second};
+  }
+  topLevel_ = std::move(topLevel);
   readUntil_ = to;
 }
 

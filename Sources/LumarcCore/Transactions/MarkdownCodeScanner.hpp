@@ -10,6 +10,10 @@
 // holds its end condition, one of types 6-7 before a blank line; neither holds fences or indented code). The
 // first line of an HTML block is not such a line: a marker line is itself a one-line HTML block.
 //
+// A block that no container holds may run to the end of the text: a fenced code block without its closing
+// fence, or an HTML block of types 1-5 (`<pre`, `<script`, `<style`, `<textarea`, `<!--`, `<?`, `<!X`,
+// `<![CDATA[`) without the line that ends it. Every line after its first is then the user's text.
+//
 // CommonMark decides a line's block by the lines before it and the line itself, never by later lines, so the
 // text is read from a reading point in windows that grow as the caller asks for later lines; reset() moves the
 // reading point, after which the text is read afresh, as after lines the caller reads on its own terms (the
@@ -31,10 +35,15 @@ class MarkdownCodeScanner {
   // Twice the largest rules file the planners read.
   static constexpr std::uint64_t kTextByteLimit = 16u << 20;
 
-  // A fenced code block that no container holds and that is still open at the end of the lines.
-  struct OpenFence {
+  // A fenced code block or an HTML block of types 1-5 that no container holds and that is still open at the
+  // end of the lines.
+  struct OpenBlock {
     std::size_t line = 0;  // the index of its opening line
-    std::string fence;     // the opening run of backticks or tildes, which is also a line that closes it
+    bool html = false;
+    std::string opening;  // the fence (the opening run of backticks or tildes), or the HTML block's start as
+                          // written ("<pre", "<!--", "<?", "<!DOCTYPE", "<![CDATA[")
+    std::string closing;  // a line that closes it: the fence, or the HTML block's end ("</pre>", "-->", "?>",
+                          // ">", "]]>")
   };
 
   // Reads `lines` (which must outlive the scanner) from line 0.
@@ -42,10 +51,13 @@ class MarkdownCodeScanner {
 
   // Whether line `index` (at or after the reading point) is code or a later line of an HTML block.
   bool isCode(std::size_t index);
+  // Whether a block that the document itself holds (no list item, no block quote) begins on line `index` (at
+  // or after the reading point).
+  bool beginsTopLevelBlock(std::size_t index);
   // Reads afresh from line `from` on.
   void reset(std::size_t from);
-  // The fenced code block open at the end of the lines, read from the reading point.
-  std::optional<OpenFence> openFence();
+  // The block open at the end of the lines, read from the reading point.
+  std::optional<OpenBlock> openBlock();
 
  private:
   void read(std::size_t until);
@@ -54,7 +66,8 @@ class MarkdownCodeScanner {
   std::size_t from_ = 0;
   std::size_t readUntil_ = 0;  // one past the last line whose reading is known
   std::vector<bool> code_;     // per line from the reading point
-  std::optional<OpenFence> openFence_;
+  std::vector<bool> topLevel_;  // per line from the reading point: a block of the document begins there
+  std::optional<OpenBlock> openBlock_;
 };
 
 }  // namespace lumarc

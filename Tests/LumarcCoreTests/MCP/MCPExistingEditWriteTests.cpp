@@ -379,18 +379,24 @@ TEST_F(MCPExistingEditWriteTest, AnEditWritesTheNormalisedCommandAndArguments) {
   }
 }
 
+std::string droppedValue(const std::string& key) {
+  return std::string(kDroppedValueNoteHead) + key + kDroppedValueNoteTail;
+}
+
 // Claude Code keeps the value the user gave a name that stays; a new name refers to itself, as in a new
-// entry.
+// entry. A value the user wrote for a name that goes is named in the plan's notes.
 TEST_F(MCPExistingEditWriteTest, AClaudeEditWritesTheDraftedEnvironmentNames) {
   struct Case {
     const char* why;
     Json env;  // null: the entry has none
     std::vector<std::string> names;
     Json written;  // null: the entry has none
+    std::vector<std::string> notes = {};
   };
   for (const Case& example : {
            Case{"a name added beside a value", {{"K", "v"}}, {"K", "L"}, {{"K", "v"}, {"L", "${L}"}}},
-           Case{"a name taken away", {{"K", "v"}, {"L", "x"}}, {"L"}, {{"L", "x"}}},
+           Case{"a name taken away", {{"K", "v"}, {"L", "x"}}, {"L"}, {{"L", "x"}}, {droppedValue("env.K")}},
+           Case{"a reference taken away", {{"K", "${K}"}, {"L", "x"}}, {"L"}, {{"L", "x"}}},
            Case{"no names drafted: the entry keeps its own", {{"K", "v"}}, {}, {{"K", "v"}}},
            Case{"a first name", nullptr, {"K"}, {{"K", "${K}"}}},
        }) {
@@ -402,11 +408,66 @@ TEST_F(MCPExistingEditWriteTest, AClaudeEditWritesTheDraftedEnvironmentNames) {
     const MCPObservedServer seen = manager().inspect(target).servers.at(0);
     const MCPConfigurationDraft draft =
         mcpDraft("a", target.host, target.scope, "stdio", "old", {}, example.names);
-    const Json written =
-        claudejson::parseExact(manager().makeExistingEdit(target, seen, draft, false).content);
+    const MCPConfigEditResult edit = manager().makeExistingEdit(target, seen, draft, false);
+    const Json written = claudejson::parseExact(edit.content);
     const Json& after = written.at("mcpServers").at("a");
     EXPECT_EQ(after.contains("env") ? after.at("env") : Json(nullptr), example.written);
     EXPECT_EQ(written.at("other"), 1);
+    EXPECT_EQ(edit.notes, example.notes);
+  }
+}
+
+// Claude Code sends an HTTP server's token only from an Authorization header (any spelling of the name) and
+// never sends its "env". Whatever form the entry had, an edit that ends with one token variable writes the one
+// header the plan names and no "env"; a value the user wrote that goes is named in the notes; other headers
+// stay.
+TEST_F(MCPExistingEditWriteTest, AClaudeHTTPEditWritesTheOneHeaderThePlanNames) {
+  const Json bearerX = {{"Authorization", "Bearer ${X}"}};
+  struct Case {
+    const char* why;
+    Json entry;  // beside "type" and "url"
+    std::vector<std::string> names;
+    std::vector<std::string> listed;  // the entry's names as read
+    Json written;                     // the entry's "headers" and "env" after the edit
+    std::vector<std::string> notes = {};
+  };
+  for (const Case& example : {
+           Case{"the earlier form, address only", {{"env", {{"X", "${X}"}}}}, {}, {"X"}, {{"headers", bearerX}}},
+           Case{"the earlier form, its name drafted again", {{"env", {{"X", "${X}"}}}}, {"X"}, {"X"},
+                {{"headers", bearerX}}},
+           Case{"the earlier form, another name", {{"env", {{"X", "${X}"}}}, {"headers", {{"X-Team", "a"}}}},
+                {"T"}, {"X"}, {{"headers", {{"Authorization", "Bearer ${T}"}, {"X-Team", "a"}}}}},
+           Case{"the earlier form beside the header", {{"env", {{"X", "${X}"}}}, {"headers", bearerX}}, {}, {"X"},
+                {{"headers", bearerX}}},
+           Case{"a value written into env", {{"env", {{"X", "tok-123"}}}}, {}, {"X"}, {{"headers", bearerX}},
+                {droppedValue("env.X")}},
+           Case{"a lower-case header, address only", {{"headers", {{"authorization", "Bearer ${X}"}}}}, {}, {"X"},
+                {{"headers", bearerX}}},
+           Case{"a lower-case header, a new name", {{"headers", {{"authorization", "Bearer ${OLD}"}}}}, {"X"},
+                {"OLD"}, {{"headers", bearerX}}},
+           Case{"a written token, a name drafted", {{"headers", {{"AUTHORIZATION", "Bearer sk-live"}}}}, {"X"}, {},
+                {{"headers", bearerX}}, {droppedValue("headers.AUTHORIZATION")}},
+           Case{"two spellings", {{"headers", {{"Authorization", "Bearer ${A}"}, {"authorization", "Bearer ${B}"}}}},
+                {"X"}, {"A"}, {{"headers", bearerX}}},
+           Case{"two names: nothing to write", {{"env", {{"A", "${A}"}, {"B", "${B}"}}}}, {}, {"A", "B"},
+                {{"env", {{"A", "${A}"}, {"B", "${B}"}}}}},
+       }) {
+    SCOPED_TRACE(example.why);
+    const MCPConfigurationTarget target = claudeUserTarget();
+    Json entry = example.entry;
+    entry["type"] = "http";
+    entry["url"] = "https://old.example/mcp";
+    writeFile(target.configPath(), Json{{"mcpServers", {{"a", entry}}}}.dump());
+    const MCPObservedServer seen = manager().inspect(target).servers.at(0);
+    EXPECT_EQ(seen.envKeys, example.listed);
+    const MCPConfigurationDraft draft =
+        mcpDraft("a", target.host, target.scope, "streamable-http", "https://new.example/mcp", {}, example.names);
+    const MCPConfigEditResult edit = manager().makeExistingEdit(target, seen, draft, false);
+    Json expected = example.written;
+    expected["type"] = "http";
+    expected["url"] = "https://new.example/mcp";
+    EXPECT_EQ(claudejson::parseExact(edit.content).at("mcpServers").at("a"), expected);
+    EXPECT_EQ(edit.notes, example.notes);
   }
 }
 

@@ -155,6 +155,26 @@ TEST_F(ProjectRuleBlocksTest, AFragmentLeavingACodeBlockOpenIsNamed) {
   EXPECT_TRUE(world.stagingIsEmpty());
 }
 
+// The program's block below an HTML block the user opened above it and never ended is still in the file, though
+// Markdown reads it as the user's HTML: a plan that would take it away or replace it is refused naming the
+// HTML block, so that neither the rules nor their ownership are lost.
+TEST_F(ProjectRuleBlocksTest, ABlockHiddenByAnOpenHtmlBlockIsNeverGivenUp) {
+  world.deploy(rules({"base"}));
+  const fs::path file = world.project / "AGENTS.md";
+  const std::string hidden = "# Mine\n<pre>\n" + readFile(file);
+  writeFile(file, hidden);
+  const auto stagingBefore = testing::snapshotTree(world.dataRoot / "staging");
+  for (const std::vector<std::string>& instructions : {std::vector<std::string>{}, std::vector<std::string>{"tests"}}) {
+    const std::string outcome = outcomeOf([&] { world.plan(rules(instructions)); });
+    EXPECT_TRUE(outcome.starts_with("MANAGED_BLOCK_UNREADABLE|")) << outcome;
+    EXPECT_TRUE(outcome.ends_with("AGENTS.md 第 2 行的 HTML 块 <pre 没有结束，写在它之后的规则会被读成 HTML；"
+                                  "请在 HTML 块末尾补上 </pre> 后重新生成计划。"))
+        << outcome;
+  }
+  EXPECT_EQ(testing::snapshotTree(world.dataRoot / "staging"), stagingBefore);
+  EXPECT_EQ(readFile(file), hidden);
+}
+
 // Markers the user shows as an example in Markdown code are never taken for the block.
 TEST_F(ProjectRuleBlocksTest, AMarkerExampleInTheUsersCodeIsNeverReplaced) {
   const std::string mine = "Example:\n\n    " + kRulesBegin + "\n    Old.\n    " + kRulesEnd + "\n";

@@ -225,7 +225,35 @@ INSTANTIATE_TEST_SUITE_P(Golden, RealHostsClaudeMCP, ::testing::ValuesIn(claudeC
 // The token variable of an HTTP server planned and applied through the facade reaches the server: Claude
 // Code's health check sends "Authorization: Bearer <value>" to an endpoint on the loopback address. The file
 // holds the variable's name only.
-class RealHostsClaudeToken : public ServiceWorld {};
+class RealHostsClaudeToken : public ServiceWorld {
+ protected:
+  void approveAndApply(const LumarcService& facade, const StoredDeploymentPlan& stored) {
+    facade.approve(stored.id(), stored.plan.digest);
+    facade.apply(stored.id(), stored.plan.digest);
+  }
+
+  // Has Claude Code show the server "docs" with DOCS_TOKEN set; every request the endpoint receives must carry
+  // the token as a bearer token.
+  void expectTokenReaches(LoopbackHttpRecorder& endpoint) {
+    ASSERT_EQ(readFile(written).find("token-value-42"), std::string::npos);
+    RealHostRun run;
+    run.host = RealHost::claude;
+    run.arguments = {"mcp", "get", "docs"};
+    run.home = home;
+    run.claudeConfigDir = home / ".claude";
+    run.extraEnvironment = {{"DOCS_TOKEN", "token-value-42"}};
+    run.isolateNetwork = false;  // the endpoint is on the loopback address; the hosts' own switches stay on
+    run.timeLimit = std::chrono::seconds(30);
+    const ProcessResult shown = runRealHost(run);
+    ASSERT_TRUE(endpoint.waitForRequest(std::chrono::seconds(5)))
+        << shown.standardOutput << shown.standardError << readFile(written);
+    for (const std::string& request : endpoint.requests()) {
+      EXPECT_NE(request.find("\r\nAuthorization: Bearer token-value-42"), std::string::npos) << request;
+    }
+  }
+
+  const fs::path written = home / ".claude" / ".claude.json";  // CLAUDE_CONFIG_DIR is set
+};
 
 TEST_F(RealHostsClaudeToken, AnHTTPDraftsTokenReachesTheEndpointAsABearerToken) {
   LUMARC_REQUIRE_REAL_HOSTS();
@@ -233,27 +261,30 @@ TEST_F(RealHostsClaudeToken, AnHTTPDraftsTokenReachesTheEndpointAsABearerToken) 
   MCPConfigurationDraft draft = mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user,
                                          "streamable-http", endpoint.url("/mcp"), {}, {"DOCS_TOKEN"});
   const LumarcService facade = service();
-  const StoredDeploymentPlan stored =
-      facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false);
-  facade.approve(stored.id(), stored.plan.digest);
-  facade.apply(stored.id(), stored.plan.digest);
-  const fs::path written = home / ".claude" / ".claude.json";  // CLAUDE_CONFIG_DIR is set
-  ASSERT_EQ(readFile(written).find("token-value-42"), std::string::npos);
+  approveAndApply(facade, facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false));
+  expectTokenReaches(endpoint);
+}
 
-  RealHostRun run;
-  run.host = RealHost::claude;
-  run.arguments = {"mcp", "get", "docs"};
-  run.home = home;
-  run.claudeConfigDir = home / ".claude";
-  run.extraEnvironment = {{"DOCS_TOKEN", "token-value-42"}};
-  run.isolateNetwork = false;  // the endpoint is on the loopback address; the hosts' own switches stay on
-  run.timeLimit = std::chrono::seconds(30);
-  const ProcessResult shown = runRealHost(run);
-  ASSERT_TRUE(endpoint.waitForRequest(std::chrono::seconds(5)))
-      << shown.standardOutput << shown.standardError;
-  for (const std::string& request : endpoint.requests()) {
-    EXPECT_NE(request.find("\r\nAuthorization: Bearer token-value-42"), std::string::npos) << request;
-  }
+// An entry of the earlier form, its token name in "env" (which Claude Code never sends for an HTTP server),
+// whose address alone is edited as the window's edit sheet does: the plan says the token goes into the
+// Authorization header, and Claude Code then sends it.
+TEST_F(RealHostsClaudeToken, AnEarlierFormEntryWhoseAddressIsEditedSendsItsTokenAsTheHeader) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  LoopbackHttpRecorder endpoint;
+  fs::create_directories(written.parent_path());
+  writeFile(written, R"({"mcpServers": {"docs": {"type": "http", "url": "http://127.0.0.1:9/old",
+      "env": {"DOCS_TOKEN": "${DOCS_TOKEN}"}}}})");
+  const LumarcService facade = service();
+  const MCPObservedServer seen = facade.mcpConfigurations(std::nullopt).at(1).servers.at(0);
+  ASSERT_EQ(seen.envKeys, Strings{"DOCS_TOKEN"});
+  const MCPConfigurationDraft draft = mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user,
+                                               "streamable-http", endpoint.url("/mcp"));
+  const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false);
+  EXPECT_EQ(
+      stored.plan.warnings.at(1),
+      "Bearer 令牌取自环境变量 DOCS_TOKEN：Authorization 请求头只写入 ${DOCS_TOKEN} 引用，不读取或复制值。");
+  approveAndApply(facade, stored);
+  expectTokenReaches(endpoint);
 }
 
 }  // namespace

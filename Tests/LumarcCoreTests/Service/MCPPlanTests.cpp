@@ -392,5 +392,30 @@ TEST_F(MCPPlanTest, AClaudeCodeHTTPPlanNamesTheBearerTokenVariable) {
             (Json{{"Authorization", "Bearer ${DOCS_TOKEN}"}}));
 }
 
+// An HTTP entry of the earlier form (its token name in "env", which Claude Code never sends) edited, owned or
+// not: the plan's sentence about the Authorization header is what the file then holds. A value the user wrote
+// for a name the edit leaves out is named in the plan.
+TEST_F(MCPPlanTest, AClaudeCodeHTTPEditWritesTheHeaderItsPlanNames) {
+  writeFile(configFile(MCPHost::claudeCode),
+            R"({"mcpServers": {"docs": {"type": "http", "url": "https://docs.example.test/mcp",
+                "env": {"DOCS_TOKEN": "${DOCS_TOKEN}", "TEAM": "blue"}}}})");
+  const LumarcService facade = service();
+  const MCPObservedServer seen = facade.mcpConfigurations(std::nullopt).at(1).servers.at(0);
+  MCPConfigurationDraft draft = docsDraft(MCPHost::claudeCode, "https://docs.example.test/v2");
+  draft.transport = "streamable-http";
+  draft.args.clear();
+  const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false);
+  EXPECT_EQ(
+      stored.plan.warnings.at(1),
+      "Bearer 令牌取自环境变量 DOCS_TOKEN：Authorization 请求头只写入 ${DOCS_TOKEN} 引用，不读取或复制值。");
+  EXPECT_EQ(stored.plan.warnings.back(),
+            std::string(kDroppedValueNoteHead) + "env.TEAM" + kDroppedValueNoteTail);
+  approveAndApply(facade, stored);
+  EXPECT_EQ(Json::parse(readFile(configFile(MCPHost::claudeCode))).at("mcpServers").at("docs"),
+            (Json{{"type", "http"},
+                  {"url", "https://docs.example.test/v2"},
+                  {"headers", {{"Authorization", "Bearer ${DOCS_TOKEN}"}}}}));
+}
+
 }  // namespace
 }  // namespace lumarc

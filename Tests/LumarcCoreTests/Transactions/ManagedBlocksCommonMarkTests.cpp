@@ -78,7 +78,8 @@ class CommonMarkReading {
 };
 
 // A deterministic generator of rules files: the user's Markdown, with marker examples in code, in HTML and
-// in lists, and the program's blocks between the pieces.
+// in lists (with the item going on after them), HTML blocks left open at the end, and the program's blocks
+// between the pieces.
 class RulesFileGenerator {
  public:
   explicit RulesFileGenerator(std::uint32_t seed) : random_(seed) {}
@@ -130,7 +131,7 @@ class RulesFileGenerator {
   // Appends one piece of the user's Markdown; true when a block may follow it directly.
   bool userPiece(std::vector<std::string>& lines, std::vector<std::string>& ids) {
     const std::string fence = std::string(3 + pick(2), pick(2) == 0 ? '`' : '~');
-    switch (pick(17)) {
+    switch (pick(18)) {
       case 0: lines.push_back("Some text " + std::to_string(lines.size()) + "."); return true;
       case 1: lines.insert(lines.end(), {"# Title", ""}); return true;
       case 2:
@@ -188,7 +189,7 @@ class RulesFileGenerator {
         lines.insert(lines.end(), {"", "After the list."});
         return true;
       case 13:
-        lines.push_back(fence);
+        lines.push_back(pick(3) == 0 ? fence : pick(2) == 0 ? "<pre>" : "<!-- draft");
         example(lines, ids, "");
         return false;  // left open
       case 14:
@@ -196,6 +197,15 @@ class RulesFileGenerator {
         return true;
       case 15:
         lines.insert(lines.end(), {"", "* * *", "    code after a break"});
+        return true;
+      case 16:
+        // After a marker example inside a list item, the item goes on: a fence it opens ends with the item,
+        // and its closing line may stand as far in as only the item allows.
+        lines.insert(lines.end(), {"- Step:", ""});
+        example(lines, ids, "  ");
+        lines.insert(lines.end(), {"  " + fence + "sh", "  make"});
+        if (pick(2) == 0) lines.push_back(std::string(2 + pick(4), ' ') + fence);
+        if (pick(2) == 0) lines.push_back("After the list.");
         return true;
       default:
         example(lines, ids, "");

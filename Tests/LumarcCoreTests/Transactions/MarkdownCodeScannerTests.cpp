@@ -81,33 +81,62 @@ TEST(MarkdownCodeScanner, FindsCodeAsCommonMarkDoes) {
   }
 }
 
-TEST(MarkdownCodeScanner, ReportsOnlyAFenceNoContainerHolds) {
+// A fenced code block, or an HTML block of types 1-5, that runs to the end of the text unheld: "line|opening|
+// closing" ("html" before it for an HTML block), "" for none.
+TEST(MarkdownCodeScanner, ReportsOnlyABlockNoContainerHoldsOpenAtTheEnd) {
   const struct {
     const char* name;
     std::string text;
-    std::optional<std::size_t> line;
-    std::string fence;
+    std::string open;
   } cases[] = {
-      {"open at the end", "a\n\n~~~~ md\nx\n", 2, "~~~~"},
-      {"closed", "```\nx\n```", std::nullopt, ""},
-      {"held by a list item", "- ```\n  x", std::nullopt, ""},
-      {"held by a quote", "> ```\n> x", std::nullopt, ""},
-      {"indented code", "    x", std::nullopt, ""},
+      {"open at the end", "a\n\n~~~~ md\nx\n", "2|~~~~|~~~~"},
+      {"closed", "```\nx\n```", ""},
+      {"held by a list item", "- ```\n  x", ""},
+      {"held by a quote", "> ```\n> x", ""},
+      {"indented code", "    x", ""},
+      {"a pre block", "a\n\n<pre>\nx\n\ny\n", "html 2|<pre|</pre>"},
+      {"a pre block with attributes, in capitals", "<PRE class=\"x\">\nx", "html 0|<PRE|</pre>"},
+      {"ended by any raw-text end tag", "<pre>\nx </SCRIPT> y\nz", ""},
+      {"a script block", "<script>\nx", "html 0|<script|</script>"},
+      {"a style block", "<style\nx", "html 0|<style|</style>"},
+      {"a textarea block", "<textarea>\n\nx", "html 0|<textarea|</textarea>"},
+      {"a comment", "a\n\n<!-- draft\n\nold text\r", "html 2|<!--|-->"},
+      {"a one-line comment", "<!-- x -->\nb", ""},
+      {"a comment ended later", "<!--\nx\n-->\nb", ""},
+      {"a processing instruction", "<?php\nx", "html 0|<?|?>"},
+      {"a declaration", "<!DOCTYPE html\nx", "html 0|<!DOCTYPE|>"},
+      {"character data", "<![CDATA[\nx", "html 0|<![CDATA[|]]>"},
+      {"a div ends at a blank line", "<div>\nx", ""},
+      {"a tag that only begins like pre", "<prefix>\nx", ""},
+      {"a pre held by a list item", "- <pre>\n  x\n\nafter", ""},
   };
   for (const auto& expected : cases) {
     const std::vector<std::string> lines = ManagedBlocks::splitLines(expected.text);
     MarkdownCodeScanner scanner(lines);
-    const auto open = scanner.openFence();
-    EXPECT_EQ(open ? std::optional(open->line) : std::nullopt, expected.line) << expected.name;
-    EXPECT_EQ(open ? open->fence : "", expected.fence) << expected.name;
+    const auto open = scanner.openBlock();
+    const std::string shown =
+        open ? (open->html ? "html " : "") + std::to_string(open->line) + "|" + open->opening + "|" + open->closing
+             : "";
+    EXPECT_EQ(shown, expected.open) << expected.name;
   }
 
   const std::vector<std::string> lines = {"```", "x"};
   MarkdownCodeScanner scanner(lines);
   EXPECT_TRUE(scanner.isCode(0));
   scanner.reset(1);
-  EXPECT_FALSE(scanner.openFence());
+  EXPECT_FALSE(scanner.openBlock());
   EXPECT_FALSE(scanner.isCode(1));
+}
+
+// Whether the document itself holds the block a line begins, as cmark's nodes give it: a marker line inside a
+// list item is the item's.
+TEST(MarkdownCodeScanner, TellsWhichLinesBeginABlockOfTheDocument) {
+  const std::vector<std::string> lines =
+      ManagedBlocks::splitLines("<!-- a -->\n- item\n\n  <!-- b -->\n  text\n<!-- c -->\n> <!-- d -->");
+  MarkdownCodeScanner scanner(lines);
+  std::string marks;
+  for (std::size_t index = 0; index < lines.size(); ++index) marks += scanner.beginsTopLevelBlock(index) ? 't' : '.';
+  EXPECT_EQ(marks, "tt...tt");
 }
 
 // The text is read in windows from the reading point; a line's reading must not depend on where a window ends,
@@ -122,10 +151,10 @@ TEST(MarkdownCodeScanner, ReadsLongTextsInWindowsAndRefusesHugeOnes) {
   for (std::size_t index = 295; index < 310; ++index) marks += scanner.isCode(index) ? 'c' : '.';
   EXPECT_EQ(marks, "......ccc.c.ccc");
   EXPECT_TRUE(scanner.isCode(lines.size() - 1));
-  const auto open = scanner.openFence();
+  const auto open = scanner.openBlock();
   ASSERT_TRUE(open);
   EXPECT_EQ(open->line, 307u);
-  EXPECT_EQ(open->fence, "~~~~");
+  EXPECT_EQ(open->opening, "~~~~");
 
   const std::vector<std::string> huge(2, std::string(MarkdownCodeScanner::kTextByteLimit / 2, 'a'));
   EXPECT_THROW(MarkdownCodeScanner{huge}, PlatformError);

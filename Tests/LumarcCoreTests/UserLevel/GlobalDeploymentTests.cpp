@@ -294,6 +294,27 @@ TEST_F(GlobalDeploymentTest, AnOpenCodeBlockIsNamedWhereItIs) {
   }
 }
 
+// An HTML block the user leaves open above the program's block (a `<pre>` without its `</pre>`) hides the block
+// as an open code block does: every plan, the restore included, names it where it is instead of calling the
+// block edited.
+TEST_F(GlobalDeploymentTest, AnOpenHtmlBlockIsNamedWhereItIs) {
+  const fs::path rules = world.rulesFile(MCPHost::codex);
+  writeFile(rules, "# Mine\n");
+  world.deploy(MCPHost::codex, selectionOf({}, {"base"}));
+  writeFile(rules, "# Mine\n<pre>\n" + readFile(rules).substr(7));
+  const std::string unclosed = "MANAGED_BLOCK_UNREADABLE|" + rules.string() +
+                               " 第 2 行的 HTML 块 <pre 没有结束，写在它之后的规则会被读成 HTML；"
+                               "请在 HTML 块末尾补上 </pre> 后重新生成计划。";
+  EXPECT_EQ(refusal(selectionOf({}, {"tests"})), unclosed);
+  EXPECT_EQ(refusal(selectionOf({}, {})), unclosed);
+  try {
+    world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::baseline);
+    ADD_FAILURE() << "the restore went on";
+  } catch (const LumarcCodedError& error) {
+    EXPECT_EQ(error.code() + "|" + error.what(), unclosed);
+  }
+}
+
 // Markers the user shows as an example in Markdown code are never taken for the block, not even by a
 // take-over.
 TEST_F(GlobalDeploymentTest, ATakeOverNeverReplacesAMarkerExampleInTheUsersCode) {

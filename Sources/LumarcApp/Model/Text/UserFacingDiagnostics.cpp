@@ -228,6 +228,8 @@ struct EnclosedNote {
 constexpr EnclosedNote kEnclosedNotes[] = {
     {"命令、地址或参数中有疑似凭据，将以明文写入 ", "；请改用环境变量。",
      u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。", true},
+    {kDroppedValueNoteHead, kDroppedValueNoteTail, u"改动会删除 %@ 中写在配置里的值；如仍需要，请先另行保存。",
+     true},
     {kCodexUninstallNoteHead, kCodexUninstallNoteTail,
      u"卸载后 Codex 会删除该插件的本地缓存，鸾匣之后无法再为它生成安装计划；插件市场仍保留在 Codex 配置中，"
      u"可在终端运行 codex plugin add %@ 重新安装。",

@@ -208,10 +208,15 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kInterruptedWrite),
                                   {QString::fromStdString(transaction->payload())}));
   }
-  // A rules text that would not read back: the sentence names the file and the code block left open.
+  // A rules text that would not read back: the sentence names the file and the code block or HTML block left
+  // open.
   if (const auto* readBack = dynamic_cast<const ManagedBlockReadBackError*>(&error)) {
     if (readBack->line() == 0) {
       return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unreadableText), {readBack->file()}));
+    }
+    if (readBack->isHtml()) {
+      return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedHtmlText),
+                                    {readBack->file(), readBack->line(), readBack->fence(), readBack->closing()}));
     }
     return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedFenceText),
                                   {readBack->file(), readBack->line(), readBack->fence()}));
@@ -251,7 +256,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   for (const char* text : claudejson::readErrorTexts) {
     if (fillsTemplate(sentence, QString::fromUtf8(text))) return true;
   }
-  for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unreadableText}) {
+  for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unclosedHtmlText,
+                            managedblocktext::unreadableText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;

@@ -65,6 +65,8 @@ const std::vector<NoteCase>& coreNotes() {
       {"Claude JSON 会保留未知键，但对象键顺序会归一化。", false, {}},
       {kEarlierEnvForwardedNote, false, u"env_vars"_s},
       {kEarlierEnvTokenNote, false, u"bearer_token_env_var"_s},
+      {std::string(kDroppedValueNoteHead) + "env.API_KEY" + std::string(kDroppedValueNoteTail), true,
+       u"env.API_KEY"_s},
       {"宿主：Claude Code；范围：user；工作目录：/home/me", false, {}},
       {"只执行固定白名单宿主命令，不通过 shell，不接受任意附加参数。", false, {}},
       {"执行前会重新读取插件状态；manifest 或安装状态变化会使计划失效。", false, {}},

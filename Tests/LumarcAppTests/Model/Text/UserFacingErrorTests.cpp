@@ -316,6 +316,13 @@ TEST(UserFacingText, ARulesTextThatWouldNotReadBackNamesTheFileAndTheCodeBlock) 
       u"/p/CLAUDE.md would not read back with its rule blocks as written, so no plan was made; check the "
       u"code blocks and indentation around the rule block and try again."_s);
   EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(unreadable)));
+
+  // An HTML block left open is named with its start and the text that ends it.
+  const auto html = ManagedBlockReadBackError::unclosedHtml("/p/AGENTS.md", 2, "<pre", "</pre>");
+  EXPECT_EQ(UserFacingText::error(html),
+            u"In /p/AGENTS.md, the HTML block opened on line 2 with <pre is never ended, so rules written after it "
+            u"would be read as part of it; add </pre> at the end of the HTML block and make the plan again."_s);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(html)));
 }
 
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {
