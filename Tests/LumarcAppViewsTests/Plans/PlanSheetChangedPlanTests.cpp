@@ -61,7 +61,7 @@ TEST(PlanSheetChangedPlan, AClosedPlanOvertakenByAnotherIsShownBlockedNamingTheF
 
       // The project's list still holds the first plan, saying it can no longer be approved and why.
       testing::settleLayouts();
-      const auto* note = rig.window().findChild<QLabel*>(u"plan.changedNote"_s);
+      auto* note = rig.window().findChild<QLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(note, nullptr);
       EXPECT_TRUE(note->isVisible());
       EXPECT_EQ(note->text(), L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {changed})));
