@@ -193,6 +193,17 @@ class LumarcService {
   // What a choice left beside the journal's targets (FileTransactionExecutor::siblingsLeft).
   std::vector<Path> copiesLeftBeside(const FileTransactionJournal& journal) const;
 
+  // ---- plans the user will not approve ----
+  // Where a stored project, user-level or MCP plan no longer fits the disk (FileTransactionExecutor::
+  // changedTarget: the apply gate would refuse it with PLAN_STALE or an unsafe destination); none while it
+  // fits, and none for a plugin plan, whose command reads the plugin's state again before it runs. Only reads.
+  std::optional<Path> changedTarget(const StoredDeploymentPlan& stored) const;
+  // Takes a plan that will never be applied out of the plan store (DeploymentPlanStore::discard) and removes
+  // its staging folder, under the data-root lock. Refused, changing nothing: an unknown plan (PLAN_NOT_FOUND),
+  // another digest (PLAN_DIGEST_MISMATCH), a plan already applied (PLAN_ALREADY_APPLIED), an approved plan
+  // that an operation names (PLAN_INVALID_STATE: recovery reads that plan's record).
+  void discardPlan(const Uuid& planID, const std::string& digest) const;
+
   // ---- user-level plans ----
   // Skills for one host ("codex" or "claude-code", exactly one; PLAN_INVALID otherwise) added to what its
   // user level already selects; saved skills the catalog no longer knows are kept from their unchanged managed
@@ -270,6 +281,8 @@ class LumarcService {
   // Marks one approved plan applied by `operationID` (an MCP plan's ownership recorded first).
   void markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
                          const DataRootLock& held) const;
+  // Whether an operation's journal names the plan (one whose owner cannot be read counts as naming it).
+  bool operationNamesPlan(const Uuid& planID) const;
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 

@@ -210,6 +210,14 @@ class FileTransactionExecutor {
   // file's SHA-256; none when nothing is there. Refuses other links and special files (unsafeDestination).
   std::optional<std::string> currentContentHash(const Path& path) const;
 
+  // The first place where `plan` no longer matches the disk, by the checks apply's validation makes of the
+  // plan's own record: its root no longer resolving to itself, then each change's target (plan order) not
+  // holding its beforeHash, then each observation's target not holding its contentHash. A target that can no
+  // longer be checked safely (a link or special file in its place) counts as changed. The place is the root or
+  // the target's absolute path; none while everything the plan recorded still holds. Only reads; errors of
+  // the disk (PlatformError) pass through. The staged copies are not looked at: they are the plan's own.
+  std::optional<Path> changedTarget(const DeploymentPlan& plan) const;
+
  private:
   struct Location {
     Path root;

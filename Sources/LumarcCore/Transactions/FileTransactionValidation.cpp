@@ -66,4 +66,32 @@ void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& s
   }
 }
 
+std::optional<Path> FileTransactionExecutor::changedTarget(const DeploymentPlan& plan) const {
+  Path root;
+  try {
+    root = transactionRoot(plan.projectPath);
+  } catch (const FileTransactionError&) {
+    return Path(plan.projectPath);
+  }
+  if (!fileManager_.isDirectoryFollowingLinks(root)) return root;
+  // The target as validate finds it; one that cannot be located or hashed safely has changed as well.
+  const auto differs = [&](const std::optional<std::string>& scope, const std::string& relativePath,
+                           const std::optional<std::string>& recorded) -> std::optional<Path> {
+    try {
+      const Location location = locateChecked(scope, relativePath, root);
+      if (currentContentHash(location.target) != recorded) return location.target;
+      return std::nullopt;
+    } catch (const FileTransactionError&) {
+      return Path(root.string() + "/" + relativePath);
+    }
+  };
+  for (const PlannedChange& change : plan.changes) {
+    if (auto changed = differs(change.scope, change.relativePath, change.beforeHash)) return changed;
+  }
+  for (const PlannedObservation& observation : plan.observations.value_or(std::vector<PlannedObservation>{})) {
+    if (auto changed = differs(observation.scope, observation.relativePath, observation.contentHash)) return changed;
+  }
+  return std::nullopt;
+}
+
 }  // namespace lumarc

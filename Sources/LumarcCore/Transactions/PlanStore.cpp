@@ -14,6 +14,8 @@ namespace lumarc {
 namespace {
 
 constexpr std::string_view kRecordFileName = "plan.json";
+// A discarded plan's folder on its way out: a name the listing never takes for a plan.
+constexpr std::string_view kDiscardedPrefix = ".discarded-";
 
 struct CaseText {
   std::string_view code;
@@ -253,6 +255,20 @@ StoredDeploymentPlan DeploymentPlanStore::markApplied(const Uuid& id, const std:
   stored.operationID = operationID;
   write(stored);
   return stored;
+}
+
+void DeploymentPlanStore::discard(const Uuid& id, const std::string& digest, const DataRootLock& held) const {
+  held.requireGuarding(dataRoot());
+  const StoredDeploymentPlan stored = read(id);
+  if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
+  if (stored.approvalState == DeploymentApprovalState::applied)
+    throw DeploymentPlanStoreError::alreadyApplied(id.string());
+  // One rename takes the plan out of every listing; what a failed removal leaves is no plan's folder.
+  const Path aside = rootURL_ / (std::string(kDiscardedPrefix) + id.string());
+  fileManager_.removeIfPresent(aside);
+  fileManager_.moveNoReplace(rootURL_ / id.string(), aside);
+  // Discarded from here on: a removal cut short leaves a folder that is no plan's, never a failed discard.
+  ignoringOrdinaryErrors([&] { fileManager_.removeItem(aside); });
 }
 
 StoredDeploymentPlan DeploymentPlanStore::requireApprovedForApply(const Uuid& id, const std::string& digest) const {

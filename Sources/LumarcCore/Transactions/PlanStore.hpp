@@ -22,6 +22,9 @@
 //   pending  markApplied                           -> approvalRequired
 //   applied  markApplied         same operation id -> applied, unchanged     (not written)
 //   applied  markApplied         other/no id       -> alreadyApplied
+//   pending  discard                               -> (none)                 (the plan folder removed)
+//   approved discard                               -> (none)                 (the plan folder removed)
+//   applied  discard                               -> alreadyApplied
 //
 // Every operation checks the digest first, then the expiry, then the state, so a caller holding a stale or
 // foreign digest learns nothing else about the plan. The store cannot tell whether the plan's content still
@@ -31,7 +34,9 @@
 // and a plan that expired while its transaction ran must still be recorded as applied rather than reported as
 // a failure.
 //
-// There is no way back to pending and no deletion; callers filter expired and applied plans from list().
+// There is no way back to pending. The only deletion is discard, of a plan that will never be applied (the
+// user's way to take a plan that no longer fits the files out of the lists); callers filter expired and
+// applied plans from list().
 //
 // Throws DeploymentPlanStoreError for the cases above, for a missing record (planNotFound) and for an
 // unreadable or undecodable one (corruptRecord: also a plan folder that is a link, a record that is not a
@@ -59,6 +64,8 @@
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
+
+class DataRootLock;
 
 enum class DeploymentApprovalState { pending, approved, applied };
 
@@ -163,6 +170,13 @@ class DeploymentPlanStore {
   StoredDeploymentPlan approve(const Uuid& id, const std::string& digest) const;
   StoredDeploymentPlan markApplied(const Uuid& id, const std::string& digest, const Uuid& operationID) const;
   StoredDeploymentPlan requireApprovedForApply(const Uuid& id, const std::string& digest) const;
+  // Takes a pending or approved plan out of the store, expired or not: its folder is first moved aside under a
+  // name that is no plan's (".discarded-<ID>"), then removed, so that no listing ever sees a plan folder
+  // without its record. A failure before the move (PlatformError) leaves the plan as it was; once moved, the
+  // plan is discarded even when what was moved aside cannot be removed. Takes no lock: the caller holds the
+  // data-root lock (`held`, of this store's data root), so that no apply passes the gate meanwhile, and knows
+  // that no operation still needs the record.
+  void discard(const Uuid& id, const std::string& digest, const DataRootLock& held) const;
 
   // <rootURL>/<id upper-case>/plan.json
   Path recordPath(const Uuid& id) const;

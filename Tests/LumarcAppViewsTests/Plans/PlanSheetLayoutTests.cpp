@@ -15,11 +15,13 @@
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanNotices.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetPlans.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 
@@ -28,28 +30,8 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-// A widget's rectangle in the sheet, cut to what each scroll area it lies in shows of it; empty when none of
-// it shows.
-QRect shownRect(const QWidget& widget, const PlanSheet& sheet) {
-  QRect rect(widget.mapTo(&sheet, QPoint(0, 0)), widget.size());
-  for (const QWidget* up = widget.parentWidget(); up != nullptr && up != &sheet; up = up->parentWidget()) {
-    if (const auto* area = qobject_cast<const QScrollArea*>(up)) {
-      rect &= QRect(area->viewport()->mapTo(&sheet, QPoint(0, 0)), area->viewport()->size());
-    }
-  }
-  return rect & sheet.rect();
-}
-
-// Why `widget` cannot be read without scrolling; empty when it can: shown, outside the list of changes, and
-// whole inside the sheet and every scroll area it lies in.
-std::string notInView(const QWidget& widget, const PlanSheet& sheet) {
-  if (!widget.isVisibleTo(&sheet)) return "hidden";
-  const auto* list = sheet.findChild<QScrollArea*>(u"plan.changes"_s);
-  if (list != nullptr && list->isAncestorOf(&widget)) return "inside the list of changes";
-  const QRect whole(widget.mapTo(&sheet, QPoint(0, 0)), widget.size());
-  if (shownRect(widget, sheet) != whole) return "partly out of view";
-  return {};
-}
+using testing::notInView;
+using testing::shownRect;
 
 int wholeCardsShown(const PlanSheet& sheet) {
   const auto* list = sheet.findChild<QScrollArea*>(u"plan.changes"_s);
@@ -80,7 +62,8 @@ const PlanShape kShapes[] = {
     {"user-level", &testing::userLevelPlan, 0, 0, false, false, 1, 1},
     {"mcp", &testing::mcpPlan, 0, 0, false, false, 0, 0},
     {"mcp-plain-text", &testing::mcpPlanWithPlainTextCredential, 1, 0, false, false, 0, 0},
-    {"plugin", &testing::pluginPlan, 2, 3, false, false, 1, 1},
+    // Its command leads the list (PlanSheetContentInView), its one card follows.
+    {"plugin", &testing::pluginPlan, 2, 3, false, false, 0, 1},
     {"many-notes", &testing::planWithManyNotes, 5, 6, false, false, 1, 1},
     {"many-warnings", &testing::planWithEightWarnings, 8, 5, false, false, 1, 2},
     {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true, 1, 2},
@@ -158,8 +141,9 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         if (nextStep != nullptr) {
           EXPECT_EQ(notInView(*nextStep, *sheet), "");
         }
+        // Each orange note has a line and a mark of its own.
         const auto* shownWarnings = sheet->findChild<QWidget*>(u"plan.warnings"_s);
-        EXPECT_EQ(shownWarnings ? shownWarnings->findChild<QLabel*>()->text().count(u'\n') + 1 : 0,
+        EXPECT_EQ(shownWarnings ? shownWarnings->findChildren<SymbolLabel*>(u"plan.note"_s).size() : 0,
                   shape.warnings);
         const DisclosureGroup* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s);
         if (shape.moreNotes == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Stored plans as the planners leave them, for the plan sheet's layout tests: a project plan of 24 changes,
+// Stored plans as the planners leave them, made against the files as they are (a plan that no longer fits
+// them is shown as one that cannot be approved), for the plan sheet's layout tests: a project plan of 24 changes,
 // a user-level plan, an MCP plan, a plugin plan, a plan with more notes than the sheet shows at once, and a
 // plan with eight notes that ask for care.
 
@@ -47,7 +48,7 @@ inline PlanFixture userLevelPlan(const ModelHomes& homes) {
   for (const char* skill : {"skills/writer", "skills/reviewer", "skills/planner"}) {
     plan.change("add", skill, std::nullopt, std::string(64, 'a'));
   }
-  plan.staged("update", "AGENTS.md", longRuleBlock(), std::string(64, 'b'));
+  plan.staged("update", "AGENTS.md", longRuleBlock(), plan.current("AGENTS.md", "# Rules kept by hand\n"));
   plan.warning("此操作影响当前用户在该 AI 工具中的全部项目。");
   for (const char* skill : {"local/writer", "local/reviewer", "local/planner"}) {
     plan.warning(std::string(skill) + " 仍处于 snapshotted；许可审查为 required。");
@@ -77,7 +78,7 @@ inline PlanFixture mcpPlan(const ModelHomes& homes) {
   plan.staged("update", "config.toml",
               "[mcp_servers.github]\ncommand = \"npx\"\n"
               "args = [\"-y\", \"@modelcontextprotocol/server-github\"]\n",
-              std::string(64, 'b'));
+              plan.current("config.toml", "model = \"o3\"\n"));
   plan.warning("目标配置：" + (plan.target() / "config.toml").string())
       .warning("环境变量只写入 ${NAME} 引用，不读取或复制值。")
       .warning("Codex TOML 只修改选中的服务，其他配置保留。");
@@ -92,7 +93,7 @@ inline PlanFixture mcpPlanWithPlainTextCredential(const ModelHomes& homes) {
               "[mcp_servers.github]\ncommand = \"npx\"\n"
               "args = [\"-y\", \"@modelcontextprotocol/server-github\", \"--token\", \"ghp_" +
                   std::string(36, 'x') + "\"]\n",
-              std::string(64, 'b'));
+              plan.current("config.toml", "model = \"o3\"\n"));
   const std::string config = (plan.target() / "config.toml").string();
   plan.warning("目标配置：" + config)
       .warning("命令、地址或参数中有疑似凭据，将以明文写入 " + config + "；请改用环境变量。")

@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
 
-const QString kStale = u"计划已过期或目标已改变，请重新生成计划并审阅。"_s;
 
 // A project "alpha" with the skill and the built-in fragment in its draft, and its plan open in the sheet.
 PlanSheet& openPlan(testing::ProjectsWindowRig& rig) {
@@ -35,13 +35,7 @@ PlanSheet& openPlan(testing::ProjectsWindowRig& rig) {
   return *rig.sheet();
 }
 
-void confirm(PlanSheet& sheet) {
-  ASSERT_TRUE(sheet.approveButton().isEnabled());
-  QTest::mouseClick(&sheet.approveButton(), Qt::LeftButton);
-  ASSERT_NE(sheet.confirmation(), nullptr);
-  QTest::mouseClick(&sheet.confirmation()->confirmButton(), Qt::LeftButton);
-  QApplication::processEvents();
-}
+void confirm(PlanSheet& sheet) { testing::confirmApproval(sheet); }
 
 fs::path planFile(const testing::ProjectsWindowRig& rig, const StoredDeploymentPlan& plan) {
   return rig.homes.dataRoot() / "plans" / plan.plan.id.string() / "plan.json";
@@ -50,8 +44,11 @@ fs::path planFile(const testing::ProjectsWindowRig& rig, const StoredDeploymentP
 struct Refusal {
   const char* name;
   std::function<void(testing::ProjectsWindowRig&, PlanSheet&)> arrange;
-  std::optional<QString> message;  // none: the apply's own error sentence
+  // none: the apply's own error sentence
+  std::function<std::optional<QString>(testing::ProjectsWindowRig&, const StoredDeploymentPlan&)> message;
 };
+
+std::optional<QString> ownSentence(testing::ProjectsWindowRig&, const StoredDeploymentPlan&) { return std::nullopt; }
 
 TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProjectUntouched) {
   testing::ScopedLanguage chinese{AppLanguage::chinese};
@@ -63,12 +60,22 @@ TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProj
          EXPECT_EQ(sheet.review().badge->text, u"已过期"_s);
          EXPECT_EQ(sheet.review().badge->tone, BadgeTone::danger);
        },
-       kStale},
+       // Said as the expiry, with its moment.
+       [](testing::ProjectsWindowRig&, const StoredDeploymentPlan& plan) -> std::optional<QString> {
+         return L10n::tr(LocalizedText(
+             u"这份计划已于 %@ 过期，未写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
+             {L10n::date(plan.expiresAt)}));
+       }},
       {"AGENTS.md edited after planning",
        [](testing::ProjectsWindowRig& rig, PlanSheet&) {
          testing::writeFile(rig.folder("alpha") / "AGENTS.md", "# written meanwhile\n");
        },
-       std::nullopt},
+       // Said as the change, naming the file.
+       [](testing::ProjectsWindowRig&, const StoredDeploymentPlan& plan) -> std::optional<QString> {
+         return L10n::tr(LocalizedText(
+             u"生成这份计划后，%@ 已改变，未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。"_s,
+             {QString::fromStdString(plan.plan.projectPath + "/AGENTS.md")}));
+       }},
       {"digest altered in plan.json",
        [](testing::ProjectsWindowRig& rig, PlanSheet&) {
          const fs::path file = planFile(rig, *rig.model().preparedPlan());
@@ -76,14 +83,21 @@ TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProj
          json["plan"]["digest"] = std::string(64, '0');
          testing::writeFile(file, json.dump());
        },
-       kStale},
+       // Said as the record altered after review, naming it.
+       [](testing::ProjectsWindowRig& rig, const StoredDeploymentPlan& plan) -> std::optional<QString> {
+         return L10n::tr(LocalizedText(
+             u"计划记录在审阅后被改动：%@。未写入或运行任何内容；请放弃这份计划，重新生成并审阅。"_s,
+             {QString::fromStdString(planFile(rig, plan).string())}));
+       }},
       {"applied behind the open sheet",
        [](testing::ProjectsWindowRig& rig, PlanSheet&) {
          std::unique_ptr<AppModel> other = rig.homes.model(std::nullopt);
          other->setPreparedPlan(rig.model().preparedPlan());
          ASSERT_TRUE(other->approveAndApplyPreparedPlan()) << L10n::tr(other->actionMessage()).toStdString();
        },
-       u"这份计划已经执行，无需再次执行。"_s},
+       [](testing::ProjectsWindowRig&, const StoredDeploymentPlan&) -> std::optional<QString> {
+         return u"这份计划已经执行，无需再次执行。"_s;
+       }},
       {"a failing write",
        [](testing::ProjectsWindowRig& rig, PlanSheet&) {
          // The transaction cannot record its journal: the operations folder is a file now.
@@ -91,13 +105,14 @@ TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProj
          fs::remove_all(operations);
          testing::writeFile(operations, "not a folder");
        },
-       std::nullopt},
+       &ownSentence},
   };
 
   for (const Refusal& refusal : refusals) {
     SCOPED_TRACE(refusal.name);
     testing::ProjectsWindowRig rig;
     PlanSheet& sheet = openPlan(rig);
+    const StoredDeploymentPlan reviewed = *rig.model().preparedPlan();
     refusal.arrange(rig, sheet);
     const auto before = testing::TreeSnapshot::of(rig.folder("alpha"));
     confirm(sheet);
@@ -107,8 +122,8 @@ TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProj
     EXPECT_EQ(testing::TreeSnapshot::differences(before, testing::TreeSnapshot::of(rig.folder("alpha"))), "");
     EXPECT_FALSE(sheet.failureText().isEmpty());
     EXPECT_EQ(sheet.failureText(), L10n::tr(rig.model().actionMessage()));
-    if (refusal.message) {
-      EXPECT_EQ(sheet.failureText(), *refusal.message);
+    if (const std::optional<QString> message = refusal.message(rig, reviewed)) {
+      EXPECT_EQ(sheet.failureText(), *message);
     }
     EXPECT_TRUE(sheet.findChild<QLabel*>(u"plan.failure"_s)->isVisible());
 
@@ -205,17 +220,18 @@ TEST_F(PlanSheetKinds, EveryKindIsShownAndATamperedCopyBlocksApproval) {
       "<!-- lumarc:begin id=project-rules schema=1 -->\nBe kind\n<!-- lumarc:end id=project-rules -->\n";
   testing::PlanFixture project = fixture("skill-deployment");
   project.change("add", ".agents/skills/writer", std::nullopt, std::string(64, 'a'))
-      .staged("update", "AGENTS.md", rules, std::string(64, 'b'))
+      .staged("update", "AGENTS.md", rules, project.current("AGENTS.md", "# kept by hand\n"))
       .change("add", "lumarc.lock.json", std::nullopt, std::string(64, 'c'), "project-state");
   testing::PlanFixture userLevel = fixture("global-configuration");
-  userLevel.meta("globalHost", "claude-code").staged("update", "CLAUDE.md", rules, std::string(64, 'b'));
+  userLevel.meta("globalHost", "claude-code")
+      .staged("update", "CLAUDE.md", rules, userLevel.current("CLAUDE.md", "# kept by hand\n"));
   userLevel.warning("此操作影响当前用户在该 AI 工具中的全部项目。");
   testing::PlanFixture mcp = fixture("mcp-configuration");
   mcp.meta("serverName", "github").meta("mcpAction", "upsert");
   mcp.staged("update", "config.toml",
              "[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"--api_key=sk-1\"]\nenv = { TOKEN = "
              "\"x\" }\n",
-             std::string(64, 'b'));
+             mcp.current("config.toml", "model = \"o3\"\n"));
   testing::PlanFixture plugin = fixture("plugin-lifecycle");
   plugin.meta("pluginHost", "claude-code").meta("pluginScope", "project").meta("pluginID", "lint@market");
   plugin.staged("install", "plugins/lint-project.json",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -407,6 +408,84 @@ TEST_F(PlanStoreTest, ListKeepsListingOrderForPlansCreatedAtTheSameInstant) {
   std::vector<Uuid> listed;
   for (const auto& stored : store().list()) listed.push_back(stored.id());
   EXPECT_EQ(listed, listingOrder);
+}
+
+TEST_F(PlanStoreTest, DiscardTakesAPlanNotAppliedWholeAndLeavesAnAppliedOne) {
+  struct Case {
+    const char* name;
+    std::function<void(const DeploymentPlanStore&, const Uuid&)> arrange;
+    std::string digest;
+    std::string code;  // empty: discarded
+  };
+  const std::vector<Case> cases = {
+      {"pending", [](const auto&, const auto&) {}, kDigest, ""},
+      {"approved", [](const auto& plans, const auto& id) { plans.approve(id, kDigest); }, kDigest, ""},
+      {"expired", [this](const auto&, const auto&) { *now_ = kStart + std::chrono::hours(1); }, kDigest, ""},
+      {"applied",
+       [](const auto& plans, const auto& id) {
+         plans.approve(id, kDigest);
+         plans.markApplied(id, kDigest, kOperation);
+       },
+       kDigest, "PLAN_ALREADY_APPLIED"},
+      {"another digest", [](const auto&, const auto&) {}, std::string(64, 'b'), "PLAN_DIGEST_MISMATCH"},
+  };
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.name);
+    *now_ = kStart;
+    const DeploymentPlan plan = makePlan();
+    const DeploymentPlanStore plans = store();
+    plans.save(plan, "/s");
+    each.arrange(plans, plan.id);
+    const std::string before = FileManager().readFile(plans.recordPath(plan.id));
+    const DataRootLock held(temporary_.path());
+    EXPECT_EQ(codeOf([&] { plans.discard(plan.id, each.digest, held); }), each.code);
+    if (each.code.empty()) {
+      EXPECT_FALSE(FileManager().exists(root_ / plan.id.string()));
+      EXPECT_EQ(codeOf([&] { plans.load(plan.id); }), "PLAN_NOT_FOUND");
+    } else {
+      EXPECT_EQ(FileManager().readFile(plans.recordPath(plan.id)), before);
+    }
+    const DeploymentPlanStore::Listing listing = plans.listing();
+    EXPECT_TRUE(listing.unreadable.empty());
+  }
+  const DataRootLock held(temporary_.path());
+  EXPECT_EQ(codeOf([&] { store().discard(Uuid::random(), kDigest, held); }), "PLAN_NOT_FOUND");
+}
+
+TEST_F(PlanStoreTest, ADiscardCutShortLeavesThePlanWholeOrGoneNeverHalf) {
+  const DeploymentPlan probe = makePlan();
+  store().save(probe, "/s");
+  auto counter = FaultInjector::counting();
+  {
+    const DataRootLock held(temporary_.path());
+    store(FileManager(counter)).discard(probe.id, kDigest, held);
+  }
+  const auto mutations = counter->operationCount();
+  ASSERT_GT(mutations, 0u);
+
+  for (std::uint64_t failing = 1; failing <= mutations; ++failing) {
+    SCOPED_TRACE(failing);
+    const DeploymentPlan plan = makePlan();
+    store().save(plan, "/s");
+    const std::string before = FileManager().readFile(store().recordPath(plan.id));
+    const DataRootLock held(temporary_.path());
+    bool failed = false;
+    try {
+      store(FileManager(FaultInjector::failingAt(failing))).discard(plan.id, kDigest, held);
+    } catch (const PlatformError&) {
+      failed = true;
+    }
+    const DeploymentPlanStore::Listing listing = store().listing();
+    EXPECT_TRUE(listing.unreadable.empty()) << "no plan folder without its record";
+    // Refused and whole, or discarded and gone from every listing.
+    EXPECT_EQ(FileManager().exists(root_ / plan.id.string()), failed);
+    if (failed) {
+      EXPECT_EQ(FileManager().readFile(store().recordPath(plan.id)), before);
+    }
+    EXPECT_EQ(std::count_if(listing.plans.begin(), listing.plans.end(),
+                            [&](const StoredDeploymentPlan& stored) { return stored.id() == plan.id; }),
+              failed ? 1 : 0);
+  }
 }
 
 TEST(DeploymentPlanStoreError, CodesAndMessages) {

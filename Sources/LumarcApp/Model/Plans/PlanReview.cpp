@@ -103,17 +103,18 @@ PlanChangeRow changeRow(const StoredDeploymentPlan& stored, const PlannedChange&
     const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"未记录"_s);
     row.hashLine = L10n::tr(LocalizedText(u"观察 %@ · 命令 %@"_s, {before, after}));
   } else {
-    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"删除"_s);
+    // A removal leaves nothing there: said as the before of an addition is.
+    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"不存在"_s);
     row.hashLine = L10n::tr(LocalizedText(u"旧 %@ · 新 %@"_s, {before, after}));
   }
   return row;
 }
 
-std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Date now, bool verified) {
+std::optional<PlanStateBadge> stateBadge(const StoredDeploymentPlan& stored, Date now, bool approvable) {
   if (stored.approvalState == DeploymentApprovalState::applied) {
     return PlanStateBadge{L10n::text(u"已完成"_s), BadgeTone::positive};
   }
-  if (!verified) return PlanStateBadge{L10n::text(u"无法批准"_s), BadgeTone::danger};
+  if (!approvable) return PlanStateBadge{L10n::text(u"无法批准"_s), BadgeTone::danger};
   if (stored.isExpired(now)) return PlanStateBadge{L10n::text(u"已过期"_s), BadgeTone::danger};
   return PlanStateBadge{L10n::text(u"待人工批准"_s), BadgeTone::warning};
 }
@@ -138,7 +139,8 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
         {L10n::text(u"插件标识"_s), pluginID ? utf8(*pluginID) : L10n::text(u"未知"_s), true});
     const std::string digest = planMetadataValue(plan, "pluginExpectedManifestDigest").value_or("");
     review.rows.push_back({L10n::text(u"目标清单指纹"_s),
-                           digest.empty() ? L10n::text(u"未指定（仅允许唯一记录）"_s) : utf8(digest), true});
+                           digest.empty() ? L10n::text(u"未指定（仅允许唯一记录）"_s) : utf8(digest), true,
+                           !digest.empty()});
   }
 }
 
@@ -182,7 +184,8 @@ PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored) {
 }
 
 PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
-                          const LumarcRuntimePaths& runtimePaths, Date now, bool verified) {
+                          const LumarcRuntimePaths& runtimePaths, Date now, bool verified,
+                          const std::optional<QString>& changedFile) {
   PlanReview review;
   review.kind = planKindOf(stored);
   setKindTexts(review);
@@ -202,14 +205,20 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
           : L10n::tr(LocalizedText(
                 u"将修改 %@ 中列出的 %@ 项内容。批准只对本次计划有效；文件内容改变后需要重新生成计划。"_s,
                 {projectPath, changeCount}));
-  review.badge = stateBadge(*stored, now, verified);
-  if (!verified && stored->approvalState != DeploymentApprovalState::applied) {
-    review.nextStep = L10n::text(u"这份计划无法批准，也不会写入或运行任何内容。请取消，然后重新生成计划。"_s);
+  review.badge = stateBadge(*stored, now, verified && !changedFile);
+  if (stored->approvalState != DeploymentApprovalState::applied) {
+    if (changedFile) {
+      review.changedLine = L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {*changedFile}));
+      review.nextStep = L10n::text(
+          u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
+    } else if (!verified) {
+      review.nextStep = L10n::text(u"这份计划无法批准，也不会写入或运行任何内容。请放弃这份计划，然后重新生成计划。"_s);
+    }
   }
   review.rows = {
       {firstSummaryLabel(review.kind), projectPath, true},
-      {L10n::text(u"计划"_s), QString::fromStdString(plan.id.string()), true},
-      {L10n::text(u"计划指纹"_s), utf8(plan.digest), true},
+      {L10n::text(u"计划"_s), QString::fromStdString(plan.id.string()), true, true},
+      {L10n::text(u"计划指纹"_s), utf8(plan.digest), true, true},
       {L10n::text(u"有效至"_s), L10n::date(stored->expiresAt), false},
   };
   addKindRows(review, plan);

@@ -35,6 +35,9 @@ struct PlanReviewRow {
   QString label;
   QString value;
   bool monospaced = false;
+  // The plan's identifier and fingerprints: what a reviewer compares, not what they weigh; the first to give
+  // up their room where what will be written or run needs it.
+  bool identifier = false;
   bool operator==(const PlanReviewRow&) const = default;
 };
 
@@ -69,12 +72,16 @@ struct PlanReview {
   QString changeCount;
   QString firstNotice;
   QString thirdNotice;
-  // "待人工批准", "已过期", "无法批准" for a plan whose content cannot be verified, or, for a plan the store
-  // records as applied, "已完成"; none without a plan.
+  // "待人工批准", "已过期", "无法批准" for a plan whose content cannot be verified or that no longer fits the
+  // files, or, for a plan the store records as applied, "已完成"; none without a plan.
   std::optional<PlanStateBadge> badge;
+  // For a plan that no longer fits the files: the red line naming the file or folder that changed since the
+  // plan was made; empty otherwise.
+  QString changedLine;
   // For a plan that cannot be approved: what to do instead, below the problems that name the files; empty
-  // otherwise.
+  // otherwise. Such a plan can be discarded from the review.
   QString nextStep;
+  bool isBlocked() const noexcept { return !nextStep.isEmpty(); }
   // The four summary rows, then the rows of a user-level or plugin plan.
   std::vector<PlanReviewRow> rows;
   // A user-level plan carries the orange kUserLevelNotice line under its rows; the plan's own note of the same
@@ -89,9 +96,11 @@ struct PlanReview {
 
   // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
   // "project-state" paths; `verified` is false when what the plan would write or run cannot be verified
-  // (PlanContent's problems), which no approval from this review can mend.
+  // (PlanContent's problems), and `changedFile` names where the plan no longer fits the files
+  // (AppModel::changedFileOf); no approval from this review can mend either.
   static PlanReview of(const std::optional<StoredDeploymentPlan>& stored,
-                       const LumarcRuntimePaths& runtimePaths, Date now, bool verified = true);
+                       const LumarcRuntimePaths& runtimePaths, Date now, bool verified = true,
+                       const std::optional<QString>& changedFile = std::nullopt);
 };
 
 }  // namespace lumarc

@@ -1,7 +1,9 @@
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 
 namespace lumarc {
 
@@ -24,6 +26,13 @@ constexpr FileRefusal kFileRefusals[] = {
     {DeploymentError::Case::unmanagedSkillConflict,
      u"%@ 已有同名技能且内容不同，鸾匣不会覆盖，已暂停写入。请核对差异：移走这个目录或取消选择该技能，然后重新预览变更。"},
 };
+
+constexpr QStringView kExpiredRefusal =
+    u"这份计划已于 %@ 过期，未写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。";
+constexpr QStringView kChangedRefusal =
+    u"生成这份计划后，%@ 已改变，未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。";
+constexpr QStringView kAlteredRecordRefusal =
+    u"计划记录在审阅后被改动：%@。未写入或运行任何内容；请放弃这份计划，重新生成并审阅。";
 
 }  // namespace
 
@@ -63,7 +72,33 @@ bool isNoChanges(const std::exception_ptr& error) {
   return false;
 }
 
+LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredDeploymentPlan& reviewed,
+                                  const std::optional<QString>& changedFile, const QString& recordPath) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DeploymentPlanStoreError& refusal) {
+    if (refusal.kind() == DeploymentPlanStoreError::Case::expired) {
+      return LocalizedText(kExpiredRefusal.toString(), {L10n::date(reviewed.expiresAt)});
+    }
+    if (refusal.kind() == DeploymentPlanStoreError::Case::digestMismatch) {
+      return LocalizedText(kAlteredRecordRefusal.toString(), {recordPath});
+    }
+  } catch (const FileTransactionError& refusal) {
+    // The transaction names the target relative to its root; the model's own look names it whole.
+    if (refusal.kind() == FileTransactionError::Case::staleFile ||
+        refusal.kind() == FileTransactionError::Case::unsafeDestination) {
+      const QString file = changedFile.value_or(QString::fromStdString(refusal.payload()));
+      if (!file.isEmpty()) return LocalizedText(kChangedRefusal.toString(), {file});
+    }
+  } catch (...) {
+  }
+  return LocalizedText(UserFacingText::error(error));
+}
+
 bool reportsFailure(const LocalizedText& message) {
+  for (QStringView refusal : {kExpiredRefusal, kAlteredRecordRefusal, kChangedRefusal}) {
+    if (message.key() == refusal) return true;
+  }
   for (const FileRefusal& known : kFileRefusals) {
     if (message.key() == known.sentence) return true;
   }

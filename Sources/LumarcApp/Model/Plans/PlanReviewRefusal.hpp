@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
 
 namespace lumarc {
 
@@ -23,5 +24,12 @@ bool isNoChanges(const std::exception_ptr& error);
 
 // Whether a status message reports a failure: an error's sentence or a refusal above.
 bool reportsFailure(const LocalizedText& message);
+
+// The status message of an approval or apply of `reviewed` that was refused, saying which it was: the plan
+// expired (with the moment), a file or folder changed since the plan was made (`changedFile`, as the model
+// found it just now; else the one the transaction named), or the plan's record was altered after review (its
+// plan.json, `recordPath`). Any other error is said by its one sentence.
+LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredDeploymentPlan& reviewed,
+                                  const std::optional<QString>& changedFile, const QString& recordPath);
 
 }  // namespace lumarc

@@ -89,6 +89,8 @@ using ProjectIssueMap = std::map<std::string, std::vector<std::string>>;
 // Per project (the record's id), the file or folder named by its last refused preview: a user's file that
 // changed outside this program or that this program did not write.
 using ProjectConflictMap = std::map<std::string, QString>;
+// Plan identifier (upper-case text) -> the file or folder that changed since the plan was made.
+using ChangedPlanMap = std::map<std::string, QString>;
 // Per project (the record's id), the skill folders found in it.
 using ProjectSkillObservationMap = std::map<std::string, std::vector<ProjectSkillObservation>>;
 // Per library entry id, the repository the skill was imported from.
@@ -147,6 +149,8 @@ class AppModel final : public QObject {
                  NOTIFY preparedPlanChanged)
   Q_PROPERTY(std::vector<lumarc::StoredDeploymentPlan> pendingPlans READ pendingPlans WRITE setPendingPlans
                  NOTIFY pendingPlansChanged)
+  Q_PROPERTY(lumarc::ChangedPlanMap changedPlans READ changedPlans WRITE setChangedPlans NOTIFY
+                 changedPlansChanged)
   Q_PROPERTY(std::vector<lumarc::SourcePreviewRecord> sourcePreviews READ sourcePreviews WRITE
                  setSourcePreviews NOTIFY sourcePreviewsChanged)
   Q_PROPERTY(lumarc::LocalizedText actionMessage READ actionMessage WRITE setActionMessage NOTIFY
@@ -234,6 +238,7 @@ class AppModel final : public QObject {
   bool planPresented() const;
   const std::optional<StoredDeploymentPlan>& preparedPlan() const;
   const std::vector<StoredDeploymentPlan>& pendingPlans() const;
+  const ChangedPlanMap& changedPlans() const;
   const std::vector<SourcePreviewRecord>& sourcePreviews() const;
   const LocalizedText& actionMessage() const;
   const QStringList& history() const;
@@ -281,6 +286,7 @@ class AppModel final : public QObject {
   void setPlanPresented(bool presented);
   void setPreparedPlan(std::optional<StoredDeploymentPlan> plan);
   void setPendingPlans(std::vector<StoredDeploymentPlan> plans);
+  void setChangedPlans(ChangedPlanMap plans);
   void setSourcePreviews(std::vector<SourcePreviewRecord> previews);
   void setActionMessage(LocalizedText message);
   void setHistory(QStringList history);
@@ -323,8 +329,13 @@ class AppModel final : public QObject {
   // project's lock is not "valid". Reads the project's rule files.
   std::int64_t pendingChangeCount(const ProjectRecord& project) const;
   // `pendingPlans` = the stored plans, newest first, neither applied nor expired (a plan expiring exactly now
-  // is still pending). A listing failure keeps the list and puts the error's text into `actionMessage`.
+  // is still pending); `changedPlans` = those of them that no longer fit the disk (changedFileOf), set
+  // first. A listing failure keeps the lists and puts the error's text into `actionMessage`.
   void refreshPendingPlans();
+  // The file or folder that changed since `stored` was made, so that its apply would be refused
+  // (LumarcService::changedTarget), as a path the user knows; none while the plan fits the disk, for a plugin
+  // plan, without a facade and when the disk cannot be read (the apply gate checks again).
+  std::optional<QString> changedFileOf(const StoredDeploymentPlan& stored) const;
 
   // Start-up and reloading (AppModelStartUp.cpp, AppModelProjects.cpp). The refreshes never fail: a failure
   // puts its sentence into `actionMessage` and changes nothing else; without a facade the MCP and plugin
@@ -391,6 +402,11 @@ class AppModel final : public QObject {
   // pending (an approval recorded before its apply failed, a plan applied meanwhile, one that cannot be read)
   // leaves the message as it is: whatever it said about the plan still holds.
   void cancelPreparedPlan();
+  // The user takes the plan under review out of the store for good (LumarcService::discardPlan), a plan that
+  // can no longer be approved: no plan is under review, the sheet closes, the lists are read again and
+  // `actionMessage` says that the plan was discarded and nothing was written or run. A refusal keeps the plan
+  // under review and puts the error's sentence into `actionMessage`; false then.
+  bool discardPreparedPlan();
   void refreshMCPStatus(const MCPServerRecord& row);
 
   // Presets (AppModelPresets.cpp). None writes to a project or a host: saving changes only presets.json,
@@ -517,6 +533,7 @@ class AppModel final : public QObject {
   void planPresentedChanged();
   void preparedPlanChanged();
   void pendingPlansChanged();
+  void changedPlansChanged();
   void sourcePreviewsChanged();
   void actionMessageChanged();
   void historyChanged();
@@ -659,6 +676,7 @@ class AppModel final : public QObject {
   bool planPresented_ = false;
   std::optional<StoredDeploymentPlan> preparedPlan_;
   std::vector<StoredDeploymentPlan> pendingPlans_;
+  ChangedPlanMap changedPlans_;
   std::vector<SourcePreviewRecord> sourcePreviews_;
   LocalizedText actionMessage_{u"本机快照已载入"};
   QStringList history_;

@@ -202,6 +202,11 @@ const std::optional<QString>& AppModel::skillFilePreviewError() const {
   return skillFilePreviewError_;
 }
 
+const ChangedPlanMap& AppModel::changedPlans() const {
+  assertOnModelThread();
+  return changedPlans_;
+}
+
 const ProjectConflictMap& AppModel::projectConflicts() const {
   assertOnModelThread();
   return projectConflicts_;
@@ -276,6 +281,9 @@ void AppModel::setProjects(std::vector<ProjectRecord> value) {
 }
 void AppModel::setProjectIssues(ProjectIssueMap value) {
   assignOnChange(projectIssues_, std::move(value), &AppModel::projectIssuesChanged);
+}
+void AppModel::setChangedPlans(ChangedPlanMap value) {
+  assignOnChange(changedPlans_, std::move(value), &AppModel::changedPlansChanged);
 }
 void AppModel::setProjectConflicts(ProjectConflictMap value) {
   assignOnChange(projectConflicts_, std::move(value), &AppModel::projectConflictsChanged);

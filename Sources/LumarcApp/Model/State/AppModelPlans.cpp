@@ -169,9 +169,45 @@ bool AppModel::approveAndApplyPreparedPlan() {
     setActionMessage(LocalizedText(UserFacingText::applyResult(result.message)));
     return true;
   } catch (...) {
+    const StoredDeploymentPlan& reviewed = *preparedPlan_;
+    LocalizedText refusal = applyRefusalMessage(
+        std::current_exception(), reviewed, changedFileOf(reviewed),
+        QString::fromStdString(planStore_.recordPath(reviewed.plan.id).string()));
+    // An expired plan leaves the lists; one that no longer fits the files is shown there as such.
+    refreshPendingPlans();
+    setActionMessage(std::move(refusal));
+    return false;
+  }
+}
+
+std::optional<QString> AppModel::changedFileOf(const StoredDeploymentPlan& stored) const {
+  assertOnModelThread();
+  if (!service_) return std::nullopt;
+  try {
+    const std::optional<Path> changed = service_->changedTarget(stored);
+    if (changed) return QString::fromStdString(changed->string());
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+    // The disk could not be read here; the apply gate reads it again.
+  }
+  return std::nullopt;
+}
+
+bool AppModel::discardPreparedPlan() {
+  assertOnModelThread();
+  if (!preparedPlan_) return false;
+  const WorkingScope working(*this);
+  try {
+    if (!service_) throw LumarcServiceError::repositoryNotFound();
+    service_->discardPlan(preparedPlan_->plan.id, preparedPlan_->plan.digest);
+  } catch (...) {
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
     return false;
   }
+  setPreparedPlan(std::nullopt);
+  setPlanPresented(false);
+  refreshPendingPlans();
+  setActionMessage(LocalizedText(u"已放弃这份计划，未写入或运行任何内容。"_s));
+  return true;
 }
 
 void AppModel::cancelPreparedPlan() {

@@ -147,6 +147,12 @@ void AppModel::refreshPendingPlans() {
   std::erase_if(listing.plans, [&](const StoredDeploymentPlan& stored) {
     return stored.approvalState == DeploymentApprovalState::applied || stored.isExpired(now);
   });
+  // Set first: a list drawn anew for the plans already shows which of them can no longer be approved.
+  ChangedPlanMap changed;
+  for (const StoredDeploymentPlan& stored : listing.plans) {
+    if (std::optional<QString> file = changedFileOf(stored)) changed.emplace(stored.id().string(), std::move(*file));
+  }
+  setChangedPlans(std::move(changed));
   setPendingPlans(std::move(listing.plans));
   // The plans that can be read are still shown; the ones that cannot are named.
   if (!listing.unreadable.empty()) setActionMessage(UserFacingText::unreadablePlans(listing.unreadable));

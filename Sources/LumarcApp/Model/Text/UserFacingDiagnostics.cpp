@@ -1,6 +1,7 @@
 // UserFacingText::diagnostic: the core's diagnostic texts in the window's words. Each context has its rules,
 // tried from the top; the first that matches decides, and the last of each context matches everything.
 
+#include <charconv>
 #include <optional>
 #include <span>
 
@@ -164,11 +165,14 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
   };
   if (!isNumber(count) || !isNumber(byteCount) || !note.ends_with("。")) return std::nullopt;
+  std::int64_t bytesInAll = 0;
+  const auto [end, error] = std::from_chars(byteCount.data(), byteCount.data() + byteCount.size(), bytesInAll);
+  if (error != std::errc() || end != byteCount.data() + byteCount.size()) return std::nullopt;
   // The planner's byte count covers every object of the selection, stored already or not: it is the
-  // selection's size, said apart from the count of new objects.
+  // selection's size, said apart from the count of new objects, in the units of every other size.
   return UserFacingText::PlanNote{
-      LocalizedText(u"技能库将新增 %@ 个内容对象；本次选择共 %@ 字节；项目记录会绑定本次选择。"_s,
-                    {count, byteCount}),
+      LocalizedText(u"技能库将新增 %@ 个内容对象；本次选择共 %@；项目记录会绑定本次选择。"_s,
+                    {count, L10n::byteCount(bytesInAll)}),
       false};
 }
 

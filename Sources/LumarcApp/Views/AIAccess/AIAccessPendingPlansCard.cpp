@@ -33,6 +33,7 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   texts->addWidget(path);
   texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),
                                   AppFont::secondary(), SystemColor::secondary, row));
+  if (QWidget* changed = changedPlanNote(model, plan, row)) texts->addWidget(changed);
   line->addLayout(texts, 1);
   auto* review = new ActionButton(L10n::text(u"审阅计划"_s), ActionButton::Style::plain, {}, row);
   review->setObjectName(u"aiAccess.reviewPlan."_s + QString::fromStdString(plan.id().string()));

@@ -62,6 +62,7 @@ AIAccessView::AIAccessView(AppModel& model, QWidget* parent) : QScrollArea(paren
     connect(&model_, changed, this, &AIAccessView::showConnection);
   }
   connect(&model_, &AppModel::pendingPlansChanged, pendingPlans_, &AIAccessPendingPlansCard::showPlans);
+  connect(&model_, &AppModel::changedPlansChanged, pendingPlans_, &AIAccessPendingPlansCard::showPlans);
   // The plan sheet closed, approved or cancelled: show what came of it.
   connect(&model_, &AppModel::planPresentedChanged, this, [this] {
     if (!model_.planPresented()) reload();

@@ -1,13 +1,29 @@
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
 namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
 
 void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {
   if (!plan) return;
   model.setPreparedPlan(std::move(plan));
   model.setPlanPresented(true);
+}
+
+QWidget* changedPlanNote(const AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent) {
+  const auto found = model.changedPlans().find(plan.id().string());
+  if (found == model.changedPlans().end()) return nullptr;
+  TokenLabel* note = wrappedLabel(L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {found->second})),
+                                  AppFont::secondary(), SystemColor::red, parent);
+  note->setObjectName(u"plan.changedNote"_s);
+  note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return note;
 }
 
 }  // namespace lumarc

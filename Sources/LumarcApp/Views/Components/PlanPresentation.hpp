@@ -2,15 +2,24 @@
 
 // The one way a page hands a plan it has prepared to the window: the plan becomes the model's prepared plan
 // and the plan sheet opens. No plan (the model's error line says why) changes nothing.
+//
+// The lists of plans waiting for review mark a plan that no longer fits the files (the model's changedPlans)
+// with one red line under it, naming what changed; its review opens the sheet in the form of a plan that
+// cannot be approved, from where it can be discarded.
 
 #include <optional>
 
 #include "LumarcCore/Transactions/PlanStore.hpp"
+
+class QWidget;
 
 namespace lumarc {
 
 class AppModel;
 
 void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan);
+
+// The red line of a listed plan that can no longer be approved; none for every other plan.
+QWidget* changedPlanNote(const AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent);
 
 }  // namespace lumarc

@@ -25,12 +25,22 @@ QStringList linesOf(const QString& text) {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
 
-SymbolLabel* noteLabel(const QString& symbol, const QStringList& lines, AdaptiveColor color,
-                       const QString& name, QWidget& parent) {
-  auto* label = new SymbolLabel(symbol, lines.join(u'\n'), AppFont::secondary(), color, &parent);
-  label->setObjectName(name);
-  label->setWordWrap(true);
-  return label;
+// One line per note, each led by its own symbol: a note's wrapped lines stay under its own text, and the next
+// note starts with a symbol of its own.
+QWidget* noteLabel(const QString& symbol, const QStringList& lines, AdaptiveColor color, const QString& name,
+                   QWidget& parent) {
+  auto* notes = new QWidget(&parent);
+  notes->setObjectName(name);
+  auto* stack = new QVBoxLayout(notes);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kNoticeSpacing);
+  for (const QString& line : lines) {
+    auto* label = new SymbolLabel(symbol, line, AppFont::secondary(), color, notes);
+    label->setObjectName(u"plan.note"_s);
+    label->setWordWrap(true);
+    stack->addWidget(label);
+  }
+  return notes;
 }
 
 }  // namespace

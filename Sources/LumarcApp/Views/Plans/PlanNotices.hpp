@@ -1,8 +1,8 @@
 #pragma once
 
 // What the reviewer must read before approving, kept below the change list and never scrolled with it:
-// "批准前须知", the three notice lines of the plan's kind, every note that asks for care (orange, under a
-// warning symbol), then the notes that only inform. The notes that ask for care are never folded, however
+// "批准前须知", the three notice lines of the plan's kind, every note that asks for care (orange, each led by a
+// warning symbol of its own, its wrapped lines under its text), then the notes that only inform (likewise). The notes that ask for care are never folded, however
 // many there are. The informing notes of a plan with more notes than kFirstNotes + 1 fold, past the first
 // kFirstNotes less the orange ones, into "还有 N 条", a disclosure that opens them in place; the three
 // promises join them there once the orange notes alone outnumber kFirstNotes.

@@ -61,6 +61,7 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
       badge_(new StatusBadge({}, BadgeTone::warning, this)),
       body_(new QVBoxLayout),
       failureLine_(wrappedLabel({}, AppFont::secondary(), SystemColor::red, this)),
+      discard_(new QPushButton(this)),
       cancel_(new QPushButton(this)),
       approve_(new ActionButton({}, ActionButton::Style::prominent, {}, this)) {
   setObjectName(u"sheet.plan"_s);
@@ -90,19 +91,23 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
   failureLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   stack->addWidget(failureLine_);
 
+  discard_->setObjectName(u"plan.discard"_s);
   cancel_->setObjectName(u"plan.cancel"_s);
   approve_->setObjectName(u"plan.approve"_s);
   // Return presses no button of this sheet.
-  for (QPushButton* button : {cancel_, approve_}) {
+  for (QPushButton* button : {discard_, cancel_, approve_}) {
     button->setAutoDefault(false);
     button->setDefault(false);
   }
   auto* buttons = new QHBoxLayout;
+  // Apart from the two that close the sheet with the plan kept: this one takes the plan away for good.
+  buttons->addWidget(discard_);
   buttons->addStretch(1);
   buttons->addWidget(cancel_);
   buttons->addWidget(approve_);
   stack->addLayout(buttons);
 
+  connect(discard_, &QPushButton::clicked, this, &PlanSheet::discard);
   connect(cancel_, &QPushButton::clicked, this, &PlanSheet::reject);
   connect(approve_, &QPushButton::clicked, this, &PlanSheet::askToApprove);
   connect(&model_, &AppModel::preparedPlanChanged, this, &PlanSheet::planChanged);
@@ -171,9 +176,10 @@ void PlanSheet::fitToWindow() {
 }
 
 int PlanSheet::firstItemHeight() const {
-  // The first card of a file the project holds, else the first of what will be written or run.
+  // What leads the list: a plugin's command or a server's entry, else the first card of a file the project
+  // holds, else the first of what will be written or run.
   QLayoutItem* item = changeCards_->count() > 0 ? changeCards_->itemAt(0) : changeList_->layout()->itemAt(1);
-  const QWidget* first = item != nullptr ? item->widget() : nullptr;
+  const QWidget* first = firstItem_ ? firstItem_.data() : (item != nullptr ? item->widget() : nullptr);
   if (first == nullptr) return 0;
   return first->height() > 0 ? first->height() : first->sizeHint().height();
 }
@@ -198,7 +204,10 @@ void PlanSheet::redraw() {
   assertMainThread();
   const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
   content_ = plan ? PlanContent::of(*plan) : PlanContent{};
-  review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now(), content_.isVerified());
+  // Looked at each time the sheet is drawn: a plan kept for later may no longer fit the files by then.
+  const std::optional<QString> changed =
+      plan && plan->approvalState != DeploymentApprovalState::applied ? model_.changedFileOf(*plan) : std::nullopt;
+  review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now(), content_.isVerified(), changed);
   setWindowTitle(review_.title);
   title_->setText(review_.title);
   subtitle_->setText(review_.subtitle);
@@ -220,6 +229,8 @@ void PlanSheet::redraw() {
   body_->addWidget(section_, 1);
   failureLine_->setText(failureText());
   failureLine_->setVisible(failure_.has_value());
+  discard_->setText(buttonText(L10n::text(u"放弃计划"_s)));
+  discard_->setVisible(review_.isBlocked());
   cancel_->setText(buttonText(L10n::text(u"取消"_s)));
   approve_->setText(buttonText(review_.approvalTitle));
   updateButtons();
@@ -231,12 +242,19 @@ QWidget* PlanSheet::makePlanSection() {
   auto* stack = new QVBoxLayout(section);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSectionSpacing);
+  // A plugin's command and an MCP server's entry are what the reviewer weighs: they lead the list. The plan's
+  // identifiers, compared rather than weighed, give their room to the list and the notes and stand below the
+  // changes.
+  const bool contentFirst = review_.kind == PlanKind::plugin || review_.kind == PlanKind::mcp;
+  std::vector<PlanReviewRow> rows;
+  std::vector<PlanReviewRow> identifiers;
+  for (const PlanReviewRow& row : review_.rows) (row.identifier ? identifiers : rows).push_back(row);
   QStringList keys;
   for (const PlanReviewRow& row : review_.rows) keys << row.label;
   // One column for the section's keys, wide enough for each on one line: a key such as "Configuration
   // folder" would otherwise break inside a word.
   const int keyWidth = KeyValueLine::keyColumnWidth(keys);
-  for (const PlanReviewRow& row : review_.rows) {
+  for (const PlanReviewRow& row : rows) {
     auto* line = new KeyValueLine(row.label, row.value, row.monospaced, section);
     line->setKeyWidth(keyWidth);
     stack->addWidget(line);
@@ -253,6 +271,14 @@ QWidget* PlanSheet::makePlanSection() {
   auto* column = new QVBoxLayout(list);
   column->setContentsMargins(0, 0, kScrollBarRoom, 0);
   column->setSpacing(kCardSpacing);
+  firstItem_ = nullptr;
+  if (contentFirst) {
+    for (const PlanContentSection& part : content_.sections) {
+      auto* box = new PlanContentBox(part.heading, part.lines, list);
+      if (firstItem_ == nullptr) firstItem_ = box;
+      column->addWidget(box);
+    }
+  }
   auto* cards = new QVBoxLayout;
   cards->setContentsMargins(0, 0, 0, 0);
   cards->setSpacing(kCardSpacing);
@@ -263,10 +289,13 @@ QWidget* PlanSheet::makePlanSection() {
   changeCards_ = cards;
   shownChanges_ = 0;
   appendChangeCards(kFirstCards);
-  for (const PlanContentSection& part : content_.sections) {
-    column->addWidget(new PlanContentBox(part.heading, part.lines, list));
+  if (!contentFirst) {
+    for (const PlanContentSection& part : content_.sections) {
+      column->addWidget(new PlanContentBox(part.heading, part.lines, list));
+    }
   }
   if (QWidget* stateFiles = makeStateFiles(*list)) column->addWidget(stateFiles);
+  if (!identifiers.empty()) column->addWidget(makeIdentifiers(identifiers, keyWidth, *list));
   column->addStretch(1);
   auto* scroll = new QScrollArea(section);
   changes_ = scroll;
@@ -282,7 +311,9 @@ QWidget* PlanSheet::makePlanSection() {
   notices_->installEventFilter(this);
   fitNotices();
   stack->addWidget(notices_);
-  for (const QString& problem : content_.problems) {
+  QStringList problems = content_.problems;
+  if (!review_.changedLine.isEmpty()) problems.prepend(review_.changedLine);
+  for (const QString& problem : problems) {
     auto* line = wrappedLabel(problem, AppFont::secondary(), SystemColor::red, section);
     line->setObjectName(u"plan.problem"_s);
     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -314,6 +345,23 @@ QWidget* PlanSheet::makeStateFiles(QWidget& list) const {
   return group;
 }
 
+QWidget* PlanSheet::makeIdentifiers(const std::vector<PlanReviewRow>& rows, int keyWidth, QWidget& list) const {
+  // As wide as the rows above it: a fingerprint has no place to break.
+  auto* lines = new QWidget(&list);
+  lines->setObjectName(u"plan.identifiers"_s);
+  auto* stack = new QVBoxLayout(lines);
+  stack->setContentsMargins(0, 0, 0, 0);
+  stack->setSpacing(kSectionSpacing);
+  stack->addWidget(new TokenLabel(L10n::text(u"计划标识"_s), AppFont::semibold(AppFont::secondary()), AppColor::ink,
+                                  lines));
+  for (const PlanReviewRow& row : rows) {
+    auto* line = new KeyValueLine(row.label, row.value, row.monospaced, lines);
+    line->setKeyWidth(keyWidth);
+    stack->addWidget(line);
+  }
+  return lines;
+}
+
 void PlanSheet::appendChangeCards(std::size_t count) {
   if (!changeList_) return;
   const std::size_t end = std::min(review_.changes.size(), shownChanges_ + count);
@@ -334,7 +382,24 @@ void PlanSheet::appendChangeCards(std::size_t count) {
 void PlanSheet::updateButtons() {
   const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
   const bool applied = plan && plan->approvalState == DeploymentApprovalState::applied;
-  approve_->setEnabled(plan && !model_.isWorking() && !applied && content_.isVerified());
+  approve_->setEnabled(plan && !model_.isWorking() && !applied && !review_.isBlocked());
+  discard_->setEnabled(plan && !model_.isWorking());
+}
+
+void PlanSheet::discard() {
+  assertMainThread();
+  if (!discard_->isEnabled() || !review_.isBlocked()) return;
+  failure_.reset();
+  const QPointer<PlanSheet> self(this);
+  // Taken away, the plan closes the sheet through the model.
+  if (model_.discardPreparedPlan() || !self) return;
+  showFailure();
+}
+
+void PlanSheet::showFailure() {
+  failure_ = model_.actionMessage();
+  failureLine_->setText(failureText());
+  failureLine_->setVisible(true);
 }
 
 void PlanSheet::askToApprove() {
@@ -357,10 +422,9 @@ void PlanSheet::approve() {
   const bool applied = model_.approveAndApplyPreparedPlan();
   // A success closes the sheet through the model; it may already be on its way out.
   if (!self || applied) return;
-  failure_ = model_.actionMessage();
-  failureLine_->setText(failureText());
-  failureLine_->setVisible(true);
-  updateButtons();
+  // Drawn anew: a plan refused because the files changed is shown as one that can no longer be approved.
+  redraw();
+  showFailure();
 }
 
 }  // namespace lumarc

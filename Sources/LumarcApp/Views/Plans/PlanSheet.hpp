@@ -16,16 +16,21 @@
 // resized, never beyond the window's size (it shrinks with the window). Below the plan's rows, the change
 // cards scroll in a list of their own: every change of a file the plan writes, then what will be written or
 // run (long texts such as a whole rule block closed, each opening in place), then the program's own state
-// files of the project under one closed line "鸾匣状态文件". Below the list, never scrolled with it, the
-// notices before approval and the plan's notes (PlanNotices), then any problem that blocks approval, so
-// that everything the reviewer must read before approving is in view: where the notes that ask for care
-// need the room, the list gives it, down to its first card shown whole.
+// files of the project under one closed line "鸾匣状态文件". A plugin plan's command and an MCP plan's server
+// entry lead the list instead, so that what runs or is written, every argument included, is in view. The
+// plan's identifier and fingerprints give up their rows above the list to it and to the notes, and stand
+// under "计划标识" at the list's end. Below the list, never scrolled with it, the notices before approval and the plan's notes
+// (PlanNotices), then any problem that blocks approval, so that everything the reviewer must read before
+// approving is in view: where the notes that ask for care need the room, the list gives it, down to its
+// first item (card, command or entry) shown whole.
 //
 // The approve button is disabled without a plan, while the model is busy, for a plan already applied
-// ("已完成") and while anything the plan would write or run cannot be verified: a red line names each file
-// where the reviewer knows it (in the project or the host's folders), the badge says "无法批准" and a last
-// red line says what to do instead. An expired plan stays approvable: the plan store refuses it with its own
-// message.
+// ("已完成"), while anything the plan would write or run cannot be verified, and for a plan that no longer
+// fits the files (a file or folder it recorded changed since it was made, looked at each time the sheet is
+// drawn and after a refused approval): a red line names each file where the reviewer knows it (in the project
+// or the host's folders), the badge says "无法批准", a last red line says what to do instead, and "放弃计划"
+// takes the plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). An
+// expired plan stays approvable: the plan store refuses it with its own message.
 //
 // Main thread only.
 
@@ -66,6 +71,8 @@ class PlanSheet : public QDialog {
   const PlanContent& content() const noexcept { return content_; }
   QPushButton& approveButton() const noexcept { return *approve_; }
   QPushButton& cancelButton() const noexcept { return *cancel_; }
+  // "放弃计划", shown only for a plan that cannot be approved.
+  QPushButton& discardButton() const noexcept { return *discard_; }
   // The open confirmation, none while closed.
   PlanConfirmation* confirmation() const { return confirmation_.data(); }
   // The red line of a refused or failed approval; empty while there is none.
@@ -86,6 +93,8 @@ class PlanSheet : public QDialog {
   void planChanged();
   QWidget* makePlanSection();
   QWidget* makeStateFiles(QWidget& list) const;
+  // The plan's identifier and fingerprints, under the changes.
+  QWidget* makeIdentifiers(const std::vector<PlanReviewRow>& rows, int keyWidth, QWidget& list) const;
   // Keeps the sheet inside the window it belongs to, and the notices' share of the sheet.
   void fitToWindow();
   void fitNotices();
@@ -94,6 +103,9 @@ class PlanSheet : public QDialog {
   void appendChangeCards(std::size_t count);
   void askToApprove();
   void approve();
+  void discard();
+  // The model's message of a refused approval or discard, in the red line.
+  void showFailure();
 
   AppModel& model_;
   PlanReview review_;
@@ -105,12 +117,15 @@ class PlanSheet : public QDialog {
   QVBoxLayout* body_;
   QWidget* section_ = nullptr;
   TokenLabel* failureLine_;
+  QPushButton* discard_;
   QPushButton* cancel_;
   QPushButton* approve_;
   QPointer<PlanConfirmation> confirmation_;
   QPointer<QWidget> changeList_;
   QPointer<QScrollArea> changes_;
   QPointer<PlanNotices> notices_;
+  // A plugin's command or a server's entry, where it leads the list.
+  QPointer<QWidget> firstItem_;
   QVBoxLayout* changeCards_ = nullptr;
   std::size_t shownChanges_ = 0;
   bool closing_ = false;

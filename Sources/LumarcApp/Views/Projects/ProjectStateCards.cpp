@@ -7,6 +7,7 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -157,14 +158,12 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
                                     AppFont::metadata(), SystemColor::secondary, card);
     validity->setWordWrap(true);
     texts->addWidget(validity);
+    if (QWidget* changed = changedPlanNote(model, plan, card)) texts->addWidget(changed);
     row->addLayout(texts, 1);
     auto* review = new QPushButton(buttonText(L10n::text(u"审阅"_s)), card);
     review->setObjectName(u"projects.reviewPlan."_s + utf8(plan.plan.id.string()));
     review->setAutoDefault(false);
-    QObject::connect(review, &QPushButton::clicked, &model, [&model, plan] {
-      model.setPreparedPlan(plan);
-      model.setPlanPresented(true);
-    });
+    QObject::connect(review, &QPushButton::clicked, &model, [&model, plan] { presentPlan(model, plan); });
     row->addWidget(review);
     stack->addLayout(row);
   }

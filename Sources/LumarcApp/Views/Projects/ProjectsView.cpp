@@ -68,7 +68,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(paren
   for (auto signal :
        {&AppModel::projectsChanged, &AppModel::selectedProjectIDChanged, &AppModel::projectIssuesChanged,
         &AppModel::projectConflictsChanged, &AppModel::projectSkillObservationsChanged,
-        &AppModel::pendingPlansChanged, &AppModel::snapshotChanged}) {
+        &AppModel::pendingPlansChanged, &AppModel::changedPlansChanged, &AppModel::snapshotChanged}) {
     connect(&model_, signal, this, &ProjectsView::showDetail);
   }
   GlobalConfigurationModel& global = model_.globalConfiguration();

@@ -327,8 +327,8 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
                                                      : firstCharacters(candidate.contentHash, 16) + u"…"_s;
   facts->addWidget(new TokenLabel(hash, AppFont::code(), SystemColor::secondary, factsRow));
   facts->addWidget(new TokenLabel(
-      L10n::tr(LocalizedText(u"· %@ 文件 · %@ 字节"_s,
-                             {QString::number(candidate.fileCount), QString::number(candidate.bytes)})),
+      L10n::tr(LocalizedText(u"· %@ 文件 · %@"_s,
+                             {QString::number(candidate.fileCount), L10n::byteCount(candidate.bytes)})),
       AppFont::metadata(), SystemColor::secondary, factsRow));
   stack->addWidget(factsRow);
   for (std::size_t issue = 0; issue < candidate.issues.size(); ++issue) {

@@ -53,7 +53,7 @@ const std::vector<NoteCase>& coreNotes() {
       {"AGENTS.md：已有同标记规则保留原归属，取消选择不会删除。", false, u"AGENTS.md"_s},
       {"对象存储新增 12 个对象，共 48213 字节；项目锁绑定 manifest "
        "0f5c7e4b2a9d8c1e3f60718293a4b5c6d7e8f90112233445566778899aabbccd。",
-       false, u"48213"_s},
+       false, u"12"_s},
       {std::string(GlobalPlanBuilder::kScopeWarning), true, {}},
       {std::string(GlobalPlanBuilder::kFileSystemRootWarning), true, {}},
       {"目标配置：/home/me/.codex/config.toml", false, {}},
@@ -122,8 +122,10 @@ TEST(PlanNoteWording, TheObjectStoreNoteGivesTheSelectionsSizeNotNewBytes) {
         Wording{AppLanguage::english, u';', u"selection"_s, {u"gain"_s, u"new"_s}}}) {
     const QString shown = L10n::tr(note.text, wording.language);
     QString clause;
+    // In the units of every other size the window gives (577 kB), never as a bare count of bytes.
+    EXPECT_FALSE(shown.contains(u"576878"_s)) << shown.toStdString();
     for (const QString& part : shown.split(wording.separator)) {
-      if (part.contains(u"576878"_s)) clause = part;
+      if (part.contains(L10n::byteCount(576878))) clause = part;
     }
     ASSERT_FALSE(clause.isEmpty()) << shown.toStdString();
     EXPECT_TRUE(clause.contains(wording.selection)) << shown.toStdString();

@@ -193,7 +193,7 @@ TEST_F(PlanReviewKinds, EachKindShowsItsTextsRowsAndWhatItWillWriteOrRun) {
        u"执行这条插件命令？"_s,
        {{u"AI 工具 / 使用范围"_s, u"Claude Code / 当前项目"_s, false},
         {u"插件标识"_s, u"lint@market"_s, true},
-        {u"目标清单指纹"_s, utf8(pluginDigest), true}},
+        {u"目标清单指纹"_s, utf8(pluginDigest), true, true}},
        {u"/usr/local/bin/claude"_s, u"参数 plugin"_s, u"参数 install"_s, u"参数 lint@market"_s,
         u"参数 --scope"_s, u"参数 project"_s},
        {}},
@@ -255,7 +255,8 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
   EXPECT_EQ(review.changes[0].hashLine, u"旧 不存在 · 新 "_s + utf8(kFolderHash));
   EXPECT_EQ(review.changes[0].tone, BadgeTone::positive);
   EXPECT_EQ(review.changes[0].actionText, u"新增"_s);
-  EXPECT_EQ(review.changes[1].hashLine, u"旧 "_s + utf8(kOld) + u" · 新 删除"_s);
+  // A removal leaves nothing, said as the nothing before an addition.
+  EXPECT_EQ(review.changes[1].hashLine, u"旧 "_s + utf8(kOld) + u" · 新 不存在"_s);
   EXPECT_EQ(review.changes[1].tone, BadgeTone::warning);
   // The state folder is the core's, never worked out here.
   const ProjectLockStore store(project.target(), dataRoot());
@@ -276,6 +277,7 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
     // In English the words put into a line read as part of it, not as a sentence of their own.
     const testing::ScopedLanguage english(AppLanguage::english);
     EXPECT_EQ(reviewOf(project).changes[0].hashLine, u"Old: none · new: "_s + utf8(kFolderHash));
+    EXPECT_EQ(reviewOf(project).changes[1].hashLine, u"Old: "_s + utf8(kOld) + u" · new: none"_s);
     EXPECT_EQ(reviewOf(plugin).changes[0].hashLine, u"Observed: none · command: not recorded"_s);
   }
   EXPECT_EQ(reviewOf(plugin).changes[0].path, u"plugins/p.json"_s);
@@ -300,8 +302,18 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
   for (const Date now : {plan.stored.expiresAt, plan.stored.expiresAt + 1s}) {
     const PlanReview blocked = PlanReview::of(plan.stored, paths, now, false);
     EXPECT_EQ(blocked.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
-    EXPECT_EQ(blocked.nextStep, u"这份计划无法批准，也不会写入或运行任何内容。请取消，然后重新生成计划。"_s);
+    EXPECT_EQ(blocked.nextStep, u"这份计划无法批准，也不会写入或运行任何内容。请放弃这份计划，然后重新生成计划。"_s);
+    EXPECT_TRUE(blocked.isBlocked());
+    EXPECT_TRUE(blocked.changedLine.isEmpty());
   }
+  // A plan that no longer fits the files: blocked the same way, naming what changed.
+  const QString changedFile = utf8((plan.target() / "a").string());
+  const PlanReview changed = PlanReview::of(plan.stored, paths, plan.stored.expiresAt, true, changedFile);
+  EXPECT_EQ(changed.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
+  EXPECT_EQ(changed.changedLine, u"生成这份计划后，这个文件或目录已改变："_s + changedFile);
+  EXPECT_EQ(changed.nextStep,
+            u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
+  EXPECT_TRUE(changed.isBlocked());
   plan.stored.approvalState = DeploymentApprovalState::applied;
   EXPECT_EQ(PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s).badge->text, u"已完成"_s);
   // An applied plan's staged copies are gone by design: it is done, with nothing more to do.

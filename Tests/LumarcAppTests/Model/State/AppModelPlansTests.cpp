@@ -112,7 +112,11 @@ TEST_F(ModelPlans, AnExpiredPlanIsRefusedWithTheSheetLeftOpen) {
   *homes.now = prepared.expiresAt + 1s;
 
   EXPECT_FALSE(model->approveAndApplyPreparedPlan());
-  EXPECT_EQ(model->actionMessage(), LocalizedText(sentenceOf(DeploymentPlanStoreError::expired("plan"))));
+  // Which of the two it was: the expiry, with its moment.
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"这份计划已于 %@ 过期，未写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
+                          {L10n::date(prepared.expiresAt)}));
+  EXPECT_TRUE(model->pendingPlans().empty()) << "an expired plan leaves the lists";
   EXPECT_TRUE(model->planPresented());
   EXPECT_EQ(model->preparedPlan(), prepared);
   EXPECT_FALSE(model->isWorking());
@@ -227,6 +231,69 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   const LocalizedText failure = model->actionMessage();
   cancelled();
   EXPECT_EQ(model->actionMessage(), failure);
+}
+
+TEST_F(ModelPlans, APlanOvertakenByTheSameChangesIsShownAsChangedRefusedByNameAndCanBeDiscarded) {
+  draftAlpha();
+  // Preview, then close the plan unapproved: it waits to be reviewed.
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  const StoredDeploymentPlan first = *model->preparedPlan();
+  model->cancelPreparedPlan();
+  EXPECT_TRUE(model->changedPlans().empty()) << "it still fits the files";
+  EXPECT_FALSE(model->changedFileOf(first).has_value());
+
+  // Preview again and approve: the same changes are made by the second plan.
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+
+  // The first plan is still listed, as one that no longer fits the files, naming what changed.
+  ASSERT_EQ(model->pendingPlans().size(), 1u);
+  EXPECT_EQ(model->pendingPlans()[0].plan.id, first.plan.id);
+  const std::optional<QString> changed = model->changedFileOf(first);
+  ASSERT_TRUE(changed.has_value());
+  // The first change in the plan's order, whole: the skill folder the second plan placed.
+  EXPECT_EQ(*changed, QString::fromStdString(first.plan.projectPath + "/" + first.plan.changes[0].relativePath));
+  EXPECT_TRUE(fs::exists(changed->toStdString()));
+  EXPECT_EQ(model->changedPlans(), (ChangedPlanMap{{first.plan.id.string(), *changed}}));
+
+  // Approved anyway, it is refused by the change, naming the file, and nothing is written.
+  model->setPreparedPlan(first);
+  model->setPlanPresented(true);
+  const auto project = testing::TreeSnapshot::of(projectFolder("alpha"));
+  EXPECT_FALSE(model->approveAndApplyPreparedPlan());
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"生成这份计划后，%@ 已改变，未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。"_s,
+                          {*changed}));
+  EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
+  EXPECT_EQ(model->changedPlans().count(first.plan.id.string()), 1u) << "still shown as changed";
+
+  // Discarded, it leaves the store and the lists; the project keeps what the second plan wrote.
+  const fs::path staging = first.stagingPath;
+  EXPECT_TRUE(model->discardPreparedPlan());
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已放弃这份计划，未写入或运行任何内容。"_s));
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  EXPECT_FALSE(model->planPresented());
+  EXPECT_TRUE(model->pendingPlans().empty());
+  EXPECT_TRUE(model->changedPlans().empty());
+  EXPECT_FALSE(fs::exists(homes.dataRoot() / "plans" / first.plan.id.string()));
+  EXPECT_FALSE(fs::exists(staging));
+  EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
+  EXPECT_FALSE(model->isWorking());
+}
+
+TEST_F(ModelPlans, AnAppliedPlanIsNeverDiscarded) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan());
+  const fs::path record = homes.dataRoot() / "plans" / model->preparedPlan()->plan.id.string() / "plan.json";
+  const std::string stored = testing::readFile(record);
+  model->setPlanPresented(true);
+  EXPECT_FALSE(model->discardPreparedPlan());
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(sentenceOf(DeploymentPlanStoreError::alreadyApplied("plan"))));
+  EXPECT_TRUE(model->preparedPlan().has_value());
+  EXPECT_EQ(testing::readFile(record), stored);
 }
 
 }  // namespace

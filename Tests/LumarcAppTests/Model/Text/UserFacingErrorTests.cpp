@@ -24,7 +24,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 const QString kFallback = u"操作未完成，请重新读取当前状态后再试。"_s;
-const QString kStale = u"计划已过期或目标已改变，请重新生成计划并审阅。"_s;
+const QString kExpired = u"计划已过期，未写入或运行任何内容；请重新生成计划并审阅。"_s;
+const QString kStale = u"生成计划后，计划或它的目标已改变，未写入或运行任何内容；请重新生成计划并审阅。"_s;
 const QString kUnconfirmed = u"操作未能确认完成，请先检查操作记录和目标状态，不要重复执行。"_s;
 const QString kProjectFolder = u"找不到项目目录，请重新选择一个本机文件夹。"_s;
 const QString kStoredRecords = u"本机保存的记录无法读取，请检查应用数据目录或从备份恢复。"_s;
@@ -74,7 +75,7 @@ TEST(UserFacingText, EachCodeGivesItsSentence) {
       {"LIBRARY_DUPLICATE", u"本地技能已有这个标识，请换一个标识后保存。"_s},
       {"LIBRARY_STALE", u"技能内容已改变。请先复制保留未保存的改动，再关闭并重新打开编辑器。"_s},
       {"LIBRARY_CORRUPT", u"本机技能库索引无法读取，请检查应用数据目录；已有版本仍保留在 packages 中。"_s},
-      {"PLAN_EXPIRED", kStale},
+      {"PLAN_EXPIRED", kExpired},
       {"PLAN_STALE", kStale},
       {"PLAN_DIGEST_MISMATCH", kStale},
       {"PLUGIN_STATE_STALE", kStale},
