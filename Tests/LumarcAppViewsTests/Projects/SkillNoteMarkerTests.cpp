@@ -37,7 +37,9 @@ TEST(SkillNoteMarker, TheDraftsRowOfASkillWithANoteCarriesTheNoteWithoutGrowing)
   EXPECT_TRUE(marker->isVisible());
   EXPECT_EQ(marker->accessibleName(), L10n::text(u"头部无法读取"_s));
   EXPECT_EQ(marker->toolTip(), L10n::text(u"头部无法读取"_s));
-  EXPECT_EQ(notedRow.toolTip(), L10n::text(u"头部无法读取"_s)) << "the row takes the pointer for its children";
+  EXPECT_TRUE(notedRow.toolTip().endsWith(u'\n' + L10n::text(u"头部无法读取"_s)))
+      << "the row takes the pointer for its children, and its tooltip says the note under the address: "
+      << notedRow.toolTip().toStdString();
   EXPECT_EQ(notedRow.height(), plainRow.height()) << "the sign does not make the row taller";
   testing::saveScreenshots(rig.window(), u"projects-draft-skill-note"_s, rig.window().size());
 }

@@ -70,8 +70,12 @@ TEST_P(FileTransactionConflictChoice, EndsTheOperationAndKeepsEveryContentNotInT
   }
   const fs::path copy = FileTransactionExecutor::currentContentCopy(target, id);
   EXPECT_EQ(fs::exists(copy), row.copyKept);
-  if (row.copyKept) EXPECT_EQ(readFile(copy), "edited by the user\n");
-  if (row.existedBefore) EXPECT_EQ(readFile(world.operations / id.string() / "backup/AGENTS.md"), "old rules\n");
+  if (row.copyKept) {
+    EXPECT_EQ(readFile(copy), "edited by the user\n");
+  }
+  if (row.existedBefore) {
+    EXPECT_EQ(readFile(world.operations / id.string() / "backup/AGENTS.md"), "old rules\n");
+  }
 
   // What another program wrote while the old content lay aside is in no backup: it stays, and is named.
   const std::vector<Path> left = executor.siblingsLeft(ended);

@@ -70,7 +70,8 @@ QPushButton* skillRow(AppModel& model, const SkillEntry& skill, const QString& s
   auto* address = new IdentifierLabel(source, smallCode(), SystemColor::secondary, Qt::ElideLeft, row);
   address->setObjectName(u"projects.skillSource"_s);
   address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-  row->setToolTip(source);
+  // A note's sign set the row's tooltip to the note: the address goes first, the note keeps its line.
+  row->setToolTip(row->toolTip().isEmpty() ? source : source + u'\n' + row->toolTip());
   texts->addWidget(address);
   auto* description =
       new LineLimitedLabel(utf8(skill.description), AppFont::secondary(), SystemColor::secondary, 2, row);
