@@ -16,55 +16,89 @@ bool isHostOwnName(std::string_view name) {
   return name == "computer-use" || name == "node_repl";
 }
 
+namespace {
+
+std::string stringOf(const Json& entry, const char* key) {
+  const auto found = entry.find(key);
+  return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+// The environment names of a parsed entry: its `env` keys, `env_vars` and `bearer_token_env_var`.
+std::vector<std::string> envKeysOf(const Json& entry) {
+  std::vector<std::string> envKeys;
+  if (const auto env = entry.find("env"); env != entry.end() && env->is_object()) {
+    for (const auto& item : env->items()) envKeys.push_back(item.key());
+  }
+  if (const auto names = entry.find("env_vars"); names != entry.end() && names->is_array()) {
+    for (const Json& item : *names) {
+      if (item.is_string()) envKeys.push_back(item.get<std::string>());
+    }
+  }
+  if (const std::string bearer = stringOf(entry, "bearer_token_env_var"); !bearer.empty()) envKeys.push_back(bearer);
+  return envKeys;
+}
+
+// The entries of a parsed server that keep a credential as plain text, by the entry rules. Codex's headers
+// are `http_headers`; the entry rules name them by that key.
+std::vector<std::string> plainTextEntriesOf(const Json& entry) {
+  Json judged = entry;
+  judged.erase("headers");
+  if (judged.contains("http_headers")) {
+    judged["headers"] = judged["http_headers"];
+    judged.erase("http_headers");
+  }
+  std::vector<std::string> entries;
+  for (std::string found : mcpcredentials::claudeEntryCredentials(judged)) {
+    if (found.starts_with("headers.")) found = "http_" + found;
+    entries.push_back(std::move(found));
+  }
+  return entries;
+}
+
+// Appends what `into` does not hold yet, keeping the order of both.
+void addMissing(std::vector<std::string>& into, const std::vector<std::string>& more) {
+  for (const std::string& item : more) {
+    if (std::find(into.begin(), into.end(), item) == into.end()) into.push_back(item);
+  }
+}
+
+}  // namespace
+
 // The servers Codex reads that the line reader does not list (an inline table, dotted keys, a header spelled
 // another way), taken from the text as Codex parses it and listed read-only: the line-level editor cannot
-// change them in place.
+// change them in place. A server the line reader did list is completed from the same reading, since a value
+// spread over lines (an inline `env` over several lines with a trailing comma) is one the lines alone miss:
+// its names, its argument count and the credentials it keeps in clear.
 void addReadOnlyServers(std::string_view text, const MCPConfigurationTarget& target,
                         std::vector<MCPObservedServer>& servers) {
   const std::optional<std::map<std::string, Json>> parsed = codexTomlServers(text);
   if (!parsed) return;
   for (const auto& [name, entry] : *parsed) {
-    const bool listed = std::any_of(servers.begin(), servers.end(),
-                                    [&](const MCPObservedServer& server) { return server.name == name; });
-    if (listed || isHostOwnName(name) || !entry.is_object()) continue;
-    const auto stringOf = [&entry](const char* key) {
-      const auto found = entry.find(key);
-      return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
-    };
-    const std::string value = stringOf("command").empty() ? stringOf("url") : stringOf("command");
-    if (value.empty()) continue;
-
-    std::vector<std::string> envKeys;
-    if (const auto env = entry.find("env"); env != entry.end() && env->is_object()) {
-      for (const auto& item : env->items()) envKeys.push_back(item.key());
-    }
-    if (const auto names = entry.find("env_vars"); names != entry.end() && names->is_array()) {
-      for (const Json& item : *names) {
-        if (item.is_string()) envKeys.push_back(item.get<std::string>());
-      }
-    }
-    if (const std::string bearer = stringOf("bearer_token_env_var"); !bearer.empty()) envKeys.push_back(bearer);
-    std::sort(envKeys.begin(), envKeys.end());
-    envKeys.erase(std::unique(envKeys.begin(), envKeys.end()), envKeys.end());
+    if (isHostOwnName(name) || !entry.is_object()) continue;
     const auto args = entry.find("args");
     const int argumentCount = args != entry.end() && args->is_array() ? static_cast<int>(args->size()) : 0;
+    const auto listed = std::find_if(servers.begin(), servers.end(),
+                                     [&](const MCPObservedServer& server) { return server.name == name; });
+    if (listed != servers.end()) {
+      addMissing(listed->envKeys, envKeysOf(entry));
+      std::sort(listed->envKeys.begin(), listed->envKeys.end());
+      listed->argumentCount = std::max(listed->argumentCount, argumentCount);
+      addMissing(listed->plainTextEntries, plainTextEntriesOf(entry));
+      listed->plainTextCredential = !listed->plainTextEntries.empty();
+      continue;
+    }
+    const std::string value = stringOf(entry, "command").empty() ? stringOf(entry, "url") : stringOf(entry, "command");
+    if (value.empty()) continue;
 
+    std::vector<std::string> envKeys = envKeysOf(entry);
+    std::sort(envKeys.begin(), envKeys.end());
+    envKeys.erase(std::unique(envKeys.begin(), envKeys.end()), envKeys.end());
     MCPObservedServer& server = servers.emplace_back(
         target.host, target.scope, name, entry.contains("url") ? "streamable-http" : "stdio",
         MCPConfigurationManager::redactedCommand(value), argumentCount, std::move(envKeys), target.configPath(),
         false);
     server.readOnly = true;
-    // Codex's headers are `http_headers`; the entry rules name them by that key.
-    Json judged = entry;
-    judged.erase("headers");
-    if (judged.contains("http_headers")) {
-      judged["headers"] = judged["http_headers"];
-      judged.erase("http_headers");
-    }
-    for (std::string found : mcpcredentials::claudeEntryCredentials(judged)) {
-      if (found.starts_with("headers.")) found = "http_" + found;
-      server.plainTextEntries.push_back(std::move(found));
-    }
+    server.plainTextEntries = plainTextEntriesOf(entry);
     server.plainTextCredential = !server.plainTextEntries.empty();
   }
 }

@@ -20,7 +20,8 @@ bool isHostOwnName(std::string_view name);
 // Appends, marked readOnly, the servers of the text (without its byte-order mark) that Codex reads and
 // `servers` does not hold yet, each with a command or an address: read as Codex parses the text (TOML 1.1),
 // nothing when it does not parse. Their plain-text credentials are judged by the entry rules, their headers
-// named "http_headers.<NAME>".
+// named "http_headers.<NAME>". A server `servers` already holds gains from the same reading what its lines
+// alone miss (a value spread over lines): environment names, the argument count, plain-text credentials.
 void addReadOnlyServers(std::string_view text, const MCPConfigurationTarget& target,
                         std::vector<MCPObservedServer>& servers);
 

@@ -141,7 +141,8 @@ env_vars = [
       server("mixed", "streamable-http", "https://mixed.example", 0, {"B", "C", "D", "TOKEN"}),
       server("new-form", "stdio", "uvx", 0, {"A_KEY"}, true),
       server("old-form", "stdio", "uvx", 0, {"A_KEY"}, true),
-      server("spread", "stdio", "s", 0),
+      // The file parses, so a list spread over lines is read whole, as Codex reads it.
+      server("spread", "stdio", "s", 0, {"HIDDEN"}),
   };
   EXPECT_EQ(Manager::parseCodex(text, kTarget), expected);
 }

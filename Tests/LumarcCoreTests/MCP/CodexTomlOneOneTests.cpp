@@ -143,5 +143,22 @@ TEST_F(CodexTomlOneOneTest, ServersInOtherFormsAreListedReadOnlyAndKeepTheirName
   }
 }
 
+// A server written as a table whose values spread over lines is listed by its header, and what only the
+// whole reading shows is still told: its environment names, its arguments and the credentials it keeps in
+// clear (the page's badge and the plain-text note follow them).
+TEST_F(CodexTomlOneOneTest, ATableServersValuesSpreadOverLinesAreReadWhole) {
+  const std::string text = "[mcp_servers.files]\ncommand = \"npx\"\n"
+                           "args = [\"-y\", \"mcp-glob\", \"src/**/*.[jt]s\",\n  \"--watch\",\n]\n"
+                           "env = {\n  GITHUB_TOKEN = \"ghp_abcdefghijklmnopqrstuvwxyz0123456789\",\n"
+                           "  MYSQL_ROOT_PASSWORD = \"20240615\",\n  LOG_LEVEL = \"debug\",\n}\n";
+  const std::vector<MCPObservedServer> servers = listed(text);
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_FALSE(servers[0].readOnly);
+  EXPECT_EQ(servers[0].argumentCount, 4);
+  EXPECT_EQ(servers[0].envKeys, (std::vector<std::string>{"GITHUB_TOKEN", "LOG_LEVEL", "MYSQL_ROOT_PASSWORD"}));
+  EXPECT_TRUE(servers[0].plainTextCredential);
+  EXPECT_EQ(servers[0].plainTextEntries, (std::vector<std::string>{"env.GITHUB_TOKEN", "env.MYSQL_ROOT_PASSWORD"}));
+}
+
 }  // namespace
 }  // namespace lumarc
