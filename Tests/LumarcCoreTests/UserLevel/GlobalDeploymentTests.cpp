@@ -260,24 +260,35 @@ TEST_F(GlobalDeploymentTest, ARulesFileEndingInAnOpenCodeBlockStaysManageable) {
   }
 }
 
-// A code block the user leaves open above the program's block, or a fragment that leaves one open, is named
-// where it is - file or fragment, line and fence - for every plan, the restore included; the block itself is
-// not reported as edited.
-TEST_F(GlobalDeploymentTest, AnOpenCodeBlockIsNamedWhereItIs) {
+// A code block or an HTML block (a `<pre>` without its `</pre>`) the user leaves open above the program's
+// block, or a fragment that leaves a code block open, is named where it is - file or fragment, line and block -
+// for every plan, the restore included; the block itself is not reported as edited.
+TEST_F(GlobalDeploymentTest, AnOpenCodeOrHtmlBlockIsNamedWhereItIs) {
   const fs::path rules = world.rulesFile(MCPHost::codex);
   writeFile(rules, "# Mine\n");
   world.deploy(MCPHost::codex, selectionOf({}, {"base"}));
-  writeFile(rules, "# Mine\n```\n" + readFile(rules).substr(7));
-  const std::string unclosed = "MANAGED_BLOCK_UNREADABLE|" + rules.string() +
-                               " 第 2 行的代码块 ``` 没有结束，写在它之后的规则会被读成代码；"
-                               "请在代码块末尾补上结束行后重新生成计划。";
-  EXPECT_EQ(refusal(selectionOf({}, {"tests"})), unclosed);
-  EXPECT_EQ(refusal(selectionOf({}, {})), unclosed);
-  try {
-    world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::baseline);
-    ADD_FAILURE() << "the restore went on";
-  } catch (const LumarcCodedError& error) {
-    EXPECT_EQ(error.code() + "|" + error.what(), unclosed);
+  const std::string deployed = readFile(rules);
+  struct Case {
+    std::string opening;
+    std::string sentence;  // after the file's path
+  };
+  for (const Case& example : {
+           Case{"```", " 第 2 行的代码块 ``` 没有结束，写在它之后的规则会被读成代码；"
+                       "请在代码块末尾补上结束行后重新生成计划。"},
+           Case{"<pre>", " 第 2 行的 HTML 块 <pre 没有结束，写在它之后的规则会被读成 HTML；"
+                         "请在 HTML 块末尾补上 </pre> 后重新生成计划。"},
+       }) {
+    SCOPED_TRACE(example.opening);
+    writeFile(rules, "# Mine\n" + example.opening + "\n" + deployed.substr(7));
+    const std::string unclosed = "MANAGED_BLOCK_UNREADABLE|" + rules.string() + example.sentence;
+    EXPECT_EQ(refusal(selectionOf({}, {"tests"})), unclosed);
+    EXPECT_EQ(refusal(selectionOf({}, {})), unclosed);
+    try {
+      world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::baseline);
+      ADD_FAILURE() << "the restore went on";
+    } catch (const LumarcCodedError& error) {
+      EXPECT_EQ(error.code() + "|" + error.what(), unclosed);
+    }
   }
 
   writeFile(rules, "# Mine\n");
@@ -291,27 +302,6 @@ TEST_F(GlobalDeploymentTest, AnOpenCodeBlockIsNamedWhereItIs) {
                 "MANAGED_BLOCK_UNREADABLE|open 第 3 行的代码块 ~~~ 没有结束，写在它之后的规则会被读成代码；"
                 "请在代码块末尾补上结束行后重新生成计划。");
     }
-  }
-}
-
-// An HTML block the user leaves open above the program's block (a `<pre>` without its `</pre>`) hides the block
-// as an open code block does: every plan, the restore included, names it where it is instead of calling the
-// block edited.
-TEST_F(GlobalDeploymentTest, AnOpenHtmlBlockIsNamedWhereItIs) {
-  const fs::path rules = world.rulesFile(MCPHost::codex);
-  writeFile(rules, "# Mine\n");
-  world.deploy(MCPHost::codex, selectionOf({}, {"base"}));
-  writeFile(rules, "# Mine\n<pre>\n" + readFile(rules).substr(7));
-  const std::string unclosed = "MANAGED_BLOCK_UNREADABLE|" + rules.string() +
-                               " 第 2 行的 HTML 块 <pre 没有结束，写在它之后的规则会被读成 HTML；"
-                               "请在 HTML 块末尾补上 </pre> 后重新生成计划。";
-  EXPECT_EQ(refusal(selectionOf({}, {"tests"})), unclosed);
-  EXPECT_EQ(refusal(selectionOf({}, {})), unclosed);
-  try {
-    world.manager().makeRestorePlan(MCPHost::codex, GlobalRestoreMode::baseline);
-    ADD_FAILURE() << "the restore went on";
-  } catch (const LumarcCodedError& error) {
-    EXPECT_EQ(error.code() + "|" + error.what(), unclosed);
   }
 }
 
