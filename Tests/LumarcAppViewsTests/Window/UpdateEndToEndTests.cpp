@@ -49,7 +49,10 @@ TEST(UpdateEndToEnd, ACheckFromTheMenuShowsTheNewVersionAndInstallingReopensTheN
   const testing::TreeSnapshot expected = feed.nextBuildTree();
   EXPECT_EQ(feed.installedTree(), expected) << testing::TreeSnapshot::differences(expected, feed.installedTree());
   EXPECT_TRUE(feed.leftovers().empty());
-  EXPECT_EQ(rig.find<TokenLabel>(u"updateBanner.text"_s)->text(), u"新版本 1.3.0 已安装，鸾匣将重新打开。"_s);
+  // The stand-in relaunch returns at once, while the status reaches the window through a queued connection.
+  const auto bannerText = [&] { return rig.find<TokenLabel>(u"updateBanner.text"_s)->text(); };
+  EXPECT_TRUE(testing::UpdateRig::waitUntil([&] { return bannerText() == u"新版本 1.3.0 已安装，鸾匣将重新打开。"_s; }))
+      << bannerText().toStdString();
 }
 
 }  // namespace
