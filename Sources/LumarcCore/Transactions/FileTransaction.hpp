@@ -316,11 +316,12 @@ class FileTransactionExecutor {
   void lookBeforeRestore(const FileTransactionStep& step, const Path& target) const;
   // Moves the target out of the rollback's way (to `discarded`) once it still holds what apply left there.
   void moveAsideForRestore(const FileTransactionStep& step, const Path& target, const Path& discarded) const;
-  // Deletes `discarded` once it still holds what apply left; otherwise puts it back at the target (the
-  // restored content, if any, returning to `restore`; when `discarded` is `restore`, the two were exchanged
-  // and are exchanged back) and throws rollbackConflict.
+  // Deletes `discarded` once it still holds what apply left, or `keptElsewhere` (content a copy already
+  // holds); otherwise puts it back at the target (the restored content, if any, returning to `restore`; when
+  // `discarded` is `restore`, the two were exchanged and are exchanged back) and throws rollbackConflict.
   void discardChecked(const FileTransactionStep& step, const Path& target, const Path& discarded,
-                      const std::optional<Path>& restore) const;
+                      const std::optional<Path>& restore,
+                      const std::optional<std::string>& keptElsewhere = std::nullopt) const;
   void validateRollbackTemporaries(const FileTransactionStep& step, const Path& destination) const;
   void cleanupRollbackTemporaries(const FileTransactionStep& step, const Path& destination) const;
   void validatePendingTemporaries(const FileTransactionStep& step, const Path& destination) const;

@@ -10,15 +10,6 @@
 
 namespace lumarc {
 
-namespace {
-
-// What the target holds once apply has done the step: nothing for a remove.
-std::optional<std::string> expectedAfterApply(const FileTransactionStep& step) {
-  return step.action == FileTransactionAction::remove ? std::nullopt : step.afterHash;
-}
-
-}  // namespace
-
 Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID) {
   const Path standardized = FileManager::standardize(target);
   return standardized.parent_path() /
@@ -50,9 +41,9 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
     // Of each sibling: the content from before (backed up), and what the transaction itself wrote.
     const std::pair<const std::optional<std::string>*, std::pair<std::optional<std::string>, std::optional<std::string>>>
         copies[] = {
-            {&step.restorePath, {before, expectedAfterApply(step)}},
+            {&step.restorePath, {before, step.expectedAfterApply()}},
             {&step.displacedPath, {before, std::nullopt}},
-            {&step.discardedPath, {expectedAfterApply(step), std::nullopt}},
+            {&step.discardedPath, {step.expectedAfterApply(), std::nullopt}},
             {&step.temporaryPath, {step.afterHash, before}},
         };
     for (const auto& [path, contents] : copies) {
@@ -124,28 +115,21 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   if (current == step.beforeHash) return;
   // What the transaction wrote, or nothing, needs no keeping; anything else is someone's and is copied
   // beside the target, under the name the user was given, before anything there moves.
-  const bool keepsCurrent = current && current != expectedAfterApply(step);
+  const bool keepsCurrent = current && current != step.expectedAfterApply();
   if (keepsCurrent) {
     const Path copy = currentContentCopy(target, journal.operationID);
     if (fileManager_.lstatInfo(copy).type == FileType::missing) copyIntoSibling(target, copy);
     if (currentContentHash(copy) != current) throw FileTransactionError::rollbackConflict(step.relativePath);
   }
-  // What came out of the target: deleted once it is the content just copied or the transaction's own.
-  const auto discardOut = [&](const Path& out) {
-    const std::optional<std::string> hash = currentContentHash(out);
-    if (hash && hash != current && hash != expectedAfterApply(step)) {
-      throw FileTransactionError::rollbackConflict(step.relativePath);
-    }
-    removeSibling(out);
-  };
-
+  // What comes out of the target is deleted once it is the content just copied or the transaction's own;
+  // anything else was written at that very moment, and goes back to the target (discardChecked).
   const Path discarded = siblingTemporaryURL(target, "discarded");
   step.discardedPath = discarded.string();
   if (!step.beforeHash) {
     // The transaction added the target: originally there was nothing.
     writeJournal(journal);
     fileManager_.moveNoReplace(target, discarded);
-    discardOut(discarded);
+    discardChecked(step, target, discarded, std::nullopt, current);
     return;
   }
   const Path backup = backupURL(journal.operationID, step.relativePath);
@@ -161,7 +145,7 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   }
   const Path out = swapIn(restore, target, discarded);
   if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-  discardOut(out);
+  discardChecked(step, target, out, restore, current);
 }
 
 }  // namespace lumarc

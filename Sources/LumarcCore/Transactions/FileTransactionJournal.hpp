@@ -126,6 +126,11 @@ struct FileTransactionStep {
         temporaryPath(std::move(temporaryPath)),
         displacedPath(std::move(displacedPath)) {}
 
+  // What the target holds once apply has done the step: nothing for a remove.
+  std::optional<std::string> expectedAfterApply() const {
+    return action == FileTransactionAction::remove ? std::nullopt : afterHash;
+  }
+
   bool operator==(const FileTransactionStep&) const = default;
 };
 

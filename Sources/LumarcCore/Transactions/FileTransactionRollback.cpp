@@ -23,11 +23,6 @@ bool isPendingWithSiblings(const FileTransactionStep& step) {
          (step.temporaryPath || step.displacedPath || step.restorePath || step.discardedPath);
 }
 
-// What the target holds once apply has done the step: nothing for a remove.
-std::optional<std::string> expectedAfterApply(const FileTransactionStep& step) {
-  return step.action == FileTransactionAction::remove ? std::nullopt : step.afterHash;
-}
-
 }  // namespace
 
 std::vector<std::string> FileTransactionExecutor::rollback(const FileTransactionJournal& journal) const {
@@ -112,7 +107,7 @@ void FileTransactionExecutor::checkRollbackStep(const FileTransactionStep& step,
   const Location location = locateChecked(step.scope, step.relativePath, projectFolder);
   const auto hash = currentContentHash(location.target);
   const bool restoring = step.state == FileTransactionStepState::restoring;
-  if (hash != expectedAfterApply(step) && !(restoring && (!hash || hash == step.beforeHash))) {
+  if (hash != step.expectedAfterApply() && !(restoring && (!hash || hash == step.beforeHash))) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
   validateRollbackTemporaries(step, location.target);
@@ -137,7 +132,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     restored.push_back(step.relativePath);
     return;
   }
-  if (hash != expectedAfterApply(step) && !(restoring && !hash)) {
+  if (hash != step.expectedAfterApply() && !(restoring && !hash)) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
   step.state = FileTransactionStepState::restoring;
@@ -206,7 +201,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
 
 void FileTransactionExecutor::lookBeforeRestore(const FileTransactionStep& step, const Path& target) const {
   // The last look before the target moves: the user or a host may have written it since the check above.
-  if (currentContentHash(target) != expectedAfterApply(step)) {
+  if (currentContentHash(target) != step.expectedAfterApply()) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
 }
@@ -218,10 +213,11 @@ void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& ste
 }
 
 void FileTransactionExecutor::discardChecked(const FileTransactionStep& step, const Path& target,
-                                             const Path& discarded,
-                                             const std::optional<Path>& restore) const {
+                                             const Path& discarded, const std::optional<Path>& restore,
+                                             const std::optional<std::string>& keptElsewhere) const {
   if (fileManager_.lstatInfo(discarded).type == FileType::missing) return;
-  if (currentContentHash(discarded) == expectedAfterApply(step)) {
+  const std::optional<std::string> hash = currentContentHash(discarded);
+  if (hash == step.expectedAfterApply() || (keptElsewhere && hash == keptElsewhere)) {
     removeSibling(discarded);
     return;
   }
@@ -245,8 +241,8 @@ void FileTransactionExecutor::validateRollbackTemporaries(const FileTransactionS
   // once a rollback exchanged them; the "staged" one the new content, or the old content an apply exchanged
   // there; the moved-aside ones what was moved.
   const std::pair<const std::optional<std::string>*, std::array<std::optional<std::string>, 2>> allowed[] = {
-      {&step.restorePath, {step.beforeHash, expectedAfterApply(step)}},
-      {&step.discardedPath, {expectedAfterApply(step), std::nullopt}},
+      {&step.restorePath, {step.beforeHash, step.expectedAfterApply()}},
+      {&step.discardedPath, {step.expectedAfterApply(), std::nullopt}},
       {&step.temporaryPath, {step.afterHash, step.beforeHash}},
       {&step.displacedPath, {step.beforeHash, std::nullopt}},
   };

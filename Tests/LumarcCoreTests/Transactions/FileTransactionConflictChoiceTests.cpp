@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,21 +31,23 @@ struct ConflictRow {
   bool copyKept;                               // the edited content beside the target, under the copy's name
 };
 
+// An apply of AGENTS.md cut short after its step (the journal "failed", the step "applied"), then the user's
+// edit of the file: recovery reports ROLLBACK_CONFLICT.
+Uuid conflictedOperation(TransactionWorld& world, bool existedBefore, bool writtenWhileAside = false) {
+  if (existedBefore) writeFile(world.project / "AGENTS.md", "old rules\n", 0600);
+  writeFile(world.staging / "AGENTS.md", "new rules\n");
+  const Uuid id = world.executor().apply(world.plan({world.change("AGENTS.md")}), world.staging).operationID;
+  FileTransactionJournal journal = world.journal(id);
+  journal.state = "failed";
+  if (writtenWhileAside) writeFile(*journal.steps[0].temporaryPath, "old, then written while aside\n");
+  writeFile(world.operations / id.string() / "journal.json", encodeFileTransactionJournal(journal));
+  writeFile(world.project / "AGENTS.md", "edited by the user\n", 0600);
+  return id;
+}
+
 class FileTransactionConflictChoice : public ::testing::TestWithParam<ConflictRow> {
  protected:
-  // An apply of AGENTS.md cut short after its step (the journal "failed", the step "applied"), then the user's
-  // edit of the file: recovery reports ROLLBACK_CONFLICT.
-  Uuid conflicted(const ConflictRow& row) {
-    if (row.existedBefore) writeFile(world.project / "AGENTS.md", "old rules\n", 0600);
-    writeFile(world.staging / "AGENTS.md", "new rules\n");
-    const Uuid id = world.executor().apply(world.plan({world.change("AGENTS.md")}), world.staging).operationID;
-    FileTransactionJournal journal = world.journal(id);
-    journal.state = "failed";
-    if (row.writtenWhileAside) writeFile(*journal.steps[0].temporaryPath, "old, then written while aside\n");
-    writeFile(world.operations / id.string() / "journal.json", encodeFileTransactionJournal(journal));
-    writeFile(world.project / "AGENTS.md", "edited by the user\n", 0600);
-    return id;
-  }
+  Uuid conflicted(const ConflictRow& row) { return conflictedOperation(world, row.existedBefore, row.writtenWhileAside); }
 
   TransactionWorld world;
 };
@@ -135,6 +139,50 @@ TEST(FileTransactionConflictChoiceSteps, TheOriginalBackUndoesEveryStepThatRan) 
   EXPECT_FALSE(fs::exists(FileTransactionExecutor::currentContentCopy(world.project / "CLAUDE.md", id)));
   EXPECT_EQ(fs::status(world.project / "AGENTS.md").permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A program that writes the file at the very moment the original goes back keeps its content at the target:
+// the choice stops with ROLLBACK_CONFLICT, the original stays in the backup and the user's earlier content
+// in its named copy.
+TEST(FileTransactionConflictChoiceSteps, AWriteAsTheOriginalGoesBackStaysAtTheTarget) {
+  for (const bool existedBefore : {true, false}) {
+    int written = 0;
+    for (std::uint64_t at = 1;; ++at) {
+      SCOPED_TRACE(std::string(existedBefore ? "an updated file" : "an added file") + ", operation " +
+                   std::to_string(at));
+      TransactionWorld world;
+      const Uuid id = conflictedOperation(world, existedBefore);
+      const fs::path target = world.project / "AGENTS.md";
+      fs::create_directories(world.dataRoot);
+      const DataRootLock lock(world.dataRoot);
+      EXPECT_THROW(world.executor().recoverPendingOperations(lock), FileTransactionError);
+      // Just before the target is exchanged with the original, or moved out of the way.
+      bool wrote = false;
+      const auto faults = FaultInjector::actingAt(at, [&](std::string_view operation, const Path& path) {
+        if (operation == "exchange" || (operation == "moveNoReplace" && path == target)) {
+          writeFile(target, "written during the choice\n", 0600);
+          wrote = true;
+        }
+      });
+      const FileTransactionExecutor executor = world.executor(FileManager(faults));
+      std::optional<std::string> code;
+      try {
+        executor.putOriginalBack(id, lock);
+      } catch (const FileTransactionError& error) {
+        code = error.code();
+      }
+      if (at > faults->operationCount()) break;
+      if (!wrote) continue;
+      ++written;
+      EXPECT_EQ(code, "ROLLBACK_CONFLICT");
+      EXPECT_EQ(readFile(target), "written during the choice\n");
+      EXPECT_EQ(readFile(FileTransactionExecutor::currentContentCopy(target, id)), "edited by the user\n");
+      if (existedBefore) {
+        EXPECT_EQ(readFile(world.operations / id.string() / "backup/AGENTS.md"), "old rules\n");
+      }
+    }
+    EXPECT_EQ(written, 1);
+  }
 }
 
 }  // namespace
