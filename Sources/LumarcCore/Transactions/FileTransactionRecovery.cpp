@@ -81,7 +81,7 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         finishCommittedLocked(settled, finishCommitted);
         report.finished.push_back(*operationID);
       } else {
-        rollbackLocked(journal);
+        rollbackLocked(settled);  // the steps settled already need no second look at their siblings
         report.recovered.push_back(*operationID);
       }
     } catch (const std::exception&) {
