@@ -36,8 +36,19 @@ std::optional<std::string> cgroupOf(const std::string& pid) {
   return std::nullopt;
 }
 
-// The names of the folders (cgroups) in `folder`.
-std::vector<std::string> subfolders(int folder) {
+// Removes the cgroups made below `folder`, deepest first (their processes are gone by now).
+void removeCgroupsBelow(int folder, int depth) {
+  if (depth >= kMaxDepth) return;
+  for (const std::string& name : childCgroups(folder)) {
+    const UniqueFd below(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (below) removeCgroupsBelow(below.get(), depth + 1);
+    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> childCgroups(int folder) {
   std::vector<std::string> names;
   const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return names;
@@ -53,18 +64,6 @@ std::vector<std::string> subfolders(int folder) {
   }
   return names;
 }
-
-// Removes the cgroups made below `folder`, deepest first (their processes are gone by now).
-void removeCgroupsBelow(int folder, int depth) {
-  if (depth >= kMaxDepth) return;
-  for (const std::string& name : subfolders(folder)) {
-    const UniqueFd below(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (below) removeCgroupsBelow(below.get(), depth + 1);
-    ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
-  }
-}
-
-}  // namespace
 
 std::optional<OwnCgroup> ownCgroup() noexcept {
   try {

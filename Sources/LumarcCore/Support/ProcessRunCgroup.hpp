@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
@@ -34,6 +35,9 @@ struct OwnCgroup {
 };
 // Nothing where no cgroup2 mount holds it (cgroups v1 only, none mounted, or one hidden).
 std::optional<OwnCgroup> ownCgroup() noexcept;
+// The names of the cgroups (folders) directly below the open cgroup folder `folder`; none when it cannot be
+// listed.
+std::vector<std::string> childCgroups(int folder);
 
 class ProcessRunCgroup {
  public:

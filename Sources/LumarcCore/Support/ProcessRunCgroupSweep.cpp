@@ -1,6 +1,6 @@
 #include "LumarcCore/Support/ProcessRunCgroupSweep.hpp"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +22,9 @@ void sweep(const Path& folder, int depth, std::vector<Path>& removed) {
   if (depth >= kMaxDepth) return;
   std::vector<std::string> names;
   {
-    const UniqueDir entries(::opendir(folder.c_str()));
-    if (!entries) return;
-    while (const dirent* entry = ::readdir(entries.get())) {
-      const std::string_view name(entry->d_name);
-      if (entry->d_type == DT_DIR && name != "." && name != "..") names.emplace_back(name);
-    }
+    const UniqueFd open(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!open) return;
+    names = childCgroups(open.get());
   }
   for (const std::string& name : names) {
     const Path below = folder / name;
