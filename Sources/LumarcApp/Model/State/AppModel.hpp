@@ -347,7 +347,7 @@ class AppModel final : public QObject {
   // The unfinished file transactions the start-up recovery could neither finish nor roll back because a
   // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the first one's file and
   // offers the two ways on. Not observed: every change comes with a new `actionMessage`.
-  const std::vector<Uuid>& conflictedOperations() const noexcept { return conflictedOperations_; }
+  std::vector<Uuid> conflictedOperations() const;
   // The user's choice for the first of them, one operation per choice: keep the files as they are
   // (LumarcService::keepFilesAsTheyAre: the journal ends "recovered", the original stays in the backup), or put
   // the original back (LumarcService::putOriginalBack: what the file holds now kept beside it under the name
@@ -612,7 +612,9 @@ class AppModel final : public QObject {
   void reloadLibrary();
   void reloadProjects(const std::optional<Uuid>& preferredID);
   // The conflicted operations and the question naming the first of them.
-  void setConflictedWrites(std::vector<ConflictedWrite> conflicts);
+  // The question naming the first operation waiting for a choice: the status line that carries "保留现状"
+  // says it again on every page until the user has chosen. None while none waits.
+  std::optional<LocalizedText> conflictQuestion() const;
   // Runs the user's choice for the first conflicted operation; it returns the outcome's sentence.
   void settleConflictedOperation(const std::function<LocalizedText(const ConflictedWrite&)>& choice);
   // The library store the skill operations use, afresh for each call.
@@ -699,11 +701,8 @@ class AppModel final : public QObject {
   // The facade: built at start-up, rebuilt by the library reload; absent when building it failed. Pages never
   // reach it.
   std::optional<LumarcService> service_;
+  // The interrupted writes waiting for the user's choice, in listing order; the first is the one asked about.
   std::vector<ConflictedWrite> conflictedWrites_;
-  std::vector<Uuid> conflictedOperations_;  // theirs, in the same order
-  // The question naming the first of them: the status line that carries "保留现状" says it again on every
-  // page until the user has chosen.
-  std::optional<LocalizedText> conflictMessage_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

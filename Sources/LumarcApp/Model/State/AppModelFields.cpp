@@ -231,7 +231,7 @@ void AppModel::setSection(NavigationItem value) {
   // interrupted write still waiting for the user's choice is no page's: its sentence, and the button beside
   // it, stay in view.
   if (moves && !actionMessage_.key().isEmpty()) {
-    setActionMessage(conflictedOperations_.empty() || !conflictMessage_ ? LocalizedText() : *conflictMessage_);
+    setActionMessage(conflictQuestion().value_or(LocalizedText()));
   }
   assignOnChange(section_, std::move(value), &AppModel::sectionChanged);
 }

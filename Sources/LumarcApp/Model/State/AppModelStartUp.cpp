@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <iterator>
 #include <utility>
 
 #include "LumarcApp/Model/State/ConflictedWrite.hpp"
@@ -87,8 +86,8 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryOutcome outcome = service_->recover(held);
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
-      setConflictedWrites(conflicts(*service_, outcome));
-      recoveryFailure = conflictMessage_ ? conflictMessage_ : recoveryMessage(outcome);
+      conflictedWrites_ = conflicts(*service_, outcome);
+      recoveryFailure = conflictQuestion() ? conflictQuestion() : recoveryMessage(outcome);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -111,11 +110,15 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 }
 
-void AppModel::setConflictedWrites(std::vector<ConflictedWrite> conflicts) {
-  conflictedWrites_ = std::move(conflicts);
-  conflictedOperations_.clear();
-  for (const ConflictedWrite& conflict : conflictedWrites_) conflictedOperations_.push_back(conflict.operationID);
-  conflictMessage_ = conflictedWrites_.empty() ? std::nullopt : std::optional(conflictedWrites_.front().question());
+std::vector<Uuid> AppModel::conflictedOperations() const {
+  std::vector<Uuid> operations;
+  for (const ConflictedWrite& conflict : conflictedWrites_) operations.push_back(conflict.operationID);
+  return operations;
+}
+
+std::optional<LocalizedText> AppModel::conflictQuestion() const {
+  if (conflictedWrites_.empty()) return std::nullopt;
+  return conflictedWrites_.front().question();
 }
 
 void AppModel::keepFilesOfConflictedOperation() {
@@ -141,8 +144,7 @@ void AppModel::settleConflictedOperation(const std::function<LocalizedText(const
   std::exception_ptr failure;
   try {
     outcome = choice(conflictedWrites_.front());
-    std::vector<ConflictedWrite> left(std::next(conflictedWrites_.begin()), conflictedWrites_.end());
-    setConflictedWrites(std::move(left));
+    conflictedWrites_.erase(conflictedWrites_.begin());
   } catch (const std::exception&) {
     failure = std::current_exception();
   }
@@ -153,7 +155,8 @@ void AppModel::settleConflictedOperation(const std::function<LocalizedText(const
   }
   const LocalizedText said = failure ? LocalizedText(UserFacingText::error(failure)) : *outcome;
   // The next operation waiting for a choice is put to the user at once, under what this choice did.
-  setActionMessage(conflictMessage_ ? LocalizedText(u"%@\n%@"_s, {said, *conflictMessage_}) : said);
+  const std::optional<LocalizedText> next = conflictQuestion();
+  setActionMessage(next ? LocalizedText(u"%@\n%@"_s, {said, *next}) : said);
 }
 
 void AppModel::reloadLibrary() {
