@@ -6,6 +6,7 @@
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Transactions/ManagedBlocksReading.hpp"
+#include "LumarcCore/Transactions/MarkdownCodeScanner.hpp"
 
 namespace lumarc {
 
@@ -14,10 +15,6 @@ using namespace managedblocks;
 namespace {
 
 constexpr std::string_view kBeginPrefix = "<!-- lumarc:begin id=";
-
-// The lines that end an HTML block of types 1-5 an append closes.
-constexpr std::string_view kHtmlClosings[] = {"</script>", "</pre>", "</style>", "</textarea>",
-                                              "-->",       "?>",     "]]>",     ">"};
 
 // Whether `text` is one of the separators an append writes: a line break, then a line closing a fenced code
 // block or an HTML block, or an empty line, each optional.
@@ -33,7 +30,7 @@ bool isSeparator(std::string_view text) {
     if (stop == std::string_view::npos || stop - at < 3) return false;
     at = stop;
   } else {
-    for (const std::string_view closing : kHtmlClosings) {
+    for (const std::string& closing : MarkdownCodeScanner::htmlBlockClosings()) {
       if (text.substr(at).starts_with(closing)) {
         at += closing.size();
         break;

@@ -163,6 +163,16 @@ struct HtmlBlock {
 
 }  // namespace
 
+const std::vector<std::string>& MarkdownCodeScanner::htmlBlockClosings() {
+  static const std::vector<std::string> closings = [] {
+    std::vector<std::string> all;
+    for (const std::string_view tag : kRawTextTags) all.push_back("</" + std::string(tag) + ">");
+    all.insert(all.end(), {"-->", "?>", "]]>", ">"});
+    return all;
+  }();
+  return closings;
+}
+
 MarkdownCodeScanner::MarkdownCodeScanner(const std::vector<std::string>& lines) : lines_(lines) {
   std::uint64_t bytes = 0;
   for (const std::string& line : lines_) bytes += line.size() + 1;

@@ -46,6 +46,10 @@ class MarkdownCodeScanner {
                           // ">", "]]>")
   };
 
+  // Every end of an HTML block of types 1-5 that OpenBlock::closing can be ("</pre>", "-->", ">" last, so that
+  // a longer end is tried before the one it starts with).
+  static const std::vector<std::string>& htmlBlockClosings();
+
   // Reads `lines` (which must outlive the scanner) from line 0.
   explicit MarkdownCodeScanner(const std::vector<std::string>& lines);
 
