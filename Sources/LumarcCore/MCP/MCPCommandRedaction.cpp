@@ -11,8 +11,8 @@ namespace lumarc {
 
 std::string MCPConfigurationManager::redactedCommand(std::string_view command) {
   const credentials::Findings findings = credentials::find(command);
-  if (findings.credential || findings.matcherGaveUp) return "<已隐藏>";
-  if (findings.addressUserInformation) return "<含凭据 URL 已隐藏>";
+  if (findings.credential || findings.matcherGaveUp) return std::string(kHiddenCommand);
+  if (findings.addressUserInformation) return std::string(kHiddenAddressCommand);
   return std::string(command);
 }
 

@@ -88,6 +88,8 @@ class MCPConfigurationManager {
   // (a name with TOKEN, SECRET, PASSWORD or API_KEY before "=", in any letter case, or such a JSON member),
   // "<含凭据 URL 已隐藏>" when a URL anywhere in it carries a user name or password; otherwise unchanged.
   static std::string redactedCommand(std::string_view command);
+  static constexpr std::string_view kHiddenCommand = "<已隐藏>";
+  static constexpr std::string_view kHiddenAddressCommand = "<含凭据 URL 已隐藏>";
 
   // ---- inspection ----
   // Every target in order. Never fails.

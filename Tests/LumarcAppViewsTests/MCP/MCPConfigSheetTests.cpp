@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -219,7 +220,8 @@ TEST_F(MCPSheet, ARedactedCommandLeftAsShownStaysByteForByte) {
   const MCPObservedServer secret = server("secret");
   ASSERT_NE(secret.command.find("<已隐藏>"), std::string::npos) << secret.command;
   auto sheet = open(secret);
-  EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text().toStdString(), secret.command) << "never the real command";
+  // The placeholder, in the window's language: never the real command.
+  EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text(), shownMCPCommand(secret.command));
   in<QCheckBox>(*sheet, u"replaceArguments"_s).click();
   in<QPlainTextEdit>(*sheet, u"arguments"_s).setPlainText(u"--verbose"_s);
   QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 
 // Two small services of the MCP servers and plugins pages: the launch-command line of a server row (which
 // never shows an observed server's arguments: they may carry secrets) and unfolding a plugin's components.
@@ -13,7 +14,7 @@ using namespace Qt::Literals::StringLiterals;
 
 QString AppModel::mcpCommandPreview(const MCPServerRecord& row) const {
   assertOnModelThread();
-  const QString command = QString::fromStdString(row.command);
+  const QString command = shownMCPCommand(row.command);
   for (const MCPConfigurationInspection& inspection : mcpConfigInspections_) {
     for (const MCPObservedServer& server : inspection.servers) {
       if (server.id() != row.id) continue;

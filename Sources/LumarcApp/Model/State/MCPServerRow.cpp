@@ -2,8 +2,10 @@
 
 #include <QStringList>
 #include <string>
+#include <string_view>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 
 namespace lumarc {
 
@@ -38,6 +40,29 @@ QString mcpPlainTextEntriesSentence(const MCPObservedServer& server) {
   for (const std::string& entry : server.plainTextEntries) entries << QString::fromStdString(entry);
   return L10n::tr(LocalizedText(u"这些条目在文件中以明文保存了疑似凭据：%@；请改用环境变量引用。"_s,
                                 {entries.join(L10n::text(u"、"_s))}));
+}
+
+namespace {
+
+constexpr std::string_view kPlaceholders[] = {MCPConfigurationManager::kHiddenCommand,
+                                              MCPConfigurationManager::kHiddenAddressCommand};
+
+}  // namespace
+
+QString shownMCPCommand(const std::string& command) {
+  const QString text = QString::fromStdString(command);
+  for (const std::string_view placeholder : kPlaceholders) {
+    if (command == placeholder) return L10n::text(text);
+  }
+  return text;
+}
+
+std::string typedMCPCommand(const QString& text) {
+  for (const std::string_view placeholder : kPlaceholders) {
+    const std::string stored(placeholder);
+    if (text == shownMCPCommand(stored)) return stored;
+  }
+  return text.toStdString();
 }
 
 }  // namespace lumarc

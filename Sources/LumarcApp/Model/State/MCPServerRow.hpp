@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <string>
+
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 
@@ -18,5 +20,13 @@ MCPServerRecord mcpServerRow(const MCPObservedServer& server);
 // The sentence, in the current language, naming by their keys in the file the entries of `server` that keep
 // what looks like a credential as a value ("env.GITHUB_TOKEN", "headers.Authorization"); empty when none do.
 QString mcpPlainTextEntriesSentence(const MCPObservedServer& server);
+
+// A command or address as the window shows it: the placeholder an inspection puts in place of one that holds
+// a credential (MCPConfigurationManager::kHiddenCommand, kHiddenAddressCommand) said in the current language,
+// any other command as it is.
+QString shownMCPCommand(const std::string& command);
+// The command a field that showed shownMCPCommand() holds: the placeholder itself while the field still shows
+// it, so that an edit keeps the stored command the user never saw (keepsRedactedCommand).
+std::string typedMCPCommand(const QString& text);
 
 }  // namespace lumarc

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -164,7 +165,7 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
   }
 
   commandLabel_ = fieldLabel(this);
-  command_ = new QLineEdit(QString::fromStdString(draft_.commandOrURL), this);
+  command_ = new QLineEdit(shownMCPCommand(draft_.commandOrURL), this);
   command_->setObjectName(u"mcp.sheet.command"_s);
   form->addRow(commandLabel_, command_);
 
@@ -247,7 +248,7 @@ void MCPConfigSheet::buildForm(QVBoxLayout* stack) {
     retranslate();
   });
   connect(command_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    draft_.commandOrURL = text.toStdString();
+    draft_.commandOrURL = typedMCPCommand(text);
     showState();
   });
   connect(replace_, &QCheckBox::toggled, this, [this](bool on) {

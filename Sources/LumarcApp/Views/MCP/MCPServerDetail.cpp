@@ -97,7 +97,7 @@ void MCPServerDetail::render() {
   SurfaceCard* connection = detailCard(false, 10, cards);
   connection->contentLayout()->addWidget(new TokenLabel(L10n::text(u"连接预览"_s), AppFont::heading(), AppColor::ink, connection));
   const bool stdio = row.transport == "stdio";
-  const QString previewText = stdio ? model_.mcpCommandPreview(row) : QString::fromStdString(row.command);
+  const QString previewText = stdio ? model_.mcpCommandPreview(row) : shownMCPCommand(row.command);
   // A command wraps at its spaces; an address has none to wrap at and is cut in the middle instead (whole in
   // its tooltip and when copied), so that it never widens the card past the page.
   const bool oneWord = !previewText.contains(u' ');
