@@ -48,10 +48,7 @@ std::vector<Uuid> PluginLifecycleManager::recoverInterruptedOperations() const {
     } catch (const PlatformError&) {
       continue;
     }
-    if (operation.state != PluginOperationState::applying &&
-        operation.state != PluginOperationState::executing) {
-      continue;
-    }
+    if (!PluginOperationState::isUnfinished(operation.state)) continue;
     operation.state = PluginOperationState::uncertainInterrupted;
     operation.finishedAt = clock_();
     operation.message = kInterruptedMessage;

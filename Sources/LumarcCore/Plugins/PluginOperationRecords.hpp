@@ -59,6 +59,14 @@ inline constexpr std::string_view appliedAfterNonzeroExit = "applied-after-nonze
 inline constexpr std::string_view failed = "failed";
 inline constexpr std::string_view failedBeforeLaunch = "failed-before-launch";
 inline constexpr std::string_view uncertainInterrupted = "uncertain-interrupted";
+
+// A run under way, or cut short before its outcome was recorded: recovery marks it.
+inline bool isUnfinished(std::string_view state) noexcept { return state == applying || state == executing; }
+// The command ran, or may have run: the operation spent its plan.
+inline bool spentPlan(std::string_view state) noexcept {
+  return state == applied || state == appliedVerificationPending || state == appliedAfterNonzeroExit ||
+         state == uncertainInterrupted;
+}
 }  // namespace PluginOperationState
 
 struct PluginLifecycleOperation {

@@ -201,7 +201,10 @@ class LumarcService {
   // Takes a plan that will never be applied out of the plan store (DeploymentPlanStore::discard) and removes
   // its staging folder, under the data-root lock. Refused, changing nothing: an unknown plan (PLAN_NOT_FOUND),
   // another digest (PLAN_DIGEST_MISMATCH), a plan already applied (PLAN_ALREADY_APPLIED), an approved plan
-  // that an operation names (PLAN_INVALID_STATE: recovery reads that plan's record).
+  // that an unfinished operation names (RECOVERY_REQUIRED naming its folder: recovery or the user's choice reads
+  // that plan's record). An operation that ended without the change keeps its own record and never stops a
+  // discard; one that made the change before its process died gets its plan marked applied, as recovery marks
+  // it, and the discard is refused as PLAN_ALREADY_APPLIED.
   void discardPlan(const Uuid& planID, const std::string& digest) const;
 
   // ---- user-level plans ----
@@ -281,8 +284,10 @@ class LumarcService {
   // Marks one approved plan applied by `operationID` (an MCP plan's ownership recorded first).
   void markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
                          const DataRootLock& held) const;
-  // Whether an operation's journal names the plan (one whose owner cannot be read counts as naming it).
-  bool operationNamesPlan(const Uuid& planID) const;
+  // The finished operation that made the plan's change, if one did. Throws RECOVERY_REQUIRED naming the
+  // operation folder while an unfinished operation names the plan, or while one cannot be read (whose it is
+  // stays unknown).
+  std::optional<Uuid> finishedOperationOfPlan(const Uuid& planID) const;
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 

@@ -13,37 +13,51 @@ std::optional<Path> LumarcService::changedTarget(const StoredDeploymentPlan& sto
   return executor_.changedTarget(stored.plan);
 }
 
-bool LumarcService::operationNamesPlan(const Uuid& planID) const {
+std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) const {
   const FileManager& fileManager = executor_.fileManager();
   const Path& operations = executor_.operationsRoot();
-  if (fileManager.lstatInfo(operations).type == FileType::missing) return false;
+  if (fileManager.lstatInfo(operations).type == FileType::missing) return std::nullopt;
+  std::optional<Uuid> applied;
   for (const std::string& name : fileManager.listNames(operations)) {
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID || operationID->string() != name) continue;
+    const Path folder = operations / name;
     try {
-      if (executor_.loadJournal(*operationID).planID == planID) return true;
+      const FileTransactionJournal journal = executor_.loadJournal(*operationID);
+      if (journal.planID != planID) continue;
+      // Recovery or the user's choice still reads the plan's record and staged content.
+      if (journal.state.isUnfinished()) throw FileTransactionError::interruptedWrite(folder.string());
+      if (journal.state == FileTransactionJournalState::applied) applied = *operationID;
       continue;
-    } catch (const LumarcCodedError&) {
+    } catch (const FileTransactionError& error) {
+      if (error.kind() == FileTransactionError::Case::interruptedWrite) throw;
       // Not a file transaction: a plugin command's operation, or a journal that cannot be read.
-    }
-    try {
-      if (pluginLifecycle_.loadOperation(*operationID).planID == planID) return true;
     } catch (const LumarcCodedError&) {
-      // Neither can be read: whose it is stays unknown, so the plan is kept for recovery to settle.
-      return true;
     }
+    std::optional<PluginLifecycleOperation> plugin;
+    ignoringOrdinaryErrors([&] { plugin = pluginLifecycle_.loadOperation(*operationID); });
+    // Neither can be read: whose it is stays unknown, so the plan is kept for recovery to settle.
+    if (!plugin) throw FileTransactionError::journalCorrupt(folder.string());
+    if (plugin->planID != planID) continue;
+    const std::string_view state = plugin->state;
+    if (PluginOperationState::isUnfinished(state)) throw FileTransactionError::interruptedWrite(folder.string());
+    if (PluginOperationState::spentPlan(state)) applied = *operationID;
   }
-  return false;
+  return applied;
 }
 
 void LumarcService::discardPlan(const Uuid& planID, const std::string& digest) const {
   const DataRootLock held(dataRoot());
   const StoredDeploymentPlan stored = planStore_.load(planID);
   if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
-  // An approved plan may have been carried out by an apply that died before marking it: recovery settles
-  // that from the plan's record and staged content, which therefore stay.
-  if (stored.approvalState == DeploymentApprovalState::approved && operationNamesPlan(planID)) {
-    throw DeploymentPlanStoreError::invalidState("an operation names plan " + planID.string());
+  if (stored.approvalState == DeploymentApprovalState::approved) {
+    // An operation that ended without making the change (refused, rolled back, the files kept as they are)
+    // keeps its own record: its journal and backups, never the plan's. One that made the change and died
+    // before it marked the plan is marked now, as recovery would, and the plan stays as the applied one.
+    if (const std::optional<Uuid> applied = finishedOperationOfPlan(planID)) {
+      markFinishedApply(stored, *applied, held);
+      throw DeploymentPlanStoreError::alreadyApplied(planID.string());
+    }
   }
   planStore_.discard(planID, digest, held);
   // Only the folder the planners stage into for this plan; a record naming another place is not followed.

@@ -13,17 +13,6 @@
 #include "LumarcCore/Support/ProcessRunCgroupSweep.hpp"
 
 namespace lumarc {
-namespace {
-
-// A plugin operation in one of these states spent its plan: the command ran, or may have run.
-bool consumedPlan(std::string_view state) {
-  namespace State = PluginOperationState;
-  return state == State::applied || state == State::appliedVerificationPending ||
-         state == State::appliedAfterNonzeroExit || state == State::uncertainInterrupted;
-}
-
-}  // namespace
-
 RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
   endAbandonedRuns();  // first: a run whose caller died may still be changing files
@@ -40,6 +29,8 @@ RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
     if (found) keepForRecovery(*stored, staging, journal.operationID);
   });
   outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
+  // A discard cut short left its plan's folder under a name no listing takes: nothing reads it any more.
+  ignoringOrdinaryErrors([&] { planStore_.removeDiscardedLeftovers(held); });
   try {
     outcome.marking = markFinishedApplies(held);
   } catch (const std::exception&) {
@@ -95,7 +86,7 @@ FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held
       // No transaction journal, or one that cannot be read: a plugin operation's folder, or nothing to mark.
       ignoringOrdinaryErrors([&] {
         const PluginLifecycleOperation plugin = pluginLifecycle_.loadOperation(*operationID);
-        if (consumedPlan(plugin.state)) planID = plugin.planID;
+        if (PluginOperationState::spentPlan(plugin.state)) planID = plugin.planID;
       });
     }
     const auto found = planID ? approved.find(planID->string()) : approved.end();

@@ -271,6 +271,17 @@ void DeploymentPlanStore::discard(const Uuid& id, const std::string& digest, con
   ignoringOrdinaryErrors([&] { fileManager_.removeItem(aside); });
 }
 
+void DeploymentPlanStore::removeDiscardedLeftovers(const DataRootLock& held) const {
+  held.requireGuarding(dataRoot());
+  if (fileManager_.lstatInfo(rootURL_).type != FileType::directory) return;
+  for (const std::string& name : fileManager_.listNames(rootURL_)) {
+    if (!name.starts_with(kDiscardedPrefix)) continue;
+    const std::optional<Uuid> id = Uuid::parse(std::string_view(name).substr(kDiscardedPrefix.size()));
+    if (!id || id->string() != name.substr(kDiscardedPrefix.size())) continue;
+    ignoringOrdinaryErrors([&] { fileManager_.removeItem(rootURL_ / name); });
+  }
+}
+
 StoredDeploymentPlan DeploymentPlanStore::requireApprovedForApply(const Uuid& id, const std::string& digest) const {
   StoredDeploymentPlan stored = read(id);
   if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();

@@ -177,6 +177,9 @@ class DeploymentPlanStore {
   // data-root lock (`held`, of this store's data root), so that no apply passes the gate meanwhile, and knows
   // that no operation still needs the record.
   void discard(const Uuid& id, const std::string& digest, const DataRootLock& held) const;
+  // Removes what discards cut short left (".discarded-<ID>" folders of plan identifiers; links are removed, never
+  // followed), under the caller's hold of the data-root lock. One that cannot be removed stays for the next call.
+  void removeDiscardedLeftovers(const DataRootLock& held) const;
 
   // <rootURL>/<id upper-case>/plan.json
   Path recordPath(const Uuid& id) const;

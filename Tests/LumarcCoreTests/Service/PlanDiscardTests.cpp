@@ -24,6 +24,22 @@ class PlanDiscardTest : public ServiceWorld {
     return facade.makePlan(project.id, {skill.id}, {"base-zh"}, std::nullopt, "project-rules",
                            SkillInstallMethod::copy);
   }
+
+  // The plan's apply ran and its record says "approved" again: as if the process died before it marked the plan
+  // (journal "applied"), or as the journal in `state` says.
+  ApplyServiceResult applyLeavingPlanApproved(const LumarcService& facade, const StoredDeploymentPlan& stored,
+                                              std::string_view state) {
+    const ApplyServiceResult applied = facade.apply(stored.id(), stored.plan.digest);
+    const fs::path record = dataRoot / "plans" / stored.id().string() / "plan.json";
+    Json json = Json::parse(testing::readFile(record));
+    json["approvalState"] = "approved";
+    json.erase("operationID");
+    testing::writeFile(record, json.dump());
+    Json journal = Json::parse(testing::readFile(applied.journalPath));
+    journal["state"] = std::string(state);
+    testing::writeFile(applied.journalPath, journal.dump());
+    return applied;
+  }
 };
 
 TEST_F(PlanDiscardTest, APlanOvertakenByAnotherIsNamedRefusedAndDiscarded) {
@@ -62,26 +78,84 @@ TEST_F(PlanDiscardTest, APlanOvertakenByAnotherIsNamedRefusedAndDiscarded) {
   EXPECT_EQ(facade.plan(second.id()).approvalState, DeploymentApprovalState::applied);
 }
 
-TEST_F(PlanDiscardTest, AnApprovedPlanThatAnOperationNamesIsKeptForRecovery) {
+TEST_F(PlanDiscardTest, AnApprovedPlanWhoseApplyMadeTheChangeIsMarkedAppliedInstead) {
   const SkillEntry skill = addPersonalSkill("mine");
   const ProjectRegistration project = registerProject("app");
   const LumarcService facade = service();
   const StoredDeploymentPlan stored = plan(facade, project, skill);
   facade.approve(stored.id(), stored.plan.digest);
-  // An apply that died after its transaction, before it marked the plan: the journal names the plan.
-  const ApplyServiceResult applied = facade.apply(stored.id(), stored.plan.digest);
-  const fs::path record = dataRoot / "plans" / stored.id().string() / "plan.json";
-  Json json = Json::parse(testing::readFile(record));
-  json["approvalState"] = "approved";
-  json.erase("operationID");
-  testing::writeFile(record, json.dump());
+  const ApplyServiceResult applied = applyLeavingPlanApproved(facade, stored, "applied");
   ASSERT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
 
-  EXPECT_EQ(outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); }).substr(0, 18),
-            "PLAN_INVALID_STATE");
-  EXPECT_TRUE(fs::exists(record));
-  EXPECT_TRUE(fs::exists(stored.stagingPath));
+  EXPECT_EQ(outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); }).substr(0, 20),
+            "PLAN_ALREADY_APPLIED");
+  const StoredDeploymentPlan after = facade.plan(stored.id());
+  EXPECT_EQ(after.approvalState, DeploymentApprovalState::applied);
+  EXPECT_EQ(after.operationID, applied.operationID);
   EXPECT_EQ(facade.operation(applied.operationID).planID, stored.id());
+}
+
+// An operation that ended without the change keeps its own record and lets the plan go; one still unfinished
+// keeps the plan and its staged content, and the refusal names the operation's folder.
+TEST_F(PlanDiscardTest, AnApprovedPlanGoesOnceItsOperationEndedAndStaysWhileItIsUnfinished) {
+  const struct {
+    std::string_view journalState;
+    bool discarded;
+  } cases[] = {
+      {"rolled-back", true}, {"failed-rolled-back", true}, {"recovered", true},
+      {"rolling-back", false}, {"failed", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.journalState));
+    const SkillEntry skill = addPersonalSkill("mine-" + std::string(row.journalState));
+    const ProjectRegistration project = registerProject("app-" + std::string(row.journalState));
+    const LumarcService facade = service();
+    const StoredDeploymentPlan stored = plan(facade, project, skill);
+    facade.approve(stored.id(), stored.plan.digest);
+    const ApplyServiceResult applied = applyLeavingPlanApproved(facade, stored, row.journalState);
+    const fs::path operation = fs::path(applied.journalPath).parent_path();
+    const auto operationBefore = testing::TreeSnapshot::of(operation);
+
+    const std::string outcome = outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); });
+    if (row.discarded) {
+      EXPECT_EQ(outcome, "ok");
+      EXPECT_EQ(outcomeOf([&] { facade.plan(stored.id()); }).substr(0, 14), "PLAN_NOT_FOUND");
+      EXPECT_FALSE(fs::exists(stored.stagingPath));
+    } else {
+      EXPECT_EQ(outcome, "RECOVERY_REQUIRED|中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：" +
+                             operation.string());
+      EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
+      EXPECT_TRUE(fs::exists(stored.stagingPath));
+    }
+    // The operation's own record (journal and backups) is never touched by a discard.
+    EXPECT_EQ(testing::TreeSnapshot::of(operation), operationBefore);
+  }
+}
+
+TEST_F(PlanDiscardTest, WhatADiscardCutShortLeftIsRemovedByTheNextRecovery) {
+  const SkillEntry skill = addPersonalSkill("mine");
+  const ProjectRegistration project = registerProject("app");
+  const LumarcService facade = service();
+  const StoredDeploymentPlan kept = plan(facade, project, skill);
+  // A discard that died after its move: the plan's folder under the discarded name, record and all.
+  const StoredDeploymentPlan cut = plan(facade, project, skill);
+  const fs::path plans = dataRoot / "plans";
+  const fs::path leftover = plans / (".discarded-" + cut.id().string());
+  fs::rename(plans / cut.id().string(), leftover);
+  // A link under such a name goes without what it points to; names that are no plan's are not ours.
+  const fs::path elsewhere = temp / "elsewhere";
+  fs::create_directories(elsewhere / "inside");
+  const fs::path linked = plans / (".discarded-" + Uuid::random().string());
+  fs::create_directory_symlink(elsewhere, linked);
+  const fs::path foreign = plans / ".discarded-notes";
+  fs::create_directories(foreign);
+
+  facade.recoverPendingOperations();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(leftover)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(linked)));
+  EXPECT_TRUE(fs::exists(elsewhere / "inside"));
+  EXPECT_TRUE(fs::exists(foreign));
+  EXPECT_EQ(facade.plan(kept.id()).approvalState, DeploymentApprovalState::pending);
 }
 
 }  // namespace
