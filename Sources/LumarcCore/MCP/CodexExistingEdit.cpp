@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 
 #include "LumarcCore/MCP/CodexMultiLineValues.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
@@ -128,18 +129,37 @@ const std::vector<std::string>& drafted(const MCPObservedServer& server, const M
   return draft.envKeys.empty() ? server.envKeys : draft.envKeys;
 }
 
+// The names the server's `env` gives values, as Codex reads the text: whatever form `env` is written in (one
+// line, an inline table over several lines, a `[mcp_servers.<name>.env]` sub-table). None when the text does
+// not parse.
+std::optional<std::vector<std::string>> valuedEnvNames(std::string_view text, const std::string& name) {
+  const std::optional<std::map<std::string, Json>> servers = codexTomlServers(text);
+  if (!servers) return std::nullopt;
+  std::vector<std::string> names;
+  const auto server = servers->find(name);
+  if (server == servers->end() || !server->second.is_object()) return names;
+  const auto env = server->second.find("env");
+  if (env == server->second.end() || !env->is_object()) return names;
+  for (const auto& item : env->items()) names.push_back(item.key());
+  return names;
+}
+
 // The environment names the draft asks for, written where Codex forwards them: a program's in `env_vars`,
 // an HTTP server's one token variable in `bearer_token_env_var`. Names whose values the user set in the
-// table's `env` stay there; `env` of the earlier form ("${NAME}" for each name, only in an owned entry) is
-// taken out and its names forwarded instead, because Codex would pass those values on as written.
+// server's `env` (`parsedValued`: as Codex reads it, in any form; else the one-line form) stay there; `env` of
+// the earlier form ("${NAME}" for each name, only in an owned entry) is taken out and its names forwarded
+// instead, because Codex would pass those values on as written.
 void changeEnvironment(const std::vector<std::string>& lines, const Section& section,
                        const MCPObservedServer& server, const MCPConfigurationDraft& draft, bool owned,
-                       SettingsChange& change) {
+                       const std::optional<std::vector<std::string>>& parsedValued, SettingsChange& change) {
   std::optional<std::vector<std::string>> earlierForm;
   std::vector<std::string> valued;
-  if (const auto env = keyLine(lines, section, "env")) {
-    if (owned) earlierForm = selfReferencingEnvNames(trimmed(lines[*env]));
-    if (!earlierForm) valued = MCPConfigurationManager::tomlInlineEnvKeys(lines[*env]).value_or(valued);
+  const auto env = keyLine(lines, section, "env");
+  if (env && owned) earlierForm = selfReferencingEnvNames(trimmed(lines[*env]));
+  if (!earlierForm && parsedValued) {
+    valued = *parsedValued;
+  } else if (!earlierForm && env) {
+    valued = MCPConfigurationManager::tomlInlineEnvKeys(lines[*env]).value_or(valued);
   }
   const std::vector<std::string>& wanted = drafted(server, draft);
   if (!earlierForm && wanted == server.envKeys) return;
@@ -171,14 +191,14 @@ void changeEnvironment(const std::vector<std::string>& lines, const Section& sec
 
 SettingsChange settingsChange(const std::vector<std::string>& lines, const Section& section,
                               const MCPObservedServer& server, const MCPConfigurationDraft& draft, bool owned,
-                              bool replaceArguments) {
+                              bool replaceArguments, const std::optional<std::vector<std::string>>& parsedValued) {
   SettingsChange change;
   if (!keepsRedactedCommand(server, draft)) {
     change.written.push_back({draft.transport == "stdio" ? "command" : "url", draft.commandOrURL});
   }
   // Codex refuses a whole configuration in which an HTTP server's table holds `args`.
   if (replaceArguments && draft.transport == "stdio") change.written.push_back({"args", draft.args});
-  changeEnvironment(lines, section, server, draft, owned, change);
+  changeEnvironment(lines, section, server, draft, owned, parsedValued, change);
   return change;
 }
 
@@ -331,7 +351,8 @@ std::string MCPConfigurationManager::existingCodexContent(std::string_view file,
   }
   if (draft->transport != server.transport) throw MCPConfigurationError::invalidDraft(kTransportChangeText);
   const SettingsChange change =
-      settingsChange(lines, section, server, *draft, block != blocks.end(), replaceArguments);
+      settingsChange(lines, section, server, *draft, block != blocks.end(), replaceArguments,
+                     valuedEnvNames(text, server.name));
   check.requireOutsideStrings(values, lastEditedLine(lines, section, change), {bodyEnd(lines, section), section.end},
                               target.configPath(), server.name);
   writeSettings(lines, section, change, server.name);

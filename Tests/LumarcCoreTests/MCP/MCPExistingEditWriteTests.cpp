@@ -129,6 +129,24 @@ TEST_F(MCPExistingEditWriteTest, ACodexEditWritesEveryDraftedValueWhereCodexRead
                 codexDraft("stdio", "real", {}, {"L"}), false,
                 "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：这个环境变量的值写在 Codex 配置的 env "
                 "中，请在原配置中修改，或保留这个名称：K"},
+           // Values written in an `env` sub-table or an inline table over several lines are read as the one-line
+           // form is: kept in `env`, never forwarded, and not dropped unseen.
+           Case{"a name beside values in an env sub-table", stdio + "\n[mcp_servers.a.env]\nK = \"v\"\n",
+                codexDraft("stdio", "real", {}, {"K", "L"}), false, "ok",
+                "[mcp_servers.a]\nenv_vars = [\"L\"]\ncommand = \"real\"\n\n[mcp_servers.a.env]\nK = \"v\"\n"},
+           Case{"a name whose value an env sub-table sets, left out",
+                stdio + "[mcp_servers.a.env]\nK = \"v\"\nM = \"w\"\n", codexDraft("stdio", "real", {}, {"L", "M"}),
+                false,
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：这个环境变量的值写在 Codex 配置的 env "
+                "中，请在原配置中修改，或保留这个名称：K"},
+           Case{"a name beside values in an inline table over several lines",
+                stdio + "env = {\n  K = \"v\",\n  M = \"w\",\n}\n", codexDraft("stdio", "real", {}, {"K", "L", "M"}),
+                false, "ok",
+                "[mcp_servers.a]\nenv_vars = [\"L\"]\ncommand = \"real\"\nenv = {\n  K = \"v\",\n  M = \"w\",\n}\n"},
+           Case{"a name whose value an inline table over several lines sets, left out",
+                stdio + "env = {\n  K = \"v\",\n}\n", codexDraft("stdio", "real", {}, {"L"}), false,
+                "MCP_CONFIG_DRAFT_INVALID|MCP 配置草稿无效：这个环境变量的值写在 Codex 配置的 env "
+                "中，请在原配置中修改，或保留这个名称：K"},
            Case{"a token variable replaced", http + "bearer_token_env_var = \"T\"\n",
                 codexDraft("streamable-http", "https://x.example", {}, {"U"}), false, "ok",
                 http + "bearer_token_env_var = \"U\"\n"},

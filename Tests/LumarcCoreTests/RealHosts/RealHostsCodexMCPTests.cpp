@@ -295,6 +295,49 @@ TEST_F(RealHostsCodexTomlOneOne, EveryDraftReadsBackExactlyOrIsRefusedWithTheFil
   checkEveryDraft();
 }
 
+// A server's `env` as published configurations write it, in a `[mcp_servers.<name>.env]` sub-table, or as an
+// inline table over several lines: a name added is the only one forwarded, the values stay as Codex read
+// them, and leaving a valued name out is refused naming it, the file unchanged.
+class RealHostsCodexEnvForms : public CodexMCPDrafts {
+ protected:
+  void SetUp() override {
+    start("[mcp_servers.pub]\ncommand = \"npx\"\nargs = [\"-y\", \"pub-mcp\"]\n\n"
+          "[mcp_servers.pub.env]\nPUB_API_KEY = \"k-123\"\nPUB_REGION = \"eu\"\n\n"
+          "[mcp_servers.glob]\ncommand = \"npx\"\n"
+          "env = {\n  GLOB_MODE = \"fast\",\n  GLOB_ROOT = \"/srv/code\",\n}\n");
+  }
+};
+
+TEST_F(RealHostsCodexEnvForms, ANameAddedIsForwardedAndTheValuedNamesStayInEnv) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  std::string error;
+  const std::optional<Servers> listed = codexServers(home, &error);
+  ASSERT_TRUE(listed.has_value()) << "Codex refuses the input: " << error;
+  before = *listed;
+  const std::map<std::string, Strings> valued = {{"pub", {"PUB_API_KEY", "PUB_REGION"}},
+                                                 {"glob", {"GLOB_MODE", "GLOB_ROOT"}}};
+  for (const auto& [name, names] : valued) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(before.at(name).at("transport").at("env").is_object());
+    Strings wanted = names;
+    wanted.push_back("ADDED_NAME");
+    MCPConfigurationDraft draft = mcpDraft(name, MCPHost::codex, MCPConfigurationScope::user, "stdio", "npx",
+                                           {}, wanted);
+    ASSERT_TRUE(change(name, draft, /*replaceArguments=*/false)) << refusals.back();
+    Json expected = before.at(name);
+    expected["transport"]["env_vars"] = Strings{"ADDED_NAME"};
+    expectListed(name, expected);
+    writeFile(config(), original);
+
+    draft.envKeys = {names.back(), "ADDED_NAME"};
+    EXPECT_FALSE(change(name, draft, /*replaceArguments=*/false)) << readFile(config());
+    EXPECT_EQ(refusals.back(),
+              "MCP 配置草稿无效：这个环境变量的值写在 Codex 配置的 env 中，请在原配置中修改，或保留这个名称：" +
+                  names.front());
+    EXPECT_EQ(readFile(config()), original);
+  }
+}
+
 // A new Codex user: CODEX_HOME names a folder that does not exist yet. The approved plan creates it with
 // config.toml, and Codex lists the server from there.
 class RealHostsCodexNewHome : public ServiceWorld {};
