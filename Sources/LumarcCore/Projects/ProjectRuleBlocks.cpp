@@ -94,6 +94,7 @@ void planRuleFiles(DeploymentRun& run) {
     std::string working = original;
     std::vector<std::string> summaries;
     for (const std::string& id : blockIDs) {
+      ManagedBlocks::requireBlockNotHidden(working, id, location.string());
       const std::optional<std::string> existing = ManagedBlocks::extract(working, id, kBlockSchema);
       std::optional<std::string> desired;
       if (current && current->ruleBlockID == id && !body.empty()) desired = body;

@@ -133,7 +133,29 @@ const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::Bloc
   return nullptr;
 }
 
-Reading read(const std::vector<std::string>& lines) {
+namespace {
+
+// Where other text follows an end marker directly on its line: the line, and where that text begins.
+struct Joint {
+  std::size_t line = 0;
+  std::size_t column = 0;
+};
+
+// The column after the end marker of block `id` when `line` holds it (indented or not) followed directly by
+// other text.
+std::optional<std::size_t> jointAfterEndMarker(std::string_view line, std::string_view id) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::string marker = ManagedBlocks::endMarker(id);
+  if (line.substr(start).substr(0, marker.size()) != marker) return std::nullopt;
+  const std::size_t column = start + marker.size();
+  if (isBlank(line.substr(column))) return std::nullopt;
+  return column;
+}
+
+// The reading of read(); with `joint`, a joined end marker of the open block stops it there (`joint` set),
+// without, such a line is ordinary text.
+Reading readUntilJoint(const std::vector<std::string>& lines, std::optional<Joint>* joint) {
   Reading reading;
   std::set<std::string> completed;
   struct Open {
@@ -161,6 +183,11 @@ Reading read(const std::vector<std::string>& lines) {
       // it. One inside a list item is read as Markdown reads it: the rest of the item is still the item's.
       if (open->topLevel) markdown.reset(index + 1);
       open.reset();
+    } else if (open && joint != nullptr) {
+      if (const std::optional<std::size_t> column = jointAfterEndMarker(lines[index], open->id)) {
+        *joint = Joint{index, *column};
+        return reading;
+      }
     }
   }
   if (open) throw ManagedBlockError::missingEnd(open->id);
@@ -168,11 +195,59 @@ Reading read(const std::vector<std::string>& lines) {
   return reading;
 }
 
+}  // namespace
+
+Reading read(const std::vector<std::string>& lines) { return readUntilJoint(lines, nullptr); }
+
+// A block that ends the file ends without a line break, so a line appended to the file (`echo … >> AGENTS.md`)
+// lands on the end marker's line. The marker still ends the block, and the text after it is a line of the
+// user's: it is split off here, and its joint recorded so that byte offsets stay those of the text.
+Reading readSeparating(std::vector<std::string>& lines) {
+  std::vector<std::size_t> joints;
+  while (true) {
+    std::optional<Joint> joint;
+    Reading reading = readUntilJoint(lines, &joint);
+    if (!joint) {
+      reading.joints = std::move(joints);
+      return reading;
+    }
+    std::string rest = lines[joint->line].substr(joint->column);
+    lines[joint->line].resize(joint->column);
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(joint->line) + 1, std::move(rest));
+    joints.push_back(joint->line);
+  }
+}
+
 ManagedBlockReadBackError unclosedBlock(std::string_view file, const MarkdownCodeScanner::OpenBlock& open) {
   if (open.html) {
     return ManagedBlockReadBackError::unclosedHtml(std::string(file), open.line + 1, open.opening, open.closing);
   }
   return ManagedBlockReadBackError::unclosedFence(std::string(file), open.line + 1, open.opening);
+}
+
+// A begin marker of `id` inside an HTML block the user's text opened above it - a `<!--` or `<!DOCTYPE` whose
+// end the marker's own line holds, a `<div>` or `<span>` line right above it that only a blank line ends - is
+// HTML, and its end marker below reads as one without a begin: the refusal names that HTML block instead.
+void refuseBeginHiddenByHtml(const std::vector<std::string>& lines, std::string_view id, std::string_view file) {
+  MarkdownCodeScanner markdown(lines);
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (beginMarkerID(text::trimWhitespaceAndNewlines(lines[index])) != id) continue;
+    const std::optional<MarkdownCodeScanner::OpenBlock> html = markdown.htmlBlockHolding(index);
+    if (!html) continue;
+    if (html->closing.empty()) throw ManagedBlockReadBackError::htmlUntilBlankLine(std::string(file), html->line + 1, html->opening);
+    throw unclosedBlock(file, *html);
+  }
+}
+
+Reading readSeparating(std::vector<std::string>& lines, std::string_view file) {
+  try {
+    return readSeparating(lines);
+  } catch (const ManagedBlockError& error) {
+    if (error.kind() == ManagedBlockError::Case::endWithoutBegin && !file.empty()) {
+      refuseBeginHiddenByHtml(lines, error.id(), file);
+    }
+    throw;
+  }
 }
 
 // An earlier version appended its blocks after a code block the user left open, and a user may open an HTML
@@ -243,15 +318,20 @@ std::vector<std::string> blockLines(std::string_view id, std::string_view body, 
 // index into `intended`, a line index of `content`) begins on that line.
 bool readsBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
                std::optional<std::pair<std::size_t, std::size_t>> placed) {
-  const std::vector<std::string> lines = ManagedBlocks::splitLines(content);
-  std::vector<ManagedBlocks::BlockRange> blocks;
+  std::vector<std::string> lines = ManagedBlocks::splitLines(content);
+  Reading reading;
   try {
-    blocks = read(lines).blocks;
+    reading = readSeparating(lines);
   } catch (const ManagedBlockError&) {
     return false;
   }
-  if (textsOf(lines, blocks) != intended) return false;
-  return !placed || blocks[placed->first].begin == placed->second;
+  if (textsOf(lines, reading.blocks) != intended) return false;
+  if (!placed) return true;
+  // `placed` counts the lines of `content`: a line split off an end marker above the block is not one.
+  const std::size_t begin = reading.blocks[placed->first].begin;
+  const auto split = std::count_if(reading.joints.begin(), reading.joints.end(),
+                                   [&](std::size_t joint) { return joint < begin; });
+  return begin - static_cast<std::size_t>(split) == placed->second;
 }
 
 void requireReadBack(std::string_view content, const std::vector<ManagedBlocks::BlockText>& intended,
@@ -303,13 +383,20 @@ std::vector<ManagedBlocks::BlockRange> ManagedBlocks::validatedBlocks(const std:
 }
 
 std::vector<ManagedBlocks::BlockText> ManagedBlocks::blockTexts(std::string_view text) {
-  const auto lines = splitLines(text);
-  return textsOf(lines, read(lines).blocks);
+  auto lines = splitLines(text);
+  const Reading reading = readSeparating(lines);
+  return textsOf(lines, reading.blocks);
+}
+
+std::vector<std::string> ManagedBlocks::splitReadableLines(std::string_view text) {
+  auto lines = splitLines(text);
+  readSeparating(lines);
+  return lines;
 }
 
 std::optional<std::string> ManagedBlocks::extract(std::string_view original, std::string_view id, int /*schema*/) {
-  const auto lines = splitLines(original);
-  const auto blocks = validatedBlocks(lines);
+  auto lines = splitLines(original);
+  const auto blocks = readSeparating(lines).blocks;
   const BlockRange* block = findBlock(blocks, id);
   if (block == nullptr) return std::nullopt;
   return bodyOf(lines, *block);
@@ -317,7 +404,8 @@ std::optional<std::string> ManagedBlocks::extract(std::string_view original, std
 
 std::string ManagedBlocks::appendBlockText(std::string_view original, std::string_view blockText,
                                            const std::vector<BlockText>& intended, std::string_view file) {
-  return appended(original, read(splitLines(original)), blockText, intended, file);
+  auto lines = splitLines(original);
+  return appended(original, readSeparating(lines), blockText, intended, file);
 }
 
 void ManagedBlocks::requireClosedCode(std::string_view text, std::string_view name) {
@@ -325,8 +413,8 @@ void ManagedBlocks::requireClosedCode(std::string_view text, std::string_view na
 }
 
 void ManagedBlocks::requireBlockNotHidden(std::string_view text, std::string_view id, std::string_view file) {
-  const auto lines = splitLines(text);
-  const Reading reading = read(lines);
+  auto lines = splitLines(text);
+  const Reading reading = readSeparating(lines, file);
   if (findBlock(reading.blocks, id) == nullptr) refuseBlockHiddenByOpenBlock(lines, reading, id, file);
 }
 
@@ -341,8 +429,8 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
     throw ManagedBlockError::nestedMarkerInBody();
   }
   refuseBodyLeavingBlockOpen(body, file);
-  const auto lines = splitLines(original);
-  const Reading reading = read(lines);
+  auto lines = splitLines(original);
+  const Reading reading = readSeparating(lines, file);
   std::vector<BlockText> intended = textsOf(lines, reading.blocks);
 
   for (std::size_t position = 0; position < reading.blocks.size(); ++position) {
@@ -350,8 +438,11 @@ ManagedBlockChange ManagedBlocks::upsert(std::string_view original, std::string_
     if (block.id != id) continue;
     // The block keeps its line end: its own lines by its begin marker's, the line after it by its end
     // marker's (a file saved with Windows line ends stays so there).
-    std::vector<std::string> replacement = blockLines(id, body, schema, lines[block.begin].ends_with('\r'));
-    if (lines[block.end].ends_with('\r')) replacement.back().push_back('\r');
+    // A line the user appended onto the end marker gets the block's line end.
+    const bool carriageReturns = lines[block.begin].ends_with('\r');
+    std::vector<std::string> replacement = blockLines(id, body, schema, carriageReturns);
+    const bool joined = std::find(reading.joints.begin(), reading.joints.end(), block.end) != reading.joints.end();
+    if (lines[block.end].ends_with('\r') || (joined && carriageReturns)) replacement.back().push_back('\r');
     std::vector<std::string> edited(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(block.begin));
     edited.insert(edited.end(), replacement.begin(), replacement.end());
     edited.insert(edited.end(), lines.begin() + static_cast<std::ptrdiff_t>(block.end + 1), lines.end());

@@ -11,7 +11,12 @@
 // functions: callers pass the current content in (empty for a missing file) and put the result into a
 // planned change. Lines are split at "\n" only, so a "\r" stays part of its line. A marker line is recognised
 // after trimming white space and line breaks (indentation and a trailing "\r" are ignored); anything else,
-// including marker-like text with other letter case or extra text on its line, is ordinary text.
+// including marker-like text with other letter case or extra text on its line, is ordinary text - with one
+// exception: a block that ends the file ends without a line break, so a line the user appends (`echo '- rule'
+// >> AGENTS.md`) lands on its end marker's line. The end marker of the open block followed directly by other
+// text is read as the end marker and, after it, a line of the user's text: the block is intact, the text stays
+// byte for byte outside it, a write of the block puts a line break between them, and a removal of the block
+// leaves the user's text.
 //
 // Outside the blocks the text is read as CommonMark reads it (MarkdownCodeScanner.hpp): marker lines in code -
 // fenced, closed or not (an unclosed fence runs to the end of the text), or indented, in list items and block
@@ -151,7 +156,9 @@ struct ManagedBlocks {
 
   // A begin marker of block `id` that a fenced code block or an HTML block of types 1-5 the user left open
   // above it hides, while no live block `id` is read: ManagedBlockReadBackError naming `file`, the line of the
-  // open block and its fence or start (with the text that would end it).
+  // open block and its fence or start (with the text that would end it). So is, here and in every edit given a
+  // `file`, an end marker without its begin whose begin marker an HTML block holds (a `<!--` or `<!DOCTYPE`
+  // that the marker's own line ends; a `<div>` or `<span>` line right above it, which only a blank line ends).
   static void requireBlockNotHidden(std::string_view text, std::string_view id, std::string_view file);
 
   // A block as read: its id and its body as extract() gives it.
@@ -172,8 +179,13 @@ struct ManagedBlocks {
   static void requireReadsBack(std::string_view content, const std::vector<BlockText>& intended,
                                std::string_view file);
 
-  // The parser shared by the edits: every block of the text in text order, or the first damage found.
+  // The parser shared by the edits: every block of the text in text order, or the first damage found. The
+  // lines are read as given: pass splitReadableLines for a text whose end markers other text may follow.
   static std::vector<BlockRange> validatedBlocks(const std::vector<std::string>& lines);
+
+  // The lines the parser reads: splitLines, with every end marker that other text follows directly on its
+  // line split from that text (see above). Joining them gives the text with a line break at each such place.
+  static std::vector<std::string> splitReadableLines(std::string_view text);
 
   // Splitting at "\n" only (an empty text is one empty line) and joining with "\n" give an unedited text back.
   static std::vector<std::string> splitLines(std::string_view text);

@@ -18,10 +18,19 @@ namespace lumarc::managedblocks {
 struct Reading {
   std::vector<ManagedBlocks::BlockRange> blocks;
   std::optional<MarkdownCodeScanner::OpenBlock> openBlock;
+  // readSeparating: the lines (in order) whose end marker was followed directly by the next line's text.
+  std::vector<std::size_t> joints;
 };
 
-// Every block of the lines, validated; throws ManagedBlockError for damaged markers.
+// Every block of the lines, validated; throws ManagedBlockError for damaged markers. An end marker that other
+// text follows on its line is ordinary text here.
 Reading read(const std::vector<std::string>& lines);
+// read(), after splitting every end marker of an open block that other text follows directly on its line
+// into the marker's line and a line of that text (ManagedBlocks.hpp); `joints` names where.
+Reading readSeparating(std::vector<std::string>& lines);
+// readSeparating(), and where an end marker has no begin because its begin marker stands inside an HTML block
+// the user opened above it, ManagedBlockReadBackError naming `file` and that HTML block (when `file` is given).
+Reading readSeparating(std::vector<std::string>& lines, std::string_view file);
 
 bool isBlank(std::string_view line);
 const ManagedBlocks::BlockRange* findBlock(const std::vector<ManagedBlocks::BlockRange>& blocks,

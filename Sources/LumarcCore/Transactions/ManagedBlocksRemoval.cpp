@@ -41,7 +41,10 @@ bool isSeparator(std::string_view text) {
   return end > 0 && at + end == text.size();
 }
 
-ManagedBlocks::Region regionOf(const std::vector<std::string>& lines, const ManagedBlocks::BlockRange& block) {
+// In the bytes of the text the lines were read from: a line split from the end marker before it
+// (readSeparating's `joints`) had no line break there.
+ManagedBlocks::Region regionOf(const std::vector<std::string>& lines, const std::vector<std::size_t>& joints,
+                               const ManagedBlocks::BlockRange& block) {
   ManagedBlocks::Region region;
   std::size_t offset = 0;
   for (std::size_t index = 0; index <= block.end; ++index) {
@@ -50,19 +53,28 @@ ManagedBlocks::Region regionOf(const std::vector<std::string>& lines, const Mana
       // A carriage return before the line feed belongs to the line break, not to the block.
       region.end = offset + lines[index].size() - (lines[index].ends_with('\r') ? 1 : 0);
     }
-    offset += lines[index].size() + 1;
+    offset += lines[index].size();
+    if (std::find(joints.begin(), joints.end(), index) == joints.end()) ++offset;
   }
   return region;
 }
 
 // The block's bytes out and, where they are still there, the bytes its append put before it: a block that
-// ends the text, or that only the text's final line break follows, takes that line break along.
+// ends the text, or that only the text's final line break follows, takes that line break along; so does a
+// block that begins the text (nothing of the user's before it needs keeping apart from what follows).
 std::string withoutBlock(std::string_view original, const ManagedBlocks::Region& region,
                          std::string_view separator) {
   std::string_view before = original.substr(0, region.begin);
   std::string_view after = original.substr(region.end);
   if (after == "\n" || after == "\r\n") after = {};
   if (before.ends_with(separator)) before.remove_suffix(separator.size());
+  if (before.empty()) {
+    if (after.starts_with("\r\n")) {
+      after.remove_prefix(2);
+    } else if (after.starts_with('\n')) {
+      after.remove_prefix(1);
+    }
+  }
   return std::string(before) + std::string(after);
 }
 
@@ -97,11 +109,11 @@ std::string withoutBlockLines(const std::vector<std::string>& lines, const Manag
 }  // namespace
 
 std::optional<ManagedBlocks::Region> ManagedBlocks::region(std::string_view text, std::string_view id) {
-  const std::vector<std::string> lines = splitLines(text);
-  const std::vector<BlockRange> blocks = read(lines).blocks;
-  const BlockRange* block = findBlock(blocks, id);
+  std::vector<std::string> lines = splitLines(text);
+  const Reading reading = readSeparating(lines);
+  const BlockRange* block = findBlock(reading.blocks, id);
   if (block == nullptr) return std::nullopt;
-  return regionOf(lines, *block);
+  return regionOf(lines, reading.joints, *block);
 }
 
 std::optional<std::string> ManagedBlocks::appendedSeparator(std::string_view original, std::string_view appended) {
@@ -115,8 +127,8 @@ std::optional<std::string> ManagedBlocks::appendedSeparator(std::string_view ori
 
 ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_view id, int /*schema*/,
                                          std::string_view file, std::optional<std::string_view> separator) {
-  const auto lines = splitLines(original);
-  const Reading reading = read(lines);
+  auto lines = splitLines(original);
+  const Reading reading = readSeparating(lines, file);
   const BlockRange* block = findBlock(reading.blocks, id);
   if (block == nullptr) {
     refuseBlockHiddenByOpenBlock(lines, reading, id, file);
@@ -127,7 +139,7 @@ ManagedBlockChange ManagedBlocks::remove(std::string_view original, std::string_
 
   std::string content;
   if (separator && isSeparator(*separator)) {
-    const Region region = regionOf(lines, *block);
+    const Region region = regionOf(lines, reading.joints, *block);
     content = withoutBlock(original, region, *separator);
     // Without the fence the append closed the user's code block with, later blocks would read as code: the
     // fence stays then.

@@ -146,6 +146,15 @@ bool endsHtmlBlock(std::string_view line, std::string_view closing) {
   return false;
 }
 
+// The start of an HTML block of types 6-7 as written: "<" and the tag's name ("<div", "</span").
+std::string tagStart(std::string_view line) {
+  line = withoutLineEnd(line);
+  line.remove_prefix(std::min(line.size(), line.find_first_not_of(" \t")));
+  std::size_t end = line.starts_with("</") ? 2 : 1;
+  while (end < line.size() && (std::isalnum(static_cast<unsigned char>(line[end])) || line[end] == '-')) ++end;
+  return std::string(line.substr(0, std::min(end, line.size())));
+}
+
 std::string_view lastLiteralLine(const char* literal) {
   std::string_view text = literal == nullptr ? std::string_view() : std::string_view(literal);
   if (text.ends_with('\n')) text.remove_suffix(1);
@@ -185,6 +194,7 @@ void MarkdownCodeScanner::reset(std::size_t from) {
   code_.clear();
   topLevel_.clear();
   openBlock_.reset();
+  htmlBlocks_.clear();
 }
 
 bool MarkdownCodeScanner::isCode(std::size_t index) {
@@ -200,6 +210,14 @@ bool MarkdownCodeScanner::beginsTopLevelBlock(std::size_t index) {
   if (index < from_ || index >= lines_.size()) return false;
   isCode(index);  // reads the window that holds the line
   return topLevel_[index - from_];
+}
+
+std::optional<MarkdownCodeScanner::OpenBlock> MarkdownCodeScanner::htmlBlockHolding(std::size_t index) {
+  if (!isCode(index)) return std::nullopt;
+  for (const HtmlSpan& span : htmlBlocks_) {
+    if (span.block.line < index && index < span.end) return span.block;
+  }
+  return std::nullopt;
 }
 
 std::optional<MarkdownCodeScanner::OpenBlock> MarkdownCodeScanner::openBlock() {
@@ -268,8 +286,13 @@ void MarkdownCodeScanner::read(std::size_t until) {
   }
   // The lines of an HTML block after its first: a marker line there is the user's raw HTML. One of types 1-5
   // that the document holds runs to the end of the text unless its last line ends it.
+  htmlBlocks_.clear();
   for (const HtmlBlock& block : htmlBlocks) {
     mark(block.first + 1, block.first + block.lines);
+    const std::string& first = lines_[from_ + block.first];
+    htmlBlocks_.push_back({from_ + block.first + block.lines,
+                           block.kind ? OpenBlock{from_ + block.first, true, block.kind->first, block.kind->second}
+                                      : OpenBlock{from_ + block.first, true, tagStart(first), {}}});
     if (block.topLevel && block.kind && !block.ended)
       openBlock_ = OpenBlock{from_ + block.first, true, block.kind->first, block.kind->second};
   }

@@ -62,6 +62,10 @@ class MarkdownCodeScanner {
   void reset(std::size_t from);
   // The block open at the end of the lines, read from the reading point.
   std::optional<OpenBlock> openBlock();
+  // The HTML block that holds line `index` (at or after the reading point) as one of its lines after the first:
+  // its first line, its start as written ("<!--", "<!DOCTYPE", "<div") and the text that ends it ("-->", ">";
+  // empty for one that a blank line ends, types 6-7). None for any other line.
+  std::optional<OpenBlock> htmlBlockHolding(std::size_t index);
 
  private:
   void read(std::size_t until);
@@ -72,6 +76,11 @@ class MarkdownCodeScanner {
   std::vector<bool> code_;     // per line from the reading point
   std::vector<bool> topLevel_;  // per line from the reading point: a block of the document begins there
   std::optional<OpenBlock> openBlock_;
+  struct HtmlSpan {
+    std::size_t end = 0;  // one past its last line
+    OpenBlock block;
+  };
+  std::vector<HtmlSpan> htmlBlocks_;  // from the reading point, in text order
 };
 
 }  // namespace lumarc

@@ -55,7 +55,10 @@ std::optional<std::string> restore(std::string_view current, std::string_view wr
   std::vector<ManagedBlocks::BlockText> intended = ManagedBlocks::blockTexts(current);
   if (region) {
     std::string result(current);
-    result.replace(region->begin, region->end - region->begin, earlierBlock);
+    // A line the user appended onto the block's end marker gets its own line again.
+    const bool joined = region->end < current.size() && current[region->end] != '\n' && current[region->end] != '\r';
+    const std::string lineBreak = earlierBlock.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+    result.replace(region->begin, region->end - region->begin, joined ? earlierBlock + lineBreak : earlierBlock);
     for (ManagedBlocks::BlockText& block : intended) {
       if (block.id == id) block.body = *earlierBody;
     }

@@ -53,10 +53,14 @@ TEST(ManagedBlocksOpenHtml, ABlockHiddenByAnOpenHtmlBlockIsRefusedNamingIt) {
   for (const OpenHtml& html : kOpenHtml) {
     SCOPED_TRACE(html.start);
     if (html.closing == "-->" || html.closing == ">") {
-      // The begin marker line itself ends a comment or declaration: the end marker below it is live without
-      // its begin, and every edit is refused as for damaged markers.
-      const std::string text = html.start + "\n" + B + "\nold\n" + E + "\n";
-      EXPECT_THROW(ManagedBlocks::remove(text, "project-rules", 1, "/p/AGENTS.md"), ManagedBlockError);
+      // The begin marker line itself ends a comment or declaration: the end marker below it reads as one
+      // without its begin, and every edit is refused naming the HTML block that swallowed the begin marker.
+      const std::string text = "# Mine\n" + html.start + "\n" + B + "\nold\n" + E + "\n";
+      const std::string named = "MANAGED_BLOCK_UNREADABLE|2|" + html.named + "|" + html.closing;
+      EXPECT_EQ(refusal([&] { ManagedBlocks::remove(text, "project-rules", 1, "/p/AGENTS.md"); }), named);
+      EXPECT_EQ(refusal([&] { ManagedBlocks::upsert(text, "project-rules", "new", 1, "/p/AGENTS.md"); }), named);
+      EXPECT_EQ(refusal([&] { ManagedBlocks::requireBlockNotHidden(text, "project-rules", "/p/AGENTS.md"); }),
+                named);
       continue;
     }
     const std::string hidden = "# Mine\n" + html.start + "\nsnippet\n\n" + B + "\nold\n" + E + "\n";
@@ -81,6 +85,33 @@ TEST(ManagedBlocksOpenHtml, ABlockHiddenByAnOpenHtmlBlockIsRefusedNamingIt) {
   for (const std::string& text : {"<pre>\nx\n</pre>\n" + B + "\nold\n" + E, "- <pre>\n  x\n\n" + B + "\nold\n" + E}) {
     EXPECT_EQ(ManagedBlocks::extract(text, "project-rules", 1), "old") << text;
   }
+}
+
+// A `<div>` or `<span>` line right above the begin marker opens an HTML block that only a blank line ends: the
+// begin marker is its text, and the end marker after the body's first blank line reads as one without a
+// begin. The refusal names the HTML block and says a blank line ends it.
+TEST(ManagedBlocksOpenHtml, ATagLineRightAboveTheBlockIsNamedAsTheHtmlBlockABlankLineEnds) {
+  for (const std::string& tag : {"<div>", "<span>", "  <div class=\"note\">"}) {
+    SCOPED_TRACE(tag);
+    const std::string text = "# Mine\n\n" + tag + "\n" + B + "\nold\n\nmore\n" + E + "\n";
+    const std::string opening = tag.substr(tag.find('<'), tag.find_first_of(" >", tag.find('<')) - tag.find('<'));
+    const std::string named = "MANAGED_BLOCK_UNREADABLE|3|" + opening + "|";
+    EXPECT_EQ(refusal([&] { ManagedBlocks::remove(text, "project-rules", 1, "/p/AGENTS.md"); }), named);
+    EXPECT_EQ(refusal([&] { ManagedBlocks::upsert(text, "project-rules", "new", 1, "/p/AGENTS.md"); }), named);
+    EXPECT_EQ(refusal([&] { ManagedBlocks::requireBlockNotHidden(text, "project-rules", "/p/AGENTS.md"); }), named);
+  }
+  try {
+    ManagedBlocks::requireBlockNotHidden("<div>\n" + B + "\nold\n\n" + E, "project-rules", "/p/AGENTS.md");
+    ADD_FAILURE() << "the check went on";
+  } catch (const ManagedBlockReadBackError& error) {
+    EXPECT_TRUE(error.isHtml());
+    EXPECT_TRUE(error.endsAtBlankLine());
+    EXPECT_STREQ(error.what(),
+                 "/p/AGENTS.md 第 1 行的 HTML 块 <div 要到空行才结束，紧接在它下面的规则会被读成 HTML；"
+                 "请在它和规则之间空出一行后重新生成计划。");
+  }
+  // With the blank line, the block is read.
+  EXPECT_EQ(ManagedBlocks::extract("<div>\n\n" + B + "\nold\n\n" + E, "project-rules", 1), "old\n");
 }
 
 // A text that ends inside an open HTML block takes a block after the line that ends it, so that the user's

@@ -60,9 +60,10 @@ void addRuleBlocks(const StoredDeploymentPlan& stored, const PlannedChange& chan
       readPrepared(stored, change, targetPath(stored, change), fileManager, content);
   if (!text) return;
   const QString path = utf8(change.relativePath);
-  const std::vector<std::string> lines = ManagedBlocks::splitLines(*text);
+  std::vector<std::string> lines;
   std::vector<ManagedBlocks::BlockRange> blocks;
   try {
+    lines = ManagedBlocks::splitReadableLines(*text);
     blocks = ManagedBlocks::validatedBlocks(lines);
   } catch (const std::exception&) {
     content.problems.append(L10n::tr(LocalizedText(u"规则标记不完整，无法显示：%@"_s, {path})));

@@ -215,6 +215,10 @@ QString UserFacingText::error(const std::exception& error) {
     if (readBack->line() == 0) {
       return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unreadableText), {readBack->file()}));
     }
+    if (readBack->endsAtBlankLine()) {
+      return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::htmlUntilBlankLineText),
+                                    {readBack->file(), readBack->line(), readBack->fence()}));
+    }
     if (readBack->isHtml()) {
       return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedHtmlText),
                                     {readBack->file(), readBack->line(), readBack->fence(), readBack->closing()}));
@@ -258,7 +262,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
     if (fillsTemplate(sentence, QString::fromUtf8(text))) return true;
   }
   for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unclosedHtmlText,
-                            managedblocktext::unreadableText}) {
+                            managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
