@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+
 #include "LumarcCore/Library/SkillDocumentHeader.hpp"
 #include "LumarcCore/Library/SkillHeaderYaml.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
@@ -42,14 +44,27 @@ std::int64_t rulesFileBytes(const Path& folder, const FileManager& fileManager) 
   return 0;
 }
 
-// The offset just past the end marker of block `id`; nothing when the text holds no such block.
-std::optional<std::size_t> blockEnd(std::string_view text, std::string_view id) {
-  const std::size_t begin = text.find(ManagedBlocks::beginMarker(id, kBlockSchema));
+// Where block `id` lies in the text's bytes: where its rules begin (after the begin marker's line), where they
+// end (the line break before the end marker is not theirs), and just past the end marker.
+struct BlockBytes {
+  std::size_t rules = 0;
+  std::size_t rulesEnd = 0;
+  std::size_t end = 0;
+};
+
+std::optional<BlockBytes> blockBytes(std::string_view text, std::string_view id) {
+  const std::string beginMarker = ManagedBlocks::beginMarker(id, kBlockSchema);
+  const std::size_t begin = text.find(beginMarker);
   if (begin == std::string_view::npos) return std::nullopt;
   const std::string end = ManagedBlocks::endMarker(id);
   const std::size_t at = text.find(end, begin);
   if (at == std::string_view::npos) return std::nullopt;
-  return at + end.size();
+  const std::size_t lineEnd = text.find('\n', begin);
+  const std::size_t rules = lineEnd == std::string_view::npos ? at : std::min(lineEnd + 1, at);
+  std::size_t rulesEnd = at;
+  if (rulesEnd > rules && text[rulesEnd - 1] == '\n') --rulesEnd;
+  if (rulesEnd > rules && text[rulesEnd - 1] == '\r') --rulesEnd;
+  return BlockBytes{rules, rulesEnd, at + end.size()};
 }
 
 std::string note(std::string_view name, std::string_view text) { return std::string(name) + std::string(text); }
@@ -84,13 +99,16 @@ std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileM
 std::vector<std::string> projectRuleNotes(const Path& projectRoot, std::string_view shownName, std::string_view text,
                                           std::string_view blockID, const std::optional<Path>& codexRoot,
                                           const FileManager& fileManager) {
-  const std::optional<std::size_t> end = blockEnd(text, blockID);
-  if (!end) return {};
+  const std::optional<BlockBytes> block = blockBytes(text, blockID);
+  if (!block) return {};
   if (isFile(projectRoot / std::string(kOverrideFileName), fileManager)) return {note(shownName, kHiddenByOverrideNote)};
-  const std::int64_t reach = bytesJoinedBefore(projectRoot, fileManager) + static_cast<std::int64_t>(*end);
   const std::int64_t limit = codexRoot ? projectDocLimit(*codexRoot, fileManager) : kDefaultProjectDocMaxBytes;
-  if (reach > limit) return {note(shownName, kPastLimitNote)};
-  return {};
+  // How many bytes of this file Codex reads.
+  const std::int64_t read = limit - bytesJoinedBefore(projectRoot, fileManager);
+  if (read >= static_cast<std::int64_t>(block->end)) return {};
+  if (read <= static_cast<std::int64_t>(block->rules)) return {note(shownName, kPastLimitNote)};
+  if (read < static_cast<std::int64_t>(block->rulesEnd)) return {note(shownName, kRulesCutByLimitNote)};
+  return {note(shownName, kEndMarkerPastLimitNote)};
 }
 
 std::optional<std::string> userRuleNote(const Path& codexRoot, const FileManager& fileManager) {

@@ -35,6 +35,11 @@ inline constexpr std::string_view kOverrideFileName = "AGENTS.override.md";
 inline constexpr std::string_view kPastLimitNote =
     "：受管规则块超出 Codex 的读取上限（project_doc_max_bytes），Codex 看不到这些规则；请缩短该文件，或在 Codex 的 "
     "config.toml 中调高 project_doc_max_bytes。";
+inline constexpr std::string_view kRulesCutByLimitNote =
+    "：受管规则块的后一部分超出 Codex 的读取上限（project_doc_max_bytes），Codex 只读到上限之前的规则；请缩短该文件，或在 "
+    "Codex 的 config.toml 中调高 project_doc_max_bytes。";
+inline constexpr std::string_view kEndMarkerPastLimitNote =
+    "：Codex 读到全部受管规则，只有规则块的结束标记超出它的读取上限（project_doc_max_bytes）而被截断，规则本身不受影响。";
 inline constexpr std::string_view kHiddenByOverrideNote =
     "：同一目录中有 AGENTS.override.md，Codex 读取它而不读取此文件，看不到受管规则块；请把需要的内容移入 "
     "AGENTS.override.md，或删除 AGENTS.override.md。";
@@ -54,7 +59,9 @@ std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManag
 std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager);
 
 // Notes for a project's AGENTS.md whose text after the plan is `text`, holding the managed block `blockID`:
-// hidden by an override beside it, or the block's end past the limit. `shownName` names the file.
+// hidden by an override beside it, or where the limit cuts the block: before its rules (kPastLimitNote),
+// within them (kRulesCutByLimitNote: Codex reads the rules up to the limit), or only in its end marker
+// (kEndMarkerPastLimitNote: Codex reads every rule). `shownName` names the file.
 // Without a Codex home the limit is the default.
 std::vector<std::string> projectRuleNotes(const Path& projectRoot, std::string_view shownName, std::string_view text,
                                           std::string_view blockID, const std::optional<Path>& codexRoot,

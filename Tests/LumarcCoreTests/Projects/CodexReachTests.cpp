@@ -24,6 +24,8 @@ std::string rulesText(std::size_t before, const std::string& id = "project-rules
 
 std::string pastLimit(const std::string& file) { return file + std::string(CodexReach::kPastLimitNote); }
 std::string hidden(const std::string& file) { return file + std::string(CodexReach::kHiddenByOverrideNote); }
+std::string rulesCut(const std::string& file) { return file + std::string(CodexReach::kRulesCutByLimitNote); }
+std::string endMarkerCut(const std::string& file) { return file + std::string(CodexReach::kEndMarkerPastLimitNote); }
 
 TEST(CodexReachTest, TheLimitComesFromCodexsConfigurationOrItsDefault) {
   struct Row {
@@ -80,7 +82,9 @@ TEST(CodexReachTest, ProjectRulesPastTheLimitOrBesideAnOverrideAreNoted) {
   EXPECT_EQ(notes(rulesText(40 * 1024)), std::vector<std::string>{pastLimit("AGENTS.md")});
   const std::string atTheEdge = rulesText(0);
   EXPECT_TRUE(notes(std::string(32'768 - atTheEdge.size(), 'u') + atTheEdge).empty());
-  EXPECT_EQ(notes(std::string(32'769 - atTheEdge.size(), 'u') + atTheEdge), std::vector<std::string>{pastLimit("AGENTS.md")});
+  // Cut in its end marker only, the block's rules all reach Codex.
+  EXPECT_EQ(notes(std::string(32'769 - atTheEdge.size(), 'u') + atTheEdge),
+            std::vector<std::string>{endMarkerCut("AGENTS.md")});
   EXPECT_TRUE(notes("no block here").empty());
   EXPECT_TRUE(CodexReach::projectRuleNotes(project, "AGENTS.md", rulesText(40 * 1024), "other", codex, files).empty());
 
@@ -89,6 +93,26 @@ TEST(CodexReachTest, ProjectRulesPastTheLimitOrBesideAnOverrideAreNoted) {
   EXPECT_EQ(notes(rulesText(300)), std::vector<std::string>{pastLimit("AGENTS.md")});
   EXPECT_TRUE(CodexReach::projectRuleNotes(project, "AGENTS.md", rulesText(300), "project-rules", std::nullopt, files)
                   .empty());
+  // Where the limit cuts the block: before its rules Codex sees none, within them it reads those before the
+  // limit, after them (the line break before the end marker, the marker itself) it reads them all.
+  const std::string block = rulesText(0);
+  const std::size_t rules = block.find("Rules.");
+  const std::size_t endMarker = block.find(ManagedBlocks::endMarker("project-rules"));
+  for (const auto& [limit, expected] : std::vector<std::pair<std::size_t, std::string>>{
+           {rules - 1, pastLimit("AGENTS.md")},
+           {rules, pastLimit("AGENTS.md")},
+           {rules + 3, rulesCut("AGENTS.md")},
+           {endMarker - 2, rulesCut("AGENTS.md")},
+           {endMarker - 1, endMarkerCut("AGENTS.md")},
+           {endMarker, endMarkerCut("AGENTS.md")},
+           {block.size() - 1, endMarkerCut("AGENTS.md")},
+       }) {
+    SCOPED_TRACE(limit);
+    writeFile(codex / "config.toml", "project_doc_max_bytes = " + std::to_string(limit) + "\n");
+    EXPECT_EQ(notes(block), std::vector<std::string>{expected});
+  }
+  writeFile(codex / "config.toml", "project_doc_max_bytes = " + std::to_string(block.size()) + "\n");
+  EXPECT_TRUE(notes(block).empty());
   fs::remove(codex / "config.toml");
   fs::create_directories(temp / ".git");
   writeFile(temp / "AGENTS.md", std::string(32'000, 'g'));

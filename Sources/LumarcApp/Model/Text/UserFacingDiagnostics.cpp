@@ -116,6 +116,12 @@ constexpr NamedNote kNamedNotes[] = {
      u"%@：受管规则超出 Codex 的读取上限，Codex 看不到这些规则。请缩短该文件，或在 Codex 的 config.toml 中调高 "
      u"project_doc_max_bytes。",
      true},
+    {CodexReach::kRulesCutByLimitNote, {}, {},
+     u"%@：受管规则的后一部分超出 Codex 的读取上限，Codex 只读到上限之前的规则。请缩短该文件，或在 Codex 的 config.toml "
+     u"中调高 project_doc_max_bytes。",
+     true},
+    {CodexReach::kEndMarkerPastLimitNote, {}, {},
+     u"%@：Codex 读到全部受管规则，只有规则块的结束标记超出它的读取上限，规则本身不受影响。"},
     {CodexReach::kHiddenByOverrideNote, {}, {},
      u"%@：同一目录中的 AGENTS.override.md 会让 Codex 不读取此文件，Codex 看不到这些规则。请把需要的内容移入 "
      u"AGENTS.override.md，或删除 AGENTS.override.md。",
