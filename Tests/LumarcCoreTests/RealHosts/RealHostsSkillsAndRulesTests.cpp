@@ -219,6 +219,23 @@ TEST_F(RealHostsSkillsAndRules, RulesCodexDoesNotReadAreNotedInThePlan) {
   const StoredDeploymentPlan raised = facade.makePlan(large.id, {}, {"base-zh", "engineering"}, std::nullopt,
                                                       "project-rules", SkillInstallMethod::copy);
   EXPECT_FALSE(notes(raised, "AGENTS.md", CodexReach::kPastLimitNote));
+
+  // A limit that cuts only the block's end marker: the plan says Codex reads every rule, and it does.
+  const std::string planned = readFile(fs::path(raised.stagingPath) / "AGENTS.md");
+  const std::size_t endMarker = planned.find(ManagedBlocks::endMarker("project-rules"));
+  ASSERT_NE(endMarker, std::string::npos);
+  writeFile(home / ".codex/config.toml",
+            "project_doc_max_bytes = " + std::to_string(endMarker + 5) + "\n" + codexOfflineSettings());
+  const StoredDeploymentPlan cut = facade.makePlan(large.id, {}, {"base-zh", "engineering"}, std::nullopt,
+                                                   "project-rules", SkillInstallMethod::copy);
+  EXPECT_TRUE(notes(cut, "AGENTS.md", CodexReach::kEndMarkerPastLimitNote)) << cut.plan.warnings.size();
+  EXPECT_FALSE(notes(cut, "AGENTS.md", CodexReach::kPastLimitNote));
+  apply(facade, cut);
+  const std::optional<std::string> body = ManagedBlocks::extract(readFile(largeFolder / "AGENTS.md"), "project-rules", 1);
+  ASSERT_TRUE(body.has_value());
+  const CodexPromptInput edge = codex(largeFolder);
+  EXPECT_NE(edge.instructions.find(*body), std::string::npos) << edge.instructions.substr(edge.instructions.size() - 300);
+  EXPECT_EQ(edge.instructions.find(ManagedBlocks::endMarker("project-rules")), std::string::npos);
   writeFile(home / ".codex/config.toml", codexOfflineSettings());
 
   const ProjectRegistration overridden = registerProject("overridden", {"codex"});
@@ -238,6 +255,44 @@ TEST_F(RealHostsSkillsAndRules, RulesCodexDoesNotReadAreNotedInThePlan) {
   const CodexPromptInput input = codex(largeFolder);
   EXPECT_FALSE(holdsBlock(input, home / ".codex/AGENTS.md", GlobalConfigurationManager::kRuleBlockID));
   EXPECT_NE(input.instructions.find("User override."), std::string::npos) << input.instructions;
+}
+
+// A line appended to a rules file whose block ends it (`echo '- rule' >> AGENTS.md`) joins the end marker: Codex
+// reads the rules and the user's line, later plans at project and user level are made and applied, and the
+// hosts still hold the rules and the line.
+TEST_F(RealHostsSkillsAndRules, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPlansGoOn) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  const LumarcService facade = service();
+  const ProjectRegistration project = registerProject("appended", {"codex"});
+  const fs::path folder = project.canonicalPath;
+  const fs::path userRules = home / ".codex/AGENTS.md";
+  apply(facade, facade.makePlan(project.id, {}, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy));
+  apply(facade, facade.makeGlobalPlan(MCPHost::codex, GlobalConfigurationDraft{{}, {"base-zh"}, std::nullopt}, false));
+  for (const fs::path& file : {folder / "AGENTS.md", userRules}) {
+    const std::string written = readFile(file);
+    ASSERT_TRUE(written.ends_with(" -->")) << file;
+    writeFile(file, written + "- my own rule, " + file.parent_path().filename().string() + "\n");
+  }
+  const auto holdsUserLines = [&](const CodexPromptInput& input) {
+    return input.instructions.find("- my own rule, appended") != std::string::npos &&
+           input.instructions.find("- my own rule, .codex") != std::string::npos;
+  };
+  const CodexPromptInput before = codex(folder);
+  EXPECT_TRUE(holdsUserLines(before)) << before.instructions;
+
+  // Later plans change the rules at both levels; the block gets its own line again, the user's line stays.
+  apply(facade, facade.makePlan(project.id, {}, {"base-zh", "engineering"}, std::nullopt, "project-rules",
+                                SkillInstallMethod::copy));
+  apply(facade, facade.makeGlobalPlan(MCPHost::codex,
+                                      GlobalConfigurationDraft{{}, {"base-zh", "engineering"}, std::nullopt}, false));
+  for (const fs::path& file : {folder / "AGENTS.md", userRules}) {
+    EXPECT_TRUE(readFile(file).ends_with(" -->\n- my own rule, " + file.parent_path().filename().string() + "\n"))
+        << readFile(file);
+  }
+  const CodexPromptInput after = codex(folder);
+  EXPECT_TRUE(holdsBlock(after, folder / "AGENTS.md", "project-rules")) << after.instructions;
+  EXPECT_TRUE(holdsBlock(after, userRules, GlobalConfigurationManager::kRuleBlockID)) << after.instructions;
+  EXPECT_TRUE(holdsUserLines(after)) << after.instructions;
 }
 
 // A linked skill without `name:` is named after its pinned version by Codex (the plan says so and proposes copy;
