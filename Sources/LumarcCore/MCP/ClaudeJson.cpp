@@ -274,26 +274,8 @@ std::string entryFingerprint(const Json& entry) {
 
 namespace lumarc {
 
-namespace {
-
-// The sentence with its "%@" filled in order, never searching the values already put in (a path may hold
-// "%@" itself).
-std::string filled(std::string_view sentence, const std::vector<std::string>& values) {
-  std::string text(sentence);
-  std::size_t from = 0;
-  for (const std::string& value : values) {
-    const std::size_t slot = text.find("%@", from);
-    if (slot == std::string::npos) break;
-    text.replace(slot, 2, value);
-    from = slot + value.size();
-  }
-  return text;
-}
-
-}  // namespace
-
 ClaudeJsonReadError::ClaudeJsonReadError(std::string_view sentence, std::vector<std::string> values)
-    : JsonDecodeError("", filled(sentence, values)), sentence_(sentence), values_(std::move(values)) {
+    : JsonDecodeError("", text::filledSlots(std::string(sentence), values)), sentence_(sentence), values_(std::move(values)) {
   if (values_.empty()) values_.emplace_back();
 }
 

@@ -4,6 +4,7 @@
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -100,7 +101,7 @@ MCPConfigEditResult MCPConfigurationManager::makeEdit(const MCPConfigurationTarg
   ensureInside(file, root);
   const bool exists = fileManager_.statInfo(file).type != FileType::missing;
   if (exists && fileManager_.lstatInfo(file).type == FileType::symlink) {
-    throw MCPConfigurationError::unsafePath(file.string());
+    throw TargetPathError::linked(file.string(), fileManager_.readLink(file));
   }
   const std::optional<std::string> before = exists ? std::optional(readHostFile(file)) : std::nullopt;
 
@@ -140,7 +141,7 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
   const Path file(server.configPath);
   ensureInside(file, Path(target.rootPath));
   if (fileManager_.lstatInfo(file).type == FileType::symlink)
-    throw MCPConfigurationError::unsafePath(file.string());
+    throw TargetPathError::linked(file.string(), fileManager_.readLink(file));
 
   // The checks above judged the normalised draft; its values are the ones written, as for a new entry.
   std::optional<MCPConfigurationDraft> normalized;

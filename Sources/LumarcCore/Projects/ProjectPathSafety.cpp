@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
@@ -104,7 +105,7 @@ std::optional<std::string> ProjectPathSafety::directoryDigest(const Path& url) c
     if (fileManager.statInfo(url).type == FileType::missing) return std::nullopt;
     throw DeploymentError::symlinkDetected(url.string());
   }
-  if (top.type != FileType::directory) throw DeploymentError::invalidPlan();
+  if (top.type != FileType::directory) throw TargetPathError::fileInsteadOfFolder(url.string());
 
   // Every path below the folder is listed first and then judged in ascending order, so the first refusal
   // does not depend on the order in which the file system lists entries. Links are never followed.

@@ -255,6 +255,10 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t count) {
 }
 
 std::string filledSlots(std::string sentence, std::initializer_list<std::string> values) {
+  return filledSlots(std::move(sentence), std::span<const std::string>(values.begin(), values.size()));
+}
+
+std::string filledSlots(std::string sentence, std::span<const std::string> values) {
   std::size_t from = 0;
   for (const std::string& value : values) {
     const std::size_t slot = sentence.find("%@", from);

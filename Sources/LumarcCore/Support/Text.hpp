@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // A sentence with its "%@" slots filled by `values` in order; a value is never searched for slots itself (a
 // path may hold "%@"). The sentence has at least as many slots as values.
+std::string filledSlots(std::string sentence, std::span<const std::string> values);
 std::string filledSlots(std::string sentence, std::initializer_list<std::string> values);
 
 // The bytes without a multi-byte sequence that a bounded read cut off at their end.

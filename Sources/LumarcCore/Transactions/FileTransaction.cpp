@@ -6,6 +6,7 @@
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -228,6 +229,8 @@ Path FileTransactionExecutor::swapIn(const Path& incoming, const Path& target, c
     exchangeEntries(fileManager_, incoming, target, durability);
     return incoming;
   } catch (const PlatformError& error) {
+    // EBUSY: the target is a mount point (a file bind-mounted on its own), which nothing can replace.
+    if (error.errorNumber() == EBUSY) throw TargetPathError::busy(target.string());
     if (error.errorNumber() != EINVAL) throw;  // EINVAL: this file system cannot exchange
   }
   fileManager_.moveNoReplace(target, aside, durability);

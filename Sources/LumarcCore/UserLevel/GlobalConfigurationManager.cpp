@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
@@ -112,6 +113,13 @@ bool GlobalConfigurationManager::isLink(const Path& url) const {
 void GlobalConfigurationManager::validateSkillsRoot(MCPHost host) const {
   const Path stated = locations.composedSkillsRoot(host);
   const Path resolved = locations.skillsRoot(host);
+  // A host folder linked elsewhere (a dotfiles checkout): the host reads through the link, the program never
+  // writes through one. The refusal names the link and where it points.
+  if (stated != resolved) {
+    if (std::optional<TargetPathError> linked = TargetPathError::linkOnPath(stated, locations.home, fileManager)) {
+      throw *linked;
+    }
+  }
   const FileType type = fileManager.typeOf(resolved);
   if (type == FileType::missing) {
     if (stated != resolved || isLink(stated) || !text::isValidUtf8(stated.string())) {

@@ -14,6 +14,7 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
@@ -202,6 +203,11 @@ QString UserFacingText::error(const std::exception& error) {
         QString::fromUtf8(refused->sentence()),
         std::vector<LocalizedText::Argument>(refused->values().begin(), refused->values().end())));
   }
+  // A place the program will not write to: the sentence names it and what stands there.
+  if (const auto* target = dynamic_cast<const TargetPathError*>(&error)) {
+    return L10n::tr(LocalizedText(QString::fromUtf8(target->sentence()),
+                                  std::vector<LocalizedText::Argument>(target->values().begin(), target->values().end())));
+  }
   // An unfinished journal that reads fine: the write waits for the user's choice, which the status line
   // offers; the sentence says so and where its record is.
   if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
@@ -262,7 +268,9 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
     if (fillsTemplate(sentence, QString::fromUtf8(text))) return true;
   }
   for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unclosedHtmlText,
-                            managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText}) {
+                            managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText,
+                            targetpathtext::linkedText, targetpathtext::fileInsteadOfFolderText,
+                            targetpathtext::busyText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;

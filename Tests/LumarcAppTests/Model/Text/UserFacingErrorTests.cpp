@@ -13,6 +13,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
 #include "LumarcCore/Records/MCP.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Process.hpp"
@@ -324,6 +325,37 @@ TEST(UserFacingText, ARulesTextThatWouldNotReadBackNamesTheFileAndTheCodeBlock) 
             u"In /p/AGENTS.md, the HTML block opened on line 2 with <pre is never ended, so rules written after it "
             u"would be read as part of it; add </pre> at the end of the HTML block and make the plan again."_s);
   EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(html)));
+
+  // One that only a blank line ends says so.
+  const auto tag = ManagedBlockReadBackError::htmlUntilBlankLine("/p/AGENTS.md", 3, "<div");
+  EXPECT_EQ(UserFacingText::error(tag),
+            u"In /p/AGENTS.md, the HTML block opened on line 3 with <div runs until a blank line, so the rules right "
+            u"below it are read as part of it; leave a blank line between it and the rules and make the plan again."_s);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(tag)));
+}
+
+// A place the program will not write to is named with what stands there and the way on, in the window's
+// language, rather than with the sentence of its code.
+TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
+  const auto linked = TargetPathError::linked("/h/.agents", "/h/dotfiles/agents");
+  const auto file = TargetPathError::fileInsteadOfFolder("/p/.agents/skills/mine");
+  const auto busy = TargetPathError::busy("/h/.claude.json");
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    for (const TargetPathError* error : {&linked, &file, &busy}) {
+      EXPECT_EQ(UserFacingText::error(*error), QString::fromUtf8(error->what()));
+      EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(*error)));
+    }
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(UserFacingText::error(linked),
+            u"/h/.agents is a symbolic link to /h/dotfiles/agents; Lumarc never writes through symbolic links, so no "
+            u"plan was made. Replace the link with the folder or file it points to (for example, move what it points "
+            u"to into this place), then make the plan again."_s);
+  EXPECT_EQ(UserFacingText::error(file),
+            u"/p/.agents/skills/mine should be a skill folder, but a file stands there now; move or rename that file, "
+            u"then make the plan again."_s);
+  EXPECT_TRUE(UserFacingText::error(busy).startsWith(u"The system does not let /h/.claude.json be replaced"_s));
 }
 
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {
