@@ -16,6 +16,11 @@ TargetPathError TargetPathError::linked(std::string link, std::string pointsTo) 
   return {"PATH_SYMLINK", targetpathtext::linkedText, {std::move(link), std::move(pointsTo)}};
 }
 
+TargetPathError TargetPathError::linkedToMissingFolder(std::string link, std::string pointsTo, std::string missing) {
+  return {"PATH_SYMLINK", targetpathtext::linkedToMissingFolderText,
+          {std::move(link), std::move(pointsTo), std::move(missing)}};
+}
+
 TargetPathError TargetPathError::fileInsteadOfFolder(std::string path) {
   return {"SKILL_TARGET_CONFLICT", targetpathtext::fileInsteadOfFolderText, {std::move(path)}};
 }

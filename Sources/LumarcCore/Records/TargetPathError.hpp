@@ -22,6 +22,10 @@ namespace targetpathtext {
 inline constexpr const char* linkedText =
     "%@ 是指向 %@ 的符号链接；鸾匣不经由符号链接写入，计划未生成。请把链接换成它所指的文件夹或文件本身（例如把所指的内容移到"
     "这个位置），然后重新生成计划。";
+// "%@" for the link, where it points and the folder missing there.
+inline constexpr const char* linkedToMissingFolderText =
+    "%@ 是指向 %@ 的符号链接，那里还没有 %@ 文件夹；鸾匣不经由符号链接新建文件夹，计划未生成。请先创建这个文件夹（或把链接换成"
+    "实际的文件夹），然后重新生成计划。";
 // "%@" for the path.
 inline constexpr const char* fileInsteadOfFolderText =
     "%@ 处应是一个技能文件夹，现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。";
@@ -35,6 +39,9 @@ inline constexpr const char* busyText =
 class TargetPathError : public LumarcCodedError {
  public:
   static TargetPathError linked(std::string link, std::string pointsTo);  // "PATH_SYMLINK"
+  // A link through which a folder would have to be created (`missing`, where the link points).
+  static TargetPathError linkedToMissingFolder(std::string link, std::string pointsTo,
+                                               std::string missing);        // "PATH_SYMLINK"
   static TargetPathError fileInsteadOfFolder(std::string path);          // "SKILL_TARGET_CONFLICT"
   static TargetPathError busy(std::string path);                         // "PATH_BUSY"
 

@@ -113,16 +113,17 @@ bool GlobalConfigurationManager::isLink(const Path& url) const {
 void GlobalConfigurationManager::validateSkillsRoot(MCPHost host) const {
   const Path stated = locations.composedSkillsRoot(host);
   const Path resolved = locations.skillsRoot(host);
-  // A host folder linked elsewhere (a dotfiles checkout): the host reads through the link, the program never
-  // writes through one. The refusal names the link and where it points.
-  if (stated != resolved) {
-    if (std::optional<TargetPathError> linked = TargetPathError::linkOnPath(stated, locations.home, fileManager)) {
-      throw *linked;
-    }
-  }
   const FileType type = fileManager.typeOf(resolved);
   if (type == FileType::missing) {
     if (stated != resolved || isLink(stated) || !text::isValidUtf8(stated.string())) {
+      // A host folder linked elsewhere (a dotfiles checkout) without its skills folder there yet: the program
+      // creates no folder through a link. The refusal names the link, where it points and what to create.
+      if (std::optional<TargetPathError> linked = TargetPathError::linkOnPath(stated, locations.home, fileManager)) {
+        const Path link(linked->values()[0]);
+        const Path target = link.parent_path() / Path(linked->values()[1]);
+        const Path missing = FileManager::standardize(target / stated.lexically_relative(link));
+        throw TargetPathError::linkedToMissingFolder(link.string(), linked->values()[1], missing.string());
+      }
       throw DeploymentError::pathOutsideRoot(stated.string());
     }
     return;

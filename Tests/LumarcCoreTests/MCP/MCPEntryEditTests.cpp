@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 #include "LumarcCoreTests/TestSupport/ThrownError.hpp"
@@ -26,6 +27,11 @@ using testing::writeFile;
 
 const std::string kConflict = "MCP_CONFIG_CONFLICT|已有同名 MCP Server 且不属于管理器，拒绝覆盖：";
 const std::string kUnsafe = "PATH_OUTSIDE_ROOT|MCP 配置路径不安全：";
+// A configuration file that is a link is named with where it points.
+std::string linkedOutcome(const fs::path& link, const fs::path& target) {
+  const TargetPathError error = TargetPathError::linked(link.string(), target.string());
+  return error.code() + "|" + error.message();
+}
 
 class MCPEntryEditTest : public testing::MCPFixture {
  protected:
@@ -89,7 +95,7 @@ TEST_F(MCPEntryEditTest, MakeEditRefusesBeforeReadingAnything) {
            Case{"a path climbing out of the root", climbing, claudeDraft(),
                 kUnsafe + home.string() + "/../x.json"},
            Case{"a configuration file that is a link", claudeProjectTarget(), projectDraft,
-                kUnsafe + (project / ".mcp.json").string()},
+                linkedOutcome(project / ".mcp.json", temp / "elsewhere.json")},
        }) {
     const TreeSnapshot before = TreeSnapshot::of(temp.path());
     EXPECT_EQ(mcpOutcome([&] { manager(true).makeEdit(example.target, example.draft); }), example.outcome)
@@ -204,7 +210,7 @@ TEST_F(MCPEntryEditTest, AnExistingEntryIsEditedOnlyWhileItIsWhatTheUserSaw) {
                   fs::remove(file);
                   fs::create_symlink(temp / "real.json", file);
                 },
-                seen, claudeDraft(), kUnsafe + file.string()},
+                seen, claudeDraft(), linkedOutcome(file, temp / "real.json")},
        }) {
     SCOPED_TRACE(example.why);
     fs::remove_all(file);

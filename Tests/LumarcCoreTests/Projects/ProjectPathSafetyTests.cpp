@@ -141,7 +141,9 @@ TEST_F(ProjectPathSafetyTest, FolderDigestRefusesWhatIsNotASkillFolder) {
   EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "with-link"); }),
             "PATH_SYMLINK|目标路径包含符号链接，管理器拒绝写入：" + (project / "with-link/scripts/alias.md").string());
   EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "with-pipe"); }), "PLAN_INVALID|计划不完整或已过期。");
-  EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "plain-file"); }), "PLAN_INVALID|计划不完整或已过期。");
+  EXPECT_EQ(outcomeOf([&] { safety().directoryDigest(project / "plain-file"); }),
+            "SKILL_TARGET_CONFLICT|" + (project / "plain-file").string() +
+                " 处应是一个技能文件夹，现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。");
 }
 
 TEST(LockedSkillFolderName, IsTheLastNonEmptyComponentOfTheIdentifier) {

@@ -27,22 +27,26 @@ class HostPathRefusalTest : public ServiceWorld {
   bool nothingStaged() const { return !fs::exists(dataRoot / "plans") || fs::is_empty(dataRoot / "plans"); }
 };
 
-// `~/.agents` linked into a dotfiles folder, with and without a `skills/` there yet.
-TEST_F(HostPathRefusalTest, ALinkedHostFolderIsNamedWithWhereItPoints) {
+// `~/.agents` linked into a dotfiles folder that has no `skills/` yet: the program creates no folder through a
+// link, and the refusal names the link, where it points and the folder to create; once it is there, the plan
+// is made (Codex reads skills through the link, and the program writes there).
+TEST_F(HostPathRefusalTest, ALinkedHostFolderWithoutItsSkillsFolderIsNamedWithWhereItPoints) {
   const SkillEntry skill = addPersonalSkill("mine");
+  const LumarcService facade = service();
+  const auto plan = [&] {
+    return facade.makeGlobalPlan(MCPHost::codex, GlobalConfigurationDraft{{skill.id}, {}, std::nullopt}, false);
+  };
   const fs::path dotfiles = temp / "dotfiles/agents";
   fs::create_directories(dotfiles);
   fs::create_directory_symlink(dotfiles, home / ".agents");
-  const LumarcService facade = service();
-  for (const bool skillsThere : {false, true}) {
-    SCOPED_TRACE(skillsThere);
-    if (skillsThere) fs::create_directories(dotfiles / "skills");
-    EXPECT_EQ(outcomeOf([&] {
-                facade.makeGlobalPlan(MCPHost::codex, GlobalConfigurationDraft{{skill.id}, {}, std::nullopt}, false);
-              }),
-              linked(home / ".agents", dotfiles));
-    EXPECT_TRUE(nothingStaged());
-  }
+  EXPECT_EQ(outcomeOf([&] { plan(); }),
+            "PATH_SYMLINK|" + (home / ".agents").string() + " 是指向 " + dotfiles.string() + " 的符号链接，那里还没有 " +
+                (dotfiles / "skills").string() +
+                " 文件夹；鸾匣不经由符号链接新建文件夹，计划未生成。请先创建这个文件夹（或把链接换成实际的文件夹），然后重新"
+                "生成计划。");
+  EXPECT_TRUE(nothingStaged());
+  fs::create_directories(dotfiles / "skills");
+  EXPECT_NO_THROW(plan());
 }
 
 TEST_F(HostPathRefusalTest, ALinkedClaudeUserFileIsNamedWithWhereItPoints) {

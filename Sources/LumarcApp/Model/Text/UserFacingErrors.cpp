@@ -269,7 +269,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   }
   for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unclosedHtmlText,
                             managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText,
-                            targetpathtext::linkedText, targetpathtext::fileInsteadOfFolderText,
+                            targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
+                            targetpathtext::fileInsteadOfFolderText,
                             targetpathtext::busyText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
