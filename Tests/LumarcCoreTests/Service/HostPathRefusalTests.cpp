@@ -8,6 +8,7 @@
 #include <string>
 
 #include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 
 namespace lumarc {
@@ -54,12 +55,8 @@ TEST_F(HostPathRefusalTest, ALinkedClaudeUserFileIsNamedWithWhereItPoints) {
   testing::writeFile(dotfiles, "{}\n");
   const fs::path file = home / ".claude/.claude.json";
   fs::create_symlink(dotfiles, file);
-  MCPConfigurationDraft draft;
-  draft.name = "docs";
-  draft.host = MCPHost::claudeCode;
-  draft.scope = MCPConfigurationScope::user;
-  draft.transport = "stdio";
-  draft.commandOrURL = "/usr/bin/docs-server";
+  const MCPConfigurationDraft draft =
+      testing::mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user, "stdio", "/usr/bin/docs-server");
   const LumarcService facade = service();
   EXPECT_EQ(outcomeOf([&] { facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false); }),
             linked(file, dotfiles));

@@ -65,6 +65,13 @@ TEST(GlobalRuleEditingTest, WritesBackTheEarlierBlockAndKeepsEverythingOutsideIt
        "a edited\r\n" + kBlock + "\n", "a edited\r\n" + kGlobalBegin + "\r\nold\r\n" + kGlobalEnd + "\n"},
       {"indented begin marker goes with the block", std::nullopt, "x\n" + kBlock,
        "x\nuser\n  " + kBlock + "\nafter", "x\nuser\n\nafter"},
+      // A line appended onto the block's end marker stays the user's: it goes back with the text, on its own
+      // line after an earlier block written back.
+      {"a line appended onto the end marker, no block before", "mine\n", writtenInto("mine\n"),
+       writtenInto("mine\n") + "- rule\n", "mine\n- rule\n"},
+      {"a line appended onto the end marker, a block before", "top\n" + kOldBlock,
+       writtenInto("top\n" + kOldBlock), writtenInto("top\n" + kOldBlock) + "- rule\n",
+       "top\n" + kOldBlock + "\n- rule\n"},
       {"block edited by hand", std::nullopt, kBlock, "x\n" + kGlobalBegin + "\nBe rude.\n" + kGlobalEnd,
        "RULE_MANAGED_DRIFT"},
       {"block removed by hand", std::nullopt, "x\n" + kBlock, "x\n", "RULE_MANAGED_DRIFT"},
