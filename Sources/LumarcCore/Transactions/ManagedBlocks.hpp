@@ -142,7 +142,8 @@ struct ManagedBlocks {
   static std::optional<std::string> appendedSeparator(std::string_view original, std::string_view appended);
 
   // Where block `id` lies in the text's bytes: from the start of its begin marker's line (indentation
-  // included) to the end of its end marker's line, the line break after it (and its "\r") excluded.
+  // included) to the end of its end marker's line, the line break after it (and its "\r") excluded; for an end
+  // marker that the user's text follows on its line, to the end of the marker.
   struct Region {
     std::size_t begin = 0;
     std::size_t end = 0;  // one past the last byte
