@@ -18,8 +18,12 @@ CharClass classOf(char c) {
   return CharClass::other;
 }
 
-bool isAlnum(char c) { return classOf(c) != CharClass::other; }
-bool isLetter(char c) { return classOf(c) == CharClass::lower || classOf(c) == CharClass::upper; }
+bool isAlnum(char c) {
+  return classOf(c) != CharClass::other;
+}
+bool isLetter(char c) {
+  return classOf(c) == CharClass::lower || classOf(c) == CharClass::upper;
+}
 bool isHexDigit(char c) {
   return classOf(c) == CharClass::digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -31,8 +35,8 @@ struct Mix {
   bool upper = false;
   bool digit = false;
   std::size_t distinct = 0;
-  double changes = 0;  // how often the class changes from one character to the next, a capital starting a word
-                       // aside (0 to 1)
+  double changes = 0;  // how often the class changes from one character to the next, a capital starting a
+                       // word aside (0 to 1)
   bool hexOnly = true;
 };
 
@@ -77,7 +81,9 @@ bool randomPart(std::string_view part, bool prefixed) {
   return mix.lower && mix.upper && mix.changes >= 0.35;
 }
 
-bool isSeparator(char c) { return c == '-' || c == '_' || c == '/' || c == '+' || c == '=' || c == '.'; }
+bool isSeparator(char c) {
+  return c == '-' || c == '_' || c == '/' || c == '+' || c == '=' || c == '.';
+}
 
 std::vector<std::string_view> partsOf(std::string_view run) {
   std::vector<std::string_view> parts;
@@ -135,12 +141,18 @@ bool looksGenerated(std::string_view run) {
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
   if (run.empty() || startsWithAlgorithm(run)) return false;
+  // A certificate or public key in base64 ("-----BEGIN CERTIFICATE", "-----BEGIN PUBLIC KEY"), as kubeconfig
+  // embeds one: a public document.
+  for (const std::string_view document : {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ"}) {
+    if (run.starts_with(document)) return false;
+  }
   const std::size_t prefix = prefixLength(run);
   const std::string_view body = run.substr(prefix);
   const bool prefixed = prefix > 0;
   if (!prefixed && isHexIdentifier(body)) return false;
   const std::vector<std::string_view> parts = partsOf(body);
-  if (std::any_of(parts.begin(), parts.end(), [&](std::string_view part) { return randomPart(part, prefixed); }))
+  if (std::any_of(parts.begin(), parts.end(),
+                  [&](std::string_view part) { return randomPart(part, prefixed); }))
     return true;
   // Parts cut by "/", "+", "-" or "_" out of one random text (base64, base64url): read as a whole, with all
   // three classes ("node-modules-linux-x64-3f2a1b" has two).
@@ -178,8 +190,9 @@ bool introducesIdentifier(std::string_view before) {
 bool isPublicKey(std::string_view value) {
   const std::size_t space = value.find(' ');
   const std::string_view algorithm = value.substr(0, space);
-  const bool known = algorithm.starts_with("ssh-") || algorithm.starts_with("ecdsa-sha2-") ||
-                     (algorithm.starts_with("sk-") && algorithm.find("@openssh.com") != std::string_view::npos);
+  const bool known =
+      algorithm.starts_with("ssh-") || algorithm.starts_with("ecdsa-sha2-") ||
+      (algorithm.starts_with("sk-") && algorithm.find("@openssh.com") != std::string_view::npos);
   if (!known || algorithm.size() > 48) return false;
   if (space == std::string_view::npos) return true;
   const std::string_view key = value.substr(space + 1);

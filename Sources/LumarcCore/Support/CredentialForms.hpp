@@ -15,7 +15,8 @@
 // "_" or ".".
 // Identifiers are not credentials by their form: hex digits alone (a commit, a digest), a UUID, and any run
 // that a hash or public key's algorithm introduces ("sha512-…" integrity values, "SHA256:…" fingerprints,
-// Go's "h1:…", "ssh-ed25519 AAAA…"); only a credential's name beside them makes them one.
+// Go's "h1:…", "ssh-ed25519 AAAA…"), and a certificate or public key in base64 ("LS0tLS1CRUdJTiBDRVJU…", as
+// kubeconfig embeds one); only a credential's name beside them makes them one.
 // Pure functions of their text; nothing here throws.
 
 #include <string_view>

@@ -1,7 +1,7 @@
-// The credential judgement both ways, on lines as common tools print them (git, printenv, ssh-keygen, openssl,
-// npm, aws, kubectl, curl -v, node, Python, PostgreSQL and MySQL, Redis, GitHub Actions, docker), with
-// generated random values standing where a real secret would: every secret is hidden on every path (the plugin
-// journal, the MCP page, the review's text), every ordinary line stays byte for byte.
+// The credential judgement both ways, on lines as common tools print them (git, printenv, ssh-keygen,
+// openssl, npm, aws, kubectl, curl -v, node, Python, PostgreSQL and MySQL, Redis, GitHub Actions, docker),
+// with generated random values standing where a real secret would: every secret is hidden on every path (the
+// plugin journal, the MCP page, the review's text), every ordinary line stays byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -27,80 +27,80 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
   const SecretLine lines[] = {
       {"printenv, a passphrase of several words", "GPG_PASSPHRASE=correct horse battery staple",
        "GPG_PASSPHRASE=<redacted>"},
-      {"printenv, a key nobody named", "DEEPSEEK=sk-2e6ff5811e9da1dd4b44ef6d133e76c3",
-       "DEEPSEEK=<redacted>"},
+      {"printenv, a key nobody named", "DEEPSEEK=sk-2e6ff5811e9da1dd4b44ef6d133e76c3", "DEEPSEEK=<redacted>"},
       {"printenv, a prefix of a service nobody listed", "ACME=acme_live_x0ccKdWCNks0V7xiXbwkj9BClC21WECy",
        "ACME=<redacted>"},
-      {"git config -l, a token in the remote", "remote.origin.url=https://x-access-token:In7IKaezkRlTosCjxmYN7GLUz7raVHPhlV0l@github.com/acme/app.git",
+      {"git config -l, a token in the remote",
+       "remote.origin.url=https://x-access-token:In7IKaezkRlTosCjxmYN7GLUz7raVHPhlV0l@github.com/acme/"
+       "app.git",
        "remote.origin.url=https://x-access-token:<redacted>@github.com/acme/app.git"},
       {".npmrc", "//npm.example.com/:_authToken=aZto5L8FYEeqi5m4DGF95DhboL3h8hlKQ2qW",
        "//npm.example.com/:_authToken=<redacted>"},
       {"kubectl config view --raw, token", "    token: iDLnAzfLeApNlRKURMIEmn6FmRHVwSke",
        "    token: <redacted>"},
-      {"kubectl config view --raw, password", "    password: hunter22",
-       "    password: <redacted>"},
-      {"kubectl create secret -o yaml", "  password: UzNjcjN0UHc=",
-       "  password: <redacted>"},
+      {"kubectl config view --raw, password", "    password: hunter22", "    password: <redacted>"},
+      {"kubectl create secret -o yaml", "  password: UzNjcjN0UHc=", "  password: <redacted>"},
       {"curl -v, a bearer header", "> Authorization: Bearer KULYqNsM3lUVSjUC4knq8PDPAcwE85It",
        "> Authorization: <redacted>"},
-      {"curl -v, an apikey header", "> apikey: aYwIrFUnIO02tIG8mSulkVBH5Ei0Tz",
-       "> apikey: <redacted>"},
+      {"curl -v, an apikey header", "> apikey: aYwIrFUnIO02tIG8mSulkVBH5Ei0Tz", "> apikey: <redacted>"},
       {"curl -v, a query key", "> GET /?api_key=LDvstRFjg0UNczg6e&page=2 HTTP/1.1",
        "> GET /?api_key=<redacted>&page=2 HTTP/1.1"},
-      {"curl, an apikey header in a quoted -H", "curl -s -H 'apikey: 9ubda8u9iivKA0Tr521SF4ymSrUkT7' https://api.example.io/v1",
+      {"curl, an apikey header in a quoted -H",
+       "curl -s -H 'apikey: 9ubda8u9iivKA0Tr521SF4ymSrUkT7' https://api.example.io/v1",
        "curl -s -H 'apikey: <redacted>' https://api.example.io/v1"},
-      {"curl, a header in double quotes", "curl -H \"X-Auth: lz6DMPluYapAaOOYuWTG3id0\" https://api.example.io",
+      {"curl, a header in double quotes",
+       "curl -H \"X-Auth: lz6DMPluYapAaOOYuWTG3id0\" https://api.example.io",
        "curl -H \"X-Auth: <redacted>\" https://api.example.io"},
       {"node's util.inspect", "{ user: 'app', password: 'Xq7Lm2Pz', port: 5432, token: 83920174 }",
        "{ user: 'app', password: <redacted>, port: 5432, token: <redacted> }"},
-      {"a Python dict", "{'user': 'app', 'password': 'Xq7Lm2Pz', 'port': 5432, 'api_key': 774412093381, 'debug': True, 'secret': None}",
-       "{'user': 'app', 'password': <redacted>, 'port': 5432, 'api_key': <redacted>, 'debug': True, 'secret': None}"},
+      {"a Python dict",
+       "{'user': 'app', 'password': 'Xq7Lm2Pz', 'port': 5432, 'api_key': 774412093381, 'debug': True, "
+       "'secret': None}",
+       "{'user': 'app', 'password': <redacted>, 'port': 5432, 'api_key': <redacted>, 'debug': True, "
+       "'secret': None}"},
       {"json.dumps, a number", "{\"password\": 83921774, \"user\": \"svc\"}",
        "{\"password\": <redacted>, \"user\": \"svc\"}"},
       {"a YAML flow map, a number", "db: {user: app, password: 55120938}",
        "db: {user: app, password: <redacted>}"},
-      {"redis.conf", "requirepass QnZeq8UuB862HZc4zAs3zV0C",
-       "requirepass <redacted>"},
-      {"redis.conf, replica", "masterauth ZerEegEdklRv8o6j5mvw",
-       "masterauth <redacted>"},
+      {"redis.conf", "requirepass QnZeq8UuB862HZc4zAs3zV0C", "requirepass <redacted>"},
+      {"redis.conf, replica", "masterauth ZerEegEdklRv8o6j5mvw", "masterauth <redacted>"},
       {"MySQL", "CREATE USER 'app'@'%' IDENTIFIED BY 'Bk3b1Ntlbd42aS';",
        "CREATE USER 'app'@'%' IDENTIFIED BY <redacted>;"},
       {"MySQL with a plugin", "ALTER USER bob IDENTIFIED WITH caching_sha2_password BY '1qShvcLqD83s';",
        "ALTER USER bob IDENTIFIED WITH caching_sha2_password BY <redacted>;"},
       {"PostgreSQL", "ALTER ROLE app WITH LOGIN PASSWORD '7cDHdmfZZ0IQtb5G';",
        "ALTER ROLE app WITH LOGIN PASSWORD <redacted>;"},
-      {"my.cnf", "password = Tr0ub4dor&3",
-       "password = <redacted>"},
+      {"my.cnf", "password = Tr0ub4dor&3", "password = <redacted>"},
       {".pypirc", "password = pypi-9epObrntoaqDmW4Z4eXTL9e2feEnQ1xpbyTwcNHdqD5frWQjXqQUXK5W0nIo",
        "password = <redacted>"},
-      {"openssl rand -base64 32", "UcQbQJIl5fVtx4FWaAkqvt1FyiY6KS3GoV/B6vuxzxA=",
-       "<redacted>"},
-      {"a chat bot's webhook", "POST https://open.feishu.cn/open-apis/bot/v2/hook/b6a9d187-5877-1184-a240-0eb8b4d48fbb",
+      {"openssl rand -base64 32", "UcQbQJIl5fVtx4FWaAkqvt1FyiY6KS3GoV/B6vuxzxA=", "<redacted>"},
+      {"a chat bot's webhook",
+       "POST https://open.feishu.cn/open-apis/bot/v2/hook/b6a9d187-5877-1184-a240-0eb8b4d48fbb",
        "POST https://open.feishu.cn/open-apis/bot/v2/hook/<redacted>"},
       {"a Mattermost webhook", "https://chat.example.org/hooks/wnwb54qq0ien9e92bg0xr588bu",
        "https://chat.example.org/hooks/<redacted>"},
-      {"a Teams webhook", "https://acme.webhook.office.com/webhookb2/95d1da76-e647-9e4c-aea7-4945fc19d6ea@6d2db971-3b17-5b83-c043-d7e800c9019c/IncomingWebhook/1535d6c8be0fc9902afeb6bf17be6626/1a1a5a50-aced-363a-0a59-425545ac022e",
+      {"a Teams webhook",
+       "https://acme.webhook.office.com/webhookb2/"
+       "95d1da76-e647-9e4c-aea7-4945fc19d6ea@6d2db971-3b17-5b83-c043-d7e800c9019c/IncomingWebhook/"
+       "1535d6c8be0fc9902afeb6bf17be6626/1a1a5a50-aced-363a-0a59-425545ac022e",
        "https://acme.webhook.office.com/webhookb2/<redacted>"},
       {"docker run -e", "docker run -e POSTGRES_PASSWORD=ucYJxnPH8JRZtN postgres:16",
        "docker run -e POSTGRES_PASSWORD=<redacted> postgres:16"},
       {"a key nobody listed, in prose", "token saved: zpk_ikOwpYVVdhtWzbElmj203BpTVAu2PJgqD6h7",
        "token saved: <redacted>"},
-      {"a bare random run", "created tAdORN4XytBzUJZo9pMoxNs5rCVaIzgG89bFXlP8",
-       "created <redacted>"},
+      {"a bare random run", "created tAdORN4XytBzUJZo9pMoxNs5rCVaIzgG89bFXlP8", "created <redacted>"},
       {"aws credentials file", "aws_secret_access_key = LJ190mwmdV1sMkdgfe5DBuNdhClFKUaAMtSkViZY",
        "aws_secret_access_key = <redacted>"},
       {"mysql --password=", "mysql -u root --password=HUBWu7l2GC1r shop",
        "mysql -u root --password=<redacted> shop"},
       {"a connection string", "pg_dump 'postgresql://app:DpwnedhEjHriJWmI@db:5432/app'",
        "pg_dump 'postgresql://app:<redacted>@db:5432/app'"},
-      {"requests headers as Python prints them", "{'Authorization': 'Bearer K39RpnwZdCi7LReqg16x1n7P1F0jnG7A', 'Accept': 'application/json'}",
+      {"requests headers as Python prints them",
+       "{'Authorization': 'Bearer K39RpnwZdCi7LReqg16x1n7P1F0jnG7A', 'Accept': 'application/json'}",
        "{'Authorization': 'Bearer <redacted>', 'Accept': 'application/json'}"},
-      {"a passphrase label", "Passphrase: tangerine ocean pillow",
-       "Passphrase: <redacted>"},
-      {"a compound name ending in a credential word", "db_password: XKLy1QWXDC",
-       "db_password: <redacted>"},
-      {"a number beside a secret in YAML", "  client_secret: 998877665544",
-       "  client_secret: <redacted>"},
+      {"a passphrase label", "Passphrase: tangerine ocean pillow", "Passphrase: <redacted>"},
+      {"a compound name ending in a credential word", "db_password: XKLy1QWXDC", "db_password: <redacted>"},
+      {"a number beside a secret in YAML", "  client_secret: 998877665544", "  client_secret: <redacted>"},
       {"a path segment of an unknown push service", "https://api.day.app/NhPFtZs2C1iLtXQnrKd9aX/hello",
        "https://api.day.app/<redacted>/hello"},
       {"a key of a service nobody listed beside its header", "X-Service-Token: 2924b8ad",
@@ -125,17 +125,29 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"ssh-keygen", "SHA256:0VOT2EvplmNEBSZhcC12AG49K9tQJEiQX732YdOK8M0 me@laptop"},
       {"ssh-keygen", "+--[ED25519 256]--+"},
       {"ssh-keygen", "|    .+..++BB*=.  |"},
-      {"ssh-keygen", "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8 me@laptop"},
+      {"ssh-keygen",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8 me@laptop"},
       {"ssh-keygen -l", "256 SHA256:0VOT2EvplmNEBSZhcC12AG49K9tQJEiQX732YdOK8M0 me@laptop (ED25519)"},
-      {"a public key as a setting", "user.signingkey=ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8"},
+      {"a public key as a setting",
+       "user.signingkey=ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8"},
       {"openssl rsa -text", "Private-Key: (2048 bit, 2 primes)"},
       {"openssl rsa -text", "    00:bc:a0:0d:de:c8:80:18:45:0b:39:bd:2c:76:c3:"},
       {"openssl dgst", "SHA2-256(f.txt)= 5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03"},
       {"openssl rand -hex 32", "3c4b2c65a51b690b4634e164fb9b768253e1bcb9fa89bff9f6beebde73fd4cbb"},
-      {"openssl x509", "sha256 Fingerprint=DB:B9:8F:67:E1:84:18:D0:11:4C:ED:9D:12:14:1F:05:53:F4:56:C0:66:2E:82:4A:B2:76:E5:2F:C5:00:24:E7"},
+      {"openssl x509",
+       "sha256 "
+       "Fingerprint=DB:B9:8F:67:E1:84:18:D0:11:4C:ED:9D:12:14:1F:05:53:F4:56:C0:66:2E:82:4A:B2:76:E5:2F:C5:"
+       "00:24:E7"},
       {"openssl x509", "serial=2F495154B983A66B7CC69C6A1BAEFEC803EA0992"},
-      {"openssl req", "-----BEGIN CERTIFICATE-----\nMIIDDTCCAfWgAwIBAgIUL0lRVLmDpmt8xpxqG67+yAPqCZIwDQYJKoZIhvcNAQEL\nBQAwFjEUMBIGA1UEAwwLZXhhbXBsZS5jb20wHhcNMjYxMjE2MDEwNzU2WhcNMjYx"},
-      {"openssl rsa -pubout", "-----BEGIN PUBLIC KEY-----\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAvKAN3siAGEULOb0sdsMR\nSYrTMnBF7vs4YJI82WIvNavW05SsFsR3eFJBJW7rKceDwdpg2XGTsns2pCaY99Fb"},
+      {"openssl req",
+       "-----BEGIN "
+       "CERTIFICATE-----\nMIIDDTCCAfWgAwIBAgIUL0lRVLmDpmt8xpxqG67+"
+       "yAPqCZIwDQYJKoZIhvcNAQEL\nBQAwFjEUMBIGA1UEAwwLZXhhbXBsZS5jb20wHhcNMjYxMjE2MDEwNzU2WhcNMjYx"},
+      {"openssl rsa -pubout",
+       "-----BEGIN PUBLIC "
+       "KEY-----"
+       "\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAvKAN3siAGEULOb0sdsMR\nSYrTMnBF7vs4YJI82WIvNavW05SsFsR3e"
+       "FJBJW7rKceDwdpg2XGTsns2pCaY99Fb"},
       {"npm config list", "//registry.npmjs.org/:_authToken = (protected)"},
       {"npm config list", "; \"user\" config from /tmp/h3-real/home/.npmrc"},
       {"npm config list", "cafile = \"/etc/ssl/certs/ca-certificates.crt\""},
@@ -147,6 +159,23 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"kubectl config view", "    password: REDACTED"},
       {"kubectl config view", "    token: REDACTED"},
       {"kubectl config view", "    insecure-skip-tls-verify: true"},
+      {"kubectl config view --raw",
+       "    certificate-authority-data: LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCk1JSUREVENDQWZXZ0F3SUJBZ0lVTDBs"
+       "UlZMbURwbXQ4eHB4cUc2Nyt5QVBxQ1pJd0RRWUpLb1pJaHZjTkFRRUwKQlFBd0ZqRVVNQklHQTFVRUF3d0xaWGhoYlhCc1pTNWpi"
+       "MjB3SGhjTk1qWXhNakUyTURFd056VTJXaGNOTWpZeApNakUzTURFd056VTJXakFXTVJRd0VnWURWUVFEREF0bGVHRnRjR3hsTG1O"
+       "dmJUQ0NBU0l3RFFZSktvWklodmNOCkFRRUJCUUFEZ2dFUEFEQ0NBUW9DZ2dFQkFMeWdEZDdJZ0JoRkN6bTlMSGJERVVtSzB6SndS"
+       "ZTc3T0dDU1BObGkKTHpXcjF0T1VyQmJFZDNoU1FTVnU2eW5IZzhIYVlObHhrN0o3TnFRbW1QZlJXOUxCbmNQbGcxOHBZRDVSeXRz"
+       "WgpNZCtjT1owZ2I0REk3Y2hmQmZRY3RWQkV6TG10T0xaNDdqeGtQV05tN1RQbVJLOVBmQ1BSaktUcURSbTlPcXNJCnRZTWx3dWsr"
+       "Ukd6bktpRHlrYm1oVTBxVi9Gdi9qcHk1b1VWWGU3TFFsbGpOTDZxU3ZuNXFjdmo0d09kOVUyN2cKRzQvVFJpd2hwbDRkc0YzbWJm"
+       "MDhQcjU3Qi9STkZ5VVkxNjR4RlIxMkpJK0dYelM5VXFqbys0YU5URjlGdTZ1ZwpZdzYxY2pJZ1ZaaTBJdWd5V09kSTYrYkphWkg4"
+       "NURZQzNSQVphM08wVWpQNjhaa0NBd0VBQWFOVE1GRXdIUVlEClZSME9CQllFRk9vbDlyL3JHZndQZDRZcUF0SlpPVFZ1WmxFc01C"
+       "OEdBMVVkSXdRWU1CYUFGT29sOXIvckdmd1AKZDRZcUF0SlpPVFZ1WmxFc01BOEdBMVVkRXdFQi93UUZNQU1CQWY4d0RRWUpLb1pJ"
+       "aHZjTkFRRUxCUUFEZ2dFQgpBQkFHR2dCS1hwNWdBc2dYUGczbEFyZGg0ZG1RbkdJWk9WUDFGTjZYVmhoZVU4VU1oVDRjdS9XbFRO"
+       "V2N1SlJuCkg0TllRRDI1K1dtSTlHR3dPOGMvc2wycWhqV3VmL1RsSFJpeWo5T0pOWnhDNE00dThEa0M2c2RDVERESmkyaDcKeWl3"
+       "RUwvalg4ZjZSY2FGUkl1MXFMTU92RmJXc3lBcXhmY0JTb2pEbTVPNzB1RlBpQXI5MWhka2FvZUNBY1FlNgpvMG43ZEoxUUxoQ3pP"
+       "ZUVxUmZUK3RWMG1DUFBIOGk5TkwwSFNQWldqVVlXRnZBdEtXbFh5UTZZTFZxUWNmVml4CnA3NGhvUGNROS9zMVRlcWhaRGRGY2ZL"
+       "bm51enVqMVFDemFsRGhmTG9aV1EyK0pHN3NnQWhEV3p2T05GZWQrcWsKSTdVekZ3SnJDY3Q1aVErMHYxa1BWdTQ9Ci0tLS0tRU5E"
+       "IENFUlRJRklDQVRFLS0tLS0K"},
       {"kubectl config view", "    server: https://10.0.0.1:6443"},
       {"curl -v", "> Host: 127.0.0.1:18765"},
       {"curl -v", "* Connected to 127.0.0.1 (127.0.0.1) port 18765 (#0)"},
@@ -172,7 +201,9 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"YAML", "passwordless: true"},
       {"a tool's summary", "Password: (none)"},
       {"Kubernetes", "      secretName: registry-credentials"},
-      {"package-lock.json", "\"integrity\": \"sha512-Xl6ohd5Qh9pIzvTDcHWOJDeLuiREGT1LZ5KkOnGoQrSYR+N7dg+7cUQ/5Zl1sazQUlD2hUgkbP9EeW9UWCNmRw==\""},
+      {"package-lock.json",
+       "\"integrity\": "
+       "\"sha512-Xl6ohd5Qh9pIzvTDcHWOJDeLuiREGT1LZ5KkOnGoQrSYR+N7dg+7cUQ/5Zl1sazQUlD2hUgkbP9EeW9UWCNmRw==\""},
       {"go.sum", "golang.org/x/text v0.14.0 h1:ScX5w1eTa3QqT8oi6+ziP7dTV1S2+ALU0bI+0zXKWiQ="},
       {"docker inspect", "Digest: sha256:4c0f1c3f5d2f2a4a4e1c0c7a9b1e3d5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d"},
       {"docker ps", "Container ID: 6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f"},
@@ -184,7 +215,10 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"a page about webhooks", "see https://docs.example.com/webhooks/getting-started-with-webhooks"},
       {"a pod name", "web-7d9f8c6b5-x2x7k   1/1     Running   0          3d"},
       {"a cache key", "Cache restored from key: node-modules-linux-x64-3f2a1b9c8d7e"},
-      {"a Java class", "at org.springframework.AbstractSingletonProxyFactoryBean.afterPropertiesSet(AbstractSingletonProxyFactoryBean.java:142)"},
+      {"a Java class",
+       "at "
+       "org.springframework.AbstractSingletonProxyFactoryBean.afterPropertiesSet("
+       "AbstractSingletonProxyFactoryBean.java:142)"},
   };
   for (const auto& [tool, printed] : lines) {
     EXPECT_EQ(redactedCommandOutput(printed), printed) << tool;
@@ -202,12 +236,16 @@ struct ArgumentList {
 // What the review's argument lists and the plain-text note are judged by, both ways.
 TEST(CredentialJudgement, ArgumentListsBothWays) {
   const ArgumentList secret[] = {
-      {"a key nobody listed after --api-key", "npx", {"-y", "@acme/mcp", "--api-key", "sk-0ac4574de0d4d07cde83cadae31f5dde"}},
+      {"a key nobody listed after --api-key",
+       "npx",
+       {"-y", "@acme/mcp", "--api-key", "sk-0ac4574de0d4d07cde83cadae31f5dde"}},
       {"a passphrase after --password", "npx", {"server", "--password", "correct horse battery"}},
       {"a compound option", "uvx", {"mcp-db", "--db-password", "IcX2OT9n4bzNo6"}},
       {"joined to its option", "node", {"index.js", "--token=hTvlnGSKyiDUGpiTYcFM4PVwU35fi0"}},
       {"docker -e", "docker", {"run", "-i", "--rm", "-e", "API_KEY=H345X2ei3dSVoBFdfeb2Hm9CKJPPjkZF", "img"}},
-      {"a webhook address", "npx", {"mcp-remote", "https://hooks.example.com/webhook/DVdPsRugiKDPQFTuMy5GWW41"}},
+      {"a webhook address",
+       "npx",
+       {"mcp-remote", "https://hooks.example.com/webhook/DVdPsRugiKDPQFTuMy5GWW41"}},
       {"a number after --secret", "python", {"server.py", "--secret", "44120987"}},
       {"a bare generated run", "npx", {"srv", "zk_pX0n4X02FlYnXKQ2sf9O6s5CmANYusJfo5P6M3mE"}},
       {"--password= after mysql", "mysql", {"-u", "root", "--password=wxJaO6X6WM"}},
@@ -224,7 +262,9 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
   }
   const ArgumentList ordinary[] = {
       {"a folder", "npx", {"-y", "@modelcontextprotocol/server-filesystem", "/home/me/projects"}},
-      {"a container name before a port", "docker", {"run", "-i", "--rm", "--name", "mcp-token-proxy", "-p", "8080:80", "ghcr.io/acme/mcp:latest"}},
+      {"a container name before a port",
+       "docker",
+       {"run", "-i", "--rm", "--name", "mcp-token-proxy", "-p", "8080:80", "ghcr.io/acme/mcp:latest"}},
       {"a token file", "npx", {"srv", "--token-file", "/run/secrets/token"}},
       {"a password file", "npx", {"srv", "--password-file", "~/.config/srv/pass.txt"}},
       {"a repository", "uvx", {"mcp-server-git", "--repository", "/srv/repos/app"}},
@@ -271,7 +311,8 @@ TEST(CredentialJudgement, EnvironmentAndHeaderSettingsBothWays) {
       {"env", "GIT_CREDENTIAL_HELPER", "osxkeychain", false},
   };
   for (const Setting& setting : settings) {
-    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.credential) << setting.name;
+    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.credential)
+        << setting.name;
     const Json entry = {{"command", "npx"}, {setting.table, {{setting.name, setting.value}}}};
     EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.credential) << setting.name;
   }

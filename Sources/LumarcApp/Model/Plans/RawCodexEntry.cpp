@@ -40,13 +40,27 @@ std::string unescaped(std::string_view content) {
       }
     }
     switch (kind) {
-      case 'n': out += '\n'; break;
-      case 't': out += '\t'; break;
-      case 'r': out += '\r'; break;
-      case 'e': out += '\x1b'; break;
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      default: out += '\\'; out += kind;
+      case 'n':
+        out += '\n';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'e':
+        out += '\x1b';
+        break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      default:
+        out += '\\';
+        out += kind;
     }
   }
   return out;
@@ -112,7 +126,8 @@ class ValueScan {
     const char quote = text[at];
     const bool multiLine = text.substr(at, 3) == std::string(3, quote);
     const std::size_t open = multiLine ? 3 : 1;
-    std::size_t end = multiLine ? codextext::multiLineStringEnd(text, at + 3, quote) : codextext::stringEnd(text, at);
+    std::size_t end =
+        multiLine ? codextext::multiLineStringEnd(text, at + 3, quote) : codextext::stringEnd(text, at);
     if (end == std::string_view::npos) {
       if (multiLine) openString_ = quote;
       end = text.size();
@@ -150,7 +165,7 @@ class ValueScan {
   ValueKind kind_;
   ArgumentMasking* arguments_;
   std::vector<char> containers_;
-  bool key_ = false;    // in an inline table, before a key's "="
+  bool key_ = false;     // in an inline table, before a key's "="
   char openString_ = 0;  // the quote of a multi-line string that goes on past the line
 };
 
@@ -188,7 +203,8 @@ std::vector<EntryLine> entryLines(const std::string& text, const std::string& na
           return line.starts_with(prefix) && line.size() > prefix.size() &&
                  (line[prefix.size()] == ']' || line[prefix.size()] == '.');
         });
-        secretTable = inside && (line.find("env]") != std::string::npos || line.find("headers]") != std::string::npos);
+        secretTable =
+            inside && (line.find("env]") != std::string::npos || line.find("headers]") != std::string::npos);
       }
       if (inside) lines.push_back({line, true, secretTable});
       continue;
@@ -197,7 +213,8 @@ std::vector<EntryLine> entryLines(const std::string& text, const std::string& na
     if (!continued) {
       value.emplace(ValueKind::masked, nullptr);
       const std::size_t equals = line.find('=');
-      value->line(equals == std::string::npos ? std::string_view() : std::string_view(line).substr(equals + 1));
+      value->line(equals == std::string::npos ? std::string_view()
+                                              : std::string_view(line).substr(equals + 1));
     } else {
       value->line(line);
     }
