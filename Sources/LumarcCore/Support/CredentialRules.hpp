@@ -110,7 +110,7 @@ inline constexpr std::array<Rule, 39> kRules = {{
     // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the start
     // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"), unless
     // another assignment follows on it.
-    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
     {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",

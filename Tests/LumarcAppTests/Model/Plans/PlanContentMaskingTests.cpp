@@ -62,6 +62,15 @@ const ArgumentShape kShapes[] = {
     {{"-a", "alice:pw", "example.org"}, {u"-a"_s, kHidden, u"example.org"_s}, "http"},
     {{"-p", "S3cret"}, {u"-p"_s, u"S3cret"_s}},
     {{"-k", "2,3n"}, {u"-k"_s, u"2,3n"_s}, "sort"},
+    // Judged by form: a passphrase after a password option, a key nobody listed; a container's name before a
+    // port, the name of a secret, a reference without braces and a commit stay as they are.
+    {{"--password", "correct horse battery", "sk-0ac4574de0d4d07cde83cadae31f5dde"}, {u"--password"_s, kHidden, kHidden}},
+    {{"run", "--name", "mcp-token-proxy", "-p", "8080:80"},
+     {u"run"_s, u"--name"_s, u"mcp-token-proxy"_s, u"-p"_s, u"8080:80"_s},
+     "docker"},
+    {{"--secret-name", "prod/db-creds", "--token", "$GITHUB_TOKEN", "--sha", "3f9c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e"},
+     {u"--secret-name"_s, u"prod/db-creds"_s, u"--token"_s, u"$GITHUB_TOKEN"_s, u"--sha"_s,
+      u"3f9c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e"_s}},
 };
 
 std::string quotedList(const std::vector<std::string>& items) {
