@@ -11,8 +11,10 @@
 //   curl                                   "-u user:password", "--user …", "--proxy-user …": only the password
 //                                          is hidden, the user name stays in view
 // Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p 6379").
-// A value found is judged as one beside a strong name (CredentialValues.hpp): hidden unless empty, a "${NAME}"
-// reference or another option.
+// The table is the last resort, for options whose letter means a password only after these programs; long
+// options that name one ("--password", "--passwd") are read by their name wherever they stand. A value found
+// is judged as one beside a strong name (CredentialValues.hpp): hidden unless it says nothing secret (empty, a
+// reference, another option …).
 
 #include <cstddef>
 #include <optional>
