@@ -244,7 +244,9 @@ std::string commandOf(const std::vector<EntryLine>& lines) {
 }
 
 ValueKind kindOf(std::string_view key, bool secretTable) {
-  if (secretTable || key == "env" || key.ends_with("headers")) return ValueKind::secret;
+  // The table itself, or one of its settings written as a dotted key ("env.API_KEY = …").
+  const std::string_view table = key.substr(0, key.find('.'));
+  if (secretTable || table == "env" || table.ends_with("headers")) return ValueKind::secret;
   if (key == "args") return ValueKind::arguments;
   if (key == "env_vars" || key == "bearer_token_env_var") return ValueKind::names;
   return ValueKind::masked;

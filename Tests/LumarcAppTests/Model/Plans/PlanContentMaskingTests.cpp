@@ -208,7 +208,8 @@ TEST(PlanContentMasking, AFileNoReaderAcceptsHidesEveryTableValueAndMasksArgumen
   const testing::ScopedLanguage chinese{AppLanguage::chinese};
   const std::string text = kTomlOneOneHead + kTomlOneOneServers +
                            "[mcp_servers.db.env]\nLONG = \"\"\"\nsecret-line-Q7\n\"\"\"\n"
-                           "[mcp_servers.web.http_headers]\nX-Trace = 'literal-W3'\n[other]\nbroken =\n";
+                           "[mcp_servers.web.http_headers]\nX-Trace = 'literal-W3'\n[mcp_servers.web]\n"
+                           "http_headers.X-Extra = \"extra-5\"\n[other]\nbroken =\n";
   const std::optional<QStringList> db = mcpEntryLines(text, "db", true);
   ASSERT_TRUE(db.has_value());
   EXPECT_EQ(*db, (QStringList{u"[mcp_servers.db]"_s, u"command = \"npx\""_s, u"args = ["_s, u"\"db-server\","_s,
@@ -219,12 +220,14 @@ TEST(PlanContentMasking, AFileNoReaderAcceptsHidesEveryTableValueAndMasksArgumen
   ASSERT_TRUE(web.has_value());
   EXPECT_EQ(*web, (QStringList{u"[mcp_servers.web]"_s, u"url = \"https://mcp.example.com/v1\""_s,
                                u"http_headers = {"_s, u"Authorization = <已隐藏>,"_s, u"X-Region = <已隐藏>,"_s,
-                               u"}"_s, u"[mcp_servers.web.http_headers]"_s, u"X-Trace = <已隐藏>"_s}));
+                               u"}"_s, u"[mcp_servers.web.http_headers]"_s, u"X-Trace = <已隐藏>"_s,
+                               u"[mcp_servers.web]"_s, u"http_headers.X-Extra = <已隐藏>"_s}));
   expectNoValue(*db);
   expectNoValue(*web);
   for (const QStringList* lines : {&*db, &*web}) {
     EXPECT_FALSE(lines->join(u'\n').contains(u"secret-line-Q7"_s));
     EXPECT_FALSE(lines->join(u'\n').contains(u"literal-W3"_s));
+    EXPECT_FALSE(lines->join(u'\n').contains(u"extra-5"_s));
   }
   // A one-line argument array is masked in order after its command too.
   const std::string oneLine = "[mcp_servers.s]\ncommand = \"sshpass\"\nargs = [\"-p\", \"S3cret\", \"ssh\"]  # pw\nbroken =\n";
