@@ -73,6 +73,19 @@ std::string_view subTableKind(std::string_view line) {
   return {};
 }
 
+// A setting of an environment or header table written as a dotted key ("env.API_KEY = …").
+void addDottedSetting(const std::vector<std::string>& lines, std::size_t index, std::vector<std::string>& entries) {
+  const std::optional<std::vector<std::string>> path = codextext::assignedKeyPath(codextext::trimmed(lines[index]));
+  if (!path || path->size() < 2 || ((*path)[0] != "env" && (*path)[0] != "http_headers")) return;
+  const Assignment read = assignment(lines, index);
+  const auto table = read.table ? read.table->find((*path)[0]) : Json::const_iterator();
+  if (read.table && table != read.table->end() && table->is_object()) {
+    addSettings(*table, (*path)[0], entries);
+  } else {
+    entries.push_back(concat((*path)[0], ".", (*path)[1]));  // never called safe when it cannot be read
+  }
+}
+
 bool argumentsKeepCredential(std::string_view command, const std::vector<std::string>& arguments) {
   ArgumentScan scan(command);
   return std::any_of(arguments.begin(), arguments.end(),
@@ -219,6 +232,7 @@ std::vector<std::string> codexTableCredentials(const std::vector<std::string>& l
         entries.emplace_back(key);
       }
     }
+    addDottedSetting(lines, index, entries);
   }
   return entries;
 }

@@ -245,6 +245,8 @@ TEST(MCPStoredCredentials, CodexTablesOverSeveralLinesAreReadAsCodexReadsThem) {
                 "url = \"https://mcp.example.com\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
                 "  X-Region = \"eu\",\n}\n",
                 {"http_headers.Authorization"}},
+           Case{"settings as dotted keys",
+                "command = \"npx\"\nenv.DB_TOKEN = \"t0kV4lue9\"\nenv.MODE = \"fast\"\n", {"env.DB_TOKEN"}},
            Case{"an environment that cannot be read", "command = \"npx\"\nenv = {\n  DB_TOKEN = \"x\n", {"env"}},
        }) {
     const std::vector<std::string> lines = codextext::splitLines("[mcp_servers.s]\n" + example.table);
