@@ -254,8 +254,8 @@ bool isNone(std::string_view value) {
   return false;
 }
 
-// A value a tool already masked: "****", "••••", "xxxxxxxx", "<hidden>", "[REDACTED]", or a key shown by its
-// ends only ("sk-…abcd", "ghp_****wxyz", "****5678").
+// A value a tool already masked: "****", "••••", "xxxxxxxx", "<hidden>", "[REDACTED]", a key shown by its
+// ends only ("sk-…abcd", "ghp_****wxyz", "****5678"), or a placeholder still to be filled in.
 bool isMasked(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
   for (const std::string_view word :
@@ -266,6 +266,16 @@ bool isMasked(std::string_view value) {
   }
   if (value.size() >= 3 && std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))
     return true;
+  // A placeholder to fill in: "<your-api-key>", "<TOKEN>", "YOUR_API_KEY", "your-token-here".
+  if (value.size() > 2 && value.starts_with('<') && value.ends_with('>') &&
+      std::all_of(value.begin() + 1, value.end() - 1,
+                  [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == ' ' || c == '.'; })) {
+    return true;
+  }
+  if (lower.starts_with("your_") || lower.starts_with("your-") || lower.ends_with("_here") ||
+      lower.ends_with("-here")) {
+    return true;
+  }
   if (value.size() >= 4 && std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X'; }))
     return true;
   std::size_t visible = 0;

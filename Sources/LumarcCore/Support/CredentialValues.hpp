@@ -50,7 +50,7 @@ bool isReference(std::string_view value);
 // Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
 // (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
 // word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
-// "sk-…abcd"), a size with its unit ("(2048 bit)"), another option ("--verbose", "-v"), a path by its form
+// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"), another option ("--verbose", "-v"), a path by its form
 // ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key"), or a public key ("ssh-ed25519 AAAA…").
 bool saysNothingSecret(std::string_view value);
 
