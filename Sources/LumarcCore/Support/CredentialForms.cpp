@@ -75,6 +75,9 @@ bool randomPart(std::string_view part, bool prefixed) {
   const Mix mix = mixOf(part);
   if (mix.length < (prefixed ? 16u : 20u) || mix.distinct < 10) return false;
   const bool letters = mix.lower || mix.upper;
+  // Hex digits after a prefix are a key from 20 on ("sk-" and 32); shorter ones name a resource
+  // ("i-0abcd1234ef567890", "sg-0a1b2c3d4e5f67890").
+  if (prefixed && mix.hexOnly) return mix.length >= 20;
   if (prefixed) return letters && (mix.digit || (mix.lower && mix.upper && mix.changes >= 0.3));
   if (mix.hexOnly) return false;
   if (mix.digit && letters) return mix.changes >= 0.25;

@@ -8,7 +8,8 @@
 //   - a part of it (between "-", "_", "/", "+") of 20 letters and digits or more (16 after a prefix) that
 //     mixes them as random text does: digits and letters, or both cases, with many different characters and
 //     the classes changing often (camelCase words and runs of one class do not); after a prefix a run of
-//     digits and letters of one case is enough ("sk-" and 32 hex digits);
+//     digits and letters of one case is enough, hex digits from 20 on ("sk-" and 32 hex digits; a cloud
+//     resource's "i-0abcd1234ef567890" is an identifier);
 //   - or, as one random text that "/", "+", "-", "_" or "." cut into parts (base64, base64url), the whole run
 //     read that way, with all three classes.
 // A prefix part is letters of one case and then digits ("sk", "api03", "SG", "v1"), ten at most, before "-",

@@ -216,6 +216,8 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"a shell", "export API_KEY=$API_KEY"},
       {"YAML", "key_size: 4096"},
       {"a .env.example", "OPENAI_API_KEY=your-api-key-here"},
+      {"aws ec2 describe-instances", "            \"InstanceId\": \"i-0abcd1234ef567890\","},
+      {"aws ec2 describe-security-groups", "            \"GroupId\": \"sg-0a1b2c3d4e5f67890\","},
       {"a README's configuration", "  api_key: <your-api-key>"},
       {"ssh_config", "IdentityFile ~/.ssh/id_rsa"},
       {"a key file as a setting", "ssl_key = /etc/ssl/private/server.key"},
