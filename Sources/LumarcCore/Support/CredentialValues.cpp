@@ -79,6 +79,22 @@ bool isWeakWord(std::string_view part) {
   return false;
 }
 
+// What stands before "key" in a compound ("signingkey" → "signing"); empty for any other part.
+std::string_view keyKind(std::string_view part) {
+  return part.size() > 3 && part.ends_with("key") ? part.substr(0, part.size() - 3) : std::string_view();
+}
+
+// A key of a kind that is no secret: a signing key's or host's public identity, a key that finds a record or
+// makes a request idempotent ("user.signingkey", "Idempotency-Key", "sort_key", "PRIMARY KEY").
+bool isPublicKind(std::string_view kind) {
+  for (const std::string_view word : {"signing", "public", "host", "gpg", "pgp", "cache", "primary", "foreign",
+                                      "sort", "partition", "routing", "idempotency", "dedup", "dedupe", "hash",
+                                      "lookup", "index", "unique", "composite", "range", "shard"}) {
+    if (kind == word) return true;
+  }
+  return false;
+}
+
 // A collection of credentials ("secrets: inherit", "credentials: …") rather than one.
 bool isPlural(std::string_view part) {
   for (const std::string_view word : {"secrets", "passwords", "credentials", "passphrases"}) {
@@ -367,6 +383,8 @@ NameStrength nameStrength(std::string_view name) {
   if (isPlural(last)) return label ? NameStrength::none : NameStrength::weak;
   if (holdsStrongWord(last)) return NameStrength::strong;
   if (parts.size() > 1 && isStrongPair(parts[parts.size() - 2], last)) return NameStrength::strong;
+  if (isPublicKind(parts.size() > 1 && last == "key" ? parts[parts.size() - 2] : keyKind(last)))
+    return NameStrength::none;
   if (last == "key" || last == "pass") {
     if (parts.size() == 1) return NameStrength::bare;
     return label ? NameStrength::none : NameStrength::weak;

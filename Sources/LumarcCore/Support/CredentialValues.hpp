@@ -22,7 +22,8 @@
 //           hex number in its value counts;
 //   bare    the whole name is key or pass: not a credential's name by itself, so its value counts only when
 //           it holds a digit ("pass: pw-18", not "pass: ok");
-//   none    anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
+//   none    a key of a kind that is no secret ("user.signingkey", "Idempotency-Key", "sort_key"), and
+//           anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
 //           "credential.helper" is weak but "secretName" none), a weak part before the last
 //           ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label ("cache key").
 // Beside a strong name every value is a credential, whatever its shape (numbers, words, several words), unless

@@ -216,6 +216,8 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"a shell", "export API_KEY=$API_KEY"},
       {"YAML", "key_size: 4096"},
       {"a .env.example", "OPENAI_API_KEY=your-api-key-here"},
+      {"git config -l, a GPG key id", "user.signingkey=3AA5C34371567BD2"},
+      {"curl -v, a request header", "> Idempotency-Key: 6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f"},
       {"aws ec2 describe-instances", "            \"InstanceId\": \"i-0abcd1234ef567890\","},
       {"aws ec2 describe-security-groups", "            \"GroupId\": \"sg-0a1b2c3d4e5f67890\","},
       {"a README's configuration", "  api_key: <your-api-key>"},
