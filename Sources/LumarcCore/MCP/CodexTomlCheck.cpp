@@ -173,6 +173,12 @@ std::optional<std::map<std::string, Json>> codexTomlServers(std::string_view tex
   return servers;
 }
 
+std::optional<Json> codexTomlDocument(std::string_view text) {
+  const std::optional<toml::table> document = parseToml(text);
+  if (!document) return std::nullopt;
+  return jsonValue(*document);
+}
+
 std::optional<std::vector<std::string>> selfReferencingEnvNames(std::string_view line) {
   const std::optional<toml::table> parsed = parseToml(line);
   if (!parsed || parsed->size() != 1) return std::nullopt;

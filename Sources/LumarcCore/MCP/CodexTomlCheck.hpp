@@ -46,6 +46,8 @@ namespace lumarc {
 // their TOML text), whatever form they are written in: tables, dotted keys, inline tables. None when the text
 // does not parse.
 std::optional<std::map<std::string, Json>> codexTomlServers(std::string_view text);
+// The whole text read the same way, as one JSON object; none when it does not parse.
+std::optional<Json> codexTomlDocument(std::string_view text);
 
 // The names of a line `env = { NAME = "${NAME}", … }` in which every value is exactly "${KEY}" of its own
 // key, as earlier versions wrote a program's environment (Codex passes such a value on unexpanded), sorted.

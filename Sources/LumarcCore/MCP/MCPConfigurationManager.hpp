@@ -84,9 +84,11 @@ class MCPConfigurationManager {
 
   std::vector<MCPConfigurationTarget> targets() const;
 
-  // The command or address as an inspection may show it: "<已隐藏>" when it assigns or holds a credential
-  // (a name with TOKEN, SECRET, PASSWORD or API_KEY before "=", in any letter case, or such a JSON member),
-  // "<含凭据 URL 已隐藏>" when a URL anywhere in it carries a user name or password; otherwise unchanged.
+  // The command or address as an inspection may show it (the credential judgement of
+  // Support/CredentialRedaction.hpp): a command that holds a credential as "<已隐藏>" as a whole, one whose
+  // only credential is the password of an address in it as "<含凭据 URL 已隐藏>"; an address on its own with
+  // only its secret parts as "<已隐藏>" (a password, a query's key or token, a webhook's secret path), its
+  // host and user name kept; anything else unchanged.
   static std::string redactedCommand(std::string_view command);
   static constexpr std::string_view kHiddenCommand = "<已隐藏>";
   static constexpr std::string_view kHiddenAddressCommand = "<含凭据 URL 已隐藏>";

@@ -3,6 +3,9 @@
 // What the edits of an existing entry share between the two file formats: their fixed refusal texts and the
 // rule that keeps a redacted command.
 
+#include <string>
+
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 
@@ -40,10 +43,13 @@ inline constexpr const char* kEarlierEnvTokenNote =
 inline constexpr const char* kDroppedValueNoteHead = "改动会删除 ";
 inline constexpr const char* kDroppedValueNoteTail = " 中写在配置里的值；如仍需要，请先另行保存。";
 
-// The user saw a placeholder ("<已隐藏>") instead of the command and left it as it was: the file's command,
-// which the user never saw, stays untouched rather than being replaced by the placeholder.
+// The user saw a placeholder ("<已隐藏>") instead of the command, or in place of an address's secret parts,
+// and left it as it was: the file's command, which the user never saw whole, stays untouched rather than
+// being replaced by the placeholder.
 inline bool keepsRedactedCommand(const MCPObservedServer& server, const MCPConfigurationDraft& draft) {
-  return draft.commandOrURL == server.command && server.command.starts_with("<");
+  return draft.commandOrURL == server.command &&
+         (server.command.starts_with("<") ||
+          server.command.find(MCPConfigurationManager::kHiddenCommand) != std::string::npos);
 }
 
 }  // namespace lumarc

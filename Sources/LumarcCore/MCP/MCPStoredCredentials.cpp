@@ -1,13 +1,11 @@
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <optional>
-#include <sstream>
 
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
+#include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Support/Concat.hpp"
 #include "LumarcCore/Support/CredentialRedaction.hpp"
@@ -19,46 +17,49 @@ namespace {
 // table that never closes its array must not cost one parse per line of the rest of the file.
 constexpr int kMaxParseAttempts = 64;
 
-std::string tomlText(const toml::node& node) {
-  if (const auto* text = node.as_string()) return text->get();
-  std::ostringstream stream;
-  node.visit([&stream](const auto& value) { stream << value; });
-  return stream.str();
-}
-
-std::optional<toml::table> parsed(const std::string& text) {
-  try {
-    return toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return std::nullopt;
-  }
+std::string jsonText(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : value.dump();
 }
 
 bool canCloseValue(std::string_view line) {
   const std::string text = codextext::trimmed(line);
-  return text.ends_with("]") || text.ends_with("\"\"\"") || text.ends_with("'''");
+  return text.ends_with("]") || text.ends_with("}") || text.ends_with("\"\"\"") || text.ends_with("'''");
 }
 
-// The assignment in `bodyLines[start]` read as TOML on its own, together with the lines after it that a value
-// spread over several lines needs; none when no such prefix of the body parses within the attempts allowed.
-std::optional<toml::table> assignment(const std::vector<std::string>& bodyLines, std::size_t start) {
+// The assignment in `bodyLines[start]` read as Codex reads TOML (1.1: an inline table may span lines), on its
+// own, together with the lines after it that a value spread over several lines needs. When no such prefix of
+// the body parses within the attempts allowed, `table` is none and `text` holds the lines up to the first
+// one that could close the value: what is judged as raw text instead.
+struct Assignment {
+  std::optional<Json> table;
   std::string text;
+};
+Assignment assignment(const std::vector<std::string>& bodyLines, std::size_t start) {
+  Assignment read;
+  std::string text;
+  std::string firstClose;
   int attempts = 0;
   for (std::size_t index = start; index < bodyLines.size(); ++index) {
     text += bodyLines[index];
     text += '\n';
     if (index > start && !canCloseValue(bodyLines[index])) continue;
-    if (++attempts > kMaxParseAttempts) return std::nullopt;
-    if (auto table = parsed(text)) return table;
+    if (firstClose.empty()) firstClose = text;
+    if (++attempts > kMaxParseAttempts) break;
+    if (std::optional<Json> table = codexTomlDocument(text)) {
+      read.table = std::move(table);
+      read.text = std::move(text);
+      return read;
+    }
   }
-  return std::nullopt;
+  read.text = firstClose.empty() ? text : firstClose;
+  return read;
 }
 
 // The settings of an environment or header table, each judged as a whole.
-void addSettings(const toml::table& table, std::string_view kind, std::vector<std::string>& entries) {
-  for (const auto& [name, value] : table) {
-    if (credentials::isCredentialSetting(name.str(), tomlText(value)))
-      entries.push_back(concat(kind, ".", name.str()));
+void addSettings(const Json& table, std::string_view kind, std::vector<std::string>& entries) {
+  for (const auto& item : table.items()) {
+    if (credentials::isCredentialSetting(item.key(), jsonText(item.value())))
+      entries.push_back(concat(kind, ".", item.key()));
   }
 }
 
@@ -70,6 +71,19 @@ std::string_view subTableKind(std::string_view line) {
   if ((*path)[2] == "env") return "env";
   if ((*path)[2] == "http_headers") return "http_headers";
   return {};
+}
+
+// A setting of an environment or header table written as a dotted key ("env.API_KEY = …").
+void addDottedSetting(const std::vector<std::string>& lines, std::size_t index, std::vector<std::string>& entries) {
+  const std::optional<std::vector<std::string>> path = codextext::assignedKeyPath(codextext::trimmed(lines[index]));
+  if (!path || path->size() < 2 || ((*path)[0] != "env" && (*path)[0] != "http_headers")) return;
+  const Assignment read = assignment(lines, index);
+  const auto table = read.table ? read.table->find((*path)[0]) : Json::const_iterator();
+  if (read.table && table != read.table->end() && table->is_object()) {
+    addSettings(*table, (*path)[0], entries);
+  } else {
+    entries.push_back(concat((*path)[0], ".", (*path)[1]));  // never called safe when it cannot be read
+  }
 }
 
 bool argumentsKeepCredential(std::string_view command, const std::vector<std::string>& arguments) {
@@ -106,9 +120,10 @@ std::string commandOf(const std::vector<std::string>& lines) {
   for (std::size_t index = 0; index < lines.size(); ++index) {
     if (codextext::trimmed(lines[index]).starts_with("[")) break;
     if (!codextext::assignsKey(lines[index], "command")) continue;
-    const std::optional<toml::table> table = assignment(lines, index);
-    const toml::node* value = table ? table->get("command") : nullptr;
-    return value ? tomlText(*value) : std::string();
+    const Assignment read = assignment(lines, index);
+    if (!read.table) return {};
+    const auto value = read.table->find("command");
+    return value != read.table->end() ? jsonText(*value) : std::string();
   }
   return {};
 }
@@ -189,26 +204,35 @@ std::vector<std::string> codexTableCredentials(const std::vector<std::string>& l
     }
     if (skipped) continue;
     if (!subTable.empty()) {
-      if (const std::optional<toml::table> table = assignment(lines, index)) addSettings(*table, subTable, entries);
+      const Assignment read = assignment(lines, index);
+      if (read.table) {
+        addSettings(*read.table, subTable, entries);
+      } else if (const std::size_t equals = line.find('='); equals != std::string::npos) {
+        // A value of an environment or header table that cannot be read is never called safe.
+        entries.push_back(concat(subTable, ".", codextext::trimmed(std::string_view(line).substr(0, equals))));
+      }
       continue;
     }
     for (const char* key : {"command", "url", "args", "env", "http_headers"}) {
       if (!codextext::assignsKey(line, key)) continue;
-      const std::optional<toml::table> table = assignment(lines, index);
-      const toml::node* value = table ? table->get(key) : nullptr;
-      if (value == nullptr) {
-        // Not TOML on its own: the line as it stands, as a review of a file that does not parse shows it.
-        if (looksLikeCredential(line)) entries.emplace_back(key);
-      } else if (const toml::table* settings = value->as_table()) {
-        addSettings(*settings, key, entries);
-      } else if (const toml::array* items = value->as_array()) {
+      const Assignment read = assignment(lines, index);
+      const auto found = read.table ? read.table->find(key) : Json::const_iterator();
+      if (!read.table || found == read.table->end()) {
+        // Not TOML on its own: the lines as they stand, as a review of a file that does not parse shows them;
+        // an environment or header table that cannot be read is never called safe.
+        const bool table = std::string_view(key) == "env" || std::string_view(key) == "http_headers";
+        if (table || looksLikeCredential(read.text)) entries.emplace_back(key);
+      } else if (found->is_object()) {
+        addSettings(*found, key, entries);
+      } else if (found->is_array()) {
         std::vector<std::string> arguments;
-        for (const toml::node& item : *items) arguments.push_back(tomlText(item));
+        for (const Json& item : *found) arguments.push_back(jsonText(item));
         addArguments(command, arguments, entries);
-      } else if (storesCredential(tomlText(*value), {})) {
+      } else if (storesCredential(jsonText(*found), {})) {
         entries.emplace_back(key);
       }
     }
+    addDottedSetting(lines, index, entries);
   }
   return entries;
 }

@@ -61,7 +61,9 @@ bool storesCredential(std::string_view commandOrAddress, const std::vector<std::
 std::vector<std::string> claudeEntryCredentials(const Json& entry);
 bool claudeEntryStoresCredential(const Json& entry);
 // A Codex server: the trimmed lines of its table's body followed by those of its sub-tables, each from its
-// header (codexEntryLines); "command", "url", "args", "env" and "http_headers", each read as TOML on its own.
+// header (codexEntryLines); "command", "url", "args", "env" and "http_headers", each read on its own as
+// Codex reads TOML (1.1); one that cannot be read is judged by its raw lines, an environment or header table
+// never called safe.
 std::vector<std::string> codexTableCredentials(const std::vector<std::string>& lines);
 bool codexTableStoresCredential(const std::vector<std::string>& lines);
 // The lines codexTableCredentials reads for the server whose `[mcp_servers.<name>]` header is `lines[header]`:

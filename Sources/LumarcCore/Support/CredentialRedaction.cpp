@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "LumarcCore/Support/CredentialForms.hpp"
+#include "LumarcCore/Support/CredentialRules.hpp"
 #include "LumarcCore/Support/CredentialValues.hpp"
 #include "LumarcCore/Support/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -17,114 +19,7 @@ namespace lumarc::credentials {
 
 namespace {
 
-// While the rules run, every value already hidden is this one byte, so that a later rule that sees it again
-// only puts it back; the caller's placeholder replaces it at the end. The byte is taken out of the input
-// first.
-constexpr char kHidden = '\x01';
 constexpr std::string_view kSubstituteForHidden = "\xEF\xBF\xBD";  // U+FFFD
-
-// Whether a match hides its value: always, unless the value is only a reference to a variable, or when the
-// name beside it is a credential's name and the value is not plainly something else (CredentialValues.hpp).
-enum class Judge { always, unlessReference, byName, byOption, byQuery, asStrongName, bearer };
-
-struct Rule {
-  std::string_view pattern;
-  std::string_view replacement;  // "$1", "$2" are capture groups; \x01 marks the hidden value
-  Judge judge = Judge::always;
-  int nameGroup = 0;
-  int valueGroup = 0;
-  bool address = false;  // the rule finds the password of an address
-};
-
-// Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
-// parts, and its value must not be plainly something else.
-constexpr std::array<Rule, 32> kRules = {{
-    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
-    {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----|\z))re",
-     "\x01"},
-    // The end of a private key whose beginning is not in the text (output cut at its start): the lines of the
-    // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
-    {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----)re",
-     "\x01"},
-    // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a guess.
-    {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
-     "$1\x01"},
-    {R"re((?m)^(Private-(?:MAC|Hash):[ \t]*)[0-9A-Fa-f]+)re", "$1\x01"},
-    // The rest of the line, or the next line when the scheme ends this one ("Authorization: Basic⏎ dXNl…").
-    {R"re((?i)(authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]*[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
-     "$1: \x01", Judge::unlessReference, 0, 2},
-    {R"re((?i)(bearer\s+)([A-Za-z0-9._~+/=-]+))re", "$1\x01", Judge::bearer, 1, 2},
-    {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)([^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
-    // An address keeps its user name: only the password goes.
-    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):([^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
-     Judge::unlessReference, 0, 3, true},
-    // curl's "-u user:password" and its long forms: the password goes, the user name stays. {{user}} and
-    // {{program}} stand for the programs and options of ProgramPasswordOptions.hpp.
-    {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName, 0,
-     4},
-    {R"re(({{user}})([^\s:"'\x01]*):((?=[^\s"'\x01])[^\s"']+))re", "$1$2:\x01", Judge::asStrongName, 0, 3},
-    // Passwords after an option that takes one only after its program: "mysql -pX", "sshpass -p X",
-    // "docker login -p X", "redis-cli -a X".
-    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName, 0, 2},
-    // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
-    {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@", Judge::asStrongName,
-     0, 3, true},
-    {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
-     "$1$2\x01", Judge::asStrongName, 0, 3},
-    // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
-    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re", "$1$2\x01",
-     Judge::byName, 1, 3},
-    // A YAML block scalar ("password: |" and the lines indented under it).
-    {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
-     "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
-    // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
-     "$1$2\x01", Judge::byName, 1, 3},
-    // Options: "--token=X", "--token X", "-k X".
-    {R"re((?<![A-Za-z0-9_-])(--?([A-Za-z0-9][A-Za-z0-9_-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
-     "$1$3\x01", Judge::byOption, 2, 4},
-    // An option and its value in a quoted list: "--token", "X".
-    {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption, 2,
-     3},
-    // Terraform's output of a value it keeps secret ("sensitive": true beside its "value", either first),
-    // whatever the value is: a string, a number, a list or an object ({{json}} defines them).
-    {R"re(("sensitive"\s*:\s*true\s*,\s*(?&member)*?"value"\s*:\s*)((?&value)){{json}})re",
-     "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re",
-     "$1\x01", Judge::asStrongName, 0, 2},
-    // JSON members: "api_key": "X", "auth": "X", "pat": "X".
-    {R"re(("([A-Za-z0-9_.\-]+)"\s*:\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
-    // Single-quoted members and PHP or Ruby pairs: 'password' => 'X', 'api_key': 'X'.
-    {R"re(((['"])([A-Za-z0-9_.\-]+)\2\s*(?:=>|:)\s*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"))re", "$1\x01",
-     Judge::byName, 3, 4},
-    // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
-    {R"re(<([A-Za-z0-9_.:-]+)((?:\s[^<>]*)?)>([^<]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1, 3},
-    // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
-    // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re",
-     "$1\x01", Judge::byName, 2, 3},
-    // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
-    // words too, so the value must look like one: eight characters or more, a digit among them.
-    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
-     "$1$2\x01", Judge::byName, 1, 3},
-    // A parser's "Unexpected token 7f3e…" names a piece of its input.
-    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
-     "$1$2\x01", Judge::byName, 1, 3},
-    {R"re(\b(?:gh[pousr]_[A-Za-z0-9]{30,}|github_pat_[A-Za-z0-9_]{20,})\b)re", "\x01"},
-    {R"re(\b(?:AKIA|ASIA)[A-Z0-9]{16}\b)re", "\x01"},
-    // Provider keys that carry no name beside them: OpenAI and Anthropic, Slack, GitLab (personal and runner),
-    // npm, Google (API keys, OAuth access tokens and client secrets), Stripe, Stripe and Svix webhook secrets,
-    // Hugging Face, SendGrid, PyPI, DigitalOcean, Linear, Shopify, Airtable, Doppler, age, Tailscale.
-    {R"re(\b(?:sk-(?:ant|proj|svcacct|admin)-[A-Za-z0-9_-]{16,}|sk-[A-Za-z0-9_-]{40,}|xox[abposre]-[A-Za-z0-9-]{10,}|xapp-[A-Za-z0-9-]{10,}|gl(?:pat|rt)-[A-Za-z0-9_-]{20,}|npm_[A-Za-z0-9]{30,}|AIza[0-9A-Za-z_-]{30,}|ya29\.[0-9A-Za-z_-]{20,}|GOCSPX-[0-9A-Za-z_-]{20,}|[sr]k_(?:live|test)_[0-9A-Za-z]{16,}|whsec_[0-9A-Za-z+/=]{20,}|hf_[A-Za-z0-9]{30,}|SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,}|pypi-AgEI[A-Za-z0-9_-]{20,}|do[opr]_v1_[A-Za-z0-9]{32,}|lin_api_[A-Za-z0-9]{30,}|shp(?:at|ss)_[A-Za-z0-9]{20,}|pat[A-Za-z0-9]{14,}\.[A-Za-z0-9]{32,}|dp\.st\.(?:[A-Za-z0-9_-]{1,64}\.)?[A-Za-z0-9]{30,}|AGE-SECRET-KEY-1[0-9A-Z]{50,}|tskey-[A-Za-z0-9-]{20,}))re",
-     "\x01"},
-    // Webhook addresses whose path is the secret: the host stays, so the review still says where it posts.
-    {R"re((?i)(https?://(?:hooks\.slack\.com/(?:services|workflows|triggers)/|(?:(?:ptb|canary)\.)?discord(?:app)?\.com/api/(?:v[0-9]+/)?webhooks/))[A-Za-z0-9/_-]+)re",
-     "$1\x01"},
-    // Telegram bot tokens, alone or in a bot API address (".../bot123456789:AA…/sendMessage").
-    {R"re((?:(?<=bot)|(?<![A-Za-z0-9_-]))[0-9]{8,10}:[A-Za-z0-9_-]{35}(?![A-Za-z0-9_-]))re", "\x01"},
-    // JSON web tokens: a header and a payload that are both JSON objects, and a signature.
-    {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},
-}};
 
 struct CodeDeleter {
   void operator()(pcre2_code* code) const noexcept { pcre2_code_free(code); }
@@ -244,16 +139,53 @@ std::string withWordBefore(std::string_view before, std::string_view name) {
   return word + " " + std::string(name);
 }
 
-// "The bearer authentication scheme", "a bearer token": the scheme's name in prose, all in small letters.
-bool isProse(std::string_view bearer, std::string_view word) {
-  const auto small = [](std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  };
-  return small(bearer.substr(0, 6)) && !word.empty() && small(word);
+// "The bearer authentication scheme", "Bearer token is missing", "Bearer realm=…": a word of prose after the
+// scheme's name, not a token.
+bool isProseWord(std::string_view word) {
+  if (word.empty() || word.size() > 20 || !std::all_of(word.begin(), word.end(), isAsciiLetter)) return false;
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const std::string_view rest = word.substr(1);
+  return std::all_of(rest.begin(), rest.end(), lower) || std::none_of(word.begin(), word.end(), lower);
+}
+
+// Inside a block that holds a public document ("-----BEGIN CERTIFICATE-----" … "-----END …"): its base64
+// lines are no credential.
+bool insidePublicBlock(std::string_view before) {
+  const std::size_t begin = before.rfind("-----BEGIN ");
+  return begin != std::string_view::npos && before.find("-----END ", begin) == std::string_view::npos;
+}
+
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are).
+bool isBase64Run(std::string_view run) {
+  if (run.find_first_of("/+") == std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= run.size()) {
+    std::size_t end = run.find_first_of("/+=", start);
+    if (end == std::string_view::npos) end = run.size();
+    const std::string_view part = run.substr(start, end - start);
+    if (part.size() >= 3 && std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      return false;
+    start = end + 1;
+  }
+  return looksGenerated(run);
+}
+
+// The rest of a webhook's path is its secret when it holds more than words ("docs/getting-started" is a
+// page): sixteen letters and digits or more, a digit or a capital among them.
+bool isWebhookSecret(std::string_view rest) {
+  std::size_t alnum = 0;
+  bool more = false;
+  for (const char c : rest) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (digit || capital || (c >= 'a' && c <= 'z')) ++alnum;
+    more |= digit || capital;
+  }
+  return alnum >= 16 && more;
 }
 
 // Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
-// is the text before the name.
+// is the text before the name (before the match, for rules without one).
 bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before) {
   if (value.find(kHidden) != std::string_view::npos) return false;
   switch (rule.judge) {
@@ -268,12 +200,20 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
     }
+    case Judge::byDirective:
+      return isCredentialValue(value, std::min(nameStrength(name), NameStrength::weak));
     case Judge::bearer:
-      return !isProse(name, value) && isCredentialValue(value, NameStrength::strong);
+      return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
+    case Judge::generated:
+      return looksGenerated(value) && !introducesIdentifier(before) && !insidePublicBlock(before);
+    case Judge::base64:
+      return isBase64Run(value) && !introducesIdentifier(before) && !insidePublicBlock(before);
+    case Judge::webhook:
+      return isWebhookSecret(value);
   }
   return true;
 }

@@ -1,24 +1,28 @@
 #pragma once
 
-// The one set of rules that finds credentials in text the program shows or keeps: the output of a host
-// program before it reaches a plugin journal, an MCP server's command before an inspection shows it, and the
-// lines of a plan review. Terminal escape sequences (colours) are taken out first, so that a coloured name
-// is still a name.
+// The one credential judgement of the program, for text it shows or keeps: the output of a host program
+// before it reaches a plugin journal, an MCP server's command before an inspection shows it, the lines and
+// argument lists of a plan review, and whether an entry keeps a credential as plain text (the badge and the
+// plain-text note). Terminal escape sequences (colours) are taken out first, so that a coloured name is still
+// a name.
 //
-// A value is hidden when it looks like a secret: by a known shape wherever it stands (private key blocks, also
-// the end of one whose beginning was cut off, and PuTTY key files; GitHub, AWS, OpenAI, Anthropic, Slack,
-// GitLab, npm, Google, Stripe, Hugging Face, SendGrid, PyPI, DigitalOcean, Linear, Shopify, Airtable, Doppler,
-// age and Tailscale keys; webhook secrets; Telegram bot tokens; JSON web tokens; the secret path of a Slack or
-// Discord webhook address; Terraform's value marked "sensitive": true), or beside a credential's name when it
-// is not plainly something else (CredentialValues.hpp) — wherever a name meets a value: assignments
-// ("GH_TOKEN=…", ".npmrc" "_auth=…"), options ("--token X", "-k X", a quoted list "--token", "X"), JSON,
-// single-quoted and "=>" members, XML elements, "name: value" lines, labels of a few words ("Auth Token: …")
-// and headers, YAML block scalars ("password: |"), query parameters, "Authorization:" (its value may stand on
-// the next line), "Bearer X" (not the scheme named in prose: "the bearer authentication scheme"), cookies, and
-// the options that take a password only after their program (ProgramPasswordOptions.hpp: curl's "-u
-// user:password", "mysql -pX", "sshpass -p X", "docker login -p X", "redis-cli -a X"). A value made only of
-// "${NAME}" references is never hidden. An address keeps its user name and loses only its password
-// ("ssh://git@host" stays as it is; so does the user of Oracle's "jdbc:oracle:thin:user/password@host").
+// A value is judged by its form and by the name beside it, never by a list of providers:
+//   - hidden wherever it stands: a run with the form of a generated credential, with or without a short
+//     prefix (CredentialForms.hpp), and the secret part of a form that carries one: a private key block (also
+//     its end when its beginning was cut off, and PuTTY key files), an address's password, a query's
+//     key/token/sig/code/secret value, a webhook's secret path (its host and the path up to the hook stay), a
+//     password after SQL's "IDENTIFIED BY", the password option of a program (ProgramPasswordOptions.hpp:
+//     curl's "-u user:password" keeps the user, "mysql -pX", "sshpass -p X"), the value Terraform marks
+//     "sensitive", and a few forms known by their structure (an AWS key id, Slack's tokens, a Telegram bot
+//     token, a JSON web token);
+//   - beside a credential's name (CredentialValues.hpp), wherever a name meets a value: assignments
+//     ("GH_TOKEN=…", a printenv line whose value is the rest of the line, ".npmrc" "_auth=…"), options ("--token
+//     X", a quoted list "--token", "X"), JSON, single-quoted, Python and "=>" members, YAML flow maps, XML
+//     elements, "name: value" lines and labels of a few words, a one-word setting and its value
+//     ("requirepass …"), headers (also inside a quoted "-H" argument), YAML block scalars, "Authorization:"
+//     and a token-shaped run after "Bearer" (prose after it stays), cookies. A value that says nothing secret
+//     (empty, a reference, a boolean, none, a masked run, a size, another option, a path, a public key) stays.
+// No rule reads a value from the next line, except where the format continues it there (CredentialRules.hpp).
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
 // once, each match judged by hand-written checks; should matching ever fail (a match limit reached), the
@@ -49,9 +53,9 @@ Findings find(std::string_view text);
 bool hidesValueAfter(std::string_view option, std::string_view value);
 
 // Whether a setting of an environment or header table ("GITHUB_TOKEN" = "ghp_…", "Authorization" = "Bearer
-// …") keeps a credential as its value: the value holds one by its shape, or the name is a credential's name
-// (an authorization or cookie header among them) and the value is not plainly something else. A value made
-// only of "${NAME}" references is none.
+// …") keeps a credential as its value: the value holds one by its form, or the name is a credential's name
+// (an authorization or cookie header among them) and the value does not say nothing secret. A value made only
+// of references is none.
 bool isCredentialSetting(std::string_view name, std::string_view value);
 
 }  // namespace lumarc::credentials

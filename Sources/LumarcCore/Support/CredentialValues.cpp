@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Support/CredentialForms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -71,15 +72,45 @@ bool isWeakWord(std::string_view part) {
   for (const std::string_view word : {"pwd", "auth", "pat", "sid", "sig", "signature", "passcode"}) {
     if (part == word) return true;
   }
+  // A compound that ends in one ("requirepass", "masterauth", "signingkey"), whose value's form decides.
+  for (const std::string_view end : {"pass", "auth", "key"}) {
+    if (part.size() > end.size() && part.ends_with(end)) return true;
+  }
+  return false;
+}
+
+// What stands before "key" in a compound ("signingkey" → "signing"); empty for any other part.
+std::string_view keyKind(std::string_view part) {
+  return part.size() > 3 && part.ends_with("key") ? part.substr(0, part.size() - 3) : std::string_view();
+}
+
+// A key of a kind that is no secret: a signing key's or host's public identity, a key that finds a record or
+// makes a request idempotent ("user.signingkey", "Idempotency-Key", "sort_key", "PRIMARY KEY").
+bool isPublicKind(std::string_view kind) {
+  for (const std::string_view word : {"signing", "public", "host", "gpg", "pgp", "cache", "primary", "foreign",
+                                      "sort", "partition", "routing", "idempotency", "dedup", "dedupe", "hash",
+                                      "lookup", "index", "unique", "composite", "range", "shard"}) {
+    if (kind == word) return true;
+  }
+  return false;
+}
+
+// A collection of credentials ("secrets: inherit", "credentials: …") rather than one.
+bool isPlural(std::string_view part) {
+  for (const std::string_view word : {"secrets", "passwords", "credentials", "passphrases"}) {
+    if (part.ends_with(word)) return true;
+  }
   return false;
 }
 
 // "TOKEN_FILE", "token_type", "bearer_token_env_var", "PuTTY-User-Key-File-3": the name of something about a
 // credential (where it is, what kind it is), whose value is no credential.
 bool isDescriptor(std::string_view part) {
-  static constexpr std::array<std::string_view, 24> kDescriptors = {
-      "file", "path", "dir",  "type",  "name",    "id",      "count", "length", "size", "url",  "uri",   "endpoint",
-      "format", "version", "expires", "expiry", "ttl", "scope", "scopes", "usage", "limit", "mode", "var", "hint"};
+  static constexpr std::array<std::string_view, 36> kDescriptors = {
+      "file",   "path",    "dir",     "type",   "name",   "id",     "count",    "length",  "size",
+      "url",    "uri",     "endpoint", "format", "version", "expires", "expiry",  "ttl",     "scope",
+      "scopes", "usage",   "limit",   "mode",   "var",    "hint",   "helper",   "method",  "policy",
+      "ref",    "source",  "command", "cmd",    "store",  "provider", "required", "prompt", "algorithm"};
   return std::find(kDescriptors.begin(), kDescriptors.end(), part) != kDescriptors.end();
 }
 
@@ -163,7 +194,11 @@ bool isKeyChord(std::string_view value) {
   return std::all_of(key.begin(), key.end(), isLower) && key.size() <= 9;  // enter, tab, escape, backspace …
 }
 
+bool holdsGeneratedRun(std::string_view value);
+
+// A path by its form, not base64 that happens to start with "/" ("/K7MDENG/bPxRfiCY…").
 bool isPath(std::string_view value) {
+  if (holdsGeneratedRun(value)) return false;
   for (const std::string_view start : {"/", "./", "../", "~/", "$HOME/", "${HOME}/", "%USERPROFILE%"}) {
     if (value.starts_with(start)) return value.find_first_of(" \t") == std::string_view::npos || start != "/";
   }
@@ -224,6 +259,115 @@ bool isVariableName(std::string_view name) {
          std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
 }
 
+// "(none)", "<none>", "not set", "n/a": a tool saying that nothing is there.
+bool isNone(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  for (const std::string_view word : {"(none)", "<none>", "(null)", "<null>", "(unset)", "unset", "not set",
+                                      "(not set)", "n/a", "-", "undefined", "inherit", "(empty)", "<empty>",
+                                      "<not set>", "none set", "required", "optional", "prompt"}) {
+    if (lower == word) return true;
+  }
+  return false;
+}
+
+// A value a tool already masked: "****", "••••", "xxxxxxxx", "<hidden>", "[REDACTED]", a key shown by its
+// ends only ("sk-…abcd", "ghp_****wxyz", "****5678"), or a placeholder still to be filled in.
+bool isMasked(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  for (const std::string_view word :
+       {"<hidden>", "<redacted>", "[redacted]", "redacted", "[hidden]", "(hidden)", "hidden", "[filtered]",
+        "<masked>", "[masked]", "masked", "<secret>", "<已隐藏>", "<sensitive>", "(sensitive value)", "sensitive",
+        "(protected)", "<protected>"}) {
+    if (lower == word) return true;
+  }
+  if (value.size() >= 3 && std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))
+    return true;
+  // A placeholder to fill in: "<your-api-key>", "<TOKEN>", "YOUR_API_KEY", "your-token-here".
+  if (value.size() > 2 && value.starts_with('<') && value.ends_with('>') &&
+      std::all_of(value.begin() + 1, value.end() - 1,
+                  [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == ' ' || c == '.'; })) {
+    return true;
+  }
+  if (lower.starts_with("your_") || lower.starts_with("your-") || lower.ends_with("_here") ||
+      lower.ends_with("-here")) {
+    return true;
+  }
+  if (value.size() >= 4 && std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X'; }))
+    return true;
+  std::size_t visible = 0;
+  for (const char c : value) visible += isAlnum(c) ? 1 : 0;
+  for (const std::string_view mask : {"***", "\xE2\x80\xA2\xE2\x80\xA2", "\xE2\x97\x8F\xE2\x97\x8F", "...", "\xE2\x80\xA6"}) {
+    if (value.find(mask) != std::string_view::npos && visible <= 12) return true;
+  }
+  return false;
+}
+
+// A size as a tool prints it in place of a value: "(2048 bit)", "4096 bits", "32 bytes", "256-bit".
+bool isSize(std::string_view value) {
+  if (value.starts_with('(') && value.ends_with(')')) {
+    // "(2048 bit, 2 primes)": the size first, then what else the tool says about it.
+    value = value.substr(1, value.size() - 2);
+    value = value.substr(0, value.find(','));
+  }
+  std::size_t digits = 0;
+  while (digits < value.size() && isDigit(value[digits])) ++digits;
+  if (digits == 0) return false;
+  std::string_view unit = value.substr(digits);
+  if (unit.starts_with(' ') || unit.starts_with('-')) unit.remove_prefix(1);
+  const std::string lower = text::asciiLowercased(unit);
+  for (const std::string_view word : {"bit", "bits", "byte", "bytes", "b", "kb", "mb", "gb", "kib", "mib", "gib",
+                                      "chars", "characters", "digits"}) {
+    if (lower == word) return true;
+  }
+  return false;
+}
+
+// Words of letters, not a generated run: "osxkeychain", "registry-credentials", "see the docs".
+bool isWords(std::string_view value) {
+  if (value.empty() || value.size() > 64) return false;
+  std::size_t letters = 0;
+  for (const char c : value) {
+    if (isLetter(c)) {
+      ++letters;
+    } else if (c != ' ' && c != '-' && c != '_' && c != '.') {
+      return false;
+    }
+  }
+  if (letters == 0) return false;
+  // One word of letters mixing cases at random ("kAbCdEfGh") is no word.
+  std::size_t start = 0;
+  while (start < value.size()) {
+    std::size_t end = value.find_first_of(" -_.", start);
+    if (end == std::string_view::npos) end = value.size();
+    if (end > start && !isShortWord(value.substr(start, end - start)) &&
+        !std::all_of(value.begin() + static_cast<std::ptrdiff_t>(start), value.begin() + static_cast<std::ptrdiff_t>(end),
+                     isLower)) {
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+// Whether a generated run stands anywhere in the value.
+bool holdsGeneratedRun(std::string_view value) {
+  std::size_t start = 0;
+  const auto runCharacter = [](char c) {
+    return isAlnum(c) || c == '-' || c == '_' || c == '+' || c == '/' || c == '=' || c == '.';
+  };
+  while (start < value.size()) {
+    while (start < value.size() && !runCharacter(value[start])) ++start;
+    std::size_t end = start;
+    while (end < value.size() && runCharacter(value[end])) ++end;
+    if (end > start && !introducesIdentifier(value.substr(0, start)) &&
+        looksGenerated(value.substr(start, end - start))) {
+      return true;
+    }
+    start = end;
+  }
+  return false;
+}
+
 }  // namespace
 
 NameStrength nameStrength(std::string_view name) {
@@ -236,8 +380,11 @@ NameStrength nameStrength(std::string_view name) {
   const bool label = name.find_first_of(" \t") != std::string_view::npos;
   while (parts.size() > 1 && namesWhatComesBefore(parts.back(), label)) parts.pop_back();
   const std::string& last = parts.back();
+  if (isPlural(last)) return label ? NameStrength::none : NameStrength::weak;
   if (holdsStrongWord(last)) return NameStrength::strong;
   if (parts.size() > 1 && isStrongPair(parts[parts.size() - 2], last)) return NameStrength::strong;
+  if (isPublicKind(parts.size() > 1 && last == "key" ? parts[parts.size() - 2] : keyKind(last)))
+    return NameStrength::none;
   if (last == "key" || last == "pass") {
     if (parts.size() == 1) return NameStrength::bare;
     return label ? NameStrength::none : NameStrength::weak;
@@ -247,7 +394,7 @@ NameStrength nameStrength(std::string_view name) {
   const bool strongBefore = std::any_of(parts.begin(), parts.end() - 1, [](const std::string& part) {
     return holdsStrongWord(part);
   });
-  return strongBefore ? NameStrength::weak : NameStrength::none;
+  return strongBefore ? NameStrength::mentioned : NameStrength::none;
 }
 
 NameStrength optionStrength(std::string_view option) {
@@ -262,27 +409,66 @@ NameStrength queryStrength(std::string_view name) {
   return nameStrength(name);
 }
 
+namespace {
+
+// The length of the reference `value` starts with, 0 when it starts with none: "${NAME}" (also with a default,
+// "${NAME:-x}"), "$NAME", "${{ secrets.NAME }}" and "{{ .Values.x }}" of templates, "%NAME%".
+std::size_t referenceLength(std::string_view value) {
+  const auto template_ = [&](std::string_view open, std::string_view close) -> std::size_t {
+    if (!value.starts_with(open)) return 0;
+    const std::size_t end = value.find(close, open.size());
+    if (end == std::string_view::npos || end == open.size()) return 0;
+    const std::string_view inside = value.substr(open.size(), end - open.size());
+    return inside.find_first_of("\r\n") == std::string_view::npos ? end + close.size() : 0;
+  };
+  if (const std::size_t length = template_("${{", "}}")) return length;
+  if (const std::size_t length = template_("{{", "}}")) return length;
+  if (value.starts_with("${")) {
+    const std::size_t close = value.find('}');
+    if (close == std::string_view::npos) return 0;
+    const std::string_view inside = value.substr(2, close - 2);
+    const std::size_t name = std::min(inside.find(':'), inside.size());
+    return isVariableName(inside.substr(0, name)) ? close + 1 : 0;
+  }
+  if (value.starts_with('$')) {
+    std::size_t end = 1;
+    while (end < value.size() && (isAlnum(value[end]) || value[end] == '_')) ++end;
+    return isVariableName(value.substr(1, end - 1)) ? end : 0;
+  }
+  if (value.starts_with('%')) {
+    const std::size_t close = value.find('%', 1);
+    return close != std::string_view::npos && isVariableName(value.substr(1, close - 1)) ? close + 1 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool isReference(std::string_view value) {
   if (value.starts_with("Bearer ") || value.starts_with("bearer ")) value.remove_prefix(7);
   if (value.empty()) return false;
   while (!value.empty()) {
-    if (!value.starts_with("${")) return false;
-    const std::size_t close = value.find('}');
-    if (close == std::string_view::npos || !isVariableName(value.substr(2, close - 2))) return false;
-    value.remove_prefix(close + 1);
+    const std::size_t length = referenceLength(value);
+    if (length == 0) return false;
+    value.remove_prefix(length);
   }
   return true;
+}
+
+bool saysNothingSecret(std::string_view value) {
+  value = unquoted(value);
+  return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
+         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value);
 }
 
 bool isCredentialValue(std::string_view value, NameStrength strength) {
   if (strength == NameStrength::none) return false;
   value = unquoted(value);
-  if (isEmptyValue(value) || isReference(value) || isOption(value)) return false;
+  if (saysNothingSecret(value)) return false;
   if (strength == NameStrength::strong) return true;
-  if (isNumber(value) || isMeasure(value) || isKeyword(value) || isKeyChord(value) || isPath(value) ||
-      isAddress(value) || isShortWord(value)) {
-    return false;
-  }
+  if (holdsGeneratedRun(value)) return true;
+  if (strength == NameStrength::mentioned) return isHexIdentifier(value) && value.size() >= 16;
+  if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value)) return false;
   return strength == NameStrength::weak || std::any_of(value.begin(), value.end(), isDigit);
 }
 

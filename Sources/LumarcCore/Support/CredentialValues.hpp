@@ -1,36 +1,42 @@
 #pragma once
 
-// When a value beside a name is a credential. Redaction (CredentialRedaction.hpp) asks this of every name it
-// finds beside a value, so that "max_tokens=4096", "PWD=/home/me" or "--auth none" stay as they are while
-// "API_KEY=k1", "password=2" and "--auth a-13" do not.
+// When a value beside a name is a credential: the half of the credential judgement that reads names
+// (CredentialForms.hpp reads a value's form alone). Redaction (CredentialRedaction.hpp) asks this of every
+// name it finds beside a value, so that "max_tokens=4096", "PWD=/home/me" or "--auth none" stay as they are
+// while "API_KEY=k1", "password=2" and "--auth a-13" do not.
 //
 // A name is read by its parts ("API_KEY", "X-Api-Key", "apiKey" are api + key; "KEYBOARD" is one part), and
 // what it names is its last part (digits, and a trailing "data" or "value", do not count: "client-key-data"
 // names a key):
 //   strong  the last part is or holds token (not "tokens", "tokenizer"), secret, password, passwd,
-//           passphrase, credential or bearer, or the last parts are a key's name: api / access / private /
-//           secret / auth + key ("authkey" too); also ".dockerconfigjson". A label of several words says what
-//           it names last too ("Auth Token", "Internal Integration Secret", "API access token created");
-//   weak    the last part is pwd, auth, pat, sid, sig, signature or passcode, or key or pass after other
-//           parts of one identifier ("SOME_KEY", "DB_PASS"); also an identifier that holds a strong part
-//           before its last ("SECRET_KEY_BASE", "TOKEN_BUDGET"), or the short option "-k";
+//           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts are
+//           a key's name: api / access / private / secret / auth + key ("apikey" too); also
+//           ".dockerconfigjson". A label of several words says what it names last too ("Auth Token",
+//           "Internal Integration Secret", "API access token created");
+//   weak    the last part is pwd, auth, pat, sid, sig, signature or passcode, or ends in pass, auth or key
+//           after other letters ("requirepass", "masterauth", "signingkey"), or is key or pass after other
+//           parts of one identifier ("SOME_KEY", "DB_PASS"); a collection of credentials ("secrets",
+//           "credentials"), or the short option "-k";
+//   mentioned  an identifier that holds a strong part before its last ("SECRET_KEY_BASE", "TOKEN_BUDGET",
+//           "password_encryption"): it names something about a credential, so only a generated run or a long
+//           hex number in its value counts;
 //   bare    the whole name is key or pass: not a credential's name by itself, so its value counts only when
 //           it holds a digit ("pass: pw-18", not "pass: ok");
-//   none    anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type"), a weak
-//           part before the last ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label
-//           ("cache key").
-// Beside a strong name every value is a credential, whatever its shape, except an empty one (also null, ~,
-// [], {} and the indicator of a YAML block whose lines follow), a reference made only of "${NAME}" (also after
-// "Bearer ") and another option ("--verbose", "-v"). Beside a weak or bare name the shape decides: not a
-// number (also with a unit or a sort key's letters: "10ms", "2,3n"), a boolean, none / null / enabled /
-// disabled / on / off, a key chord ("ctrl+k"), a path, an address, or a short word of letters only ("basic",
-// "us").
+//   none    a key of a kind that is no secret ("user.signingkey", "Idempotency-Key", "sort_key"), and
+//           anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
+//           "credential.helper" is weak but "secretName" none), a weak part before the last
+//           ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label ("cache key").
+// Beside a strong name every value is a credential, whatever its shape (numbers, words, several words), unless
+// it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated run
+// anywhere in it is one (CredentialForms.hpp); a number (also with a unit or a sort key's letters: "10ms",
+// "2,3n"), a key chord ("ctrl+k"), an address, or words of letters ("basic", "osxkeychain", "my-secret") are
+// not.
 
 #include <string_view>
 
 namespace lumarc::credentials {
 
-enum class NameStrength { none, bare, weak, strong };
+enum class NameStrength { none, bare, mentioned, weak, strong };
 
 NameStrength nameStrength(std::string_view name);
 // The name of an option, its dashes taken off ("--api-key", "-k").
@@ -38,8 +44,16 @@ NameStrength optionStrength(std::string_view option);
 // The name of a query parameter: also "code", "key", "sig" and "token", each strong in an address.
 NameStrength queryStrength(std::string_view name);
 
-// "${NAME}" references and nothing else, optionally after "Bearer ".
+// References and nothing else, optionally after "Bearer ": "${NAME}" (also "${NAME:-default}"), "$NAME",
+// "${{ secrets.NAME }}", "{{ .Values.x }}", "%NAME%".
 bool isReference(std::string_view value);
+
+// Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
+// (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
+// word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
+// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"), another option ("--verbose", "-v"), a path by its form
+// ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key"), or a public key ("ssh-ed25519 AAAA…").
+bool saysNothingSecret(std::string_view value);
 
 // Whether `value` (quotes around it taken off) is a credential beside a name of that strength.
 bool isCredentialValue(std::string_view value, NameStrength strength);

@@ -20,7 +20,7 @@ struct ProgramOption {
   bool userKept = false;  // the value is "user:password"
 };
 
-constexpr std::array<ProgramOption, 14> kOptions = {{
+constexpr std::array<ProgramOption, 27> kOptions = {{
     {"mysql", "", "-p", Attachment::joined},
     {"mysqldump", "", "-p", Attachment::joined},
     {"mysqladmin", "", "-p", Attachment::joined},
@@ -35,6 +35,19 @@ constexpr std::array<ProgramOption, 14> kOptions = {{
     {"curl", "", "-u", Attachment::either, true},
     {"curl", "", "--user", Attachment::either, true},
     {"curl", "", "--proxy-user", Attachment::either, true},
+    {"ldapsearch", "", "-w", Attachment::either},
+    {"ldapadd", "", "-w", Attachment::either},
+    {"ldapmodify", "", "-w", Attachment::either},
+    {"ldapdelete", "", "-w", Attachment::either},
+    {"ldapwhoami", "", "-w", Attachment::either},
+    {"ldappasswd", "", "-w", Attachment::either},
+    {"sqlcmd", "", "-P", Attachment::either},
+    {"zip", "", "-P", Attachment::separate},
+    {"7z", "", "-p", Attachment::joined},
+    {"keytool", "", "-storepass", Attachment::separate},
+    {"keytool", "", "-keypass", Attachment::separate},
+    {"openssl", "", "-passin", Attachment::separate},
+    {"openssl", "", "-passout", Attachment::separate},
 }};
 
 bool isLongOption(std::string_view option) { return option.starts_with("--"); }

@@ -10,9 +10,17 @@
 //   redis-cli, http and https (HTTPie)     "-a X"
 //   curl                                   "-u user:password", "--user …", "--proxy-user …": only the password
 //                                          is hidden, the user name stays in view
+//   ldapsearch, ldapadd, ldapmodify, ldapdelete, ldapwhoami, ldappasswd   "-w X" or "-wX"
+//   sqlcmd                                 "-P X" or "-PX"
+//   zip                                    "-P X"
+//   7z                                     "-pX"
+//   keytool                                "-storepass X", "-keypass X"
+//   openssl                                "-passin pass:X", "-passout pass:X"
 // Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p 6379").
-// A value found is judged as one beside a strong name (CredentialValues.hpp): hidden unless empty, a "${NAME}"
-// reference or another option.
+// The table is the last resort, for options whose letter means a password only after these programs; long
+// options that name one ("--password", "--passwd") are read by their name wherever they stand. A value found
+// is judged as one beside a strong name (CredentialValues.hpp): hidden unless it says nothing secret (empty, a
+// reference, another option …).
 
 #include <cstddef>
 #include <optional>

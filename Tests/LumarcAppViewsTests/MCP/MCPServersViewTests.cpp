@@ -161,22 +161,23 @@ TEST_F(MCPPage, AddAndEditOpenTheConnectionSheet) {
 }
 
 // A command or address the page will not show is said to be hidden in the window's language, in the detail
-// and in the edit sheet; an edit that leaves the field as shown keeps the file's own command.
+// and in the edit sheet; an edit that leaves the field as shown keeps the file's own command. A remote server's
+// address still says where it connects: only its token is hidden.
 TEST_F(MCPPage, AHiddenCommandIsSaidInTheWindowsLanguageAndAnEditKeepsIt) {
   for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
     const testing::ScopedLanguage scoped(language);
     const QString hidden = L10n::text(u"<已隐藏>"_s);
-    for (const char* name : {"secret", "remote"}) {  // a program's command, an address
-      SCOPED_TRACE(name);
-      select(name);
-      EXPECT_EQ(find<TokenLabel>(u"mcp.preview"_s)->text(), hidden);
-    }
+    const QString address = u"https://mcp.example.test/s?token="_s + hidden;
+    select("secret");
+    EXPECT_EQ(find<TokenLabel>(u"mcp.preview"_s)->text(), hidden);
+    select("remote");
+    EXPECT_EQ(find<TokenLabel>(u"mcp.preview"_s)->text(), address);
     QTest::mouseClick(find<QPushButton>(u"mcp.edit"_s), Qt::LeftButton);
     MCPConfigSheet* sheet = page->openSheet();
     ASSERT_NE(sheet, nullptr);
     auto* command = sheet->findChild<QLineEdit*>(u"mcp.sheet.command"_s);
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->text(), hidden);
+    EXPECT_EQ(command->text(), address);
     QTest::keyClick(command, Qt::Key_End);
     QTest::keyClicks(command, u"x"_s);
     QTest::keyClick(command, Qt::Key_Backspace);

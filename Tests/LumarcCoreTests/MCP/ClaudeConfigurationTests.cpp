@@ -39,7 +39,8 @@ TEST_F(ClaudeConfigurationReadTest, EveryMemberOfTheServerMapIsListed) {
                              std::move(transport), std::move(command), arguments, std::move(env), path,
                              false);
   };
-  MCPObservedServer withPassword = listed("http", "streamable-http", "<含凭据 URL 已隐藏>", 0);
+  // A remote server's address keeps its host and user name: only the password is hidden.
+  MCPObservedServer withPassword = listed("http", "streamable-http", "https://user:<已隐藏>@h.example/mcp", 0);
   withPassword.plainTextCredential = true;
   withPassword.plainTextEntries = {"url"};
   // Values of the environment and headers count as much as the command's.

@@ -95,7 +95,8 @@ command = "sub"
       server("dup", "stdio", "second", 0, {}, true),
       server("empty-args", "stdio", "e", 0),
       withPlainTextCredential(
-          server("http", "streamable-http", "<含凭据 URL 已隐藏>", 0, {"HTTP_TOKEN", "QUOTED", "single"}), {"url"}),
+          server("http", "streamable-http", "https://user:<已隐藏>@mcp.example.com", 0, {"HTTP_TOKEN", "QUOTED", "single"}),
+          {"url"}),
       server("multi", "stdio", "multi", 0),
       server("subenv", "stdio", "s", 0),
   };

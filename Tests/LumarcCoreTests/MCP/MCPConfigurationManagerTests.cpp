@@ -88,11 +88,19 @@ TEST(MCPCommandRedaction, HidesEveryCommandThatCarriesACredential) {
            Case{"server --token abc", hidden},
            Case{"server --api-key=sk-abc", hidden},
            Case{R"(server --config {"tokens": 3})", R"(server --config {"tokens": 3})"},
-           Case{"https://user:pw@mcp.example.com/sse", hiddenURL},
+           // An address on its own keeps where it connects: only its password goes.
+           Case{"https://user:pw@mcp.example.com/sse", "https://user:" + hidden + "@mcp.example.com/sse"},
            // A user name alone is no credential: an address keeps it.
            Case{"https://user@mcp.example.com/sse", "https://user@mcp.example.com/sse"},
            Case{"npx mcp-remote https://me:pw@mcp.example.com/sse --debug", hiddenURL},
            Case{"ssh://git@example.com/repo", "ssh://git@example.com/repo"},
+           // A remote server's address keeps where it connects (host, path, user name); only what is secret in
+           // it goes: a query's key or token, a password, a webhook's secret path.
+           Case{"https://mcp.example.com/sse?token=t0k3n-9&v=2", "https://mcp.example.com/sse?token=" + hidden + "&v=2"},
+           Case{"https://me:pw@mcp.example.com/mcp?key=k-1", "https://me:" + hidden + "@mcp.example.com/mcp?key=" + hidden},
+           Case{"https://hooks.example.com/services/T0123/B0456/Zx9Yw8Vu7Ts6Rq5Po4Nm3Lk2",
+                "https://hooks.example.com/services/" + hidden},
+           Case{"https://mcp.example.com/v1/" + std::string("ahB4kR9sXq2LmZ7pWc3TfYv8"), "https://mcp.example.com/v1/" + hidden},
            Case{"https://mcp.example.com/sse?contact=a@b.example",
                 "https://mcp.example.com/sse?contact=a@b.example"},
            Case{"git@github.com:org/repo", "git@github.com:org/repo"},

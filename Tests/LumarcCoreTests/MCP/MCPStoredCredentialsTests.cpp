@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
@@ -59,7 +60,7 @@ TEST(MCPStoredCredentials, AnEntryKeepsACredentialWhereTheReviewMasksOneForBothH
                      "npx",
                      {"--token", "x${GH_TOKEN}"},
                      true},
-           EntryCase{"GitHub token anywhere", "npx", {"ghp_" + std::string(36, 'a')}, true},
+           EntryCase{"GitHub token anywhere", "npx", {"ghp_f4StfxDPNV2adCV1jFzYI20eBahcyXic6YOZ"}, true},
            EntryCase{"assignment in the command", "GITHUB_TOKEN=abc npx", {}, true},
            EntryCase{"address with user and password", "https://user:pw@mcp.example.com", {}, true},
            EntryCase{"address with a token parameter", "https://mcp.example.com/?token=abc", {}, true},
@@ -223,6 +224,33 @@ TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
     EXPECT_EQ(mcpcredentials::claudeEntryCredentials(example.entry), example.entries) << example.why;
     const std::string file = Json{{"mcpServers", {{"s", example.entry}}}}.dump();
     EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::claudeCode, file, "s"), !example.entries.empty())
+        << example.why;
+  }
+}
+
+// The server's own lines are read as Codex reads TOML (1.1): an environment or header table over several
+// lines with a trailing comma is judged value by value, and one that cannot be read at all is never called
+// safe.
+TEST(MCPStoredCredentials, CodexTablesOverSeveralLinesAreReadAsCodexReadsThem) {
+  struct Case {
+    const char* why;
+    std::string table;
+    std::vector<std::string> entries;
+  };
+  for (const Case& example : {
+           Case{"environment over several lines",
+                "command = \"npx\"\nenv = {\n  DB_TOKEN = \"t0kV4lue9\",\n  MODE = \"fast\",\n}\n",
+                {"env.DB_TOKEN"}},
+           Case{"headers over several lines",
+                "url = \"https://mcp.example.com\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
+                "  X-Region = \"eu\",\n}\n",
+                {"http_headers.Authorization"}},
+           Case{"settings as dotted keys",
+                "command = \"npx\"\nenv.DB_TOKEN = \"t0kV4lue9\"\nenv.MODE = \"fast\"\n", {"env.DB_TOKEN"}},
+           Case{"an environment that cannot be read", "command = \"npx\"\nenv = {\n  DB_TOKEN = \"x\n", {"env"}},
+       }) {
+    const std::vector<std::string> lines = codextext::splitLines("[mcp_servers.s]\n" + example.table);
+    EXPECT_EQ(mcpcredentials::codexTableCredentials(mcpcredentials::codexEntryLines(lines, 0, "s")), example.entries)
         << example.why;
   }
 }

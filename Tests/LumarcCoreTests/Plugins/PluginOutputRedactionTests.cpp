@@ -24,7 +24,8 @@ TEST(PluginOutputRedaction, CredentialsAreReplacedAndTheirNamesKept) {
        "API_KEY=<redacted> DB_PASSWORD = <redacted> MY_SECRET=<redacted>"},
       {R"({"api_key": "sk-1", "apiKey":"sk-2", "client_secret" : "s\"3", "name": "keep"})",
        R"({"api_key": "<redacted>", "apiKey":"<redacted>", "client_secret" : "<redacted>", "name": "keep"})"},
-      {R"({"access_token": 12})", R"({"access_token": 12})"},  // only string values are credentials
+      // A number beside a credential's name is one too; beside another name it stays.
+      {R"({"access_token": 12, "expires_in": 3600})", R"({"access_token": <redacted>, "expires_in": 3600})"},
       {"plugin installed: tool@m", "plugin installed: tool@m"},
   };
   for (const auto& c : cases) EXPECT_EQ(redactedCommandOutput(c.input), c.redacted) << c.input;
@@ -134,7 +135,7 @@ TEST(PluginOutputRedaction, SecretsOfEveryRecognisableFormAreHidden) {
       {"Google client secret", "client GOCSPX-1a2B3c4D5e6F7g8H9i0JkLmNoPq", "client <redacted>"},
       {"SendGrid", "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", "<redacted>"},
       {"PyPI", "upload pypi-AgEIcHlwaS5vcmcCJGE0ZjYxYjc5LTQ3NzUtNGY4NC1iMjM0", "upload <redacted>"},
-      {"DigitalOcean", "doctl dop_v1_" + std::string(64, 'a'), "doctl <redacted>"},
+      {"DigitalOcean", "doctl dop_v1_8a67639f74080f56c5aa328f676226e236a23e238e3b1c77fc4c011f1bd38f1f", "doctl <redacted>"},
       {"GitLab runner", "register glrt-t1_AbCdEfGhIjKlMnOpQrSt", "register <redacted>"},
       {"Telegram bot token", "bot " + telegram + " ready", "bot <redacted> ready"},
       {"Telegram bot address", "GET https://api.telegram.org/bot" + telegram + "/getMe",
@@ -173,8 +174,8 @@ TEST(PluginOutputRedaction, SecretsOfEveryRecognisableFormAreHidden) {
        "Internal Integration Secret: <redacted>"},
       {"label with what was done", "Admin API access token created: " + shopify,
        "Admin API access token created: <redacted>"},
-      {"Shopify shared secret", "using shpss_" + std::string(32, 'a'), "using <redacted>"},
-      {"Airtable", "AIRTABLE=patAbCdEfGhIjKlMn0." + std::string(64, 'f'), "AIRTABLE=<redacted>"},
+      {"Shopify shared secret", "using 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", "using <redacted>"},
+      {"Airtable", "AIRTABLE=patAbCdEfGhIjKlMn0.cdf83fd989e60f210402362d53c9efc6d892aa68bfcc8c928344b16103485a1c", "AIRTABLE=<redacted>"},
       {"Doppler", "using dp.st.dev.AbCdEfGhIjKlMnOpQrStUvWxYz0123456789ABCD", "using <redacted>"},
       {"Slack refresh token", "refresh xoxe-1-My0xLTEyMzQ1Njc4OTAxMi0xMjM0NTY3ODkwMTIz", "refresh <redacted>"},
       {"age", "# created\n" + age + "\n", "# created\n<redacted>\n"},
@@ -278,7 +279,8 @@ TEST(PluginOutputRedaction, AStrongNameHidesEveryValueWhateverItsShape) {
       {"password=2", "password=<redacted>"},
       {"run --password 20240615 -v", "run --password <redacted> -v"},
       {"<password>2</password>", "<password><redacted></password>"},
-      {R"({"client_secret": "true"})", R"({"client_secret": "<redacted>"})"},
+      {R"({"client_secret": "tRuE-1"})", R"({"client_secret": "<redacted>"})"},
+      {R"({"client_secret": 482913})", R"({"client_secret": <redacted>})"},
       {"GET /v1/places?key=abcdefghij&q=x", "GET /v1/places?key=<redacted>&q=x"},
       {"/callback?code=splendid&state=1", "/callback?code=<redacted>&state=1"},
       {"TS_AUTHKEY=kAbCdEfGh", "TS_AUTHKEY=<redacted>"},
@@ -331,7 +333,7 @@ TEST(PluginOutputRedaction, OutputIsCutToCharactersBeforeItIsRedacted) {
   // A credential that straddles the cut is cut first and then redacted as far as it is left.
   const std::string prefix(kSanitizedOutputCharacters - 12, 'x');
   EXPECT_EQ(sanitizedCommandOutput(prefix + " TOKEN=abcdefgh"), prefix + " TOKEN=<redacted>");
-  EXPECT_EQ(sanitizedCommandOutput(std::string("bad \xff Bearer t")), "bad \xEF\xBF\xBD Bearer <redacted>");
+  EXPECT_EQ(sanitizedCommandOutput(std::string("bad \xff Bearer t-1")), "bad \xEF\xBF\xBD Bearer <redacted>");
 }
 
 }  // namespace

@@ -1,18 +1,16 @@
 #include "LumarcApp/Model/Plans/PlanContent.hpp"
 
-// The server entry of an MCP plan as lines to read. Codex's config.toml is parsed with toml++ (read only);
-// when it does not parse, the entry's own lines are shown as they stand, with every value of an environment
-// or header table hidden (the names in `env_vars` and `bearer_token_env_var` are shown: they are no values).
-// Claude Code's files are JSON.
+// The server entry of an MCP plan as lines to read. Codex's config.toml is read as Codex reads it (TOML 1.1,
+// read only), so a file with a form TOML 1.0 lacks still shows names and never values; only a file that no
+// TOML reader accepts is shown line by line (RawCodexEntry.hpp). Claude Code's files are JSON.
 
-#include <toml++/toml.h>
-
+#include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
-#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Plans/PlanContentMasking.hpp"
-#include "LumarcCore/Support/Text.hpp"
+#include "LumarcApp/Model/Plans/RawCodexEntry.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcCore/MCP/CodexTomlCheck.hpp"
 
 namespace lumarc {
 
@@ -22,13 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 QString utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string tomlText(const toml::node& node) {
-  if (const auto* text = node.as_string()) return text->get();
-  std::ostringstream stream;
-  node.visit([&stream](const auto& value) { stream << value; });
-  return stream.str();
 }
 
 std::string jsonText(const nlohmann::json& value) {
@@ -63,75 +54,34 @@ struct EntryLines {
   }
 };
 
-QStringList tomlEntry(const toml::table& entry) {
+// A Codex server as Codex reads it (TOML 1.1, CodexTomlCheck.hpp), whatever form it is written in.
+QStringList codexEntry(const nlohmann::json& entry) {
   EntryLines out;
-  const toml::node* url = entry.get("url");
+  const auto value = [&entry](const char* key) -> const nlohmann::json* {
+    const auto found = entry.find(key);
+    return found == entry.end() ? nullptr : &*found;
+  };
+  const nlohmann::json* url = value("url");
   out.transport(url ? "streamable-http" : "stdio");
-  if (const toml::node* command = entry.get("command")) out.command(tomlText(*command));
-  if (url) out.address(tomlText(*url));
-  if (const toml::array* arguments = entry.get_as<toml::array>("args")) {
-    for (const toml::node& argument : *arguments) out.argument(tomlText(argument));
+  if (const nlohmann::json* command = value("command")) out.command(jsonText(*command));
+  if (url) out.address(jsonText(*url));
+  if (const nlohmann::json* arguments = value("args"); arguments && arguments->is_array()) {
+    for (const nlohmann::json& argument : *arguments) out.argument(jsonText(argument));
   }
-  if (const toml::table* environment = entry.get_as<toml::table>("env")) {
-    for (const auto& [name, value] : *environment) out.environmentName(std::string(name.str()));
+  if (const nlohmann::json* environment = value("env"); environment && environment->is_object()) {
+    for (const auto& item : environment->items()) out.environmentName(item.key());
   }
   // Names Codex forwards from the user's environment, and the one whose value it sends as the bearer token.
-  if (const toml::array* forwarded = entry.get_as<toml::array>("env_vars")) {
-    for (const toml::node& name : *forwarded) out.environmentName(tomlText(name));
+  if (const nlohmann::json* forwarded = value("env_vars"); forwarded && forwarded->is_array()) {
+    for (const nlohmann::json& name : *forwarded) out.environmentName(jsonText(name));
   }
-  if (const toml::node* token = entry.get("bearer_token_env_var")) out.tokenVariable(tomlText(*token));
+  if (const nlohmann::json* token = value("bearer_token_env_var")) out.tokenVariable(jsonText(*token));
   for (const char* headers : {"http_headers", "env_http_headers"}) {
-    if (const toml::table* table = entry.get_as<toml::table>(headers)) {
-      for (const auto& [name, value] : *table) out.headerName(std::string(name.str()));
+    if (const nlohmann::json* table = value(headers); table && table->is_object()) {
+      for (const auto& item : table->items()) out.headerName(item.key());
     }
   }
   return out.lines;
-}
-
-bool isHeader(std::string_view line) {
-  return line.starts_with("[");
-}
-
-// The lines of `[mcp_servers.<name>]` and its sub-tables, as written, up to the next other table. A value
-// inside an environment or header table, or of such an inline table, is hidden.
-std::optional<QStringList> rawTomlEntry(const std::string& text, const std::string& name) {
-  const std::vector<std::string> own = {"[mcp_servers." + name, "[mcp_servers.\"" + name + "\""};
-  const auto ownHeader = [&](std::string_view line) {
-    for (const std::string& prefix : own) {
-      if (line.starts_with(prefix) && line.size() > prefix.size() &&
-          (line[prefix.size()] == ']' || line[prefix.size()] == '.')) {
-        return true;
-      }
-    }
-    return false;
-  };
-  QStringList lines;
-  bool inside = false;
-  bool secretTable = false;
-  for (const std::string& rawLine : text::splitLines(text)) {
-    const std::string line(text::trimWhitespaceAndNewlines(rawLine));
-    if (isHeader(line)) {
-      inside = ownHeader(line);
-      secretTable =
-          inside && (line.find("env]") != std::string::npos || line.find("headers]") != std::string::npos);
-      if (inside) lines.append(utf8(line));
-      continue;
-    }
-    if (!inside || line.empty()) continue;
-    const std::size_t equals = line.find('=');
-    const std::string key(text::trimWhitespaceAndNewlines(line.substr(0, equals)));
-    const bool secret = secretTable || key == "env" || key.ends_with("headers");
-    if (!secretTable && (key == "env_vars" || key == "bearer_token_env_var")) {
-      // Names of variables, never their values; a comment after them is no name and may hold anything.
-      lines.append(utf8(text::trimWhitespaceAndNewlines(line.substr(0, line.find('#')))));
-    } else if (secret && equals != std::string::npos) {
-      lines.append(utf8(key) + u" = "_s + hiddenValue());
-    } else {
-      lines.append(maskedCredentials(line));
-    }
-  }
-  if (lines.isEmpty()) return std::nullopt;
-  return lines;
 }
 
 std::optional<QStringList> jsonEntry(const std::string& text, const std::string& name) {
@@ -177,16 +127,11 @@ std::optional<QStringList> jsonEntry(const std::string& text, const std::string&
 
 std::optional<QStringList> mcpEntryLines(const std::string& text, const std::string& serverName, bool toml) {
   if (!toml) return jsonEntry(text, serverName);
-  toml::table root;
-  try {
-    root = toml::parse(text);
-  } catch (const toml::parse_error&) {
-    return rawTomlEntry(text, serverName);
-  }
-  const toml::table* servers = root.get_as<toml::table>("mcp_servers");
-  const toml::table* entry = servers ? servers->get_as<toml::table>(serverName) : nullptr;
-  if (!entry) return std::nullopt;
-  return tomlEntry(*entry);
+  const std::optional<std::map<std::string, Json>> servers = codexTomlServers(text);
+  if (!servers) return rawCodexEntryLines(text, serverName);
+  const auto entry = servers->find(serverName);
+  if (entry == servers->end() || !entry->second.is_object()) return std::nullopt;
+  return codexEntry(entry->second);
 }
 
 }  // namespace lumarc

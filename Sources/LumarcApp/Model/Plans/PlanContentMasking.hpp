@@ -1,11 +1,11 @@
 #pragma once
 
 // Credential masking for the lines a plan review shows, by the same rules as the MCP page and the plugin
-// journal (the core's one rule set, LumarcCore/Support/CredentialRedaction.hpp): every value the rules find
-// a credential in (an assignment or option naming a token, secret, password or key, a bearer or API-key
-// header, a cookie, a JSON member, a private key, a known key by its shape, an address's password) is
-// replaced by the translated placeholder, and the rest of the text stays, so that a review never hides where
-// a server connects. Text the rules do not match is returned unchanged.
+// journal (the core's one judgement, LumarcCore/Support/CredentialRedaction.hpp): every value it finds a
+// credential in (a run with the form of a generated credential, a value beside a credential's name in an
+// assignment, option, header, member or setting, a private key, an address's password, a webhook's secret
+// path) is replaced by the translated placeholder, and the rest of the text stays, so that a review never
+// hides where a server connects. Text the judgement leaves alone is returned unchanged.
 
 #include <QString>
 #include <string_view>

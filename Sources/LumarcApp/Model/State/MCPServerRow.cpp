@@ -50,19 +50,21 @@ constexpr std::string_view kPlaceholders[] = {MCPConfigurationManager::kHiddenCo
 }  // namespace
 
 QString shownMCPCommand(const std::string& command) {
-  const QString text = QString::fromStdString(command);
+  QString text = QString::fromStdString(command);
   for (const std::string_view placeholder : kPlaceholders) {
-    if (command == placeholder) return L10n::text(text);
+    const QString stored = QString::fromUtf8(placeholder.data(), static_cast<qsizetype>(placeholder.size()));
+    text.replace(stored, L10n::text(stored));
   }
   return text;
 }
 
 std::string typedMCPCommand(const QString& text) {
+  QString typed = text;
   for (const std::string_view placeholder : kPlaceholders) {
-    const std::string stored(placeholder);
-    if (text == shownMCPCommand(stored)) return stored;
+    const QString stored = QString::fromUtf8(placeholder.data(), static_cast<qsizetype>(placeholder.size()));
+    typed.replace(L10n::text(stored), stored);
   }
-  return text.toStdString();
+  return typed.toStdString();
 }
 
 }  // namespace lumarc

@@ -21,12 +21,12 @@ MCPServerRecord mcpServerRow(const MCPObservedServer& server);
 // what looks like a credential as a value ("env.GITHUB_TOKEN", "headers.Authorization"); empty when none do.
 QString mcpPlainTextEntriesSentence(const MCPObservedServer& server);
 
-// A command or address as the window shows it: the placeholder an inspection puts in place of one that holds
-// a credential (MCPConfigurationManager::kHiddenCommand, kHiddenAddressCommand) said in the current language,
-// any other command as it is.
+// A command or address as the window shows it: the placeholders an inspection puts in place of one that
+// holds a credential, or of an address's secret parts (MCPConfigurationManager::kHiddenCommand,
+// kHiddenAddressCommand), said in the current language; the rest as it is.
 QString shownMCPCommand(const std::string& command);
-// The command a field that showed shownMCPCommand() holds: the placeholder itself while the field still shows
-// it, so that an edit keeps the stored command the user never saw (keepsRedactedCommand).
+// The command a field that showed shownMCPCommand() holds: the placeholders themselves where the field still
+// shows them, so that an edit keeps the stored command the user never saw (keepsRedactedCommand).
 std::string typedMCPCommand(const QString& text);
 
 }  // namespace lumarc

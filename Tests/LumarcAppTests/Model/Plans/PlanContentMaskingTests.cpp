@@ -62,6 +62,15 @@ const ArgumentShape kShapes[] = {
     {{"-a", "alice:pw", "example.org"}, {u"-a"_s, kHidden, u"example.org"_s}, "http"},
     {{"-p", "S3cret"}, {u"-p"_s, u"S3cret"_s}},
     {{"-k", "2,3n"}, {u"-k"_s, u"2,3n"_s}, "sort"},
+    // Judged by form: a passphrase after a password option, a key nobody listed; a container's name before a
+    // port, the name of a secret, a reference without braces and a commit stay as they are.
+    {{"--password", "correct horse battery", "sk-0ac4574de0d4d07cde83cadae31f5dde"}, {u"--password"_s, kHidden, kHidden}},
+    {{"run", "--name", "mcp-token-proxy", "-p", "8080:80"},
+     {u"run"_s, u"--name"_s, u"mcp-token-proxy"_s, u"-p"_s, u"8080:80"_s},
+     "docker"},
+    {{"--secret-name", "prod/db-creds", "--token", "$GITHUB_TOKEN", "--sha", "3f9c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e"},
+     {u"--secret-name"_s, u"prod/db-creds"_s, u"--token"_s, u"$GITHUB_TOKEN"_s, u"--sha"_s,
+      u"3f9c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e"_s}},
 };
 
 std::string quotedList(const std::vector<std::string>& items) {
@@ -158,6 +167,73 @@ TEST(PlanContentMasking, CodexEntriesNameTheForwardedVariablesAndTheTokenVariabl
     const testing::ScopedLanguage english{AppLanguage::english};
     EXPECT_EQ(mcpEntryLines(c.toml, "s", true), c.english) << c.why;
   }
+}
+
+// Forms of TOML 1.1 that Codex reads (an "\e" escape, a time without seconds, inline tables over several lines
+// with trailing commas, an argument array one item per line).
+const std::string kTomlOneOneHead = "[tui]\nnotification_prefix = \"\\e[1m\"\n\n[schedule]\nat = 07:30\n\n";
+const std::string kTomlOneOneServers =
+    "[mcp_servers.db]\ncommand = \"npx\"\nargs = [\n  \"db-server\",\n  \"--password\",\n  \"Zq8rT2vLw\",\n"
+    "  \"--api-key\",\n  \"k7Pm3xQ9n\",\n]\nenv = {\n  DB_TOKEN = \"t0kV4lue9\",\n  MODE = \"fast-lane-7\",\n}\n\n"
+    "[mcp_servers.web]\nurl = \"https://mcp.example.com/v1\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
+    "  X-Region = \"eu-sec-77\",\n}\n";
+const char* const kTomlOneOneValues[] = {"Zq8rT2vLw", "k7Pm3xQ9n", "t0kV4lue9", "fast-lane-7", "hd8Kq2Lz", "eu-sec-77"};
+
+void expectNoValue(const QStringList& lines) {
+  for (const char* value : kTomlOneOneValues)
+    EXPECT_FALSE(lines.join(u'\n').contains(QString::fromUtf8(value))) << value << "\n" << lines.join(u'\n').toStdString();
+}
+
+// A file with TOML 1.1 forms is read as Codex reads it: names, never values, as for a TOML 1.0 file.
+TEST(PlanContentMasking, ATomlOneOneFileShowsNamesAndNeverValues) {
+  const testing::ScopedLanguage chinese{AppLanguage::chinese};
+  const std::string text = kTomlOneOneHead + kTomlOneOneServers;
+  const std::optional<QStringList> db = mcpEntryLines(text, "db", true);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(*db, (QStringList{u"传输 stdio"_s, u"命令 npx"_s, u"参数 db-server"_s, u"参数 --password"_s,
+                              u"参数 <已隐藏>"_s, u"参数 --api-key"_s, u"参数 <已隐藏>"_s, u"环境变量 DB_TOKEN"_s,
+                              u"环境变量 MODE"_s}));
+  const std::optional<QStringList> web = mcpEntryLines(text, "web", true);
+  ASSERT_TRUE(web.has_value());
+  EXPECT_EQ(*web, (QStringList{u"传输 streamable-http"_s, u"地址 https://mcp.example.com/v1"_s,
+                               u"请求头 Authorization"_s, u"请求头 X-Region"_s}));
+  expectNoValue(*db);
+  expectNoValue(*web);
+}
+
+// A file no TOML reader accepts is shown line by line: every value of an environment or header table is hidden
+// (inline over several lines, or a sub-table, a multi-line string too) and an argument array one item per line
+// is masked as an argument list.
+TEST(PlanContentMasking, AFileNoReaderAcceptsHidesEveryTableValueAndMasksArgumentsOnePerLine) {
+  const testing::ScopedLanguage chinese{AppLanguage::chinese};
+  const std::string text = kTomlOneOneHead + kTomlOneOneServers +
+                           "[mcp_servers.db.env]\nLONG = \"\"\"\nsecret-line-Q7\n\"\"\"\n"
+                           "[mcp_servers.web.http_headers]\nX-Trace = 'literal-W3'\n[mcp_servers.web]\n"
+                           "http_headers.X-Extra = \"extra-5\"\n[other]\nbroken =\n";
+  const std::optional<QStringList> db = mcpEntryLines(text, "db", true);
+  ASSERT_TRUE(db.has_value());
+  EXPECT_EQ(*db, (QStringList{u"[mcp_servers.db]"_s, u"command = \"npx\""_s, u"args = ["_s, u"\"db-server\","_s,
+                              u"\"--password\","_s, u"\"<已隐藏>\","_s, u"\"--api-key\","_s, u"\"<已隐藏>\","_s,
+                              u"]"_s, u"env = {"_s, u"DB_TOKEN = <已隐藏>,"_s, u"MODE = <已隐藏>,"_s, u"}"_s,
+                              u"[mcp_servers.db.env]"_s, u"LONG = <已隐藏>"_s}));
+  const std::optional<QStringList> web = mcpEntryLines(text, "web", true);
+  ASSERT_TRUE(web.has_value());
+  EXPECT_EQ(*web, (QStringList{u"[mcp_servers.web]"_s, u"url = \"https://mcp.example.com/v1\""_s,
+                               u"http_headers = {"_s, u"Authorization = <已隐藏>,"_s, u"X-Region = <已隐藏>,"_s,
+                               u"}"_s, u"[mcp_servers.web.http_headers]"_s, u"X-Trace = <已隐藏>"_s,
+                               u"[mcp_servers.web]"_s, u"http_headers.X-Extra = <已隐藏>"_s}));
+  expectNoValue(*db);
+  expectNoValue(*web);
+  for (const QStringList* lines : {&*db, &*web}) {
+    EXPECT_FALSE(lines->join(u'\n').contains(u"secret-line-Q7"_s));
+    EXPECT_FALSE(lines->join(u'\n').contains(u"literal-W3"_s));
+    EXPECT_FALSE(lines->join(u'\n').contains(u"extra-5"_s));
+  }
+  // A one-line argument array is masked in order after its command too.
+  const std::string oneLine = "[mcp_servers.s]\ncommand = \"sshpass\"\nargs = [\"-p\", \"S3cret\", \"ssh\"]  # pw\nbroken =\n";
+  EXPECT_EQ(mcpEntryLines(oneLine, "s", true),
+            (QStringList{u"[mcp_servers.s]"_s, u"command = \"sshpass\""_s, u"args = [\"-p\", \"<已隐藏>\", \"ssh\"]"_s,
+                         u"broken ="_s}));
 }
 
 }  // namespace

@@ -33,6 +33,13 @@ const std::string kRules =
 const std::string kCodexConfig =
     "model = \"o3\"\n\n[mcp_servers.github]\ncommand = \"npx\"\nargs = [\"-y\", \"server-github\", "
     "\"--token=ghp_abc\"]\nenv = { GITHUB_TOKEN = \"ghp_secret_value\" }\n";
+// Forms of TOML 1.1 Codex reads: an "\e" escape, a time without seconds, inline tables and an argument array
+// over several lines.
+const std::string kCodexTomlOneOne =
+    "[tui]\nnotification_prefix = \"\\e[1m\"\n[schedule]\nat = 07:30\n[mcp_servers.db]\ncommand = \"npx\"\nargs = [\n"
+    "  \"--password\",\n  \"Zq8rT2vLw\",\n  \"--api-key\",\n  \"k7Pm3xQ9n\",\n]\nenv = {\n  DB_TOKEN = \"t0kV4lue9\",\n}\n"
+    "[mcp_servers.web]\nurl = \"https://mcp.example.com/v1\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
+    "  X-Region = \"eu-sec-77\",\n}\n";
 const std::string kClaudeConfig =
     R"({"mcpServers":{"db":{"command":"node","args":["db.js","postgres://admin:hunter2@db.local/app"],)"
     R"("env":{"PGPASSWORD":"pw_value"}}}})";
@@ -158,6 +165,33 @@ TEST_F(PlanReviewKinds, EachKindShowsItsTextsRowsAndWhatItWillWriteOrRun) {
        {},
        {u"传输 http"_s, u"地址 https://docs.example/mcp"_s, u"请求头 Authorization"_s},
        {u"Bearer zz"_s}},
+      {"MCP removal, TOML 1.1",
+       "mcp-configuration",
+       [](PlanFixture& f) {
+         const std::string before = f.current("config.toml", kCodexTomlOneOne);
+         f.meta("serverName", "db").meta("mcpAction", "remove").staged("update", "config.toml", "", before);
+       },
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
+       {u"命令 npx"_s, u"参数 --password"_s, u"参数 <已隐藏>"_s, u"环境变量 DB_TOKEN"_s},
+       {u"Zq8rT2vLw"_s, u"k7Pm3xQ9n"_s, u"t0kV4lue9"_s}},
+      {"MCP edit, TOML 1.1",
+       "mcp-configuration",
+       [](PlanFixture& f) {
+         f.meta("serverName", "web")
+             .meta("mcpAction", "upsert")
+             .staged("update", "config.toml", kCodexTomlOneOne, kOld);
+       },
+       u"MCP 配置计划"_s,
+       u"配置目录"_s,
+       u"批准并写入配置"_s,
+       u"更新 AI 工具配置？"_s,
+       {},
+       {u"地址 https://mcp.example.com/v1"_s, u"请求头 Authorization"_s, u"请求头 X-Region"_s},
+       {u"hd8Kq2Lz"_s, u"eu-sec-77"_s}},
       {"MCP removal, TOML that does not parse",
        "mcp-configuration",
        [](PlanFixture& f) {

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 
 namespace lumarc {
 namespace {
@@ -105,6 +107,14 @@ TEST_F(ModelMCP, RemovingNamesTheSelectedEntryWhateverTheDraftSays) {
   ASSERT_TRUE(selected.has_value());
   EXPECT_EQ(selected->name, "remote");
   EXPECT_NE(selected->command.find("<已隐藏>"), std::string::npos) << "the address is never read back in the clear";
+  // Where it connects stays in view, in either language, and reads back to the stored form.
+  EXPECT_TRUE(selected->command.starts_with("https://")) << selected->command;
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage scoped(language);
+    const QString shown = shownMCPCommand(selected->command);
+    EXPECT_TRUE(shown.contains(L10n::text(u"<已隐藏>"_s))) << shown.toStdString();
+    EXPECT_EQ(typedMCPCommand(shown), selected->command);
+  }
 
   MCPConfigurationDraft removal;
   removal.name = selected->name;

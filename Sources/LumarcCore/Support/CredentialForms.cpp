@@ -1,0 +1,205 @@
+#include "LumarcCore/Support/CredentialForms.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <vector>
+
+namespace lumarc::credentials {
+
+namespace {
+
+enum class CharClass { lower, upper, digit, other };
+
+CharClass classOf(char c) {
+  if (c >= 'a' && c <= 'z') return CharClass::lower;
+  if (c >= 'A' && c <= 'Z') return CharClass::upper;
+  if (c >= '0' && c <= '9') return CharClass::digit;
+  return CharClass::other;
+}
+
+bool isAlnum(char c) {
+  return classOf(c) != CharClass::other;
+}
+bool isLetter(char c) {
+  return classOf(c) == CharClass::lower || classOf(c) == CharClass::upper;
+}
+bool isHexDigit(char c) {
+  return classOf(c) == CharClass::digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The characters of a run, read for how random they are.
+struct Mix {
+  std::size_t length = 0;  // letters and digits
+  bool lower = false;
+  bool upper = false;
+  bool digit = false;
+  std::size_t distinct = 0;
+  double changes = 0;  // how often the class changes from one character to the next, a capital starting a
+                       // word aside (0 to 1)
+  bool hexOnly = true;
+};
+
+Mix mixOf(std::string_view text) {
+  Mix mix;
+  std::bitset<256> seen;
+  std::size_t changes = 0;
+  CharClass previous = CharClass::other;
+  CharClass beforePrevious = CharClass::other;
+  for (const char c : text) {
+    const CharClass kind = classOf(c);
+    if (kind == CharClass::other) continue;
+    ++mix.length;
+    mix.lower |= kind == CharClass::lower;
+    mix.upper |= kind == CharClass::upper;
+    mix.digit |= kind == CharClass::digit;
+    mix.hexOnly &= isHexDigit(c);
+    seen.set(static_cast<unsigned char>(c));
+    const bool wordStart =
+        kind == CharClass::lower && previous == CharClass::upper && beforePrevious != CharClass::upper;
+    if (previous != CharClass::other && kind != previous && !wordStart) ++changes;
+    beforePrevious = previous;
+    previous = kind;
+  }
+  mix.distinct = seen.count();
+  mix.changes = mix.length > 1 ? static_cast<double>(changes) / static_cast<double>(mix.length - 1) : 0;
+  return mix;
+}
+
+int classes(const Mix& mix) {
+  return static_cast<int>(mix.lower) + static_cast<int>(mix.upper) + static_cast<int>(mix.digit);
+}
+
+// One part of a run, or a whole base64 run, read as random text.
+bool randomPart(std::string_view part, bool prefixed) {
+  const Mix mix = mixOf(part);
+  if (mix.length < (prefixed ? 16u : 20u) || mix.distinct < 10) return false;
+  const bool letters = mix.lower || mix.upper;
+  // Hex digits after a prefix are a key from 20 on ("sk-" and 32); shorter ones name a resource
+  // ("i-0abcd1234ef567890", "sg-0a1b2c3d4e5f67890").
+  if (prefixed && mix.hexOnly) return mix.length >= 20;
+  if (prefixed) return letters && (mix.digit || (mix.lower && mix.upper && mix.changes >= 0.3));
+  if (mix.hexOnly) return false;
+  if (mix.digit && letters) return mix.changes >= 0.25;
+  return mix.lower && mix.upper && mix.changes >= 0.35;
+}
+
+bool isSeparator(char c) {
+  return c == '-' || c == '_' || c == '/' || c == '+' || c == '=' || c == '.';
+}
+
+std::vector<std::string_view> partsOf(std::string_view run) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= run.size(); ++index) {
+    if (index == run.size() || isSeparator(run[index])) {
+      if (index > start) parts.push_back(run.substr(start, index - start));
+      start = index + 1;
+    }
+  }
+  return parts;
+}
+
+// The length of the issuer's prefix a run starts with: up to three short parts, each a letter, then letters
+// or digits, then "-" or "_" ("sk-", "sk-ant-api03-", "github_pat_", "xyz_live_"); 0 without one.
+std::size_t prefixLength(std::string_view run) {
+  std::size_t at = 0;
+  for (int part = 0; part < 3; ++part) {
+    if (at >= run.size() || !isLetter(run[at])) break;
+    // Letters of one case, then digits: "sk", "api03", "SG", "v1" — not a random run of mixed cases.
+    const CharClass kind = classOf(run[at]);
+    std::size_t end = at + 1;
+    while (end < run.size() && classOf(run[end]) == kind) ++end;
+    while (end < run.size() && classOf(run[end]) == CharClass::digit) ++end;
+    if (end >= run.size() || (run[end] != '-' && run[end] != '_' && run[end] != '.') || end - at > 10) break;
+    at = end + 1;
+  }
+  return at;
+}
+
+bool startsWithAlgorithm(std::string_view run) {
+  // "sha512-…", "sha1-…" (integrity), "md5-…".
+  std::size_t at = 0;
+  const auto lowered = [&](std::size_t index) { return static_cast<char>(run[index] | 0x20); };
+  if (run.size() > 4 && lowered(0) == 's' && lowered(1) == 'h' && lowered(2) == 'a') {
+    at = 3;
+  } else if (run.size() > 4 && lowered(0) == 'm' && lowered(1) == 'd') {
+    at = 2;
+  } else {
+    return false;
+  }
+  while (at < run.size() && classOf(run[at]) == CharClass::digit) ++at;
+  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':');
+}
+
+}  // namespace
+
+bool isHexIdentifier(std::string_view run) {
+  if (run.empty()) return false;
+  return std::all_of(run.begin(), run.end(), [](char c) { return isHexDigit(c) || c == '-'; }) &&
+         std::any_of(run.begin(), run.end(), isHexDigit);
+}
+
+bool looksGenerated(std::string_view run) {
+  while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
+  while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
+  if (run.empty() || startsWithAlgorithm(run)) return false;
+  // A certificate or public key in base64 ("-----BEGIN CERTIFICATE", "-----BEGIN PUBLIC KEY"), as kubeconfig
+  // embeds one: a public document.
+  for (const std::string_view document : {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ"}) {
+    if (run.starts_with(document)) return false;
+  }
+  const std::size_t prefix = prefixLength(run);
+  const std::string_view body = run.substr(prefix);
+  const bool prefixed = prefix > 0;
+  if (!prefixed && isHexIdentifier(body)) return false;
+  const std::vector<std::string_view> parts = partsOf(body);
+  if (std::any_of(parts.begin(), parts.end(),
+                  [&](std::string_view part) { return randomPart(part, prefixed); }))
+    return true;
+  // Parts cut by "/", "+", "-" or "_" out of one random text (base64, base64url): read as a whole, with all
+  // three classes ("node-modules-linux-x64-3f2a1b" has two).
+  if (parts.size() > 1) {
+    const Mix mix = mixOf(body);
+    return classes(mix) == 3 && randomPart(body, false);
+  }
+  return false;
+}
+
+bool introducesIdentifier(std::string_view before) {
+  // The run may go on a token that "/" or "+" cut ("sha512-Xl6o…+N7dg/5Zl1…"): the token's start decides.
+  std::size_t start = before.size();
+  while (start > 0 && (isAlnum(before[start - 1]) || isSeparator(before[start - 1]))) --start;
+  if (startsWithAlgorithm(before.substr(start))) return true;
+  before = before.substr(0, start);
+  // A hash's name and its separator: "SHA256:", "sha512-", "h1:", "md5:".
+  if (!before.empty() && (before.back() == ':' || before.back() == '-')) {
+    std::string_view name = before.substr(0, before.size() - 1);
+    std::size_t start = name.size();
+    while (start > 0 && isAlnum(name[start - 1])) --start;
+    name = name.substr(start);
+    if (name == "h1" || startsWithAlgorithm(std::string(name) + "-x")) return true;
+  }
+  // A public key's algorithm and one space: "ssh-ed25519 AAAA…".
+  if (!before.empty() && before.back() == ' ') {
+    std::string_view word = before.substr(0, before.size() - 1);
+    const std::size_t start = word.find_last_of(" \t\r\n\"'=:");
+    word = start == std::string_view::npos ? word : word.substr(start + 1);
+    return isPublicKey(word);
+  }
+  return false;
+}
+
+bool isPublicKey(std::string_view value) {
+  const std::size_t space = value.find(' ');
+  const std::string_view algorithm = value.substr(0, space);
+  const bool known =
+      algorithm.starts_with("ssh-") || algorithm.starts_with("ecdsa-sha2-") ||
+      (algorithm.starts_with("sk-") && algorithm.find("@openssh.com") != std::string_view::npos);
+  if (!known || algorithm.size() > 48) return false;
+  if (space == std::string_view::npos) return true;
+  const std::string_view key = value.substr(space + 1);
+  return key.starts_with("AAAA");
+}
+
+}  // namespace lumarc::credentials

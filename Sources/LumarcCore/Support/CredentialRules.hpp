@@ -1,0 +1,169 @@
+#pragma once
+
+// The patterns of the credential judgement (CredentialRedaction.hpp), in the order they run, each with the
+// judge that decides whether what it found is hidden. A pattern only finds where a value stands (after which
+// name, in which form); whether the value is a credential is the judgement of CredentialValues.hpp (by the
+// name beside it) and CredentialForms.hpp (by its own form). No pattern reads past the end of its line, except
+// where the format itself continues a value on the next lines: a private key block, a YAML block scalar
+// indented under its name, an HTTP header folded onto an indented line, the items of a JSON list and the
+// members of Terraform's JSON.
+
+#include <array>
+#include <string_view>
+
+namespace lumarc::credentials {
+
+// While the rules run, every value already hidden is this one byte, so that a later rule that sees it again
+// only puts it back; the caller's placeholder replaces it at the end. The byte is taken out of the input
+// first.
+inline constexpr char kHidden = '\x01';
+
+// Whether a match hides its value:
+//   always           a form that is a secret as a whole (a private key);
+//   unlessReference  unless the value is only a reference to a variable;
+//   byName           by the name beside it (CredentialValues.hpp);
+//   byDirective      the same, a name at most weak: a one-word setting and its value, as configuration files
+//                    of servers write them ("requirepass …"), reads like prose as often;
+//   byOption, byQuery  by an option's or a query parameter's name;
+//   asStrongName     as beside a strong name: the form itself names the value a password;
+//   bearer           a token-shaped run after "Bearer", not a word of prose;
+//   generated        a run with the form of a generated credential, not introduced as an identifier
+//                    (CredentialForms.hpp); base64 also when "/" cuts it into parts none of which is a word;
+//   webhook          the rest of a webhook's path, when it holds more than words.
+enum class Judge {
+  always,
+  unlessReference,
+  byName,
+  byDirective,
+  byOption,
+  byQuery,
+  asStrongName,
+  bearer,
+  generated,
+  base64,
+  webhook
+};
+
+struct Rule {
+  std::string_view pattern;
+  std::string_view replacement;  // "$1", "$2" are capture groups; \x01 marks the hidden value
+  Judge judge = Judge::always;
+  int nameGroup = 0;
+  int valueGroup = 0;
+  bool address = false;  // the rule finds the password of an address
+};
+
+// Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
+// parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
+// options of ProgramPasswordOptions.hpp, {{json}} for JSON values as subpatterns.
+inline constexpr std::array<Rule, 39> kRules = {{
+    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
+    {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----|\z))re",
+     "\x01"},
+    // The end of a private key whose beginning is not in the text (output cut at its start): the lines of the
+    // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
+    {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----)re",
+     "\x01"},
+    // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a guess.
+    {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
+     "$1\x01"},
+    {R"re((?m)^(Private-(?:MAC|Hash):[ \t]*)[0-9A-Fa-f]+)re", "$1\x01"},
+    // The rest of the line, or the next line when the scheme ends this one and the header goes on there,
+    // indented ("Authorization: Basic⏎  dXNl…").
+    {R"re((?i)(authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]+[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
+     "$1: \x01", Judge::unlessReference, 0, 2},
+    // A token after "Bearer"; not the scheme's parameters ("Bearer realm=\"api\"").
+    {R"re((?i)(bearer[ \t]+)((?![A-Za-z_]+=")[A-Za-z0-9._~+/=$\{\}-]+))re", "$1\x01", Judge::bearer, 1, 2},
+    {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)([^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
+    // An address keeps its user name: only the password goes.
+    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):([^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
+     Judge::unlessReference, 0, 3, true},
+    // A webhook's address keeps its host and the path up to the hook: the rest is its secret ("…/hook/<id>",
+    // "hooks.example.com/services/…").
+    {R"re((?i)(\bhttps?://(?:(?:[^\s/?#"'<>]*\.)?hooks?\.[^\s/?#"'<>]*/[^\s/?#"'<>\x01]+/|[^\s/?#"'<>]+(?:/[^\s/?#"'<>]+)*?/[^\s/?#"'<>]*hook[^\s/?#"'<>]*/))([^\s?#"'<>\x01]+))re",
+     "$1\x01", Judge::webhook, 0, 2},
+    // curl's "-u user:password" and its long forms: the password goes, the user name stays.
+    {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName, 0,
+     4},
+    {R"re(({{user}})([^\s:"'\x01]*):((?=[^\s"'\x01])[^\s"']+))re", "$1$2:\x01", Judge::asStrongName, 0, 3},
+    // Passwords after an option that takes one only after its program: "mysql -pX", "sshpass -p X",
+    // "docker login -p X", "redis-cli -a X".
+    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName, 0, 2},
+    // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
+    {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@", Judge::asStrongName,
+     0, 3, true},
+    // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'".
+    {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'))re", "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
+     "$1$2\x01", Judge::asStrongName, 0, 3},
+    // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
+    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re", "$1$2\x01",
+     Judge::byName, 1, 3},
+    // A header inside a quoted argument ("-H 'apikey: …'").
+    {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re", "$1$2$3\x01",
+     Judge::byName, 2, 4},
+    // A YAML block scalar ("password: |" and the lines indented under it).
+    {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
+     "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
+    // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the start
+    // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"), unless
+    // another assignment follows on it.
+    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    // Options: "--token=X", "--token X", "-k X".
+    {R"re((?<![A-Za-z0-9_-])(--?([A-Za-z0-9][A-Za-z0-9_-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+     "$1$3\x01", Judge::byOption, 2, 4},
+    // An option and its value in a quoted list: "--token", "X".
+    {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption, 2,
+     3},
+    // Terraform's output of a value it keeps secret ("sensitive": true beside its "value", either first),
+    // whatever the value is: a string, a number, a list or an object.
+    {R"re(("sensitive"\s*:\s*true\s*,\s*(?&member)*?"value"\s*:\s*)((?&value)){{json}})re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // JSON members: "api_key": "X", "auth": "X", "pat": "X"; a number too ("password": 83921774).
+    {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
+    {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01", Judge::byName, 2,
+     3},
+    // Single-quoted members, Python dicts and PHP or Ruby pairs: 'password' => 'X', 'api_key': 'X' or 123.
+    {R"re(((['"])([A-Za-z0-9_.\-]+)\2[ \t]*(?:=>|:)[ \t]*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"|-?[0-9][0-9.]*(?![A-Za-z0-9_.])))re",
+     "$1\x01", Judge::byName, 3, 4},
+    // A YAML flow map: "{user: app, password: 55120938}".
+    {R"re(([{,][ \t]*)([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*:[ \t]+)((?=[^\s\x01])[^,{}\[\]\r\n\x01]*[^,{}\[\]\s\x01])(?=[ \t]*[,}]))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
+    // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
+    {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1, 3},
+    // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
+    // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re",
+     "$1\x01", Judge::byName, 2, 3},
+    // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
+    {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)((?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+     "$1$2$3\x01", Judge::byDirective, 2, 4},
+    // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
+    // words too, so the value must look like one: eight characters or more, a digit among them.
+    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    // A parser's "Unexpected token 7f3e…" names a piece of its input.
+    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
+    // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a
+    // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's.
+    {R"re(\b(?:(?:AKIA|ASIA)[A-Z0-9]{16}|xox[abposre]-[A-Za-z0-9-]{10,}|SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,})\b)re",
+     "\x01"},
+    {R"re((?:(?<=bot)|(?<![A-Za-z0-9_-]))[0-9]{8,10}:[A-Za-z0-9_-]{35}(?![A-Za-z0-9_-]))re", "\x01"},
+    {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},
+    // Any run with the form of a generated credential, wherever it stands: base64 that "/" cuts into parts
+    // first, so that it is taken whole.
+    {R"re((?<![A-Za-z0-9_+/\-])[A-Za-z0-9+/]{20,}={0,2}(?![A-Za-z0-9_+/=\-]))re", "\x01", Judge::base64},
+    {R"re((?<![A-Za-z0-9_+.\-])[A-Za-z0-9][A-Za-z0-9_+.\-]{15,}={0,2})re", "\x01", Judge::generated},
+}};
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,334 @@
+// The credential judgement both ways, on lines as common tools print them (git, printenv, ssh-keygen,
+// openssl, npm, aws, kubectl, curl -v, node, Python, PostgreSQL and MySQL, Redis, GitHub Actions, docker),
+// with generated random values standing where a real secret would: every secret is hidden on every path (the
+// plugin journal, the MCP page, the review's text), every ordinary line stays byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCore/Support/CredentialRedaction.hpp"
+
+namespace lumarc {
+namespace {
+
+struct SecretLine {
+  const char* tool;
+  std::string printed;
+  std::string kept;
+};
+
+TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
+  const SecretLine lines[] = {
+      {"printenv, a passphrase of several words", "GPG_PASSPHRASE=correct horse battery staple",
+       "GPG_PASSPHRASE=<redacted>"},
+      {"printenv, a key nobody named", "DEEPSEEK=sk-2e6ff5811e9da1dd4b44ef6d133e76c3", "DEEPSEEK=<redacted>"},
+      {"printenv, a prefix of a service nobody listed", "ACME=acme_live_x0ccKdWCNks0V7xiXbwkj9BClC21WECy",
+       "ACME=<redacted>"},
+      {"git config -l, a token in the remote",
+       "remote.origin.url=https://x-access-token:In7IKaezkRlTosCjxmYN7GLUz7raVHPhlV0l@github.com/acme/"
+       "app.git",
+       "remote.origin.url=https://x-access-token:<redacted>@github.com/acme/app.git"},
+      {".npmrc", "//npm.example.com/:_authToken=aZto5L8FYEeqi5m4DGF95DhboL3h8hlKQ2qW",
+       "//npm.example.com/:_authToken=<redacted>"},
+      {"kubectl config view --raw, token", "    token: iDLnAzfLeApNlRKURMIEmn6FmRHVwSke",
+       "    token: <redacted>"},
+      {"kubectl config view --raw, password", "    password: hunter22", "    password: <redacted>"},
+      {"kubectl create secret -o yaml", "  password: UzNjcjN0UHc=", "  password: <redacted>"},
+      {"curl -v, a bearer header", "> Authorization: Bearer KULYqNsM3lUVSjUC4knq8PDPAcwE85It",
+       "> Authorization: <redacted>"},
+      {"curl -v, an apikey header", "> apikey: aYwIrFUnIO02tIG8mSulkVBH5Ei0Tz", "> apikey: <redacted>"},
+      {"curl -v, a query key", "> GET /?api_key=LDvstRFjg0UNczg6e&page=2 HTTP/1.1",
+       "> GET /?api_key=<redacted>&page=2 HTTP/1.1"},
+      {"curl, an apikey header in a quoted -H",
+       "curl -s -H 'apikey: 9ubda8u9iivKA0Tr521SF4ymSrUkT7' https://api.example.io/v1",
+       "curl -s -H 'apikey: <redacted>' https://api.example.io/v1"},
+      {"curl, a header in double quotes",
+       "curl -H \"X-Auth: lz6DMPluYapAaOOYuWTG3id0\" https://api.example.io",
+       "curl -H \"X-Auth: <redacted>\" https://api.example.io"},
+      {"node's util.inspect", "{ user: 'app', password: 'Xq7Lm2Pz', port: 5432, token: 83920174 }",
+       "{ user: 'app', password: <redacted>, port: 5432, token: <redacted> }"},
+      {"a Python dict",
+       "{'user': 'app', 'password': 'Xq7Lm2Pz', 'port': 5432, 'api_key': 774412093381, 'debug': True, "
+       "'secret': None}",
+       "{'user': 'app', 'password': <redacted>, 'port': 5432, 'api_key': <redacted>, 'debug': True, "
+       "'secret': None}"},
+      {"json.dumps, a number", "{\"password\": 83921774, \"user\": \"svc\"}",
+       "{\"password\": <redacted>, \"user\": \"svc\"}"},
+      {"a YAML flow map, a number", "db: {user: app, password: 55120938}",
+       "db: {user: app, password: <redacted>}"},
+      {"redis.conf", "requirepass QnZeq8UuB862HZc4zAs3zV0C", "requirepass <redacted>"},
+      {"redis.conf, replica", "masterauth ZerEegEdklRv8o6j5mvw", "masterauth <redacted>"},
+      {"MySQL", "CREATE USER 'app'@'%' IDENTIFIED BY 'Bk3b1Ntlbd42aS';",
+       "CREATE USER 'app'@'%' IDENTIFIED BY <redacted>;"},
+      {"MySQL with a plugin", "ALTER USER bob IDENTIFIED WITH caching_sha2_password BY '1qShvcLqD83s';",
+       "ALTER USER bob IDENTIFIED WITH caching_sha2_password BY <redacted>;"},
+      {"PostgreSQL", "ALTER ROLE app WITH LOGIN PASSWORD '7cDHdmfZZ0IQtb5G';",
+       "ALTER ROLE app WITH LOGIN PASSWORD <redacted>;"},
+      {"my.cnf", "password = Tr0ub4dor&3", "password = <redacted>"},
+      {".pypirc", "password = pypi-9epObrntoaqDmW4Z4eXTL9e2feEnQ1xpbyTwcNHdqD5frWQjXqQUXK5W0nIo",
+       "password = <redacted>"},
+      {"openssl rand -base64 32", "UcQbQJIl5fVtx4FWaAkqvt1FyiY6KS3GoV/B6vuxzxA=", "<redacted>"},
+      {"a chat bot's webhook",
+       "POST https://open.feishu.cn/open-apis/bot/v2/hook/b6a9d187-5877-1184-a240-0eb8b4d48fbb",
+       "POST https://open.feishu.cn/open-apis/bot/v2/hook/<redacted>"},
+      {"a Mattermost webhook", "https://chat.example.org/hooks/wnwb54qq0ien9e92bg0xr588bu",
+       "https://chat.example.org/hooks/<redacted>"},
+      {"a Teams webhook",
+       "https://acme.webhook.office.com/webhookb2/"
+       "95d1da76-e647-9e4c-aea7-4945fc19d6ea@6d2db971-3b17-5b83-c043-d7e800c9019c/IncomingWebhook/"
+       "1535d6c8be0fc9902afeb6bf17be6626/1a1a5a50-aced-363a-0a59-425545ac022e",
+       "https://acme.webhook.office.com/webhookb2/<redacted>"},
+      {"docker run -e", "docker run -e POSTGRES_PASSWORD=ucYJxnPH8JRZtN postgres:16",
+       "docker run -e POSTGRES_PASSWORD=<redacted> postgres:16"},
+      {"a key nobody listed, in prose", "token saved: zpk_ikOwpYVVdhtWzbElmj203BpTVAu2PJgqD6h7",
+       "token saved: <redacted>"},
+      {"a bare random run", "created tAdORN4XytBzUJZo9pMoxNs5rCVaIzgG89bFXlP8", "created <redacted>"},
+      {"aws credentials file", "aws_secret_access_key = LJ190mwmdV1sMkdgfe5DBuNdhClFKUaAMtSkViZY",
+       "aws_secret_access_key = <redacted>"},
+      {"mysql --password=", "mysql -u root --password=HUBWu7l2GC1r shop",
+       "mysql -u root --password=<redacted> shop"},
+      {"a connection string", "pg_dump 'postgresql://app:DpwnedhEjHriJWmI@db:5432/app'",
+       "pg_dump 'postgresql://app:<redacted>@db:5432/app'"},
+      {"requests headers as Python prints them",
+       "{'Authorization': 'Bearer K39RpnwZdCi7LReqg16x1n7P1F0jnG7A', 'Accept': 'application/json'}",
+       "{'Authorization': 'Bearer <redacted>', 'Accept': 'application/json'}"},
+      {"a passphrase label", "Passphrase: tangerine ocean pillow", "Passphrase: <redacted>"},
+      {"a compound name ending in a credential word", "db_password: XKLy1QWXDC", "db_password: <redacted>"},
+      {"a number beside a secret in YAML", "  client_secret: 998877665544", "  client_secret: <redacted>"},
+      {"a path segment of an unknown push service", "https://api.day.app/NhPFtZs2C1iLtXQnrKd9aX/hello",
+       "https://api.day.app/<redacted>/hello"},
+      {"ldapsearch -w", "ldapsearch -x -H ldap://ldap.example.com -D \"cn=admin,dc=example,dc=com\" -w Xk9mP2vL -b dc=example",
+       "ldapsearch -x -H ldap://ldap.example.com -D \"cn=admin,dc=example,dc=com\" -w <redacted> -b dc=example"},
+      {"keytool -storepass", "keytool -list -keystore app.jks -storepass Qw7rT2pX", "keytool -list -keystore app.jks -storepass <redacted>"},
+      {"openssl -passout", "openssl pkcs12 -export -in c.pem -inkey k.pem -out k.p12 -passout pass:Zp4xL8q",
+       "openssl pkcs12 -export -in c.pem -inkey k.pem -out k.p12 -passout <redacted>"},
+      {"sqlcmd -P", "sqlcmd -S db -U sa -P Yu6vB3nM -Q \"SELECT 1\"", "sqlcmd -S db -U sa -P <redacted> -Q \"SELECT 1\""},
+      {"a key of a service nobody listed beside its header", "X-Service-Token: 2924b8ad",
+       "X-Service-Token: <redacted>"},
+  };
+  for (const SecretLine& line : lines) {
+    EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.tool;
+    EXPECT_EQ(credentials::redacted(line.printed, "<redacted>"), line.kept) << line.tool;
+    EXPECT_NE(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.tool;
+  }
+}
+
+TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
+  const std::pair<const char*, std::string> lines[] = {
+      {"git config -l", "credential.helper=store"},
+      {"git config -l", "credential.https://source.developers.google.com.helper=gcloud.sh"},
+      {"git config -l", "credential.helper=osxkeychain"},
+      {"git config -l", "remote.origin.url=https://github.com/acme/app.git"},
+      {"git config -l", "remote.origin.fetch=+refs/heads/*:refs/remotes/origin/*"},
+      {"git config -l", "core.sshcommand=ssh -i ~/.ssh/id_ed25519"},
+      {"git log", "commit 57b4db22871eea903c5a6a00ed9ee0ec3452edf0"},
+      {"ssh-keygen", "SHA256:0VOT2EvplmNEBSZhcC12AG49K9tQJEiQX732YdOK8M0 me@laptop"},
+      {"ssh-keygen", "+--[ED25519 256]--+"},
+      {"ssh-keygen", "|    .+..++BB*=.  |"},
+      {"ssh-keygen",
+       "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8 me@laptop"},
+      {"ssh-keygen -l", "256 SHA256:0VOT2EvplmNEBSZhcC12AG49K9tQJEiQX732YdOK8M0 me@laptop (ED25519)"},
+      {"a public key as a setting",
+       "user.signingkey=ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj//s6phdOx4ePN8"},
+      {"openssl rsa -text", "Private-Key: (2048 bit, 2 primes)"},
+      {"openssl rsa -text", "    00:bc:a0:0d:de:c8:80:18:45:0b:39:bd:2c:76:c3:"},
+      {"openssl dgst", "SHA2-256(f.txt)= 5891b5b522d5df086d0ff0b110fbd9d21bb4fc7163af34d08286a2e846f6be03"},
+      {"openssl rand -hex 32", "3c4b2c65a51b690b4634e164fb9b768253e1bcb9fa89bff9f6beebde73fd4cbb"},
+      {"openssl x509",
+       "sha256 "
+       "Fingerprint=DB:B9:8F:67:E1:84:18:D0:11:4C:ED:9D:12:14:1F:05:53:F4:56:C0:66:2E:82:4A:B2:76:E5:2F:C5:"
+       "00:24:E7"},
+      {"openssl x509", "serial=2F495154B983A66B7CC69C6A1BAEFEC803EA0992"},
+      {"openssl req",
+       "-----BEGIN "
+       "CERTIFICATE-----\nMIIDDTCCAfWgAwIBAgIUL0lRVLmDpmt8xpxqG67+"
+       "yAPqCZIwDQYJKoZIhvcNAQEL\nBQAwFjEUMBIGA1UEAwwLZXhhbXBsZS5jb20wHhcNMjYxMjE2MDEwNzU2WhcNMjYx"},
+      {"openssl rsa -pubout",
+       "-----BEGIN PUBLIC "
+       "KEY-----"
+       "\nMIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAvKAN3siAGEULOb0sdsMR\nSYrTMnBF7vs4YJI82WIvNavW05SsFsR3e"
+       "FJBJW7rKceDwdpg2XGTsns2pCaY99Fb"},
+      {"npm config list", "//registry.npmjs.org/:_authToken = (protected)"},
+      {"npm config list", "; \"user\" config from /tmp/h3-real/home/.npmrc"},
+      {"npm config list", "cafile = \"/etc/ssl/certs/ca-certificates.crt\""},
+      {"npm config list", "; node version = v20.20.2"},
+      {".npmrc", "//registry.npmjs.org/:_authToken=${NPM_TOKEN}"},
+      {"aws configure list", "access_key     ****************XYZW              env    "},
+      {"aws configure list", "secret_key      ****************abc              env    "},
+      {"aws configure list", "    region                <not set>             None    None"},
+      {"kubectl config view", "    password: REDACTED"},
+      {"kubectl config view", "    token: REDACTED"},
+      {"kubectl config view", "    insecure-skip-tls-verify: true"},
+      {"kubectl config view --raw",
+       "    certificate-authority-data: LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCk1JSUREVENDQWZXZ0F3SUJBZ0lVTDBs"
+       "UlZMbURwbXQ4eHB4cUc2Nyt5QVBxQ1pJd0RRWUpLb1pJaHZjTkFRRUwKQlFBd0ZqRVVNQklHQTFVRUF3d0xaWGhoYlhCc1pTNWpi"
+       "MjB3SGhjTk1qWXhNakUyTURFd056VTJXaGNOTWpZeApNakUzTURFd056VTJXakFXTVJRd0VnWURWUVFEREF0bGVHRnRjR3hsTG1O"
+       "dmJUQ0NBU0l3RFFZSktvWklodmNOCkFRRUJCUUFEZ2dFUEFEQ0NBUW9DZ2dFQkFMeWdEZDdJZ0JoRkN6bTlMSGJERVVtSzB6SndS"
+       "ZTc3T0dDU1BObGkKTHpXcjF0T1VyQmJFZDNoU1FTVnU2eW5IZzhIYVlObHhrN0o3TnFRbW1QZlJXOUxCbmNQbGcxOHBZRDVSeXRz"
+       "WgpNZCtjT1owZ2I0REk3Y2hmQmZRY3RWQkV6TG10T0xaNDdqeGtQV05tN1RQbVJLOVBmQ1BSaktUcURSbTlPcXNJCnRZTWx3dWsr"
+       "Ukd6bktpRHlrYm1oVTBxVi9Gdi9qcHk1b1VWWGU3TFFsbGpOTDZxU3ZuNXFjdmo0d09kOVUyN2cKRzQvVFJpd2hwbDRkc0YzbWJm"
+       "MDhQcjU3Qi9STkZ5VVkxNjR4RlIxMkpJK0dYelM5VXFqbys0YU5URjlGdTZ1ZwpZdzYxY2pJZ1ZaaTBJdWd5V09kSTYrYkphWkg4"
+       "NURZQzNSQVphM08wVWpQNjhaa0NBd0VBQWFOVE1GRXdIUVlEClZSME9CQllFRk9vbDlyL3JHZndQZDRZcUF0SlpPVFZ1WmxFc01C"
+       "OEdBMVVkSXdRWU1CYUFGT29sOXIvckdmd1AKZDRZcUF0SlpPVFZ1WmxFc01BOEdBMVVkRXdFQi93UUZNQU1CQWY4d0RRWUpLb1pJ"
+       "aHZjTkFRRUxCUUFEZ2dFQgpBQkFHR2dCS1hwNWdBc2dYUGczbEFyZGg0ZG1RbkdJWk9WUDFGTjZYVmhoZVU4VU1oVDRjdS9XbFRO"
+       "V2N1SlJuCkg0TllRRDI1K1dtSTlHR3dPOGMvc2wycWhqV3VmL1RsSFJpeWo5T0pOWnhDNE00dThEa0M2c2RDVERESmkyaDcKeWl3"
+       "RUwvalg4ZjZSY2FGUkl1MXFMTU92RmJXc3lBcXhmY0JTb2pEbTVPNzB1RlBpQXI5MWhka2FvZUNBY1FlNgpvMG43ZEoxUUxoQ3pP"
+       "ZUVxUmZUK3RWMG1DUFBIOGk5TkwwSFNQWldqVVlXRnZBdEtXbFh5UTZZTFZxUWNmVml4CnA3NGhvUGNROS9zMVRlcWhaRGRGY2ZL"
+       "bm51enVqMVFDemFsRGhmTG9aV1EyK0pHN3NnQWhEV3p2T05GZWQrcWsKSTdVekZ3SnJDY3Q1aVErMHYxa1BWdTQ9Ci0tLS0tRU5E"
+       "IENFUlRJRklDQVRFLS0tLS0K"},
+      {"kubectl config view", "    server: https://10.0.0.1:6443"},
+      {"curl -v", "> Host: 127.0.0.1:18765"},
+      {"curl -v", "* Connected to 127.0.0.1 (127.0.0.1) port 18765 (#0)"},
+      {"curl -v", "< www-authenticate: Bearer realm=\"api\", error=\"invalid_token\""},
+      {"postgresql.conf", "#password_encryption = scram-sha-256\t# scram-sha-256 or md5"},
+      {"postgresql.conf", "ssl_key_file = '/etc/ssl/private/ssl-cert-snakeoil.key'"},
+      {"postgresql.conf", "#ssl_passphrase_command = ''"},
+      {"postgresql.conf", "#ssl_passphrase_command_supports_reload = off"},
+      {"postgresql.conf", "#krb_server_keyfile = 'FILE:${sysconfdir}/krb5.keytab'"},
+      {"pg_hba.conf", "host    all             all             127.0.0.1/32            scram-sha-256"},
+      {"ssh_config", "#   PasswordAuthentication yes"},
+      {"sshd_config", "PasswordAuthentication no"},
+      {"printenv", "DB_PASSWORD="},
+      {"printenv", "LANG=en_US.UTF-8"},
+      {"a Python dict", "{'debug': True, 'secret': None}"},
+      {"GitHub Actions", "          NPM_TOKEN: ${{ secrets.NPM_TOKEN }}"},
+      {"GitHub Actions", "    secrets: inherit"},
+      {"GitHub Actions", "          token: ${{ secrets.GITHUB_TOKEN }}"},
+      {"GitHub Actions", "      - uses: actions/checkout@v4"},
+      {"docker run", "docker run --name mcp-token-proxy -p 8080:80 nginx"},
+      {"an OAuth token response", "token_type: Bearer\nexpires_in: 3600"},
+      {"an error", "Authentication failed: Bearer token is missing or invalid"},
+      {"YAML", "passwordless: true"},
+      {"a tool's summary", "Password: (none)"},
+      {"Kubernetes", "      secretName: registry-credentials"},
+      {"package-lock.json",
+       "\"integrity\": "
+       "\"sha512-Xl6ohd5Qh9pIzvTDcHWOJDeLuiREGT1LZ5KkOnGoQrSYR+N7dg+7cUQ/5Zl1sazQUlD2hUgkbP9EeW9UWCNmRw==\""},
+      {"go.sum", "golang.org/x/text v0.14.0 h1:ScX5w1eTa3QqT8oi6+ziP7dTV1S2+ALU0bI+0zXKWiQ="},
+      {"docker inspect", "Digest: sha256:4c0f1c3f5d2f2a4a4e1c0c7a9b1e3d5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d"},
+      {"docker ps", "Container ID: 6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f"},
+      {"a shell", "export API_KEY=$API_KEY"},
+      {"YAML", "key_size: 4096"},
+      {"a .env.example", "OPENAI_API_KEY=your-api-key-here"},
+      {"git config -l, a GPG key id", "user.signingkey=3AA5C34371567BD2"},
+      {"curl -v, a request header", "> Idempotency-Key: 6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f"},
+      {"aws ec2 describe-instances", "            \"InstanceId\": \"i-0abcd1234ef567890\","},
+      {"aws ec2 describe-security-groups", "            \"GroupId\": \"sg-0a1b2c3d4e5f67890\","},
+      {"a README's configuration", "  api_key: <your-api-key>"},
+      {"ssh_config", "IdentityFile ~/.ssh/id_rsa"},
+      {"a key file as a setting", "ssl_key = /etc/ssl/private/server.key"},
+      {"GitHub's hook settings page", "https://github.com/acme/app/settings/hooks/123456"},
+      {"a page about webhooks", "see https://docs.example.com/webhooks/getting-started-with-webhooks"},
+      {"a pod name", "web-7d9f8c6b5-x2x7k   1/1     Running   0          3d"},
+      {"a cache key", "Cache restored from key: node-modules-linux-x64-3f2a1b9c8d7e"},
+      {"a Java class",
+       "at "
+       "org.springframework.AbstractSingletonProxyFactoryBean.afterPropertiesSet("
+       "AbstractSingletonProxyFactoryBean.java:142)"},
+  };
+  for (const auto& [tool, printed] : lines) {
+    EXPECT_EQ(redactedCommandOutput(printed), printed) << tool;
+    EXPECT_EQ(MCPConfigurationManager::redactedCommand(printed), printed) << tool;
+    EXPECT_FALSE(credentials::find(printed).credential) << tool;
+  }
+}
+
+struct ArgumentList {
+  const char* why;
+  std::string command;
+  std::vector<std::string> arguments;
+};
+
+// What the review's argument lists and the plain-text note are judged by, both ways.
+TEST(CredentialJudgement, ArgumentListsBothWays) {
+  const ArgumentList secret[] = {
+      {"a key nobody listed after --api-key",
+       "npx",
+       {"-y", "@acme/mcp", "--api-key", "sk-0ac4574de0d4d07cde83cadae31f5dde"}},
+      {"a passphrase after --password", "npx", {"server", "--password", "correct horse battery"}},
+      {"a compound option", "uvx", {"mcp-db", "--db-password", "IcX2OT9n4bzNo6"}},
+      {"joined to its option", "node", {"index.js", "--token=hTvlnGSKyiDUGpiTYcFM4PVwU35fi0"}},
+      {"docker -e", "docker", {"run", "-i", "--rm", "-e", "API_KEY=H345X2ei3dSVoBFdfeb2Hm9CKJPPjkZF", "img"}},
+      {"a webhook address",
+       "npx",
+       {"mcp-remote", "https://hooks.example.com/webhook/DVdPsRugiKDPQFTuMy5GWW41"}},
+      {"a number after --secret", "python", {"server.py", "--secret", "44120987"}},
+      {"a bare generated run", "npx", {"srv", "zk_pX0n4X02FlYnXKQ2sf9O6s5CmANYusJfo5P6M3mE"}},
+      {"--password= after mysql", "mysql", {"-u", "root", "--password=wxJaO6X6WM"}},
+      {"a header with apikey", "npx", {"srv", "--header", "apikey: ZXOneFFLM7FKqh3cDauo4sai"}},
+      {"a connection string", "psql", {"postgresql://app:NK40uwPVsV4u@db/app"}},
+      {"--client-secret", "npx", {"srv", "--client-secret", "RzY5XnmbRLifI7k7Ay9b"}},
+      {"--passwd", "uvx", {"tool", "--passwd", "hunter2"}},
+      {"--auth-token", "npx", {"srv", "--auth-token", "Y6oTANWK9wGU35UVgJgP4vtfhTUJqIabBxVZs0hN"}},
+  };
+  for (const ArgumentList& list : secret) {
+    EXPECT_TRUE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
+    const Json entry = {{"command", list.command}, {"args", list.arguments}};
+    EXPECT_EQ(mcpcredentials::claudeEntryCredentials(entry), std::vector<std::string>{"args"}) << list.why;
+  }
+  const ArgumentList ordinary[] = {
+      {"a folder", "npx", {"-y", "@modelcontextprotocol/server-filesystem", "/home/me/projects"}},
+      {"a container name before a port",
+       "docker",
+       {"run", "-i", "--rm", "--name", "mcp-token-proxy", "-p", "8080:80", "ghcr.io/acme/mcp:latest"}},
+      {"a token file", "npx", {"srv", "--token-file", "/run/secrets/token"}},
+      {"a password file", "npx", {"srv", "--password-file", "~/.config/srv/pass.txt"}},
+      {"a repository", "uvx", {"mcp-server-git", "--repository", "/srv/repos/app"}},
+      {"a reference", "npx", {"srv", "--api-key", "${API_KEY}"}},
+      {"a count of tokens", "npx", {"srv", "--max-tokens", "4096"}},
+      {"a commit", "node", {"dist/index.js", "--sha", "3f9c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e"}},
+      {"a UUID", "npx", {"srv", "--id", "6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f"}},
+      {"an auth method", "npx", {"srv", "--auth", "oauth"}},
+      {"the name of a secret", "python", {"-m", "server", "--secret-name", "prod/db-creds"}},
+      {"a reference without braces", "npx", {"srv", "--token", "$GITHUB_TOKEN"}},
+      {"another option after a flag", "npx", {"srv", "--no-password", "--verbose"}},
+      {"a key size and a keyring", "npx", {"srv", "--key-size", "2048", "--keyring", "login"}},
+  };
+  for (const ArgumentList& list : ordinary) {
+    EXPECT_FALSE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
+    mcpcredentials::ArgumentScan scan(list.command);
+    for (const std::string& argument : list.arguments)
+      EXPECT_EQ(scan.next(argument), mcpcredentials::ArgumentKind::plain) << list.why << ": " << argument;
+  }
+}
+
+// The "凭据只保留引用" badge: an environment or header setting keeps a credential by the same judgement.
+TEST(CredentialJudgement, EnvironmentAndHeaderSettingsBothWays) {
+  struct Setting {
+    const char* table;
+    const char* name;
+    std::string value;
+    bool credential;
+  };
+  const Setting settings[] = {
+      {"env", "DEEPSEEK_API_KEY", "sk-9fe9824db6b1bb4b7c3a68d051111171", true},
+      {"env", "PGPASSWORD", "44120987", true},
+      {"env", "REDIS_PASS", "17kN6X7ETpfn081KvY7b", true},
+      {"headers", "apikey", "feAseDY3ugGMe8OhvbIalQ2hqDRjRb", true},
+      {"env", "SLACK_WEBHOOK", "https://hooks.example.com/hook/YbYiDMjJy3BtWd7RUXO11SkQ", true},
+      {"env", "APP_KEY", "base64:gMKZz9LzIIB04IT71i6nKntRFXAG8PDxiiQAQVNNtvS=", true},
+      {"env", "BACKUP_PASSPHRASE", "correct horse battery staple", true},
+      {"env", "LOG_LEVEL", "debug", false},
+      {"env", "TOKEN_LIMIT", "8000", false},
+      {"env", "GITHUB_TOKEN", "${{ secrets.GITHUB_TOKEN }}", false},
+      {"env", "DB_PASSWORD", "$DB_PASSWORD", false},
+      {"env", "PASSWORD_FILE", "/run/secrets/db", false},
+      {"headers", "X-Request-Id", "6f1c3b2a-9d4e-4c8b-a1f2-3e4d5c6b7a8f", false},
+      {"env", "GIT_CREDENTIAL_HELPER", "osxkeychain", false},
+  };
+  for (const Setting& setting : settings) {
+    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.credential)
+        << setting.name;
+    const Json entry = {{"command", "npx"}, {setting.table, {{setting.name, setting.value}}}};
+    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.credential) << setting.name;
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
