@@ -92,8 +92,8 @@ bool isHeader(std::string_view line) {
   return line.starts_with("[");
 }
 
-// The lines of `[mcp_servers.<name>]` and its sub-tables, as written, up to the next other table. A value
-// inside an environment or header table, or of such an inline table, is hidden.
+// The lines of `[mcp_servers.<name>]` and its sub-tables, as written, up to the next other table, without
+// comment lines. A value inside an environment or header table, or of such an inline table, is hidden.
 std::optional<QStringList> rawTomlEntry(const std::string& text, const std::string& name) {
   const std::vector<std::string> own = {"[mcp_servers." + name, "[mcp_servers.\"" + name + "\""};
   const auto ownHeader = [&](std::string_view line) {
@@ -117,7 +117,9 @@ std::optional<QStringList> rawTomlEntry(const std::string& text, const std::stri
       if (inside) lines.append(utf8(line));
       continue;
     }
-    if (!inside || line.empty()) continue;
+    // A comment is no part of the entry: the program's closing marker line would otherwise stand without
+    // its opening one, which comes before the table's header.
+    if (!inside || line.empty() || line.starts_with('#')) continue;
     const std::size_t equals = line.find('=');
     const std::string key(text::trimWhitespaceAndNewlines(line.substr(0, equals)));
     const bool secret = secretTable || key == "env" || key.ends_with("headers");
