@@ -36,6 +36,35 @@ std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
 
 bool has(std::string_view text, std::string_view phrase) { return text.find(phrase) != std::string_view::npos; }
 
+// `text` with every run of spaces, tabs and line ends made one space, so that a phrase is found however the
+// licence's lines are wrapped.
+std::string collapsedSpaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if (!space) {
+      out.push_back(c);
+    } else if (!out.empty() && out.back() != ' ') {
+      out.push_back(' ');
+    }
+  }
+  return out;
+}
+
+// The phrases by which a licence text grants a known licence's permissions, or names it in its title. A
+// copyright line of such a text may also say "All rights reserved": the grant is what holds.
+struct LicenceGrant {
+  LicenseKind kind;
+  std::string_view phrase;  // upper case, single-spaced
+};
+constexpr std::array<LicenceGrant, 5> kLicenceGrants = {{
+    {LicenseKind::mit, "MIT LICENSE"},
+    {LicenseKind::mit, "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY"},
+    {LicenseKind::apache, "APACHE LICENSE"},
+    {LicenseKind::gpl, "GNU GENERAL PUBLIC LICENSE"},
+    {LicenseKind::bsd, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS"},
+}};
 
 // A regular file inside `folder` (links resolved and kept inside), its first `maxBytes` bytes; none otherwise.
 std::optional<std::string> readInside(const Path& file, const Path& folder, std::uint64_t maxBytes,
@@ -77,13 +106,32 @@ std::optional<std::string> declaredLicense(const Path& skillFolder, const FileMa
   return value;
 }
 
-// The name of a file at the top of `folder` that `declared` points to ("Complete terms in LICENSE.txt",
-// "see LICENSE"): a word of it, without the quotes, brackets and punctuation around it, that names a regular
-// file inside the folder other than SKILL.md. The first such word; none when no word names one.
-std::optional<std::string> pointedFileName(std::string_view declared, const Path& folder,
-                                           const FileManager& fileManager) {
+// Whether a word of a `license:` value is written as a file's name: a stem and an extension of two to eight
+// letters and digits ("LICENSE.txt", "TERMS.md"); not a version ("Apache-2.0") nor an abbreviation ("e.g").
+bool looksLikeFileName(std::string_view word) {
+  const std::size_t dot = word.rfind('.');
+  if (dot == std::string_view::npos || dot < 2 || word.find('.') != dot) return false;
+  const std::string_view extension = word.substr(dot + 1);
+  if (extension.size() < 2 || extension.size() > 8) return false;
+  const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!isLetter(extension.front())) return false;
+  return std::all_of(extension.begin(), extension.end(),
+                     [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); });
+}
+
+// The file of `folder` that `declared` points to ("Complete terms in LICENSE.txt", "see LICENSE"): a word of
+// it, without the quotes, brackets and punctuation around it, that names a regular file inside the folder
+// other than SKILL.md (the first such word); else, as `missing`, the first word written as a file's name that
+// the folder does not hold.
+struct PointedFile {
+  std::optional<std::string> present;
+  std::optional<std::string> missing;
+};
+
+PointedFile pointedFile(std::string_view declared, const Path& folder, const FileManager& fileManager) {
   constexpr std::string_view kLeading = "\"'([<`";
   constexpr std::string_view kTrailing = "\"'()[]<>`.,;:!?";
+  PointedFile pointed;
   std::size_t words = 0;
   for (const std::string& piece : text::splitDroppingEmpty(declared, ' ')) {
     if (++words > 64) break;
@@ -107,12 +155,16 @@ std::optional<std::string> pointedFileName(std::string_view declared, const Path
     try {
       const Path file = folder / std::string(word);
       const Path resolved = FileManager::resolve(file);
-      if (!FileManager::isSameOrInside(resolved, FileManager::resolve(folder))) continue;
-      if (fileManager.lstatInfo(resolved).type == FileType::regular) return std::string(word);
+      if (FileManager::isSameOrInside(resolved, FileManager::resolve(folder)) &&
+          fileManager.lstatInfo(resolved).type == FileType::regular) {
+        pointed.present = std::string(word);
+        return pointed;
+      }
     } catch (const PlatformError&) {
     }
+    if (!pointed.missing && looksLikeFileName(word)) pointed.missing = std::string(word);
   }
-  return std::nullopt;
+  return pointed;
 }
 
 }  // namespace
@@ -137,12 +189,10 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
 
 LicenseKind classifyLicenseText(std::string_view utf8) {
   if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
-  const std::string probe = upperCasedPrefix(utf8, licenseProbeCharacters);
-  if (has(probe, "MIT LICENSE")) return LicenseKind::mit;
-  if (has(probe, "APACHE LICENSE")) return LicenseKind::apache;
-  if (has(probe, "GNU GENERAL PUBLIC LICENSE")) return LicenseKind::gpl;
-  // A BSD licence's copyright line also says "All rights reserved": its conditions are what tell it.
-  if (has(probe, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS")) return LicenseKind::bsd;
+  const std::string probe = collapsedSpaces(upperCasedPrefix(utf8, licenseProbeCharacters));
+  for (const LicenceGrant& grant : kLicenceGrants) {
+    if (has(probe, grant.phrase)) return grant.kind;
+  }
   if (has(probe, "ALL RIGHTS RESERVED") || has(probe, "PROPRIETARY")) return LicenseKind::allRightsReserved;
   return LicenseKind::undetermined;
 }
@@ -195,8 +245,12 @@ std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager&
 SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& fileManager) {
   SkillOwnLicense own{declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager), {}};
   if (!own.declared || classifyDeclaredLicense(*own.declared) != LicenseKind::undetermined) return own;
-  own.pointsTo = pointedFileName(*own.declared, skillFolder, fileManager);
-  if (!own.pointsTo) return own;
+  PointedFile pointed = pointedFile(*own.declared, skillFolder, fileManager);
+  own.pointsTo = std::move(pointed.present);
+  if (!own.pointsTo) {
+    own.missingFile = std::move(pointed.missing);
+    return own;
+  }
   const bool listed = std::any_of(own.files.begin(), own.files.end(),
                                   [&](const LicenseFile& file) { return file.name == *own.pointsTo; });
   if (!listed) {
@@ -230,10 +284,24 @@ const LicenseFile* SkillOwnLicense::pointedFile() const {
   return found == files.end() ? nullptr : &*found;
 }
 
+LicenseKind SkillOwnLicense::declaredKind() const {
+  // A value that only points to a file the folder lacks names no licence.
+  if (!declared || missingFile) return LicenseKind::undetermined;
+  return classifyDeclaredLicense(*declared);
+}
+
+const LicenseFile* SkillOwnLicense::disagreeingFile() const {
+  const LicenseKind named = declaredKind();
+  if (named == LicenseKind::undetermined) return nullptr;
+  const auto found = std::find_if(files.begin(), files.end(), [&](const LicenseFile& file) {
+    return file.kind != LicenseKind::undetermined && file.kind != named;
+  });
+  return found == files.end() ? nullptr : &*found;
+}
+
 LicenseKind SkillOwnLicense::kind() const {
-  if (declared) {
-    if (const LicenseKind named = classifyDeclaredLicense(*declared); named != LicenseKind::undetermined) return named;
-  }
+  if (disagreeingFile()) return LicenseKind::undetermined;
+  if (const LicenseKind named = declaredKind(); named != LicenseKind::undetermined) return named;
   if (const LicenseFile* pointed = pointedFile(); pointed && pointed->kind != LicenseKind::undetermined) {
     return pointed->kind;
   }
@@ -243,9 +311,19 @@ LicenseKind SkillOwnLicense::kind() const {
   return LicenseKind::undetermined;
 }
 
+bool SkillOwnLicense::reservesRights() const {
+  if (declaredKind() == LicenseKind::allRightsReserved) return true;
+  return std::any_of(files.begin(), files.end(),
+                     [](const LicenseFile& file) { return file.kind == LicenseKind::allRightsReserved; });
+}
+
 std::string SkillOwnLicense::label() const {
+  if (const LicenseFile* other = disagreeingFile()) {
+    // Neither is taken over the other: both are named, each where it is written.
+    return "SKILL.md: " + *declared + "; " + other->name + ": " + std::string(licenseKindName(other->kind));
+  }
   const LicenseFile* pointed = pointedFile();
-  if (declared && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
+  if (declared && !missingFile && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
   if (files.empty()) return {};
   std::string names;
   for (const LicenseFile& file : files) names += (names.empty() ? "" : ", ") + file.name;
@@ -261,7 +339,7 @@ bool SkillOwnLicense::differsFrom(const std::optional<LicenseKind>& sourceKind) 
 
 bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
                            bool takenFromSource) {
-  if (own.hasOwn()) return own.kind() == LicenseKind::allRightsReserved;
+  if (own.hasOwn()) return own.reservesRights();
   if (!takenFromSource) return false;
   return !sourceKind || *sourceKind == LicenseKind::allRightsReserved;
 }
@@ -278,11 +356,14 @@ std::optional<std::string> differingNote(const SkillEntry& entry, const SkillOwn
 
 std::string restrictedNote(const SkillEntry& entry, const SkillOwnLicense& own,
                            const std::optional<LicenseKind>& sourceKind, LicenceNoteTarget target) {
-  const std::string label = own.hasOwn() ? own.label()
-                            : sourceKind ? std::string(licenseKindName(*sourceKind))
-                                         : std::string();
-  const std::string_view middle =
-      target == LicenceNoteTarget::project ? restrictedLicenseNoteMiddle : restrictedUserLevelLicenseNoteMiddle;
+  const std::string label = own.hasOwn()      ? own.label()
+                            : sourceKind      ? std::string(licenseKindName(*sourceKind))
+                            : own.missingFile ? std::string(missingLicenseFileLabelHead) + *own.missingFile
+                                              : std::string();
+  const std::string_view middle = target == LicenceNoteTarget::projectCopy ? restrictedLicenseNoteMiddle
+                                  : target == LicenceNoteTarget::projectLink
+                                      ? restrictedLinkedLicenseNoteMiddle
+                                      : restrictedUserLevelLicenseNoteMiddle;
   return entry.id + std::string(middle) + label + "。";
 }
 

@@ -53,14 +53,22 @@ struct SkillOwnLicense {
   // The file of the folder a declared value that names no licence points to, by its name ("Complete terms in
   // LICENSE.txt"); it is among `files`, whatever its name.
   std::optional<std::string> pointsTo;
+  // The file a declared value that names no licence points to by its name ("Complete terms in LICENSE.txt")
+  // where the folder does not hold it: no licence is found there, and the declared value is not one.
+  std::optional<std::string> missingFile;
 
-  bool hasOwn() const noexcept { return declared.has_value() || !files.empty(); }
-  // The declared value's kind where it names one, else the kind of the file it points to where that is known,
-  // else the first file whose kind is known, else undetermined.
+  bool hasOwn() const noexcept { return (declared.has_value() && !missingFile) || !files.empty(); }
+  // Undetermined where the declared value and a licence file name different known licences; else the declared
+  // value's kind where it names one, else the kind of the file it points to where that is known, else the
+  // first file whose kind is known, else undetermined.
   LicenseKind kind() const;
-  // How the licence is named to the user: the declared value as written (unless it only points to a file
-  // whose kind is known), else the files' kind and names ("Apache-2.0 · LICENSE.txt"), else the file names
-  // alone; "" without a licence of its own.
+  // Whether the declared value or one of the licence files reserves all rights: then, whatever else the
+  // folder says, the skill may not be passed on.
+  bool reservesRights() const;
+  // How the licence is named to the user: both where the declared value and a file disagree
+  // ("SKILL.md: MIT; LICENSE.txt: Apache-2.0"), else the declared value as written (unless it only points to
+  // a file whose kind is known, or to a missing one), else the files' kind and names
+  // ("Apache-2.0 · LICENSE.txt"), else the file names alone; "" without a licence of its own.
   std::string label() const;
   // Whether the skill's own licence is not plainly the source's: it has one, and its kind is undetermined or
   // differs from `sourceKind` (none: the source has no root licence file).
@@ -70,6 +78,9 @@ struct SkillOwnLicense {
 
  private:
   const LicenseFile* pointedFile() const;
+  LicenseKind declaredKind() const;
+  // The first licence file whose known kind is not the one the declared value names.
+  const LicenseFile* disagreeingFile() const;
 };
 
 inline constexpr std::size_t licenseProbeCharacters = 8192;
@@ -89,8 +100,9 @@ SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& 
 // The kind of the source's root licence kept with a library skill; none when the folder keeps no licence file.
 std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const FileManager& fileManager);
 
-// Whether the licence that holds for a skill does not let it be passed on: its own licence is proprietary or
-// reserves all rights, or it has none of its own and its source's is such or is missing (nothing grants it).
+// Whether the licence that holds for a skill does not let it be passed on: its own licence reserves all
+// rights (SkillOwnLicense::reservesRights), or it has none of its own and its source's is such or is missing
+// (nothing grants it).
 // `sourceKind`: the source's root licence (readSourceLicense); a skill that was not taken from a source has
 // no source licence to be missing, so only its own licence can forbid it.
 bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
@@ -103,10 +115,14 @@ inline constexpr std::string_view ownLicenseNoteMiddle = " 自带许可，与来
 std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& folder, const FileManager& fileManager);
 
 // The plan's note on a skill whose licence does not allow redistribution: "<id> 的许可不允许再分发：<label>。"
-// in a project's plan, "<id> 的许可不允许再分发，只供本机使用：<label>。" in a user-level plan; the label is empty
-// where neither the skill nor its source carries a licence.
-enum class LicenceNoteTarget { project, userLevel };
+// in a project's plan that copies its skills, "<id> 的许可不允许再分发，项目中只放链接：<label>。" in one that
+// links them, "<id> 的许可不允许再分发，只供本机使用：<label>。" in a user-level plan; the label is empty where
+// neither the skill nor its source carries a licence, or missingLicenseFileLabelHead and the file's name
+// where the skill's header points to a file it lacks.
+enum class LicenceNoteTarget { projectCopy, projectLink, userLevel };
 inline constexpr std::string_view restrictedLicenseNoteMiddle = " 的许可不允许再分发：";
+inline constexpr std::string_view restrictedLinkedLicenseNoteMiddle = " 的许可不允许再分发，项目中只放链接：";
+inline constexpr std::string_view missingLicenseFileLabelHead = "缺少文件 ";
 inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
 
 // One skill a plan selects, with its folder (the source's licence files kept in it).

@@ -219,7 +219,11 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   for (const SkillEntry& entry : run.selectedEntries) {
     licensed.push_back({entry, SkillPlacement::sourceOf(run, entry)});
   }
-  plan.warnings = skillLicenceNotes(licensed, installedSkillIDs, LicenceNoteTarget::project, fileManager);
+  // A link leaves nothing of the skill in the project, a copy leaves its files: the note says which.
+  const LicenceNoteTarget noteTarget = run.request.installMethod == SkillInstallMethod::symlink
+                                           ? LicenceNoteTarget::projectLink
+                                           : LicenceNoteTarget::projectCopy;
+  plan.warnings = skillLicenceNotes(licensed, installedSkillIDs, noteTarget, fileManager);
   plan.warnings.insert(plan.warnings.end(), run.warnings.begin(), run.warnings.end());
   plan.warnings.push_back("对象存储新增 " + std::to_string(run.objectCount) + " 个对象，共 " +
                           std::to_string(run.byteCount) + " 字节；项目锁绑定 manifest " + run.manifest.digest() + "。");

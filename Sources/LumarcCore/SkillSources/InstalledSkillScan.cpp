@@ -162,4 +162,23 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
   return record;
 }
 
+std::map<std::string, std::string> InstalledSkillScan::collectedFrom(const Path& importFolder,
+                                                                     const FileManager& fileManager) {
+  constexpr std::uint64_t kMaxOriginsBytes = 4194304;
+  std::map<std::string, std::string> paths;
+  try {
+    const Path file = importFolder / "installed-origins.json";
+    if (fileManager.lstatInfo(file).type != FileType::regular) return paths;
+    const std::string bytes = fileManager.readPrefix(file, kMaxOriginsBytes, false);
+    const auto observations = json::parse(bytes).get<std::vector<InstalledSkillObservation>>();
+    for (const InstalledSkillObservation& observation : observations) {
+      if (observation.contentHash) paths.emplace(*observation.contentHash, observation.path);
+    }
+  } catch (const std::exception&) {
+    // A record that cannot be read names no folder: the skill is then named by its import.
+    paths.clear();
+  }
+  return paths;
+}
+
 }  // namespace lumarc

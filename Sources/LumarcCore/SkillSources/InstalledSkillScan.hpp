@@ -27,6 +27,7 @@
 // preview.
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -76,6 +77,12 @@ class InstalledSkillScan {
   std::vector<InstalledSkillObservation> scanInstalledSkills(
       const std::vector<Path>& additionalRoots = {}) const;
   SourcePreviewRecord importInstalledSkills(const std::vector<InstalledSkillObservation>& observations) const;
+
+  // Where the skills of one import were collected from: each copied content hash with the installed folder it
+  // was copied from (the first in the record's order where several held the same content). Read from the
+  // import's installed-origins.json, bounded; empty when it is missing or cannot be read.
+  static std::map<std::string, std::string> collectedFrom(const Path& importFolder,
+                                                          const FileManager& fileManager = FileManager());
 
   // The three user-level skill folders, in scan order.
   std::vector<Path> standardRoots() const;

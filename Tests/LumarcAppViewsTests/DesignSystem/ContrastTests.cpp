@@ -151,6 +151,27 @@ TEST(Contrast, AButtonsTextIsReadableOverItsWholeFaceInBothAppearances) {
   }
 }
 
+// A disabled button still says what it would do: its text stands 3:1 at least off the whole face the style
+// draws, whatever its style, in both appearances (the dark appearance's grey measured 2.3:1 on a button).
+TEST(Contrast, ADisabledButtonsTextIsReadableOverItsWholeFaceInBothAppearances) {
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    for (const ActionButton::Style style :
+         {ActionButton::Style::plain, ActionButton::Style::destructive, ActionButton::Style::prominent}) {
+      ActionButton button({}, style);
+      button.setEnabled(false);
+      button.resize(140, 32);
+      const QImage face = testing::rendered(button);
+      const QColor text = button.palette().color(QPalette::Disabled, QPalette::ButtonText);
+      double lowest = 21;
+      for (int y = 4; y < face.height() - 4; ++y) {
+        for (int x = 4; x < face.width() - 4; ++x) lowest = std::min(lowest, contrast(text, face.pixelColor(x, y)));
+      }
+      EXPECT_GE(lowest, 3.0) << static_cast<int>(style) << " in " << testing::nameOf(scheme);
+    }
+  }
+}
+
 // The edge of every kind of field the user types into, as the style really draws it: 3:1 at least against the
 // field's own fill and against the window around it, in both appearances (Fusion's darkened window colour
 // measured 1.1–1.3:1 in the dark appearance and about 2:1 in the light one). The focused edge is the accent.

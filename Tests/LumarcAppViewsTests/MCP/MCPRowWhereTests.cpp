@@ -138,7 +138,9 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsHostAndScopeWholeAndUsesTheRowsWidth)
         const QString head = where.first(where.size() - path.size());
         EXPECT_TRUE(head.endsWith(scopeWord + u" · "_s)) << head.toStdString();
         EXPECT_TRUE(shown.startsWith(head)) << "host and scope whole: " << shown.toStdString();
-        EXPECT_TRUE(shown.endsWith(path.right(4))) << "cut in its middle: " << shown.toStdString();
+        // Cut in its middle: the file is always named, whole ("/tmp/….json" named none).
+        const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+        EXPECT_TRUE(shown.endsWith(fileName)) << "the file named: " << shown.toStdString();
         if (shown == where) continue;
         // Cut: the line fills the row, up to the last character that did not fit, and the tooltip holds it.
         EXPECT_GT(metrics.horizontalAdvance(shown), option.rect.width() - 6 - 16 - 10 - 6 - metrics.maxWidth())

@@ -84,7 +84,9 @@ TEST(PlanSheetChangedPlan, AClosedPlanOvertakenByAnotherIsShownBlockedNamingTheF
       EXPECT_EQ(sheet->review().badge->tone, BadgeTone::danger);
       const auto* problem = sheet->findChild<QLabel*>(u"plan.problem"_s);
       ASSERT_NE(problem, nullptr);
-      EXPECT_EQ(problem->text(), L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {changed})));
+      // The second plan wrote the same: the sheet says the changes are there, not to make the plan again.
+      EXPECT_EQ(problem->text(),
+                L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {changed})));
       EXPECT_EQ(testing::notInView(*problem, *sheet), "");
       const auto* next = sheet->findChild<QLabel*>(u"plan.nextStep"_s);
       ASSERT_NE(next, nullptr);

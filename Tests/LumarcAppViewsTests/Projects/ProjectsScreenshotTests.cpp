@@ -119,6 +119,50 @@ TEST(ProjectsScreenshots, AnObservedSkillIsNamedWithoutItsLibraryIdentifier) {
   }
 }
 
+// A skill the user collected from a host's skill folder is named by that folder, as the user knows it, never
+// by the internal name of the copy the program keeps.
+TEST(ProjectsScreenshots, ACollectedSkillIsNamedByTheHostFolderItCameFrom) {
+  testing::ProjectsWindowRig rig;
+  fill(rig);
+  QTest::keyClick(rig.sheet(), Qt::Key_Escape);
+  QApplication::processEvents();
+  const std::string hash(64, 'c');
+  const std::string importFolder =
+      (rig.model().runtimePaths().localImportsRoot() / "F3A1C9E2-7B7D-492E-9859-38E8454F201C").string();
+  const std::string collectedFrom = "/home/someone/.claude/skills/meeting-notes";
+  InstalledSkillObservation observed;
+  observed.path = collectedFrom;
+  observed.resolvedPath = collectedFrom;
+  observed.contentHash = hash;
+  testing::writeFile(Path(importFolder) / "installed-origins.json",
+                     Json(std::vector<InstalledSkillObservation>{observed}).dump());
+  testing::SourceSkill collected = testing::sourceSkill(importFolder, "meeting-notes");
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries.push_back(collected.entry);
+  rig.model().setSnapshot(snapshot);
+  SourceSkillOrigin origin;
+  origin.url = importFolder;
+  origin.path = hash + "/meeting-notes";
+  rig.model().setSourceOrigins({{collected.entry.id, origin}});
+  const ProjectRecord project = rig.model().projects()[0];
+  ProjectSkillObservation identified;
+  identified.agent = "codex";
+  identified.relativePath = ".agents/skills/meeting-notes";
+  identified.skillID = collected.entry.id;
+  identified.ownership = "managed";
+  identified.status = "matching";
+  rig.model().setProjectSkillObservations({{project.id, {identified}}});
+  testing::settleLayouts();
+
+  auto& row = rig.named<QWidget>(u"projects.observation..agents/skills/meeting-notes"_s);
+  const auto* source = row.findChild<IdentifierLabel*>(u"projects.observation.source"_s);
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->identifier(), QString::fromStdString(collectedFrom));
+  for (const QLabel* label : row.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(u"38E8454F201C"_s)) << label->text().toStdString();
+  }
+}
+
 // A folder the library knows is named as the skill chooser names the skill, whatever the folder is called,
 // its source as the user knows it after the name; a folder the library does not know keeps its own name.
 TEST(ProjectsScreenshots, AnObservedLibrarySkillIsNamedAsTheSkillChooserNamesItWithItsSource) {

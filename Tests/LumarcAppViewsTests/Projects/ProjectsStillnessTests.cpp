@@ -11,6 +11,7 @@
 #include <map>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
@@ -126,6 +127,26 @@ TEST(ProjectsStillness, TheDraftsCountCountsEveryItemOfTheDraft) {
   ASSERT_TRUE(rig.model().loadPreset(preset)) << rig.model().actionMessage().key().toStdString();
   testing::settleLayouts();
   EXPECT_EQ(draftCount(rig), L10n::tr(LocalizedText(u"%@ 条"_s, {5})));
+}
+
+// A project added with nothing in its draft: the one change the badge counts is the configuration record the
+// next plan writes, and a line under the badge says so.
+TEST(ProjectsStillness, TheChangeNoDraftItemAccountsForIsNamed) {
+  const testing::ScopedLanguage english(AppLanguage::english);
+  testing::ProjectsWindowRig rig(slugs());
+  rig.preferences().setLanguage(AppLanguage::english);
+  rig.nextFolder(rig.folder("website"));
+  rig.click(u"projects.addProject"_s);
+  testing::settleLayouts();
+  const ProjectRecord& project = rig.model().projects()[0];
+  ASSERT_NE(project.lockStatus, "valid");
+  ASSERT_EQ(AppModel::draftItemCount(project), 0);
+  ASSERT_EQ(project.pendingChanges, 1);
+  EXPECT_EQ(rig.named<StatusBadge>(u"projects.pendingChanges"_s).text(), u"Draft changes: 1"_s);
+  const auto& record = rig.named<QLabel>(u"projects.pendingRecord"_s);
+  EXPECT_TRUE(record.isVisibleTo(&rig.window()));
+  EXPECT_EQ(record.text(),
+            u"One of them writes the configuration record: the next plan writes Lumarc's record of this project."_s);
 }
 
 }  // namespace

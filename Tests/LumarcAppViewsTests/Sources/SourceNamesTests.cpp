@@ -119,7 +119,8 @@ TEST_F(SourceRowNames, TheCopyOfInstalledSkillsIsNamedForWhatItIs) {
   }
 }
 
-// A collection whose skills carry their own licences: the verdict and each skill say so.
+// A collection whose skills carry their own licences: the verdict and each skill say so, and a proprietary skill
+// is judged as a plan judges it: it may not be passed on.
 TEST_F(SourceRowNames, EachSkillsOwnLicenceIsShownBesideTheRootsVerdict) {
   const fs::path folder = homes.temp / "collection";
   testing::writeFile(folder / "LICENSE", "MIT License\n\nCopyright (c) 2025 Someone\n");
@@ -133,11 +134,13 @@ TEST_F(SourceRowNames, EachSkillsOwnLicenceIsShownBesideTheRootsVerdict) {
   window->preferences().setLanguage(AppLanguage::english);
   testing::settleLayouts();
   EXPECT_EQ(window->find<KeyValueLine>(u"sources.detail.licence"_s)->value(),
-            u"Probably MIT licensed; each skill still needs review; it covers the 1 skills without a licence of "
-            u"their own; 1 skills carry their own"_s);
+            u"Probably MIT licensed; each skill still needs review; it covers the skills without a licence of "
+            u"their own (1); skills carrying their own: 1; of those, skills whose own licence does not allow "
+            u"redistribution: 1"_s);
   const auto lines = window->window().findChildren<TokenLabel*>(u"sources.candidate.licence"_s);
   ASSERT_EQ(lines.size(), 1);
-  EXPECT_EQ(lines.front()->text(), u"Own licence: Proprietary. LICENSE.txt has complete terms (not the repository's)"_s);
+  EXPECT_EQ(lines.front()->text(),
+            u"Own licence: Proprietary. LICENSE.txt has complete terms (does not allow redistribution)"_s);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@ namespace lumarc {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::readFile;
 using testing::writeFile;
+
+const fs::path kCollections = LUMARC_PUBLIC_SKILLS_DIR;
+const fs::path kCommonLicences = "/usr/share/common-licenses";
 
 constexpr const char* kMitText =
     "MIT License\n\nCopyright (c) 2025 K-Dense Inc.\n\nPermission is hereby granted, free of charge, ...\n";
@@ -41,6 +45,8 @@ struct LicenseCase {
   LicenseKind kind;
   std::string label;
   bool differs;
+  std::optional<std::string> missingFile = std::nullopt;
+  bool hasOwn = true;
 };
 
 TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
@@ -87,6 +93,8 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        LicenseKind::mit,
        LicenseKind::undetermined,
        "",
+       false,
+       std::nullopt,
        false},
       {"a BSD file's copyright line reserves rights, its conditions grant them",
        {{"SKILL.md", skillDocument("")}, {"COPYING", kBsdText}},
@@ -128,13 +136,40 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        LicenseKind::undetermined,
        "Complete terms in LICENSE.txt",
        true},
-      {"a header pointing to a file the skill lacks, or to SKILL.md, stays as written",
+      {"a header pointing to a file the skill lacks is no licence found, and names that file",
        {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt or SKILL.md\n")}},
        "Complete terms in LICENSE.txt or SKILL.md",
        {},
        std::nullopt,
        LicenseKind::undetermined,
-       "Complete terms in LICENSE.txt or SKILL.md",
+       "",
+       false,
+       "LICENSE.txt",
+       false},
+      {"a missing file the header points to leaves the files the skill holds as its licence",
+       {{"SKILL.md", skillDocument("license: See TERMS.md\n")}, {"LICENSE", kApacheText}},
+       "See TERMS.md",
+       {{"LICENSE", LicenseKind::apache}},
+       std::nullopt,
+       LicenseKind::apache,
+       "Apache-2.0 · LICENSE",
+       true,
+       "TERMS.md"},
+      {"a header naming a licence points to no file, whatever its words",
+       {{"SKILL.md", skillDocument("license: Apache-2.0, e.g. as in v2.0\n")}},
+       "Apache-2.0, e.g. as in v2.0",
+       {},
+       std::nullopt,
+       LicenseKind::apache,
+       "Apache-2.0, e.g. as in v2.0",
+       true},
+      {"a header and a file that disagree are both named, and neither is taken as the skill's",
+       {{"SKILL.md", skillDocument("license: MIT\n")}, {"LICENSE.txt", kApacheText}},
+       "MIT",
+       {{"LICENSE.txt", LicenseKind::apache}},
+       std::nullopt,
+       LicenseKind::undetermined,
+       "SKILL.md: MIT; LICENSE.txt: Apache-2.0",
        true},
       {"a licence list in the header is no licence text, and a file in a subfolder is not the skill's",
        {{"SKILL.md", skillDocument("license:\n  - MIT\n")}, {"docs/LICENSE", kMitText}},
@@ -143,6 +178,8 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        std::nullopt,
        LicenseKind::undetermined,
        "",
+       false,
+       std::nullopt,
        false},
   };
   const FileManager fileManager;
@@ -158,7 +195,60 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
     EXPECT_EQ(own.kind(), c.kind);
     EXPECT_EQ(own.label(), c.label);
     EXPECT_EQ(own.differsFrom(c.sourceKind), c.differs);
+    EXPECT_EQ(own.missingFile, c.missingFile);
+    EXPECT_EQ(own.hasOwn(), c.hasOwn);
   }
+}
+
+// Real licence texts, as published: a text is the licence whose permissions it grants, whatever its copyright
+// line reserves, and however its lines are wrapped.
+TEST(SkillLicenseTest, ALicenceTextIsTheLicenceWhosePermissionsItGrants) {
+  const std::string mit = readFile(kCollections / "scientific-skills-subset" / "LICENSE.md");
+  ASSERT_TRUE(mit.starts_with("MIT License\n"));
+  // The same grant under a copyright line that reserves all rights, with no title: how many projects ship it.
+  std::string untitled = mit.substr(std::string_view("MIT License\n\n").size());
+  untitled.insert(untitled.find('\n'), " All rights reserved.");
+  std::string rewrapped = untitled;
+  const std::size_t comma = rewrapped.find("free of charge, ");
+  ASSERT_NE(comma, std::string::npos);
+  rewrapped.replace(comma + std::string_view("free of charge,").size(), 1, "\n  ");
+  struct Text {
+    const char* title;
+    std::string text;
+    LicenseKind kind;
+  };
+  const std::vector<Text> texts = {
+      {"MIT with its title", mit, LicenseKind::mit},
+      {"MIT without its title, all rights reserved", untitled, LicenseKind::mit},
+      {"the same with its grant wrapped elsewhere", rewrapped, LicenseKind::mit},
+      {"Apache-2.0", readFile(kCommonLicences / "Apache-2.0"), LicenseKind::apache},
+      {"a skill's Apache LICENSE.txt",
+       readFile(kCollections / "openai-skills" / "skills" / ".system" / "skill-creator" / "LICENSE.txt"),
+       LicenseKind::apache},
+      {"GPL-2", readFile(kCommonLicences / "GPL-2"), LicenseKind::gpl},
+      {"GPL-3", readFile(kCommonLicences / "GPL-3"), LicenseKind::gpl},
+      {"BSD, whose copyright line reserves all rights", readFile(kCommonLicences / "BSD"), LicenseKind::bsd},
+      {"a proprietary skill's terms", kReservedText, LicenseKind::allRightsReserved},
+      {"no known licence", "Use at your own risk.\n", LicenseKind::undetermined},
+  };
+  for (const Text& text : texts) {
+    SCOPED_TRACE(text.title);
+    ASSERT_FALSE(text.text.empty());
+    EXPECT_EQ(classifyLicenseText(text.text), text.kind);
+  }
+
+  // In a plan: the skill with that untitled MIT file may be passed on; one whose header and file disagree,
+  // one reserving all rights, may not.
+  testing::TemporaryDirectory temporary;
+  writeFile(temporary / "mit" / "SKILL.md", skillDocument(""));
+  writeFile(temporary / "mit" / "LICENSE", untitled);
+  writeFile(temporary / "mixed" / "SKILL.md", skillDocument("license: MIT\n"));
+  writeFile(temporary / "mixed" / "LICENSE.txt", kReservedText);
+  const FileManager fileManager;
+  EXPECT_FALSE(forbidsRedistribution(readSkillOwnLicense(temporary / "mit", fileManager), std::nullopt, true));
+  const SkillOwnLicense mixed = readSkillOwnLicense(temporary / "mixed", fileManager);
+  EXPECT_TRUE(forbidsRedistribution(mixed, LicenseKind::mit, true));
+  EXPECT_EQ(mixed.label(), "SKILL.md: MIT; LICENSE.txt: Proprietary");
 }
 
 TEST(SkillLicenseTest, ALicenceFileLinkedFromOutsideTheSkillIsNotRead) {
@@ -212,6 +302,7 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
       {"creator", source,
        {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}, {"LICENSE.txt", kApacheText}}},
       {"mine", source, {{"SKILL.md", skillDocument("")}}},
+      {"pointing", source, {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}}},
       {"personal", "library", {{"SKILL.md", skillDocument("")}}},
   };
   std::vector<SkillEntry> entries;
@@ -230,7 +321,7 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
   }
   const std::string prefix = source + "/0123456789ab/";
   const auto review = [](const std::string& id) { return id + " 仍处于 snapshotted；许可审查为 required。"; };
-  EXPECT_EQ(skillLicenceNotes(planned, {prefix + "mine"}, LicenceNoteTarget::project, FileManager()),
+  EXPECT_EQ(skillLicenceNotes(planned, {prefix + "mine"}, LicenceNoteTarget::projectCopy, FileManager()),
             (std::vector<std::string>{
                 review(prefix + "bsd"),
                 review(prefix + "covered"),
@@ -241,7 +332,12 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                 prefix + "bsd 自带许可，与来源的许可不同：BSD · COPYING。",
                 prefix + "bare 的许可不允许再分发：。",
                 prefix + "creator 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
+                prefix + "pointing 的许可不允许再分发：缺少文件 LICENSE.txt。",
             }));
+  // A plan that links its skills says so in the note.
+  EXPECT_EQ(skillLicenceNotes({planned[0]}, {}, LicenceNoteTarget::projectLink, FileManager()),
+            std::vector<std::string>{prefix +
+                                     "docx 的许可不允许再分发，项目中只放链接：Proprietary. LICENSE.txt has complete terms。"});
   const std::vector<std::string> userLevel =
       skillLicenceNotes({planned[4]}, {}, LicenceNoteTarget::userLevel, FileManager());
   EXPECT_EQ(userLevel, std::vector<std::string>{prefix + "bare 的许可不允许再分发，只供本机使用：。"});

@@ -46,6 +46,17 @@ TEST(DeploymentLicenceNote, APlanNamesTheSourceSkillsWhoseOwnLicenceDiffers) {
                 docx.id + " 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
                 linear.id + " 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
             }));
+
+  // Installed by links, nothing of the skill is copied into the project: the note says it is a link plan.
+  const DeploymentPlan linked =
+      world.plan(world.request({docx.id}, {}, {"claude-code", "codex"}, SkillInstallMethod::symlink));
+  EXPECT_TRUE(std::any_of(linked.warnings.begin(), linked.warnings.end(), [&](const std::string& note) {
+    return note == docx.id + std::string(restrictedLinkedLicenseNoteMiddle) +
+                       "Proprietary. LICENSE.txt has complete terms。";
+  }));
+  EXPECT_FALSE(std::any_of(linked.warnings.begin(), linked.warnings.end(), [](const std::string& note) {
+    return note.find(restrictedLicenseNoteMiddle) != std::string::npos;
+  }));
 }
 
 TEST(DeploymentLicenceNote, TheUsersOwnInstalledSkillsGetNoLicenceNote) {

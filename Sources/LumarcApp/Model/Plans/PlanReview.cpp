@@ -144,6 +144,29 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
   }
 }
 
+// The refusal of a plan that no longer fits the files (Decision 19: it is never approved), true of what
+// changed: a file it writes, a file it only read, or nothing but that its changes were made already.
+void setMismatchLines(PlanReview& review, const PlanMismatch& mismatch) {
+  const QString path = utf8(mismatch.path.string());
+  switch (mismatch.kind) {
+    case PlanMismatchKind::alreadyThere:
+      review.changedLine =
+          L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {path}));
+      review.nextStep =
+          L10n::text(u"这份计划的改动都已在文件中，无需批准，也不会写入或运行任何内容。请放弃这份计划。"_s);
+      return;
+    case PlanMismatchKind::readFileChanged:
+      review.changedLine =
+          L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）：%@"_s, {path}));
+      break;
+    case PlanMismatchKind::changed:
+      review.changedLine = L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {path}));
+      break;
+  }
+  review.nextStep = L10n::text(
+      u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
+}
+
 // The notes in the window's words, in the plan's order; a sentence about one name that recurs with other
 // names (the licence of each skill) is said once where it first appears, with the names joined.
 std::vector<UserFacingText::PlanNote> planNotes(const std::vector<std::string>& notes) {
@@ -185,7 +208,7 @@ PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored) {
 
 PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
                           const LumarcRuntimePaths& runtimePaths, Date now, bool verified,
-                          const std::optional<QString>& changedFile) {
+                          const std::optional<PlanMismatch>& mismatch) {
   PlanReview review;
   review.kind = planKindOf(stored);
   setKindTexts(review);
@@ -205,12 +228,10 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
           : L10n::tr(LocalizedText(
                 u"将修改 %@ 中列出的 %@ 项内容。批准只对本次计划有效；文件内容改变后需要重新生成计划。"_s,
                 {projectPath, changeCount}));
-  review.badge = stateBadge(*stored, now, verified && !changedFile);
+  review.badge = stateBadge(*stored, now, verified && !mismatch);
   if (stored->approvalState != DeploymentApprovalState::applied) {
-    if (changedFile) {
-      review.changedLine = L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {*changedFile}));
-      review.nextStep = L10n::text(
-          u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
+    if (mismatch) {
+      setMismatchLines(review, *mismatch);
     } else if (!verified) {
       review.nextStep = L10n::text(u"这份计划无法批准，也不会写入或运行任何内容。请放弃这份计划，然后重新生成计划。"_s);
     }

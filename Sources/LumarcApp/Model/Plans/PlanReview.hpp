@@ -20,6 +20,7 @@
 #include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/IsoDate.hpp"
+#include "LumarcCore/Transactions/PlanMismatch.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 
 namespace lumarc {
@@ -76,7 +77,8 @@ struct PlanReview {
   // files, or, for a plan the store records as applied, "已完成"; none without a plan.
   std::optional<PlanStateBadge> badge;
   // For a plan that no longer fits the files: the red line naming the file or folder that changed since the
-  // plan was made; empty otherwise.
+  // plan was made, saying whether the plan writes it or only read it, or that what the plan would write is
+  // there already; empty otherwise.
   QString changedLine;
   // For a plan that cannot be approved: what to do instead, below the problems that name the files; empty
   // otherwise. Such a plan can be discarded from the review.
@@ -96,11 +98,11 @@ struct PlanReview {
 
   // `now` decides the expiry (strictly later than expiresAt); `runtimePaths` gives the data root for
   // "project-state" paths; `verified` is false when what the plan would write or run cannot be verified
-  // (PlanContent's problems), and `changedFile` names where the plan no longer fits the files
-  // (AppModel::changedFileOf); no approval from this review can mend either.
+  // (PlanContent's problems), and `mismatch` says where and how the plan no longer fits the files
+  // (AppModel::planMismatchOf); no approval from this review can mend either.
   static PlanReview of(const std::optional<StoredDeploymentPlan>& stored,
                        const LumarcRuntimePaths& runtimePaths, Date now, bool verified = true,
-                       const std::optional<QString>& changedFile = std::nullopt);
+                       const std::optional<PlanMismatch>& mismatch = std::nullopt);
 };
 
 }  // namespace lumarc

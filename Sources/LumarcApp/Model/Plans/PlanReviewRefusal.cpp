@@ -31,6 +31,10 @@ constexpr QStringView kExpiredRefusal =
     u"这份计划已于 %@ 过期，未写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。";
 constexpr QStringView kChangedRefusal =
     u"生成这份计划后，%@ 已改变，未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。";
+constexpr QStringView kReadFileRefusal =
+    u"生成这份计划后，它读取过的 %@ 已改变（计划不写入这个文件），未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。";
+constexpr QStringView kAlreadyThereRefusal =
+    u"这份计划的改动都已在文件中，未写入或运行任何内容。请放弃这份计划。";
 constexpr QStringView kAlteredRecordRefusal =
     u"计划记录在审阅后被改动：%@。未写入或运行任何内容；请放弃这份计划，重新生成并审阅。";
 
@@ -73,7 +77,7 @@ bool isNoChanges(const std::exception_ptr& error) {
 }
 
 LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredDeploymentPlan& reviewed,
-                                  const std::optional<QString>& changedFile, const QString& recordPath) {
+                                  const std::optional<PlanMismatch>& mismatch, const QString& recordPath) {
   try {
     std::rethrow_exception(error);
   } catch (const DeploymentPlanStoreError& refusal) {
@@ -87,7 +91,13 @@ LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredD
     // The transaction names the target relative to its root; the model's own look names it whole.
     if (refusal.kind() == FileTransactionError::Case::staleFile ||
         refusal.kind() == FileTransactionError::Case::unsafeDestination) {
-      const QString file = changedFile.value_or(QString::fromStdString(refusal.payload()));
+      if (mismatch && mismatch->kind == PlanMismatchKind::alreadyThere) {
+        return LocalizedText(kAlreadyThereRefusal.toString());
+      }
+      const QString file = QString::fromStdString(mismatch ? mismatch->path.string() : refusal.payload());
+      if (mismatch && mismatch->kind == PlanMismatchKind::readFileChanged) {
+        return LocalizedText(kReadFileRefusal.toString(), {file});
+      }
       if (!file.isEmpty()) return LocalizedText(kChangedRefusal.toString(), {file});
     }
   } catch (...) {
@@ -96,7 +106,8 @@ LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredD
 }
 
 bool reportsFailure(const LocalizedText& message) {
-  for (QStringView refusal : {kExpiredRefusal, kAlteredRecordRefusal, kChangedRefusal}) {
+  for (QStringView refusal :
+       {kExpiredRefusal, kAlteredRecordRefusal, kChangedRefusal, kReadFileRefusal, kAlreadyThereRefusal}) {
     if (message.key() == refusal) return true;
   }
   for (const FileRefusal& known : kFileRefusals) {

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Transactions/PlanMismatch.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 
 namespace lumarc {
@@ -26,10 +27,11 @@ bool isNoChanges(const std::exception_ptr& error);
 bool reportsFailure(const LocalizedText& message);
 
 // The status message of an approval or apply of `reviewed` that was refused, saying which it was: the plan
-// expired (with the moment), a file or folder changed since the plan was made (`changedFile`, as the model
-// found it just now; else the one the transaction named), or the plan's record was altered after review (its
-// plan.json, `recordPath`). Any other error is said by its one sentence.
+// expired (with the moment), a file or folder changed since the plan was made (`mismatch`, as the model found
+// it just now, saying whether the plan writes it, only read it, or finds its changes there already; else the
+// one the transaction named), or the plan's record was altered after review (its plan.json, `recordPath`).
+// Any other error is said by its one sentence.
 LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredDeploymentPlan& reviewed,
-                                  const std::optional<QString>& changedFile, const QString& recordPath);
+                                  const std::optional<PlanMismatch>& mismatch, const QString& recordPath);
 
 }  // namespace lumarc

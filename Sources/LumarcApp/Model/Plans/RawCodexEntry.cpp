@@ -209,7 +209,9 @@ std::vector<EntryLine> entryLines(const std::string& text, const std::string& na
       if (inside) lines.push_back({line, true, secretTable});
       continue;
     }
-    if (!inside) continue;
+    // A comment is no part of the entry: the program's closing marker line would otherwise stand without
+    // its opening one, which comes before the table's header.
+    if (!inside || (!continued && line.starts_with('#'))) continue;
     if (!continued) {
       value.emplace(ValueKind::masked, nullptr);
       const std::size_t equals = line.find('=');

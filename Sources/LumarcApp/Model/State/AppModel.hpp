@@ -79,6 +79,7 @@
 #include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Transactions/PlanMismatch.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationLocations.hpp"
 
@@ -336,6 +337,9 @@ class AppModel final : public QObject {
   // (LumarcService::changedTarget), as a path the user knows; none while the plan fits the disk, for a plugin
   // plan, without a facade and when the disk cannot be read (the apply gate checks again).
   std::optional<QString> changedFileOf(const StoredDeploymentPlan& stored) const;
+  // The same place with how the plan no longer fits there (PlanMismatch): a file it writes changed, only a
+  // file it read, or its changes are there already. None as for changedFileOf.
+  std::optional<PlanMismatch> planMismatchOf(const StoredDeploymentPlan& stored) const;
 
   // Start-up and reloading (AppModelStartUp.cpp, AppModelProjects.cpp). The refreshes never fail: a failure
   // puts its sentence into `actionMessage` and changes nothing else; without a facade the MCP and plugin
@@ -494,6 +498,10 @@ class AppModel final : public QObject {
   SourceLicenses sourceLicenses(const SourcePreviewRecord& preview) const;
   // Whether the preview is the program's copy of the skills the hosts already held (the installed-skill scan).
   bool isInstalledSkillsSource(const SourcePreviewRecord& preview) const;
+  // For a source that is one of the installed-skill scan's imports (its address `sourceURL`): each collected
+  // content hash with the host's skill folder it was copied from (InstalledSkillScan::collectedFrom); empty
+  // for any other source.
+  std::map<std::string, std::string> collectedSkillFolders(const std::string& sourceURL) const;
   // A row's launch command: with an observed server, its command and how many arguments were folded away
   // (never the arguments); else the row's command and arguments.
   QString mcpCommandPreview(const MCPServerRecord& row) const;

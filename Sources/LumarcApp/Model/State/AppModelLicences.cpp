@@ -35,26 +35,32 @@ bool AppModel::isInstalledSkillsSource(const SourcePreviewRecord& preview) const
   return SkillLibraryStore::isInstalledSkillImport(preview.canonicalURL, runtimePaths_.localImportsRoot());
 }
 
+std::map<std::string, std::string> AppModel::collectedSkillFolders(const std::string& sourceURL) const {
+  if (!SkillLibraryStore::isInstalledSkillImport(sourceURL, runtimePaths_.localImportsRoot())) return {};
+  return InstalledSkillScan::collectedFrom(Path(sourceURL));
+}
+
 AppModel::SourceLicenses AppModel::sourceLicenses(const SourcePreviewRecord& preview) const {
   assertOnModelThread();
   const Path checkout = runtimePaths_.previewsRoot() / preview.id.string() / "checkout";
   const FileManager fileManager;
   SourceLicenses licences;
-  std::size_t withOwn = 0;
+  UserFacingText::SourceLicenceCounts counts{preview.candidates.size()};
   for (const SourceSkillCandidate& candidate : preview.candidates) {
     // preview.json is a file any process of the user can edit: only paths inside the checkout are read.
     if (candidate.path != "." && !hasOnlyPlainComponents(candidate.path)) continue;
     const SkillOwnLicense own =
         readSkillOwnLicense(candidate.path == "." ? checkout : checkout / candidate.path, fileManager);
+    if (own.hasOwn()) ++counts.withOwn;
+    if (own.hasOwn() && own.reservesRights()) ++counts.reservingRights;
     if (std::optional<LocalizedText> line = UserFacingText::candidateLicense(own, preview.licenseEvidence)) {
-      ++withOwn;
       licences.candidates.emplace(candidate.path, std::move(*line));
     }
   }
   // The user's own skills, copied from the hosts' folders: nobody else's licence to weigh.
   licences.verdict = isInstalledSkillsSource(preview)
                          ? LocalizedText(u"你自己已安装的技能，不作再分发判断"_s)
-                         : UserFacingText::sourceLicense(preview.licenseEvidence, withOwn, preview.candidates.size());
+                         : UserFacingText::sourceLicense(preview.licenseEvidence, counts);
   return licences;
 }
 

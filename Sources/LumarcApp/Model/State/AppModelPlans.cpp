@@ -170,9 +170,9 @@ bool AppModel::approveAndApplyPreparedPlan() {
     return true;
   } catch (...) {
     const StoredDeploymentPlan& reviewed = *preparedPlan_;
-    LocalizedText refusal = applyRefusalMessage(
-        std::current_exception(), reviewed, changedFileOf(reviewed),
-        QString::fromStdString(planStore_.recordPath(reviewed.plan.id).string()));
+    LocalizedText refusal =
+        applyRefusalMessage(std::current_exception(), reviewed, planMismatchOf(reviewed),
+                            QString::fromStdString(planStore_.recordPath(reviewed.plan.id).string()));
     // An expired plan leaves the lists; one that no longer fits the files is shown there as such.
     refreshPendingPlans();
     setActionMessage(std::move(refusal));
@@ -186,6 +186,21 @@ std::optional<QString> AppModel::changedFileOf(const StoredDeploymentPlan& store
   try {
     const std::optional<Path> changed = service_->changedTarget(stored);
     if (changed) return QString::fromStdString(changed->string());
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+    // The disk could not be read here; the apply gate reads it again.
+  }
+  return std::nullopt;
+}
+
+std::optional<PlanMismatch> AppModel::planMismatchOf(const StoredDeploymentPlan& stored) const {
+  assertOnModelThread();
+  if (!service_) return std::nullopt;
+  try {
+    return planMismatch(stored.plan, [&](const DeploymentPlan& asked) {
+      StoredDeploymentPlan variant = stored;
+      variant.plan = asked;
+      return service_->changedTarget(variant);
+    });
   } catch (...) {  // NOLINT(bugprone-empty-catch)
     // The disk could not be read here; the apply gate reads it again.
   }

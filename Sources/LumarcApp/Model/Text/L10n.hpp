@@ -10,7 +10,7 @@
 //   tr(text)           a LocalizedText rendered (see Translator for the slot rule)
 //   date(instant)      year, abbreviated month, day, hour and minute in the resolved language's locale
 //                      ("zh-Hans" or "en"), in the platform's current time zone
-//   byteCount(count)   a size in decimal multiples (file sizes), zero written as a word
+//   byteCount(count)   a size in decimal multiples (file sizes), zero as a figure like every other
 //
 // date and byteCount have no language parameter: they follow the choice, and keep the English locale even
 // when the English table is missing. Nothing here fails.

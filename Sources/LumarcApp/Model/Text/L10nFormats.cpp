@@ -40,7 +40,6 @@ double roundedTo(double value, int fractionDigits) {
 }
 
 QString wholeBytes(std::int64_t count, AppLanguage language, const QLocale& locale) {
-  if (count == 0) return language == AppLanguage::chinese ? u"零字节"_s : u"Zero bytes"_s;
   if (language == AppLanguage::english && (count == 1 || count == -1)) {
     return locale.toString(count) + u" byte"_s;
   }

@@ -196,9 +196,11 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
       LocalizedText(u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：%@。"_s, {named}), true};
 }
 
-// "<skill> 的许可不允许再分发：<licence>。" (a project's plan) or "<skill> 的许可不允许再分发，只供本机使用：<licence>。"
-// (a user-level plan), the licence empty where none was found: the skill's name with its licence, as one name,
-// so that the review names every such skill in one sentence of its own.
+// "<skill> 的许可不允许再分发：<licence>。" (a project's plan that copies its skills), "<skill> 的许可不允许再分发，
+// 项目中只放链接：<licence>。" (one that links them) or "<skill> 的许可不允许再分发，只供本机使用：<licence>。" (a
+// user-level plan), the licence empty where none was found, or naming the file the skill's header points to
+// and lacks: the skill's name with its licence, as one name, so that the review names every such skill in one
+// sentence of its own. Each sentence says only what is true of its install method.
 std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view note) {
   struct Form {
     std::string_view middle;
@@ -207,6 +209,9 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
   constexpr Form kForms[] = {
       {restrictedUserLevelLicenseNoteMiddle,
        u"这些技能的许可不允许再分发：%@。用户级安装只供你自己使用，请勿把它们的文件分享给他人。"},
+      {restrictedLinkedLicenseNoteMiddle,
+       u"这些技能的许可不允许再分发：%@。以软链接方式安装，技能的文件不会复制进项目：项目中只有指向你本机 ~/.ombrel "
+       u"中固定版本的链接。请勿把这些技能的文件另行分享给他人。"},
       {restrictedLicenseNoteMiddle,
        u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"},
   };
@@ -220,7 +225,12 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
     if (name.find('\n') != std::string_view::npos || name.find(ownLicenseNoteMiddle) != std::string_view::npos) {
       continue;
     }
-    const QString shown = licence.empty() ? L10n::text(u"未找到许可"_s) : QString::fromUtf8(licence);
+    QString shown = licence.empty() ? L10n::text(u"未找到许可"_s) : QString::fromUtf8(licence);
+    if (licence.starts_with(missingLicenseFileLabelHead) &&
+        licence.size() > missingLicenseFileLabelHead.size()) {
+      licence.remove_prefix(missingLicenseFileLabelHead.size());
+      shown = L10n::tr(LocalizedText(u"未找到许可：SKILL.md 指向的 %@ 不存在"_s, {QString::fromUtf8(licence)}));
+    }
     const QString named = QString::fromUtf8(shownName(name)) + u" ("_s + shown + u")"_s;
     return UserFacingText::PlanNote{LocalizedText(form.sentence.toString(), {named}), true};
   }

@@ -24,9 +24,19 @@ std::optional<LocalizedText> UserFacingText::skillLicense(const SkillOwnLicense&
                                                           const std::optional<LicenseKind>& sourceKind) {
   const QString label = QString::fromStdString(own.label());
   if (own.hasOwn()) {
+    // The plan's judgement (forbidsRedistribution), said here in the same words.
+    if (own.reservesRights()) return LocalizedText(u"%@（技能自带的许可，不允许再分发）"_s, {label});
     if (!sourceEvidence) return LocalizedText(u"%@（技能自带的许可）"_s, {label});
     return own.differsFrom(sourceKind) ? LocalizedText(u"%@（技能自带的许可，与来源的许可不同）"_s, {label})
                                        : LocalizedText(u"%@（技能自带的许可，与来源的许可相同）"_s, {label});
+  }
+  if (own.missingFile) {
+    const LocalizedText missing(u"未找到许可：SKILL.md 指向的 %@ 不存在"_s,
+                                {QString::fromStdString(*own.missingFile)});
+    if (!sourceEvidence) return missing;
+    if (!sourceKind) return LocalizedText(u"%@；来源也没有许可文件，请勿直接再分发"_s, {missing});
+    return LocalizedText(u"%@；由来源的许可涵盖：%@"_s,
+                         {missing, LocalizedText(licenseEvidence(*sourceEvidence))});
   }
   if (!sourceEvidence) return std::nullopt;
   if (!sourceKind) return LocalizedText(u"技能没有自己的许可，来源也没有许可文件，请勿直接再分发"_s);
@@ -34,22 +44,35 @@ std::optional<LocalizedText> UserFacingText::skillLicense(const SkillOwnLicense&
                        {LocalizedText(licenseEvidence(*sourceEvidence))});
 }
 
-LocalizedText UserFacingText::sourceLicense(std::string_view evidence, std::size_t withOwn, std::size_t total) {
+LocalizedText UserFacingText::sourceLicense(std::string_view evidence, const SourceLicenceCounts& counts) {
   const LocalizedText root(licenseEvidence(evidence));
-  if (withOwn == 0) return root;
-  const std::size_t without = total - std::min(withOwn, total);
-  if (!evidenceKind(evidence)) {
-    if (without == 0) return LocalizedText(u"未找到仓库许可文件；每个技能都带有自己的许可，见各技能"_s);
-    return LocalizedText(u"未找到仓库许可文件；%@ 个技能带有自己的许可，其余 %@ 个请勿直接再分发"_s,
-                         {withOwn, without});
+  const std::size_t withOwn = std::min(counts.withOwn, counts.total);
+  const std::size_t without = counts.total - withOwn;
+  LocalizedText verdict = root;
+  if (withOwn > 0 && !evidenceKind(evidence)) {
+    verdict = without == 0
+                  ? LocalizedText(u"未找到仓库许可文件；每个技能都带有自己的许可，见各技能"_s)
+                  : LocalizedText(u"未找到仓库许可文件；%@ 个技能带有自己的许可，其余 %@ 个请勿直接再分发"_s,
+                                  {withOwn, without});
+  } else if (withOwn > 0) {
+    verdict = without == 0 ? LocalizedText(u"%@；但每个技能都带有自己的许可，以各技能的许可为准"_s, {root})
+                           : LocalizedText(u"%@；涵盖没有自己许可的 %@ 个技能，另 %@ 个技能带有自己的许可"_s,
+                                           {root, without, withOwn});
   }
-  if (without == 0) return LocalizedText(u"%@；但每个技能都带有自己的许可，以各技能的许可为准"_s, {root});
-  return LocalizedText(u"%@；涵盖没有自己许可的 %@ 个技能，另 %@ 个技能带有自己的许可"_s, {root, without, withOwn});
+  // Those whose own licence reserves all rights: a plan names them as not to be passed on, and so does this.
+  if (counts.reservingRights == 0) return verdict;
+  return LocalizedText(u"%@；其中 %@ 个技能自带的许可不允许再分发"_s,
+                       {verdict, std::min(counts.reservingRights, withOwn)});
 }
 
 std::optional<LocalizedText> UserFacingText::candidateLicense(const SkillOwnLicense& own, std::string_view evidence) {
-  if (!own.hasOwn()) return std::nullopt;
+  if (!own.hasOwn()) {
+    if (!own.missingFile) return std::nullopt;
+    return LocalizedText(u"未找到许可：SKILL.md 指向的 %@ 不存在"_s,
+                         {QString::fromStdString(*own.missingFile)});
+  }
   const QString label = QString::fromStdString(own.label());
+  if (own.reservesRights()) return LocalizedText(u"自带许可：%@（不允许再分发）"_s, {label});
   return own.differsFrom(evidenceKind(evidence)) ? LocalizedText(u"自带许可：%@（与仓库许可不同）"_s, {label})
                                                  : LocalizedText(u"自带许可：%@"_s, {label});
 }

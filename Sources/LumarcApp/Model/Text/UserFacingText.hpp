@@ -109,10 +109,18 @@ class UserFacingText {
   static std::optional<LocalizedText> skillLicense(const SkillOwnLicense& own,
                                                    const std::optional<std::string>& sourceEvidence,
                                                    const std::optional<LicenseKind>& sourceKind);
-  // A source's verdict, counting the skills that carry a licence of their own (`withOwn` of `total`): the
-  // root's licence covers the others; without one, only skills with their own licence may be passed on.
-  static LocalizedText sourceLicense(std::string_view evidence, std::size_t withOwn, std::size_t total);
-  // A previewed skill's own licence, whether or not it is the root's; none when it has none.
+  // A source's previewed skills, counted by their own licences.
+  struct SourceLicenceCounts {
+    std::size_t total = 0;
+    std::size_t withOwn = 0;          // carrying a licence of their own (SkillOwnLicense::hasOwn)
+    std::size_t reservingRights = 0;  // of those, the ones whose own licence reserves all rights
+  };
+  // A source's verdict, counting the skills that carry a licence of their own: the root's licence covers the
+  // others; without one, only skills with their own licence may be passed on; and never those whose own
+  // licence reserves all rights, which it names as a plan does.
+  static LocalizedText sourceLicense(std::string_view evidence, const SourceLicenceCounts& counts);
+  // A previewed skill's own licence, whether or not it is the root's, and whether it may be passed on; the
+  // file its header points to where that is missing; none when it has none.
   static std::optional<LocalizedText> candidateLicense(const SkillOwnLicense& own, std::string_view evidence);
   // The kind a source's verdict names; none for "no root licence file".
   static std::optional<LicenseKind> evidenceKind(std::string_view evidence);

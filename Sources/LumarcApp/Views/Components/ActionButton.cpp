@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 
 #include <QEvent>
+#include <algorithm>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
@@ -8,6 +9,8 @@
 namespace lumarc {
 
 namespace {
+
+using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSymbolSize = 15;
 constexpr int kFlatMinimumHeight = 32;
@@ -46,6 +49,17 @@ void ActionButton::setSymbol(const QString& symbolName) {
 void ActionButton::setSymbolTint(AdaptiveColor color) {
   symbolTint_ = color;
   applyLook();
+}
+
+QSize ActionButton::sizeHint() const {
+  QSize size = QPushButton::sizeHint();
+  if (style_ == Style::flat || isCheckable() || text().isEmpty()) return size;
+  // The spacing Qt's push button puts between its symbol and its text.
+  constexpr int kSymbolSpacing = 4;
+  const int symbol = icon().isNull() ? 0 : iconSize().width() + kSymbolSpacing;
+  const int shown = fontMetrics().horizontalAdvance(QString(text()).replace(u"&&"_s, u"&"_s));
+  size.setWidth(std::max(size.width(), symbol + shown + 2 * textSidePadding));
+  return size;
 }
 
 void ActionButton::changeEvent(QEvent* event) {

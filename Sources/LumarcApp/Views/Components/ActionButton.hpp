@@ -9,7 +9,9 @@
 // The symbol is tinted like the text (or as setSymbolTint says) and every colour follows the appearance: it is
 // resolved again on every palette change, so a live switch re-tints text and symbol. The button never becomes
 // a dialog's default button (Return does not press it) unless the caller says so. The text is shown as passed
-// (callers translate it); "&" is shown as it stands.
+// (callers translate it); "&" is shown as it stands. A bezelled button that is no segment keeps
+// textSidePadding beside its text (and symbol) on either side: the platform's button leaves 4 beside a long
+// text, which reads as none.
 
 #include <QPushButton>
 #include <optional>
@@ -24,6 +26,7 @@ class ActionButton : public QPushButton {
 
  public:
   enum class Style { plain, prominent, destructive, flat };
+  static constexpr int textSidePadding = 8;
 
   ActionButton(const QString& text, Style style = Style::plain, const QString& symbolName = {},
                QWidget* parent = nullptr);
@@ -35,6 +38,8 @@ class ActionButton : public QPushButton {
   // The symbol alone in `color`; an empty name shows none.
   void setSymbol(const QString& symbolName);
   void setSymbolTint(AdaptiveColor color);
+
+  QSize sizeHint() const override;
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -4,7 +4,9 @@
 // by an identifier derived from its address ("source-" and a digest); the user knows the address. For a skill
 // with a recorded origin that is the origin's address; else the address of the stored preview whose
 // identifier the skill carries; else (a personal skill, a source no longer previewed) the skill's own source
-// identifier. Built once for a whole list: the previews are looked up by identifier.
+// identifier. A skill the user collected from the hosts' skill folders is named by the folder it was copied
+// from, never by the import folder's internal name. Built once for a whole list: the previews are looked up
+// by identifier, each import's record is read once.
 
 #include <map>
 #include <string>
@@ -20,8 +22,11 @@ class SkillSourceAddresses {
   std::string of(const SkillEntry& skill) const;
 
  private:
+  const AppModel& model_;
   const SourceOriginMap& origins_;
   std::map<std::string, std::string> previewed_;
+  // Per import address: content hash -> the host folder it was collected from.
+  mutable std::map<std::string, std::map<std::string, std::string>> collected_;
 };
 
 }  // namespace lumarc

@@ -42,7 +42,9 @@ constexpr RoleColor kActiveRoles[] = {
     {QPalette::Shadow, {0x8C847B, 0x0B0A09}},
 };
 
-constexpr AdaptiveColor kDisabledText{0xA39A90, 0x6F675F};
+// 3:1 at least against the button colour (and every lighter ground): a disabled control still says what it
+// would do, while it reads apart from the ink of an enabled one.
+constexpr AdaptiveColor kDisabledText{0x82796F, 0x8A8178};
 
 }  // namespace
 

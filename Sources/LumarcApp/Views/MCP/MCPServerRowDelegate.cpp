@@ -53,13 +53,16 @@ const Symbol& rowSymbol() {
 
 // `path` cut in its middle to fit `room`: its first letters, the ellipsis, and its end whole: the file's name
 // always (beside at least "…"), the folders before it (a project's folder tells its .mcp.json from another)
-// as long as the end takes no more than two thirds of the room. A file name too long for that is cut in its
+// as long as the end takes no more than two thirds of the room. Where the name does not fit beside "…/", it
+// stands alone, whole ("/tmp/….json" would name no file); a file name too long even for that is cut in its
 // own middle.
 QString cutPath(const QFontMetrics& metrics, const QString& path, int room) {
   const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
   qsizetype tailStart = path.lastIndexOf(u'/');
-  if (tailStart <= 0 || metrics.horizontalAdvance(path.mid(tailStart)) > room - ellipsis)
-    return metrics.elidedText(path, Qt::ElideMiddle, room);
+  if (tailStart < 0) return metrics.elidedText(path, Qt::ElideMiddle, room);
+  if (metrics.horizontalAdvance(path.mid(tailStart)) > room - ellipsis) {
+    return metrics.elidedText(path.mid(tailStart + 1), Qt::ElideMiddle, room);
+  }
   for (qsizetype earlier = path.lastIndexOf(u'/', tailStart - 1); earlier > 0;
        earlier = path.lastIndexOf(u'/', earlier - 1)) {
     if (metrics.horizontalAdvance(path.mid(earlier)) > std::min(room * 2 / 3, room - ellipsis)) break;

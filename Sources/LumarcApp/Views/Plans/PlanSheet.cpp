@@ -205,8 +205,9 @@ void PlanSheet::redraw() {
   const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
   content_ = plan ? PlanContent::of(*plan) : PlanContent{};
   // Looked at each time the sheet is drawn: a plan kept for later may no longer fit the files by then.
-  const std::optional<QString> changed =
-      plan && plan->approvalState != DeploymentApprovalState::applied ? model_.changedFileOf(*plan) : std::nullopt;
+  const std::optional<PlanMismatch> changed = plan && plan->approvalState != DeploymentApprovalState::applied
+                                                  ? model_.planMismatchOf(*plan)
+                                                  : std::nullopt;
   review_ = PlanReview::of(plan, model_.runtimePaths(), model_.now(), content_.isVerified(), changed);
   setWindowTitle(review_.title);
   title_->setText(review_.title);

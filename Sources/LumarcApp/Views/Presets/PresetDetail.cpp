@@ -123,9 +123,9 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
 
   auto* choose = new ActionButton(L10n::text(u"用于项目…"_s), ActionButton::Style::prominent, {}, card);
   choose->setObjectName(u"presets.chooseProject"_s);
-  auto* edit = new QPushButton(buttonText(L10n::text(u"编辑预设"_s)), card);
+  auto* edit = new ActionButton(L10n::text(u"编辑预设"_s), ActionButton::Style::plain, {}, card);
   edit->setObjectName(u"presets.edit"_s);
-  auto* duplicate = new QPushButton(buttonText(L10n::text(u"复制为新预设"_s)), card);
+  auto* duplicate = new ActionButton(L10n::text(u"复制为新预设"_s), ActionButton::Style::plain, {}, card);
   duplicate->setObjectName(u"presets.duplicate"_s);
   stack->addWidget(new FlowingButtons({choose, edit, duplicate}, 10, card));
   connect(choose, &QPushButton::clicked, this, &PresetDetail::chooseProjectRequested);

@@ -101,11 +101,11 @@ QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& p
   auto* header = new QHBoxLayout;
   // The title wraps before the buttons beside it leave the card in a narrow detail.
   header->addWidget(wrappedLabel(L10n::text(u"项目配置草稿"_s), AppFont::heading(), AppColor::ink, card), 1);
-  auto* usePreset = new QPushButton(buttonText(L10n::text(u"使用预设…"_s)), card);
+  // On a line of its own under the title: beside it, a button with room around its text would make the
+  // detail too wide to stand beside the project list in the smallest window.
+  auto* usePreset = new ActionButton(L10n::text(u"使用预设…"_s), ActionButton::Style::plain, {}, card);
   usePreset->setObjectName(u"projects.usePreset"_s);
-  usePreset->setAutoDefault(false);
   connectUsePreset(model, project, *usePreset);
-  header->addWidget(usePreset);
   auto* count = new TokenLabel(L10n::tr(LocalizedText(u"%@ 条"_s, {AppModel::draftItemCount(project)})),
                                AppFont::secondary(), SystemColor::secondary, card);
   count->setObjectName(u"projects.draftCount"_s);
@@ -116,6 +116,7 @@ QWidget* makeDraftCard(AppModel& model, const ProjectRecord& project, QWidget& p
   count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   header->addWidget(count);
   stack->addLayout(header);
+  stack->addWidget(usePreset, 0, Qt::AlignLeft);
   stack->addWidget(hostPicker(model, project, card));
   stack->addWidget(installMethodPicker(model, card));
   stack->addWidget(note(L10n::text(u"软链接指向 ~/.ombrel 中的固定版本；复制后的文件可独立编辑。"_s), card));

@@ -91,6 +91,16 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
         pending, statusBadgeSize(L10n::tr(LocalizedText(u"草稿 %@ 项变更"_s, {std::int64_t{888}}))).width());
   }
   stack->addWidget(badges_);
+  // A configuration record that is not in order is written again by the next plan: one of the changes
+  // counted, which no item of the draft accounts for, so a line under the badges says which it is.
+  if (conflict == model_.projectConflicts().end() && project.lockStatus != "valid" &&
+      project.pendingChanges > 0) {
+    auto* record =
+        wrappedLabel(L10n::text(u"其中 1 项是写入配置记录：下一份计划会为这个项目写入鸾匣的配置记录。"_s),
+                     AppFont::secondary(), SystemColor::secondary, card);
+    record->setObjectName(u"projects.pendingRecord"_s);
+    stack->addWidget(record);
+  }
   stack->addWidget(new Divider(card));
 
   const auto issues = model_.projectIssues().find(project.id);

@@ -151,9 +151,12 @@ TEST(PlanContentMasking, CodexEntriesNameTheForwardedVariablesAndTheTokenVariabl
        {u"传输 streamable-http"_s, u"地址 https://mcp.example.com"_s, u"Bearer 令牌取自环境变量 GH_TOKEN"_s},
        {u"Transport streamable-http"_s, u"Address https://mcp.example.com"_s,
         u"Bearer token from environment variable GH_TOKEN"_s}},
+      // The program's marker lines around its entry are comments, no part of it: neither is shown, so
+      // that the preview never shows the closing one without the opening one.
       {"file that does not parse",
-       "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nbearer_token_env_var = \"GH_TOKEN\"  # ghp_"
-       "0123456789abcdefghijABCDEFGHIJ012345\nenv_vars = [\"A_ROOT\"]\nbroken =\n",
+       "# lumarc:begin mcp name=s schema=1\n[mcp_servers.s]\nurl = \"https://mcp.example.com\"\n"
+       "bearer_token_env_var = \"GH_TOKEN\"  # ghp_"
+       "0123456789abcdefghijABCDEFGHIJ012345\nenv_vars = [\"A_ROOT\"]\nbroken =\n# lumarc:end mcp name=s\n",
        {u"[mcp_servers.s]"_s, u"url = \"https://mcp.example.com\""_s,
         u"bearer_token_env_var = \"GH_TOKEN\""_s, u"env_vars = [\"A_ROOT\"]"_s, u"broken ="_s},
        {u"[mcp_servers.s]"_s, u"url = \"https://mcp.example.com\""_s,

@@ -45,6 +45,7 @@ const std::vector<NoteCase>& coreNotes() {
       {"team/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。", true,
        u"team/docx (Proprietary. LICENSE.txt has complete terms)"_s},
       {"team/docx 的许可不允许再分发，只供本机使用：Proprietary · LICENSE。", true, u"team/docx (Proprietary · LICENSE)"_s},
+      {"team/docx 的许可不允许再分发，项目中只放链接：Proprietary · LICENSE。", true, u"team/docx (Proprietary · LICENSE)"_s},
       {".agents/skills/writer：项目已有相同内容，保留原归属，取消选择不会删除。", false,
        u".agents/skills/writer"_s},
       {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true,
@@ -197,6 +198,7 @@ TEST(PlanNoteWording, SkillsThatMayNotBePassedOnHaveTheirOwnOrangeLine) {
       "source-" + hex + "/0123456789ab/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
       "source-" + hex + "/0a0a0a0a0a0a/stats 自带许可，与来源的许可不同：BSD-3-Clause license。",
       "source-" + hex + "/ba9876543210/bare 的许可不允许再分发：。",
+      "source-" + hex + "/0b0b0b0b0b0b/pointing 的许可不允许再分发：缺少文件 LICENSE.txt。",
   };
   struct Case {
     AppLanguage language;
@@ -206,12 +208,13 @@ TEST(PlanNoteWording, SkillsThatMayNotBePassedOnHaveTheirOwnOrangeLine) {
   const Case cases[] = {
       {AppLanguage::english,
        u"The licences of these skills do not allow redistribution: docx (Proprietary. LICENSE.txt has complete "
-       u"terms), bare (no licence found). Installed by copying, their files are placed in the project, and "
+       u"terms), bare (no licence found), pointing (no licence found: SKILL.md points to LICENSE.txt, which is "
+       u"not there). Installed by copying, their files are placed in the project, and "
        u"sharing the project passes them on."_s,
        u"These skills carry their own licence, not their source's; use each under its own: stats (BSD-3-Clause "
        u"license)."_s},
       {AppLanguage::chinese,
-       u"这些技能的许可不允许再分发：docx (Proprietary. LICENSE.txt has complete terms), bare (未找到许可)。"
+       u"这些技能的许可不允许再分发：docx (Proprietary. LICENSE.txt has complete terms), bare (未找到许可), pointing (未找到许可：SKILL.md 指向的 LICENSE.txt 不存在)。"
        u"以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
        u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：stats (BSD-3-Clause license)。"_s},
   };

@@ -342,12 +342,29 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
   }
   // A plan that no longer fits the files: blocked the same way, naming what changed.
   const QString changedFile = utf8((plan.target() / "a").string());
-  const PlanReview changed = PlanReview::of(plan.stored, paths, plan.stored.expiresAt, true, changedFile);
-  EXPECT_EQ(changed.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
-  EXPECT_EQ(changed.changedLine, u"生成这份计划后，这个文件或目录已改变："_s + changedFile);
-  EXPECT_EQ(changed.nextStep,
-            u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
-  EXPECT_TRUE(changed.isBlocked());
+  const QString remake =
+      u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s;
+  // Each line is true of how it no longer fits: a file it writes, a file it only read, or its changes there.
+  struct Mismatch {
+    PlanMismatchKind kind;
+    QString changedLine;
+    QString nextStep;
+  };
+  const std::vector<Mismatch> mismatches = {
+      {PlanMismatchKind::changed, u"生成这份计划后，这个文件或目录已改变："_s + changedFile, remake},
+      {PlanMismatchKind::readFileChanged,
+       u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）："_s + changedFile, remake},
+      {PlanMismatchKind::alreadyThere, changedFile + u" 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s,
+       u"这份计划的改动都已在文件中，无需批准，也不会写入或运行任何内容。请放弃这份计划。"_s},
+  };
+  for (const Mismatch& mismatch : mismatches) {
+    const PlanReview changed = PlanReview::of(plan.stored, paths, plan.stored.expiresAt, true,
+                                              PlanMismatch{plan.target() / "a", mismatch.kind});
+    EXPECT_EQ(changed.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
+    EXPECT_EQ(changed.changedLine, mismatch.changedLine);
+    EXPECT_EQ(changed.nextStep, mismatch.nextStep);
+    EXPECT_TRUE(changed.isBlocked());
+  }
   plan.stored.approvalState = DeploymentApprovalState::applied;
   EXPECT_EQ(PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s).badge->text, u"已完成"_s);
   // An applied plan's staged copies are gone by design: it is done, with nothing more to do.

@@ -74,16 +74,19 @@ TEST_F(ModelLicences, AProprietarySkillUnderAnMitRootIsNamedAndTheRootCoversTheO
 
   const SourcePreviewRecord record = preview(folder);
   const AppModel::SourceLicenses licences = model->sourceLicenses(record);
+  // The proprietary skill is counted as a plan judges it: one that may not be passed on.
   EXPECT_EQ(english(licences.verdict),
-            u"Probably MIT licensed; each skill still needs review; it covers the 1 skills without a licence of "
-            u"their own; 2 skills carry their own"_s);
+            u"Probably MIT licensed; each skill still needs review; it covers the skills without a licence of "
+            u"their own (1); skills carrying their own: 2; of those, skills whose own licence does not allow "
+            u"redistribution: 1"_s);
   ASSERT_EQ(licences.candidates.size(), 2u);
   EXPECT_EQ(english(licences.candidates.at("skills/docx")),
-            u"Own licence: Proprietary. LICENSE.txt has complete terms (not the repository's)"_s);
+            u"Own licence: Proprietary. LICENSE.txt has complete terms (does not allow redistribution)"_s);
   EXPECT_EQ(english(licences.candidates.at("skills/same")), u"Own licence: MIT"_s);
 
   EXPECT_EQ(english(model->skillLicense(librarySkill("docx"))),
-            u"Proprietary. LICENSE.txt has complete terms (the skill's own licence, not the source's)"_s);
+            u"Proprietary. LICENSE.txt has complete terms (the skill's own licence, which does not allow "
+            u"redistribution)"_s);
   EXPECT_EQ(english(model->skillLicense(librarySkill("same"))),
             u"MIT (the skill's own licence, the same as the source's)"_s);
   EXPECT_EQ(english(model->skillLicense(librarySkill("plain"))),
@@ -113,7 +116,7 @@ TEST_F(ModelLicences, SkillsWithTheirOwnLicenceAreNotCalledUnredistributableForW
   testing::writeFile(mixed / "skills/bare/SKILL.md", document("bare"));
   const SourcePreviewRecord again = preview(mixed);
   EXPECT_EQ(english(model->sourceLicenses(again).verdict),
-            u"No repository licence file found; 2 skills carry their own licence, do not redistribute the other 1"_s);
+            u"No repository licence file found. Skills carrying their own licence: 2; do not redistribute the others (1)"_s);
   EXPECT_EQ(english(model->skillLicense(librarySkill("bare"))),
             u"The skill has no licence of its own and its source has no licence file; do not redistribute it"_s);
 }
@@ -192,6 +195,21 @@ TEST_F(ModelLicences, APlanNamesTheSkillsThatMayNotBePassedOnInTheirOwnLineAndLe
   EXPECT_FALSE(differing.contains(u"docx"_s)) << "said once, in the stronger line";
   EXPECT_FALSE(review.warnings.contains(u"mine"_s)) << "the user's own skills are no one else's to license";
   EXPECT_FALSE(review.information.contains(u"mine"_s)) << review.information.toStdString();
+
+  // The same skills installed by links: the line says what is true of links, not of copies.
+  model->cancelPreparedPlan();
+  model->setSkillInstallMethod(SkillInstallMethod::symlink);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  const PlanReview linked = PlanReview::of(model->preparedPlan(), homes.paths(), Date{});
+  const QString linkedLine = linked.warnings.split(u'\n').filter(u"do not allow redistribution: "_s).value(0);
+  EXPECT_TRUE(linkedLine.contains(u"docx (Proprietary. LICENSE.txt has complete terms)"_s)) << linkedLine.toStdString();
+  EXPECT_TRUE(linkedLine.contains(u"bare (no licence found)"_s)) << linkedLine.toStdString();
+  EXPECT_TRUE(linkedLine.endsWith(u"). Installed by links, none of their files are copied into the project: it "
+                                  u"holds only links to pinned versions in ~/.ombrel on this computer. Do not pass "
+                                  u"their files on to others."_s))
+      << linkedLine.toStdString();
+  EXPECT_FALSE(linked.warnings.contains(u"copying"_s)) << linked.warnings.toStdString();
 }
 
 // The planner's note on each such skill is said once, naming every skill with its licence.

@@ -256,15 +256,17 @@ TEST_F(ModelPlans, APlanOvertakenByTheSameChangesIsShownAsChangedRefusedByNameAn
   EXPECT_EQ(*changed, QString::fromStdString(first.plan.projectPath + "/" + first.plan.changes[0].relativePath));
   EXPECT_TRUE(fs::exists(changed->toStdString()));
   EXPECT_EQ(model->changedPlans(), (ChangedPlanMap{{first.plan.id.string(), *changed}}));
+  // What it would write is there already: that is what the review says, not that it must be made again.
+  EXPECT_EQ(model->planMismatchOf(first),
+            (PlanMismatch{Path(changed->toStdString()), PlanMismatchKind::alreadyThere}));
 
-  // Approved anyway, it is refused by the change, naming the file, and nothing is written.
+  // Approved anyway, it is refused, saying its changes are there, and nothing is written.
   model->setPreparedPlan(first);
   model->setPlanPresented(true);
   const auto project = testing::TreeSnapshot::of(projectFolder("alpha"));
   EXPECT_FALSE(model->approveAndApplyPreparedPlan());
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"生成这份计划后，%@ 已改变，未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。"_s,
-                          {*changed}));
+            LocalizedText(u"这份计划的改动都已在文件中，未写入或运行任何内容。请放弃这份计划。"_s));
   EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
   EXPECT_EQ(model->changedPlans().count(first.plan.id.string()), 1u) << "still shown as changed";
 
@@ -280,6 +282,38 @@ TEST_F(ModelPlans, APlanOvertakenByTheSameChangesIsShownAsChangedRefusedByNameAn
   EXPECT_FALSE(fs::exists(staging));
   EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
   EXPECT_FALSE(model->isWorking());
+}
+
+// The plan changes only skill folders; the user adds a line of their own to AGENTS.md, outside the block, which
+// the plan only read. The plan is still refused, and the refusal says the file is one it read.
+TEST_F(ModelPlans, APlanBlockedByAFileItOnlyReadSaysSo) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  model->toggleSkill(skill);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  const StoredDeploymentPlan removal = *model->preparedPlan();
+  for (const PlannedChange& change : removal.plan.changes) {
+    ASSERT_NE(change.relativePath, "AGENTS.md") << "the plan does not write the rules file";
+  }
+  model->cancelPreparedPlan();
+
+  const fs::path rules = projectFolder("alpha") / "AGENTS.md";
+  testing::writeFile(rules, testing::readFile(rules) + "\n- a rule of my own\n");
+  const std::optional<PlanMismatch> mismatch = model->planMismatchOf(removal);
+  ASSERT_TRUE(mismatch.has_value());
+  EXPECT_EQ(mismatch->kind, PlanMismatchKind::readFileChanged);
+  EXPECT_EQ(mismatch->path.filename(), "AGENTS.md");
+
+  model->setPreparedPlan(removal);
+  model->setPlanPresented(true);
+  const auto project = testing::TreeSnapshot::of(projectFolder("alpha"));
+  EXPECT_FALSE(model->approveAndApplyPreparedPlan());
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"生成这份计划后，它读取过的 %@ 已改变（计划不写入这个文件），未写入或运行任何内容。这份计划无法再批准：请放弃它；如仍需要这些变更，请重新生成计划。"_s,
+                          {QString::fromStdString(mismatch->path.string())}));
+  EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
 }
 
 TEST_F(ModelPlans, AnAppliedPlanIsNeverDiscarded) {

@@ -172,9 +172,10 @@ struct SizeCase {
   QString english;
 };
 
-TEST(L10n, ByteCountsUseDecimalUnitsAndSpellOutZero) {
+// Zero is a figure like any other size: "Zero bytes" in the middle of a sentence reads as a word for nothing.
+TEST(L10n, ByteCountsUseDecimalUnitsAndWriteZeroAsAFigure) {
   const std::vector<SizeCase> cases = {
-      {0, u"零字节"_s, u"Zero bytes"_s},
+      {0, u"0 字节"_s, u"0 bytes"_s},
       {1, u"1 字节"_s, u"1 byte"_s},
       {999, u"999 字节"_s, u"999 bytes"_s},
       {1000, u"1 kB"_s, u"1 kB"_s},

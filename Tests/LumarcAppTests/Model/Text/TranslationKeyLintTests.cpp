@@ -19,11 +19,10 @@ using testing::SourceLiteral;
 
 const std::filesystem::path kSourceRoot = LUMARC_SOURCE_ROOT;
 
-// Chinese literals of the application that are not texts to look up: a date pattern and the word for zero
-// bytes, both chosen per language by the formatter itself; the new-skill template, a document the user edits.
+// Chinese literals of the application that are not texts to look up: a date pattern, chosen per language by
+// the formatter itself; the new-skill template, a document the user edits.
 const std::set<std::string> kNotKeys = {
     "yyyy年M月d日 HH:mm",
-    "零字节",
     "---\nname: my-skill\ndescription: 描述技能的用途与使用条件\n---\n\n# My Skill\n\n",
 };
 
@@ -102,8 +101,8 @@ TEST(TranslationKeyLint, EveryChineseTextOfTheApplicationHasAnEnglishValueWithIt
       if (!kNotKeys.contains(literal.text)) check(file, literal, table, problems);
     }
   }
-  // A scan that reads nothing would pass; the formatter's word for zero bytes is always in the sources.
-  EXPECT_TRUE(seen.contains("零字节")) << "the scan does not see the sources";
+  // A scan that reads nothing would pass; the formatter's date pattern is always in the sources.
+  EXPECT_TRUE(seen.contains("yyyy年M月d日 HH:mm")) << "the scan does not see the sources";
   EXPECT_TRUE(problems.empty()) << describe(problems);
 }
 

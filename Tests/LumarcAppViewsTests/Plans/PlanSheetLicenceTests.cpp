@@ -1,0 +1,86 @@
+// A project plan with a skill whose licence does not let it be passed on, installed by copying and by links:
+// the orange line says what is true of the install method shown (a copy puts the files in the project; a link
+// puts only a link into the user's own data folder there), in view before approving. Both languages, both
+// window sizes, both appearances; pictured.
+
+#include <gtest/gtest.h>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A personal skill that reserves all rights in its header.
+void saveProprietarySkill(const testing::ModelHomes& homes) {
+  std::string document = testing::skillDocument("docx");
+  document.insert(document.find("\n---\n"), "\nlicense: Proprietary. LICENSE.txt has complete terms");
+  SkillLibraryStore(homes.paths().libraryRoot()).save(SkillEditorDraft("docx", document, std::nullopt), std::nullopt);
+}
+
+// The sheet's orange note that names the skills that may not be passed on; none when it shows none.
+const SymbolLabel* restrictedNote(const PlanSheet& sheet) {
+  for (const SymbolLabel* label : sheet.findChildren<SymbolLabel*>(u"plan.note"_s)) {
+    if (label->textLabel().text().contains(u"docx"_s)) return label;
+  }
+  return nullptr;
+}
+
+TEST(PlanSheetLicence, TheNoteOnASkillThatMayNotBePassedOnIsTrueOfTheInstallMethod) {
+  struct Method {
+    SkillInstallMethod method;
+    const char* tag;
+    QString sentence;
+  };
+  const Method methods[] = {
+      {SkillInstallMethod::copy, "copy",
+       u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s},
+      {SkillInstallMethod::symlink, "link",
+       u"这些技能的许可不允许再分发：%@。以软链接方式安装，技能的文件不会复制进项目：项目中只有指向你本机 "
+       u"~/.ombrel 中固定版本的链接。请勿把这些技能的文件另行分享给他人。"_s},
+  };
+  for (const Method& method : methods) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      for (const QSize windowSize : testing::kWindowSizes) {
+        const testing::ScopedLanguage chosen(language);
+        const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+        SCOPED_TRACE(std::string(method.tag) + " " + languageName.toStdString() + " at " +
+                     std::to_string(windowSize.width()));
+        testing::ProjectsWindowRig rig({}, saveProprietarySkill);
+        rig.preferences().setLanguage(language);
+        rig.window().resize(windowSize);
+        rig.nextFolder(rig.folder("alpha"));
+        rig.click(u"projects.addProject"_s);
+        rig.model().setSkillInstallMethod(method.method);
+        for (const SkillEntry& entry : rig.model().snapshot().catalog.entries) {
+          if (entry.slug == "docx") rig.model().toggleSkill(entry);
+        }
+        rig.click(u"projects.previewChanges"_s);
+        PlanSheet* sheet = rig.sheet();
+        ASSERT_NE(sheet, nullptr);
+        testing::settleLayouts();
+
+        const SymbolLabel* note = restrictedNote(*sheet);
+        ASSERT_NE(note, nullptr) << "the skill is named in an orange line";
+        EXPECT_EQ(note->textLabel().text(), L10n::tr(LocalizedText(
+                                    method.sentence, {u"personal/docx (Proprietary. LICENSE.txt has complete terms)"_s})));
+        EXPECT_EQ(testing::notInView(*note, *sheet), "");
+        testing::saveScreenshots(*sheet,
+                                 u"plan-sheet-licence-%1-%2-%3"_s.arg(QLatin1String(method.tag), languageName)
+                                     .arg(windowSize.width()),
+                                 sheet->size());
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
