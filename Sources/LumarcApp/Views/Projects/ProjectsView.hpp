@@ -47,6 +47,8 @@ class ProjectsView : public QScrollArea {
 
  private:
   void showDetail();
+  // Scrolls the card of the selected project's waiting plans into view.
+  void showPendingPlans();
   QWidget* makeEmptyState();
   void retranslate();
   void arrangeColumns();
