@@ -114,8 +114,9 @@ TEST(WaitingPlans, AreInViewAsTheProjectOpensNamedByWhatTheyDo) {
       EXPECT_NE(open.title, blockedName.title);
       EXPECT_EQ(sorted(titlesShown(window, u"projects.planTitle"_s)), sorted({open.title, blockedName.title}));
       // At the top: how many wait, and which one can no longer be approved, by its name.
-      const auto& line = rig.named(u"projects.pendingPlansLine"_s);
-      EXPECT_EQ(notInView(line, window), "");
+      const auto* line = window.findChild<QWidget*>(u"projects.pendingPlansLine"_s);
+      ASSERT_NE(line, nullptr) << "a line at the top says that plans wait";
+      EXPECT_EQ(notInView(*line, window), "");
       EXPECT_EQ(rig.named<QLabel>(u"projects.pendingPlansSummary"_s).text(),
                 L10n::tr(LocalizedText(u"%@ 份计划等待你批准，其中 %@ 份已无法批准：%@"_s,
                                        {2, 1, LocalizedText(u"“%@”"_s, {blockedName.title})})));
