@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
@@ -156,6 +157,36 @@ TEST(WaitingPlans, AreInViewAsTheProjectOpensNamedByWhatTheyDo) {
                                size);
     }
   }
+}
+
+// A plan overtaken in the program's own record of the project is blocked by a file whose folder is named by a
+// hash: the line naming it wraps within the narrow detail, which stays beside the project list, so that the
+// line at the top is in view as the project opens.
+TEST(WaitingPlans, APlanBlockedByTheProjectsRecordKeepsTheDetailBesideTheList) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  testing::ProjectsWindowRig rig;
+  rig.window().resize(ContentView::minimumWindowSize);
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  const StoredDeploymentPlan blocked = previewAndClose(rig);
+  rig.click(u"projects.previewChanges"_s);
+  ASSERT_NE(rig.sheet(), nullptr);
+  testing::confirmApproval(*rig.sheet());
+  ASSERT_EQ(rig.model().changedPlans().count(blocked.id().string()), 1u);
+  ASSERT_TRUE(rig.model().changedPlans().at(blocked.id().string()).contains(u"project-state"_s))
+      << rig.model().changedPlans().at(blocked.id().string()).toStdString();
+  rig.state().setSection(NavigationItem::skills);
+  rig.state().setSection(NavigationItem::projects);
+  testing::settleLayouts();
+  const QWidget& window = rig.window();
+  const auto* detail = window.findChild<QWidget*>(u"projects.detail"_s);
+  ASSERT_NE(detail, nullptr);
+  EXPECT_GT(detail->mapTo(&window, QPoint(0, 0)).x(), rig.page().rail().mapTo(&window, QPoint(0, 0)).x())
+      << "the detail stands beside the project list";
+  const auto* line = window.findChild<QWidget*>(u"projects.pendingPlansLine"_s);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(notInView(*line, window), "");
+  testing::expectTextWhole(rig.window(), u"a plan blocked by the project's record"_s);
 }
 
 TEST(WaitingPlans, TheWayOnFromABlockedPlanIsItsSheetsMainButton) {
