@@ -2,10 +2,8 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
 namespace lumarc {
 

@@ -205,8 +205,8 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
 
 void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column,
                            QWidget& parent, PluginAcknowledgements& acknowledged) {
-  // The plans waiting for approval come first: they are what the user is asked to decide, and a plan that can
-  // no longer be approved is said nowhere else on the page.
+  // The plans waiting for approval come first, right under the header's line that leads to them: they are
+  // what the user is asked to decide.
   if (QWidget* waiting = makePendingPlansCard(model, project, parent)) column.addWidget(waiting);
   column.addWidget(makeDraftCard(model, project, parent));
   column.addWidget(makeFragmentsCard(model, project, parent));
