@@ -13,6 +13,7 @@
 #include "LumarcApp/Views/Window/StatusLine.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/DrawnPadding.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
@@ -40,17 +41,21 @@ struct QuestionRig {
 };
 
 TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  QuestionRig world;
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     SCOPED_TRACE(testing::nameOf(scheme));
-    testing::ScopedAppearance appearance(scheme);
-    testing::ScopedLanguage chinese(AppLanguage::chinese);
-    QuestionRig world;
+    const testing::ScopedAppearance appearance(scheme);
     testing::settleLayouts();
     const auto& panel = world.rig.named(u"window.status.question"_s);
     ASSERT_TRUE(panel.isVisible());
     const auto& text = world.rig.named<TokenLabel>(u"window.status.questionText"_s);
     EXPECT_EQ(text.color(), SystemColor::orange);
     EXPECT_TRUE(text.text().contains(QString::fromStdString(world.write.agents.string())));
+    // Read on the panel's tint: the panel's own colour a little inside its edge, beside the symbol.
+    const QImage drawn = testing::rendered(world.rig.window());
+    const QColor tint = drawn.pixelColor(panel.mapTo(&world.rig.window(), QPoint(4, panel.height() / 2)));
+    EXPECT_GE(testing::contrast(SystemColor::orange.resolved(scheme), tint), 4.5) << tint.name().toStdString();
     // The symbol view is a plain widget class: qobject_cast cannot tell it, so look at every widget.
     std::vector<const SymbolView*> marks;
     for (const QWidget* widget : panel.findChildren<QWidget*>()) {
