@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
@@ -61,10 +62,10 @@ TEST(PlanSheetChangedPlan, AClosedPlanOvertakenByAnotherIsShownBlockedNamingTheF
 
       // The project's list still holds the first plan, saying it can no longer be approved and why.
       testing::settleLayouts();
-      auto* note = rig.window().findChild<QLabel*>(u"plan.changedNote"_s);
+      auto* note = rig.window().findChild<PathLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(note, nullptr);
       EXPECT_TRUE(note->isVisible());
-      EXPECT_EQ(note->text(), L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {changed})));
+      EXPECT_EQ(note->plainText(), L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {changed})));
       // Pictured where the user scrolls to it on the page.
       for (QWidget* up = note->parentWidget(); up != nullptr; up = up->parentWidget()) {
         if (auto* page = qobject_cast<QScrollArea*>(up)) page->ensureWidgetVisible(note);

@@ -119,8 +119,10 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           EXPECT_EQ(inView(text), "") << text.toStdString();
         }
         for (const QString& warning : warnings) EXPECT_EQ(inView(warning), "") << warning.toStdString();
-        for (const QWidget* button : {static_cast<const QWidget*>(&sheet->approveButton()),
-                                      static_cast<const QWidget*>(&sheet->cancelButton())}) {
+        // The main button: approval, or for a plan that cannot be approved, taking it away.
+        const QWidget& main = shape.blocked ? static_cast<const QWidget&>(sheet->discardButton())
+                                            : static_cast<const QWidget&>(sheet->approveButton());
+        for (const QWidget* button : {&main, static_cast<const QWidget*>(&sheet->cancelButton())}) {
           EXPECT_EQ(notInView(*button, *sheet), "");
         }
         const auto problems = sheet->findChildren<QLabel*>(u"plan.problem"_s);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
@@ -220,10 +221,14 @@ TEST_F(ProjectsWorkflow, PendingPlansOfExactlyThisFolderAreListedAndOpenTheOneCh
 
   auto& card = rig.named(u"projects.pendingPlans"_s);
   EXPECT_EQ(card.findChildren<QPushButton*>().size(), 2) << "a trailing slash is another folder";
-  QStringList digests;
-  for (const auto* digest : card.findChildren<IdentifierLabel*>(u"projects.planDigest"_s))
-    digests << digest->identifier();
-  EXPECT_EQ(digests, (QStringList{QString(64, u'e'), QString(64, u'f')})) << "whole, to be copied";
+  // Named by what they do, never by their digests (the sheet shows those).
+  QStringList titles;
+  for (const auto* title : card.findChildren<QLabel*>(u"projects.planTitle"_s)) titles << title->text();
+  EXPECT_EQ(titles, (QStringList{PlanName::of(first).title, PlanName::of(second).title}));
+  for (const auto* label : card.findChildren<QLabel*>()) {
+    EXPECT_FALSE(label->text().contains(QString(64, u'e')) || label->text().contains(QString(64, u'f')))
+        << label->text().toStdString();
+  }
   rig.click(u"projects.reviewPlan."_s + QString::fromStdString(second.plan.id.string()));
   ASSERT_TRUE(rig.model().preparedPlan().has_value());
   EXPECT_EQ(rig.model().preparedPlan()->plan.id, second.plan.id);

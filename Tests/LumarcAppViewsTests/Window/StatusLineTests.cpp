@@ -11,11 +11,12 @@
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Window/StatusLine.hpp"
-#include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
+#include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
 
 namespace lumarc {
 namespace {
@@ -39,15 +40,6 @@ void approve(testing::ProjectsWindowRig& rig) {
   ASSERT_NE(sheet->confirmation(), nullptr);
   QTest::mouseClick(&sheet->confirmation()->confirmButton(), Qt::LeftButton);
   QApplication::processEvents();
-}
-
-// A line written by hand inside the managed block of `agents`.
-void editInsideTheBlock(const fs::path& agents) {
-  std::string text = testing::readFile(agents);
-  const std::size_t end = text.find("<!-- lumarc:end");
-  ASSERT_NE(end, std::string::npos);
-  text.insert(end, "Edited by hand.\n");
-  testing::writeFile(agents, text);
 }
 
 struct Step {
@@ -105,7 +97,7 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
          false},
         {"a hand edit inside the managed rules",
          [agents](testing::ProjectsWindowRig& rig) {
-           editInsideTheBlock(agents);
+           testing::editInsideTheBlock(agents);
            rig.click(u"projects.previewChanges"_s);
          },
          [](testing::ProjectsWindowRig&) {
@@ -135,20 +127,6 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
   }
 }
 
-// The project's folder "alpha" with the writer skill and a rule fragment applied, then a line written by hand
-// inside the managed block of AGENTS.md and a preview refused for it.
-void refuseForAHandEdit(testing::ProjectsWindowRig& rig) {
-  rig.nextFolder(rig.folder("alpha"));
-  rig.click(u"projects.addProject"_s);
-  rig.model().toggleSkill(rig.skill);
-  rig.model().toggleInstructionID("base-zh");
-  rig.click(u"projects.previewChanges"_s);
-  approve(rig);
-  editInsideTheBlock(rig.folder("alpha") / "AGENTS.md");
-  rig.click(u"projects.previewChanges"_s);
-  ASSERT_EQ(rig.sheet(), nullptr) << "the preview was refused";
-}
-
 QStringList shownBadges(testing::ProjectsWindowRig& rig) {
   QStringList texts;
   // The badge is a plain widget class: qobject_cast cannot tell it, so look at every widget.
@@ -167,7 +145,7 @@ TEST(ProjectHeader, ARefusedPreviewShowsTheConflictUntilAPreviewPasses) {
     testing::ScopedLanguage chosen(language);
     testing::ProjectsWindowRig rig;
     rig.preferences().setLanguage(language);
-    refuseForAHandEdit(rig);
+    testing::refuseForAHandEdit(rig);
     const auto expectConflict = [&] {
       const QStringList badges = shownBadges(rig);
       EXPECT_TRUE(badges.contains(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {u"AGENTS.md"_s}))))
@@ -222,7 +200,7 @@ TEST(StatusLine, AFailureGoesWhenTheUserMovesOnOrTheNextOperationSucceeds) {
   for (const Leaving& way : ways) {
     SCOPED_TRACE(way.name);
     testing::ProjectsWindowRig rig;
-    refuseForAHandEdit(rig);
+    testing::refuseForAHandEdit(rig);
     auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
     ASSERT_NE(line, nullptr);
     ASSERT_TRUE(line->showsFailure());
@@ -294,40 +272,23 @@ TEST(StatusLine, ASuccessStaysOnItsPageAndDoesNotFollowTheUserToAnother) {
 }
 
 // An interrupted write left by an earlier run, whose rollback met the user's later edit of AGENTS.md: the
-// line under the page names the file, where its original stays and the name its current content would be
+// question under the page names the file, where its original stays and the name its current content would be
 // kept under; the two choices stand under it, and one press settles it.
 TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::english ? "English" : "Chinese");
     testing::ScopedLanguage chosen(language);
-    fs::path agents;
-    Uuid operation;
+    testing::InterruptedWrite write;
     testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
-      const fs::path project = homes.temp / "projects" / "alpha";
-      agents = project / "AGENTS.md";
-      testing::writeFile(agents, "# Rules\n");
-      const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
-      FileTransactionJournal journal;
-      journal.operationID = operation = Uuid::random();
-      journal.projectPath = project.string();
-      journal.planID = Uuid::random();
-      journal.planDigest = std::string(64, 'a');
-      journal.createdAt = *homes.now;
-      journal.state = FileTransactionJournalState::failed;
-      journal.steps = {FileTransactionStep("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
-                                           std::string(64, 'b'), FileTransactionStepState::applied)};
-      const fs::path folder = homes.paths().operationsRoot() / operation.string();
-      testing::writeFile(folder / "backup/AGENTS.md", "# Rules\n");
-      testing::writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
-      testing::writeFile(agents, "# Rules\nEdited by hand since.\n");
+      write.leaveIn(homes, homes.temp / "projects" / "alpha");
     });
     rig.preferences().setLanguage(language);
     QApplication::processEvents();
     auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
     ASSERT_NE(line, nullptr);
-    EXPECT_TRUE(line->text().contains(QString::fromStdString(agents.string()))) << line->text().toStdString();
-    EXPECT_TRUE(line->text().contains(
-        QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, operation).string())));
+    EXPECT_TRUE(line->question().contains(QString::fromStdString(write.agents.string()))) << line->question().toStdString();
+    EXPECT_TRUE(line->question().contains(QString::fromStdString(write.currentCopy().string())));
+    EXPECT_TRUE(line->text().isEmpty()) << "the question is not said twice: " << line->text().toStdString();
     EXPECT_TRUE(rig.named(u"window.status.keepFiles"_s).isVisible());
     EXPECT_TRUE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
     const QString picture = language == AppLanguage::english ? u"window-interrupted-write-english"_s
@@ -336,12 +297,12 @@ TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
     testing::expectTextWholeEverywhere(rig.window(), picture);
 
     rig.click(u"window.status.putOriginalBack"_s);
-    EXPECT_EQ(testing::readFile(agents), "# Rules\n");
+    EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
     EXPECT_TRUE(line->text().startsWith(L10n::tr(LocalizedText(
         u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s,
-        {QString::fromStdString(agents.string()),
-         QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, operation).string())}))))
+        {QString::fromStdString(write.agents.string()), QString::fromStdString(write.currentCopy().string())}))))
         << line->text().toStdString();
+    EXPECT_TRUE(line->question().isEmpty());
     EXPECT_FALSE(rig.named(u"window.status.keepFiles"_s).isVisible());
     EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
   }

@@ -352,6 +352,9 @@ class AppModel final : public QObject {
   // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the first one's file and
   // offers the two ways on. Not observed: every change comes with a new `actionMessage`.
   std::vector<Uuid> conflictedOperations() const;
+  // The question naming the first of them, none while none waits. The status line draws it apart from
+  // `actionMessage`, with its two choices, until the user has chosen, whatever message comes later.
+  std::optional<LocalizedText> conflictQuestion() const;
   // The user's choice for the first of them, one operation per choice: keep the files as they are
   // (LumarcService::keepFilesAsTheyAre: the journal ends "recovered", the original stays in the backup), or put
   // the original back (LumarcService::putOriginalBack: what the file holds now kept beside it under the name
@@ -619,10 +622,6 @@ class AppModel final : public QObject {
   // Both throw the first failing step's error; the fields set before it stay.
   void reloadLibrary();
   void reloadProjects(const std::optional<Uuid>& preferredID);
-  // The conflicted operations and the question naming the first of them.
-  // The question naming the first operation waiting for a choice: the status line that carries "保留现状"
-  // says it again on every page until the user has chosen. None while none waits.
-  std::optional<LocalizedText> conflictQuestion() const;
   // Runs the user's choice for the first conflicted operation; it returns the outcome's sentence.
   void settleConflictedOperation(const std::function<LocalizedText(const ConflictedWrite&)>& choice);
   // The library store the skill operations use, afresh for each call.

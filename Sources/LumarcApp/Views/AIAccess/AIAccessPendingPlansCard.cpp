@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
@@ -27,8 +28,16 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   line->setContentsMargins(0, 0, 0, 0);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(kRowSpacing);
+  // Named by what it does, where and when: two plans of one project differ there, never by their folder.
+  const PlanName name = PlanName::of(plan);
+  TokenLabel* title = wrappedLabel(name.title, AppFont::semibold(AppFont::body()), AppColor::ink, row);
+  title->setObjectName(u"aiAccess.planTitle"_s);
+  texts->addWidget(title);
+  texts->addWidget(wrappedLabel(name.context, AppFont::secondary(), SystemColor::secondary, row));
   // The project path is data: shown as it stands, and it may be copied.
-  TokenLabel* path = wrappedLabel(QString::fromStdString(plan.plan.projectPath), AppFont::code(), AppColor::ink, row);
+  QFont pathFont = AppFont::code();
+  pathFont.setPixelSize(AppFont::metadata().pixelSize());
+  TokenLabel* path = wrappedLabel(QString::fromStdString(plan.plan.projectPath), pathFont, SystemColor::secondary, row);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   texts->addWidget(path);
   texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),

@@ -1,8 +1,9 @@
 #pragma once
 
 // The pending plans card of the AI access page ("aiAccess.pendingPlans"): every plan the model last found
-// waiting for review, of any kind and in the model's order (newest first), with its project path, how long
-// it stays valid and "审阅计划" ("aiAccess.reviewPlan.<plan id>"), which opens the plan sheet on it. The card
+// waiting for review, of any kind and in the model's order (newest first), named by what it does (PlanName:
+// what it adds and removes, its project, hosts and when it was made), with its project path, how long it
+// stays valid and "审阅计划" ("aiAccess.reviewPlan.<plan id>"), which opens the plan sheet on it. The card
 // is hidden while nothing waits; a plan that expires while shown stays listed until the next re-read.
 // Main thread only.
 

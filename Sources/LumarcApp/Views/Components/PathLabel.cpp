@@ -16,8 +16,24 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr char16_t kBreakOpportunity = u'\u200B';
 
-QString withBreaks(QString text) {
-  return text.replace(u"/"_s, u"/"_s + QChar(kBreakOpportunity));
+// A folder named by a hash is one word of 64 letters, wider than a narrow column: a run of more than
+// kLongestUnbroken letters and digits may break after every kLongestUnbroken of them.
+constexpr int kLongestUnbroken = 16;
+
+QString withBreaks(const QString& text) {
+  QString broken;
+  broken.reserve(text.size() + text.size() / kLongestUnbroken + 8);
+  int run = 0;
+  for (const QChar c : text) {
+    if (run == kLongestUnbroken) {
+      broken.append(QChar(kBreakOpportunity));
+      run = 0;
+    }
+    broken.append(c);
+    run = c.isLetterOrNumber() && c.unicode() < 0x80 ? run + 1 : 0;
+    if (c == u'/') broken.append(QChar(kBreakOpportunity));
+  }
+  return broken;
 }
 
 }  // namespace

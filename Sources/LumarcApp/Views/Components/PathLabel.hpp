@@ -1,8 +1,9 @@
 #pragma once
 
 // A path or hash shown whole: selectable, in the code font, wrapping over as many lines as it needs. A path
-// has no spaces to wrap at, so an invisible break opportunity follows every "/" on screen; what the user
-// copies (Ctrl+C or the context menu) is the text exactly as given, without them.
+// has no spaces to wrap at, so an invisible break opportunity follows every "/" on screen, and every 16th
+// letter or digit of a longer run (a folder named by a hash); what the user copies (Ctrl+C or the context
+// menu) is the text exactly as given, without them.
 
 #include <array>
 #include <cstddef>

@@ -2,9 +2,8 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
-#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 
 namespace lumarc {
 
@@ -19,10 +18,10 @@ void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {
 QWidget* changedPlanNote(const AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent) {
   const auto found = model.changedPlans().find(plan.id().string());
   if (found == model.changedPlans().end()) return nullptr;
-  TokenLabel* note = wrappedLabel(L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {found->second})),
-                                  AppFont::secondary(), SystemColor::red, parent);
+  // The file's path may be longer than the list is wide: it wraps after its folders, and is copied whole.
+  auto* note = new PathLabel(L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {found->second})),
+                             AppFont::secondary(), SystemColor::red, parent);
   note->setObjectName(u"plan.changedNote"_s);
-  note->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return note;
 }
 

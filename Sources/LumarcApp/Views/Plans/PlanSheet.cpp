@@ -24,6 +24,7 @@
 #include "LumarcApp/Views/Plans/PlanDisclosure.hpp"
 #include "LumarcApp/Views/Plans/PlanNotices.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
 
 namespace lumarc {
@@ -61,7 +62,7 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
       badge_(new StatusBadge({}, BadgeTone::warning, this)),
       body_(new QVBoxLayout),
       failureLine_(wrappedLabel({}, AppFont::secondary(), SystemColor::red, this)),
-      discard_(new QPushButton(this)),
+      discard_(new ActionButton({}, ActionButton::Style::prominent, {}, this)),
       cancel_(new QPushButton(this)),
       approve_(new ActionButton({}, ActionButton::Style::prominent, {}, this)) {
   setObjectName(u"sheet.plan"_s);
@@ -100,10 +101,11 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
     button->setDefault(false);
   }
   auto* buttons = new QHBoxLayout;
-  // Apart from the two that close the sheet with the plan kept: this one takes the plan away for good.
-  buttons->addWidget(discard_);
   buttons->addStretch(1);
   buttons->addWidget(cancel_);
+  // The main button's place holds the one way on: approval, or, for a plan that can no longer be approved,
+  // taking it away.
+  buttons->addWidget(discard_);
   buttons->addWidget(approve_);
   stack->addLayout(buttons);
 
@@ -231,7 +233,9 @@ void PlanSheet::redraw() {
   failureLine_->setText(failureText());
   failureLine_->setVisible(failure_.has_value());
   discard_->setText(buttonText(L10n::text(u"放弃计划"_s)));
+  giveSideRoom(*discard_);
   discard_->setVisible(review_.isBlocked());
+  approve_->setVisible(!review_.isBlocked());
   cancel_->setText(buttonText(L10n::text(u"取消"_s)));
   approve_->setText(buttonText(review_.approvalTitle));
   updateButtons();

@@ -28,8 +28,9 @@
 // ("已完成"), while anything the plan would write or run cannot be verified, and for a plan that no longer
 // fits the files (a file or folder it recorded changed since it was made, looked at each time the sheet is
 // drawn and after a refused approval): a red line names each file where the reviewer knows it (in the project
-// or the host's folders), the badge says "无法批准", a last red line says what to do instead, and "放弃计划"
-// takes the plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). An
+// or the host's folders), the badge says "无法批准", a last red line says what to do instead, and "放弃计划", the
+// sheet's main button (filled, in the place of the approve button, which such a plan does not show), takes the
+// plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). An
 // expired plan stays approvable: the plan store refuses it with its own message.
 //
 // Main thread only.
@@ -71,7 +72,7 @@ class PlanSheet : public QDialog {
   const PlanContent& content() const noexcept { return content_; }
   QPushButton& approveButton() const noexcept { return *approve_; }
   QPushButton& cancelButton() const noexcept { return *cancel_; }
-  // "放弃计划", shown only for a plan that cannot be approved.
+  // "放弃计划", shown only for a plan that cannot be approved, in place of the approve button.
   QPushButton& discardButton() const noexcept { return *discard_; }
   // The open confirmation, none while closed.
   PlanConfirmation* confirmation() const { return confirmation_.data(); }

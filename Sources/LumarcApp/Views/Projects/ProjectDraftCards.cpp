@@ -206,6 +206,9 @@ QWidget* makeFragmentsCard(AppModel& model, const ProjectRecord& project, QWidge
 
 void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxLayout& column,
                            QWidget& parent, PluginAcknowledgements& acknowledged) {
+  // The plans waiting for approval come first, right under the header's line that leads to them: they are
+  // what the user is asked to decide.
+  if (QWidget* waiting = makePendingPlansCard(model, project, parent)) column.addWidget(waiting);
   column.addWidget(makeDraftCard(model, project, parent));
   column.addWidget(makeFragmentsCard(model, project, parent));
   // A preset's MCP draft is planned as a new entry; the plan sheet shows it before anything is written.
@@ -213,8 +216,7 @@ void addProjectDetailCards(AppModel& model, const ProjectRecord& project, QVBoxL
     model.makeMCPConfigPlan(draft, std::nullopt, false, false);
   };
   for (QWidget* card : {makeProjectPresetComponents(model, project, acknowledged, planMCP, parent),
-                        makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent),
-                        makePendingPlansCard(model, project, parent)}) {
+                        makeObservationsCard(model, project, parent), makeIssuesCard(model, project, parent)}) {
     if (card) column.addWidget(card);
   }
 }

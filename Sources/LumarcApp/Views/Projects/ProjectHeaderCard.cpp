@@ -19,6 +19,7 @@
 #include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
+#include "LumarcApp/Views/Projects/ProjectDetailCards.hpp"
 
 namespace lumarc {
 
@@ -41,7 +42,7 @@ QString lockStatusLabel(const std::string& lockStatus) {
 }
 
 ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& project, bool& expanded,
-                                     QWidget* parent)
+                                     const std::function<void()>& showPendingPlans, QWidget* parent)
     : QWidget(parent), model_(model), preview_(new ActionButton({}, ActionButton::Style::prominent)), badges_(new AdaptiveBadgeRow) {
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
@@ -101,6 +102,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
     record->setObjectName(u"projects.pendingRecord"_s);
     stack->addWidget(record);
   }
+  if (QWidget* waiting = makePendingPlansLine(model_, project, *card, showPendingPlans)) stack->addWidget(waiting);
   stack->addWidget(new Divider(card));
 
   const auto issues = model_.projectIssues().find(project.id);

@@ -2,16 +2,22 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/Components/TintedPanel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -147,12 +153,13 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     auto* row = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(3);
-    QFont digestFont = AppFont::code();
-    digestFont.setPixelSize(AppFont::secondary().pixelSize());
-    // The plan's digest whole, cut in the middle where the card is narrow, copied whole.
-    auto* digest = new IdentifierLabel(utf8(plan.plan.digest), digestFont, AppColor::ink, card);
-    digest->setObjectName(u"projects.planDigest"_s);
-    texts->addWidget(digest);
+    // Named by what it does, so that two plans of the project can be told apart; the sheet shows its
+    // identifier and digest.
+    const PlanName name = PlanName::of(plan);
+    auto* title = wrappedLabel(name.title, AppFont::semibold(AppFont::secondary()), AppColor::ink, card);
+    title->setObjectName(u"projects.planTitle"_s);
+    texts->addWidget(title);
+    texts->addWidget(wrappedLabel(name.context, AppFont::metadata(), SystemColor::secondary, card));
     auto* validity = new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
                                                            {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
                                     AppFont::metadata(), SystemColor::secondary, card);
@@ -170,6 +177,42 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
   stack->addWidget(
       note(L10n::text(u"AI 可以生成计划和执行已批准的计划；每份计划都需要你在本机窗口批准。"_s), card));
   return card;
+}
+
+QWidget* makePendingPlansLine(AppModel& model, const ProjectRecord& project, QWidget& parent,
+                              const std::function<void()>& leadThere) {
+  const std::vector<StoredDeploymentPlan> plans = pendingPlansOf(model, project);
+  if (plans.empty()) return nullptr;
+  QStringList blocked;
+  for (const StoredDeploymentPlan& plan : plans) {
+    if (model.changedPlans().contains(plan.id().string())) {
+      blocked << L10n::tr(LocalizedText(u"“%@”"_s, {PlanName::of(plan).title}));
+    }
+  }
+  auto* panel = new TintedPanel(SystemColor::orange, &parent);
+  panel->setObjectName(u"projects.pendingPlansLine"_s);
+  QHBoxLayout* row = panel->contentLayout();
+  const QFont font = AppFont::semibold(AppFont::secondary());
+  row->addWidget(new SymbolView(blocked.isEmpty() ? u"tray.full"_s : u"exclamationmark.triangle"_s,
+                                font.pixelSize() + 2, SystemColor::orange, panel),
+                 0, Qt::AlignTop);
+  const LocalizedText said =
+      blocked.isEmpty() ? LocalizedText(u"%@ 份计划等待你批准"_s, {plans.size()})
+                        : LocalizedText(u"%@ 份计划等待你批准，其中 %@ 份已无法批准：%@"_s,
+                                        {plans.size(), blocked.size(), blocked.join(L10n::text(u"、"_s))});
+  // The button under the text: in a narrow detail the sentence keeps the panel's width.
+  auto* column = new QVBoxLayout;
+  column->setSpacing(8);
+  auto* text = wrappedLabel(L10n::tr(said), font, SystemColor::orange, panel);
+  text->setObjectName(u"projects.pendingPlansSummary"_s);
+  column->addWidget(text);
+  auto* show = new ActionButton(L10n::text(u"查看计划"_s), ActionButton::Style::plain, {}, panel);
+  show->setObjectName(u"projects.showPendingPlans"_s);
+  giveSideRoom(*show);
+  QObject::connect(show, &QPushButton::clicked, panel, [leadThere] { leadThere(); });
+  column->addWidget(show, 0, Qt::AlignLeft);
+  row->addLayout(column, 1);
+  return panel;
 }
 
 }  // namespace lumarc

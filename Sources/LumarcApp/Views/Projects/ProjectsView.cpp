@@ -159,7 +159,8 @@ void ProjectsView::showDetail() {
   auto* column = new QVBoxLayout(detailContent_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(kSpacing);
-  headerCard_ = new ProjectHeaderCard(model_, *selected, inheritanceExpanded_, detailContent_);
+  headerCard_ = new ProjectHeaderCard(model_, *selected, inheritanceExpanded_, [this] { showPendingPlans(); },
+                                      detailContent_);
   column->addWidget(headerCard_);
   addProjectDetailCards(model_, *selected, *column, *detailContent_, acknowledged_);
   detail_->addWidget(detailContent_, 1);
@@ -170,6 +171,14 @@ void ProjectsView::showDetail() {
   verticalScrollBar()->setValue(scrolled);
   if (!focusedName.isEmpty()) {
     if (auto* again = detailContent_->findChild<QWidget*>(focusedName)) again->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void ProjectsView::showPendingPlans() {
+  if (!detailContent_) return;
+  // Scrolled no further than needed: the whole card where it fits, else its top.
+  if (QWidget* card = detailContent_->findChild<QWidget*>(u"projects.pendingPlans"_s)) {
+    ensureWidgetVisible(card, 0, kSpacing);
   }
 }
 

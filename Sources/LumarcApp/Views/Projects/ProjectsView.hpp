@@ -5,7 +5,7 @@
 // an operation of the application model, and the plan sheet the model opens belongs to the window.
 //
 // Layout: the header and the workflow guide, then the project rail (ProjectRail, 320 wide) beside the
-// selected project's detail (above it when the page is too narrow for both) (the header card, the draft cards, the state cards), or the empty state when no
+// selected project's detail (above it when the page is too narrow for both) (the header card, the waiting plans, the draft cards, the state cards), or the empty state when no
 // project is selected. The detail is rebuilt from the model whenever what it shows changes; the only state
 // the page keeps is whether the influence disclosure is open.
 //
@@ -47,6 +47,8 @@ class ProjectsView : public QScrollArea {
 
  private:
   void showDetail();
+  // Scrolls the card of the selected project's waiting plans into view.
+  void showPendingPlans();
   QWidget* makeEmptyState();
   void retranslate();
   void arrangeColumns();

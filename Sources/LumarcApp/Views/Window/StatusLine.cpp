@@ -8,8 +8,11 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/Components/TintedPanel.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
@@ -21,6 +24,22 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kTopSpacing = 10;
+constexpr int kPartSpacing = 8;
+constexpr int kQuestionSpacing = 10;
+constexpr int kSymbolSize = 18;
+
+// The message less the question the panel above it asks: the model says the question in its message too,
+// alone or under what a choice did ("%@\n%@").
+LocalizedText withoutQuestion(const LocalizedText& message, const std::optional<LocalizedText>& question) {
+  if (!question) return message;
+  if (message == *question) return {};
+  const auto& parts = message.arguments();
+  if (message.key() == u"%@\n%@"_s && parts.size() == 2 && !parts[0].isRaw() && !parts[1].isRaw() &&
+      parts[1].localized() == *question) {
+    return parts[0].localized();
+  }
+  return message;
+}
 
 }  // namespace
 
@@ -28,10 +47,29 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), mode
   setObjectName(u"window.status"_s);
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, kTopSpacing, 0, 0);
-  keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  frame->setSpacing(kPartSpacing);
+  frame->addWidget(makeQuestion());
+  connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
+  redraw();
+}
+
+QWidget* StatusLine::makeQuestion() {
+  auto* panel = new TintedPanel(SystemColor::orange, this);
+  question_ = panel;
+  question_->setObjectName(u"window.status.question"_s);
+  QHBoxLayout* row = panel->contentLayout();
+  row->addWidget(new SymbolView(u"exclamationmark.triangle"_s, kSymbolSize, SystemColor::orange, question_), 0,
+                 Qt::AlignTop);
+  auto* column = new QVBoxLayout;
+  column->setSpacing(kQuestionSpacing);
+  questionText_ = wrappedLabel({}, AppFont::body(), SystemColor::orange, question_);
+  questionText_->setObjectName(u"window.status.questionText"_s);
+  questionText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(questionText_);
+  keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   keepFiles_->setObjectName(u"window.status.keepFiles"_s);
   connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperation(); });
-  putOriginalBack_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  putOriginalBack_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   putOriginalBack_->setObjectName(u"window.status.putOriginalBack"_s);
   connect(putOriginalBack_, &QPushButton::clicked, this, [this] { model_.putOriginalBackOfConflictedOperation(); });
   auto* choices = new QHBoxLayout;
@@ -39,13 +77,17 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), mode
   choices->addWidget(keepFiles_);
   choices->addWidget(putOriginalBack_);
   choices->addStretch();
-  frame->addLayout(choices);
-  connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
-  redraw();
+  column->addLayout(choices);
+  row->addLayout(column, 1);
+  return question_;
 }
 
 QString StatusLine::text() const {
-  return line_ && !isHidden() ? line_->textLabel().text() : QString();
+  return line_ && !line_->isHidden() && !isHidden() ? line_->textLabel().text() : QString();
+}
+
+QString StatusLine::question() const {
+  return !question_->isHidden() && !isHidden() ? questionText_->text() : QString();
 }
 
 void StatusLine::changeEvent(QEvent* event) {
@@ -55,7 +97,14 @@ void StatusLine::changeEvent(QEvent* event) {
 
 void StatusLine::redraw() {
   assertMainThread();
-  const LocalizedText& message = model_.actionMessage();
+  const std::optional<LocalizedText> asked = model_.conflictQuestion();
+  questionText_->setText(asked ? L10n::tr(*asked) : QString());
+  keepFiles_->setLabel(L10n::text(u"保留现状"_s));
+  putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
+  for (ActionButton* choice : {keepFiles_, putOriginalBack_}) giveSideRoom(*choice);
+  question_->setVisible(asked.has_value());
+
+  const LocalizedText message = withoutQuestion(model_.actionMessage(), asked);
   failure_ = reportsFailure(message);
   // The symbol and colour are fixed when a SymbolLabel is made, so each message gets its own.
   if (line_) discardWidget(*line_);
@@ -63,15 +112,10 @@ void StatusLine::redraw() {
                           AppFont::secondary(), failure_ ? SystemColor::red : SystemColor::secondary, this);
   line_->setObjectName(failure_ ? u"window.status.failure"_s : u"window.status.message"_s);
   line_->setWordWrap(true);
-  static_cast<QVBoxLayout*>(layout())->insertWidget(0, line_);
+  static_cast<QVBoxLayout*>(layout())->addWidget(line_);
   // A layout shows a widget added to a shown parent only once events run; the message is due now.
-  line_->show();
-  keepFiles_->setLabel(L10n::text(u"保留现状"_s));
-  putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
-  const bool choosing = !model_.conflictedOperations().empty();
-  keepFiles_->setVisible(choosing);
-  putOriginalBack_->setVisible(choosing);
-  setVisible(!message.key().isEmpty());
+  line_->setVisible(!message.key().isEmpty());
+  setVisible(asked.has_value() || !message.key().isEmpty());
 }
 
 }  // namespace lumarc

@@ -1,14 +1,23 @@
 #pragma once
 
-// The status line under the page: what the last operation of the application model did, as its
-// `actionMessage` says it, in the window's language. A failure (an error's sentence, a refused plan) is
-// shown in red with a warning symbol, anything else in the secondary colour with an information symbol. The
-// next message replaces it; an empty message hides the line (the model empties a failure once the user moves
-// to another section or a later operation succeeds). The text can be selected and copied (it may
-// name a file to open). While the model holds operations the start-up recovery could neither finish nor roll
-// back (AppModel::conflictedOperations), two buttons under the line settle the one the line names: "保留现状"
-// (window.status.keepFiles) keeps its files as they are, "放回原内容" (window.status.putOriginalBack) puts the
-// original back. Main thread only.
+// The status line under the page, in two parts.
+//
+// The question ("window.status.question"), while the model holds operations the start-up recovery could
+// neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the user's
+// own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange edge, led by
+// a warning symbol, with its two choices under it as buttons of the window's usual size: "保留现状"
+// (window.status.keepFiles) keeps the files of the operation the question names as they are, "放回原内容"
+// (window.status.putOriginalBack) puts the original back. It stays on every page until the user has chosen;
+// no later message replaces it.
+//
+// The message under it: what the last operation of the application model did, as its `actionMessage` says it,
+// in the window's language, less the question when the model repeats it there (at start-up, after a choice,
+// on moving to another section). A failure (an error's sentence, a refused plan) is shown in red with a
+// warning symbol, anything else in the secondary colour with an information symbol. The next message
+// replaces it; an empty message hides it (the model empties a failure once the user moves to another section
+// or a later operation succeeds). The texts can be selected and copied (they may name a file to open).
+//
+// Main thread only.
 
 #include <QWidget>
 
@@ -17,25 +26,31 @@ namespace lumarc {
 class ActionButton;
 class AppModel;
 class SymbolLabel;
+class TokenLabel;
 
 class StatusLine : public QWidget {
  public:
   explicit StatusLine(AppModel& model, QWidget* parent = nullptr);
 
-  // The text shown, empty while hidden.
+  // The message shown, empty while hidden.
   QString text() const;
   bool showsFailure() const noexcept { return failure_; }
+  // The question shown, empty while none waits.
+  QString question() const;
 
  protected:
   void changeEvent(QEvent* event) override;
 
  private:
   void redraw();
+  QWidget* makeQuestion();
 
   AppModel& model_;
-  SymbolLabel* line_ = nullptr;
+  QWidget* question_ = nullptr;
+  TokenLabel* questionText_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
+  SymbolLabel* line_ = nullptr;
   bool failure_ = false;
 };
 

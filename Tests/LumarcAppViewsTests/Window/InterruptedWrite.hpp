@@ -1,0 +1,43 @@
+#pragma once
+
+// What an earlier run leaves when a write of `project`'s AGENTS.md was interrupted and the user edited the
+// file since: a failed journal whose one step is recorded applied, the original in its backup, and the file
+// holding the user's later edit, so that the start-up recovery can neither finish nor roll it back and the
+// window asks the user. For ProjectsWindowRig's `beforeStart`.
+
+#include <filesystem>
+
+#include "LumarcAppTests/TestSupport/ModelHomes.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
+
+namespace lumarc::testing {
+
+struct InterruptedWrite {
+  std::filesystem::path agents;
+  Uuid operation;
+
+  // The name its current content is kept under should the user put the original back.
+  std::filesystem::path currentCopy() const { return FileTransactionExecutor::currentContentCopy(agents, operation); }
+
+  void leaveIn(const ModelHomes& homes, const std::filesystem::path& project) {
+    agents = project / "AGENTS.md";
+    writeFile(agents, "# Rules\n");
+    const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+    FileTransactionJournal journal;
+    journal.operationID = operation = Uuid::random();
+    journal.projectPath = project.string();
+    journal.planID = Uuid::random();
+    journal.planDigest = std::string(64, 'a');
+    journal.createdAt = *homes.now;
+    journal.state = FileTransactionJournalState::failed;
+    journal.steps = {FileTransactionStep("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
+                                         std::string(64, 'b'), FileTransactionStepState::applied)};
+    const std::filesystem::path folder = homes.paths().operationsRoot() / operation.string();
+    writeFile(folder / "backup/AGENTS.md", "# Rules\n");
+    writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
+    writeFile(agents, "# Rules\nEdited by hand since.\n");
+  }
+};
+
+}  // namespace lumarc::testing

@@ -1,0 +1,150 @@
+// The question an interrupted write puts to the user about their own file, as the window draws it: a warning
+// that waits for an answer (orange, led by a warning symbol, on a panel of its own) with two buttons of the
+// window's usual size, which stays on every page and under every later message until the user has chosen.
+// Pictured beside the stop of a hand edit inside the managed rules, at both window sizes, in both languages.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/SymbolView.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
+#include "LumarcApp/Views/Window/StatusLine.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
+#include "LumarcAppViewsTests/TestSupport/DrawnPadding.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
+#include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A window whose start-up met an interrupted write of the project folder "beta" (not registered), so that
+// the projects the test registers are free to be written.
+struct QuestionRig {
+  testing::InterruptedWrite write;
+  testing::ProjectsWindowRig rig{{}, [this](const testing::ModelHomes& homes) {
+                                   write.leaveIn(homes, homes.temp / "projects" / "beta");
+                                 }};
+
+  StatusLine& line() {
+    auto* found = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    EXPECT_NE(found, nullptr);
+    return *found;
+  }
+};
+
+TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  QuestionRig world;
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    SCOPED_TRACE(testing::nameOf(scheme));
+    const testing::ScopedAppearance appearance(scheme);
+    testing::settleLayouts();
+    const auto& panel = world.rig.named(u"window.status.question"_s);
+    ASSERT_TRUE(panel.isVisible());
+    const auto& text = world.rig.named<TokenLabel>(u"window.status.questionText"_s);
+    EXPECT_EQ(text.color(), SystemColor::orange);
+    EXPECT_TRUE(text.text().contains(QString::fromStdString(world.write.agents.string())));
+    // Read on the panel's tint: the panel's own colour a little inside its edge, beside the symbol.
+    const QImage drawn = testing::rendered(world.rig.window());
+    const QColor tint = drawn.pixelColor(panel.mapTo(&world.rig.window(), QPoint(4, panel.height() / 2)));
+    EXPECT_GE(testing::contrast(SystemColor::orange.resolved(scheme), tint), 4.5) << tint.name().toStdString();
+    // The symbol view is a plain widget class: qobject_cast cannot tell it, so look at every widget.
+    std::vector<const SymbolView*> marks;
+    for (const QWidget* widget : panel.findChildren<QWidget*>()) {
+      if (const auto* mark = dynamic_cast<const SymbolView*>(widget)) marks.push_back(mark);
+    }
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.front()->symbol().name(), u"exclamationmark.triangle"_s);
+    for (const QString& name : {u"window.status.keepFiles"_s, u"window.status.putOriginalBack"_s}) {
+      auto& button = world.rig.named<QPushButton>(name);
+      ASSERT_TRUE(button.isVisible()) << name.toStdString();
+      const testing::SidePadding padding = testing::drawnSidePadding(button);
+      EXPECT_GE(padding.least(), testing::kUsualButtonSidePadding)
+          << name.toStdString() << ": " << padding.left << " and " << padding.right << " px beside its text";
+    }
+  }
+}
+
+struct LaterMessage {
+  const char* name;
+  std::function<void(testing::ProjectsWindowRig&)> act;
+  // What the line under the question says then; empty for nothing.
+  LocalizedText says;
+};
+
+TEST(InterruptedWriteQuestion, StaysUnderEveryLaterMessageUntilTheUserChooses) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  QuestionRig world;
+  const QString asked = world.line().question();
+  ASSERT_FALSE(asked.isEmpty());
+  const std::vector<LaterMessage> later = {
+      {"a project added",
+       [](testing::ProjectsWindowRig& rig) {
+         rig.nextFolder(rig.folder("alpha"));
+         rig.click(u"projects.addProject"_s);
+       },
+       LocalizedText(u"已添加 %@；未修改项目文件"_s, {u"alpha"_s})},
+      {"another section", [](testing::ProjectsWindowRig& rig) { rig.state().setSection(NavigationItem::skills); },
+       LocalizedText()},
+      {"a failure",
+       [](testing::ProjectsWindowRig& rig) {
+         rig.state().setSection(NavigationItem::projects);
+         rig.nextFolder(rig.homes.temp / "gone");
+         rig.click(u"projects.addProject"_s);
+       },
+       LocalizedText(u"找不到项目目录，请重新选择一个本机文件夹。"_s)},
+      {"a message set by any operation",
+       [](testing::ProjectsWindowRig& rig) {
+         rig.model().setActionMessage(LocalizedText(u"草稿已保存；尚未写入项目"_s));
+       },
+       LocalizedText(u"草稿已保存；尚未写入项目"_s)},
+  };
+  for (const LaterMessage& message : later) {
+    SCOPED_TRACE(message.name);
+    message.act(world.rig);
+    QApplication::processEvents();
+    EXPECT_EQ(world.line().question(), asked);
+    EXPECT_TRUE(world.rig.named(u"window.status.keepFiles"_s).isVisible());
+    EXPECT_TRUE(world.rig.named(u"window.status.putOriginalBack"_s).isVisible());
+    EXPECT_EQ(world.line().text(), message.says.key().isEmpty() ? QString() : L10n::tr(message.says));
+  }
+
+  world.rig.click(u"window.status.keepFiles"_s);
+  EXPECT_TRUE(world.line().question().isEmpty());
+  EXPECT_FALSE(world.rig.named(u"window.status.keepFiles"_s).isVisible());
+  // What the choice did, in the line the question leaves.
+  EXPECT_TRUE(world.line().text().contains(QString::fromStdString(world.write.agents.string())))
+      << world.line().text().toStdString();
+}
+
+TEST(InterruptedWriteQuestion, PicturedBesideTheStopOfAHandEditedRulesBlock) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    for (const QSize size : testing::kWindowSizes) {
+      const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      SCOPED_TRACE(languageName.toStdString() + " at " + std::to_string(size.width()));
+      testing::ScopedLanguage chosen(language);
+      QuestionRig world;
+      world.rig.preferences().setLanguage(language);
+      world.rig.window().resize(size);
+      testing::refuseForAHandEdit(world.rig);
+      testing::settleLayouts();
+      EXPECT_FALSE(world.line().question().isEmpty());
+      EXPECT_TRUE(world.line().showsFailure());
+      EXPECT_TRUE(world.rig.named(u"window.status.failure"_s).isVisible());
+      const QString picture = u"window-question-beside-stop-%1-%2"_s.arg(languageName).arg(size.width());
+      testing::saveScreenshots(world.rig.window(), picture, size);
+      testing::expectTextWhole(world.rig.window(), picture);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
