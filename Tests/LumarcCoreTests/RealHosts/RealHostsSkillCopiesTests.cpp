@@ -44,19 +44,20 @@ class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
             .extraEnvironment = {}};
   }
 
-  // The folders holding a SKILL.md directly under a skills folder (links followed): what each host should list.
-  static std::multiset<std::string> standing(const fs::path& skills, bool byDeclaredName) {
+  // The plan's skill folders that stand in a skills folder now (links followed): what each host should list, by
+  // folder name (Claude Code) or declared name (Codex).
+  static std::multiset<std::string> planned(const fs::path& root, const DeploymentPlan& plan, const std::string& skills,
+                                            bool byDeclaredName) {
     std::multiset<std::string> names;
-    if (!fs::exists(skills)) return names;
-    for (const auto& entry : fs::directory_iterator(skills)) {
-      if (!fs::exists(entry.path() / "SKILL.md")) continue;
-      const std::string folder = entry.path().filename().string();
-      if (byDeclaredName && folder.starts_with(".")) continue;  // Codex skips hidden folders
+    for (const PlannedChange& change : plan.changes) {
+      const fs::path entry(root / change.relativePath);
+      if (entry.parent_path() != root / skills || !fs::exists(entry / "SKILL.md")) continue;
+      const std::string folder = entry.filename().string();
       if (!byDeclaredName) {
         names.insert(folder);
         continue;
       }
-      const std::string document = readFile(entry.path() / "SKILL.md");
+      const std::string document = readFile(entry / "SKILL.md");
       const std::size_t at = document.find("name: ");
       names.insert(document.substr(at + 6, document.find('\n', at) - at - 6));
     }
@@ -67,25 +68,26 @@ class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
   void expectHostsListOnlyPlannedSkills(const TransactionWorld& world, const DeploymentPlan& plan,
                                         const std::string& moment) {
     SCOPED_TRACE(moment);
-    EXPECT_TRUE(onlyPlannedSkills(root(world), plan));
+    EXPECT_TRUE(onlyPlannedSkills(root(world), plan)) << "on disk";
     const std::optional<CodexPromptInput> codex = codexPromptInput(run(world));
     ASSERT_TRUE(codex.has_value());
     std::multiset<std::string> listed;
     for (const CodexPromptInput::Skill& skill : codex->skills) {
       if (kOwnNames.contains(skill.name)) listed.insert(skill.name);
     }
-    EXPECT_EQ(listed, standing(root(world) / ".agents/skills", true)) << codex->output.substr(0, 3000);
+    EXPECT_EQ(listed, planned(root(world), plan, ".agents/skills", true)) << codex->output.substr(0, 3000);
 
     const std::optional<ClaudeInitRecord> claude = claudeInitRecord(run(world));
     ASSERT_TRUE(claude.has_value());
     std::multiset<std::string> loaded;
     for (const std::string& skill : claude->skills) {
       // Its own skills aside: ours by name, or anything hidden or named as a copy.
-      if (kOwnNames.contains(skill) || skill.starts_with(".") || skill.find(".current-") != std::string::npos) {
+      if (kOwnNames.contains(skill) || skill.starts_with(".") || skill.find(".current-") != std::string::npos ||
+          skill.find("lumarc") != std::string::npos) {
         loaded.insert(skill);
       }
     }
-    EXPECT_EQ(loaded, standing(root(world) / ".claude/skills", false)) << claude->output.substr(0, 3000);
+    EXPECT_EQ(loaded, planned(root(world), plan, ".claude/skills", false)) << claude->output.substr(0, 3000);
   }
 };
 

@@ -208,7 +208,7 @@ TEST(FileTransactionSkillFolderPlaces, ALinkedSkillsFolderIsRefusedBeforeAnythin
   fs::create_directories(elsewhere);
   fs::create_directories(world.project / ".claude");
   fs::create_symlink(elsewhere, world.project / ".claude/skills");
-  TransactionWorld::writeSkill(world.staging / ".claude/skills/fresh", {{"SKILL.md", {skillDocument("fresh", ""), 0644}}});
+  TransactionWorld::writeSkill(world.staging / ".claude/skills/fresh", {{"SKILL.md", {skillDocument("fresh", "Fresh."), 0644}}});
   const DeploymentPlan plan = world.plan({world.change(".claude/skills/fresh")});
   const auto before = world.snapshot();
   const auto linked = TreeSnapshot::of(elsewhere.parent_path());

@@ -37,9 +37,9 @@ inline DeploymentPlan skillScenario(TransactionWorld& world, const fs::path& roo
                                  {{"SKILL.md", {skillDocument("kept", "v2"), 0644}}, {"ref/new.md", {"new", 0644}}});
     change(folder + "/kept");
   }
-  TransactionWorld::writeSkill(world.staging / ".agents/skills/fresh", {{"SKILL.md", {skillDocument("fresh", ""), 0644}}});
+  TransactionWorld::writeSkill(world.staging / ".agents/skills/fresh", {{"SKILL.md", {skillDocument("fresh", "Fresh."), 0644}}});
   change(".agents/skills/fresh");
-  TransactionWorld::writeSkill(root / ".claude/skills/old", {{"SKILL.md", {skillDocument("old", ""), 0644}}});
+  TransactionWorld::writeSkill(root / ".claude/skills/old", {{"SKILL.md", {skillDocument("old", "Old."), 0644}}});
   change(".claude/skills/old", true);
   TransactionWorld::link(root / ".claude/skills/linked", versionA);
   TransactionWorld::link(world.staging / ".claude/skills/linked", versionB);

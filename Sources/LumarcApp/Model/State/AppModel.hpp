@@ -348,6 +348,8 @@ class AppModel final : public QObject {
   // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the first one's file and
   // offers the two ways on. Not observed: every change comes with a new `actionMessage`.
   std::vector<Uuid> conflictedOperations() const;
+  // Whether "放回原内容" is offered for the first of them (not where the line says it cannot go on).
+  bool conflictOffersOriginalBack() const;
   // The user's choice for the first of them, one operation per choice: keep the files as they are
   // (LumarcService::keepFilesAsTheyAre: the journal ends "recovered", the original stays in the backup), or put
   // the original back (LumarcService::putOriginalBack: what the file holds now kept beside it under the name

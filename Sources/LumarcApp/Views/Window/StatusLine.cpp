@@ -70,7 +70,7 @@ void StatusLine::redraw() {
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
   const bool choosing = !model_.conflictedOperations().empty();
   keepFiles_->setVisible(choosing);
-  putOriginalBack_->setVisible(choosing);
+  putOriginalBack_->setVisible(choosing && model_.conflictOffersOriginalBack());
   setVisible(!message.key().isEmpty());
 }
 
