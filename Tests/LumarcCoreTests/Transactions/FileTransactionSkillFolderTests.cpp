@@ -93,6 +93,9 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
     FileTransactionJournal journal = world.journal(id);
     journal.state = "failed";
     writeFile(world.operations / id.string() / "journal.json", encodeFileTransactionJournal(journal));
+    fs::create_directories(world.dataRoot);
+    const DataRootLock lock(world.dataRoot);
+    EXPECT_FALSE(world.executor().recoverPendingOperationsReport(lock).failures.empty());
     return id;
   };
   for (const Choice choice : {Choice::keep, Choice::putBack}) {
@@ -104,9 +107,7 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
       const fs::path root = rootOf(world);
       const DeploymentPlan plan = skillScenario(world, root);
       const Uuid id = conflicted(world, root, plan);
-      fs::create_directories(world.dataRoot);
       const DataRootLock lock(world.dataRoot);
-      EXPECT_FALSE(world.executor().recoverPendingOperationsReport(lock).failures.empty());
       return countOf([&](const FileManager& files) { choose(world.executor(files), id, lock); });
     }();
     for (std::uint64_t cutAt = 1; cutAt <= count; ++cutAt) {
@@ -116,9 +117,7 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
       const fs::path root = rootOf(world);
       const DeploymentPlan plan = skillScenario(world, root);
       const Uuid id = conflicted(world, root, plan);
-      fs::create_directories(world.dataRoot);
       const DataRootLock lock(world.dataRoot);
-      EXPECT_FALSE(world.executor().recoverPendingOperationsReport(lock).failures.empty());
       EXPECT_THROW(choose(world.executor(FileManager(FaultInjector::crashingAt(cutAt))), id, lock), SimulatedCrash);
       EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after the cut";
       // The next start, then the same choice again.
