@@ -343,7 +343,7 @@ class FileTransactionExecutor {
                       const std::optional<std::string>& current) const;
   // Deletes what a choice or rollback cut short left at a recorded sibling, once it is the transaction's own
   // content, `current` or content a kept copy holds; rollbackConflict (and it stays) otherwise.
-  void clearForChoice(const FileTransactionStep& step, const Path& sibling,
+  void clearForChoice(const FileTransactionStep& step, const Path& sibling, const Path& target,
                       const std::optional<std::string>& current) const;
   // Finishes a committed journal with the operation folder's lock already held by the caller.
   void finishCommittedLocked(FileTransactionJournal journal, const FinishCommitted& finishCommitted) const;

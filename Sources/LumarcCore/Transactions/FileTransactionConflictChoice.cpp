@@ -38,6 +38,7 @@ Path FileTransactionExecutor::copyForCurrent(const FileTransactionStep& step, co
   // A choice cut short named its copy before making it: the copy is made there, or is there already.
   if (!recorded.empty()) {
     const Path last(recorded.back());
+    ensureSiblingPlace(last, target);  // a journal that sends the copy elsewhere is refused
     if (fileManager_.lstatInfo(last).type == FileType::missing || hashIfJudged(last) == current) return last;
   }
   // Otherwise a name nothing holds: the first one may be taken (by a file, folder or link of anyone's, or by
@@ -110,7 +111,11 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
     // A copy or delete cut short leaves its scratch beside a recorded name that holds nothing: only the scratch
     // goes (removeSibling of a missing sibling), a kept copy that is there never does.
     for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
-      if (fileManager_.lstatInfo(Path(copy)).type == FileType::missing) ignoringOrdinaryErrors([&] { removeSibling(Path(copy)); });
+      if (fileManager_.lstatInfo(Path(copy)).type != FileType::missing) continue;
+      ignoringOrdinaryErrors([&] {
+        ensureSiblingPlace(Path(copy), *target);
+        removeSibling(Path(copy));
+      });
     }
     std::vector<Path> standing;
     for (const auto* path : {&step.restorePath, &step.displacedPath, &step.discardedPath, &step.temporaryPath}) {
@@ -212,11 +217,12 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& oper
   return journal;
 }
 
-void FileTransactionExecutor::clearForChoice(const FileTransactionStep& step, const Path& sibling,
+void FileTransactionExecutor::clearForChoice(const FileTransactionStep& step, const Path& sibling, const Path& target,
                                             const std::optional<std::string>& current) const {
+  ensureSiblingPlace(sibling, target);
   if (fileManager_.lstatInfo(sibling).type == FileType::missing) return;
   // Left by a choice or rollback cut short: what the transaction wrote, or content a kept copy holds too.
-  const std::optional<std::string> hash = currentContentHash(sibling);
+  const std::optional<std::string> hash = siblingHash(sibling.string(), target);
   const std::vector<std::string> kept = keptContents(step);
   if (hash == step.expectedAfterApply() || (current && hash == current) ||
       (hash && std::find(kept.begin(), kept.end(), *hash) != kept.end())) {
@@ -253,7 +259,7 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   if (!step.beforeHash) {
     // The transaction added the target: originally there was nothing.
     writeJournal(journal);
-    clearForChoice(step, discarded, current);
+    clearForChoice(step, discarded, target, current);
     fileManager_.moveNoReplace(target, discarded);
     discardChecked(step, target, discarded, std::nullopt, current);
     return;
@@ -263,9 +269,9 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore").string();
   const Path restore(*step.restorePath);
   writeJournal(journal);
-  clearForChoice(step, discarded, current);
+  clearForChoice(step, discarded, target, current);
   if (fileManager_.lstatInfo(restore).type == FileType::missing || currentContentHash(restore) != step.beforeHash) {
-    clearForChoice(step, restore, current);
+    clearForChoice(step, restore, target, current);
     copyIntoSibling(backup, restore);
   }
   if (currentContentHash(restore) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
