@@ -187,11 +187,15 @@ class LumarcService {
   // (FileTransactionExecutor::keepFilesAsTheyAre). Returns the journal as it ends.
   FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID) const;
   // The other way on: the content from before back at every target the transaction wrote, what a target
-  // holds now kept beside it as FileTransactionExecutor::currentContentCopy (unless it is what the
+  // holds now kept as FileTransactionExecutor::currentContentCopy (unless it is what the
   // transaction wrote); the journal ends "rolled-back" (FileTransactionExecutor::putOriginalBack).
   FileTransactionJournal putOriginalBack(const Uuid& operationID) const;
   // What a choice left beside the journal's targets (FileTransactionExecutor::siblingsLeft).
   std::vector<Path> copiesLeftBeside(const FileTransactionJournal& journal) const;
+  // Where putOriginalBack would keep what the file at `relativePath` holds now, and why it cannot go on, if
+  // anything stands in its way (FileTransactionExecutor::currentContentCopy, originalBackObstacle). Only read.
+  std::optional<Path> currentContentCopy(const FileTransactionJournal& journal, const std::string& relativePath) const;
+  std::optional<OriginalBackObstacle> originalBackObstacle(const FileTransactionJournal& journal) const;
 
   // ---- plans the user will not approve ----
   // Where a stored project, user-level or MCP plan no longer fits the disk (FileTransactionExecutor::

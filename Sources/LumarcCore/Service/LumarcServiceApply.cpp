@@ -148,6 +148,15 @@ std::vector<Path> LumarcService::copiesLeftBeside(const FileTransactionJournal& 
   return executor_.siblingsLeft(journal);
 }
 
+std::optional<Path> LumarcService::currentContentCopy(const FileTransactionJournal& journal,
+                                                      const std::string& relativePath) const {
+  return executor_.currentContentCopy(journal, relativePath);
+}
+
+std::optional<OriginalBackObstacle> LumarcService::originalBackObstacle(const FileTransactionJournal& journal) const {
+  return executor_.originalBackObstacle(journal);
+}
+
 std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {
   if (const auto plugin = pluginJournal(pluginLifecycle_, operationID)) {
     throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, std::string(displayName(plugin->action)));

@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::string_view kSiblingPrefix = ".lumarc-";
 constexpr std::string_view kScratchPrefix = ".lumarc-scratch-";
+constexpr std::string_view kSkillsFolderName = "skills";
 
 std::string withTrailingSlash(std::string text) {
   if (text.empty() || text.back() != '/') text.push_back('/');
@@ -125,9 +126,12 @@ void FileTransactionExecutor::ensureTargetIsNotSymlink(const Path& target) const
   }
 }
 
-void FileTransactionExecutor::ensureSameParent(const Path& path, const Path& as) const {
-  if (FileManager::standardize(path).parent_path() != FileManager::standardize(as).parent_path()) {
-    throw FileTransactionError::unsafeDestination(path.string());
+void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path& target) const {
+  // Beside the target (where journals of earlier versions put every sibling), or where this version puts them.
+  const Path folder = FileManager::standardize(sibling).parent_path();
+  const Path standardized = FileManager::standardize(target);
+  if (folder != standardized.parent_path() && folder != siblingFolderOf(standardized)) {
+    throw FileTransactionError::unsafeDestination(sibling.string());
   }
 }
 
@@ -176,10 +180,32 @@ std::optional<std::string> FileTransactionExecutor::currentContentHash(const Pat
 
 // ---- temporary siblings ----
 
+Path FileTransactionExecutor::siblingFolderOf(const Path& target) {
+  const Path parent = FileManager::standardize(target).parent_path();
+  // Claude Code loads every folder directly under a `skills/` folder that holds a SKILL.md, hidden ones
+  // included, and Codex every visible one at any depth: a copy of a skill there would be loaded as a skill.
+  if (parent.filename() == kSkillsFolderName && parent.parent_path() != parent) return parent.parent_path();
+  return parent;
+}
+
+Path FileTransactionExecutor::siblingFolder(const Path& target) const {
+  const Path parent = FileManager::standardize(target).parent_path();
+  const Path folder = siblingFolderOf(target);
+  if (folder == parent) return folder;
+  // A `skills/` folder that is a mount point of its own: the siblings must be moved to and from the target,
+  // which works on one file system only, so they stay beside it.
+  const FileInfo skills = fileManager_.lstatInfo(parent);
+  const FileInfo above = fileManager_.lstatInfo(folder);
+  if (skills.type == FileType::directory && above.type == FileType::directory && skills.device != above.device) {
+    return parent;
+  }
+  return folder;
+}
+
 Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {
   const Path standardized = FileManager::standardize(target);
-  return standardized.parent_path() / (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" +
-                                       std::string(suffix) + "-" + standardized.filename().string());
+  return siblingFolder(standardized) / (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" +
+                                        std::string(suffix) + "-" + standardized.filename().string());
 }
 
 namespace {
@@ -242,7 +268,7 @@ std::optional<std::string> FileTransactionExecutor::siblingHash(const std::optio
                                                                  const Path& target) const {
   if (!sibling) return std::nullopt;
   const Path path(*sibling);
-  ensureSameParent(path, target);
+  ensureSiblingPlace(path, target);
   ensureTargetIsNotSymlink(path);
   return currentContentHash(path);
 }

@@ -96,9 +96,19 @@
 // putOriginalBack(operationID): every step that ran (settled by its siblings as recovery settles it) gets the
 // content from before back at its target, from the backup, exchanged in one step with what the target holds
 // (a target the transaction added is removed); what a target holds now, unless it is what the transaction
-// wrote, is first copied beside it as currentContentCopy(target, operationID). The journal ends
-// "rolled-back". Siblings are dealt with as above. Interrupted, it leaves the journal "rolling-back", and
-// the next recovery or choice goes on from there.
+// wrote, is first copied under a name recorded in the step's keptCopies before the copy is made
+// (currentContentCopy: a taken name gets the next free one). The journal ends "rolled-back". Siblings are dealt
+// with as above, and also go where they hold what a kept copy holds. Interrupted, it leaves the journal
+// "rolling-back", and the next recovery or choice goes on from there with the siblings and copy it recorded
+// (a target written again since gets a copy of its own, the earlier copy stays and is named).
+//
+// Where siblings lie (siblingFolderOf): beside the target, except that a target in a folder named `skills`
+// has them beside that folder, since Claude Code loads every folder directly under a `skills/` folder that
+// holds a SKILL.md (hidden ones too) and Codex every visible one at any depth. So no staged, set-aside,
+// restore, discarded or kept copy of a skill folder ever stands where a host looks for skills. The exception:
+// a `skills/` folder that is a mount point keeps them beside the target, on its file system. A `skills/`
+// folder that is a symbolic link lies between root and target and is refused (unsafeDestination) before
+// anything is written.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -152,6 +162,15 @@ struct RecoveryReport {
   bool operator==(const RecoveryReport&) const = default;
 };
 
+// What keeps putOriginalBack from going on, and the path concerned.
+struct OriginalBackObstacle {
+  enum class Kind { unsafeTarget, unsafeSibling, backupChanged };
+  Kind kind;
+  Path path;
+
+  bool operator==(const OriginalBackObstacle&) const = default;
+};
+
 class FileTransactionExecutor {
  public:
   // `workerPool` hashes the backups and staged siblings of a batch; the journal and every result are the same
@@ -196,10 +215,22 @@ class FileTransactionExecutor {
   // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
   // unsafeDestination when a target is no longer safe to write (then nothing is changed).
   FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held) const;
-  // Where putOriginalBack keeps what a target holds: beside it, "<name>.current-<first 8 hex digits of the
-  // operation's identifier>".
+  // Where the transaction's temporary siblings of `target` lie, and the copies a choice keeps: beside the
+  // target, except for a target in a folder named `skills`, whose siblings lie beside that folder (in its
+  // parent, on the same file system), since the hosts load what stands in a skills folder as skills.
+  static Path siblingFolderOf(const Path& target);
+  // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target),
+  // "<name>.current-<first 8 hex digits of the operation's identifier>".
   static Path currentContentCopy(const Path& target, const Uuid& operationID);
-  // The journal's recorded siblings that hold something now: copies that a choice left beside their targets.
+  // Where putOriginalBack would keep what the step's target holds now: the copy a cut-short choice recorded when
+  // it is missing or holds that content already, else the first free name of currentContentCopy(target, id),
+  // "-2", "-3" … appended. None when the step names no target known to the journal.
+  std::optional<Path> currentContentCopy(const FileTransactionJournal& journal, const std::string& relativePath) const;
+  // Why putOriginalBack cannot go on for the unfinished journal: a target no longer safe to write, a recorded
+  // sibling that is a link or special file, a backup missing or changed; none when nothing stands in its way.
+  std::optional<OriginalBackObstacle> originalBackObstacle(const FileTransactionJournal& journal) const;
+  // The journal's recorded siblings that hold something now, and the copies putOriginalBack kept: what a choice
+  // left beside the targets (or their skills folders).
   std::vector<Path> siblingsLeft(const FileTransactionJournal& journal) const;
 
   // <operationsRoot>/<OPERATION ID>/journal.json, decoded: operationNotFound when it is missing, journalCorrupt
@@ -243,7 +274,12 @@ class FileTransactionExecutor {
   void ensureInsideProject(const Path& target, const Path& root) const;
   void ensureNoSymlinkInParents(const Path& target, const Path& root) const;
   void ensureTargetIsNotSymlink(const Path& target) const;
-  void ensureSameParent(const Path& path, const Path& as) const;
+  // unsafeDestination unless `sibling` lies in siblingFolderOf(target) or, as journals of earlier versions
+  // recorded them, beside the target.
+  void ensureSiblingPlace(const Path& sibling, const Path& target) const;
+  // siblingFolderOf(target), except beside the target where a `skills/` folder is a mount point of its own
+  // (a sibling must be on the target's file system to be exchanged with it).
+  Path siblingFolder(const Path& target) const;
   Path siblingTemporaryURL(const Path& target, std::string_view suffix) const;
   // Deletes a recorded sibling (and what an interrupted earlier delete or copy left of it) without ever
   // leaving a partial tree under the recorded name.
@@ -298,6 +334,17 @@ class FileTransactionExecutor {
   // holds too; the others stay.
   void removeSpareSiblings(const FileTransactionJournal& journal) const;
   void putStepOriginalBack(FileTransactionJournal& journal, std::size_t index, const Path& target) const;
+  // The hash of `path`, none when it is missing or cannot be judged (a link, a special file, a read error).
+  std::optional<std::string> hashIfJudged(const Path& path) const;
+  // The hashes of the step's kept copies that are there.
+  std::vector<std::string> keptContents(const FileTransactionStep& step) const;
+  // Where putOriginalBack keeps `current`, the content of the step's target (currentContentCopy above).
+  Path copyForCurrent(const FileTransactionStep& step, const Path& target, const Uuid& operationID,
+                      const std::optional<std::string>& current) const;
+  // Deletes what a choice or rollback cut short left at a recorded sibling, once it is the transaction's own
+  // content, `current` or content a kept copy holds; rollbackConflict (and it stays) otherwise.
+  void clearForChoice(const FileTransactionStep& step, const Path& sibling, const Path& target,
+                      const std::optional<std::string>& current) const;
   // Finishes a committed journal with the operation folder's lock already held by the caller.
   void finishCommittedLocked(FileTransactionJournal journal, const FinishCommitted& finishCommitted) const;
   // The target of a step when its root and path are still safe to work in; none otherwise.

@@ -33,6 +33,10 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   std::set<Path> folders;
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     folders.insert(run.targets[index].parent_path());
+    // A skill folder's siblings lie beside its `skills/` folder: the moves changed that folder too.
+    for (const auto* sibling : {&run.journal.steps[index].temporaryPath, &run.journal.steps[index].displacedPath}) {
+      if (*sibling) folders.insert(Path(**sibling).parent_path());
+    }
   }
   for (const Path& folder : folders) fileManager_.syncDirectory(folder);
   for (std::size_t index = batch.first; index < batch.end; ++index) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -12,8 +14,84 @@ namespace lumarc {
 
 Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID) {
   const Path standardized = FileManager::standardize(target);
-  return standardized.parent_path() /
+  return siblingFolderOf(standardized) /
          (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
+}
+
+std::optional<std::string> FileTransactionExecutor::hashIfJudged(const Path& path) const {
+  std::optional<std::string> hash;
+  ignoringOrdinaryErrors([&] { hash = currentContentHash(path); });
+  return hash;
+}
+
+std::vector<std::string> FileTransactionExecutor::keptContents(const FileTransactionStep& step) const {
+  std::vector<std::string> contents;
+  for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
+    if (auto hash = hashIfJudged(Path(copy))) contents.push_back(std::move(*hash));
+  }
+  return contents;
+}
+
+Path FileTransactionExecutor::copyForCurrent(const FileTransactionStep& step, const Path& target,
+                                             const Uuid& operationID, const std::optional<std::string>& current) const {
+  const std::vector<std::string> recorded = step.keptCopies.value_or(std::vector<std::string>{});
+  // A choice cut short named its copy before making it: the copy is made there, or is there already.
+  if (!recorded.empty()) {
+    const Path last(recorded.back());
+    ensureSiblingPlace(last, target);  // a journal that sends the copy elsewhere is refused
+    if (fileManager_.lstatInfo(last).type == FileType::missing || hashIfJudged(last) == current) return last;
+  }
+  // Otherwise a name nothing holds: the first one may be taken (by a file, folder or link of anyone's, or by
+  // an earlier copy of content the user wrote since), and whatever holds it stays as it is. A copy of just
+  // this content under the first name (made by an earlier version, which did not record it) is used again.
+  const Path first = currentContentCopy(target, operationID);
+  for (int number = 1;; ++number) {
+    const Path candidate = number == 1 ? first : Path(first.string() + "-" + std::to_string(number));
+    if (std::find(recorded.begin(), recorded.end(), candidate.string()) != recorded.end()) continue;
+    const FileType type = fileManager_.lstatInfo(candidate).type;
+    if (type == FileType::missing) return candidate;
+    if (number == 1 && type != FileType::symlink && hashIfJudged(candidate) == current) return candidate;
+  }
+}
+
+std::optional<Path> FileTransactionExecutor::currentContentCopy(const FileTransactionJournal& journal,
+                                                                const std::string& relativePath) const {
+  for (const FileTransactionStep& step : journal.steps) {
+    if (step.relativePath != relativePath) continue;
+    const std::optional<Path> target = safeTarget(step, journal.projectPath);
+    if (!target) return std::nullopt;
+    return copyForCurrent(step, *target, journal.operationID, hashIfJudged(*target));
+  }
+  return std::nullopt;
+}
+
+std::optional<OriginalBackObstacle> FileTransactionExecutor::originalBackObstacle(
+    const FileTransactionJournal& journal) const {
+  if (!journal.state.isUnfinished()) return std::nullopt;
+  const FileTransactionJournal settled = settledJournal(journal);
+  for (const FileTransactionStep& step : settled.steps) {
+    const std::optional<Path> target = safeTarget(step, journal.projectPath);
+    if (!target) {
+      return OriginalBackObstacle{OriginalBackObstacle::Kind::unsafeTarget,
+                                  Path(journal.projectPath + "/" + step.relativePath)};
+    }
+    // A link or special file where the transaction put a sibling: someone tampered with the folder, and
+    // nothing more is written there.
+    for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
+      if (!*path) continue;
+      try {
+        siblingHash(*path, *target);
+      } catch (const FileTransactionError&) {
+        return OriginalBackObstacle{OriginalBackObstacle::Kind::unsafeSibling, Path(**path)};
+      }
+    }
+    if (step.state == FileTransactionStepState::pending || step.state == FileTransactionStepState::rolledBack) continue;
+    const Path backup = backupURL(journal.operationID, step.relativePath);
+    if (step.beforeHash && hashIfJudged(backup) != step.beforeHash) {
+      return OriginalBackObstacle{OriginalBackObstacle::Kind::backupChanged, backup};
+    }
+  }
+  return std::nullopt;
 }
 
 FileTransactionJournal FileTransactionExecutor::lockedUnfinishedJournal(const Uuid& operationID,
@@ -30,6 +108,29 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
   for (const FileTransactionStep& step : journal.steps) {
     const std::optional<Path> target = safeTarget(step, journal.projectPath);
     if (!target) continue;
+    // A copy or delete cut short leaves its scratch beside a recorded name that holds nothing: only the scratch
+    // goes (removeSibling of a missing sibling), a kept copy that is there never does.
+    for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
+      if (fileManager_.lstatInfo(Path(copy)).type != FileType::missing) continue;
+      ignoringOrdinaryErrors([&] {
+        ensureSiblingPlace(Path(copy), *target);
+        removeSibling(Path(copy));
+      });
+    }
+    std::vector<Path> standing;
+    for (const auto* path : {&step.restorePath, &step.displacedPath, &step.discardedPath, &step.temporaryPath}) {
+      if (!*path) continue;
+      const Path sibling(**path);
+      if (fileManager_.lstatInfo(sibling).type == FileType::missing) {
+        ignoringOrdinaryErrors([&] {
+          ensureSiblingPlace(sibling, *target);
+          removeSibling(sibling);
+        });
+      } else {
+        standing.push_back(sibling);
+      }
+    }
+    if (standing.empty()) continue;
     // Content from before is only a copy while the backup holds it too.
     const bool backedUp =
         step.beforeHash && ignoringOrdinaryErrors([&] {
@@ -38,6 +139,8 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
           }
         });
     const std::optional<std::string> before = backedUp ? step.beforeHash : std::nullopt;
+    // Content a kept copy holds too (what a choice cut short moved out of the target) is only a copy as well.
+    const std::vector<std::string> kept = keptContents(step);
     // Of each sibling: the content from before (backed up), and what the transaction itself wrote.
     const std::pair<const std::optional<std::string>*, std::pair<std::optional<std::string>, std::optional<std::string>>>
         copies[] = {
@@ -47,12 +150,15 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
             {&step.temporaryPath, {step.afterHash, before}},
         };
     for (const auto& [path, contents] : copies) {
-      if (!*path) continue;
+      if (!*path || std::find(standing.begin(), standing.end(), Path(**path)) == standing.end()) continue;
       const Path sibling(**path);
       // A sibling that cannot be judged stays where it is, and is named as left.
       ignoringOrdinaryErrors([&] {
         const std::optional<std::string> hash = siblingHash(*path, *target);
-        if (hash && (hash == contents.first || hash == contents.second)) removeSibling(sibling);
+        if (hash && (hash == contents.first || hash == contents.second ||
+                     std::find(kept.begin(), kept.end(), *hash) != kept.end())) {
+          removeSibling(sibling);
+        }
       });
     }
   }
@@ -63,6 +169,9 @@ std::vector<Path> FileTransactionExecutor::siblingsLeft(const FileTransactionJou
   for (const FileTransactionStep& step : journal.steps) {
     for (const auto* path : {&step.displacedPath, &step.temporaryPath, &step.restorePath, &step.discardedPath}) {
       if (*path && fileManager_.lstatInfo(Path(**path)).type != FileType::missing) left.emplace_back(**path);
+    }
+    for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
+      if (fileManager_.lstatInfo(Path(copy)).type != FileType::missing) left.emplace_back(copy);
     }
   }
   return left;
@@ -108,36 +217,63 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& oper
   return journal;
 }
 
+void FileTransactionExecutor::clearForChoice(const FileTransactionStep& step, const Path& sibling, const Path& target,
+                                            const std::optional<std::string>& current) const {
+  ensureSiblingPlace(sibling, target);
+  if (fileManager_.lstatInfo(sibling).type == FileType::missing) return;
+  // Left by a choice or rollback cut short: what the transaction wrote, or content a kept copy holds too.
+  const std::optional<std::string> hash = siblingHash(sibling.string(), target);
+  const std::vector<std::string> kept = keptContents(step);
+  if (hash == step.expectedAfterApply() || (current && hash == current) ||
+      (hash && std::find(kept.begin(), kept.end(), *hash) != kept.end())) {
+    removeSibling(sibling);
+    return;
+  }
+  throw FileTransactionError::rollbackConflict(step.relativePath);
+}
+
 void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journal, std::size_t index,
                                                   const Path& target) const {
   FileTransactionStep& step = journal.steps[index];
   const std::optional<std::string> current = currentContentHash(target);
   if (current == step.beforeHash) return;
   // What the transaction wrote, or nothing, needs no keeping; anything else is someone's and is copied
-  // beside the target, under the name the user was given, before anything there moves.
+  // under a name recorded first (so that no copy ever stands unnamed), before anything there moves.
   const bool keepsCurrent = current && current != step.expectedAfterApply();
   if (keepsCurrent) {
-    const Path copy = currentContentCopy(target, journal.operationID);
+    const Path copy = copyForCurrent(step, target, journal.operationID, current);
+    std::vector<std::string> recorded = step.keptCopies.value_or(std::vector<std::string>{});
+    if (recorded.empty() || recorded.back() != copy.string()) {
+      recorded.push_back(copy.string());
+      step.keptCopies = std::move(recorded);
+      writeJournal(journal);
+    }
     if (fileManager_.lstatInfo(copy).type == FileType::missing) copyIntoSibling(target, copy);
     if (currentContentHash(copy) != current) throw FileTransactionError::rollbackConflict(step.relativePath);
   }
   // What comes out of the target is deleted once it is the content just copied or the transaction's own;
-  // anything else was written at that very moment, and goes back to the target (discardChecked).
-  const Path discarded = siblingTemporaryURL(target, "discarded");
-  step.discardedPath = discarded.string();
+  // anything else was written at that very moment, and goes back to the target (discardChecked). A choice
+  // repeated after a cut uses the siblings it recorded, so that none is left behind unnamed.
+  if (!step.discardedPath) step.discardedPath = siblingTemporaryURL(target, "discarded").string();
+  const Path discarded(*step.discardedPath);
   if (!step.beforeHash) {
     // The transaction added the target: originally there was nothing.
     writeJournal(journal);
+    clearForChoice(step, discarded, target, current);
     fileManager_.moveNoReplace(target, discarded);
     discardChecked(step, target, discarded, std::nullopt, current);
     return;
   }
   const Path backup = backupURL(journal.operationID, step.relativePath);
   if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-  const Path restore = siblingTemporaryURL(target, "restore");
-  step.restorePath = restore.string();
+  if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore").string();
+  const Path restore(*step.restorePath);
   writeJournal(journal);
-  copyIntoSibling(backup, restore);
+  clearForChoice(step, discarded, target, current);
+  if (fileManager_.lstatInfo(restore).type == FileType::missing || currentContentHash(restore) != step.beforeHash) {
+    clearForChoice(step, restore, target, current);
+    copyIntoSibling(backup, restore);
+  }
   if (currentContentHash(restore) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
   if (!current) {
     fileManager_.moveNoReplace(restore, target);

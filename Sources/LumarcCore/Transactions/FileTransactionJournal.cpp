@@ -68,6 +68,7 @@ void to_json(Json& json, const FileTransactionStep& step) {
   json::setOptional(json, "displacedPath", step.displacedPath);
   json::setOptional(json, "restorePath", step.restorePath);
   json::setOptional(json, "discardedPath", step.discardedPath);
+  json::setOptional(json, "keptCopies", step.keptCopies);
 }
 
 void from_json(const Json& json, FileTransactionStep& step) {
@@ -81,6 +82,7 @@ void from_json(const Json& json, FileTransactionStep& step) {
   step.displacedPath = json::optionalField<std::string>(json, "displacedPath");
   step.restorePath = json::optionalField<std::string>(json, "restorePath");
   step.discardedPath = json::optionalField<std::string>(json, "discardedPath");
+  step.keptCopies = json::optionalField<std::vector<std::string>>(json, "keptCopies");
 }
 
 void to_json(Json& json, const FileTransactionJournal& journal) {

@@ -27,9 +27,11 @@
 // content lies at the "staged" sibling's name instead of the "previous" one; a rollback by exchange leaves what
 // the transaction wrote at the "restore" name. Recovery tells either form by the hashes.
 //
-// Temporary siblings lie beside their target and are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the
-// suffix being "staged" and "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded"
-// during rollback.
+// Temporary siblings are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the suffix being "staged" and
+// "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded" during rollback. They lie
+// in FileTransactionExecutor::siblingFolderOf(target): beside the target, or beside the `skills/` folder that
+// holds it. Journals of earlier versions, whose siblings all lie beside their targets, are read and recovered the
+// same way (the paths are recorded whole). "keptCopies" is newer and optional; earlier versions ignore it.
 //
 // `journal.json`: the journal object, pretty-printed, keys sorted, "/" unescaped, ISO dates, upper-case UUIDs,
 // no final line feed; absent optionals are left out. Decoding requires every non-optional key, reads a missing
@@ -108,6 +110,9 @@ struct FileTransactionStep {
   std::optional<std::string> displacedPath;  // the "previous" (add, update) or "removed" (remove) sibling
   std::optional<std::string> restorePath;    // rollback's "restore" sibling
   std::optional<std::string> discardedPath;  // rollback's "discarded" sibling
+  // The copies putOriginalBack made of what the target held (named before each is made), oldest first: the user's
+  // content, never deleted by the program.
+  std::optional<std::vector<std::string>> keptCopies;
 
   FileTransactionStep() = default;
   // The scope comes last here although it is the first field; restorePath and discardedPath start absent.

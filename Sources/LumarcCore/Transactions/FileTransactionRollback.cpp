@@ -73,6 +73,13 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
   working.state = FileTransactionJournalState::rollingBack;
   writeJournal(working);
 
+  // Steps a choice cut short had already put back may still have siblings (or their scratch copies) beside
+  // them, which no restore below looks at again.
+  FileTransactionJournal undoneBefore = working;
+  std::erase_if(undoneBefore.steps, [](const FileTransactionStep& step) {
+    return step.state != FileTransactionStepState::rolledBack;
+  });
+
   std::vector<std::string> restored;
   for (std::size_t index = working.steps.size(); index-- > 0;) {
     const FileTransactionStep& step = working.steps[index];
@@ -82,6 +89,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
       cleanupPendingTemporaries(step, locate(step.scope, step.relativePath, projectFolder).target);
     }
   }
+  removeSpareSiblings(undoneBefore);
   removeCreatedFolders(working);
 
   working.state = FileTransactionJournalState::rolledBack;
@@ -188,7 +196,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
     discardChecked(step, target, aside, restore);
     if (step.displacedPath) {
-      ensureSameParent(Path(*step.displacedPath), target);
+      ensureSiblingPlace(Path(*step.displacedPath), target);
       removeSibling(Path(*step.displacedPath));
     }
   }
@@ -268,7 +276,7 @@ void FileTransactionExecutor::cleanupRollbackTemporaries(const FileTransactionSt
 void FileTransactionExecutor::validatePendingTemporaries(const FileTransactionStep& step,
                                                          const Path& destination) const {
   for (const auto* path : {&step.restorePath, &step.discardedPath, &step.temporaryPath, &step.displacedPath}) {
-    if (*path) ensureSameParent(Path(**path), destination);
+    if (*path) ensureSiblingPlace(Path(**path), destination);
   }
   for (const auto* path : {&step.restorePath, &step.discardedPath, &step.displacedPath}) {
     if (*path && fileManager_.lstatInfo(Path(**path)).type != FileType::missing) {

@@ -81,14 +81,14 @@ TEST_P(FileTransactionConflictChoice, EndsTheOperationAndKeepsEveryContentNotInT
     EXPECT_EQ(readFile(world.operations / id.string() / "backup/AGENTS.md"), "old rules\n");
   }
 
-  // What another program wrote while the old content lay aside is in no backup: it stays, and is named.
+  // What another program wrote while the old content lay aside is in no backup: it stays, and is named, as is
+  // the copy the choice kept.
   const std::vector<Path> left = executor.siblingsLeft(ended);
-  if (row.writtenWhileAside) {
-    EXPECT_EQ(left, std::vector<Path>{Path(*aside)});
-    EXPECT_EQ(readFile(*aside), "old, then written while aside\n");
-  } else {
-    EXPECT_EQ(left, std::vector<Path>{});
-  }
+  std::vector<Path> expectedLeft;
+  if (row.writtenWhileAside) expectedLeft.emplace_back(*aside);
+  if (row.copyKept) expectedLeft.push_back(copy);
+  EXPECT_EQ(left, expectedLeft);
+  if (row.writtenWhileAside) EXPECT_EQ(readFile(*aside), "old, then written while aside\n");
   EXPECT_NO_THROW(ProjectOwnershipReader::receipt(world.project, world.operations, FileManager()));
   EXPECT_TRUE(executor.recoverPendingOperationsReport(lock).failures.empty());
   EXPECT_EQ(row.choice == Choice::keep ? executor.keepFilesAsTheyAre(id, lock) : executor.putOriginalBack(id, lock),
@@ -182,6 +182,134 @@ TEST(FileTransactionConflictChoiceSteps, AWriteAsTheOriginalGoesBackStaysAtTheTa
       }
     }
     EXPECT_EQ(written, 1);
+  }
+}
+
+// No hidden sibling of the program's is left in the project.
+::testing::AssertionResult noHiddenSiblingIn(const fs::path& folder) {
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(".lumarc-")) {
+      return ::testing::AssertionFailure() << entry.path() << " is left";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+enum class Taker { file, folder, link };
+
+// The copy's first name already taken by someone's file, folder or link: the original still goes back, the
+// current content is kept under the next free name (recorded in the journal before it is made, and what the
+// choice reports), and what held the first name stays as it was.
+TEST(FileTransactionConflictChoiceSteps, ATakenCopyNameGetsTheNextFreeOne) {
+  for (const Taker taker : {Taker::file, Taker::folder, Taker::link}) {
+    SCOPED_TRACE(static_cast<int>(taker));
+    TransactionWorld world;
+    const Uuid id = conflictedOperation(world, true);
+    const fs::path target = world.project / "AGENTS.md";
+    const fs::path first = FileTransactionExecutor::currentContentCopy(target, id);
+    switch (taker) {
+      case Taker::file: writeFile(first, "someone's file\n"); break;
+      case Taker::folder: writeFile(first / "inside.md", "someone's folder\n"); break;
+      case Taker::link: fs::create_symlink("/etc/hostname", first); break;
+    }
+    const auto taken = TreeSnapshot::of(first);
+    fs::create_directories(world.dataRoot);
+    const DataRootLock lock(world.dataRoot);
+    const FileTransactionExecutor executor = world.executor();
+    EXPECT_THROW(executor.recoverPendingOperations(lock), FileTransactionError);
+
+    const fs::path next(first.string() + "-2");
+    EXPECT_EQ(executor.currentContentCopy(world.journal(id), "AGENTS.md"), std::optional<Path>(next))
+        << "the name the sentence offers";
+    const FileTransactionJournal ended = executor.putOriginalBack(id, lock);
+    EXPECT_EQ(ended.state, "rolled-back");
+    EXPECT_EQ(readFile(target), "old rules\n");
+    EXPECT_EQ(readFile(next), "edited by the user\n");
+    EXPECT_EQ(ended.steps[0].keptCopies, std::optional<std::vector<std::string>>({next.string()}));
+    EXPECT_EQ(TreeSnapshot::of(first), taken);
+    EXPECT_EQ(executor.siblingsLeft(ended), std::vector<Path>{next});
+    EXPECT_TRUE(noHiddenSiblingIn(world.project));
+  }
+}
+
+// The choice cut at each of its operations, the file written again or not before it is made again: the repeat
+// completes, the original is back, every content of the user's is kept and named (an earlier copy is not
+// overwritten: the newer content gets a copy of its own), and no hidden sibling is left behind. Keeping the
+// files after such a cut names the copy the cut choice had made.
+TEST(FileTransactionConflictChoiceSteps, AChoiceRepeatedAfterACutCompletes) {
+  const std::uint64_t count = [] {
+    TransactionWorld world;
+    const Uuid id = conflictedOperation(world, true);
+    fs::create_directories(world.dataRoot);
+    const DataRootLock lock(world.dataRoot);
+    EXPECT_THROW(world.executor().recoverPendingOperations(lock), FileTransactionError);
+    const auto counter = FaultInjector::counting();
+    world.executor(FileManager(counter)).putOriginalBack(id, lock);
+    return counter->operationCount();
+  }();
+  ASSERT_GT(count, 3u);
+  for (std::uint64_t cutAt = 1; cutAt <= count; ++cutAt) {
+    for (const bool writtenAgain : {false, true}) {
+      for (const Choice then : {Choice::putBack, Choice::keep}) {
+        SCOPED_TRACE("cut at " + std::to_string(cutAt) + (writtenAgain ? ", written again" : "") +
+                     (then == Choice::keep ? ", then kept" : ", then put back again"));
+        TransactionWorld world;
+        const Uuid id = conflictedOperation(world, true);
+        const fs::path target = world.project / "AGENTS.md";
+        fs::create_directories(world.dataRoot);
+        const DataRootLock lock(world.dataRoot);
+        EXPECT_THROW(world.executor().recoverPendingOperations(lock), FileTransactionError);
+        EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(cutAt))).putOriginalBack(id, lock),
+                     SimulatedCrash);
+        // What the user had in the file, wherever the cut left it.
+        const std::vector<std::string> copiesBefore = world.journal(id).steps[0].keptCopies.value_or(
+            std::vector<std::string>{});
+        const bool copiedBeforeTheCut = !copiesBefore.empty() && fs::exists(copiesBefore.back());
+        // The original already back before the user wrote again: the operation is over, the newer text theirs.
+        const bool backBeforeTheWrite = world.journal(id).steps[0].state == "rolled-back";
+        if (writtenAgain && fs::exists(target)) writeFile(target, "written again\n", 0600);
+        world.executor().recoverPendingOperationsReport(lock);
+
+        const FileTransactionExecutor executor = world.executor();
+        const FileTransactionJournal ended =
+            then == Choice::keep ? executor.keepFilesAsTheyAre(id, lock) : executor.putOriginalBack(id, lock);
+        EXPECT_FALSE(ended.state.isUnfinished()) << ended.state.text();
+        EXPECT_TRUE(noHiddenSiblingIn(world.project));
+        // Every kept copy is named, and holds one of the user's contents.
+        const std::vector<Path> left = executor.siblingsLeft(ended);
+        std::vector<std::string> contents;
+        for (const Path& copy : left) contents.push_back(readFile(copy));
+        for (const std::string& copy : ended.steps[0].keptCopies.value_or(std::vector<std::string>{})) {
+          if (fs::exists(copy)) EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+        }
+        for (const std::string& copy : copiesBefore) {
+          if (fs::exists(copy)) EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+        }
+        // No .current- copy stands unnamed beside the target.
+        for (const auto& entry : fs::directory_iterator(world.project)) {
+          if (entry.path().filename().string().starts_with("AGENTS.md.current-")) {
+            EXPECT_NE(std::find(left.begin(), left.end(), Path(entry.path())), left.end()) << entry.path();
+          }
+        }
+        const std::string now = fs::exists(target) ? readFile(target) : "";
+        const auto held = [&](const std::string& text) {
+          return now == text || std::find(contents.begin(), contents.end(), text) != contents.end();
+        };
+        // Unless the user wrote over it themselves before a copy was made.
+        if (!writtenAgain || copiedBeforeTheCut) {
+          EXPECT_TRUE(held("edited by the user\n")) << "the user's edit is kept";
+        }
+        if (writtenAgain && then == Choice::putBack && backBeforeTheWrite) {
+          EXPECT_EQ(now, "written again\n");
+        } else if (writtenAgain && then == Choice::putBack) {
+          EXPECT_EQ(now, "old rules\n");
+          EXPECT_TRUE(held("written again\n")) << "the newer content has a copy of its own";
+        } else if (then == Choice::putBack) {
+          EXPECT_EQ(now, "old rules\n");
+          EXPECT_EQ(ended.state, "rolled-back");
+        }
+      }
+    }
   }
 }
 

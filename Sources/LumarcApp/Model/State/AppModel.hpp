@@ -355,6 +355,8 @@ class AppModel final : public QObject {
   // The question naming the first of them, none while none waits. The status line draws it apart from
   // `actionMessage`, with its two choices, until the user has chosen, whatever message comes later.
   std::optional<LocalizedText> conflictQuestion() const;
+  // Whether "放回原内容" is offered for the first of them (not where the line says it cannot go on).
+  bool conflictOffersOriginalBack() const;
   // The user's choice for the first of them, one operation per choice: keep the files as they are
   // (LumarcService::keepFilesAsTheyAre: the journal ends "recovered", the original stays in the backup), or put
   // the original back (LumarcService::putOriginalBack: what the file holds now kept beside it under the name

@@ -128,11 +128,22 @@ void AppModel::keepFilesOfConflictedOperation() {
   });
 }
 
+bool AppModel::conflictOffersOriginalBack() const {
+  return !conflictedWrites_.empty() && conflictedWrites_.front().offersOriginalBack();
+}
+
 void AppModel::putOriginalBackOfConflictedOperation() {
+  if (!conflictOffersOriginalBack()) return;  // the line said why, and offers keeping the files only
   settleConflictedOperation([this](const ConflictedWrite& conflict) {
     const FileTransactionJournal journal = service_->putOriginalBack(conflict.operationID);
-    const bool copied = FileManager().lstatInfo(conflict.currentCopy).type != FileType::missing;
-    return conflict.restored(copied, service_->copiesLeftBeside(journal));
+    // The copy the choice kept, under the name it recorded (another one when the first was taken).
+    std::optional<std::filesystem::path> copy;
+    for (const FileTransactionStep& step : journal.steps) {
+      if (step.relativePath != conflict.relativePath || !step.keptCopies || step.keptCopies->empty()) continue;
+      const Path last(step.keptCopies->back());
+      if (FileManager().lstatInfo(last).type != FileType::missing) copy = last;
+    }
+    return conflict.restored(copy, service_->copiesLeftBeside(journal));
   });
 }
 
@@ -147,6 +158,9 @@ void AppModel::settleConflictedOperation(const std::function<LocalizedText(const
     conflictedWrites_.erase(conflictedWrites_.begin());
   } catch (const std::exception&) {
     failure = std::current_exception();
+    // Judged again: a copy's name taken meanwhile, or something that now stands in the way, changes what the
+    // line offers next.
+    ignoringOrdinaryErrors([&] { conflictedWrites_.front() = conflictedWrites_.front().again(*service_); });
   }
   try {
     reloadProjects(uuidOf(selectedProjectID_));

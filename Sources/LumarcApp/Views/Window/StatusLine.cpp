@@ -103,6 +103,8 @@ void StatusLine::redraw() {
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
   for (ActionButton* choice : {keepFiles_, putOriginalBack_}) giveSideRoom(*choice);
   question_->setVisible(asked.has_value());
+  // Where the original cannot go back, the question says why and offers keeping the files only.
+  putOriginalBack_->setVisible(model_.conflictOffersOriginalBack());
 
   const LocalizedText message = withoutQuestion(model_.actionMessage(), asked);
   failure_ = reportsFailure(message);

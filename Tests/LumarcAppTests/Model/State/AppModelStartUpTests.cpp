@@ -113,7 +113,7 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   const auto model = homes.model(std::nullopt);
   const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
   EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过，这个文件是这次写入新建的。请核对这个文件后选择：“保留现状”让它保持现在的内容；“放回原内容”移走这个文件，现在的内容另存为 %@。"_s,
+            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过；写入开始前这里没有这个文件。请核对这个文件后选择：“保留现状”让它保持现在的内容；“放回原内容”移走这个文件，现在的内容另存为 %@。"_s,
                           {QString::fromStdString(agents.string()),
                            QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, stuck).string())}));
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
