@@ -63,16 +63,7 @@ TEST(FileTransactionChangedTarget, NamesTheFirstPlaceThatNoLongerHoldsWhatThePla
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     TransactionWorld world;
-    writeFile(world.project / "AGENTS.md", "# rules\n");
-    writeFile(world.project / "old.md", "old\n");
-    writeFile(world.project / ".agents/skills/kept/SKILL.md", "kept\n");
-    writeFile(world.staging / "AGENTS.md", "# rules\n\nmore\n");
-    writeFile(world.staging / "CLAUDE.md", "# claude\n");
-    writeFile(world.staging / "lumarc.json", "{\"a\":1}");
-    DeploymentPlan plan = world.plan({world.change("AGENTS.md"), world.change("CLAUDE.md"),
-                                      world.change("old.md", true), world.change("lumarc.json", false, true)});
-    plan.observations = std::vector<PlannedObservation>{
-        PlannedObservation(".agents/skills/kept", world.hashOf(world.project / ".agents/skills/kept"))};
+    const DeploymentPlan plan = world.planOfEveryKind();
     const FileTransactionExecutor executor = world.executor();
     ASSERT_EQ(executor.changedTarget(plan), std::nullopt) << "fits as made";
 

@@ -94,6 +94,22 @@ class TransactionWorld {
     return plan;
   }
 
+  // A plan of every kind of change made against files it writes now: AGENTS.md updated, CLAUDE.md added,
+  // old.md removed and the project's state file written, with the skill folder `.agents/skills/kept` only read.
+  DeploymentPlan planOfEveryKind() const {
+    writeFile(project / "AGENTS.md", "# rules\n");
+    writeFile(project / "old.md", "old\n");
+    writeFile(project / ".agents/skills/kept/SKILL.md", "kept\n");
+    writeFile(staging / "AGENTS.md", "# rules\n\nmore\n");
+    writeFile(staging / "CLAUDE.md", "# claude\n");
+    writeFile(staging / "lumarc.json", "{\"a\":1}");
+    DeploymentPlan made =
+        plan({change("AGENTS.md"), change("CLAUDE.md"), change("old.md", true), change("lumarc.json", false, true)});
+    made.observations = std::vector<PlannedObservation>{
+        PlannedObservation(".agents/skills/kept", hashOf(project / ".agents/skills/kept"))};
+    return made;
+  }
+
   // What a user could see of the project and of its state files.
   std::pair<TreeSnapshot, TreeSnapshot> snapshot() const {
     return {TreeSnapshot::of(project), TreeSnapshot::of(dataRoot / "project-state")};

@@ -63,18 +63,10 @@ TEST(PlanMismatch, TellsAChangedTargetFromAFileOnlyReadAndFromChangesAlreadyMade
   for (const Case& each : cases) {
     SCOPED_TRACE(each.name);
     TransactionWorld world;
-    writeFile(world.project / "AGENTS.md", "# rules\n");
-    writeFile(world.project / "old.md", "old\n");
-    writeFile(world.project / ".agents/skills/kept/SKILL.md", "kept\n");
-    writeFile(world.staging / "AGENTS.md", "# rules\n\nmore\n");
-    writeFile(world.staging / "CLAUDE.md", "# claude\n");
-    writeFile(world.staging / "lumarc.json", "{\"a\":1}");
-    DeploymentPlan plan = world.plan({world.change("AGENTS.md"), world.change("CLAUDE.md"),
-                                      world.change("old.md", true), world.change("lumarc.json", false, true)});
-    // As the planner records them: the rules file it reads and rewrites, and a folder it only reads.
-    plan.observations = std::vector<PlannedObservation>{
-        PlannedObservation("AGENTS.md", world.hashOf(world.project / "AGENTS.md")),
-        PlannedObservation(".agents/skills/kept", world.hashOf(world.project / ".agents/skills/kept"))};
+    DeploymentPlan plan = world.planOfEveryKind();
+    // As the planner records them: the rules file it reads and rewrites, besides the folder it only reads.
+    plan.observations->insert(plan.observations->begin(),
+                              PlannedObservation("AGENTS.md", world.hashOf(world.project / "AGENTS.md")));
     const FileTransactionExecutor executor = world.executor();
     const ChangedTargetCheck check = [&](const DeploymentPlan& asked) { return executor.changedTarget(asked); };
 
