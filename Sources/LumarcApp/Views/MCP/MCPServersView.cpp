@@ -45,9 +45,10 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   auto* scroller = new QScrollArea(this);
   plainScrolling(*scroller);
   scroller->viewport()->setAutoFillBackground(false);
-  auto* content = new FittingColumn;
-  content->setAutoFillBackground(false);
+  auto* content = new FittingColumn(FittingColumn::Asks::leastHeight);
   scroller->setWidget(content);
+  // setWidget gives the content a background of its own; the page lies on the detail column's.
+  content->setAutoFillBackground(false);
   frame->addWidget(scroller);
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
