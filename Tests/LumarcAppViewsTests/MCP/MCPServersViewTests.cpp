@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
@@ -233,6 +235,25 @@ TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
       EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
       EXPECT_LE(badge->mapTo(page.get(), QPoint(badge->width(), 0)).x(), find<QWidget>(u"mcp.add"_s)->x());
     }
+  }
+  announceLanguageChange();
+}
+
+// The page scrolls only where the window leaves it less than its parts' least heights: with the room a
+// 1080 × 700 window gives it, the list stretches into the page and no scroll bar shows; squeezed by a
+// question waiting under it, the page scrolls.
+TEST_F(MCPPage, ScrollsOnlyWhereItHasLessThanItsLeastHeight) {
+  auto* scroller = page->findChild<QScrollArea*>();
+  ASSERT_NE(scroller, nullptr);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    page->show();
+    settleAt({testing::kPageSizes.front().width(), 620});
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "room enough: the list stretches";
+    settleAt({testing::kPageSizes.front().width(), 420});
+    EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << "too short: the page scrolls";
+    page->hide();
   }
   announceLanguageChange();
 }

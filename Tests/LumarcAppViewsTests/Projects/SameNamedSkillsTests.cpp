@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/OneLineLabel.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
@@ -53,6 +54,39 @@ TEST(SameNamedSkills, EachChooserRowKeepsTheLastFoldersOfItsSourceAndShowsTheWho
       shown.push_back(source->text());
     }
     EXPECT_NE(shown[0], shown[1]) << "the two rows read differently";
+  }
+}
+
+// A short name is drawn whole in a row that has room for it, in Chinese too, where the page's font is another
+// family than the one the row was first measured in.
+TEST(SameNamedSkills, AShortNameIsDrawnWholeInItsChooserRow) {
+  testing::ProjectsWindowRig rig;
+  rig.nextFolder(rig.folder("website"));
+  rig.click(u"projects.addProject"_s);
+  AppSnapshot snapshot = rig.model().snapshot();
+  for (const char* slug : {"docx", "pdf", "xlsx"}) {
+    snapshot.catalog.entries.push_back(
+        testing::sourceSkill(kFolders + "/office-skills", slug).entry);
+  }
+  rig.model().setSnapshot(snapshot);
+  rig.model().updateQuery(u""_s);
+  for (const QSize size : testing::kWindowSizes) {
+    rig.window().resize(size);
+    testing::settleLayouts();
+    for (const char* slug : {"docx", "pdf", "xlsx"}) {
+      const std::string state = std::string(slug) + " at " + std::to_string(size.width());
+      QPushButton* row = nullptr;
+      for (QPushButton* button : rig.window().findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith(u"projects.skill."_s) && button->objectName().endsWith(u'/' + QString::fromLatin1(slug))) row = button;
+      }
+      ASSERT_NE(row, nullptr) << state;
+      const OneLineLabel* name = nullptr;
+      for (const OneLineLabel* label : row->findChildren<OneLineLabel*>()) {
+        if (label->fullText() == QString::fromLatin1(slug)) name = label;
+      }
+      ASSERT_NE(name, nullptr) << state;
+      EXPECT_FALSE(name->isCut()) << "drawn as \"" << name->text().toStdString() << "\": " << state;
+    }
   }
 }
 

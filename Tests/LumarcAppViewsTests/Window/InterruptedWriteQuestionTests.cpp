@@ -146,5 +146,24 @@ TEST(InterruptedWriteQuestion, PicturedBesideTheStopOfAHandEditedRulesBlock) {
   }
 }
 
+// The question takes a good part of the window's height while it waits: every page keeps its texts whole
+// beside it (a page scrolls or gives way; none is squeezed until its texts are cut).
+TEST(InterruptedWriteQuestion, EveryPageStaysWholeBesideIt) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const std::string languageName = language == AppLanguage::chinese ? "zh" : "en";
+    testing::ScopedLanguage chosen(language);
+    QuestionRig world;
+    world.rig.preferences().setLanguage(language);
+    world.rig.window().resize(testing::kWindowSizes.front());
+    for (const NavigationItem section : kAllNavigationItems) {
+      world.rig.state().setSection(section);
+      testing::settleLayouts();
+      ASSERT_FALSE(world.line().question().isEmpty());
+      testing::expectTextWhole(world.rig.window(), QString::fromStdString(languageName + " on page " +
+                                                                         std::to_string(static_cast<int>(section))));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumarc

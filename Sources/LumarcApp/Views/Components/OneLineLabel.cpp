@@ -40,8 +40,11 @@ void OneLineLabel::setFullText(const QString& text) {
 
 QSize OneLineLabel::sizeHint() const {
   const QMargins margins = contentsMargins();
-  // One pixel more than the advance, so that a text that fits is not cut by rounding.
-  const int width = QFontMetrics(font()).horizontalAdvance(fullText_) + 1 + margins.left() + margins.right();
+  // One pixel more than the advance, so that a text that fits is not cut by rounding; and never less than the
+  // width the cut measures the text by, or a short name ("docx") is cut in a row with room to spare.
+  const int textWidth =
+      std::max(QFontMetrics(font()).horizontalAdvance(fullText_) + 1, drawnWidth(fullText_, font()));
+  const int width = textWidth + margins.left() + margins.right();
   if (lines_ > 1) return {width, heightForWidth(width)};
   return {width, lineHeight(font(), fullText_) + margins.top() + margins.bottom()};
 }

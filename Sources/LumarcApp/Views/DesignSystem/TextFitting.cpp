@@ -74,9 +74,7 @@ QString cutToWidth(const QString& text, const QFont& font, int width, Qt::TextEl
   const QFontMetrics metrics(font);
   // The cut counts advances, the ellipsis in the primary family; drawn, the text (an ellipsis from a fallback
   // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
-  const auto drawnWidth = [&](const QString& shown) {
-    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
-  };
+  const auto drawnWidth = [&](const QString& shown) { return lumarc::drawnWidth(shown, font); };
   if (cut == Qt::ElideLeft && drawnWidth(text) > width) {
     for (qsizetype slash = text.indexOf(u'/', 1); slash > 0; slash = text.indexOf(u'/', slash + 1)) {
       const QString kept = QChar(0x2026) + text.mid(slash);
@@ -88,6 +86,10 @@ QString cutToWidth(const QString& text, const QFont& font, int width, Qt::TextEl
     shown = metrics.elidedText(text, cut, narrower);
   }
   return shown;
+}
+
+int drawnWidth(const QString& text, const QFont& font) {
+  return QFontMetrics(font).boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, text).width();
 }
 
 }  // namespace lumarc

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
@@ -35,7 +38,19 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
                       std::function<void(bool)> answer) {
     ConfirmationDialog::ask(*this, {title, message, confirm, L10n::text(u"取消"_s)}, std::move(answer));
   };
-  auto* stack = new QVBoxLayout(this);
+  // The page scrolls rather than squeezing its cards until their texts are cut, where the window leaves it
+  // little height (a question waiting under it takes a good part of the window).
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(0, 0, 0, 0);
+  auto* scroller = new QScrollArea(this);
+  plainScrolling(*scroller);
+  scroller->viewport()->setAutoFillBackground(false);
+  auto* content = new FittingColumn(FittingColumn::Asks::leastHeight);
+  scroller->setWidget(content);
+  // setWidget gives the content a background of its own; the page lies on the detail column's.
+  content->setAutoFillBackground(false);
+  frame->addWidget(scroller);
+  auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSpacing);
   header_ = new PageHeader(u"MCP SERVERS"_s, {}, {}, this);
