@@ -1,6 +1,7 @@
 // The host, scope and file line of an MCP list row: one line across the row's width; where it does not fit,
 // the host and the scope stay whole and only the file's path is cut, in its middle; the tooltip holds it whole.
-// A long path never makes a row taller.
+// A long path never makes a row taller, unless not even the file's name fits beside the host and the scope:
+// then the path takes a line of its own, so that the row always names its file.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,22 @@ TEST(MCPRowWhere, OnlyThePathIsCutInItsMiddleAndTheHostAndScopeStayWhole) {
   EXPECT_EQ(MCPServerRowDelegate::shownWhere(u"Claude Code · 用户"_s, {}, 200), u"Claude Code · 用户"_s);
 }
 
+TEST(MCPRowWhere, AFileNameThatDoesNotFitBesideTheHostAndScopeTakesALineOfItsOwn) {
+  const QFontMetrics metrics(AppFont::secondary());
+  for (const QString& head : {u"Claude Code · 用户 · "_s, u"Claude Code · User · "_s}) {
+    SCOPED_TRACE(head.toStdString());
+    const QString path = u"/tmp/walkhome.uE7e/.claude.json"_s;
+    // Room for the host, the scope and most of the file's name, as in the list of a window 1080 wide.
+    const int width = metrics.horizontalAdvance(head) + metrics.horizontalAdvance(u".claude.js"_s);
+    const QString shown = MCPServerRowDelegate::shownWhere(head + path, path, width);
+    const QStringList lines = shown.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << shown.toStdString();
+    EXPECT_EQ(lines[0], head.chopped(3)) << "host and scope whole";
+    EXPECT_TRUE(lines[1].endsWith(u"/.claude.json"_s)) << "the file named whole: " << lines[1].toStdString();
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), width);
+  }
+}
+
 TEST(MCPRowWhere, ALongPathNeverMakesARowTallerAndItsTooltipHoldsItWhole) {
   const std::string path = "/home/someone-with-a-long-name/projects/customer-portal-web/.claude/settings.local.json";
   QListView view;
@@ -93,7 +110,8 @@ TEST(MCPRowWhere, ALongPathNeverMakesARowTallerAndItsTooltipHoldsItWhole) {
   rows.setRows({server("short", "Claude Code", "用户"), server("long", "Claude Code", "项目 · " + path)});
   view.setModel(&rows);
   view.setItemDelegate(&delegate);
-  ASSERT_TRUE(testing::showActive(view, {300, 400}));
+  // Wide enough for the file's name beside the host and the scope, not for its folders.
+  ASSERT_TRUE(testing::showActive(view, {360, 400}));
   testing::settleLayouts();
 
   const QModelIndex longRow = rows.index(1);
@@ -137,14 +155,19 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsHostAndScopeWholeAndUsesTheRowsWidth)
         const QString shown = static_cast<MCPServerRowDelegate*>(view.itemDelegate())->shownWhere(option, index);
         const QString head = where.first(where.size() - path.size());
         EXPECT_TRUE(head.endsWith(scopeWord + u" · "_s)) << head.toStdString();
-        EXPECT_TRUE(shown.startsWith(head)) << "host and scope whole: " << shown.toStdString();
+        // On one line, or with the path on a line of its own where not even the file's name fits beside them.
+        const QString hostAndScope = shown.contains(u'\n') ? head.chopped(3) + u'\n' : head;
+        EXPECT_TRUE(shown.startsWith(hostAndScope)) << "host and scope whole: " << shown.toStdString();
         // Cut in its middle: the file is always named, whole ("/tmp/….json" named none).
         const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
         EXPECT_TRUE(shown.endsWith(fileName)) << "the file named: " << shown.toStdString();
         if (shown == where) continue;
         // Cut: the line fills the row, up to the last character that did not fit, and the tooltip holds it.
-        EXPECT_GT(metrics.horizontalAdvance(shown), option.rect.width() - 6 - 16 - 10 - 6 - metrics.maxWidth())
-            << shown.toStdString();
+        const QString lastLine = shown.mid(shown.lastIndexOf(u'\n') + 1);
+        if (lastLine != path) {
+          EXPECT_GT(metrics.horizontalAdvance(lastLine), option.rect.width() - 6 - 16 - 10 - 6 - metrics.maxWidth())
+              << shown.toStdString();
+        }
         EXPECT_TRUE(tooltipHoldsLine(view, index, where));
       }
       const QString tag = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;

@@ -32,7 +32,7 @@ constexpr int kBadgeGap = 2;
 constexpr int kNarrowestText = 60;
 constexpr int kBadgeWidth = 96;
 constexpr qreal kFocusRadius = 8;
-constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop;
 constexpr qsizetype kMeasuredLimit = 4096;
 
 QFont nameFont() {
@@ -78,14 +78,18 @@ MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegat
   rowSymbol();  // a missing image shows where the list is made, not while painting
 }
 
-int MCPServerRowDelegate::whereHeight(const QString& where) const {
-  if (const auto known = whereHeights_.constFind(where); known != whereHeights_.cend()) return *known;
-  // Every layout of the list measures every row: a row's line is shaped once, not each time.
-  if (whereHeights_.size() >= kMeasuredLimit) whereHeights_.clear();
+const MCPServerRowDelegate::ShownWhere& MCPServerRowDelegate::shownWhereMeasured(const QString& where,
+                                                                                 const QString& path,
+                                                                                 int width) const {
+  const QString key = QString::number(width) + QChar(0) + where + QChar(0) + path;
+  if (const auto known = shownWheres_.constFind(key); known != shownWheres_.cend()) return *known;
+  // Every layout of the list measures every row: a row's line is shaped once per width, not each time.
+  if (shownWheres_.size() >= kMeasuredLimit) shownWheres_.clear();
+  ShownWhere shown;
+  shown.text = shownWhere(where, path, width);
   // Measured as drawn: a line with Chinese in it takes the taller line of the font that supplies it.
-  const int height = QFontMetrics(AppFont::secondary()).size(Qt::TextSingleLine, where.isEmpty() ? u" "_s : where).height();
-  whereHeights_.insert(where, height);
-  return height;
+  shown.height = QFontMetrics(AppFont::secondary()).size(0, shown.text.isEmpty() ? u" "_s : shown.text).height();
+  return *shownWheres_.insert(key, shown);
 }
 
 QString MCPServerRowDelegate::shownWhere(const QString& where, const QString& path, int width) {
@@ -96,14 +100,20 @@ QString MCPServerRowDelegate::shownWhere(const QString& where, const QString& pa
   if (!path.isEmpty() && where.endsWith(path)) {
     const QString head = where.first(where.size() - path.size());
     const int room = width - metrics.horizontalAdvance(head);
-    if (room >= metrics.horizontalAdvance(u"\u2026/x"_s)) return head + cutPath(metrics, path, room);
+    const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
+    if (metrics.horizontalAdvance(fileName) <= room) return head + cutPath(metrics, path, room);
+    // "/tmp/….json" or ".clau….json" would name no file: the path takes a line of its own.
+    QString hostAndScope = head.trimmed();
+    if (hostAndScope.endsWith(u'·')) hostAndScope = hostAndScope.chopped(1).trimmed();
+    return metrics.elidedText(hostAndScope, Qt::ElideRight, width) + u'\n' + cutPath(metrics, path, width);
   }
   return metrics.elidedText(where, Qt::ElideRight, width);
 }
 
 QString MCPServerRowDelegate::shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  return shownWhere(index.data(MCPServerListModel::WhereRole).toString(),
-                    index.data(MCPServerListModel::PathRole).toString(), place(option.rect, index).where.width());
+  return shownWhereMeasured(index.data(MCPServerListModel::WhereRole).toString(),
+                            index.data(MCPServerListModel::PathRole).toString(), place(option.rect, index).where.width())
+      .text;
 }
 
 MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
@@ -128,8 +138,9 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
   int whereTop = placement.name.bottom() + 1 + kLineSpacing;
   if (beside) whereTop = std::max(whereTop, besideBadge.bottom() + 1 + kBadgeGap);
   const int lineWidth = std::max(kNarrowestText, content.right() + 1 - textLeft);
-  const QString where = index.data(MCPServerListModel::WhereRole).toString();
-  placement.where = QRect(textLeft, whereTop, lineWidth, whereHeight(where));
+  const ShownWhere& where = shownWhereMeasured(index.data(MCPServerListModel::WhereRole).toString(),
+                                               index.data(MCPServerListModel::PathRole).toString(), lineWidth);
+  placement.where = QRect(textLeft, whereTop, lineWidth, where.height);
   placement.badge = beside ? besideBadge
                            : QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
                                    QSize(std::min(badge.width(), textWidth), badge.height()));
@@ -168,8 +179,9 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->setFont(AppFont::secondary());
   painter->setPen(SystemColor::secondary.resolved(scheme));
   painter->drawText(placement.where, kWhereFlags,
-                    shownWhere(index.data(MCPServerListModel::WhereRole).toString(),
-                               index.data(MCPServerListModel::PathRole).toString(), placement.where.width()));
+                    shownWhereMeasured(index.data(MCPServerListModel::WhereRole).toString(),
+                                       index.data(MCPServerListModel::PathRole).toString(), placement.where.width())
+                        .text);
   paintStatusBadge(*painter, placement.badge, index.data(MCPServerListModel::StateRole).toString(),
                    static_cast<BadgeTone>(index.data(MCPServerListModel::ToneRole).toInt()), scheme);
   painter->restore();
@@ -185,8 +197,8 @@ bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   if (placement.badge.contains(event->pos())) {
     QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
   } else if (placement.where.contains(event->pos()) &&
-             shownWhere(where, index.data(MCPServerListModel::PathRole).toString(), placement.where.width()) !=
-                 where) {
+             shownWhereMeasured(where, index.data(MCPServerListModel::PathRole).toString(), placement.where.width())
+                     .text != where) {
     QToolTip::showText(event->globalPos(), where, view);
   } else {
     QToolTip::hideText();

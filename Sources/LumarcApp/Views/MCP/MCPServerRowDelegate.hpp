@@ -6,7 +6,8 @@
 // the name (body, semibold, one line) and 4 below it (2 below a badge beside the name) the host, scope and file
 // line (secondary), one line across the row's whole width: where it does not fit, the host and the scope stay
 // whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's
-// name); the tooltip holds the line whole. At the right, beside
+// name); where not even the file's name fits beside the host and the scope, the path goes whole or so cut on a
+// line of its own under them, so that the file is always named; the tooltip holds the line whole. At the right, beside
 // the name, the state badge in its list tone, cut short beyond 96 wide (its tooltip holds the whole word). Rows lie 12 apart. Every row has the height of its lines, whatever the list's
 // width; only rows in view are drawn. The current row of a focused list has a focus ring.
 // Main thread only.
@@ -28,7 +29,8 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                  const QModelIndex& index) override;
   // The host, scope and file line (`where`, ending in `path`) as `width` shows it: whole, or with the path
-  // cut in its middle, keeping its last folders.
+  // cut in its middle, keeping its last folders; or, where the file's name would not fit beside the host and
+  // the scope, the two on one line and the path, so cut, on the next ("\n" between them).
   static QString shownWhere(const QString& where, const QString& path, int width);
   // The line as the row drawn into `option.rect` shows it.
   QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -43,10 +45,14 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   };
   // Where the parts of a row lie when it is drawn into `rowRect`.
   Placement place(const QRect& rowRect, const QModelIndex& index) const;
-  // The height of the host and scope line on one line, as drawn.
-  int whereHeight(const QString& where) const;
+  // The line as `width` shows it (shownWhere) and its height as drawn, measured once per line and width.
+  struct ShownWhere {
+    QString text;
+    int height = 0;
+  };
+  const ShownWhere& shownWhereMeasured(const QString& where, const QString& path, int width) const;
 
-  mutable QHash<QString, int> whereHeights_;
+  mutable QHash<QString, ShownWhere> shownWheres_;
 };
 
 }  // namespace lumarc
