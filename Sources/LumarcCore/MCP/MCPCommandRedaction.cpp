@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Support/CredentialRedaction.hpp"
 
 // What an inspection may show of a server's command or address. A command line can carry a secret the user
@@ -7,8 +10,9 @@
 // a fixed placeholder as a whole, never shown in part, because an edit that finds the placeholder unchanged
 // keeps the stored command as it is. An address on its own (a remote server's) keeps where it connects: only
 // its secret parts (a password, a query's key or token, a webhook's secret path) become the placeholder, and
-// an edit that finds it as shown keeps the stored address the same way. What counts as a credential is the
-// program's one judgement.
+// an edit that finds it as shown keeps the stored address the same way. An address changed around the
+// placeholder is refused rather than completed from the file: the secret would go, unseen, to wherever the
+// changed address now points. What counts as a credential is the program's one judgement.
 
 namespace lumarc {
 
@@ -28,7 +32,27 @@ bool isLoneAddress(std::string_view text) {
   return text.find_first_of(" \t\r\n") == std::string_view::npos;
 }
 
+bool holdsPlaceholder(std::string_view text) {
+  return text.find(MCPConfigurationManager::kHiddenCommand) != std::string_view::npos ||
+         text.find(MCPConfigurationManager::kHiddenAddressCommand) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::vector<std::string> MCPConfigurationManager::editIssues(const MCPObservedServer& server,
+                                                             const MCPConfigurationDraft& draft) {
+  const MCPConfigurationDraft normalized = draft.normalized();
+  if (keepsRedactedCommand(server, normalized)) {
+    return normalized.validationIssues(MCPConfigurationDraft::CommandCheck::keptFromFile);
+  }
+  if (!holdsPlaceholder(normalized.commandOrURL)) return normalized.validationIssues();
+  // Judged as if the field were left alone, so that the other fields' problems are said too; the
+  // placeholder's sentence replaces what the address check would make of the "<" in it.
+  std::vector<std::string> issues = normalized.validationIssues(MCPConfigurationDraft::CommandCheck::keptFromFile);
+  issues.emplace_back(normalized.transport == "stdio" ? kHiddenCommandPartText : kHiddenAddressPartText);
+  std::sort(issues.begin(), issues.end());
+  return issues;
+}
 
 std::string MCPConfigurationManager::redactedCommand(std::string_view command) {
   const credentials::Findings findings = credentials::find(command);

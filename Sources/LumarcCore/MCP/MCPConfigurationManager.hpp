@@ -93,6 +93,13 @@ class MCPConfigurationManager {
   static constexpr std::string_view kHiddenCommand = "<已隐藏>";
   static constexpr std::string_view kHiddenAddressCommand = "<含凭据 URL 已隐藏>";
 
+  // The problems of `draft` as an edit of `server`, for the window and for makeExistingEdit() alike. A
+  // command or address left as the inspection showed it, placeholders and all, is the file's own and stays
+  // as it is there: it is not checked (the rest of the draft is). One the user changed is checked as any typed
+  // one, and refused while it still holds a placeholder: the hidden parts were the file's, issued for where
+  // it connected, and are never carried into a command or address the user has changed.
+  static std::vector<std::string> editIssues(const MCPObservedServer& server, const MCPConfigurationDraft& draft);
+
   // ---- inspection ----
   // Every target in order. Never fails.
   std::vector<MCPConfigurationInspection> inspectAll() const;

@@ -30,6 +30,12 @@ inline constexpr const char* kReadOnlyEntryText =
 inline constexpr const char* kMultiLineValueText = "该 MCP Server 的 ";
 inline constexpr const char* kMultiLineValueSuffix = " 跨越多行，请在原配置中修改：";
 
+// An edit that changed a redacted command or address around its placeholder (MCPConfigurationManager::editIssues).
+inline constexpr const char* kHiddenAddressPartText =
+    "服务地址中隐藏的部分无法带到改动后的地址里：请保留显示的地址不变，或填写完整的新地址。";
+inline constexpr const char* kHiddenCommandPartText =
+    "启动命令中隐藏的部分无法带到改动后的命令里：请保留显示的命令不变，或填写完整的新命令。";
+
 // Plan notes for an owned Codex entry whose environment earlier versions wrote as `env = { NAME = "${NAME}"
 // }` (which Codex passes on unexpanded): a program's names move to `env_vars`, an HTTP server's go.
 inline constexpr const char* kEarlierEnvForwardedNote =

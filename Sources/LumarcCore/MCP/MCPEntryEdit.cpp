@@ -135,7 +135,7 @@ MCPConfigEditResult MCPConfigurationManager::makeExistingEdit(
   // In a file the host no longer reads, an entry can only go: an edit there would change nothing it loads.
   if (draft && isUnreadByHost(target)) throw MCPConfigurationError::unsupportedTarget(target.configPath());
   if (draft && (draft->name != server.name || draft->host != server.host || draft->scope != server.scope ||
-                !draft->validationIssues().empty())) {
+                !editIssues(server, *draft).empty())) {
     throw MCPConfigurationError::invalidDraft(kExistingDraftText);
   }
   const Path file(server.configPath);

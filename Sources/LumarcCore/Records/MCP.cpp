@@ -207,7 +207,7 @@ MCPConfigurationDraft MCPConfigurationDraft::normalized() const {
   return copy;
 }
 
-std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
+std::vector<std::string> MCPConfigurationDraft::validationIssues(CommandCheck command) const {
   const MCPConfigurationDraft draft = normalized();
   std::vector<std::string> issues;
 
@@ -225,13 +225,14 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
   if (!isStdio && !isStreamableHTTP) {
     issues.emplace_back("请选择 stdio 或 streamable-http 连接方式。");
   }
-  if (draft.commandOrURL.empty()) {
+  const bool typed = command == CommandCheck::typed;
+  if (typed && draft.commandOrURL.empty()) {
     issues.emplace_back(isStdio ? "请填写启动命令。" : "请填写服务地址。");
   }
-  if (isStdio && draft.commandOrURL.find("://") != std::string::npos) {
+  if (typed && isStdio && draft.commandOrURL.find("://") != std::string::npos) {
     issues.emplace_back("请填写本机启动命令，而不是网址。");
   }
-  if (isStreamableHTTP) {
+  if (typed && isStreamableHTTP) {
     const auto address = parseAddress(draft.commandOrURL);
     const std::string scheme = address ? text::asciiLowercased(address->scheme) : std::string();
     if (!address || (scheme != "http" && scheme != "https") || !address->hasHost) {
@@ -249,7 +250,7 @@ std::vector<std::string> MCPConfigurationDraft::validationIssues() const {
   if (argumentBreaksLine) {
     issues.emplace_back("启动参数中有换行或空字符，请删除后重试。");
   }
-  const bool noncharacter = holdsNoncharacter(draft.commandOrURL) ||
+  const bool noncharacter = (typed && holdsNoncharacter(draft.commandOrURL)) ||
                             std::any_of(draft.args.begin(), draft.args.end(), holdsNoncharacter);
   if (noncharacter) {
     issues.emplace_back("命令、地址或参数中有 Unicode 非字符，请删除后重试。");

@@ -83,10 +83,15 @@ struct MCPConfigurationDraft {
   // The transport is copied untrimmed.
   MCPConfigurationDraft normalized() const;
 
+  // Whether the command or address is the draft's own to judge. An edit that leaves a redacted command or
+  // address as the window showed it keeps the one in the host's file, which the draft never holds
+  // (MCPConfigurationManager::editIssues): the checks leave that field alone.
+  enum class CommandCheck { typed, keptFromFile };
+
   // User-facing problems of normalized(); empty means acceptable. Normally every message once, sorted by
   // code point. An unusable streamable-http address ends the checks at once: the messages collected so far
   // are returned in the order found, and arguments and environment names are not looked at.
-  std::vector<std::string> validationIssues() const;
+  std::vector<std::string> validationIssues(CommandCheck command = CommandCheck::typed) const;
 
   // The identity of a connection inside a preset or project draft: "<host>:<scope>:<name>", the name exactly
   // as stored (not trimmed). Equal presetIDs do not mean equal drafts.

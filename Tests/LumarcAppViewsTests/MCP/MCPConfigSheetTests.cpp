@@ -260,6 +260,54 @@ TEST_F(MCPSheet, AnEarlierHTTPEntryWithTwoNamesLetsTheUserKeepOne) {
   EXPECT_EQ(after.find("A_TOKEN"), std::string::npos) << after;
 }
 
+// The same entry with a key in its address: shown with the key hidden, and kept byte for byte by an edit that
+// only chooses the token variable. An address changed around the hidden key is refused in the sheet, saying
+// why, and no plan is made.
+TEST_F(MCPSheet, AnAddressWithAHiddenKeyIsKeptByAnEditOfAnotherFieldAndNotCarriedIntoAChangedOne) {
+  const std::string url = "url = \"https://mcp.example.test/s?api_key=Zq8vR2mX7pL4tW9kYc3N\"\n";
+  const std::string before = "# lumarc:begin mcp name=remote schema=1\n[mcp_servers.remote]\n" + url +
+                             "env = { A_TOKEN = \"${A_TOKEN}\", B_TOKEN = \"${B_TOKEN}\" }\n"
+                             "# lumarc:end mcp name=remote\n";
+  testing::writeFile(codexConfig(), before);
+  model->refreshMCPConfigurations();
+  const MCPObservedServer remote = server("remote");
+  ASSERT_EQ(remote.command, "https://mcp.example.test/s?api_key=<已隐藏>");
+  const auto chooseB = [](MCPConfigSheet& sheet) {
+    auto& names = in<QLineEdit>(sheet, u"environment"_s);
+    names.selectAll();
+    QTest::keyClicks(&names, u"B_TOKEN"_s);
+  };
+
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
+    const testing::ScopedLanguage shown(language);
+    auto changed = open(remote);
+    chooseB(*changed);
+    auto& address = in<QLineEdit>(*changed, u"command"_s);
+    address.setCursorPosition(static_cast<int>(address.text().size()));
+    QTest::keyClicks(&address, u"&v=2"_s);
+    QTest::mouseClick(&in<QPushButton>(*changed, u"save"_s), Qt::LeftButton);
+    EXPECT_EQ(issueTexts(*changed),
+              QStringList{L10n::text(
+                  u"服务地址中隐藏的部分无法带到改动后的地址里：请保留显示的地址不变，或填写完整的新地址。"_s)});
+    EXPECT_FALSE(model->preparedPlan().has_value());
+    testing::expectTextWholeInBothAppearances(*changed, u"mcp-sheet-hidden-part"_s, {changed->size()});
+  }
+
+  auto sheet = open(remote);
+  EXPECT_EQ(in<QLineEdit>(*sheet, u"command"_s).text(), shownMCPCommand(remote.command));
+  chooseB(*sheet);
+  EXPECT_TRUE(issueTexts(*sheet).isEmpty()) << issueTexts(*sheet).join(u" | "_s).toStdString();
+  QTest::mouseClick(&in<QPushButton>(*sheet, u"save"_s), Qt::LeftButton);
+  const std::optional<StoredDeploymentPlan>& plan = model->preparedPlan();
+  ASSERT_TRUE(plan.has_value()) << model->actionMessage().key().toStdString();
+  ASSERT_EQ(plan->plan.changes.size(), 1u);
+  const std::string planned =
+      testing::readFile(std::filesystem::path(plan->stagingPath) / plan->plan.changes.front().relativePath);
+  EXPECT_EQ(planned, "# lumarc:begin mcp name=remote schema=1\n[mcp_servers.remote]\nbearer_token_env_var = "
+                     "\"B_TOKEN\"\n" + url + "# lumarc:end mcp name=remote\n");
+  EXPECT_EQ(testing::readFile(codexConfig()), before) << "nothing written before approval";
+}
+
 // Editing any other entry keeps its names unseen, as before.
 TEST_F(MCPSheet, AnHTTPEntryWithOneTokenVariableKeepsItUnseen) {
   testing::writeFile(codexConfig(),

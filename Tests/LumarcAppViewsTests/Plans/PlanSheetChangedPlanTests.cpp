@@ -8,7 +8,9 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
+#include <functional>
 
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
@@ -65,7 +67,8 @@ TEST(PlanSheetChangedPlan, AClosedPlanOvertakenByAnotherIsShownBlockedNamingTheF
       auto* note = rig.window().findChild<PathLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(note, nullptr);
       EXPECT_TRUE(note->isVisible());
-      EXPECT_EQ(note->plainText(), L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {changed})));
+      EXPECT_EQ(note->plainText(),
+                L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {changed})));
       // Pictured where the user scrolls to it on the page.
       for (QWidget* up = note->parentWidget(); up != nullptr; up = up->parentWidget()) {
         if (auto* page = qobject_cast<QScrollArea*>(up)) page->ensureWidgetVisible(note);
@@ -137,6 +140,78 @@ TEST(PlanSheetChangedPlan, ARefusedApprovalTurnsTheSheetIntoTheBlockedFormNaming
   EXPECT_FALSE(sheet->approveButton().isEnabled());
   EXPECT_TRUE(sheet->discardButton().isVisible());
   EXPECT_EQ(rig.model().changedPlans().count(rig.model().preparedPlan()->plan.id.string()), 1u);
+}
+
+// A waiting plan blocked in each of the three ways: the red line under it in the project's list is the line
+// its sheet shows, so that the list never says a file the plan writes changed when the plan only read it or
+// finds its changes made already.
+TEST(PlanSheetChangedPlan, AListedBlockedPlanSaysWhatItsSheetSays) {
+  struct Case {
+    const char* what;
+    PlanMismatchKind kind;
+    // Leaves the plan that is to be blocked closed unapproved and blocks it; returns it.
+    std::function<StoredDeploymentPlan(testing::ProjectsWindowRig&)> block;
+  };
+  const auto closed = [](testing::ProjectsWindowRig& rig) {
+    const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+    QTest::mouseClick(&rig.sheet()->cancelButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    return plan;
+  };
+  const Case cases[] = {
+      {"its changes made by another plan", PlanMismatchKind::alreadyThere,
+       [&](testing::ProjectsWindowRig& rig) {
+         EXPECT_NE(previewAlpha(rig, true), nullptr);
+         const StoredDeploymentPlan plan = closed(rig);
+         rig.click(u"projects.previewChanges"_s);
+         confirmApproval(*rig.sheet());
+         return plan;
+       }},
+      {"a file it writes changed", PlanMismatchKind::changed,
+       [&](testing::ProjectsWindowRig& rig) {
+         EXPECT_NE(previewAlpha(rig, true), nullptr);
+         const StoredDeploymentPlan plan = closed(rig);
+         testing::writeFile(rig.folder("alpha") / "AGENTS.md", "# written meanwhile\n");
+         return plan;
+       }},
+      {"only a file it read changed", PlanMismatchKind::readFileChanged,
+       [&](testing::ProjectsWindowRig& rig) {
+         EXPECT_NE(previewAlpha(rig, true), nullptr);
+         confirmApproval(*rig.sheet());
+         rig.model().toggleSkill(rig.skill);
+         rig.click(u"projects.previewChanges"_s);
+         const StoredDeploymentPlan plan = closed(rig);
+         const std::filesystem::path rules = rig.folder("alpha") / "AGENTS.md";
+         testing::writeFile(rules, testing::readFile(rules) + "\n- a rule of my own\n");
+         return plan;
+       }},
+  };
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    for (const Case& blocked : cases) {
+      SCOPED_TRACE(std::string(blocked.what) + (language == AppLanguage::chinese ? " (zh)" : " (en)"));
+      testing::ProjectsWindowRig rig;
+      rig.preferences().setLanguage(language);
+      const StoredDeploymentPlan plan = blocked.block(rig);
+      // Opened afresh, as after a start or a visit elsewhere.
+      rig.state().setSection(NavigationItem::skills);
+      rig.state().setSection(NavigationItem::projects);
+      testing::settleLayouts();
+      const auto found = rig.model().changedPlans().find(plan.id().string());
+      ASSERT_NE(found, rig.model().changedPlans().end());
+      EXPECT_EQ(found->second.kind, blocked.kind);
+      auto* note = rig.window().findChild<PathLabel*>(u"plan.changedNote"_s);
+      ASSERT_NE(note, nullptr);
+      const QString listed = note->plainText();
+
+      rig.click(u"projects.reviewPlan."_s + QString::fromStdString(plan.id().string()));
+      ASSERT_NE(rig.sheet(), nullptr);
+      const auto* problem = rig.sheet()->findChild<QLabel*>(u"plan.problem"_s);
+      ASSERT_NE(problem, nullptr);
+      EXPECT_EQ(listed, problem->text());
+      EXPECT_EQ(listed, planMismatchLine(found->second));
+    }
+  }
 }
 
 }  // namespace

@@ -173,8 +173,8 @@ TEST(WaitingPlans, APlanBlockedByTheProjectsRecordKeepsTheDetailBesideTheList) {
   ASSERT_NE(rig.sheet(), nullptr);
   testing::confirmApproval(*rig.sheet());
   ASSERT_EQ(rig.model().changedPlans().count(blocked.id().string()), 1u);
-  ASSERT_TRUE(rig.model().changedPlans().at(blocked.id().string()).contains(u"project-state"_s))
-      << rig.model().changedPlans().at(blocked.id().string()).toStdString();
+  const std::string changed = rig.model().changedPlans().at(blocked.id().string()).path.string();
+  ASSERT_NE(changed.find("project-state"), std::string::npos) << changed;
   rig.state().setSection(NavigationItem::skills);
   rig.state().setSection(NavigationItem::projects);
   testing::settleLayouts();

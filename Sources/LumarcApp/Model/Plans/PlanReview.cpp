@@ -145,26 +145,14 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
 }
 
 // The refusal of a plan that no longer fits the files (Decision 19: it is never approved), true of what
-// changed: a file it writes, a file it only read, or nothing but that its changes were made already.
+// changed (planMismatchLine), and what to do.
 void setMismatchLines(PlanReview& review, const PlanMismatch& mismatch) {
-  const QString path = utf8(mismatch.path.string());
-  switch (mismatch.kind) {
-    case PlanMismatchKind::alreadyThere:
-      review.changedLine =
-          L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {path}));
-      review.nextStep =
-          L10n::text(u"这份计划的改动都已在文件中，无需批准，也不会写入或运行任何内容。请放弃这份计划。"_s);
-      return;
-    case PlanMismatchKind::readFileChanged:
-      review.changedLine =
-          L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）：%@"_s, {path}));
-      break;
-    case PlanMismatchKind::changed:
-      review.changedLine = L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {path}));
-      break;
-  }
-  review.nextStep = L10n::text(
-      u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
+  review.changedLine = planMismatchLine(mismatch);
+  review.nextStep =
+      mismatch.kind == PlanMismatchKind::alreadyThere
+          ? L10n::text(u"这份计划的改动都已在文件中，无需批准，也不会写入或运行任何内容。请放弃这份计划。"_s)
+          : L10n::text(
+                u"这份计划与现在的文件不符，无法批准，也不会写入或运行任何内容。请放弃这份计划；如仍需要这些变更，请重新生成计划。"_s);
 }
 
 // The notes in the window's words, in the plan's order; a sentence about one name that recurs with other
@@ -189,6 +177,19 @@ std::vector<UserFacingText::PlanNote> planNotes(const std::vector<std::string>& 
 }
 
 }  // namespace
+
+QString planMismatchLine(const PlanMismatch& mismatch) {
+  const QString path = utf8(mismatch.path.string());
+  switch (mismatch.kind) {
+    case PlanMismatchKind::alreadyThere:
+      return L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {path}));
+    case PlanMismatchKind::readFileChanged:
+      return L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）：%@"_s, {path}));
+    case PlanMismatchKind::changed:
+      break;
+  }
+  return L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {path}));
+}
 
 std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key) {
   if (!plan.metadata) return std::nullopt;

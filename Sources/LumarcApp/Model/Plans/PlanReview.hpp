@@ -32,6 +32,11 @@ PlanKind planKindOf(const std::optional<StoredDeploymentPlan>& stored);
 // The plan's metadata value for `key`; none without metadata or without the key.
 std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key);
 
+// The line naming where and how a plan no longer fits the files, in the window's language: a file or folder
+// it changes holds something else now, only a file it read changed, or what it would write is there already.
+// The review's changedLine, and the lists of waiting plans say the same.
+QString planMismatchLine(const PlanMismatch& mismatch);
+
 struct PlanReviewRow {
   QString label;
   QString value;

@@ -90,8 +90,8 @@ using ProjectIssueMap = std::map<std::string, std::vector<std::string>>;
 // Per project (the record's id), the file or folder named by its last refused preview: a user's file that
 // changed outside this program or that this program did not write.
 using ProjectConflictMap = std::map<std::string, QString>;
-// Plan identifier (upper-case text) -> the file or folder that changed since the plan was made.
-using ChangedPlanMap = std::map<std::string, QString>;
+// Plan identifier (upper-case text) -> where and how the plan no longer fits the files (planMismatchOf).
+using ChangedPlanMap = std::map<std::string, PlanMismatch>;
 // Per project (the record's id), the skill folders found in it.
 using ProjectSkillObservationMap = std::map<std::string, std::vector<ProjectSkillObservation>>;
 // Per library entry id, the repository the skill was imported from.
@@ -330,7 +330,7 @@ class AppModel final : public QObject {
   // project's lock is not "valid". Reads the project's rule files.
   std::int64_t pendingChangeCount(const ProjectRecord& project) const;
   // `pendingPlans` = the stored plans, newest first, neither applied nor expired (a plan expiring exactly now
-  // is still pending); `changedPlans` = those of them that no longer fit the disk (changedFileOf), set
+  // is still pending); `changedPlans` = those of them that no longer fit the disk (planMismatchOf), set
   // first. A listing failure keeps the lists and puts the error's text into `actionMessage`.
   void refreshPendingPlans();
   // The file or folder that changed since `stored` was made, so that its apply would be refused

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 
 namespace lumarc {
 
@@ -23,9 +24,12 @@ bool AppModel::makeMCPConfigPlan(const MCPConfigurationDraft& draft,
     setActionMessage(LocalizedText(u"服务未初始化，无法生成 MCP 配置计划"_s));
     return false;
   }
-  // A removal only names the entry; a draft that would not pass the checks must still be removable.
+  // A removal only names the entry; a draft that would not pass the checks must still be removable. An edit
+  // is judged against the entry it edits: an address left as shown, its secret parts hidden, is the file's.
   if (!remove) {
-    if (const std::vector<std::string> issues = draft.validationIssues(); !issues.empty()) {
+    const std::vector<std::string> issues = existingServer ? MCPConfigurationManager::editIssues(*existingServer, draft)
+                                                           : draft.validationIssues();
+    if (!issues.empty()) {
       setActionMessage(LocalizedText::joining(issues));
       return false;
     }

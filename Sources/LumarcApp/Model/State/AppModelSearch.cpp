@@ -150,7 +150,7 @@ void AppModel::refreshPendingPlans() {
   // Set first: a list drawn anew for the plans already shows which of them can no longer be approved.
   ChangedPlanMap changed;
   for (const StoredDeploymentPlan& stored : listing.plans) {
-    if (std::optional<QString> file = changedFileOf(stored)) changed.emplace(stored.id().string(), std::move(*file));
+    if (std::optional<PlanMismatch> mismatch = planMismatchOf(stored)) changed.emplace(stored.id().string(), *mismatch);
   }
   setChangedPlans(std::move(changed));
   setPendingPlans(std::move(listing.plans));

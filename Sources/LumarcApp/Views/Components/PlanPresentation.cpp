@@ -1,5 +1,6 @@
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/PathLabel.hpp"
@@ -18,9 +19,9 @@ void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {
 QWidget* changedPlanNote(const AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent) {
   const auto found = model.changedPlans().find(plan.id().string());
   if (found == model.changedPlans().end()) return nullptr;
-  // The file's path may be longer than the list is wide: it wraps after its folders, and is copied whole.
-  auto* note = new PathLabel(L10n::tr(LocalizedText(u"无法批准：生成这份计划后，%@ 已改变"_s, {found->second})),
-                             AppFont::secondary(), SystemColor::red, parent);
+  // The plan sheet's own line for the plan, so that the list and the sheet never disagree about why. The file's
+  // path may be longer than the list is wide: it wraps after its folders, and is copied whole.
+  auto* note = new PathLabel(planMismatchLine(found->second), AppFont::secondary(), SystemColor::red, parent);
   note->setObjectName(u"plan.changedNote"_s);
   return note;
 }

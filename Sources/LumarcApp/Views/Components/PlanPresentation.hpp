@@ -4,7 +4,8 @@
 // and the plan sheet opens. No plan (the model's error line says why) changes nothing.
 //
 // The lists of plans waiting for review mark a plan that no longer fits the files (the model's changedPlans)
-// with one red line under it, naming what changed; its review opens the sheet in the form of a plan that
+// with one red line under it, the plan sheet's own (planMismatchLine): what changed, and whether the plan
+// writes it, only read it, or finds its changes there already; its review opens the sheet in the form of a plan that
 // cannot be approved, from where it can be discarded.
 
 #include <optional>

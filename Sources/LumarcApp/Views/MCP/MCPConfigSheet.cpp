@@ -20,6 +20,7 @@
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPDraftText.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -282,11 +283,12 @@ void MCPConfigSheet::showState() {
   tokenNote_->setVisible(!isProgram(draft_));
 
   for (QWidget* row : issues_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete row;
-  const std::vector<std::string> issues = draft_.validationIssues();
+  const std::vector<std::string> issues = draftIssues();
   if (showValidation_) {
     for (const std::string& issue : issues) {
       auto* row = new SymbolLabel(u"exclamationmark.triangle"_s, L10n::text(QString::fromStdString(issue)),
                                   AppFont::secondary(), SystemColor::red, issues_);
+      row->setWordWrap(true);  // a sentence that says what to do is longer than the sheet is wide
       issues_->layout()->addWidget(row);
     }
   }
@@ -295,11 +297,17 @@ void MCPConfigSheet::showState() {
   codexNote_->setVisible(draft_.host == MCPHost::codex && draft_.scope == MCPConfigurationScope::project);
 }
 
+// An edit is judged against the entry it edits, as the model and the core judge it: a command or address left
+// as shown, placeholders and all, is the file's own.
+std::vector<std::string> MCPConfigSheet::draftIssues() const {
+  return existingServer_ ? MCPConfigurationManager::editIssues(*existingServer_, draft_) : draft_.validationIssues();
+}
+
 void MCPConfigSheet::save() {
   showValidation_ = true;
   error_->hide();
   showState();
-  if (!draft_.validationIssues().empty()) return;
+  if (!draftIssues().empty()) return;
   // The checks judge the command trimmed; a padded command must not reach the host's file.
   MCPConfigurationDraft handed = draft_;
   handed.commandOrURL = text::trimWhitespaceAndNewlines(handed.commandOrURL);

@@ -56,6 +56,7 @@ class MCPConfigSheet : public QDialog {
   void showScopes();
   void showState();
   void retranslate();
+  std::vector<std::string> draftIssues() const;
 
   AppModel& model_;
   const std::optional<MCPObservedServer> existingServer_;

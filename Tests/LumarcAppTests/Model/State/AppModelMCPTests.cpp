@@ -127,6 +127,67 @@ TEST_F(ModelMCP, RemovingNamesTheSelectedEntryWhateverTheDraftSays) {
   EXPECT_FALSE(model->selectedMCPObservation().has_value());
 }
 
+// The new content of the one file a prepared MCP plan writes, as staged for the apply.
+std::string plannedContent(const AppModel& model) {
+  const std::optional<StoredDeploymentPlan>& stored = model.preparedPlan();
+  if (!stored || stored->plan.changes.size() != 1) return "(no plan of one file)";
+  return testing::readFile(fs::path(stored->stagingPath) / stored->plan.changes.front().relativePath);
+}
+
+// The remote server's address is shown with its token hidden. An edit that leaves the address as shown (in
+// either language) keeps the file's address byte for byte; a new address is checked and written as typed; an
+// address changed around the hidden part is refused, since the token would go unseen to the changed address.
+TEST_F(ModelMCP, AnAddressLeftAsShownKeepsItsHiddenPartsAndAChangedOneCannotCarryThem) {
+  const std::string before = testing::readFile(homes.home() / ".codex" / "config.toml");
+  const std::optional<MCPObservedServer> remote = model->selectedMCPObservation();
+  ASSERT_TRUE(remote.has_value());
+  ASSERT_EQ(remote->name, "remote");
+  ASSERT_EQ(remote->command, "https://example.test/mcp?token=<已隐藏>");
+  // The variable's line goes under the table's header; the address line follows as it stood.
+  const std::string header = "[mcp_servers.remote]\nbearer_token_env_var = \"REMOTE_TOKEN\"\n";
+  const std::string fileAddress = "url = \"https://example.test/mcp?token=abc\"\n";
+  ASSERT_EQ(before, "[mcp_servers.remote]\n" + fileAddress);
+  struct Case {
+    const char* what;
+    AppLanguage language;
+    std::string typed;       // what the address field holds, as the window shows it
+    std::string planned;     // the file the plan writes; empty when refused
+  };
+  const std::string hidden = "https://example.test/mcp?token=<hidden>";
+  const Case cases[] = {
+      {"left as shown", AppLanguage::english, hidden, header + fileAddress},
+      {"left as shown, in Chinese", AppLanguage::chinese, "https://example.test/mcp?token=<已隐藏>",
+       header + fileAddress},
+      {"a new address", AppLanguage::english, "https://example.test/mcp",
+       header + "url = \"https://example.test/mcp\"\n"},
+      {"another host, the token left hidden", AppLanguage::english, "https://other.test/mcp?token=<hidden>", ""},
+      {"another query, the token left hidden", AppLanguage::chinese, "https://example.test/mcp?token=<已隐藏>&v=2", ""},
+  };
+  for (const Case& edit : cases) {
+    SCOPED_TRACE(edit.what);
+    const testing::ScopedLanguage language(edit.language);
+    model->cancelPreparedPlan();
+    MCPConfigurationDraft draft;
+    draft.name = remote->name;
+    draft.host = remote->host;
+    draft.scope = remote->scope;
+    draft.transport = remote->transport;
+    draft.commandOrURL = typedMCPCommand(QString::fromStdString(edit.typed));
+    draft.envKeys = {"REMOTE_TOKEN"};
+    const bool planned = model->makeMCPConfigPlan(draft, remote, false, false);
+    if (edit.planned.empty()) {
+      EXPECT_FALSE(planned);
+      EXPECT_FALSE(model->preparedPlan().has_value());
+      EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese),
+                u"服务地址中隐藏的部分无法带到改动后的地址里：请保留显示的地址不变，或填写完整的新地址。"_s);
+      continue;
+    }
+    ASSERT_TRUE(planned) << model->actionMessage().key().toStdString();
+    EXPECT_EQ(plannedContent(*model), edit.planned);
+  }
+  EXPECT_EQ(testing::readFile(homes.home() / ".codex" / "config.toml"), before) << "nothing approved";
+}
+
 TEST_F(ModelMCP, ARefusedPlanClearsThePlanUnderReviewAndKeepsALongTaskBusy) {
   ASSERT_TRUE(model->makeMCPConfigPlan(stdioDraft("files"), std::nullopt, false, false));
   model->setIsWorking(true);  // a long task runs meanwhile

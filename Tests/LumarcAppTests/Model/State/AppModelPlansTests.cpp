@@ -255,10 +255,11 @@ TEST_F(ModelPlans, APlanOvertakenByTheSameChangesIsShownAsChangedRefusedByNameAn
   // The first change in the plan's order, whole: the skill folder the second plan placed.
   EXPECT_EQ(*changed, QString::fromStdString(first.plan.projectPath + "/" + first.plan.changes[0].relativePath));
   EXPECT_TRUE(fs::exists(changed->toStdString()));
-  EXPECT_EQ(model->changedPlans(), (ChangedPlanMap{{first.plan.id.string(), *changed}}));
-  // What it would write is there already: that is what the review says, not that it must be made again.
-  EXPECT_EQ(model->planMismatchOf(first),
-            (PlanMismatch{Path(changed->toStdString()), PlanMismatchKind::alreadyThere}));
+  // What it would write is there already: that is what the review and the lists say, not that it must be
+  // made again.
+  const PlanMismatch alreadyThere{Path(changed->toStdString()), PlanMismatchKind::alreadyThere};
+  EXPECT_EQ(model->planMismatchOf(first), alreadyThere);
+  EXPECT_EQ(model->changedPlans(), (ChangedPlanMap{{first.plan.id.string(), alreadyThere}}));
 
   // Approved anyway, it is refused, saying its changes are there, and nothing is written.
   model->setPreparedPlan(first);
