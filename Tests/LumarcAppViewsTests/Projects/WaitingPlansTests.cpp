@@ -189,6 +189,29 @@ TEST(WaitingPlans, APlanBlockedByTheProjectsRecordKeepsTheDetailBesideTheList) {
   testing::expectTextWhole(rig.window(), u"a plan blocked by the project's record"_s);
 }
 
+// The user leaves the window open, edits a file a waiting plan writes, and comes back: the plan is said to be
+// blocked at once, not only after the next start.
+TEST(WaitingPlans, APlanAFileChangedUnderIsBlockedWhenTheUserComesBackToTheWindow) {
+  testing::ProjectsWindowRig rig;
+  rig.nextFolder(rig.folder("alpha"));
+  rig.click(u"projects.addProject"_s);
+  rig.model().toggleInstructionID("base-zh");
+  const StoredDeploymentPlan waiting = previewAndClose(rig);
+  ASSERT_EQ(rig.model().changedPlans().count(waiting.id().string()), 0u);
+  // The user's editor takes the focus while they change the file.
+  QWidget editor;
+  ASSERT_TRUE(testing::showActive(editor, {200, 100}));
+  testing::writeFile(rig.folder("alpha") / "AGENTS.md", "# my own rules, written while the plan waited\n");
+  ASSERT_EQ(rig.model().changedPlans().count(waiting.id().string()), 0u);
+
+  rig.window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.window()));
+  ASSERT_EQ(rig.model().changedPlans().count(waiting.id().string()), 1u);
+  EXPECT_EQ(rig.model().changedPlans().at(waiting.id().string()).path.filename(), "AGENTS.md");
+  testing::settleLayouts();
+  EXPECT_NE(rig.window().findChild<QWidget*>(u"projects.pendingPlansLine"_s), nullptr);
+}
+
 TEST(WaitingPlans, TheWayOnFromABlockedPlanIsItsSheetsMainButton) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 
+#include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Window/AppMenus.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
@@ -11,6 +12,7 @@ namespace lumarc {
 MainWindow::MainWindow(MainWindowState& state, AppPreferences& preferences, AppUpdates& updates,
                        AppModel& model, QWidget* parent)
     : QMainWindow(parent),
+      model_(model),
       content_(new ContentView(state, preferences, updates, model, this)),
       menus_(new AppMenus(*this, state, updates)) {
   setObjectName(QStringLiteral("main"));
@@ -23,6 +25,9 @@ MainWindow::MainWindow(MainWindowState& state, AppPreferences& preferences, AppU
 void MainWindow::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
+  // The user comes back from editing their files: a waiting plan that a file changed under is said to be
+  // blocked now, not only after the next start.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) model_.refreshPendingPlans();
 }
 
 void MainWindow::retranslate() {

@@ -2,7 +2,8 @@
 
 // The program's one window ("main"): titled "鸾匣" in the user's language, 1280 x 820 when it opens and no
 // smaller than 1080 x 700, showing ContentView under the menus of AppMenus. Closing it ends the program.
-// The title and the menus follow the language. Main thread only.
+// The title and the menus follow the language. Each time it becomes the active window again, the waiting plans
+// are judged anew (AppModel::refreshPendingPlans). Main thread only.
 
 #include <QMainWindow>
 
@@ -33,6 +34,7 @@ class MainWindow : public QMainWindow {
  private:
   void retranslate();
 
+  AppModel& model_;
   ContentView* content_;
   AppMenus* menus_;
 };
