@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -81,8 +83,10 @@ TEST(SameNamedSkills, AShortNameIsDrawnWholeInItsChooserRow) {
       }
       ASSERT_NE(row, nullptr) << state;
       const OneLineLabel* name = nullptr;
-      for (const OneLineLabel* label : row->findChildren<OneLineLabel*>()) {
-        if (label->fullText() == QString::fromLatin1(slug)) name = label;
+      // OneLineLabel has no meta-object of its own, so findChildren<OneLineLabel*> would hand out every QLabel.
+      for (const QLabel* candidate : row->findChildren<QLabel*>()) {
+        const auto* label = dynamic_cast<const OneLineLabel*>(candidate);
+        if (label && label->fullText() == QString::fromLatin1(slug)) name = label;
       }
       ASSERT_NE(name, nullptr) << state;
       EXPECT_FALSE(name->isCut()) << "drawn as \"" << name->text().toStdString() << "\": " << state;
