@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -109,6 +110,13 @@ TEST_F(AbandonedRunRecoveryTest, TheNextStartEndsARunWhoseCallerDiedWithItsSuper
 
   service().recoverPendingOperations();
 
+  // Cgroups are the machine's: another test's start-up, in a process of its own, may have been ending this
+  // run at the same moment, holding its lock, so that this start passed it by; that start finishes the
+  // removal within moments. Without any start-up's sweep the run would go on for a minute.
+  const auto over = [&] {
+    return std::all_of(abandoned.begin(), abandoned.end(), hasEnded) && !fs::exists(abandonedFolder);
+  };
+  for (int wait = 0; wait < 1'000 && !over(); ++wait) ::poll(nullptr, 0, 5);
   for (const pid_t pid : abandoned) EXPECT_TRUE(hasEnded(pid)) << pid << " outlived the next start";
   EXPECT_FALSE(fs::exists(abandonedFolder));
   // The run whose caller lives goes on, and ends as it would have.
