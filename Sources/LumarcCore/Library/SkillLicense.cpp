@@ -243,7 +243,7 @@ std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager&
 }
 
 SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& fileManager) {
-  SkillOwnLicense own{declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager), {}};
+  SkillOwnLicense own{declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager), {}, {}};
   if (!own.declared || classifyDeclaredLicense(*own.declared) != LicenseKind::undetermined) return own;
   PointedFile pointed = pointedFile(*own.declared, skillFolder, fileManager);
   own.pointsTo = std::move(pointed.present);

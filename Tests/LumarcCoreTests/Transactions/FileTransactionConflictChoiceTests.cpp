@@ -88,7 +88,9 @@ TEST_P(FileTransactionConflictChoice, EndsTheOperationAndKeepsEveryContentNotInT
   if (row.writtenWhileAside) expectedLeft.emplace_back(*aside);
   if (row.copyKept) expectedLeft.push_back(copy);
   EXPECT_EQ(left, expectedLeft);
-  if (row.writtenWhileAside) EXPECT_EQ(readFile(*aside), "old, then written while aside\n");
+  if (row.writtenWhileAside) {
+    EXPECT_EQ(readFile(*aside), "old, then written while aside\n");
+  }
   EXPECT_NO_THROW(ProjectOwnershipReader::receipt(world.project, world.operations, FileManager()));
   EXPECT_TRUE(executor.recoverPendingOperationsReport(lock).failures.empty());
   EXPECT_EQ(row.choice == Choice::keep ? executor.keepFilesAsTheyAre(id, lock) : executor.putOriginalBack(id, lock),
@@ -280,10 +282,14 @@ TEST(FileTransactionConflictChoiceSteps, AChoiceRepeatedAfterACutCompletes) {
         std::vector<std::string> contents;
         for (const Path& copy : left) contents.push_back(readFile(copy));
         for (const std::string& copy : ended.steps[0].keptCopies.value_or(std::vector<std::string>{})) {
-          if (fs::exists(copy)) EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+          if (fs::exists(copy)) {
+            EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+          }
         }
         for (const std::string& copy : copiesBefore) {
-          if (fs::exists(copy)) EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+          if (fs::exists(copy)) {
+            EXPECT_NE(std::find(left.begin(), left.end(), Path(copy)), left.end()) << copy;
+          }
         }
         // No .current- copy stands unnamed beside the target.
         for (const auto& entry : fs::directory_iterator(world.project)) {

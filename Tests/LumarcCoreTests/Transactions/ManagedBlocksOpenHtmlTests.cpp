@@ -91,7 +91,7 @@ TEST(ManagedBlocksOpenHtml, ABlockHiddenByAnOpenHtmlBlockIsRefusedNamingIt) {
 // begin marker is its text, and the end marker after the body's first blank line reads as one without a
 // begin. The refusal names the HTML block and says a blank line ends it.
 TEST(ManagedBlocksOpenHtml, ATagLineRightAboveTheBlockIsNamedAsTheHtmlBlockABlankLineEnds) {
-  for (const std::string& tag : {"<div>", "<span>", "  <div class=\"note\">"}) {
+  for (const std::string tag : {"<div>", "<span>", "  <div class=\"note\">"}) {
     SCOPED_TRACE(tag);
     const std::string text = "# Mine\n\n" + tag + "\n" + B + "\nold\n\nmore\n" + E + "\n";
     const std::string opening = tag.substr(tag.find('<'), tag.find_first_of(" >", tag.find('<')) - tag.find('<'));
