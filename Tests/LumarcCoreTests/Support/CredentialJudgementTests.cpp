@@ -111,6 +111,14 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
       {"sqlcmd -P", "sqlcmd -S db -U sa -P Yu6vB3nM -Q \"SELECT 1\"", "sqlcmd -S db -U sa -P <redacted> -Q \"SELECT 1\""},
       {"a key of a service nobody listed beside its header", "X-Service-Token: 2924b8ad",
        "X-Service-Token: <redacted>"},
+      {"git remote -v, a model hub's token in the address",
+       "origin\thttps://user:hf_QmWxTrGhzKpLdVfBnAsYeUoIcJk@huggingface.co/spaces/me/demo (fetch)",
+       "origin\thttps://user:<redacted>@huggingface.co/spaces/me/demo (fetch)"},
+      {"pip config list, a deploy token in the index address",
+       "global.index-url='https://__token__:gldt-Zq8vR3mK1xPw7nT2sL5y@gitlab.example.com/api/v4/projects/7/"
+       "packages/pypi/simple'",
+       "global.index-url='https://__token__:<redacted>@gitlab.example.com/api/v4/projects/7/packages/pypi/"
+       "simple'"},
   };
   for (const SecretLine& line : lines) {
     EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.tool;
@@ -122,6 +130,10 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
 TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
   const std::pair<const char*, std::string> lines[] = {
       {"git config -l", "credential.helper=store"},
+      {"git remote -v", "origin\thttps://huggingface.co/spaces/me/demo (fetch)"},
+      {"pip config list", ":env:.default-timeout='180'"},
+      {"pip config list", "global.cert='/etc/ssl/certs/ca-certificates.crt'"},
+      {"pip config list", "global.index-url='https://gitlab.example.com/api/v4/projects/7/packages/pypi/simple'"},
       {"git config -l", "credential.https://source.developers.google.com.helper=gcloud.sh"},
       {"git config -l", "credential.helper=osxkeychain"},
       {"git config -l", "remote.origin.url=https://github.com/acme/app.git"},
