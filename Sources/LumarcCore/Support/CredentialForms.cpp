@@ -31,6 +31,7 @@ bool isHexDigit(char c) {
 // The characters of a run, read for how random they are.
 struct Mix {
   std::size_t length = 0;  // letters and digits
+  std::size_t capitals = 0;
   bool lower = false;
   bool upper = false;
   bool digit = false;
@@ -52,6 +53,7 @@ Mix mixOf(std::string_view text) {
     ++mix.length;
     mix.lower |= kind == CharClass::lower;
     mix.upper |= kind == CharClass::upper;
+    mix.capitals += kind == CharClass::upper ? 1 : 0;
     mix.digit |= kind == CharClass::digit;
     mix.hexOnly &= isHexDigit(c);
     seen.set(static_cast<unsigned char>(c));
@@ -70,9 +72,25 @@ int classes(const Mix& mix) {
   return static_cast<int>(mix.lower) + static_cast<int>(mix.upper) + static_cast<int>(mix.digit);
 }
 
+// Base32 as keys of one-time passwords and recovery codes are written (RFC 4648: capitals and the digits 2 to
+// 7), as long as the shortest of those keys.
+bool isBase32Key(std::string_view part, const Mix& mix) {
+  return mix.length >= 16 && mix.distinct >= 10 && mix.upper && mix.digit && !mix.lower &&
+         std::all_of(part.begin(), part.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); });
+}
+
+// Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
+// letters. Words written together ("AbstractSingletonProxyFactoryBean") start each word with one capital.
+bool isRandomLetters(const Mix& mix) {
+  if (!mix.lower || !mix.upper || mix.digit) return false;
+  const double capitals = static_cast<double>(mix.capitals) / static_cast<double>(mix.length);
+  return mix.changes >= 0.35 || (capitals >= 0.25 && capitals <= 0.75);
+}
+
 // One part of a run, or a whole base64 run, read as random text.
 bool randomPart(std::string_view part, bool prefixed) {
   const Mix mix = mixOf(part);
+  if (!prefixed && isBase32Key(part, mix)) return true;
   if (mix.length < (prefixed ? 16u : 20u) || mix.distinct < 10) return false;
   const bool letters = mix.lower || mix.upper;
   // Hex digits after a prefix are a key from 20 on ("sk-" and 32); shorter ones name a resource
@@ -81,7 +99,7 @@ bool randomPart(std::string_view part, bool prefixed) {
   if (prefixed) return letters && (mix.digit || (mix.lower && mix.upper && mix.changes >= 0.3));
   if (mix.hexOnly) return false;
   if (mix.digit && letters) return mix.changes >= 0.25;
-  return mix.lower && mix.upper && mix.changes >= 0.35;
+  return isRandomLetters(mix);
 }
 
 bool isSeparator(char c) {
@@ -140,10 +158,32 @@ bool isHexIdentifier(std::string_view run) {
          std::any_of(run.begin(), run.end(), isHexDigit);
 }
 
+bool isSelfDescribingIdentifier(std::string_view run) {
+  const auto all = [&](std::string_view text, auto predicate) { return std::all_of(text.begin(), text.end(), predicate); };
+  // A ULID: 26 characters of Crockford's base32, a time first.
+  if (run.size() == 26 && run.front() >= '0' && run.front() <= '7' && all(run, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'L' && c != 'O' && c != 'U');
+      })) {
+    return true;
+  }
+  // An IPFS content identifier: "Qm" and 44 characters of base58, or "baf…" in small base32.
+  if (run.size() == 46 && run.starts_with("Qm") && all(run, [](char c) {
+        return isAlnum(c) && c != '0' && c != 'O' && c != 'I' && c != 'l';
+      })) {
+    return true;
+  }
+  if (run.size() >= 50 && run.starts_with("baf") &&
+      all(run, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'); })) {
+    return true;
+  }
+  // A nonce of a content security policy ("'nonce-…'") is sent to every reader of the page.
+  return run.starts_with("nonce-");
+}
+
 bool looksGenerated(std::string_view run) {
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
-  if (run.empty() || startsWithAlgorithm(run)) return false;
+  if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run)) return false;
   // A certificate or public key in base64 ("-----BEGIN CERTIFICATE", "-----BEGIN PUBLIC KEY"), as kubeconfig
   // embeds one: a public document.
   for (const std::string_view document : {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ"}) {

@@ -10,11 +10,13 @@
 //     the classes changing often (camelCase words and runs of one class do not); after a prefix a run of
 //     digits and letters of one case is enough, hex digits from 20 on ("sk-" and 32 hex digits; a cloud
 //     resource's "i-0abcd1234ef567890" is an identifier);
+//   - base32 of 16 characters or more (capitals and the digits 2 to 7, as one-time password keys are
+//     written), and letters only whose capitals are a quarter to three quarters of them;
 //   - or, as one random text that "/", "+", "-", "_" or "." cut into parts (base64, base64url), the whole run
 //     read that way, with all three classes.
 // A prefix part is letters of one case and then digits ("sk", "api03", "SG", "v1"), ten at most, before "-",
 // "_" or ".".
-// Identifiers are not credentials by their form: hex digits alone (a commit, a digest), a UUID, and any run
+// Identifiers are not credentials by their form: hex digits alone (a commit, a digest), a UUID, a ULID, an IPFS content identifier, a CSP "nonce-…", and any run
 // that a hash or public key's algorithm introduces ("sha512-…" integrity values, "SHA256:…" fingerprints,
 // Go's "h1:…", "ssh-ed25519 AAAA…"), and a certificate or public key in base64 ("LS0tLS1CRUdJTiBDRVJU…", as
 // kubeconfig embeds one); only a credential's name beside them makes them one.
@@ -30,6 +32,10 @@ bool looksGenerated(std::string_view run);
 // Whether the text ends where a hash's or a public key's algorithm introduces what follows it: "sha512-",
 // "SHA256:", "h1:", "ssh-ed25519 ", "ecdsa-sha2-nistp256 ".
 bool introducesIdentifier(std::string_view before);
+
+// An identifier whose form says what it is, though its characters look random: a ULID, an IPFS content
+// identifier ("Qm…", "bafy…"), a content security policy's "nonce-…".
+bool isSelfDescribingIdentifier(std::string_view run);
 
 // Hex digits only, and dashes between groups as in a UUID: a hash or an identifier by its form.
 bool isHexIdentifier(std::string_view run);

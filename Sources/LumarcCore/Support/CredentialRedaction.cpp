@@ -41,6 +41,7 @@ std::string patternSource(std::string_view pattern) {
   const std::pair<std::string_view, std::string> slots[] = {
       {"{{program}}", programOptionPattern(false)},
       {"{{user}}", programOptionPattern(true)},
+      {"{{cmd}}", "(?:" + commandWordPattern() + ")"},
       {"{{json}}", std::string(kJsonDefinitions)},
   };
   for (const auto& [slot, text] : slots) {
@@ -170,6 +171,62 @@ bool isBase64Run(std::string_view run) {
   return looksGenerated(run);
 }
 
+bool isBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }
+
+// The run stands where its place says it is an identifier or content, not a credential: the value of a name
+// that says so ("request_id": "…", "X-Amz-Cf-Id: …", nonce="…", "PublicKey = …"), the content of a data
+// address ("data:image/png;base64,…"), or a document's id in an address, after a path segment that says
+// what it is ("/file/d/…", "/documents/…").
+bool introducedAsContent(std::string_view before) {
+  std::size_t token = before.size();
+  while (token > 0 && !isSpace(before[token - 1]) && before[token - 1] != '"' && before[token - 1] != '\'' &&
+         before[token - 1] != '(') {
+    --token;
+  }
+  const std::string_view word = before.substr(token);
+  if (word.ends_with(";base64,") && word.starts_with("data:")) return true;
+  if (word.ends_with('/') && word.find("://") != std::string_view::npos) {
+    const std::string_view path = word.substr(0, word.size() - 1);
+    const std::string_view segment = path.substr(path.rfind('/') + 1);
+    if (!segment.empty() && segment.size() <= 12 &&
+        std::all_of(segment.begin(), segment.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        nameStrength(segment) == NameStrength::none && segment.find("hook") == std::string_view::npos) {
+      return true;
+    }
+  }
+  // The name the value is given to: quotes and blanks around ":" or "=".
+  std::size_t end = before.size();
+  while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  if (end == 0 || (before[end - 1] != ':' && before[end - 1] != '=')) return false;
+  --end;
+  while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && (isAsciiLetter(before[start - 1]) || (before[start - 1] >= '0' && before[start - 1] <= '9') ||
+                       before[start - 1] == '_' || before[start - 1] == '-' || before[start - 1] == '.')) {
+    --start;
+  }
+  return start < end && namesIdentifier(before.substr(start, end - start));
+}
+
+// Whether the line that `before` ends in runs HTTPie ("http", "https", "xh"), after a prompt, "sudo" and
+// variables set for it.
+bool startsHttpieCommand(std::string_view before) {
+  const std::size_t newline = before.find_last_of("\r\n");
+  std::string_view line = newline == std::string_view::npos ? before : before.substr(newline + 1);
+  while (true) {
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view word = line.substr(0, end);
+    const bool skipped = word == "$" || word == "#" || word == ">" || word == "sudo" || word == "env" ||
+                         (word.find('=') != std::string_view::npos && !word.starts_with('='));
+    if (!skipped) {
+      const std::string_view program = word.substr(word.find_last_of('/') + 1);
+      return program == "http" || program == "https" || program == "xh";
+    }
+    line.remove_prefix(end);
+  }
+}
+
 // The rest of a webhook's path is its secret when it holds more than words ("docs/getting-started" is a
 // page): sixteen letters and digits or more, a digit or a capital among them.
 bool isWebhookSecret(std::string_view rest) {
@@ -192,10 +249,12 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::always:
       return true;
     case Judge::unlessReference:
-      return !isReference(value);
+      return !isReference(value) && !saysNothingWithRemark(value);
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
     case Judge::byName: {
+      // A bare "token" of a language model's output names a piece of text.
+      if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
@@ -209,9 +268,13 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
-      return looksGenerated(value) && !introducesIdentifier(before) && !insidePublicBlock(before);
+      return looksGenerated(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
+             !introducedAsContent(before);
     case Judge::base64:
-      return isBase64Run(value) && !introducesIdentifier(before) && !insidePublicBlock(before);
+      return isBase64Run(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
+             !introducedAsContent(before);
+    case Judge::queryItem:
+      return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));
     case Judge::webhook:
       return isWebhookSecret(value);
   }

@@ -29,7 +29,8 @@ inline constexpr char kHidden = '\x01';
 //   bearer           a token-shaped run after "Bearer", not a word of prose;
 //   generated        a run with the form of a generated credential, not introduced as an identifier
 //                    (CredentialForms.hpp); base64 also when "/" cuts it into parts none of which is a word;
-//   webhook          the rest of a webhook's path, when it holds more than words.
+//   webhook          the rest of a webhook's path, when it holds more than words;
+//   queryItem        a query item of HTTPie ("api_key==X") by its name, in a line whose command is HTTPie.
 enum class Judge {
   always,
   unlessReference,
@@ -41,7 +42,8 @@ enum class Judge {
   bearer,
   generated,
   base64,
-  webhook
+  webhook,
+  queryItem
 };
 
 struct Rule {
@@ -55,14 +57,16 @@ struct Rule {
 
 // Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
-// options of ProgramPasswordOptions.hpp, {{json}} for JSON values as subpatterns.
-inline constexpr std::array<Rule, 39> kRules = {{
+// options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON values
+// as subpatterns.
+inline constexpr std::array<Rule, 48> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
-    {R"re(-----BEGIN [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----(?s:.*?)(?:-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----|\z))re",
+    // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
+    {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
      "\x01"},
     // The end of a private key whose beginning is not in the text (output cut at its start): the lines of the
     // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
-    {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END [A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}-----)re",
+    {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----)re",
      "\x01"},
     // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a guess.
     {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
@@ -89,13 +93,36 @@ inline constexpr std::array<Rule, 39> kRules = {{
     // Passwords after an option that takes one only after its program: "mysql -pX", "sshpass -p X",
     // "docker login -p X", "redis-cli -a X".
     {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName, 0, 2},
+    // A secret's place named by the command's own words (ProgramPasswordOptions.hpp): nmcli's "password X"
+    // and "wifi-sec.psk X", "gh secret set … --body X", "aws ssm put-parameter … --value X" (not of a plain
+    // String), smbclient's "-U user%X", "rabbitmqctl add_user NAME X", "mc alias set ALIAS URL ACCESS X",
+    // "htpasswd -b FILE USER X".
+    {R"re(({{cmd}}(?i:nmcli)[ \t][^\r\n]*?[ \t](?i:password|[A-Za-z0-9-]+\.(?:psk|password))[ \t]+)((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}gh[ \t]+secret[ \t]+set[ \t][^\r\n]*?[ \t](?:--body|-b)(?:=|[ \t]+))((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}aws[ \t]+ssm[ \t]+put-parameter(?![^\r\n]*--type[ \t=]+["']?String(?:List)?\b)[^\r\n]*?[ \t]--value(?:=|[ \t]+))((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)["']?[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}rabbitmqctl(?:[ \t]+-\S+)*[ \t]+(?:add_user|change_password)[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}htpasswd(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // HTTPie's query items ("api_key==X"), judged by their name as a query's are.
+    {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem, 2, 3},
+    // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
+    {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s@"'/\x01])[^\s@"'/]+)(?=@(?:tcp|tcp6|udp|unix)\())re", "$1\x01",
+     Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@", Judge::asStrongName,
      0, 3, true},
     // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'".
     {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'))re", "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"))re", "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::asStrongName, 0, 3},
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
@@ -144,7 +171,7 @@ inline constexpr std::array<Rule, 39> kRules = {{
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
-    {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)((?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+    {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1$2$3\x01", Judge::byDirective, 2, 4},
     // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
     // words too, so the value must look like one: eight characters or more, a digit among them.

@@ -50,9 +50,10 @@ bool holdsStrongWord(std::string_view part) {
   }
   // "token", "authtoken", "githubtoken", but not "tokens" (a count) or "tokenizers".
   if (part.ends_with("token")) return true;
-  // A key named in one word, curl's "--oauth2-bearer", and the Kubernetes secret that holds registry logins.
-  for (const std::string_view word :
-       {"apikey", "privatekey", "accesskey", "secretkey", "authkey", "bearer", "dockerconfigjson"}) {
+  // A key named in one word, curl's "--oauth2-bearer", the Kubernetes secret that holds registry logins, a
+  // Wi-Fi network's pre-shared key and a bearer credential of gRPC services ("Grpc-Metadata-macaroon").
+  for (const std::string_view word : {"apikey", "privatekey", "accesskey", "secretkey", "authkey", "bearer",
+                                      "dockerconfigjson", "psk", "macaroon"}) {
     if (part == word) return true;
   }
   return false;
@@ -196,15 +197,62 @@ bool isKeyChord(std::string_view value) {
 
 bool holdsGeneratedRun(std::string_view value);
 
-// A path by its form, not base64 that happens to start with "/" ("/K7MDENG/bPxRfiCY…").
+// A piece of a path's folder or file name that reads as random text rather than a word: eight characters or
+// more mixing classes at almost every step ("Xq8Lm3Zp7Vn2", "hR7vQ2mZ9x"), where words, versions and
+// camel-case names change seldom ("sqlite3", "id_ed25519", "myProjectFiles").
+bool isRandomPiece(std::string_view piece) {
+  if (piece.size() < 8) return false;
+  std::size_t changes = 0;
+  int kinds = 0;
+  bool lower = false, upper = false, digit = false;
+  for (std::size_t index = 0; index < piece.size(); ++index) {
+    const char c = piece[index];
+    lower |= isLower(c);
+    upper |= isUpper(c);
+    digit |= isDigit(c);
+    if (index == 0) continue;
+    const char before = piece[index - 1];
+    const auto kind = [](char x) { return isLower(x) ? 0 : isUpper(x) ? 1 : 2; };
+    const bool wordStart = isUpper(before) && isLower(c);
+    if (kind(before) != kind(c) && !wordStart) ++changes;
+  }
+  kinds = static_cast<int>(lower) + static_cast<int>(upper) + static_cast<int>(digit);
+  return kinds >= 2 && static_cast<double>(changes) / static_cast<double>(piece.size() - 1) >= 0.4;
+}
+
+// Folders and a file name made of words, numbers and versions: no piece of random text, and no "+" or "="
+// joining letters as base64 does.
+bool namesFileByWords(std::string_view path) {
+  for (std::size_t index = 0; index < path.size(); ++index) {
+    const char c = path[index];
+    if ((c == '+' || c == '=') && index > 0 && index + 1 < path.size() && isAlnum(path[index - 1]) &&
+        isAlnum(path[index + 1])) {
+      return false;
+    }
+  }
+  if (path.ends_with('=')) return false;
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= path.size(); ++index) {
+    if (index < path.size() && isAlnum(path[index])) continue;
+    if (isRandomPiece(path.substr(start, index - start))) return false;
+    start = index + 1;
+  }
+  return true;
+}
+
+// A path by its form: it names a file the way paths do, with folders and a file name of words ("~/",
+// "./", "${HOME}" and the like may start it); base64 that starts with "/" ("/K7MDENG/bPxRfiCY…") or a
+// random run behind "./" is none.
 bool isPath(std::string_view value) {
   if (holdsGeneratedRun(value)) return false;
   for (const std::string_view start : {"/", "./", "../", "~/", "$HOME/", "${HOME}/", "%USERPROFILE%"}) {
-    if (value.starts_with(start)) return value.find_first_of(" \t") == std::string_view::npos || start != "/";
+    if (!value.starts_with(start)) continue;
+    if (start == "/" && value.find_first_of(" \t") != std::string_view::npos) return false;
+    return namesFileByWords(value.substr(start.size()));
   }
   if (value == "~" || value == "." || value == "..") return true;
   if (value.size() >= 3 && isLetter(value[0]) && value[1] == ':' && (value[2] == '\\' || value[2] == '/'))
-    return true;
+    return namesFileByWords(value.substr(3));
   // A file name: letters, digits, "_" and "-", and a known extension.
   const std::size_t dot = value.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return false;
@@ -214,7 +262,97 @@ bool isPath(std::string_view value) {
       "conf", "cfg",  "xml", "log",  "csv", "sh",  "py",  "js",  "ts",  "lock", "db"};
   if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) return false;
   const std::string_view stem = value.substr(0, dot);
-  return std::all_of(stem.begin(), stem.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; });
+  return std::all_of(stem.begin(), stem.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
+         namesFileByWords(stem);
+}
+
+// The closing bracket that matches the one at `open`, quotes inside skipped; npos when the text ends first.
+std::size_t closingBracket(std::string_view text, std::size_t open) {
+  int depth = 0;
+  char quote = 0;
+  for (std::size_t index = open; index < text.size(); ++index) {
+    const char c = text[index];
+    if (quote != 0) {
+      if (c == '\\') ++index;
+      else if (c == quote) quote = 0;
+      continue;
+    }
+    if (c == '"' || c == '\'' || c == '`') quote = c;
+    else if (c == '(' || c == '[') ++depth;
+    else if ((c == ')' || c == ']') && --depth == 0) return index;
+  }
+  return std::string_view::npos;
+}
+
+bool isIdentifierCharacter(char c) { return isAlnum(c) || c == '_' || c == '$'; }
+
+// Code that computes a value rather than a value: a name followed by calls, subscripts and members
+// ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one that
+// a rule's reading cut at its first bracket ("os.environ[").
+bool isCode(std::string_view value) {
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == ';')) value.remove_suffix(1);
+  if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$')) return false;
+  std::size_t at = 0;
+  bool bracket = false;
+  while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
+  while (at < value.size()) {
+    const char c = value[at];
+    if (c == '(' || c == '[') {
+      bracket = true;
+      const std::size_t close = closingBracket(value, at);
+      if (close == std::string_view::npos) return at + 1 == value.size();  // cut at its bracket
+      at = close + 1;
+    } else if (c == '.' || (c == '?' && at + 1 < value.size() && value[at + 1] == '.') ||
+               (c == ':' && at + 1 < value.size() && value[at + 1] == ':')) {
+      at += c == '.' ? 1 : 2;
+      const std::size_t start = at;
+      while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
+      if (at == start && (at >= value.size() || (value[at] != '(' && value[at] != '['))) return false;
+    } else {
+      return false;
+    }
+  }
+  return bracket;
+}
+
+// A list of the services a name service switch asks ("passwd: files systemd", "shadow: files sss").
+bool isNameServiceList(std::string_view value) {
+  static constexpr std::array<std::string_view, 16> kSources = {
+      "files", "systemd", "sss", "ldap", "nis", "nisplus", "compat", "db", "winbind", "dns", "altfiles",
+      "usrfiles", "cache", "resolve", "mymachines", "myhostname"};
+  bool any = false;
+  std::size_t at = 0;
+  while (at < value.size()) {
+    const std::size_t start = value.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
+    const std::string_view word = value.substr(start, end - start);
+    const bool action = word.starts_with('[') && word.ends_with(']') && word.find('=') != std::string_view::npos;
+    if (!action && std::find(kSources.begin(), kSources.end(), word) == kSources.end()) return false;
+    any |= !action;
+    at = end;
+  }
+  return any;
+}
+
+// A mount of a secret kept elsewhere, named by its id and where it comes from ("id=pip,src=$HOME/.pip.conf",
+// "id=aws,env=AWS_PROFILE"), as build tools take it.
+bool isSecretMount(std::string_view value) {
+  bool named = false;
+  std::size_t at = 0;
+  while (at <= value.size()) {
+    const std::size_t end = std::min(value.find(',', at), value.size());
+    const std::string_view item = value.substr(at, end - at);
+    const std::size_t equals = item.find('=');
+    if (equals == std::string_view::npos) return false;
+    const std::string key = text::asciiLowercased(item.substr(0, equals));
+    static constexpr std::array<std::string_view, 10> kKeys = {"id", "src", "source", "env", "type", "target",
+                                                               "dst", "required", "mode", "uid"};
+    if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) return false;
+    named |= key == "id";
+    at = end + 1;
+  }
+  return named;
 }
 
 bool isAddress(std::string_view value) {
@@ -368,6 +506,26 @@ bool holdsGeneratedRun(std::string_view value) {
   return false;
 }
 
+// A first word that makes the name count something ("MAX_TOKEN", "num_tokens") or point to a secret kept
+// elsewhere ("existingSecret").
+bool namesNoCredentialFirst(std::string_view part) {
+  for (const std::string_view word : {"max", "min", "num", "total", "count", "existing"}) {
+    if (part == word) return true;
+  }
+  return false;
+}
+
+// The parts after a credential's word spell a host, as variables keyed by a host name do ("TF_TOKEN_app_
+// terraform_io"): two parts or more, the last one a top-level domain.
+bool spellsHost(const std::vector<std::string>& parts, std::size_t from) {
+  if (parts.size() < from + 2) return false;
+  for (const std::string_view domain :
+       {"io", "com", "org", "net", "dev", "app", "cloud", "co", "ai", "internal", "local", "lan", "corp"}) {
+    if (parts.back() == domain) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 NameStrength nameStrength(std::string_view name) {
@@ -375,6 +533,11 @@ NameStrength nameStrength(std::string_view name) {
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty()) return NameStrength::none;
   if (parts.size() > 1 && isDescriptor(parts.back())) return NameStrength::none;
+  if (parts.size() > 1 && namesNoCredentialFirst(parts.front())) return NameStrength::none;
+  for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
+    if ((holdsStrongWord(parts[index]) || parts[index] == "token") && spellsHost(parts, index + 1))
+      return NameStrength::strong;
+  }
   // A label ("Auth Token", "cache key") names its subject last; an identifier ("SECRET_KEY_BASE") may carry
   // it before its last part.
   const bool label = name.find_first_of(" \t") != std::string_view::npos;
@@ -395,6 +558,18 @@ NameStrength nameStrength(std::string_view name) {
     return holdsStrongWord(part);
   });
   return strongBefore ? NameStrength::mentioned : NameStrength::none;
+}
+
+bool namesIdentifier(std::string_view name) {
+  std::vector<std::string> parts = nameParts(name);
+  while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
+  if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
+  if (parts.size() > 1 && parts.back() == "key" && parts[parts.size() - 2] == "public") return true;
+  static constexpr std::array<std::string_view, 24> kWords = {
+      "id",      "ids",       "uid",      "guid",   "uuid",   "ulid",  "ref",   "nonce",
+      "etag",    "digest",    "checksum", "integrity", "fingerprint", "content", "contents", "thumbnail",
+      "image",   "icon",      "avatar",   "cid",    "oid",    "traceparent", "ray", "publickey"};
+  return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 
 NameStrength optionStrength(std::string_view option) {
@@ -455,14 +630,37 @@ bool isReference(std::string_view value) {
   return true;
 }
 
+bool saysNothingWithRemark(std::string_view value) {
+  value = unquoted(value);
+  // "none (anonymous access)": what the tool says, then a remark about it.
+  if (const std::size_t open = value.find(" ("); open != std::string_view::npos && value.ends_with(')'))
+    value = value.substr(0, open);
+  return isKeyword(value) || isNone(value);
+}
+
 bool saysNothingSecret(std::string_view value) {
+  if (isCode(value)) return true;
   value = unquoted(value);
   return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
-         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value);
+         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
+         isNameServiceList(value) || isSecretMount(value);
+}
+
+bool isTextPiece(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  if (value.empty() || value.size() > 16) return false;
+  // " world", ",", "Hello": a word after its space, punctuation, or a capitalised word.
+  if (value.front() == ' ') {
+    value.remove_prefix(1);
+    return !value.empty() && std::all_of(value.begin(), value.end(), isLetter);
+  }
+  if (value.size() <= 3 && std::none_of(value.begin(), value.end(), isAlnum)) return true;
+  return value.size() >= 2 && isUpper(value.front()) && std::all_of(value.begin() + 1, value.end(), isLower);
 }
 
 bool isCredentialValue(std::string_view value, NameStrength strength) {
-  if (strength == NameStrength::none) return false;
+  if (strength == NameStrength::none || isCode(value)) return false;
   value = unquoted(value);
   if (saysNothingSecret(value)) return false;
   if (strength == NameStrength::strong) return true;

@@ -39,6 +39,9 @@ namespace lumarc::credentials {
 enum class NameStrength { none, bare, mentioned, weak, strong };
 
 NameStrength nameStrength(std::string_view name);
+// A name that says its value is an identifier, content or a public key and names no credential
+// ("request_id", "X-Amz-Cf-Id", "X-Azure-Ref", "nonce", "content", "PublicKey").
+bool namesIdentifier(std::string_view name);
 // The name of an option, its dashes taken off ("--api-key", "-k").
 NameStrength optionStrength(std::string_view option);
 // The name of a query parameter: also "code", "key", "sig" and "token", each strong in an address.
@@ -52,8 +55,18 @@ bool isReference(std::string_view value);
 // (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
 // word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
 // "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"), another option ("--verbose", "-v"), a path by its form
-// ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key"), or a public key ("ssh-ed25519 AAAA…").
+// ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
+// a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
+// ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a secret
+// kept elsewhere ("id=pip,src=…").
 bool saysNothingSecret(std::string_view value);
+
+// A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".
+bool saysNothingWithRemark(std::string_view value);
+
+// A piece of text as a language model streams its output: a capitalised word ("Sure"), a word after its
+// space (" the") or punctuation: what a bare "token" names there.
+bool isTextPiece(std::string_view value);
 
 // Whether `value` (quotes around it taken off) is a credential beside a name of that strength.
 bool isCredentialValue(std::string_view value, NameStrength strength);

@@ -1,6 +1,7 @@
 #include "LumarcCore/Support/ProgramPasswordOptions.hpp"
 
 #include <array>
+#include <initializer_list>
 
 #include "LumarcCore/Support/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -20,7 +21,7 @@ struct ProgramOption {
   bool userKept = false;  // the value is "user:password"
 };
 
-constexpr std::array<ProgramOption, 27> kOptions = {{
+constexpr std::array<ProgramOption, 29> kOptions = {{
     {"mysql", "", "-p", Attachment::joined},
     {"mysqldump", "", "-p", Attachment::joined},
     {"mysqladmin", "", "-p", Attachment::joined},
@@ -48,7 +49,26 @@ constexpr std::array<ProgramOption, 27> kOptions = {{
     {"keytool", "", "-keypass", Attachment::separate},
     {"openssl", "", "-passin", Attachment::separate},
     {"openssl", "", "-passout", Attachment::separate},
+    {"vercel", "", "-t", Attachment::separate},
+    {"vc", "", "-t", Attachment::separate},
 }};
+
+// Programs that run the program named after them (and their options, and "NAME=value" for env).
+bool isWrapper(std::string_view program) {
+  for (const std::string_view wrapper : {"sudo", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec"}) {
+    if (program == wrapper) return true;
+  }
+  return false;
+}
+
+// Options of those programs (and of "docker exec") that take the next argument as their value.
+bool takesValue(std::string_view option) {
+  for (const std::string_view known : {"-u", "-g", "-p", "-e", "-w", "-C", "-D", "--user", "--group", "--env",
+                                       "--workdir", "--env-file", "--package", "--from", "--with"}) {
+    if (option == known) return true;
+  }
+  return false;
+}
 
 bool isLongOption(std::string_view option) { return option.starts_with("--"); }
 
@@ -94,32 +114,85 @@ std::optional<std::size_t> hiddenFrom(const ProgramOption& entry, std::string_vi
 
 }  // namespace
 
+std::string commandWordPattern() {
+  // Where a command starts: a line, a shell's operator, a quote or "$(", a setting's "=" or ":" (not a
+  // container's "--name="); then a prompt, the programs that run another one, and a folder.
+  const std::string start = R"((?:(?<![^\r\n])|(?<=[;&|(`"':])|(?<=\$\()|(?<==)(?<!name=))[ \t]*(?:[$#>%][ \t]+)?)";
+  const std::string option = R"((?:[ \t]+-[A-Za-z-]+(?:[ \t]+(?!-)[^\s]+)??)*)";
+  const std::string wrappers = "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
+                               R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
+                               "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
+  return start + wrappers + R"((?:[^\s;&|"'=]*/)?)";
+}
+
 std::string programOptionPattern(bool userKept) {
   std::string pattern;
   for (const ProgramOption& entry : kOptions) {
     if (entry.userKept != userKept) continue;
     if (!pattern.empty()) pattern += '|';
-    // The program as a word of its own, also at the end of a path or after a shell's operator or quote.
-    pattern += "(?<![^\\s/;&|(\"'`=])(?i:" + escaped(entry.program) + ")(?=[ \\t])";
+    // The program as the command's word, also at the end of a path; never a later argument that happens to
+    // be named like it ("docker run --name mongosh -p 8081:8081").
+    pattern += "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?=[ \\t])";
     if (!entry.subcommand.empty()) pattern += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
     pattern += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
   }
   return "(?:" + pattern + ")";
 }
 
-ProgramOptionScan::ProgramOptionScan(std::string_view program) {
+ProgramOptionScan::ProgramOptionScan(std::string_view program) { setProgram(program); }
+
+void ProgramOptionScan::setProgram(std::string_view program) {
   const std::size_t slash = program.find_last_of('/');
   program_ = text::asciiLowercased(slash == std::string_view::npos ? program : program.substr(slash + 1));
+  // A package run by npx or uvx names its version after "@" ("mysql-mcp@1.2").
+  if (const std::size_t at = program_.find('@', 1); at != std::string::npos) program_.resize(at);
+  read_ = 0;
+  subcommand_.clear();
+  pending_ = -1;
+  positionals_.clear();
+  previous_.clear();
+  place_ = {};
+  programNext_ = isWrapper(program_);
+}
+
+bool ProgramOptionScan::unwrapped(std::string_view argument) {
+  if (wrapperValueNext_) {
+    wrapperValueNext_ = false;
+    return true;
+  }
+  if (containerNext_ || programNext_) {
+    if (argument.starts_with('-')) {
+      wrapperValueNext_ = takesValue(argument);
+      return true;
+    }
+    if (program_ == "env" && argument.find('=') != std::string_view::npos) return true;
+    if (containerNext_) {
+      containerNext_ = false;
+      programNext_ = true;
+      return true;
+    }
+    setProgram(argument);
+    return true;
+  }
+  if (program_ == "docker" && read_ == 0 && argument == "exec") {
+    containerNext_ = true;
+    return true;
+  }
+  return false;
 }
 
 std::optional<std::size_t> ProgramOptionScan::next(std::string_view argument) {
+  if (unwrapped(argument)) return std::nullopt;
   const std::size_t index = read_++;
   if (index == 0) subcommand_ = argument;
+  const std::string previous = std::move(previous_);
+  previous_ = std::string(argument);
   if (pending_ >= 0) {
     const ProgramOption& option = kOptions[static_cast<std::size_t>(pending_)];
     pending_ = -1;
     if (std::optional<std::size_t> kept = hiddenFrom(option, argument)) return kept;
   }
+  if (std::optional<std::size_t> kept = commandPlace(previous, argument)) return kept;
   for (std::size_t entry = 0; entry < kOptions.size(); ++entry) {
     const ProgramOption& option = kOptions[entry];
     if (option.program != program_) continue;
@@ -136,6 +209,58 @@ std::optional<std::size_t> ProgramOptionScan::next(std::string_view argument) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view previous, std::string_view argument) {
+  const auto hidden = [&](std::size_t from) -> std::optional<std::size_t> {
+    if (!isCredentialValue(argument.substr(from), NameStrength::strong)) return std::nullopt;
+    return from;
+  };
+  const auto positional = [&](std::initializer_list<std::string_view> words, std::size_t at) {
+    if (positionals_.size() != at || at < words.size()) return false;
+    std::size_t index = 0;
+    for (const std::string_view word : words) {
+      if (positionals_[index++] != word) return false;
+    }
+    return true;
+  };
+  std::optional<std::size_t> found;
+  if (program_ == "nmcli") {
+    // "… wifi connect SSID password X", "… wifi-sec.psk X".
+    const std::string word = text::asciiLowercased(previous);
+    if (word == "password" || word.ends_with(".psk") || word.ends_with(".password")) found = hidden(0);
+  } else if (program_ == "gh") {
+    if ((previous == "--body" || previous == "-b") && positional({"secret", "set"}, positionals_.size()))
+      found = hidden(0);
+    if (argument.starts_with("--body=") && positional({"secret", "set"}, positionals_.size())) found = hidden(7);
+  } else if (program_ == "aws") {
+    if (previous == "--type") place_.plainParameter = argument == "String" || argument == "StringList";
+    if (previous == "--value" && !place_.plainParameter && positional({"ssm", "put-parameter"}, positionals_.size()))
+      found = hidden(0);
+  } else if (program_ == "smbclient") {
+    const std::size_t percent = argument.find('%');
+    if ((previous == "-U" || previous == "--user") && percent != std::string_view::npos) found = hidden(percent + 1);
+  } else if (program_ == "rabbitmqctl") {
+    if (positional({"add_user"}, 2) || positional({"change_password"}, 2)) found = argument.starts_with('-') ? std::nullopt : hidden(0);
+  } else if (program_ == "mc") {
+    if (positional({"alias", "set"}, 5) || positional({"config", "host", "add"}, 6))
+      found = argument.starts_with('-') ? std::nullopt : hidden(0);
+  } else if (program_ == "htpasswd") {
+    if (argument.starts_with('-') && !argument.starts_with("--") && argument.find('b') != std::string_view::npos)
+      place_.batch = true;
+    if (place_.batch && positionals_.size() == 2 && !argument.starts_with('-')) found = hidden(0);
+  } else if (program_ == "http" || program_ == "https" || program_ == "xh") {
+    // HTTPie's query items: "api_key==X".
+    const std::size_t equals = argument.find("==");
+    if (equals != std::string_view::npos && equals > 0 &&
+        isCredentialValue(argument.substr(equals + 2), queryStrength(argument.substr(0, equals)))) {
+      found = equals + 2;
+    }
+  }
+  const bool optionValue = previous.starts_with("--") && previous.find('=') == std::string_view::npos;
+  if (!argument.starts_with('-') && !optionValue) positionals_.emplace_back(argument);
+  if (found) previous_.clear();
+  return found;
 }
 
 }  // namespace lumarc::credentials

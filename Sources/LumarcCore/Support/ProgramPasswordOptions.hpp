@@ -16,6 +16,14 @@
 //   7z                                     "-pX"
 //   keytool                                "-storepass X", "-keypass X"
 //   openssl                                "-passin pass:X", "-passout pass:X"
+//   vercel, vc                             "-t X"
+// The program is the command's word: the first word of a line or after a shell's operator, after the programs
+// that run another one ("sudo", "env X=…", "npx", "uvx", "docker exec … CONTAINER"), never a later argument
+// ("docker run --name mongosh -p 8081:8081"). Some commands name a secret's place by their own words, read in
+// an argument list here and in a line by the rules (CredentialRules.hpp): "nmcli … password X", "gh secret set
+// NAME --body X", "aws ssm put-parameter … --value X" (unless its type is String), "smbclient -U user%X",
+// "rabbitmqctl add_user NAME X", "mc alias set ALIAS URL ACCESS X", "htpasswd -b FILE USER X", and HTTPie's
+// query items with a credential's name ("api_key==X").
 // Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p 6379").
 // The table is the last resort, for options whose letter means a password only after these programs; long
 // options that name one ("--password", "--passwd") are read by their name wherever they stand. A value found
@@ -26,8 +34,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lumarc::credentials {
+
+// Where a command's program stands in a line: the start of a command, the programs that run another one, and
+// a folder; a PCRE2 pattern without capture groups, to be followed by the program's name.
+std::string commandWordPattern();
 
 // The alternatives "program … option" of the line rule, each ending where the value starts; `userKept`
 // selects curl's "user:password" options, the others otherwise. A PCRE2 pattern without capture groups.
@@ -43,10 +56,27 @@ class ProgramOptionScan {
   std::optional<std::size_t> next(std::string_view argument);
 
  private:
+  void setProgram(std::string_view program);
+  // Whether the argument belongs to a program that runs another one (its option, "NAME=value", "docker
+  // exec"'s container) or names that other program.
+  bool unwrapped(std::string_view argument);
+  std::optional<std::size_t> commandPlace(std::string_view previous, std::string_view argument);
+
+  struct Place {
+    bool plainParameter = false;  // aws ssm put-parameter --type String
+    bool batch = false;           // htpasswd -b
+  };
+
   std::string program_;
   std::size_t read_ = 0;       // arguments read so far
   std::string subcommand_;     // the first argument
   int pending_ = -1;           // the option before, whose value this argument is; an index into the table
+  std::vector<std::string> positionals_;  // the program's arguments that are no option or option's value
+  std::string previous_;
+  Place place_;
+  bool programNext_ = false;       // the program runs the one the next plain argument names
+  bool containerNext_ = false;     // "docker exec": the container comes first
+  bool wrapperValueNext_ = false;  // the next argument is the value of a wrapper's option
 };
 
 }  // namespace lumarc::credentials

@@ -119,6 +119,54 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
        "packages/pypi/simple'",
        "global.index-url='https://__token__:<redacted>@gitlab.example.com/api/v4/projects/7/packages/pypi/"
        "simple'"},
+      // Quotes of any kind, or none, are one case.
+      {"redis.conf, a password in double quotes", "requirepass \"k7Qm-Ra2z-Wp9v\"", "requirepass <redacted>"},
+      {"a server's settings, a passphrase in double quotes", "  password \"Saffron Kettle 22\"",
+       "  password <redacted>"},
+      {"a one-word setting, a token in double quotes", "token \"f3XqL9vB2mKp7RtZ\"", "token <redacted>"},
+      {"wpa_supplicant.conf, a passphrase", "\tpsk=\"sunny meadow under oak\"", "\tpsk=<redacted>"},
+      {"nmcli, a passphrase after its keyword", "nmcli device wifi connect CafeGuest password \"lemon drizzle cake\"",
+       "nmcli device wifi connect CafeGuest password <redacted>"},
+      {"nmcli, a password without quotes", "nmcli dev wifi connect Attic-5G password Basilisk7 ifname wlan0",
+       "nmcli dev wifi connect Attic-5G password <redacted> ifname wlan0"},
+      // A secret's place named by the command's own words.
+      {"rabbitmqctl add_user", "rabbitmqctl add_user reporter Gx7pLm2q!", "rabbitmqctl add_user reporter <redacted>"},
+      {"mc alias set", "mc alias set store https://minio.acme.io minioadmin Qe8vT3nZ1kLp",
+       "mc alias set store https://minio.acme.io minioadmin <redacted>"},
+      {"smbclient -U user%password", "smbclient //fs01/public -U ana%Orchid77 -c ls",
+       "smbclient //fs01/public -U ana%<redacted> -c ls"},
+      {"gh secret set --body", "gh secret set DEPLOY_KEY --body \"Xq8-Lm3-Zp7\"",
+       "gh secret set DEPLOY_KEY --body <redacted>"},
+      {"aws ssm put-parameter, a SecureString",
+       "aws ssm put-parameter --name /app/db --type SecureString --value \"Tundra!4471\" --overwrite",
+       "aws ssm put-parameter --name /app/db --type SecureString --value <redacted> --overwrite"},
+      {"HTTPie, a key as a query item", "http GET api.acme.io/items api_key==Jq2nV7xL page==2",
+       "http GET api.acme.io/items api_key==<redacted> page==2"},
+      {"a Go DSN", "connecting with app:Vq3zK8pw@tcp(db.internal:3306)/orders?parseTime=true",
+       "connecting with app:<redacted>@tcp(db.internal:3306)/orders?parseTime=true"},
+      {"htpasswd -b", "htpasswd -b -c /etc/nginx/.htpasswd ana Pelican55",
+       "htpasswd -b -c /etc/nginx/.htpasswd ana <redacted>"},
+      // A value that is a path only in part.
+      {"base64 that starts with a slash", "api_token: /Kq8vZ2+Lm3pT9xW4nB7y", "api_token: <redacted>"},
+      {"./ and a random run", "secret=./Xq8Lm3Zp7Vn2", "secret=<redacted>"},
+      {"a random name with an extension", "client_secret: hR7vQ2mZ9x.json", "client_secret: <redacted>"},
+      // Credential names of their own.
+      {"wpa_supplicant.conf, a derived key",
+       "\tpsk=9f3c2a7e1b5d8c0e4a6f2b9d7c1e3a5b8f0d2c4e6a8b0c1d2e3f4a5b6c7d8e9f", "\tpsk=<redacted>"},
+      {"a Lightning node's macaroon header",
+       "curl -H \"Grpc-Metadata-macaroon: 0201036c6e640258030a10b2\" https://node:8080/v1/getinfo",
+       "curl -H \"Grpc-Metadata-macaroon: <redacted>\" https://node:8080/v1/getinfo"},
+      {"a Terraform host token", "TF_TOKEN_tfe_acme_internal=k2Jq9xLm", "TF_TOKEN_tfe_acme_internal=<redacted>"},
+      {"an OpenVPN static key",
+       "-----BEGIN OpenVPN Static key V1-----\n6acef03f62675b4b1bbd03e53b187727\n"
+       "423cea742242106cb2916a8a4c829756\n-----END OpenVPN Static key V1-----\nnext",
+       "<redacted>\nnext"},
+      {"vercel -t", "vercel deploy --prod -t Hq2xL9vKp3", "vercel deploy --prod -t <redacted>"},
+      {"letters of both cases", "created ujzPdeIgxLdGncfBAepf", "created <redacted>"},
+      {"letters of both cases, longer", "created jfljoQoaFLlqsajAIxNKuiSG", "created <redacted>"},
+      {"base32, as long as a one-time password's key", "created 454ML6LG4TJFCZ4K", "created <redacted>"},
+      {"base32", "created NARTBNLZGCJN4QAVSYEE", "created <redacted>"},
+      {"base32, longer", "created 7OQHXLESADVNYZVZY2XFLCXZ4OTOTGUN", "created <redacted>"},
   };
   for (const SecretLine& line : lines) {
     EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.tool;
@@ -243,6 +291,40 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
        "at "
        "org.springframework.AbstractSingletonProxyFactoryBean.afterPropertiesSet("
        "AbstractSingletonProxyFactoryBean.java:142)"},
+      // Code is not a value; a value is replaced whole or not at all.
+      {"Django settings", "secret_key = os.environ.get(\"DJANGO_SECRET_KEY\")"},
+      {"Python", "auth_token = os.getenv(\"ACME_AUTH_TOKEN\", \"\")"},
+      {"Python", "db_password = config[\"database\"][\"password\"]"},
+      {"JavaScript", "const secret = req.headers[\"x-hub-signature-256\"]?.split(\"=\")[1];"},
+      {"a parser's error", "Unexpected token \"}\" in JSON at position 12"},
+      // The program is the command word.
+      {"docker run, a container named after a client", "docker run --name mongosh -p 8081:8081 mongo-express"},
+      {"sudo docker run", "sudo docker run -d --name redis-cli -p 6380:6379 -a redis:7"},
+      // Names that mention a credential and hold none.
+      {"a count", "MAX_TOKEN=2048"},
+      {"nsswitch.conf", "passwd:         files systemd"},
+      {"nsswitch.conf", "shadow:     files"},
+      {"a Helm chart's values", "  existingSecret: postgres-auth"},
+      {"docker buildx", "docker buildx build --secret id=pip,src=$HOME/.config/pip/pip.conf -t app ."},
+      {"a server's summary", "Authorization: none (anonymous access)"},
+      {"a model's stream", "data: {\"token\": \"Sure\", \"index\": 3}"},
+      // Identifiers and content that say what they are.
+      {"a ULID", "created job 01JA8Y3M2QK7W9V4T6R0ZXNB5C"},
+      {"a CDN's request id", "< X-Azure-Ref: 0Tx5aZwAAAADvX2y+NsJzRaHt9kQ1mLpWUk1NRURHRTA4MTcAOWI4NDRk"},
+      {"a CDN's request id", "x-amz-cf-id: Vq1Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA_eU3iO9kP2lMqZ=="},
+      {"an image in CSS",
+       "background: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==)"},
+      {"a CSP header", "Content-Security-Policy: script-src 'self' 'nonce-Lq9vX2mZ7kT4pW8rB3nY'"},
+      {"a CSP nonce in HTML", "<script nonce=\"Lq9vX2mZ7kT4pW8rB3nY\" src=\"/app.js\"></script>"},
+      {"a document in a URL", "https://drive.google.com/file/d/1Zq8Xv3LmP7kT2wR9nB4yH6cJ0dF5gS1a/view"},
+      {"an IPFS CID", "ipfs://QmSRDfCFG9q6HoRakmb6gYDTogeEszsQuRxkEAWjCwdN6n"},
+      {"a WireGuard peer", "PublicKey = hK3vQ9xLm2Zp7RtW4nB8yJ6cF1dG5sA0eU3iO9kP2lM="},
+      // What the same commands print when no secret stands in them.
+      {"htpasswd asking", "htpasswd -c /etc/nginx/.htpasswd ana"},
+      {"aws ssm, a plain parameter", "aws ssm put-parameter --name /app/region --type String --value eu-west-1"},
+      {"HTTPie, query items", "http GET api.acme.io/items page==2 sort==name"},
+      {"a path beside a password", "password_file: /run/secrets/db_password"},
+      {"a path beside a secret", "api_key: ~/.config/acme/key.txt"},
   };
   for (const auto& [tool, printed] : lines) {
     EXPECT_EQ(redactedCommandOutput(printed), printed) << tool;
@@ -278,6 +360,10 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
       {"--client-secret", "npx", {"srv", "--client-secret", "RzY5XnmbRLifI7k7Ay9b"}},
       {"--passwd", "uvx", {"tool", "--passwd", "hunter2"}},
       {"--auth-token", "npx", {"srv", "--auth-token", "Y6oTANWK9wGU35UVgJgP4vtfhTUJqIabBxVZs0hN"}},
+      {"nmcli's password keyword", "nmcli", {"device", "wifi", "connect", "HomeNet", "password", "lemon drizzle cake"}},
+      {"gh secret set --body", "gh", {"secret", "set", "API_KEY", "--body", "Zq8-Lm3-Xp7"}},
+      {"vercel -t", "vercel", {"deploy", "-t", "Hq2xL9vKp3"}},
+      {"a program after sudo", "sudo", {"mysql", "-u", "root", "-pKestrel9"}},
   };
   for (const ArgumentList& list : secret) {
     EXPECT_TRUE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
@@ -301,6 +387,10 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
       {"a reference without braces", "npx", {"srv", "--token", "$GITHUB_TOKEN"}},
       {"another option after a flag", "npx", {"srv", "--no-password", "--verbose"}},
       {"a key size and a keyring", "npx", {"srv", "--key-size", "2048", "--keyring", "login"}},
+      {"a container named after a client before a port",
+       "docker",
+       {"run", "--name", "mongosh", "-p", "8081:8081", "mongo-express"}},
+      {"a plain parameter", "aws", {"ssm", "put-parameter", "--name", "/app/region", "--type", "String", "--value", "eu-west-1"}},
   };
   for (const ArgumentList& list : ordinary) {
     EXPECT_FALSE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
