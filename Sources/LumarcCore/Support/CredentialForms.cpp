@@ -76,7 +76,8 @@ int classes(const Mix& mix) {
 // 7), as long as the shortest of those keys.
 bool isBase32Key(std::string_view part, const Mix& mix) {
   return mix.length >= 16 && mix.distinct >= 10 && mix.upper && mix.digit && !mix.lower &&
-         std::all_of(part.begin(), part.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); });
+         std::all_of(part.begin(), part.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); });
 }
 
 // Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
@@ -159,17 +160,19 @@ bool isHexIdentifier(std::string_view run) {
 }
 
 bool isSelfDescribingIdentifier(std::string_view run) {
-  const auto all = [&](std::string_view text, auto predicate) { return std::all_of(text.begin(), text.end(), predicate); };
+  const auto all = [&](std::string_view text, auto predicate) {
+    return std::all_of(text.begin(), text.end(), predicate);
+  };
   // A ULID: 26 characters of Crockford's base32, a time first.
   if (run.size() == 26 && run.front() >= '0' && run.front() <= '7' && all(run, [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z' && c != 'I' && c != 'L' && c != 'O' && c != 'U');
+        return (c >= '0' && c <= '9') ||
+               (c >= 'A' && c <= 'Z' && c != 'I' && c != 'L' && c != 'O' && c != 'U');
       })) {
     return true;
   }
   // An IPFS content identifier: "Qm" and 44 characters of base58, or "baf…" in small base32.
-  if (run.size() == 46 && run.starts_with("Qm") && all(run, [](char c) {
-        return isAlnum(c) && c != '0' && c != 'O' && c != 'I' && c != 'l';
-      })) {
+  if (run.size() == 46 && run.starts_with("Qm") &&
+      all(run, [](char c) { return isAlnum(c) && c != '0' && c != 'O' && c != 'I' && c != 'l'; })) {
     return true;
   }
   if (run.size() >= 50 && run.starts_with("baf") &&

@@ -16,11 +16,11 @@
 //     read that way, with all three classes.
 // A prefix part is letters of one case and then digits ("sk", "api03", "SG", "v1"), ten at most, before "-",
 // "_" or ".".
-// Identifiers are not credentials by their form: hex digits alone (a commit, a digest), a UUID, a ULID, an IPFS content identifier, a CSP "nonce-…", and any run
-// that a hash or public key's algorithm introduces ("sha512-…" integrity values, "SHA256:…" fingerprints,
-// Go's "h1:…", "ssh-ed25519 AAAA…"), and a certificate or public key in base64 ("LS0tLS1CRUdJTiBDRVJU…", as
-// kubeconfig embeds one); only a credential's name beside them makes them one.
-// Pure functions of their text; nothing here throws.
+// Identifiers are not credentials by their form: hex digits alone (a commit, a digest), a UUID, a ULID, an
+// IPFS content identifier, a CSP "nonce-…", and any run that a hash or public key's algorithm introduces
+// ("sha512-…" integrity values, "SHA256:…" fingerprints, Go's "h1:…", "ssh-ed25519 AAAA…"), and a certificate
+// or public key in base64 ("LS0tLS1CRUdJTiBDRVJU…", as kubeconfig embeds one); only a credential's name
+// beside them makes them one. Pure functions of their text; nothing here throws.
 
 #include <string_view>
 

@@ -171,7 +171,9 @@ bool isBase64Run(std::string_view run) {
   return looksGenerated(run);
 }
 
-bool isBlankOrQuote(char c) { return c == ' ' || c == '\t' || c == '"' || c == '\''; }
+bool isBlankOrQuote(char c) {
+  return c == ' ' || c == '\t' || c == '"' || c == '\'';
+}
 
 // The run stands where its place says it is an identifier or content, not a credential: the value of a name
 // that says so ("request_id": "…", "X-Amz-Cf-Id: …", nonce="…", "PublicKey = …"), the content of a data
@@ -184,7 +186,7 @@ bool introducedAsContent(std::string_view before) {
     --token;
   }
   const std::string_view word = before.substr(token);
-  if (word.ends_with(";base64,") && word.starts_with("data:")) return true;
+  if (word.starts_with("data:") && word.find(";base64,") != std::string_view::npos) return true;
   if (word.ends_with('/') && word.find("://") != std::string_view::npos) {
     const std::string_view path = word.substr(0, word.size() - 1);
     const std::string_view segment = path.substr(path.rfind('/') + 1);
@@ -201,8 +203,9 @@ bool introducedAsContent(std::string_view before) {
   --end;
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
   std::size_t start = end;
-  while (start > 0 && (isAsciiLetter(before[start - 1]) || (before[start - 1] >= '0' && before[start - 1] <= '9') ||
-                       before[start - 1] == '_' || before[start - 1] == '-' || before[start - 1] == '.')) {
+  while (start > 0 &&
+         (isAsciiLetter(before[start - 1]) || (before[start - 1] >= '0' && before[start - 1] <= '9') ||
+          before[start - 1] == '_' || before[start - 1] == '-' || before[start - 1] == '.')) {
     --start;
   }
   return start < end && namesIdentifier(before.substr(start, end - start));

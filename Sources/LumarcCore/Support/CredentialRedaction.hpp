@@ -11,17 +11,23 @@
 //     prefix (CredentialForms.hpp), and the secret part of a form that carries one: a private key block (also
 //     its end when its beginning was cut off, and PuTTY key files), an address's password, a query's
 //     key/token/sig/code/secret value, a webhook's secret path (its host and the path up to the hook stay), a
-//     password after SQL's "IDENTIFIED BY", the password option of a program (ProgramPasswordOptions.hpp:
-//     curl's "-u user:password" keeps the user, "mysql -pX", "sshpass -p X"), the value Terraform marks
-//     "sensitive", and a few forms known by their structure (an AWS key id, Slack's tokens, a Telegram bot
-//     token, a JSON web token);
+//     password after SQL's "IDENTIFIED BY", the password option of a program, which belongs to the command's
+//     word (ProgramPasswordOptions.hpp: curl's "-u user:password" keeps the user, "mysql -pX", "sshpass -p
+//     X"), a secret's place that a command's own words name ("gh secret set … --body X", "rabbitmqctl
+//     add_user NAME X", smbclient's "user%X", HTTPie's "api_key==X"), a Go DSN's password, the value
+//     Terraform marks "sensitive", an OpenVPN static key, and a few forms known by their structure (an AWS
+//     key id, Slack's tokens, a Telegram bot token, a JSON web token);
 //   - beside a credential's name (CredentialValues.hpp), wherever a name meets a value: assignments
-//     ("GH_TOKEN=…", a printenv line whose value is the rest of the line, ".npmrc" "_auth=…"), options ("--token
-//     X", a quoted list "--token", "X"), JSON, single-quoted, Python and "=>" members, YAML flow maps, XML
-//     elements, "name: value" lines and labels of a few words, a one-word setting and its value
+//     ("GH_TOKEN=…", a printenv line whose value is the rest of the line, ".npmrc" "_auth=…"), options
+//     ("--token X", a quoted list "--token", "X"), JSON, single-quoted, Python and "=>" members, YAML flow
+//     maps, XML elements, "name: value" lines and labels of a few words, a one-word setting and its value
 //     ("requirepass …"), headers (also inside a quoted "-H" argument), YAML block scalars, "Authorization:"
-//     and a token-shaped run after "Bearer" (prose after it stays), cookies. A value that says nothing secret
-//     (empty, a reference, a boolean, none, a masked run, a size, another option, a path, a public key) stays.
+//     and a token-shaped run after "Bearer" (prose after it stays), cookies. Quotes of any kind, or none, are
+//     one case. A value that says nothing secret (empty, a reference, a boolean, none, a masked run, a size,
+//     another option, a path by its form, a public key, code such as "os.environ[\"X\"]") stays; so does a
+//     run whose place says it is an identifier or content (the value of "request_id", "X-Amz-Cf-Id",
+//     "nonce", "content", "PublicKey"; a "data:…;base64," address; a document's id in an address).
+// A redaction replaces a whole value and nothing past it.
 // No rule reads a value from the next line, except where the format continues it there (CredentialRules.hpp).
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled

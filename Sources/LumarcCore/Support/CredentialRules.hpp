@@ -57,8 +57,8 @@ struct Rule {
 
 // Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
-// options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON values
-// as subpatterns.
+// options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
+// values as subpatterns.
 inline constexpr std::array<Rule, 48> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -68,7 +68,8 @@ inline constexpr std::array<Rule, 48> kRules = {{
     // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
     {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----)re",
      "\x01"},
-    // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a guess.
+    // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a
+    // guess.
     {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
      "$1\x01"},
     {R"re((?m)^(Private-(?:MAC|Hash):[ \t]*)[0-9A-Fa-f]+)re", "$1\x01"},
@@ -87,12 +88,13 @@ inline constexpr std::array<Rule, 48> kRules = {{
     {R"re((?i)(\bhttps?://(?:(?:[^\s/?#"'<>]*\.)?hooks?\.[^\s/?#"'<>]*/[^\s/?#"'<>\x01]+/|[^\s/?#"'<>]+(?:/[^\s/?#"'<>]+)*?/[^\s/?#"'<>]*hook[^\s/?#"'<>]*/))([^\s?#"'<>\x01]+))re",
      "$1\x01", Judge::webhook, 0, 2},
     // curl's "-u user:password" and its long forms: the password goes, the user name stays.
-    {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName, 0,
-     4},
+    {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName,
+     0, 4},
     {R"re(({{user}})([^\s:"'\x01]*):((?=[^\s"'\x01])[^\s"']+))re", "$1$2:\x01", Judge::asStrongName, 0, 3},
     // Passwords after an option that takes one only after its program: "mysql -pX", "sshpass -p X",
     // "docker login -p X", "redis-cli -a X".
-    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName,
+     0, 2},
     // A secret's place named by the command's own words (ProgramPasswordOptions.hpp): nmcli's "password X"
     // and "wifi-sec.psk X", "gh secret set … --body X", "aws ssm put-parameter … --value X" (not of a plain
     // String), smbclient's "-U user%X", "rabbitmqctl add_user NAME X", "mc alias set ALIAS URL ACCESS X",
@@ -112,13 +114,14 @@ inline constexpr std::array<Rule, 48> kRules = {{
     {R"re(({{cmd}}htpasswd(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // HTTPie's query items ("api_key==X"), judged by their name as a query's are.
-    {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem, 2, 3},
+    {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem,
+     2, 3},
     // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
-    {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s@"'/\x01])[^\s@"'/]+)(?=@(?:tcp|tcp6|udp|unix)\())re", "$1\x01",
-     Judge::asStrongName, 0, 2},
+    {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s@"'/\x01])[^\s@"'/]+)(?=@(?:tcp|tcp6|udp|unix)\())re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
-    {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@", Judge::asStrongName,
-     0, 3, true},
+    {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
+     Judge::asStrongName, 0, 3, true},
     // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'".
     {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -126,16 +129,18 @@ inline constexpr std::array<Rule, 48> kRules = {{
     {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::asStrongName, 0, 3},
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
-    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re", "$1$2\x01",
-     Judge::byName, 1, 3},
+    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re",
+     "$1$2\x01", Judge::byName, 1, 3},
     // A header inside a quoted argument ("-H 'apikey: …'").
-    {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re", "$1$2$3\x01",
-     Judge::byName, 2, 4},
+    {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
      "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
-    // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the start
-    // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"), unless
+    // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the
+    // start
+    // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
+    // unless
     // another assignment follows on it.
     {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
@@ -146,18 +151,18 @@ inline constexpr std::array<Rule, 48> kRules = {{
     {R"re((?<![A-Za-z0-9_-])(--?([A-Za-z0-9][A-Za-z0-9_-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
-    {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption, 2,
-     3},
+    {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,
+     2, 3},
     // Terraform's output of a value it keeps secret ("sensitive": true beside its "value", either first),
     // whatever the value is: a string, a number, a list or an object.
-    {R"re(("sensitive"\s*:\s*true\s*,\s*(?&member)*?"value"\s*:\s*)((?&value)){{json}})re",
-     "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re",
-     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(("sensitive"\s*:\s*true\s*,\s*(?&member)*?"value"\s*:\s*)((?&value)){{json}})re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re", "$1\x01",
+     Judge::asStrongName, 0, 2},
     // JSON members: "api_key": "X", "auth": "X", "pat": "X"; a number too ("password": 83921774).
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
-    {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01", Judge::byName, 2,
-     3},
+    {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01",
+     Judge::byName, 2, 3},
     // Single-quoted members, Python dicts and PHP or Ruby pairs: 'password' => 'X', 'api_key': 'X' or 123.
     {R"re(((['"])([A-Za-z0-9_.\-]+)\2[ \t]*(?:=>|:)[ \t]*)(?!["']\x01)('[^'\r\n]*'|"(?:[^"\\\r\n]|\\.)*"|-?[0-9][0-9.]*(?![A-Za-z0-9_.])))re",
      "$1\x01", Judge::byName, 3, 4},
@@ -165,7 +170,8 @@ inline constexpr std::array<Rule, 48> kRules = {{
     {R"re(([{,][ \t]*)([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*:[ \t]+)((?=[^\s\x01])[^,{}\[\]\r\n\x01]*[^,{}\[\]\s\x01])(?=[ \t]*[,}]))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
     // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
-    {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1, 3},
+    {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1,
+     3},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re",

@@ -262,7 +262,8 @@ bool isPath(std::string_view value) {
       "conf", "cfg",  "xml", "log",  "csv", "sh",  "py",  "js",  "ts",  "lock", "db"};
   if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) return false;
   const std::string_view stem = value.substr(0, dot);
-  return std::all_of(stem.begin(), stem.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
+  return std::all_of(stem.begin(), stem.end(),
+                     [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
          namesFileByWords(stem);
 }
 
@@ -273,27 +274,45 @@ std::size_t closingBracket(std::string_view text, std::size_t open) {
   for (std::size_t index = open; index < text.size(); ++index) {
     const char c = text[index];
     if (quote != 0) {
-      if (c == '\\') ++index;
-      else if (c == quote) quote = 0;
+      if (c == '\\')
+        ++index;
+      else if (c == quote)
+        quote = 0;
       continue;
     }
-    if (c == '"' || c == '\'' || c == '`') quote = c;
-    else if (c == '(' || c == '[') ++depth;
-    else if ((c == ')' || c == ']') && --depth == 0) return index;
+    if (c == '"' || c == '\'' || c == '`')
+      quote = c;
+    else if (c == '(' || c == '[')
+      ++depth;
+    else if ((c == ')' || c == ']') && --depth == 0)
+      return index;
   }
   return std::string_view::npos;
 }
 
-bool isIdentifierCharacter(char c) { return isAlnum(c) || c == '_' || c == '$'; }
+bool isIdentifierCharacter(char c) {
+  return isAlnum(c) || c == '_' || c == '$';
+}
 
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
-// ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one that
-// a rule's reading cut at its first bracket ("os.environ[").
+// ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one
+// that a rule's reading cut at its first bracket ("os.environ[").
 bool isCode(std::string_view value) {
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == ';')) value.remove_suffix(1);
-  if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$')) return false;
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == ';'))
+    value.remove_suffix(1);
+  if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
+    return false;
+  // A variable of the environment read by its program ("process.env.API_KEY").
+  for (const std::string_view environment : {"process.env.", "import.meta.env."}) {
+    if (value.starts_with(environment) && value.size() > environment.size() &&
+        std::all_of(value.begin() + static_cast<std::ptrdiff_t>(environment.size()), value.end(),
+                    isIdentifierCharacter)) {
+      return true;
+    }
+  }
   std::size_t at = 0;
   bool bracket = false;
+  bool member = false;  // "a.b", or a string inside brackets: what a password with brackets has not
   while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
   while (at < value.size()) {
     const char c = value[at];
@@ -301,9 +320,11 @@ bool isCode(std::string_view value) {
       bracket = true;
       const std::size_t close = closingBracket(value, at);
       if (close == std::string_view::npos) return at + 1 == value.size();  // cut at its bracket
+      member |= value.substr(at, close - at).find_first_of("\"'") != std::string_view::npos;
       at = close + 1;
     } else if (c == '.' || (c == '?' && at + 1 < value.size() && value[at + 1] == '.') ||
                (c == ':' && at + 1 < value.size() && value[at + 1] == ':')) {
+      member = true;
       at += c == '.' ? 1 : 2;
       const std::size_t start = at;
       while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
@@ -312,14 +333,14 @@ bool isCode(std::string_view value) {
       return false;
     }
   }
-  return bracket;
+  return bracket && member;
 }
 
 // A list of the services a name service switch asks ("passwd: files systemd", "shadow: files sss").
 bool isNameServiceList(std::string_view value) {
   static constexpr std::array<std::string_view, 16> kSources = {
-      "files", "systemd", "sss", "ldap", "nis", "nisplus", "compat", "db", "winbind", "dns", "altfiles",
-      "usrfiles", "cache", "resolve", "mymachines", "myhostname"};
+      "files",   "systemd", "sss",      "ldap",     "nis",   "nisplus", "compat",     "db",
+      "winbind", "dns",     "altfiles", "usrfiles", "cache", "resolve", "mymachines", "myhostname"};
   bool any = false;
   std::size_t at = 0;
   while (at < value.size()) {
@@ -327,7 +348,8 @@ bool isNameServiceList(std::string_view value) {
     if (start == std::string_view::npos) break;
     const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
     const std::string_view word = value.substr(start, end - start);
-    const bool action = word.starts_with('[') && word.ends_with(']') && word.find('=') != std::string_view::npos;
+    const bool action =
+        word.starts_with('[') && word.ends_with(']') && word.find('=') != std::string_view::npos;
     if (!action && std::find(kSources.begin(), kSources.end(), word) == kSources.end()) return false;
     any |= !action;
     at = end;
@@ -346,8 +368,8 @@ bool isSecretMount(std::string_view value) {
     const std::size_t equals = item.find('=');
     if (equals == std::string_view::npos) return false;
     const std::string key = text::asciiLowercased(item.substr(0, equals));
-    static constexpr std::array<std::string_view, 10> kKeys = {"id", "src", "source", "env", "type", "target",
-                                                               "dst", "required", "mode", "uid"};
+    static constexpr std::array<std::string_view, 10> kKeys = {"id",     "src", "source",   "env",  "type",
+                                                               "target", "dst", "required", "mode", "uid"};
     if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) return false;
     named |= key == "id";
     at = end + 1;
@@ -401,7 +423,7 @@ bool isVariableName(std::string_view name) {
 bool isNone(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
   for (const std::string_view word : {"(none)", "<none>", "(null)", "<null>", "(unset)", "unset", "not set",
-                                      "(not set)", "n/a", "-", "undefined", "inherit", "(empty)", "<empty>",
+                                      "(not set)", "n/a", "-", "--", "undefined", "inherit", "(empty)", "<empty>",
                                       "<not set>", "none set", "required", "optional", "prompt"}) {
     if (lower == word) return true;
   }
@@ -506,13 +528,14 @@ bool holdsGeneratedRun(std::string_view value) {
   return false;
 }
 
-// A first word that makes the name count something ("MAX_TOKEN", "num_tokens") or point to a secret kept
+// A first word that makes the name count something ("MAX_TOKEN", "num_tokens"), or the name of a secret kept
 // elsewhere ("existingSecret").
-bool namesNoCredentialFirst(std::string_view part) {
-  for (const std::string_view word : {"max", "min", "num", "total", "count", "existing"}) {
-    if (part == word) return true;
+bool namesNoCredential(const std::vector<std::string>& parts) {
+  if (parts.size() < 2) return false;
+  for (const std::string_view word : {"max", "min", "num", "total", "count"}) {
+    if (parts.front() == word) return true;
   }
-  return false;
+  return parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets");
 }
 
 // The parts after a credential's word spell a host, as variables keyed by a host name do ("TF_TOKEN_app_
@@ -533,7 +556,7 @@ NameStrength nameStrength(std::string_view name) {
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty()) return NameStrength::none;
   if (parts.size() > 1 && isDescriptor(parts.back())) return NameStrength::none;
-  if (parts.size() > 1 && namesNoCredentialFirst(parts.front())) return NameStrength::none;
+  if (namesNoCredential(parts)) return NameStrength::none;
   for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
     if ((holdsStrongWord(parts[index]) || parts[index] == "token") && spellsHost(parts, index + 1))
       return NameStrength::strong;
@@ -566,9 +589,9 @@ bool namesIdentifier(std::string_view name) {
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
   if (parts.size() > 1 && parts.back() == "key" && parts[parts.size() - 2] == "public") return true;
   static constexpr std::array<std::string_view, 24> kWords = {
-      "id",      "ids",       "uid",      "guid",   "uuid",   "ulid",  "ref",   "nonce",
-      "etag",    "digest",    "checksum", "integrity", "fingerprint", "content", "contents", "thumbnail",
-      "image",   "icon",      "avatar",   "cid",    "oid",    "traceparent", "ray", "publickey"};
+      "id",    "ids",    "uid",      "guid",      "uuid",        "ulid",        "ref",      "nonce",
+      "etag",  "digest", "checksum", "integrity", "fingerprint", "content",     "contents", "thumbnail",
+      "image", "icon",   "avatar",   "cid",       "oid",         "traceparent", "ray",      "publickey"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 
@@ -642,8 +665,8 @@ bool saysNothingSecret(std::string_view value) {
   if (isCode(value)) return true;
   value = unquoted(value);
   return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
-         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
-         isNameServiceList(value) || isSecretMount(value);
+         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
+         saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value);
 }
 
 bool isTextPiece(std::string_view value) {

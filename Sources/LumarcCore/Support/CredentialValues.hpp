@@ -54,11 +54,12 @@ bool isReference(std::string_view value);
 // Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
 // (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
 // word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
-// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"), another option ("--verbose", "-v"), a path by its form
+// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"),
+// another option ("--verbose", "-v"), a path by its form
 // ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
 // a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
-// ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a secret
-// kept elsewhere ("id=pip,src=…").
+// ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a
+// secret kept elsewhere ("id=pip,src=…").
 bool saysNothingSecret(std::string_view value);
 
 // A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".

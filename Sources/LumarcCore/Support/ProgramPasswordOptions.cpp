@@ -55,7 +55,8 @@ constexpr std::array<ProgramOption, 29> kOptions = {{
 
 // Programs that run the program named after them (and their options, and "NAME=value" for env).
 bool isWrapper(std::string_view program) {
-  for (const std::string_view wrapper : {"sudo", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec"}) {
+  for (const std::string_view wrapper :
+       {"sudo", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec"}) {
     if (program == wrapper) return true;
   }
   return false;
@@ -117,11 +118,13 @@ std::optional<std::size_t> hiddenFrom(const ProgramOption& entry, std::string_vi
 std::string commandWordPattern() {
   // Where a command starts: a line, a shell's operator, a quote or "$(", a setting's "=" or ":" (not a
   // container's "--name="); then a prompt, the programs that run another one, and a folder.
-  const std::string start = R"((?:(?<![^\r\n])|(?<=[;&|(`"':])|(?<=\$\()|(?<==)(?<!name=))[ \t]*(?:[$#>%][ \t]+)?)";
+  const std::string start =
+      R"((?:(?<![^\r\n])|(?<=[;&|(`"':])|(?<=\$\()|(?<==)(?<!name=))[ \t]*(?:[$#>%][ \t]+)?)";
   const std::string option = R"((?:[ \t]+-[A-Za-z-]+(?:[ \t]+(?!-)[^\s]+)??)*)";
-  const std::string wrappers = "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
-                               R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
-                               "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
+  const std::string wrappers =
+      "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
+      R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
+      "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
   return start + wrappers + R"((?:[^\s;&|"'=]*/)?)";
 }
 
@@ -139,7 +142,9 @@ std::string programOptionPattern(bool userKept) {
   return "(?:" + pattern + ")";
 }
 
-ProgramOptionScan::ProgramOptionScan(std::string_view program) { setProgram(program); }
+ProgramOptionScan::ProgramOptionScan(std::string_view program) {
+  setProgram(program);
+}
 
 void ProgramOptionScan::setProgram(std::string_view program) {
   const std::size_t slash = program.find_last_of('/');
@@ -211,7 +216,8 @@ std::optional<std::size_t> ProgramOptionScan::next(std::string_view argument) {
   return std::nullopt;
 }
 
-std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view previous, std::string_view argument) {
+std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view previous,
+                                                           std::string_view argument) {
   const auto hidden = [&](std::size_t from) -> std::optional<std::size_t> {
     if (!isCredentialValue(argument.substr(from), NameStrength::strong)) return std::nullopt;
     return from;
@@ -232,21 +238,26 @@ std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view prev
   } else if (program_ == "gh") {
     if ((previous == "--body" || previous == "-b") && positional({"secret", "set"}, positionals_.size()))
       found = hidden(0);
-    if (argument.starts_with("--body=") && positional({"secret", "set"}, positionals_.size())) found = hidden(7);
+    if (argument.starts_with("--body=") && positional({"secret", "set"}, positionals_.size()))
+      found = hidden(7);
   } else if (program_ == "aws") {
     if (previous == "--type") place_.plainParameter = argument == "String" || argument == "StringList";
-    if (previous == "--value" && !place_.plainParameter && positional({"ssm", "put-parameter"}, positionals_.size()))
+    if (previous == "--value" && !place_.plainParameter &&
+        positional({"ssm", "put-parameter"}, positionals_.size()))
       found = hidden(0);
   } else if (program_ == "smbclient") {
     const std::size_t percent = argument.find('%');
-    if ((previous == "-U" || previous == "--user") && percent != std::string_view::npos) found = hidden(percent + 1);
+    if ((previous == "-U" || previous == "--user") && percent != std::string_view::npos)
+      found = hidden(percent + 1);
   } else if (program_ == "rabbitmqctl") {
-    if (positional({"add_user"}, 2) || positional({"change_password"}, 2)) found = argument.starts_with('-') ? std::nullopt : hidden(0);
+    if (positional({"add_user"}, 2) || positional({"change_password"}, 2))
+      found = argument.starts_with('-') ? std::nullopt : hidden(0);
   } else if (program_ == "mc") {
     if (positional({"alias", "set"}, 5) || positional({"config", "host", "add"}, 6))
       found = argument.starts_with('-') ? std::nullopt : hidden(0);
   } else if (program_ == "htpasswd") {
-    if (argument.starts_with('-') && !argument.starts_with("--") && argument.find('b') != std::string_view::npos)
+    if (argument.starts_with('-') && !argument.starts_with("--") &&
+        argument.find('b') != std::string_view::npos)
       place_.batch = true;
     if (place_.batch && positionals_.size() == 2 && !argument.starts_with('-')) found = hidden(0);
   } else if (program_ == "http" || program_ == "https" || program_ == "xh") {

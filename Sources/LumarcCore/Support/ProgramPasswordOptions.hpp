@@ -1,14 +1,15 @@
 #pragma once
 
 // Short options that take a password only after particular programs, read the same way in a line of text
-// (CredentialRedaction.hpp builds its rule from this table) and in the arguments of a command (an MCP server's
-// "args", argument 0 being its command):
+// (CredentialRedaction.hpp builds its rule from this table) and in the arguments of a command (an MCP
+// server's "args", argument 0 being its command):
 //   mysql, mysqldump, mysqladmin, mariadb  "-pX" (joined only: "-p X" asks for the password and X is the
 //                                          database)
 //   sshpass, mongosh, mongo                "-p X" or "-pX"
 //   docker login                           "-p X" or "-pX" ("docker run -p 8080:80" publishes a port)
 //   redis-cli, http and https (HTTPie)     "-a X"
-//   curl                                   "-u user:password", "--user …", "--proxy-user …": only the password
+//   curl                                   "-u user:password", "--user …", "--proxy-user …": only the
+//   password
 //                                          is hidden, the user name stays in view
 //   ldapsearch, ldapadd, ldapmodify, ldapdelete, ldapwhoami, ldappasswd   "-w X" or "-wX"
 //   sqlcmd                                 "-P X" or "-PX"
@@ -20,15 +21,15 @@
 // The program is the command's word: the first word of a line or after a shell's operator, after the programs
 // that run another one ("sudo", "env X=…", "npx", "uvx", "docker exec … CONTAINER"), never a later argument
 // ("docker run --name mongosh -p 8081:8081"). Some commands name a secret's place by their own words, read in
-// an argument list here and in a line by the rules (CredentialRules.hpp): "nmcli … password X", "gh secret set
-// NAME --body X", "aws ssm put-parameter … --value X" (unless its type is String), "smbclient -U user%X",
+// an argument list here and in a line by the rules (CredentialRules.hpp): "nmcli … password X", "gh secret
+// set NAME --body X", "aws ssm put-parameter … --value X" (unless its type is String), "smbclient -U user%X",
 // "rabbitmqctl add_user NAME X", "mc alias set ALIAS URL ACCESS X", "htpasswd -b FILE USER X", and HTTPie's
 // query items with a credential's name ("api_key==X").
-// Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p 6379").
-// The table is the last resort, for options whose letter means a password only after these programs; long
-// options that name one ("--password", "--passwd") are read by their name wherever they stand. A value found
-// is judged as one beside a strong name (CredentialValues.hpp): hidden unless it says nothing secret (empty, a
-// reference, another option …).
+// Elsewhere these letters mean something else ("sort -k 2,3n", "docker run -u 1000:1000", "redis-cli -p
+// 6379"). The table is the last resort, for options whose letter means a password only after these programs;
+// long options that name one ("--password", "--passwd") are read by their name wherever they stand. A value
+// found is judged as one beside a strong name (CredentialValues.hpp): hidden unless it says nothing secret
+// (empty, a reference, another option …).
 
 #include <cstddef>
 #include <optional>

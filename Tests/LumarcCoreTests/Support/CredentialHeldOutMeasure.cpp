@@ -1,7 +1,7 @@
 // A measurement, not a test: how the credential judgement does on a set of lines written once and never tuned
-// against (Fixtures/redaction-held-out/held-out.tsv). It prints, for every place that shows or keeps text, how
-// many secrets stay in view and how many ordinary lines are changed, and for argument lists how the review
-// and the plain-text note judge them. It asserts nothing and is disabled; run it with
+// against (Fixtures/redaction-held-out/held-out.tsv). It prints, for every place that shows or keeps text,
+// how many secrets stay in view and how many ordinary lines are changed, and for argument lists how the
+// review and the plain-text note judge them. It asserts nothing and is disabled; run it with
 //   LumarcCoreTests --gtest_also_run_disabled_tests --gtest_filter='*CredentialHeldOut*'
 
 #include <gtest/gtest.h>
@@ -61,7 +61,8 @@ Shown shownEverywhere(const std::string& line) {
 }
 
 // The arguments as a plan review shows them.
-std::vector<std::string> reviewedArguments(const std::string& command, const std::vector<std::string>& arguments) {
+std::vector<std::string> reviewedArguments(const std::string& command,
+                                           const std::vector<std::string>& arguments) {
   mcpcredentials::ArgumentScan scan(command);
   std::vector<std::string> shown;
   for (const std::string& argument : arguments) {
@@ -74,7 +75,9 @@ std::vector<std::string> reviewedArguments(const std::string& command, const std
   return shown;
 }
 
-std::string tomlString(const std::string& text) { return Json(text).dump(); }
+std::string tomlString(const std::string& text) {
+  return Json(text).dump();
+}
 
 // The plain-text note of both hosts' entries for the command and its arguments.
 std::pair<bool, bool> notes(const std::string& command, const std::vector<std::string>& arguments) {
@@ -99,7 +102,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
       const Shown shown = shownEverywhere(line);
       ++counts["secret " + kind];
       bool any = false;
-      for (const auto& [where, text] : {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
+      for (const auto& [where, text] :
+           {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
         if (text.find(secret) == std::string::npos) continue;
         ++counts[std::string("secret shown ") + where + " " + kind];
         any = true;
@@ -110,7 +114,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
       const Shown shown = shownEverywhere(line);
       ++counts["plain " + kind];
       bool any = false;
-      for (const auto& [where, text] : {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
+      for (const auto& [where, text] :
+           {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
         if (text == line) continue;
         ++counts[std::string("plain changed ") + where + " " + kind];
         any = true;

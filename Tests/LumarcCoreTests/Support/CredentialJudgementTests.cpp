@@ -146,6 +146,7 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
        "connecting with app:<redacted>@tcp(db.internal:3306)/orders?parseTime=true"},
       {"htpasswd -b", "htpasswd -b -c /etc/nginx/.htpasswd ana Pelican55",
        "htpasswd -b -c /etc/nginx/.htpasswd ana <redacted>"},
+      {"a password with brackets is no code", "password: Summer(2023)", "password: <redacted>"},
       // A value that is a path only in part.
       {"base64 that starts with a slash", "api_token: /Kq8vZ2+Lm3pT9xW4nB7y", "api_token: <redacted>"},
       {"./ and a random run", "secret=./Xq8Lm3Zp7Vn2", "secret=<redacted>"},
@@ -296,7 +297,9 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"Python", "auth_token = os.getenv(\"ACME_AUTH_TOKEN\", \"\")"},
       {"Python", "db_password = config[\"database\"][\"password\"]"},
       {"JavaScript", "const secret = req.headers[\"x-hub-signature-256\"]?.split(\"=\")[1];"},
+      {"JavaScript, a variable of the environment", "const apiKey = process.env.OPENAI_API_KEY;"},
       {"a parser's error", "Unexpected token \"}\" in JSON at position 12"},
+      {"nmcli, a key not set", "802-11-wireless-security.psk:           --"},
       // The program is the command word.
       {"docker run, a container named after a client", "docker run --name mongosh -p 8081:8081 mongo-express"},
       {"sudo docker run", "sudo docker run -d --name redis-cli -p 6380:6379 -a redis:7"},
@@ -314,6 +317,8 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"a CDN's request id", "x-amz-cf-id: Vq1Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA_eU3iO9kP2lMqZ=="},
       {"an image in CSS",
        "background: url(data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==)"},
+      {"an image in HTML",
+       "<img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAUAAAAFCAYAAACNbyblAAAAHElEQVQI12P4//8/w38GIAXDIBKE0DHxgljNBAAO9TXL0Y4OHwAAAABJRU5ErkJggg==\">"},
       {"a CSP header", "Content-Security-Policy: script-src 'self' 'nonce-Lq9vX2mZ7kT4pW8rB3nY'"},
       {"a CSP nonce in HTML", "<script nonce=\"Lq9vX2mZ7kT4pW8rB3nY\" src=\"/app.js\"></script>"},
       {"a document in a URL", "https://drive.google.com/file/d/1Zq8Xv3LmP7kT2wR9nB4yH6cJ0dF5gS1a/view"},
