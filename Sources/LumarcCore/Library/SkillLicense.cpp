@@ -36,20 +36,55 @@ std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
 
 bool has(std::string_view text, std::string_view phrase) { return text.find(phrase) != std::string_view::npos; }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
 // `text` with every run of spaces, tabs and line ends made one space, so that a phrase is found however the
 // licence's lines are wrapped.
 std::string collapsedSpaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    if (!space) {
+    if (!isSpace(c)) {
       out.push_back(c);
     } else if (!out.empty() && out.back() != ' ') {
       out.push_back(' ');
     }
   }
   return out;
+}
+
+// Where the upper-cased `text` first speaks of third parties ("THIRD-PARTY", "THIRD PARTIES", however wrapped).
+std::size_t firstThirdPartyMention(std::string_view text) {
+  for (std::size_t at = text.find("THIRD"); at != std::string_view::npos; at = text.find("THIRD", at + 1)) {
+    std::size_t next = at + 5;
+    const std::size_t gap = next;
+    while (next < text.size() && (text[next] == '-' || isSpace(text[next]))) ++next;
+    if (next > gap && text.substr(next).starts_with("PART")) return at;
+  }
+  return std::string_view::npos;
+}
+
+// The start of the sentence holding `at`: after the last sentence end or blank line before it.
+std::size_t sentenceStart(std::string_view text, std::size_t at) {
+  for (std::size_t index = at; index > 0; --index) {
+    const char before = text[index - 1];
+    const bool sentenceEnd = before == '.' || before == '!' || before == '?' || before == ';' || before == ':';
+    if (sentenceEnd && isSpace(text[index])) return index;
+    if (before != '\n') continue;
+    std::size_t back = index - 1;
+    while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
+    if (back > 0 && text[back - 1] == '\n') return index;
+  }
+  return 0;
+}
+
+// What a licence text says of the work it comes with: the text before the sentence in which it turns to
+// third parties. A notice about bundled third-party parts names their licences ("… is licensed under the MIT
+// License"), which are not the work's own.
+std::string_view ownPart(std::string_view upper) {
+  const std::size_t mention = firstThirdPartyMention(upper);
+  if (mention == std::string_view::npos) return upper;
+  return upper.substr(0, sentenceStart(upper, mention));
 }
 
 // The phrases by which a licence text grants a known licence's permissions, or names it in its title. A
@@ -189,7 +224,8 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
 
 LicenseKind classifyLicenseText(std::string_view utf8) {
   if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
-  const std::string probe = collapsedSpaces(upperCasedPrefix(utf8, licenseProbeCharacters));
+  const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
+  const std::string probe = collapsedSpaces(ownPart(upper));
   for (const LicenceGrant& grant : kLicenceGrants) {
     if (has(probe, grant.phrase)) return grant.kind;
   }

@@ -5,7 +5,9 @@
 // LICENSE.txt under an MIT root, or every skill may carry an Apache licence where the root has none).
 //
 //   classifyLicenseText   the kind a licence file's text names, by phrases in its first
-//                         licenseProbeCharacters characters (the source preview's root verdict uses it too);
+//                         licenseProbeCharacters characters (the source preview's root verdict uses it too),
+//                         before the sentence in which it turns to third parties: licences named for bundled
+//                         third-party parts are not the work's own;
 //   classifyDeclaredLicense  the kind a SKILL.md header's `license:` value names ("MIT license", "Apache-2.0",
 //                         "Proprietary. LICENSE.txt has complete terms");
 //   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder; a

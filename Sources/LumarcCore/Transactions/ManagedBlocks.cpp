@@ -169,6 +169,13 @@ Reading readUntilJoint(const std::vector<std::string>& lines, std::optional<Join
     // Outside the blocks, Markdown code and the user's raw HTML are the user's text, marker-like lines
     // included (a user may show the format in the file itself). Inside a block, only its end marker counts.
     if (!open && markdown.isCode(index)) continue;
+    // The open block's end marker with other text after it on its line: whatever that text is (one that ends
+    // in "-->" too), it is not part of the marker's id.
+    if (const std::optional<std::size_t> column = open ? jointAfterEndMarker(lines[index], open->id) : std::nullopt) {
+      if (joint == nullptr) continue;
+      *joint = Joint{index, *column};
+      return reading;
+    }
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
     if (auto id = beginMarkerID(trimmed)) {
       if (open) throw ManagedBlockError::nestedBegin(*id);
@@ -183,11 +190,6 @@ Reading readUntilJoint(const std::vector<std::string>& lines, std::optional<Join
       // it. One inside a list item is read as Markdown reads it: the rest of the item is still the item's.
       if (open->topLevel) markdown.reset(index + 1);
       open.reset();
-    } else if (open && joint != nullptr) {
-      if (const std::optional<std::size_t> column = jointAfterEndMarker(lines[index], open->id)) {
-        *joint = Joint{index, *column};
-        return reading;
-      }
     }
   }
   if (open) throw ManagedBlockError::missingEnd(open->id);

@@ -135,8 +135,8 @@ TEST_F(SourceRowNames, EachSkillsOwnLicenceIsShownBesideTheRootsVerdict) {
   testing::settleLayouts();
   EXPECT_EQ(window->find<KeyValueLine>(u"sources.detail.licence"_s)->value(),
             u"Probably MIT licensed; each skill still needs review; it covers the skills without a licence of "
-            u"their own (1); skills carrying their own: 1; of those, skills whose own licence does not allow "
-            u"redistribution: 1"_s);
+            u"their own (1); skills carrying their own: 1; of the skills carrying their own licence (1), those "
+            u"whose licence does not allow redistribution: 1"_s);
   const auto lines = window->window().findChildren<TokenLabel*>(u"sources.candidate.licence"_s);
   ASSERT_EQ(lines.size(), 1);
   EXPECT_EQ(lines.front()->text(),

@@ -28,6 +28,12 @@ constexpr const char* kApacheText =
 constexpr const char* kReservedText =
     "© 2025 Anthropic, PBC. All rights reserved.\n\nLICENSE: Use of these materials (including all code, prompts, "
     "assets, files, and other components of this Skill) is governed by your agreement with Anthropic.\n";
+// Proprietary terms whose notice about bundled parts names the MIT licence and quotes its grant: theirs, not
+// the skill's.
+constexpr const char* kReservedWithThirdPartyMit =
+    "Copyright (c) 2025 Example Corp. All rights reserved. This skill may not be copied or redistributed.\n\n"
+    "Third-party notices\n\nscripts/vendor/parser.js is licensed under the MIT License:\n\nPermission is hereby "
+    "granted, free of charge, to any person obtaining a copy of this software ...\n";
 constexpr const char* kBsdText =
     "BSD 3-Clause License\n\nCopyright (c) 2024, Someone\nAll rights reserved.\n\nRedistribution and use in source "
     "and binary forms, with or without modification, are permitted provided that ...\n";
@@ -229,6 +235,14 @@ TEST(SkillLicenseTest, ALicenceTextIsTheLicenceWhosePermissionsItGrants) {
       {"GPL-3", readFile(kCommonLicences / "GPL-3"), LicenseKind::gpl},
       {"BSD, whose copyright line reserves all rights", readFile(kCommonLicences / "BSD"), LicenseKind::bsd},
       {"a proprietary skill's terms", kReservedText, LicenseKind::allRightsReserved},
+      {"proprietary terms naming MIT for third-party parts", kReservedWithThirdPartyMit,
+       LicenseKind::allRightsReserved},
+      {"the same notice in the sentence that reserves the rights",
+       "All rights reserved; this skill includes third-party components licensed under the MIT License.\n",
+       LicenseKind::allRightsReserved},
+      {"MIT with a notice naming Apache for third-party parts",
+       mit + "\nThird-party software: vendor/lib is licensed under the Apache License, Version 2.0.\n",
+       LicenseKind::mit},
       {"no known licence", "Use at your own risk.\n", LicenseKind::undetermined},
   };
   for (const Text& text : texts) {
@@ -296,6 +310,8 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
         {"LICENSE.txt", kReservedText},
         {sourceMit, kMitText}}},
       {"reserved", source, {{"SKILL.md", skillDocument("")}, {"LICENSE", kReservedText}}},
+      {"vendored", source,
+       {{"SKILL.md", skillDocument("")}, {"LICENSE.txt", kReservedWithThirdPartyMit}, {sourceMit, kMitText}}},
       {"bsd", source, {{"SKILL.md", skillDocument("")}, {"COPYING", kBsdText}, {sourceMit, kMitText}}},
       {"covered", source, {{"SKILL.md", skillDocument("")}, {sourceMit, kMitText}}},
       {"bare", source, {{"SKILL.md", skillDocument("")}}},
@@ -329,6 +345,7 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                 review("personal"),
                 prefix + "docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
                 prefix + "reserved 的许可不允许再分发：Proprietary · LICENSE。",
+                prefix + "vendored 的许可不允许再分发：Proprietary · LICENSE.txt。",
                 prefix + "bsd 自带许可，与来源的许可不同：BSD · COPYING。",
                 prefix + "bare 的许可不允许再分发：。",
                 prefix + "creator 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
@@ -339,7 +356,7 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
             std::vector<std::string>{prefix +
                                      "docx 的许可不允许再分发，项目中只放链接：Proprietary. LICENSE.txt has complete terms。"});
   const std::vector<std::string> userLevel =
-      skillLicenceNotes({planned[4]}, {}, LicenceNoteTarget::userLevel, FileManager());
+      skillLicenceNotes({planned[5]}, {}, LicenceNoteTarget::userLevel, FileManager());
   EXPECT_EQ(userLevel, std::vector<std::string>{prefix + "bare 的许可不允许再分发，只供本机使用：。"});
 }
 

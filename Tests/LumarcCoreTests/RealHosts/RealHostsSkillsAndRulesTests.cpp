@@ -259,8 +259,11 @@ TEST_F(RealHostsSkillsAndRules, RulesCodexDoesNotReadAreNotedInThePlan) {
 
 // A line appended to a rules file whose block ends it (`echo '- rule' >> AGENTS.md`) joins the end marker: Codex
 // reads the rules and the user's line, later plans at project and user level are made and applied, and the
-// hosts still hold the rules and the line.
-TEST_F(RealHostsSkillsAndRules, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPlansGoOn) {
+// hosts still hold the rules and the line; a line that ends as a marker does (`<!-- team decision -->`) too.
+class RealHostsAppendedRuleLine : public RealHostsSkillsAndRules,
+                                  public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(RealHostsAppendedRuleLine, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPlansGoOn) {
   LUMARC_REQUIRE_REAL_HOSTS();
   const LumarcService facade = service();
   const ProjectRegistration project = registerProject("appended", {"codex"});
@@ -271,7 +274,7 @@ TEST_F(RealHostsSkillsAndRules, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPla
   for (const fs::path& file : {folder / "AGENTS.md", userRules}) {
     const std::string written = readFile(file);
     ASSERT_TRUE(written.ends_with(" -->")) << file;
-    writeFile(file, written + "- my own rule, " + file.parent_path().filename().string() + "\n");
+    writeFile(file, written + "- my own rule, " + file.parent_path().filename().string() + GetParam() + "\n");
   }
   const auto holdsUserLines = [&](const CodexPromptInput& input) {
     return input.instructions.find("- my own rule, appended") != std::string::npos &&
@@ -286,7 +289,8 @@ TEST_F(RealHostsSkillsAndRules, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPla
   apply(facade, facade.makeGlobalPlan(MCPHost::codex,
                                       GlobalConfigurationDraft{{}, {"base-zh", "engineering"}, std::nullopt}, false));
   for (const fs::path& file : {folder / "AGENTS.md", userRules}) {
-    EXPECT_TRUE(readFile(file).ends_with(" -->\n- my own rule, " + file.parent_path().filename().string() + "\n"))
+    EXPECT_TRUE(readFile(file).ends_with(" -->\n- my own rule, " + file.parent_path().filename().string() +
+                                         GetParam() + "\n"))
         << readFile(file);
   }
   const CodexPromptInput after = codex(folder);
@@ -294,6 +298,8 @@ TEST_F(RealHostsSkillsAndRules, ALineAppendedOntoTheEndMarkerStaysTheUsersAndPla
   EXPECT_TRUE(holdsBlock(after, userRules, GlobalConfigurationManager::kRuleBlockID)) << after.instructions;
   EXPECT_TRUE(holdsUserLines(after)) << after.instructions;
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, RealHostsAppendedRuleLine, ::testing::Values("", " <!-- team decision -->"));
 
 // A linked skill without `name:` is named after its pinned version by Codex (the plan says so and proposes copy;
 // copied, it keeps its folder name); a SKILL.md behind a byte-order mark is skipped by Codex (the plan says so)

@@ -16,10 +16,11 @@ namespace {
 using testing::ServiceWorld;
 namespace fs = std::filesystem;
 
-const std::string kUserLine = "- my own rule\n";
-
-class AppendedRuleLineTest : public ServiceWorld {
+// The line the user appends; one that ends as a marker does ("-->") must not lengthen the end marker's id.
+class AppendedRuleLineTest : public ServiceWorld, public ::testing::WithParamInterface<std::string> {
  protected:
+  const std::string kUserLine = GetParam();
+
   void appendUserLine(const fs::path& file) {
     const std::string written = testing::readFile(file);
     ASSERT_TRUE(written.ends_with(" -->")) << written;
@@ -32,7 +33,7 @@ class AppendedRuleLineTest : public ServiceWorld {
   }
 };
 
-TEST_F(AppendedRuleLineTest, AProjectWhoseRulesFileHasALineAppendedIsPlannedAndTheLineKept) {
+TEST_P(AppendedRuleLineTest, AProjectWhoseRulesFileHasALineAppendedIsPlannedAndTheLineKept) {
   const SkillEntry first = addPersonalSkill("first");
   const SkillEntry second = addPersonalSkill("second");
   const ProjectRegistration project = registerProject("app", {"codex", "claude-code"});
@@ -57,7 +58,7 @@ TEST_F(AppendedRuleLineTest, AProjectWhoseRulesFileHasALineAppendedIsPlannedAndT
   EXPECT_EQ(testing::readFile(folder / "CLAUDE.md"), kUserLine);
 }
 
-TEST_F(AppendedRuleLineTest, AUserLevelRulesFileWithALineAppendedIsPlannedAndUndoneKeepingTheLine) {
+TEST_P(AppendedRuleLineTest, AUserLevelRulesFileWithALineAppendedIsPlannedAndUndoneKeepingTheLine) {
   const SkillEntry skill = addPersonalSkill("mine");
   const LumarcService facade = service();
   const fs::path rules = home / ".claude/CLAUDE.md";
@@ -78,6 +79,10 @@ TEST_F(AppendedRuleLineTest, AUserLevelRulesFileWithALineAppendedIsPlannedAndUnd
                                                                     *facade.plan(withRules.id()).operationID));
   EXPECT_EQ(testing::readFile(rules), "# Mine\n" + kUserLine);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, AppendedRuleLineTest,
+                         ::testing::Values("- my own rule\n", "- use pnpm <!-- team decision -->\n",
+                                           "<!-- note -->\n"));
 
 }  // namespace
 }  // namespace lumarc

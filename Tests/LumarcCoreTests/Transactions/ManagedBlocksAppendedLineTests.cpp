@@ -32,6 +32,12 @@ const Appended kAppended[] = {
     {"spaces before the text", "# Mine\n\n", "   - indented rule\n"},
     {"a line of a file with Windows line ends", "# Mine\r\n", "- rule\r\n"},
     {"a fence the user opens", "# Mine\n", "```sh\nmake\n```\n"},
+    // Text that ends as a marker does ("-->") is not part of the end marker's id.
+    {"a line ending in a comment", "# Mine\n", "- use pnpm <!-- team decision -->\n"},
+    {"a comment of its own", "# Mine\n", "<!-- note -->\n"},
+    {"a comment without its line break", "# Mine\n", "<!-- note -->"},
+    {"a comment right after the marker", "# Mine\n", "-->\n"},
+    {"a comment of a file with Windows line ends", "# Mine\r\n", "<!-- note -->\r\n"},
 };
 
 TEST(ManagedBlocksAppendedLine, TheBlockIsReadWholeAndTheAppendedTextStaysTheUsers) {
@@ -83,9 +89,11 @@ TEST(ManagedBlocksAppendedLine, OnlyTheOpenBlocksEndMarkerIsTakenApart) {
   EXPECT_EQ(ManagedBlocks::blockTexts("```\n" + B + "\nx\n" + E + "- example\n```\n"),
             std::vector<ManagedBlocks::BlockText>{});
   EXPECT_THROW(ManagedBlocks::extract(B + "\nx\n<!-- lumarc:end id=other -->- rule\n", kID, 1), ManagedBlockError);
+  EXPECT_THROW(ManagedBlocks::extract(B + "\nx\n<!-- lumarc:end id=other --> <!-- note -->\n", kID, 1),
+               ManagedBlockError);
 
   const std::string second = "<!-- lumarc:begin id=other schema=1 -->\ny\n<!-- lumarc:end id=other -->";
-  const std::string text = B + "\nx\n" + E + "- rule\n" + second;
+  const std::string text = B + "\nx\n" + E + "- rule <!-- why -->\n" + second;
   EXPECT_EQ(ManagedBlocks::blockTexts(text),
             (std::vector<ManagedBlocks::BlockText>{{kID, "x"}, {"other", "y"}}));
   const std::optional<ManagedBlocks::Region> region = ManagedBlocks::region(text, "other");
@@ -93,7 +101,7 @@ TEST(ManagedBlocksAppendedLine, OnlyTheOpenBlocksEndMarkerIsTakenApart) {
   EXPECT_EQ(text.substr(region->begin, region->end - region->begin), second);
   // The plan's view reads the same lines.
   const std::vector<std::string> lines = ManagedBlocks::splitReadableLines(text);
-  EXPECT_EQ(lines, (std::vector<std::string>{B, "x", E, "- rule", "<!-- lumarc:begin id=other schema=1 -->", "y",
+  EXPECT_EQ(lines, (std::vector<std::string>{B, "x", E, "- rule <!-- why -->", "<!-- lumarc:begin id=other schema=1 -->", "y",
                                              "<!-- lumarc:end id=other -->"}));
   EXPECT_EQ(ManagedBlocks::validatedBlocks(lines).size(), 2U);
 }

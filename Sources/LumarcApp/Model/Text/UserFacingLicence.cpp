@@ -60,9 +60,11 @@ LocalizedText UserFacingText::sourceLicense(std::string_view evidence, const Sou
                                            {root, without, withOwn});
   }
   // Those whose own licence reserves all rights: a plan names them as not to be passed on, and so does this.
+  // They are counted among the skills with a licence of their own, and the sentence says so, since the count
+  // before it may be of the others.
   if (counts.reservingRights == 0) return verdict;
-  return LocalizedText(u"%@；其中 %@ 个技能自带的许可不允许再分发"_s,
-                       {verdict, std::min(counts.reservingRights, withOwn)});
+  return LocalizedText(u"%@；带有自己许可的 %@ 个技能中，有 %@ 个的许可不允许再分发"_s,
+                       {verdict, withOwn, std::min(counts.reservingRights, withOwn)});
 }
 
 std::optional<LocalizedText> UserFacingText::candidateLicense(const SkillOwnLicense& own, std::string_view evidence) {

@@ -77,8 +77,8 @@ TEST_F(ModelLicences, AProprietarySkillUnderAnMitRootIsNamedAndTheRootCoversTheO
   // The proprietary skill is counted as a plan judges it: one that may not be passed on.
   EXPECT_EQ(english(licences.verdict),
             u"Probably MIT licensed; each skill still needs review; it covers the skills without a licence of "
-            u"their own (1); skills carrying their own: 2; of those, skills whose own licence does not allow "
-            u"redistribution: 1"_s);
+            u"their own (1); skills carrying their own: 2; of the skills carrying their own licence (2), those "
+            u"whose licence does not allow redistribution: 1"_s);
   ASSERT_EQ(licences.candidates.size(), 2u);
   EXPECT_EQ(english(licences.candidates.at("skills/docx")),
             u"Own licence: Proprietary. LICENSE.txt has complete terms (does not allow redistribution)"_s);
@@ -107,16 +107,25 @@ TEST_F(ModelLicences, SkillsWithTheirOwnLicenceAreNotCalledUnredistributableForW
   EXPECT_EQ(english(model->skillLicense(librarySkill("linear"))),
             u"Apache-2.0 · LICENSE.txt (the skill's own licence, not the source's)"_s);
 
-  // A second collection like it, where one skill carries no licence of its own.
+  // A second collection like it, where one skill carries no licence of its own and two reserve all rights:
+  // the count of those is told against the skills with their own licence, not against the others before it.
   const fs::path mixed = homes.temp / "mixed";
-  for (const char* name : {"lint", "format"}) {
+  for (const char* name : {"lint", "format", "sealed", "closed"}) {
     testing::writeFile(mixed / "skills" / name / "SKILL.md", document(name));
-    testing::writeFile(mixed / "skills" / name / "LICENSE.txt", kApache);
+    testing::writeFile(mixed / "skills" / name / "LICENSE.txt",
+                       name == std::string("sealed") || name == std::string("closed") ? kReserved : kApache);
   }
   testing::writeFile(mixed / "skills/bare/SKILL.md", document("bare"));
   const SourcePreviewRecord again = preview(mixed);
   EXPECT_EQ(english(model->sourceLicenses(again).verdict),
-            u"No repository licence file found. Skills carrying their own licence: 2; do not redistribute the others (1)"_s);
+            u"No repository licence file found. Skills carrying their own licence: 4; do not redistribute the others "
+            u"(1); of the skills carrying their own licence (4), those whose licence does not allow redistribution: 2"_s);
+  {
+    const testing::ScopedLanguage chosen(AppLanguage::chinese);
+    EXPECT_EQ(L10n::tr(model->sourceLicenses(again).verdict),
+              u"未找到仓库许可文件；4 个技能带有自己的许可，其余 1 个请勿直接再分发；带有自己许可的 4 个技能中，"
+              u"有 2 个的许可不允许再分发"_s);
+  }
   EXPECT_EQ(english(model->skillLicense(librarySkill("bare"))),
             u"The skill has no licence of its own and its source has no licence file; do not redistribute it"_s);
 }
