@@ -1,8 +1,10 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/MCP/ClaudeUserFile.hpp"
 #include "LumarcCore/Records/HostHomes.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 
@@ -26,30 +28,36 @@ MCPConfigurationManager::MCPConfigurationManager(const std::optional<Path>& proj
   const HostHomes homes(homeDirectory, HostHomes::folderVariable(environment, "CODEX_HOME"));
   homeDirectory_ = homes.home;
   codexRoot_ = homes.codexRoot;
-  claudeUserFolder_ = HostHomes::claudeUserFileFolder(homeDirectory, environment);
+  const ClaudeUserFile claudeUserFile = ClaudeUserFile::locate(homeDirectory, environment, fileManager_);
+  claudeUserFolder_ = claudeUserFile.folder;
+  claudeUserFileName_ = claudeUserFile.name;
+  otherClaudeUserFiles_ = ClaudeUserFile::otherFiles(homeDirectory, environment, claudeUserFile);
   if (projectRoot) projectRoot_ = FileManager::resolve(*projectRoot);
 }
 
 std::vector<MCPConfigurationTarget> MCPConfigurationManager::targets() const {
   std::vector<MCPConfigurationTarget> targets = {
       {MCPHost::codex, MCPConfigurationScope::user, codexRoot_.string(), "config.toml"},
-      {MCPHost::claudeCode, MCPConfigurationScope::user, claudeUserFolder_.string(), ".claude.json"},
+      {MCPHost::claudeCode, MCPConfigurationScope::user, claudeUserFolder_.string(), claudeUserFileName_},
   };
   if (projectRoot_) {
     targets.push_back(
         {MCPHost::claudeCode, MCPConfigurationScope::project, projectRoot_->string(), ".mcp.json"});
   }
-  const MCPConfigurationTarget home{MCPHost::claudeCode, MCPConfigurationScope::user, homeDirectory_.string(),
-                                    ".claude.json"};
-  if (isUnreadByHost(home) && registry_.hasRecords(home.configPath())) targets.push_back(home);
+  for (const Path& file : otherClaudeUserFiles_) {
+    const MCPConfigurationTarget other{MCPHost::claudeCode, MCPConfigurationScope::user,
+                                       file.parent_path().string(), file.filename().string()};
+    if (registry_.hasRecords(other.configPath())) targets.push_back(other);
+  }
   return targets;
 }
 
+Path MCPConfigurationManager::claudeUserFile() const { return claudeUserFolder_ / claudeUserFileName_; }
+
 bool MCPConfigurationManager::isUnreadByHost(const MCPConfigurationTarget& target) const {
-  return target.host == MCPHost::claudeCode && target.scope == MCPConfigurationScope::user &&
-         claudeUserFolder_ != homeDirectory_ &&
-         FileManager::standardize(Path(target.configPath())) ==
-             FileManager::standardize(homeDirectory_ / ".claude.json");
+  if (target.host != MCPHost::claudeCode || target.scope != MCPConfigurationScope::user) return false;
+  const Path file = FileManager::standardize(Path(target.configPath()));
+  return std::find(otherClaudeUserFiles_.begin(), otherClaudeUserFiles_.end(), file) != otherClaudeUserFiles_.end();
 }
 
 std::string MCPConfigurationManager::readHostFile(const Path& path) const {

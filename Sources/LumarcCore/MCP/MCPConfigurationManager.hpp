@@ -7,10 +7,12 @@
 //
 // Files (targets(), in this order):
 //   Codex, user:          <CODEX_HOME or <home>/.codex>/config.toml   (CODEX_HOME counts only when absolute)
-//   Claude Code, user:    <CLAUDE_CONFIG_DIR or <home>>/.claude.json  (where Claude Code reads it)
+//   Claude Code, user:    <CLAUDE_CONFIG_DIR or <home>>/.claude.json, or <CLAUDE_CONFIG_DIR or <home>/.claude>/
+//                         .config.json where Claude Code reads that instead (ClaudeUserFile.hpp)
 //   Claude Code, project: <project root>/.mcp.json                     (only with a project root)
-//   Claude Code, user:    <home>/.claude.json, only while CLAUDE_CONFIG_DIR names another folder and the
-//                         registry holds records of that file: entries the system wrote there before, which
+//   Claude Code, user:    <home>/.claude.json and <CLAUDE_CONFIG_DIR>/.claude.json, only while Claude Code reads
+//                         another file (CLAUDE_CONFIG_DIR names another folder, a `.config.json` took over) and
+//                         the registry holds records of that file: entries the system wrote there before, which
 //                         Claude Code no longer reads. Its inspection lists only those entries (marked
 //                         `unreadByHost`, an issue each); they can be removed, not edited, and their records
 //                         keep their path.
@@ -76,9 +78,11 @@ class MCPConfigurationManager {
   const std::optional<Path>& projectRoot() const noexcept { return projectRoot_; }
   const Path& homeDirectory() const noexcept { return homeDirectory_; }
   const Path& codexRoot() const noexcept { return codexRoot_; }
-  // The folder of Claude Code's user file.
+  // The folder of Claude Code's user file, and the file (ClaudeUserFile.hpp).
   const Path& claudeUserFolder() const noexcept { return claudeUserFolder_; }
-  // Whether the target is the home's .claude.json while Claude Code reads its user file elsewhere.
+  Path claudeUserFile() const;
+  // Whether the target is a .claude.json Claude Code read before (the home's, or the one a `.config.json` took
+  // over from) while it reads its user file elsewhere.
   bool isUnreadByHost(const MCPConfigurationTarget& target) const;
   const ManagedMCPRegistry& registry() const noexcept { return registry_; }
 
@@ -240,6 +244,8 @@ class MCPConfigurationManager {
   Path homeDirectory_;
   Path codexRoot_;
   Path claudeUserFolder_;
+  std::string claudeUserFileName_;
+  std::vector<Path> otherClaudeUserFiles_;  // standardised
   FileManager fileManager_;
   ManagedMCPRegistry registry_;
 };

@@ -48,7 +48,7 @@ MCPConfigurationManager::InspectionRead MCPConfigurationManager::read(
     for (MCPObservedServer& server : inspection.servers) {
       server.unreadByHost = true;
       inspection.issues.push_back(concat(server.name, "：本应用早先写入此文件，但 Claude Code 现在读取 ",
-                                         (claudeUserFolder_ / ".claude.json").string(),
+                                         claudeUserFile().string(),
                                          "，不再读取这里；可生成删除计划移除。"));
     }
     return result;

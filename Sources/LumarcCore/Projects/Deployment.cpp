@@ -133,6 +133,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
     run.ownedSkillHashes = receipt->skillHashes;
     run.ownedRuleHashes = receipt->ruleHashes.value_or(std::map<std::string, std::string>{});
     run.ownedRuleSeparators = receipt->ruleSeparators.value_or(std::map<std::string, std::string>{});
+    if (receipt->createdRuleFiles) {
+      run.ownedCreatedRuleFiles.insert(receipt->createdRuleFiles->begin(), receipt->createdRuleFiles->end());
+    }
   }
 
   // 6-7. Rule block identifier, manifest and targets.
@@ -232,6 +235,9 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
                                                      {"projectStateStorage", "application-v1"}};
   plan.ownershipReceipt = ProjectOwnershipReceipt{lockHash, run.skillOwnership, run.ruleOwnership};
   if (!run.ruleSeparators.empty()) plan.ownershipReceipt->ruleSeparators = run.ruleSeparators;
+  if (!run.createdRuleFiles.empty()) {
+    plan.ownershipReceipt->createdRuleFiles.emplace(run.createdRuleFiles.begin(), run.createdRuleFiles.end());
+  }
   plan.observations = run.observations;
 
   std::vector<std::string> selectedSkills;

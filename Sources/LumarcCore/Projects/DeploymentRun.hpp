@@ -75,6 +75,7 @@ struct DeploymentRun {
   std::map<std::string, std::string> ownedSkillHashes;  // from the ownership receipt
   std::map<std::string, std::string> ownedRuleHashes;
   std::map<std::string, std::string> ownedRuleSeparators;
+  std::set<std::string> ownedCreatedRuleFiles;
 
   ProjectManifest manifest;
   std::vector<ProjectDeploymentTarget> targets;
@@ -106,6 +107,8 @@ struct DeploymentRun {
   std::map<std::string, std::string> ruleOwnership;   // "<rule file>#<block id>" -> SHA-256 of the block body
   // "<rule file>#<block id>" -> what the block's append wrote before it (ProjectOwnershipReceipt)
   std::map<std::string, std::string> ruleSeparators;
+  // Rule files the program created that hold a block of its own after the apply (ProjectOwnershipReceipt).
+  std::set<std::string> createdRuleFiles;
   std::vector<LockedSkillRevision> lockedSkills;
   std::vector<LockedInstructionRevision> lockedFragments;
   std::int64_t objectCount = 0;

@@ -1,5 +1,6 @@
 #include "LumarcCore/Projects/ProjectOwnershipReader.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
@@ -60,11 +61,19 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
   ProjectOwnershipReceipt merged{lockHash, proofs.front().skillHashes,
                                  proofs.front().ruleHashes.value_or(std::map<std::string, std::string>{})};
   merged.ruleSeparators = proofs.front().ruleSeparators;
+  merged.createdRuleFiles = proofs.front().createdRuleFiles;
   for (std::size_t index = 1; index < proofs.size(); ++index) {
     intersect(merged.skillHashes, proofs[index].skillHashes);
     intersect(*merged.ruleHashes, proofs[index].ruleHashes.value_or(std::map<std::string, std::string>{}));
     if (!proofs[index].ruleSeparators) merged.ruleSeparators.reset();
     if (merged.ruleSeparators) intersect(*merged.ruleSeparators, *proofs[index].ruleSeparators);
+    if (!proofs[index].createdRuleFiles) merged.createdRuleFiles.reset();
+    if (merged.createdRuleFiles) {
+      const std::vector<std::string>& other = *proofs[index].createdRuleFiles;
+      std::erase_if(*merged.createdRuleFiles, [&](const std::string& file) {
+        return std::find(other.begin(), other.end(), file) == other.end();
+      });
+    }
   }
   return merged;
 }

@@ -11,7 +11,8 @@
 //     nothing   no operations folder given or on disk; no lock file in force; no journal proves the lock
 //     receipt   lockHash = the lock file's hash; skillHashes and ruleHashes (always present) = the entries
 //               that every proving journal holds with the same value; ruleSeparators likewise, present only
-//               when every proving journal has them
+//               when every proving journal has them; createdRuleFiles the files every proving journal names,
+//               present only when every one has them
 //
 // Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and
 // journals of other projects are ignored. Throws: FileTransactionError::interruptedWrite (the operation

@@ -93,6 +93,7 @@ void planRuleFiles(DeploymentRun& run) {
 
     std::string working = original;
     std::vector<std::string> summaries;
+    bool writesBlock = false;
     for (const std::string& id : blockIDs) {
       ManagedBlocks::requireBlockNotHidden(working, id, location.string());
       const std::optional<std::string> existing = ManagedBlocks::extract(working, id, kBlockSchema);
@@ -128,12 +129,21 @@ void planRuleFiles(DeploymentRun& run) {
         if (change.wasInserted) separator = ManagedBlocks::appendedSeparator(working, change.content);
         working = change.content;
         run.ruleOwnership[key] = SkillAssetCopier::sha256(*desired);
+        writesBlock = true;
         if (separator) run.ruleSeparators[key] = *separator;
         if (change.changed) summaries.push_back((change.wasInserted ? "追加受管块 " : "替换受管块 ") + id);
       }
     }
 
+    // A file the program created stays its creation while it holds a block of the program's; once a removal
+    // leaves it empty, it goes, and the project is as it was before.
+    const bool created = !beforeHash || run.ownedCreatedRuleFiles.contains(file);
+    if (created && writesBlock) run.createdRuleFiles.insert(file);
     if (working == original) continue;
+    if (created && beforeHash && working.empty()) {
+      run.changes.emplace_back("remove", file, beforeHash, std::nullopt, joined(summaries));
+      continue;
+    }
     // A new file in the plan's own staging folder, flushed with the plan's other staged items.
     const Path staged = run.stagingFolder / file;
     fileManager.createDirectories(staged.parent_path(), 0755, Durability::deferred);

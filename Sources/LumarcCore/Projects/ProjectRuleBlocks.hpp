@@ -21,7 +21,10 @@
 // current host's block, when not empty) and inserts or replaces it with one; a desired body enters the rule
 // ownership, and what an append wrote before the block (kept from the ownership record while the block is
 // replaced) enters the rule separators, so that a later removal takes exactly that away again. A file whose text changed is staged at <staging>/<file> with one summary line per block edit
-// ("追加受管块 ", "替换受管块 ", "移除受管块 " + id); "add" when it did not exist, else "update".
+// ("追加受管块 ", "替换受管块 ", "移除受管块 " + id); "add" when it did not exist, else "update". A file the
+// program created (it was absent, or the ownership record names it so) enters the created rule files while it
+// holds a block of the program's; when a removal leaves it empty, its change is "remove" instead, with nothing
+// staged.
 //
 // A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ), one that is not a regular file (a
 // FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG);

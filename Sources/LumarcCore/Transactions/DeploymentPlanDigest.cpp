@@ -90,6 +90,10 @@ std::string planDigestText(const std::string& projectPath, const std::string& ma
         appendLine(out, {"rule-separator|", entry->first, "|", escapedLineBreaks(entry->second)});
       }
     }
+    // A later removal deletes these files once empty: the digest binds which.
+    if (ownershipReceipt->createdRuleFiles) {
+      for (const std::string& file : *ownershipReceipt->createdRuleFiles) appendLine(out, {"rule-created|", file});
+    }
   }
 
   if (observations) {

@@ -24,6 +24,7 @@ void to_json(Json& json, const ProjectOwnershipReceipt& receipt) {
   json["skillHashes"] = Json(receipt.skillHashes);
   json::setOptional(json, "ruleHashes", receipt.ruleHashes);
   json::setOptional(json, "ruleSeparators", receipt.ruleSeparators);
+  json::setOptional(json, "createdRuleFiles", receipt.createdRuleFiles);
 }
 
 void from_json(const Json& json, ProjectOwnershipReceipt& receipt) {
@@ -33,6 +34,7 @@ void from_json(const Json& json, ProjectOwnershipReceipt& receipt) {
   decoded.skillHashes = json::field<std::map<std::string, std::string>>(json, "skillHashes");
   decoded.ruleHashes = json::optionalField<std::map<std::string, std::string>>(json, "ruleHashes");
   decoded.ruleSeparators = json::optionalField<std::map<std::string, std::string>>(json, "ruleSeparators");
+  decoded.createdRuleFiles = json::optionalField<std::vector<std::string>>(json, "createdRuleFiles");
   receipt = std::move(decoded);
 }
 

@@ -16,12 +16,13 @@
 //
 // JSON: objects keyed by the field names; absent optionals are left out (never null). Decoding requires
 // "relativePath", "lockHash" and "skillHashes" and throws JsonDecodeError when one is missing or mistyped;
-// "scope", "contentHash", "ruleHashes" and "ruleSeparators" read as absent when missing or null; unknown keys
+// "scope", "contentHash", "ruleHashes", "ruleSeparators" and "createdRuleFiles" read as absent when missing or null; unknown keys
 // are ignored.
 
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/Support/Json.hpp"
 
@@ -56,6 +57,10 @@ struct ProjectOwnershipReceipt {
   // back (the block's text alone cannot tell whether the user's text ended with a line break). Absent in
   // older records: removal then falls back to its reading of the text.
   std::optional<std::map<std::string, std::string>> ruleSeparators = std::nullopt;
+  // Project-relative paths of the rule files the program created (nothing was there before its block) while
+  // they hold a block of its own, sorted: a removal that leaves such a file empty deletes it, so that the
+  // project is as it was. Absent in older records and where there are none: such a file is then kept.
+  std::optional<std::vector<std::string>> createdRuleFiles = std::nullopt;
 
   bool operator==(const ProjectOwnershipReceipt&) const = default;
 };

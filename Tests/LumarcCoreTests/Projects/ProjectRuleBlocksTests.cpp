@@ -190,7 +190,9 @@ TEST_F(ProjectRuleBlocksTest, DeselectedHostStillLosesItsOwnedBlock) {
   const PlannedChange* change = changeAt(plan, "CLAUDE.md");
   ASSERT_NE(change, nullptr);
   EXPECT_EQ(change->unifiedDiff, "移除受管块 project-rules");
-  EXPECT_EQ(staged(world, plan, "CLAUDE.md"), "");
+  // The program created CLAUDE.md and nothing else is in it: it goes, as it was not there before.
+  EXPECT_EQ(change->action, "remove");
+  EXPECT_FALSE(change->afterHash.has_value());
   EXPECT_EQ(changeAt(plan, "AGENTS.md"), nullptr);
 }
 
