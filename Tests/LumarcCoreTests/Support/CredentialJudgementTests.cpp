@@ -369,6 +369,16 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
       {"gh secret set --body", "gh", {"secret", "set", "API_KEY", "--body", "Zq8-Lm3-Xp7"}},
       {"vercel -t", "vercel", {"deploy", "-t", "Hq2xL9vKp3"}},
       {"a program after sudo", "sudo", {"mysql", "-u", "root", "-pKestrel9"}},
+      {"a program in a container", "docker", {"exec", "-i", "-e", "TERM=dumb", "db", "mysql", "-uroot", "-pRootPw9"}},
+      {"HTTPie, a key as a query item", "http", {"GET", "api.acme.io/items", "api_key==Jq2nV7xL"}},
+      {"smbclient -U user%password", "smbclient", {"//fs01/public", "-U", "ana%Orchid77"}},
+      {"rabbitmqctl add_user", "rabbitmqctl", {"add_user", "reporter", "Gx7pLm2q!"}},
+      {"mc alias set", "mc", {"alias", "set", "store", "https://minio.acme.io", "minioadmin", "Qe8vT3nZ1kLp"}},
+      {"htpasswd -b", "htpasswd", {"-b", "-c", "/etc/nginx/.htpasswd", "ana", "Pelican55"}},
+      {"aws ssm, a SecureString",
+       "aws",
+       {"ssm", "put-parameter", "--name", "/app/db", "--type", "SecureString", "--value", "Tundra!4471"}},
+      {"a Go DSN", "npx", {"go-mysql-mcp", "--dsn", "app:Vq3zK8pw@tcp(db.internal:3306)/orders"}},
   };
   for (const ArgumentList& list : secret) {
     EXPECT_TRUE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
@@ -395,6 +405,8 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
       {"a container named after a client before a port",
        "docker",
        {"run", "--name", "mongosh", "-p", "8081:8081", "mongo-express"}},
+      {"htpasswd asking", "htpasswd", {"-c", "/etc/nginx/.htpasswd", "ana"}},
+      {"HTTPie, query items", "http", {"GET", "api.acme.io/items", "page==2", "sort==name"}},
       {"a plain parameter", "aws", {"ssm", "put-parameter", "--name", "/app/region", "--type", "String", "--value", "eu-west-1"}},
   };
   for (const ArgumentList& list : ordinary) {
