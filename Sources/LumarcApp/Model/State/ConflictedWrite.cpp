@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
-#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 
@@ -28,15 +27,18 @@ LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::file
   return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"另有内容留在：%@"_s, {paths.join(u", "_s)})});
 }
 
-// The files and folders named one by one where they are few, else the first ones and how many in all.
+// The files and folders named one by one where they are few, else the first ones and how many in all; the
+// separators are translated with the sentence.
 LocalizedText names(const std::vector<std::string>& paths) {
-  QStringList spelled;
+  std::vector<LocalizedText::Argument> spelled;
   for (std::size_t index = 0; index < paths.size() && index < kNamesSpelledOut; ++index) {
-    spelled.push_back(QString::fromStdString(paths[index]));
+    spelled.emplace_back(paths[index]);
   }
-  const LocalizedText joined(u"%@"_s, {spelled.join(L10n::text(u"、"_s))});
+  LocalizedText joined = spelled.size() == 3   ? LocalizedText(u"%@、%@、%@"_s, spelled)
+                         : spelled.size() == 2 ? LocalizedText(u"%@、%@"_s, spelled)
+                                               : LocalizedText(u"%@"_s, spelled);
   if (paths.size() <= kNamesSpelledOut) return joined;
-  return LocalizedText(u"%@ 等共 %@ 个"_s, {joined, QString::number(paths.size())});
+  return LocalizedText(u"%@ 等共 %@ 个"_s, {std::move(joined), QString::number(paths.size())});
 }
 
 // The write, by what its plan does where its record is still there.
@@ -138,6 +140,9 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
     conflict.obstacle = service.originalBackObstacle(journal);
     conflict.currentCopy = service.currentContentCopy(journal, relativePath);
   });
+  // Where the journal could not be read again, the one file named is all that can be said.
+  if (conflict.touched.empty()) conflict.touched.push_back(relativePath);
+  if (conflict.goBack.empty()) conflict.goBack.push_back(relativePath);
   const FileManager files;
   const FileType type = files.lstatInfo(conflict.file).type;
   conflict.isFolder = type == FileType::directory || type == FileType::symlink ||

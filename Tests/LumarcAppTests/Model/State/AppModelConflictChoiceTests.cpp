@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
@@ -79,6 +80,43 @@ TEST_F(ConflictChoice, ATakenCopyNameIsNotOfferedAndTheNameUsedIsTheOneReported)
   EXPECT_EQ(readFile(agents), "The original.\n");
   EXPECT_EQ(readFile(next), "Edited by hand since.\n");
   EXPECT_EQ(readFile(first / "mine.md"), "someone's folder\n");
+}
+
+// A write of a skill folder and AGENTS.md whose skill folder the user changed since: the question names the
+// write by what its plan does (never by an identifier), calls the skill a folder, and says that each choice
+// concerns both files of the operation.
+TEST_F(ConflictChoice, TheQuestionNamesTheWriteByItsPlanAndEveryFileEachChoiceConcerns) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  const LumarcService service(homes.paths());
+  const StoredDeploymentPlan plan =
+      service.makePlan(alpha.id, {}, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy);
+  const fs::path skill = folder / ".agents/skills/review";
+  writeFile(skill / "SKILL.md", "The version the plan wrote.\n");
+  writeFile(folder / "AGENTS.md", "The rules the plan wrote.\n");
+  FileTransactionStep skillStep(".agents/skills/review", FileTransactionAction::update, std::string(64, 'a'),
+                                executor().currentContentHash(skill), FileTransactionStepState::applied);
+  FileTransactionStep rulesStep("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
+                                executor().currentContentHash(folder / "AGENTS.md"), FileTransactionStepState::applied);
+  const Uuid stuck = writeUnfinishedJournal(folder, {skillStep, rulesStep}, FileTransactionJournalState::failed);
+  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(stuck)));
+  journal.planID = plan.id();
+  const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup";
+  writeFile(backup / ".agents/skills/review/SKILL.md", "The version before.\n");
+  writeFile(backup / "AGENTS.md", "The rules before.\n");
+  journal.steps[0].beforeHash = executor().currentContentHash(backup / ".agents/skills/review");
+  journal.steps[1].beforeHash = executor().currentContentHash(backup / "AGENTS.md");
+  writeFile(journalPath(stuck), encodeFileTransactionJournal(journal));
+  writeFile(skill / "SKILL.md", "Edited by hand since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  const QString question = said(*model);
+  EXPECT_EQ(question, u"“"_s + PlanName::of(plan).title + u"”这次写入中断了，无法自动完成或回滚："_s + shown(skill) +
+                          u" 在之后被改动过。请核对这个文件夹后选择：“保留现状”让 .agents/skills/review、AGENTS.md 保持现在的样子；“放回原内容”把 .agents/skills/review、AGENTS.md 放回写入前的样子，这个文件夹现在的内容另存为 "_s +
+                          shown(FileTransactionExecutor::currentContentCopy(skill, stuck)) + u"。"_s);
+  EXPECT_FALSE(question.contains(QString::fromStdString(stuck.string())));
+  EXPECT_FALSE(question.contains(QString::fromStdString(plan.id().string())));
 }
 
 // The backup is gone: the original cannot go back, so the line says why and offers keeping the files only; the
