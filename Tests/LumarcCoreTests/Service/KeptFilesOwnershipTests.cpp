@@ -81,5 +81,38 @@ TEST_F(KeptFilesOwnershipTest, APlanAfterKeepingTheFilesRemovesWhatTheProgramWro
   }
 }
 
+// The same at user level: Claude Code's CLAUDE.md and skills, one apply whose rollback was cut short, the user's
+// edit of CLAUDE.md, "保留现状", then a plan without skills or rules.
+TEST_F(KeptFilesOwnershipTest, AUserLevelPlanAfterKeepingTheFilesRemovesWhatTheProgramWroteAndKeepsTheUsersEdit) {
+  const SkillEntry skill = addPersonalSkill("mine");
+  const fs::path rules = home / ".claude/CLAUDE.md";
+  writeFile(rules, "# Mine\n");
+  const LumarcService facade = service();
+  const StoredDeploymentPlan stored =
+      facade.makeGlobalPlan(MCPHost::claudeCode, GlobalConfigurationDraft{{skill.id}, {"base-zh"}, std::nullopt}, false);
+  facade.approve(stored.id(), stored.plan.digest);
+  const FileTransactionExecutor executor(paths().operationsRoot(), paths().versionsRoot());
+  const Uuid operation = executor.apply(stored.plan, stored.stagingPath).operationID;
+  FileTransactionJournal journal = executor.loadJournal(operation);
+  journal.state = FileTransactionJournalState::failed;
+  writeFile(paths().operationsRoot() / operation.string() / "journal.json", encodeFileTransactionJournal(journal));
+  ASSERT_TRUE(fs::exists(home / ".claude/skills/mine"));
+
+  const std::string edited = "Edited by hand.\n" + readFile(rules);
+  writeFile(rules, edited);
+  {
+    const DataRootLock held(dataRoot);
+    ASSERT_EQ(facade.recover(held).transactions.failures.size(), 1u);
+  }
+  facade.keepFilesAsTheyAre(operation);
+
+  const StoredDeploymentPlan removal =
+      facade.makeGlobalPlan(MCPHost::claudeCode, GlobalConfigurationDraft{{}, {}, std::nullopt}, false);
+  facade.approve(removal.id(), removal.plan.digest);
+  EXPECT_EQ(testing::outcomeOf([&] { facade.apply(removal.id(), removal.plan.digest); }), "ok");
+  EXPECT_EQ(readFile(rules), "Edited by hand.\n# Mine\n");
+  EXPECT_FALSE(fs::exists(home / ".claude/skills/mine"));
+}
+
 }  // namespace
 }  // namespace lumarc
