@@ -72,7 +72,7 @@ bool ProjectLockStore::appliedJournalProves(const std::string& lockHash) const {
       const Path journalPath = operations / operationID->string() / "journal.json";
       if (!existsFollowingLinks(fileManager_, journalPath)) continue;
       const auto journal = decodeFileTransactionJournal(fileManager_.readFile(journalPath));
-      if (journal.state == FileTransactionJournalState::applied && journal.projectPath == projectRoot_.string() &&
+      if (journal.state.provesWhatItWrote() && journal.projectPath == projectRoot_.string() &&
           journal.ownershipReceipt && journal.ownershipReceipt->lockHash == lockHash) {
         return true;
       }

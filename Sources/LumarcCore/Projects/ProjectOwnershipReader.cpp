@@ -51,7 +51,11 @@ std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
   const std::string lockHash = fileManager.sha256OfFile(lockFile);
   std::vector<ProjectOwnershipReceipt> proofs;
   for (const FileTransactionJournal& journal : journals) {
-    if (journal.state == FileTransactionJournalState::applied && journal.ownershipReceipt &&
+    // A journal the user ended with "keep the files as they are" proves what it wrote as an applied one does:
+    // its receipt counts only while the lock it wrote is the one in force, and an entry only where the disk
+    // still holds the hash it records (whoever reads the receipt compares), so what the user changed since is
+    // the user's.
+    if (journal.state.provesWhatItWrote() && journal.ownershipReceipt &&
         journal.ownershipReceipt->lockHash == lockHash) {
       proofs.push_back(*journal.ownershipReceipt);
     }

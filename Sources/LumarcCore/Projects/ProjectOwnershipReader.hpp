@@ -2,7 +2,8 @@
 
 // Proof of ownership from applied journals. The system never takes a file in a project for its own because it
 // looks like its own: a file-transaction journal (FileTransactionJournal.hpp) proves ownership when it
-// belongs to the project (its projectPath is exactly the project root's path text), it is "applied", and its
+// belongs to the project (its projectPath is exactly the project root's path text), it is "applied" (or
+// "recovered": the user kept its files as they are, and what it wrote is still the program's), and its
 // receipt names the SHA-256 of the exact bytes of the lock file in force for the project now
 // (ProjectLockStore's observedLockURL). The reader returns the entries on which every such journal agrees,
 // whatever the listing order.

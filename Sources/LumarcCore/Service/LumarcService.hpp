@@ -145,7 +145,9 @@ class LumarcService {
   //   1. unfinished file transactions finished when committed (what the apply keeps before its commit kept
   //      again from the plan's staging folder), rolled back otherwise (every journal examined; failures
   //      reported);
-  //   2. plugin operations left running marked "uncertain-interrupted" (their command may have run);
+  //   2. plugin operations left running marked "uncertain-interrupted" (their command may have run); then
+  //      operation folders without a record removed, and those whose record cannot be read named
+  //      (OperationFolderCheck.hpp);
   //   3. the plans whose change was made marked applied (markFinishedApplies: after 2, so that the plan of an
   //      interrupted command is spent and never runs twice);
   //   4. the staging sweep, only after the marking read what it needed, keeping the folder of every plan
@@ -196,6 +198,10 @@ class LumarcService {
   // anything stands in its way (FileTransactionExecutor::currentContentCopy, originalBackObstacle). Only read.
   std::optional<Path> currentContentCopy(const FileTransactionJournal& journal, const std::string& relativePath) const;
   std::optional<OriginalBackObstacle> originalBackObstacle(const FileTransactionJournal& journal) const;
+  // The journal with its steps settled as recovery settles them, and where the content from before of the
+  // step at `relativePath` really lies (FileTransactionExecutor::settledSteps, copyOfOriginal). Only read.
+  FileTransactionJournal settledOperation(const FileTransactionJournal& journal) const;
+  std::optional<Path> copyOfOriginal(const FileTransactionJournal& journal, const std::string& relativePath) const;
 
   // ---- plans the user will not approve ----
   // Where a stored project, user-level or MCP plan no longer fits the disk (FileTransactionExecutor::
@@ -206,8 +212,9 @@ class LumarcService {
   // its staging folder, under the data-root lock. Refused, changing nothing: an unknown plan (PLAN_NOT_FOUND),
   // another digest (PLAN_DIGEST_MISMATCH), a plan already applied (PLAN_ALREADY_APPLIED), an approved plan
   // that an unfinished operation names (RECOVERY_REQUIRED naming its folder: recovery or the user's choice reads
-  // that plan's record). An operation that ended without the change keeps its own record and never stops a
-  // discard; one that made the change before its process died gets its plan marked applied, as recovery marks
+  // that plan's record). Only the records that name the plan are read: a record that cannot be read names no
+  // plan (recovery names its folder). An operation that ended without the change keeps its own record and
+  // never stops a discard; one that made the change before its process died gets its plan marked applied, as recovery marks
   // it, and the discard is refused as PLAN_ALREADY_APPLIED.
   void discardPlan(const Uuid& planID, const std::string& digest) const;
 

@@ -157,6 +157,15 @@ std::optional<OriginalBackObstacle> LumarcService::originalBackObstacle(const Fi
   return executor_.originalBackObstacle(journal);
 }
 
+FileTransactionJournal LumarcService::settledOperation(const FileTransactionJournal& journal) const {
+  return executor_.settledSteps(journal);
+}
+
+std::optional<Path> LumarcService::copyOfOriginal(const FileTransactionJournal& journal,
+                                                  const std::string& relativePath) const {
+  return executor_.copyOfOriginal(journal, relativePath);
+}
+
 std::vector<std::string> LumarcService::rollback(const Uuid& operationID) const {
   if (const auto plugin = pluginJournal(pluginLifecycle_, operationID)) {
     throw PluginLifecycleError::rollbackUnsupported(plugin->pluginID, std::string(displayName(plugin->action)));

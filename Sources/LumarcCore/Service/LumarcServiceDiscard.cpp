@@ -22,23 +22,20 @@ std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) c
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID || operationID->string() != name) continue;
     const Path folder = operations / name;
-    try {
-      const FileTransactionJournal journal = executor_.loadJournal(*operationID);
-      if (journal.planID != planID) continue;
+    std::optional<FileTransactionJournal> journal;
+    ignoringOrdinaryErrors([&] { journal = executor_.loadJournal(*operationID); });
+    if (journal) {
+      if (journal->planID != planID) continue;
       // Recovery or the user's choice still reads the plan's record and staged content.
-      if (journal.state.isUnfinished()) throw FileTransactionError::interruptedWrite(folder.string());
-      if (journal.state == FileTransactionJournalState::applied) applied = *operationID;
+      if (journal->state.isUnfinished()) throw FileTransactionError::interruptedWrite(folder.string());
+      if (journal->state == FileTransactionJournalState::applied) applied = *operationID;
       continue;
-    } catch (const FileTransactionError& error) {
-      if (error.kind() == FileTransactionError::Case::interruptedWrite) throw;
-      // Not a file transaction: a plugin command's operation, or a journal that cannot be read.
-    } catch (const LumarcCodedError&) {
     }
     std::optional<PluginLifecycleOperation> plugin;
     ignoringOrdinaryErrors([&] { plugin = pluginLifecycle_.loadOperation(*operationID); });
-    // Neither can be read: whose it is stays unknown, so the plan is kept for recovery to settle.
-    if (!plugin) throw FileTransactionError::journalCorrupt(folder.string());
-    if (plugin->planID != planID) continue;
+    // A record that cannot be read, or a folder whose operation died before writing one, names no plan:
+    // recovery removes the one and names the other, and neither keeps any plan from being discarded.
+    if (!plugin || plugin->planID != planID) continue;
     const std::string_view state = plugin->state;
     if (PluginOperationState::isUnfinished(state)) throw FileTransactionError::interruptedWrite(folder.string());
     if (PluginOperationState::spentPlan(state)) applied = *operationID;

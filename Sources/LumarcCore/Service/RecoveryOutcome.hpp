@@ -8,6 +8,7 @@
 #include <exception>
 #include <vector>
 
+#include "LumarcCore/Service/OperationFolderCheck.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -33,6 +34,9 @@ struct FinishedApplyMarking {
 struct RecoveryOutcome {
   RecoveryReport transactions;
   std::vector<Uuid> interruptedPlugins;  // plugin operations now "uncertain-interrupted"
+  // Operation folders without a record that changed nothing (removed), and those whose record cannot be read
+  // (named, left as they are).
+  OperationFolderCheck operationFolders;
   FinishedApplyMarking marking;
   // The marking could not run at all (the plans or operations folder could not be listed): nothing was
   // marked, and nothing swept.

@@ -232,6 +232,12 @@ class FileTransactionExecutor {
   // The journal's recorded siblings that hold something now, and the copies putOriginalBack kept: what a choice
   // left beside the targets (or their skills folders).
   std::vector<Path> siblingsLeft(const FileTransactionJournal& journal) const;
+  // The unfinished journal with every step recorded "staged" settled by its siblings, as recovery and the
+  // choices settle it ("pending" when it never ran, "applied" when its moves are proven done). Only reads.
+  FileTransactionJournal settledSteps(const FileTransactionJournal& journal) const { return settledJournal(journal); }
+  // Where the content from before of the step at `relativePath` really lies now: its backup while that holds
+  // it, else a recorded sibling that does; none when nothing holds it (or there was nothing before).
+  std::optional<Path> copyOfOriginal(const FileTransactionJournal& journal, const std::string& relativePath) const;
 
   // <operationsRoot>/<OPERATION ID>/journal.json, decoded: operationNotFound when it is missing, journalCorrupt
   // when it does not decode, PlatformError when it cannot be read.

@@ -177,6 +177,20 @@ std::vector<Path> FileTransactionExecutor::siblingsLeft(const FileTransactionJou
   return left;
 }
 
+std::optional<Path> FileTransactionExecutor::copyOfOriginal(const FileTransactionJournal& journal,
+                                                            const std::string& relativePath) const {
+  for (const FileTransactionStep& step : journal.steps) {
+    if (step.relativePath != relativePath || !step.beforeHash) continue;
+    const Path backup = backupURL(journal.operationID, step.relativePath);
+    if (hashIfJudged(backup) == step.beforeHash) return backup;
+    for (const auto* sibling : {&step.displacedPath, &step.temporaryPath, &step.restorePath, &step.discardedPath}) {
+      if (!*sibling || fileManager_.lstatInfo(Path(**sibling)).type == FileType::symlink) continue;
+      if (hashIfJudged(Path(**sibling)) == step.beforeHash) return Path(**sibling);
+    }
+  }
+  return std::nullopt;
+}
+
 FileTransactionJournal FileTransactionExecutor::keepFilesAsTheyAre(const Uuid& operationID,
                                                                    const DataRootLock& held) const {
   std::optional<TransactionFolderLock> lock;

@@ -135,6 +135,11 @@ class FileTransactionJournalState : public TextualEnum<FileTransactionJournalSta
   static constexpr bool isUnfinished(FileTransactionJournalState state) noexcept {
     return state.isUnfinished();
   }
+  // "applied" and "recovered" (the user kept the files as they are): what the journal's steps wrote where they
+  // still hold it is the program's own.
+  constexpr bool provesWhatItWrote() const noexcept {
+    return value() == Value::applied || value() == Value::recovered;
+  }
   // "rolled-back", "failed-rolled-back" and "recovered": nothing is left to undo; rollback leaves it alone.
   constexpr bool isRolledBack() const noexcept {
     return value() == Value::rolledBack || value() == Value::failedRolledBack || value() == Value::recovered;

@@ -86,12 +86,12 @@ std::optional<GlobalConfigurationState> GlobalConfigurationManager::loadState(MC
     if (!isManagedKey(key, state)) throw GlobalConfigurationError::corruptState();
   }
 
-  // Only bytes that an applied operation of this host wrote count: a state file edited by hand, or written by
-  // an operation that never finished, proves nothing.
+  // Only bytes that an applied operation of this host wrote count (or one whose files the user kept as they
+  // are): a state file edited by hand, or written by an operation that never finished, proves nothing.
   const std::string relativePath = rootRelativePath(stateFile, root);
   const std::string written = SkillAssetCopier::sha256(bytes);
   for (const FileTransactionJournal& journal : hostJournals) {
-    if (journal.state != FileTransactionJournalState::applied) continue;
+    if (!journal.state.provesWhatItWrote()) continue;
     for (const FileTransactionStep& step : journal.steps) {
       if (step.relativePath == relativePath && step.afterHash == written) return state;
     }

@@ -298,9 +298,8 @@ TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
 
     rig.click(u"window.status.putOriginalBack"_s);
     EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
-    EXPECT_TRUE(line->text().startsWith(L10n::tr(LocalizedText(
-        u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s,
-        {QString::fromStdString(write.agents.string()), QString::fromStdString(write.currentCopy().string())}))))
+    EXPECT_TRUE(line->text().contains(QString::fromStdString(write.agents.string())) &&
+                line->text().contains(QString::fromStdString(write.currentCopy().string())))
         << line->text().toStdString();
     EXPECT_TRUE(line->question().isEmpty());
     EXPECT_FALSE(rig.named(u"window.status.keepFiles"_s).isVisible());

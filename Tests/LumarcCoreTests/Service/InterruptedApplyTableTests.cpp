@@ -220,5 +220,89 @@ TEST(InterruptedApplyTable, EveryCutThenAThirdPartysWriteEndsWithTheUsersContent
   }
 }
 
+// The operation folders of the data root that hold no journal.
+std::vector<fs::path> foldersWithoutJournal(const Machine& machine) {
+  std::vector<fs::path> found;
+  const fs::path operations = machine.dataRoot / "operations";
+  if (!fs::exists(operations)) return found;
+  for (const auto& entry : fs::directory_iterator(operations)) {
+    if (Uuid::parse(entry.path().filename().string()) && !fs::exists(entry.path() / "journal.json")) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Another approved plan of the same machine: rules for a project of its own.
+StoredDeploymentPlan anotherApprovedPlan(Machine& machine, const LumarcService& facade) {
+  const ProjectRegistration other = machine.registerProject("other");
+  return machine.approvedPlan(facade, other.id, {});
+}
+
+// A cut between making the operation folder and writing its first journal leaves a folder that changed
+// nothing: the start-up removes it and says nothing of it, the plan and any other plan can be discarded, and a
+// new plan applies.
+TEST(InterruptedApplyTable, ACutBeforeTheFirstJournalLeavesNoFolderAndBlocksNoDiscard) {
+  for (const Scenario* scenario : {&kClaudeCodeMCPAdd, &kProjectRules}) {
+    const std::uint64_t count = transactionOperations(*scenario);
+    bool found = false;
+    for (std::uint64_t cut = 1; cut <= count && !found; ++cut) {
+      Machine machine;
+      const StoredDeploymentPlan stored = scenario->plan(machine, machine.facade());
+      const StoredDeploymentPlan other = anotherApprovedPlan(machine, machine.facade());
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      if (foldersWithoutJournal(machine).empty()) continue;
+      found = true;
+      SCOPED_TRACE(std::string(scenario->name) + ", cut at operation " + std::to_string(cut));
+
+      RecoveryOutcome outcome;
+      {
+        const DataRootLock held(machine.dataRoot);
+        outcome = machine.facade().recover(held);
+      }
+      EXPECT_TRUE(outcome.transactions.failures.empty());
+      EXPECT_EQ(outcome.operationFolders.removed.size(), 1u);
+      EXPECT_TRUE(outcome.operationFolders.unreadable.empty());
+      EXPECT_TRUE(foldersWithoutJournal(machine).empty());
+
+      const LumarcService facade = machine.facade();
+      EXPECT_EQ(outcomeOf([&] { facade.discardPlan(other.id(), other.plan.digest); }), "ok");
+      EXPECT_EQ(outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); }), "ok");
+      const StoredDeploymentPlan fresh = scenario->plan(machine, facade);
+      EXPECT_EQ(outcomeOf([&] { facade.apply(fresh.id(), fresh.plan.digest); }), "ok");
+      EXPECT_TRUE(scenario->holdsEntry(readFile(scenario->target(machine))));
+    }
+    EXPECT_TRUE(found) << scenario->name << ": no cut lands between the folder and its journal";
+  }
+}
+
+// A journal damaged by anything else (here: garbage in place of an applied one) is named by its folder at
+// start-up and left as it is; it names no plan, so every plan can still be discarded, and a new plan applies.
+TEST(InterruptedApplyTable, ADamagedJournalIsNamedAtStartUpAndBlocksNoDiscard) {
+  Machine machine;
+  const LumarcService facade = machine.facade();
+  const StoredDeploymentPlan applied = kClaudeCodeMCPAdd.plan(machine, facade);
+  const ApplyServiceResult result = facade.apply(applied.id(), applied.plan.digest);
+  const fs::path folder = fs::path(result.journalPath).parent_path();
+  writeFile(folder / "journal.json", "{\"operationID\": ");
+  const StoredDeploymentPlan waiting = anotherApprovedPlan(machine, facade);
+
+  RecoveryOutcome outcome;
+  {
+    const DataRootLock held(machine.dataRoot);
+    outcome = facade.recover(held);
+  }
+  EXPECT_EQ(outcome.operationFolders.unreadable, std::vector<fs::path>{folder});
+  EXPECT_TRUE(outcome.operationFolders.removed.empty());
+  EXPECT_TRUE(fs::exists(folder / "journal.json"));
+
+  EXPECT_EQ(outcomeOf([&] { facade.discardPlan(waiting.id(), waiting.plan.digest); }), "ok");
+  const StoredDeploymentPlan fresh = kProjectRules.plan(machine, facade);
+  EXPECT_EQ(outcomeOf([&] { facade.apply(fresh.id(), fresh.plan.digest); }), "ok");
+  EXPECT_EQ(outcomeOf([&] { facade.discardPlan(applied.id(), applied.plan.digest); }).substr(0, 20),
+            "PLAN_ALREADY_APPLIED");
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -3,6 +3,8 @@
 // The start-up sequence, the library reload and the three refreshes of what lies outside the data root's
 // records (MCP configurations, plugins, source previews).
 
+#include <QStringList>
+
 #include <algorithm>
 #include <exception>
 #include <functional>
@@ -47,8 +49,25 @@ std::optional<LocalizedText> recoveryMessage(const RecoveryOutcome& outcome) {
   if (!outcome.transactions.failures.empty()) return sentence(outcome.transactions.failures.front().error);
   if (outcome.markingError) return sentence(outcome.markingError);
   if (!outcome.marking.failures.empty()) return sentence(outcome.marking.failures.front().error);
-  if (outcome.marking.unreadablePlans.empty()) return std::nullopt;
-  return UserFacingText::unreadablePlans(outcome.marking.unreadablePlans);
+  if (!outcome.marking.unreadablePlans.empty()) return UserFacingText::unreadablePlans(outcome.marking.unreadablePlans);
+  if (outcome.operationFolders.unreadable.empty()) return std::nullopt;
+  return UserFacingText::unreadableOperations(outcome.operationFolders.unreadable);
+}
+
+// The copies of the user's content that a "放回原内容" cut short had made, for the operations the recovery just
+// finished rolling back: the user's edit lies there now.
+std::vector<Path> keptCopiesOfRecovered(const LumarcService& service, const RecoveryOutcome& outcome) {
+  std::vector<Path> copies;
+  for (const Uuid& operationID : outcome.transactions.recovered) {
+    ignoringOrdinaryErrors([&] {
+      for (const FileTransactionStep& step : service.operation(operationID).steps) {
+        for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
+          if (FileManager().lstatInfo(Path(copy)).type != FileType::missing) copies.emplace_back(copy);
+        }
+      }
+    });
+  }
+  return copies;
 }
 
 }  // namespace
@@ -67,6 +86,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 
   std::size_t recoveredCount = 0;
+  std::vector<Path> keptCopies;
   std::optional<LocalizedText> recoveryFailure;
   try {
     runtimePaths_.migrateLegacyState();
@@ -86,6 +106,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryOutcome outcome = service_->recover(held);
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
+      keptCopies = keptCopiesOfRecovered(*service_, outcome);
       conflictedWrites_ = conflicts(*service_, outcome);
       recoveryFailure = conflictQuestion() ? conflictQuestion() : recoveryMessage(outcome);
     }
@@ -101,6 +122,11 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
 
   if (recoveryFailure) {
     setActionMessage(*recoveryFailure);
+  } else if (recoveredCount > 0 && !keptCopies.empty()) {
+    QStringList paths;
+    for (const Path& copy : keptCopies) paths.push_back(QString::fromStdString(copy.string()));
+    setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作；写入后改动过的内容另存在 %@。"_s,
+                                   {QString::number(recoveredCount), paths.join(u", "_s)}));
   } else if (recoveredCount > 0) {
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {QString::number(recoveredCount)}));
   } else if (!projects_.empty()) {
@@ -124,7 +150,7 @@ std::optional<LocalizedText> AppModel::conflictQuestion() const {
 void AppModel::keepFilesOfConflictedOperation() {
   settleConflictedOperation([this](const ConflictedWrite& conflict) {
     const FileTransactionJournal journal = service_->keepFilesAsTheyAre(conflict.operationID);
-    return conflict.kept(service_->copiesLeftBeside(journal));
+    return conflict.kept(service_->copyOfOriginal(journal, conflict.relativePath), service_->copiesLeftBeside(journal));
   });
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 
@@ -12,6 +13,9 @@ namespace lumarc {
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// How many names a list spells out before it says how many there are in all.
+constexpr std::size_t kNamesSpelledOut = 3;
 
 QString shown(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -23,6 +27,28 @@ LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::file
   return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"另有内容留在：%@"_s, {paths.join(u", "_s)})});
 }
 
+// The files and folders named one by one where they are few, else the first ones and how many in all; the
+// separators are translated with the sentence.
+LocalizedText names(const std::vector<std::string>& paths) {
+  std::vector<LocalizedText::Argument> spelled;
+  for (std::size_t index = 0; index < paths.size() && index < kNamesSpelledOut; ++index) {
+    spelled.emplace_back(paths[index]);
+  }
+  LocalizedText joined = spelled.size() == 3   ? LocalizedText(u"%@、%@、%@"_s, spelled)
+                         : spelled.size() == 2 ? LocalizedText(u"%@、%@"_s, spelled)
+                                               : LocalizedText(u"%@"_s, spelled);
+  if (paths.size() <= kNamesSpelledOut) return joined;
+  return LocalizedText(u"%@ 等共 %@ 个"_s, {std::move(joined), QString::number(paths.size())});
+}
+
+// The write, by what its plan does where its record is still there.
+LocalizedText theWrite(const QString& planTitle) {
+  if (planTitle.isEmpty()) return LocalizedText(u"一次写入"_s);
+  return LocalizedText(u"“%@”这次写入"_s, {planTitle});
+}
+
+LocalizedText thisOne(bool isFolder) { return LocalizedText(isFolder ? u"这个文件夹"_s : u"这个文件"_s); }
+
 bool namesSibling(const FileTransactionStep& step, const std::string& path) {
   for (const auto* sibling : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
     if (*sibling && **sibling == path) return true;
@@ -30,34 +56,54 @@ bool namesSibling(const FileTransactionStep& step, const std::string& path) {
   return false;
 }
 
+// Where the step's target lies: its project-state folder, or the transaction's root.
+std::filesystem::path targetOf(const LumarcService& service, const FileTransactionJournal& journal,
+                               const FileTransactionStep& step) {
+  const Path root = step.scope ? ProjectStateLocation::folder(FileManager::resolve(service.paths().applicationSupportRoot()),
+                                                              FileManager::resolve(journal.projectPath))
+                               : Path(journal.projectPath);
+  return root / step.relativePath;
+}
+
+// The step a path the recovery found unsafe belongs to: one of its siblings, its target, or a folder above it
+// (the root included).
+std::optional<std::string> stepOfUnsafePath(const LumarcService& service, const FileTransactionJournal& journal,
+                                            const std::string& unsafe) {
+  for (const FileTransactionStep& step : journal.steps) {
+    if (namesSibling(step, unsafe)) return step.relativePath;
+  }
+  const std::string folder = unsafe.ends_with('/') ? unsafe : unsafe + "/";
+  for (const FileTransactionStep& step : journal.steps) {
+    const std::string target = FileManager::standardize(targetOf(service, journal, step)).string();
+    if (target == unsafe || target.starts_with(folder)) return step.relativePath;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ConflictedWrite> ConflictedWrite::of(const LumarcService& service,
                                                    const RecoveryReport::Failure& failure) {
   std::string relativePath;
-  std::optional<std::string> unsafeSibling;
+  std::optional<std::string> unsafePath;
   try {
     std::rethrow_exception(failure.error);
   } catch (const FileTransactionError& error) {
     if (error.kind() == FileTransactionError::Case::rollbackConflict) {
       relativePath = error.payload();
     } else if (error.kind() == FileTransactionError::Case::unsafeDestination) {
-      unsafeSibling = error.payload();
+      unsafePath = error.payload();
     } else {
       return std::nullopt;
     }
   } catch (const std::exception&) {
     return std::nullopt;
   }
-  if (unsafeSibling) {
-    // Only a copy the operation itself had left, replaced by a link or special file, makes this a choice: any
-    // other unsafe path is the root or a target, which the program must not write to at all.
+  if (unsafePath) {
+    // Keeping the files as they are writes to no target and follows no link, so it is offered for whatever
+    // path of the operation was found unsafe: a copy it had left, a target, or a folder above one.
     std::optional<std::string> found;
-    ignoringOrdinaryErrors([&] {
-      for (const FileTransactionStep& step : service.operation(failure.operationID).steps) {
-        if (namesSibling(step, *unsafeSibling)) found = step.relativePath;
-      }
-    });
+    ignoringOrdinaryErrors([&] { found = stepOfUnsafePath(service, service.operation(failure.operationID), *unsafePath); });
     if (!found) return std::nullopt;
     relativePath = *found;
   }
@@ -68,22 +114,39 @@ std::optional<ConflictedWrite> ConflictedWrite::of(const LumarcService& service,
 }
 
 ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
-  ConflictedWrite conflict{operationID, relativePath, relativePath, {}, std::nullopt, std::nullopt};
+  ConflictedWrite conflict;
+  conflict.operationID = operationID;
+  conflict.relativePath = relativePath;
+  conflict.file = relativePath;
+  conflict.planTitle = planTitle;
   const std::filesystem::path operation = service.paths().operationsRoot() / operationID.string();
   conflict.original = operation / "backup" / relativePath;
   ignoringOrdinaryErrors([&] {
     const FileTransactionJournal journal = service.operation(operationID);
-    for (const FileTransactionStep& step : journal.steps) {
+    ignoringOrdinaryErrors([&] { conflict.planTitle = PlanName::of(service.plan(journal.planID)).title; });
+    const FileTransactionJournal settled = service.settledOperation(journal);
+    for (const FileTransactionStep& step : settled.steps) {
+      // The program's own records of a project are no files of the user's.
+      if (!step.scope) {
+        conflict.touched.push_back(step.relativePath);
+        if (step.state != FileTransactionStepState::pending && step.state != FileTransactionStepState::rolledBack) {
+          conflict.goBack.push_back(step.relativePath);
+        }
+      }
       if (step.relativePath != relativePath) continue;
-      const Path root = step.scope ? ProjectStateLocation::folder(FileManager::resolve(service.paths().applicationSupportRoot()),
-                                                                  FileManager::resolve(journal.projectPath))
-                                   : Path(journal.projectPath);
-      conflict.file = root / step.relativePath;
+      conflict.file = targetOf(service, journal, step);
       if (!step.beforeHash) conflict.original.reset();
     }
     conflict.obstacle = service.originalBackObstacle(journal);
     conflict.currentCopy = service.currentContentCopy(journal, relativePath);
   });
+  // Where the journal could not be read again, the one file named is all that can be said.
+  if (conflict.touched.empty()) conflict.touched.push_back(relativePath);
+  if (conflict.goBack.empty()) conflict.goBack.push_back(relativePath);
+  const FileManager files;
+  const FileType type = files.lstatInfo(conflict.file).type;
+  conflict.isFolder = type == FileType::directory || type == FileType::symlink ||
+                      (conflict.original && files.lstatInfo(*conflict.original).type == FileType::directory);
   if (!conflict.currentCopy && !conflict.obstacle) {
     conflict.currentCopy = FileTransactionExecutor::currentContentCopy(conflict.file, operationID);
   }
@@ -91,42 +154,56 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
 }
 
 LocalizedText ConflictedWrite::question() const {
+  const LocalizedText write = theWrite(planTitle);
   if (obstacle) {
     switch (obstacle->kind) {
       case OriginalBackObstacle::Kind::unsafeSibling:
         return LocalizedText(
-            u"中断的写入操作无法自动完成或回滚：它留下的副本 %@ 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：每个文件保持现在的内容，备份里没有的内容一概不删。"_s,
-            {shown(obstacle->path)});
+            u"%@中断了，无法自动完成或回滚：它留下的副本 %@ 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：%@ 保持现在的样子，备份里没有的内容一概不删。"_s,
+            {write, shown(obstacle->path), names(touched)});
       case OriginalBackObstacle::Kind::backupChanged:
         return LocalizedText(
-            u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过，而原来的内容无法放回，因为备份 %@ 已缺失或被改动。请核对这个文件后选择“保留现状”，让它保持现在的内容。"_s,
-            {shown(file), shown(obstacle->path)});
+            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，而它的备份已缺失或被改动，原来的内容无法放回。请核对%@后选择“保留现状”：%@ 保持现在的样子。"_s,
+            {write, shown(file), thisOne(isFolder), names(touched)});
       case OriginalBackObstacle::Kind::unsafeTarget:
         return LocalizedText(
-            u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过，而原来的内容无法放回，因为 %@ 已不能安全写入（例如被换成了链接）。请核对后选择“保留现状”，让它保持现在的内容。"_s,
-            {shown(file), shown(obstacle->path)});
+            u"%@中断了，无法自动完成或回滚：%@ 已被换成链接或不能再安全写入，程序不会跟随它。请核对后选择“保留现状”：%@ 保持现在的样子，不跟随链接，备份里没有的内容一概不删。"_s,
+            {write, shown(obstacle->path), names(touched)});
     }
   }
   const QString copy = currentCopy ? shown(*currentCopy) : QString();
   if (!original) {
-    // Whether the interrupted write created the file is not known (its copies may be gone); only that there
-    // was none when it began.
+    // Whether the interrupted write created it is not known (its copies may be gone); only that there was
+    // none when it began.
     return LocalizedText(
-        u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过；写入开始前这里没有这个文件。请核对这个文件后选择：“保留现状”让它保持现在的内容；“放回原内容”移走这个文件，现在的内容另存为 %@。"_s,
-        {shown(file), copy});
+        u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 %@ 保持现在的样子；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+        {write, shown(file), names(touched), names(goBack), thisOne(isFolder), copy});
   }
   return LocalizedText(
-      u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请核对这个文件后选择：“保留现状”让它保持现在的内容，原来的内容留在 %@；“放回原内容”把原来的内容放回这里，现在的内容另存为 %@。"_s,
-      {shown(file), shown(*original), copy});
+      u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过。请核对%@后选择：“保留现状”让 %@ 保持现在的样子；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+      {write, shown(file), thisOne(isFolder), names(touched), names(goBack), thisOne(isFolder), copy});
 }
 
-LocalizedText ConflictedWrite::kept(const std::vector<std::filesystem::path>& left) const {
+LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& originalCopy,
+                                    const std::vector<std::filesystem::path>& left) const {
+  const LocalizedText write = theWrite(planTitle);
+  // The copy that holds the original is named in the sentence itself, not once more among the others.
+  std::vector<std::filesystem::path> others;
+  std::copy_if(left.begin(), left.end(), std::back_inserter(others),
+               [&](const std::filesystem::path& path) { return !originalCopy || path != *originalCopy; });
   if (!original) {
-    return withCopiesLeft(LocalizedText(u"已保留 %@ 现在的内容，这次中断的写入操作已结束。"_s, {shown(file)}), left);
+    return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子。"_s, {write, names(touched)}),
+                          others);
   }
-  return withCopiesLeft(LocalizedText(u"已保留 %@ 现在的内容，这次中断的写入操作已结束；原来的内容留在 %@。"_s,
-                                      {shown(file), shown(*original)}),
-                        left);
+  if (!originalCopy) {
+    return withCopiesLeft(
+        LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子；没有留下 %@ 写入前内容的副本。"_s,
+                      {write, names(touched), shown(file)}),
+        others);
+  }
+  return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子；%@ 写入前的内容在 %@。"_s,
+                                      {write, names(touched), shown(file), shown(*originalCopy)}),
+                        others);
 }
 
 LocalizedText ConflictedWrite::restored(const std::optional<std::filesystem::path>& copy,
@@ -135,16 +212,10 @@ LocalizedText ConflictedWrite::restored(const std::optional<std::filesystem::pat
   std::vector<std::filesystem::path> others;
   std::copy_if(left.begin(), left.end(), std::back_inserter(others),
                [&](const std::filesystem::path& path) { return !copy || path != *copy; });
-  if (!original) {
-    return withCopiesLeft(
-        copy ? LocalizedText(u"已移走 %@（写入开始前这里没有这个文件），它之前的内容另存为 %@。"_s,
-                             {shown(file), shown(*copy)})
-             : LocalizedText(u"已移走 %@（写入开始前这里没有这个文件）。"_s, {shown(file)}),
-        others);
-  }
   return withCopiesLeft(
-      copy ? LocalizedText(u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s, {shown(file), shown(*copy)})
-           : LocalizedText(u"已把原来的内容放回 %@。"_s, {shown(file)}),
+      copy ? LocalizedText(u"已放回原内容：%@ 回到写入前的样子，%@ 之前的内容另存为 %@。"_s,
+                           {names(goBack), shown(file), shown(*copy)})
+           : LocalizedText(u"已放回原内容：%@ 回到写入前的样子。"_s, {names(goBack)}),
       others);
 }
 

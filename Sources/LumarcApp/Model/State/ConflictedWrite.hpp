@@ -1,11 +1,15 @@
 #pragma once
 
 // An interrupted write that the start-up recovery could neither finish nor roll back, as the status line puts it
-// to the user: one of its files was changed since (ROLLBACK_CONFLICT), or a copy it had left was replaced by a
-// link or special file (an unsafe destination among its own siblings). The sentence names the file, where its
-// original stays and the name under which its current content is kept should the user put the original back;
-// where that cannot go on, it says why and offers only keeping the files as they are. The sentences of the
-// question and of each choice's outcome are built here.
+// to the user: one of its files was changed since (ROLLBACK_CONFLICT), a copy it had left was replaced by a link
+// or special file, or a target (or a folder above it) was replaced by a link (an unsafe destination). The
+// question names the write by what its plan does (never by an identifier), the file or folder concerned, and
+// what each choice does to the whole operation: "保留现状" keeps every file it touched as it is now, "放回原内容"
+// puts back every one it changed (by name where few, else how many) and keeps the current content of the one
+// concerned under the name it gives. Where putting the original back cannot go on, it says why and offers only
+// keeping the files as they are. The sentences of the question and of each choice's outcome are built here.
+
+#include <QString>
 
 #include <filesystem>
 #include <optional>
@@ -21,10 +25,14 @@ namespace lumarc {
 struct ConflictedWrite {
   Uuid operationID;
   std::string relativePath;                       // the step's path, as the journal records it
-  std::filesystem::path file;                     // the changed file, absolute
+  std::filesystem::path file;                     // the changed file or folder, absolute
   std::optional<std::filesystem::path> original;  // its backup; none when the write would have created it
   std::optional<std::filesystem::path> currentCopy;  // where putting the original back keeps the current content
   std::optional<OriginalBackObstacle> obstacle;   // why the original cannot be put back; none when it can
+  bool isFolder = false;                          // a skill folder (or a link to one), not a file
+  QString planTitle;                              // what the write's plan does; empty when its record is gone
+  std::vector<std::string> touched;  // the files and folders the write touched (its own records left out)
+  std::vector<std::string> goBack;   // those "放回原内容" puts back: every one the write had changed
 
   // The conflict a recovery failure reports; none for any other failure.
   static std::optional<ConflictedWrite> of(const LumarcService& service, const RecoveryReport::Failure& failure);
@@ -34,11 +42,14 @@ struct ConflictedWrite {
 
   // Whether "放回原内容" is offered.
   bool offersOriginalBack() const { return !obstacle.has_value(); }
-  // The file named, and the choices with what each leaves where.
+  // The write and the file named, and the choices with what each does to the whole operation.
   LocalizedText question() const;
-  // After "保留现状": where the original stays, and each copy a choice left (`left`).
-  LocalizedText kept(const std::vector<std::filesystem::path>& left) const;
-  // After "放回原内容": where the current content went, when it was kept (`copy`), and the other copies left.
+  // After "保留现状": the files kept, the copy that really holds the original (`originalCopy`, none when no
+  // copy does), and each copy a choice left (`left`).
+  LocalizedText kept(const std::optional<std::filesystem::path>& originalCopy,
+                     const std::vector<std::filesystem::path>& left) const;
+  // After "放回原内容": the files put back, where the current content went when it was kept (`copy`), and the
+  // other copies left.
   LocalizedText restored(const std::optional<std::filesystem::path>& copy,
                          const std::vector<std::filesystem::path>& left) const;
 };

@@ -123,6 +123,8 @@ constexpr QStringView kManagedBlockMessage = u"规则标记不完整或有冲突
 constexpr QStringView kFallback = u"操作未完成，请重新读取当前状态后再试。";
 constexpr char16_t kInterruptedWrite[] =
     u"一次中断的写入操作正等待你的选择：请在窗口下方的状态栏选择“保留现状”或“放回原内容”。操作记录在 %@。";
+// A place the transaction would not write to, named.
+constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
 constexpr QStringView kDiskFull = u"磁盘空间不足，请清理空间后重试。";
@@ -215,6 +217,10 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kInterruptedWrite),
                                   {QString::fromStdString(transaction->payload())}));
   }
+  if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
+      transaction && transaction->kind() == FileTransactionError::Case::unsafeDestination) {
+    return L10n::tr(LocalizedText(QString::fromUtf16(kUnsafeDestination), {QString::fromStdString(transaction->payload())}));
+  }
   // A rules text that would not read back: the sentence names the file and the code block or HTML block left
   // open.
   if (const auto* readBack = dynamic_cast<const ManagedBlockReadBackError*>(&error)) {
@@ -275,6 +281,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
+  if (fillsTemplate(sentence, QString::fromUtf16(kUnsafeDestination))) return true;
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;
@@ -293,6 +300,14 @@ LocalizedText UserFacingText::unreadablePlans(const std::vector<std::filesystem:
   for (const std::filesystem::path& folder : folders) lines.append(QString::fromStdString(folder.string()));
   // One folder a line: paths need no translated separator.
   return LocalizedText(QStringLiteral("计划记录无法读取，已跳过：%@"), {lines.join(QStringLiteral("\n"))});
+}
+
+LocalizedText UserFacingText::unreadableOperations(const std::vector<std::filesystem::path>& folders) {
+  QStringList lines;
+  for (const std::filesystem::path& folder : folders) lines.append(QString::fromStdString(folder.string()));
+  return LocalizedText(
+      QStringLiteral("操作记录无法读取，已跳过：%@\n放弃计划不受它影响；其中的 backup 文件夹可能存有写入前的文件，核对后可把这个文件夹移出数据目录。"),
+      {lines.join(QStringLiteral("\n"))});
 }
 
 }  // namespace lumarc

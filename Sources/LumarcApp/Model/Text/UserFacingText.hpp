@@ -68,6 +68,8 @@ class UserFacingText {
   static QString error(const std::exception_ptr& error);
   // The plan folders whose records could not be read and were passed over, one a line.
   static LocalizedText unreadablePlans(const std::vector<std::filesystem::path>& folders);
+  // Operation folders whose record cannot be read: named, with what the user can do about them.
+  static LocalizedText unreadableOperations(const std::vector<std::filesystem::path>& folders);
   // Whether a sentence is one of those above that report a failure ("nothing to write" and "already
   // applied" do not), so that a status line can show it in the error tone.
   static bool isErrorSentence(QStringView sentence);

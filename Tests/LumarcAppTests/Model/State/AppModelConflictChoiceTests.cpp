@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -23,6 +25,9 @@ using testing::readFile;
 using testing::writeFile;
 
 QString shown(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// What the status line says, as the user reads it.
+QString said(const AppModel& model) { return L10n::tr(model.actionMessage(), AppLanguage::chinese); }
 
 class ConflictChoice : public testing::ModelWorld {
  protected:
@@ -63,18 +68,55 @@ TEST_F(ConflictChoice, ATakenCopyNameIsNotOfferedAndTheNameUsedIsTheOneReported)
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_TRUE(model->conflictOffersOriginalBack());
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(
-                u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请核对这个文件后选择：“保留现状”让它保持现在的内容，原来的内容留在 %@；“放回原内容”把原来的内容放回这里，现在的内容另存为 %@。"_s,
-                {shown(agents), shown(homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md"), shown(next)}));
+  EXPECT_EQ(said(*model),
+            u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) +
+                u" 在之后被改动过。请核对这个文件后选择：“保留现状”让 AGENTS.md 保持现在的样子；“放回原内容”把 AGENTS.md 放回写入前的样子，这个文件现在的内容另存为 "_s +
+                shown(next) + u"。"_s);
 
   model->putOriginalBackOfConflictedOperation();
   EXPECT_TRUE(model->conflictedOperations().empty());
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s, {shown(agents), shown(next)}));
+  EXPECT_EQ(said(*model), u"已放回原内容：AGENTS.md 回到写入前的样子，"_s + shown(agents) + u" 之前的内容另存为 "_s +
+                              shown(next) + u"。"_s);
   EXPECT_EQ(readFile(agents), "The original.\n");
   EXPECT_EQ(readFile(next), "Edited by hand since.\n");
   EXPECT_EQ(readFile(first / "mine.md"), "someone's folder\n");
+}
+
+// A write of a skill folder and AGENTS.md whose skill folder the user changed since: the question names the
+// write by what its plan does (never by an identifier), calls the skill a folder, and says that each choice
+// concerns both files of the operation.
+TEST_F(ConflictChoice, TheQuestionNamesTheWriteByItsPlanAndEveryFileEachChoiceConcerns) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  const LumarcService service(homes.paths());
+  const StoredDeploymentPlan plan =
+      service.makePlan(alpha.id, {}, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy);
+  const fs::path skill = folder / ".agents/skills/review";
+  writeFile(skill / "SKILL.md", "The version the plan wrote.\n");
+  writeFile(folder / "AGENTS.md", "The rules the plan wrote.\n");
+  FileTransactionStep skillStep(".agents/skills/review", FileTransactionAction::update, std::string(64, 'a'),
+                                executor().currentContentHash(skill), FileTransactionStepState::applied);
+  FileTransactionStep rulesStep("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
+                                executor().currentContentHash(folder / "AGENTS.md"), FileTransactionStepState::applied);
+  const Uuid stuck = writeUnfinishedJournal(folder, {skillStep, rulesStep}, FileTransactionJournalState::failed);
+  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(stuck)));
+  journal.planID = plan.id();
+  const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup";
+  writeFile(backup / ".agents/skills/review/SKILL.md", "The version before.\n");
+  writeFile(backup / "AGENTS.md", "The rules before.\n");
+  journal.steps[0].beforeHash = executor().currentContentHash(backup / ".agents/skills/review");
+  journal.steps[1].beforeHash = executor().currentContentHash(backup / "AGENTS.md");
+  writeFile(journalPath(stuck), encodeFileTransactionJournal(journal));
+  writeFile(skill / "SKILL.md", "Edited by hand since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  const QString question = said(*model);
+  EXPECT_EQ(question, u"“"_s + PlanName::of(plan).title + u"”这次写入中断了，无法自动完成或回滚："_s + shown(skill) +
+                          u" 在之后被改动过。请核对这个文件夹后选择：“保留现状”让 .agents/skills/review、AGENTS.md 保持现在的样子；“放回原内容”把 .agents/skills/review、AGENTS.md 放回写入前的样子，这个文件夹现在的内容另存为 "_s +
+                          shown(FileTransactionExecutor::currentContentCopy(skill, stuck)) + u"。"_s);
+  EXPECT_FALSE(question.contains(QString::fromStdString(stuck.string())));
+  EXPECT_FALSE(question.contains(QString::fromStdString(plan.id().string())));
 }
 
 // The backup is gone: the original cannot go back, so the line says why and offers keeping the files only; the
@@ -88,18 +130,79 @@ TEST_F(ConflictChoice, AMissingBackupOffersKeepingTheFilesOnlyAndSaysWhy) {
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_FALSE(model->conflictOffersOriginalBack());
-  const LocalizedText question(
-      u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过，而原来的内容无法放回，因为备份 %@ 已缺失或被改动。请核对这个文件后选择“保留现状”，让它保持现在的内容。"_s,
-      {shown(agents), shown(backup)});
-  EXPECT_EQ(model->actionMessage(), question);
+  const QString question = u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) +
+                           u" 在之后被改动过，而它的备份已缺失或被改动，原来的内容无法放回。请核对这个文件后选择“保留现状”：AGENTS.md 保持现在的样子。"_s;
+  EXPECT_EQ(said(*model), question);
   model->putOriginalBackOfConflictedOperation();
-  EXPECT_EQ(model->actionMessage(), question);
+  EXPECT_EQ(said(*model), question);
   EXPECT_TRUE(executor().loadJournal(stuck).state.isUnfinished());
 
   model->keepFilesOfConflictedOperation();
   EXPECT_TRUE(model->conflictedOperations().empty());
   EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
   EXPECT_EQ(readFile(agents), "Edited by hand since.\n");
+  // The backup is gone and nothing else holds the original: the line says so, and names no backup.
+  EXPECT_EQ(said(*model), u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子；没有留下 "_s + shown(agents) +
+                              u" 写入前内容的副本。"_s);
+  EXPECT_FALSE(fs::exists(backup));
+}
+
+// The backup was changed, but the content from before still lies where the interrupted write had set it aside:
+// after "保留现状" the line names that copy, not the backup.
+TEST_F(ConflictChoice, AfterKeepingTheFilesTheCopyThatReallyHoldsTheOriginalIsNamed) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const Uuid stuck = stuckUpdate(alpha, "The original.\n", "Edited by hand since.\n");
+  const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
+  const fs::path aside = fs::path(alpha.canonicalPath) / ".lumarc-0b1c2d3e-0000-4000-8000-000000000000-previous-AGENTS.md";
+  writeFile(aside, "The original.\n");
+  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(stuck)));
+  journal.steps[0].displacedPath = aside.string();
+  writeFile(journalPath(stuck), encodeFileTransactionJournal(journal));
+  const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md";
+  writeFile(backup, "Changed since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  model->keepFilesOfConflictedOperation();
+  EXPECT_EQ(said(*model), u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子；"_s + shown(agents) + u" 写入前的内容在 "_s +
+                              shown(aside) + u"。"_s);
+  EXPECT_EQ(readFile(aside), "The original.\n");
+  EXPECT_EQ(readFile(agents), "Edited by hand since.\n");
+}
+
+// The user moved AGENTS.md into a dotfiles folder and linked it back while the write was unfinished: every start
+// said only that a path failed the safety check, offered nothing, and every plan was refused as waiting for a
+// choice that was not there. Now the line names the link and offers "保留现状", which ends the operation,
+// follows no link and deletes nothing the backup lacks.
+TEST_F(ConflictChoice, ATargetReplacedByALinkIsNamedAndKeepingTheFilesEndsTheOperation) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
+  writeFile(agents, "New rules.\n");
+  const Uuid stuck = stuckUpdate(alpha, "The original.\n", "New rules.\n", executor().currentContentHash(agents));
+  const fs::path dotfiles = homes.dataRoot().parent_path() / "dotfiles";
+  fs::create_directories(dotfiles);
+  writeFile(agents, "New rules.\nEdited in my dotfiles.\n");
+  fs::rename(agents, dotfiles / "AGENTS.md");
+  fs::create_symlink(dotfiles / "AGENTS.md", agents);
+  const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md";
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_FALSE(model->conflictOffersOriginalBack());
+  EXPECT_EQ(said(*model), u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) +
+                              u" 已被换成链接或不能再安全写入，程序不会跟随它。请核对后选择“保留现状”：AGENTS.md 保持现在的样子，不跟随链接，备份里没有的内容一概不删。"_s);
+
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
+  EXPECT_TRUE(fs::is_symlink(agents));
+  EXPECT_EQ(readFile(dotfiles / "AGENTS.md"), "New rules.\nEdited in my dotfiles.\n");
+  EXPECT_EQ(readFile(backup), "The original.\n");
+  model->setSelectedProjectID(QString::fromStdString(alpha.id.string()));
+  model->prepareDeploymentPlan();
+  EXPECT_FALSE(said(*model).contains(u"等待你的选择"_s)) << said(*model).toStdString();
+  const auto restarted = homes.model(std::nullopt);
+  EXPECT_TRUE(restarted->conflictedOperations().empty());
 }
 
 // A sibling the write had left was replaced by a link (the folder tampered with): every start failed with a
@@ -119,25 +222,20 @@ TEST_F(ConflictChoice, ASiblingReplacedByALinkIsNamedAndKeepingTheFilesEndsTheOp
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_FALSE(model->conflictOffersOriginalBack());
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(
-                u"中断的写入操作无法自动完成或回滚：它留下的副本 %@ 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：每个文件保持现在的内容，备份里没有的内容一概不删。"_s,
-                {shown(staged)}));
+  EXPECT_EQ(said(*model), u"一次写入中断了，无法自动完成或回滚：它留下的副本 "_s + shown(staged) +
+                              u" 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：AGENTS.md 保持现在的样子，备份里没有的内容一概不删。"_s);
 
   model->keepFilesOfConflictedOperation();
   EXPECT_TRUE(model->conflictedOperations().empty());
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"%@\n%@"_s,
-                          {LocalizedText(u"已保留 %@ 现在的内容，这次中断的写入操作已结束；原来的内容留在 %@。"_s,
-                                         {shown(agents), shown(homes.paths().operationsRoot() / stuck.string() /
-                                                               "backup/AGENTS.md")}),
-                           LocalizedText(u"另有内容留在：%@"_s, {shown(staged)})}));
+  EXPECT_EQ(said(*model), u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子；"_s + shown(agents) + u" 写入前的内容在 "_s +
+                              shown(homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md") +
+                              u"。\n另有内容留在："_s + shown(staged));
   EXPECT_TRUE(fs::is_symlink(staged));
   EXPECT_EQ(readFile(elsewhere), "not the program's\n");
   EXPECT_EQ(readFile(agents), "New rules.\n");
   const auto restarted = homes.model(std::nullopt);
   EXPECT_TRUE(restarted->conflictedOperations().empty());
-  EXPECT_FALSE(restarted->actionMessage().key().startsWith(u"中断的写入操作"_s));
+  EXPECT_FALSE(said(*restarted).contains(u"中断了"_s));
 }
 
 }  // namespace

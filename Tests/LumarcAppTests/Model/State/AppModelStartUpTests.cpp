@@ -13,6 +13,7 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
@@ -112,10 +113,10 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
 
   const auto model = homes.model(std::nullopt);
   const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过；写入开始前这里没有这个文件。请核对这个文件后选择：“保留现状”让它保持现在的内容；“放回原内容”移走这个文件，现在的内容另存为 %@。"_s,
-                          {QString::fromStdString(agents.string()),
-                           QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, stuck).string())}));
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese),
+            u"一次写入中断了，无法自动完成或回滚："_s + QString::fromStdString(agents.string()) +
+                u" 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 AGENTS.md 保持现在的样子；“放回原内容”把 AGENTS.md 放回写入前的样子，这个文件现在的内容另存为 "_s +
+                QString::fromStdString(FileTransactionExecutor::currentContentCopy(agents, stuck).string()) + u"。"_s);
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_EQ(model->projects().size(), 2u);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
@@ -134,12 +135,11 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
 
   // Moving to another page keeps the way on in view until the user has chosen.
   model->setSection(NavigationItem::settings);
-  EXPECT_TRUE(model->actionMessage().key().startsWith(u"中断的写入操作无法自动完成或回滚"_s))
-      << model->actionMessage().key().toStdString();
+  EXPECT_TRUE(L10n::tr(model->actionMessage(), AppLanguage::chinese).startsWith(u"一次写入中断了，无法自动完成或回滚"_s))
+      << L10n::tr(model->actionMessage(), AppLanguage::chinese).toStdString();
 
   model->keepFilesOfConflictedOperation();
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"已保留 %@ 现在的内容，这次中断的写入操作已结束。"_s, {QString::fromStdString(agents.string())}));
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese), u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子。"_s);
   EXPECT_TRUE(model->conflictedOperations().empty());
   EXPECT_EQ(executor.loadJournal(stuck).state, FileTransactionJournalState::recovered);
   EXPECT_EQ(readFile(projectFolder("alpha") / "AGENTS.md"), edited);
@@ -179,12 +179,12 @@ TEST_F(StartUp, EachChoiceSettlesOneConflictedOperationAndThenNamesTheNext) {
             .currentContentHash(homes.paths().operationsRoot() / stuck[index].string() / "backup/AGENTS.md");
     writeFile(journalPath(stuck[index]), encodeFileTransactionJournal(journal));
   }
+  // Each choice says what it does to the whole operation (here: one file), and never names it by its id.
   const auto question = [&](std::size_t index) {
-    return LocalizedText(
-        u"中断的写入操作无法自动完成或回滚：%@ 在之后被改动过。请核对这个文件后选择：“保留现状”让它保持现在的内容，原来的内容留在 %@；“放回原内容”把原来的内容放回这里，现在的内容另存为 %@。"_s,
-        {QString::fromStdString(files[index].string()),
-         QString::fromStdString((homes.paths().operationsRoot() / stuck[index].string() / "backup/AGENTS.md").string()),
-         QString::fromStdString(FileTransactionExecutor::currentContentCopy(files[index], stuck[index]).string())});
+    return u"一次写入中断了，无法自动完成或回滚："_s + QString::fromStdString(files[index].string()) +
+           u" 在之后被改动过。请核对这个文件后选择：“保留现状”让 AGENTS.md 保持现在的样子；“放回原内容”把 AGENTS.md 放回写入前的样子，这个文件现在的内容另存为 "_s +
+           QString::fromStdString(FileTransactionExecutor::currentContentCopy(files[index], stuck[index]).string()) +
+           u"。"_s;
   };
 
   const auto model = homes.model(std::nullopt);
@@ -194,29 +194,78 @@ TEST_F(StartUp, EachChoiceSettlesOneConflictedOperationAndThenNamesTheNext) {
     std::swap(files[0], files[1]);
   }
   ASSERT_EQ(model->conflictedOperations(), stuck);
-  EXPECT_EQ(model->actionMessage(), question(0));
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese), question(0));
 
   model->keepFilesOfConflictedOperation();
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck[1]});
-  const LocalizedText kept(u"已保留 %@ 现在的内容，这次中断的写入操作已结束；原来的内容留在 %@。"_s,
-                           {QString::fromStdString(files[0].string()),
-                            QString::fromStdString(
-                                (homes.paths().operationsRoot() / stuck[0].string() / "backup/AGENTS.md").string())});
-  EXPECT_EQ(model->actionMessage(), LocalizedText(u"%@\n%@"_s, {kept, question(1)}));
+  const QString kept = u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子；"_s + QString::fromStdString(files[0].string()) +
+                       u" 写入前的内容在 "_s +
+                       QString::fromStdString(
+                           (homes.paths().operationsRoot() / stuck[0].string() / "backup/AGENTS.md").string()) +
+                       u"。"_s;
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese), kept + u"\n"_s + question(1));
   EXPECT_EQ(readFile(files[0]), "Edited by hand since.\n");
   EXPECT_EQ(readFile(files[1]), "Edited by hand since.\n") << "the second operation waits for its own choice";
 
   model->putOriginalBackOfConflictedOperation();
   EXPECT_TRUE(model->conflictedOperations().empty());
   const fs::path copy = FileTransactionExecutor::currentContentCopy(files[1], stuck[1]);
-  EXPECT_EQ(model->actionMessage(),
-            LocalizedText(u"已把原来的内容放回 %@，它之前的内容另存为 %@。"_s,
-                          {QString::fromStdString(files[1].string()), QString::fromStdString(copy.string())}));
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::chinese),
+            u"已放回原内容：AGENTS.md 回到写入前的样子，"_s + QString::fromStdString(files[1].string()) +
+                u" 之前的内容另存为 "_s + QString::fromStdString(copy.string()) + u"。"_s);
   EXPECT_EQ(readFile(files[1]), "The original.\n");
   EXPECT_EQ(readFile(copy), "Edited by hand since.\n");
   const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
   EXPECT_EQ(executor.loadJournal(stuck[0]).state, FileTransactionJournalState::recovered);
   EXPECT_EQ(executor.loadJournal(stuck[1]).state, FileTransactionJournalState::rolledBack);
+}
+
+// "放回原内容" cut short after it had put AGENTS.md back (the user's edit kept beside it) and before it undid
+// CLAUDE.md: the next start finishes the rollback, and says where the user's edit now lies.
+TEST_F(StartUp, AnOriginalBackCutShortIsFinishedAtStartAndTheCopyOfTheUsersEditIsNamed) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  writeFile(folder / "AGENTS.md", "The original.\n");
+  writeFile(folder / "CLAUDE.md", "Written by the plan.\n");
+  const fs::path copy = folder / "AGENTS.md.current-0b1c2d3e";
+  writeFile(copy, "Edited by hand since.\n");
+  FileTransactionStep agents("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(folder / "AGENTS.md"),
+                             std::string(64, 'b'), FileTransactionStepState::rolledBack);
+  agents.keptCopies = std::vector<std::string>{copy.string()};
+  FileTransactionStep claude("CLAUDE.md", FileTransactionAction::update, std::nullopt,
+                             executor.currentContentHash(folder / "CLAUDE.md"), FileTransactionStepState::applied);
+  const Uuid cut = writeUnfinishedJournal(folder, {claude, agents}, FileTransactionJournalState::rollingBack);
+  const fs::path backup = homes.paths().operationsRoot() / cut.string() / "backup/CLAUDE.md";
+  writeFile(backup, "Claude's own rules.\n");
+  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(cut)));
+  journal.steps[0].beforeHash = executor.currentContentHash(backup);
+  writeFile(journalPath(cut), encodeFileTransactionJournal(journal));
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(readFile(folder / "CLAUDE.md"), "Claude's own rules.\n");
+  EXPECT_EQ(readFile(copy), "Edited by hand since.\n");
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已恢复 %@ 个中断的写入操作；写入后改动过的内容另存在 %@。"_s,
+                                                  {u"1"_s, QString::fromStdString(copy.string())}));
+}
+
+// An operation folder whose process died before its first journal changed nothing and goes without a word; one
+// whose journal is damaged is named with its folder and what the user can do, and the start goes on.
+TEST_F(StartUp, AnOperationFolderWithoutAJournalGoesAndADamagedJournalIsNamed) {
+  registerProject("alpha");
+  const fs::path operations = homes.paths().operationsRoot();
+  const fs::path empty = operations / Uuid::random().string();
+  fs::create_directories(empty);
+  writeFile(empty / ".journal.json.a1b2c3.tmp", "{\"operationID\"");
+  const fs::path damaged = operations / Uuid::random().string();
+  writeFile(damaged / "journal.json", "{\"operationID\": ");
+
+  const auto model = homes.model(std::nullopt);
+  EXPECT_FALSE(fs::exists(empty));
+  EXPECT_EQ(readFile(damaged / "journal.json"), "{\"operationID\": ");
+  EXPECT_EQ(model->actionMessage(), UserFacingText::unreadableOperations({damaged}));
+  EXPECT_TRUE(L10n::tr(model->actionMessage(), AppLanguage::chinese).contains(QString::fromStdString(damaged.string())));
 }
 
 struct DamagedFileCase {

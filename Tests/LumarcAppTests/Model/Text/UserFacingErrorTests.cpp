@@ -5,8 +5,10 @@
 #include <future>
 #include <system_error>
 
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/NetworkError.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
@@ -246,6 +248,10 @@ TEST(UserFacingText, CoreErrorTypesAreKnownByTheirCodes) {
        kStoredVersion},
       {"managed block", std::make_exception_ptr(ManagedBlockError::missingEnd("project-rules")),
        kRuleMarkers},
+      // A place the transaction refuses is named, not only said to have failed a check.
+      {"transaction unsafe path", std::make_exception_ptr(FileTransactionError::unsafeDestination("/w/app/AGENTS.md")),
+       L10n::tr(LocalizedText(u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。"_s,
+                              {u"/w/app/AGENTS.md"_s}))},
   };
   for (const ErrorCase& test : cases) {
     EXPECT_EQ(UserFacingText::error(test.error), test.message) << test.what;

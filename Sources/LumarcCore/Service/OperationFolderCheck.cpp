@@ -1,0 +1,73 @@
+#include "LumarcCore/Service/OperationFolderCheck.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/TransactionFolderLock.hpp"
+
+namespace lumarc {
+
+namespace {
+
+constexpr std::string_view kJournalFileName = "journal.json";
+
+// What FileManager::writeAtomically leaves of `record` when its process dies before the rename.
+bool isAtomicWriteLeftover(const std::string& name, std::string_view record) {
+  const std::string prefix = "." + std::string(record) + ".";
+  return name.starts_with(prefix) && name.ends_with(".tmp");
+}
+
+}  // namespace
+
+OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& executor,
+                                           const PluginLifecycleManager& plugins, const DataRootLock& held) {
+  OperationFolderCheck check;
+  const FileManager& fileManager = executor.fileManager();
+  const Path& operations = executor.operationsRoot();
+  held.requireGuarding(operations.parent_path());
+  if (fileManager.lstatInfo(operations).type == FileType::missing) return check;
+
+  for (const std::string& name : fileManager.listNames(operations)) {
+    const std::optional<Uuid> operationID = Uuid::parse(name);
+    if (!operationID || operationID->string() != name) continue;
+    const Path folder = operations / name;
+    if (fileManager.lstatInfo(folder).type != FileType::directory) continue;
+    const bool hasJournal = fileManager.lstatInfo(folder / kJournalFileName).type != FileType::missing;
+    const bool hasPluginRecord =
+        fileManager.lstatInfo(folder / PluginLifecycleManager::journalFileName).type != FileType::missing;
+    if (hasJournal) {
+      if (!ignoringOrdinaryErrors([&] { executor.loadJournal(*operationID); })) check.unreadable.push_back(folder);
+      continue;
+    }
+    if (hasPluginRecord) {
+      if (!ignoringOrdinaryErrors([&] { plugins.loadOperation(*operationID); })) check.unreadable.push_back(folder);
+      continue;
+    }
+    // No record: removed when nothing but a record's unfinished write lies there.
+    bool onlyLeftovers = false;
+    ignoringOrdinaryErrors([&] {
+      bool leftovers = true;
+      for (const std::string& entry : fileManager.listNames(folder)) {
+        leftovers = leftovers && (isAtomicWriteLeftover(entry, kJournalFileName) ||
+                                  isAtomicWriteLeftover(entry, PluginLifecycleManager::journalFileName));
+      }
+      onlyLeftovers = leftovers;
+    });
+    if (!onlyLeftovers) {
+      check.unreadable.push_back(folder);
+      continue;
+    }
+    std::optional<TransactionFolderLock> lock;
+    ignoringOrdinaryErrors([&] { lock = TransactionFolderLock::tryAcquire(folder); });
+    if (!lock) continue;  // another holder is at work in it
+    if (ignoringOrdinaryErrors([&] { fileManager.removeItem(folder); })) {
+      check.removed.push_back(*operationID);
+    } else {
+      check.unreadable.push_back(folder);
+    }
+  }
+  return check;
+}
+
+}  // namespace lumarc
