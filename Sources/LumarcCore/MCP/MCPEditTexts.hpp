@@ -49,6 +49,20 @@ inline constexpr const char* kEarlierEnvTokenNote =
 inline constexpr const char* kDroppedValueNoteHead = "改动会删除 ";
 inline constexpr const char* kDroppedValueNoteTail = " 中写在配置里的值；如仍需要，请先另行保存。";
 
+// The plan note for an entry that keeps what looks like a credential in clear: between head and middle the
+// places (mcpcredentials' keys such as "args", "env.API_KEY", "headers.Authorization", joined by "、"), between
+// middle and tail the file.
+inline constexpr const char* kPlainTextPlacesNoteHead = "疑似凭据写在 ";
+inline constexpr const char* kPlainTextPlacesNoteMiddle = " 中，将以明文写入 ";
+inline constexpr const char* kPlainTextPlacesNoteTail = "；请改用环境变量。";
+
+// The plan note for an HTTP server whose address carries a user name or password and that is given a token
+// variable: the hosts then send the token ("Authorization: Bearer") in place of the address's Basic
+// credential. Between head and tail the variable's name.
+inline constexpr const char* kTokenOverAddressCredentialsNoteHead = "服务地址带有用户名或密码；连接时 AI 工具改为发送环境变量 ";
+inline constexpr const char* kTokenOverAddressCredentialsNoteTail =
+    " 中的令牌（Authorization: Bearer），服务器收到的是这个令牌，而不是地址中的凭据。";
+
 // The user saw a placeholder ("<已隐藏>") instead of the command, or in place of an address's secret parts,
 // and left it as it was: the file's command, which the user never saw whole, stays untouched rather than
 // being replaced by the placeholder.

@@ -279,4 +279,27 @@ bool entryStoresCredential(MCPHost host, std::string_view text, std::string_view
   }
 }
 
+std::vector<std::string> entryCredentialPlaces(MCPHost host, std::string_view text, std::string_view name) {
+  if (host == MCPHost::codex) {
+    try {
+      const MCPConfigurationTarget target{host, MCPConfigurationScope::user, "/", "config.toml"};
+      for (const MCPObservedServer& server : MCPConfigurationManager::parseCodex(text, target)) {
+        if (server.name == name) return server.plainTextEntries;
+      }
+    } catch (const MCPConfigurationError&) {  // NOLINT(bugprone-empty-catch)
+      // Not read closely enough to name a place.
+    }
+    return {};
+  }
+  try {
+    const Json document = claudejson::parseExact(text);
+    const auto servers = document.is_object() ? document.find("mcpServers") : document.end();
+    if (servers == document.end() || !servers->is_object()) return {};
+    const auto entry = servers->find(std::string(name));
+    return entry != servers->end() ? claudeEntryCredentials(*entry) : std::vector<std::string>{};
+  } catch (const JsonDecodeError&) {
+    return {};
+  }
+}
+
 }  // namespace lumarc::mcpcredentials

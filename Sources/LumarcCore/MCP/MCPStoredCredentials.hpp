@@ -74,5 +74,8 @@ std::vector<std::string> codexEntryLines(const std::vector<std::string>& lines, 
 // The entry `name` in the whole text of a host file: Codex's config.toml read line by line as the inspection
 // reads it, a Claude Code file as JSON. False when the file holds no entry of that name.
 bool entryStoresCredential(MCPHost host, std::string_view text, std::string_view name);
+// Where that entry keeps a credential, by the keys named above; empty when it keeps none, or when the file
+// cannot be read closely enough to say where (entryStoresCredential still judges its raw text).
+std::vector<std::string> entryCredentialPlaces(MCPHost host, std::string_view text, std::string_view name);
 
 }  // namespace lumarc::mcpcredentials

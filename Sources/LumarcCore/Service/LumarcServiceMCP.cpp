@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginInventoryManager.hpp"
 #include "LumarcCore/Projects/Deployment.hpp"
@@ -26,24 +27,55 @@ std::string summaryLine(const MCPConfigEditResult& edit, bool remove, bool serve
          std::string(displayName(edit.target.scope)) + " MCP Server " + edit.serverName;
 }
 
+// Whether an address names a user (and perhaps a password) before its host: "https://user:secret@host/…".
+bool addressCarriesUserInfo(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return false;
+  const std::string_view rest = address.substr(scheme + 3);
+  const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  const std::size_t at = authority.rfind('@');
+  return at != std::string_view::npos && at > 0;
+}
+
+// What the notes of an MCP plan say about the entry as it will be written.
+struct EntryFacts {
+  // Where the entry keeps what looks like a credential in clear (mcpcredentials' keys: "args", "env.NAME",
+  // …); `storesCredential` also when the file could not be read closely enough to name the place.
+  bool storesCredential = false;
+  std::vector<std::string> places;
+  // The variable a Claude Code HTTP server sends as its bearer token, if it names one.
+  std::optional<std::string> claudeTokenVariable;
+  // The token variable of an HTTP server whose address carries a user name or password: both hosts then send
+  // "Authorization: Bearer <token>" instead of the address's Basic credential.
+  std::optional<std::string> tokenOverAddressCredentials;
+};
+
 // The plan's notes. The sentence about environment variables says what each host does with the names, and
 // only where it is true: an entry that keeps what looks like a credential as plain text gets the note that
-// says so instead, naming the file.
-// `tokenVariable`: the variable a Claude Code HTTP server sends as its bearer token, if it names one.
+// says so instead, naming where it is and the file.
 std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const std::string& configPath,
-                                     bool storesCredential, const std::optional<std::string>& tokenVariable) {
+                                     const EntryFacts& facts) {
   std::vector<std::string> warnings = {"目标配置：" + configPath};
-  if (!storesCredential && tokenVariable) {
-    warnings.push_back(concat("Bearer 令牌取自环境变量 ", *tokenVariable, "：Authorization 请求头只写入 ${",
-                              *tokenVariable, "} 引用，不读取或复制值。"));
-  } else if (!storesCredential) {
+  if (!facts.storesCredential && facts.claudeTokenVariable) {
+    warnings.push_back(concat("Bearer 令牌取自环境变量 ", *facts.claudeTokenVariable, "：Authorization 请求头只写入 ${",
+                              *facts.claudeTokenVariable, "} 引用，不读取或复制值。"));
+  } else if (!facts.storesCredential) {
     warnings.emplace_back(target.host == MCPHost::codex
                               ? "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。"
                               : "环境变量只写入 ${NAME} 引用，不读取或复制值。");
   }
   warnings.emplace_back(target.host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
                                                       : "Claude JSON 会保留未知键，但对象键顺序会归一化。");
-  if (storesCredential) {
+  if (facts.tokenOverAddressCredentials) {
+    warnings.push_back(concat(kTokenOverAddressCredentialsNoteHead, *facts.tokenOverAddressCredentials,
+                              kTokenOverAddressCredentialsNoteTail));
+  }
+  if (facts.storesCredential && !facts.places.empty()) {
+    std::string places;
+    for (const std::string& place : facts.places) places += (places.empty() ? "" : "、") + place;
+    warnings.push_back(concat(kPlainTextPlacesNoteHead, places, kPlainTextPlacesNoteMiddle, configPath,
+                              kPlainTextPlacesNoteTail));
+  } else if (facts.storesCredential) {
     warnings.push_back("命令、地址或参数中有疑似凭据，将以明文写入 " + configPath + "；请改用环境变量。");
   }
   return warnings;
@@ -127,13 +159,20 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   // The names the entry ends with: the draft's, or the entry's own when the draft names none.
   const std::vector<std::string>& names =
       draft.envKeys.empty() && existingServer ? existingServer->envKeys : draft.envKeys;
-  std::optional<std::string> tokenVariable;
-  if (!remove && target->host == MCPHost::claudeCode && draft.transport != "stdio" && names.size() == 1)
-    tokenVariable = names.front();
-  plan.warnings = mcpWarnings(
-      *target, configPath,
-      !remove && mcpcredentials::entryStoresCredential(target->host, edit.content, edit.serverName),
-      tokenVariable);
+  EntryFacts facts;
+  if (!remove) {
+    facts.storesCredential = mcpcredentials::entryStoresCredential(target->host, edit.content, edit.serverName);
+    if (facts.storesCredential)
+      facts.places = mcpcredentials::entryCredentialPlaces(target->host, edit.content, edit.serverName);
+    if (draft.transport != "stdio" && names.size() == 1) {
+      if (target->host == MCPHost::claudeCode) facts.claudeTokenVariable = names.front();
+      // The address as the entry keeps it: the one drafted, or the listed one where the draft kept it.
+      const std::string& address =
+          draft.commandOrURL.empty() && existingServer ? existingServer->command : draft.commandOrURL;
+      if (addressCarriesUserInfo(address)) facts.tokenOverAddressCredentials = names.front();
+    }
+  }
+  plan.warnings = mcpWarnings(*target, configPath, facts);
   plan.warnings.insert(plan.warnings.end(), edit.notes.begin(), edit.notes.end());
   plan.metadata = std::map<std::string, std::string>{
       {"planType", std::string(kPlanTypeMCPConfiguration)},

@@ -11,10 +11,12 @@
 //                    plan would write (another plan wrote the same), and nothing else it read changed.
 //
 // Worked out by asking the same check about the plan without its observations, and about the plan as if it
-// had been applied; nothing is written.
+// had been applied, and, for the others, about each change (or each read file) on its own; nothing is
+// written.
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
@@ -26,6 +28,9 @@ enum class PlanMismatchKind { changed, readFileChanged, alreadyThere };
 struct PlanMismatch {
   Path path;  // the first place that no longer fits, as the check named it
   PlanMismatchKind kind = PlanMismatchKind::changed;
+  // Every other place of the same kind that no longer fits, in the plan's order: the files the plan changes
+  // (changed), or the files it read (readFileChanged); none for alreadyThere.
+  std::vector<Path> others;
 
   bool operator==(const PlanMismatch&) const = default;
 };

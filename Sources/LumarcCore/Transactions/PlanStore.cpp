@@ -198,7 +198,12 @@ StoredDeploymentPlan DeploymentPlanStore::load(const Uuid& id) const { return re
 DeploymentPlanStore::Listing DeploymentPlanStore::listing() const {
   Listing listing;
   if (!fileManager_.exists(rootURL_)) return listing;
-  for (const DirectoryEntry& entry : fileManager_.listEntries(rootURL_)) {
+  // The folder's own order changes as plans come and go; in name order, plans made within the same second
+  // (times are whole seconds) are listed in the same order each time.
+  std::vector<DirectoryEntry> entries = fileManager_.listEntries(rootURL_);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  for (const DirectoryEntry& entry : entries) {
     // A plan lives under its identifier's canonical text and nowhere else: a copy under another spelling
     // of the name, or a link to a folder, is no plan (each would list one a second time).
     const auto id = Uuid::parse(entry.name);

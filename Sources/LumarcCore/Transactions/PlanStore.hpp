@@ -157,7 +157,7 @@ class DeploymentPlanStore {
   // between making the folder and writing the file; a plan.json that cannot be read or decoded) never hides
   // the others: it is left as it is and named in `unreadable`.
   struct Listing {
-    std::vector<StoredDeploymentPlan> plans;  // newest plan.createdAt first (stable for equal times)
+    std::vector<StoredDeploymentPlan> plans;  // newest plan.createdAt first; equal times in folder-name order
     std::vector<Path> unreadable;             // the plan folders, in listing order
   };
   // Only folders named by a plan identifier's canonical (upper-case) text are plans: other entries, other

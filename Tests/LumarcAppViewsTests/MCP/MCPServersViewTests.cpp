@@ -332,6 +332,15 @@ TEST_F(MCPPage, TheDetailNamesTheEntryThatKeepsAValue) {
   ASSERT_NE(references, nullptr);
   EXPECT_TRUE(references->textLabel().text().contains(u"ROOT"_s));
   EXPECT_FALSE(references->textLabel().text().contains(u"GH_TOKEN"_s)) << references->textLabel().text().toStdString();
+  // Its row in the list carries a mark of its own; the other server's row does not.
+  const auto* list = page->findChild<QListView*>();
+  ASSERT_NE(list, nullptr);
+  QStringList marked;
+  for (int row = 0; row < list->model()->rowCount(); ++row) {
+    const QModelIndex index = list->model()->index(row, 0);
+    if (index.data(MCPServerListModel::PlainTextRole).toBool()) marked << index.data().toString();
+  }
+  EXPECT_EQ(marked, QStringList{u"k"_s});
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
     for (const auto& [language, name] : {std::pair{AppLanguage::english, u"mcp-page-plain-text-en"_s},
@@ -340,6 +349,9 @@ TEST_F(MCPPage, TheDetailNamesTheEntryThatKeepsAValue) {
       announceLanguageChange();
       QCoreApplication::processEvents();
       testing::saveScreenshots(*page, name, {1100, 772});
+      for (const QSize size : testing::kWindowSizes) {
+        testing::saveScreenshots(*page, name + u"-"_s + QString::number(size.width()), size);
+      }
     }
   }
   announceLanguageChange();

@@ -115,7 +115,15 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         };
         // The three promises, the same for every plan of a kind, make room for more than three orange notes.
         const bool promisesFolded = warnings.size() > PlanNotices::kFirstNotes;
-        for (const QString& text : promisesFolded ? mustRead.mid(0, 1) : mustRead) {
+        if (shape.blocked) {
+          // A plan that cannot be approved says what blocks it, and nothing about approving it.
+          EXPECT_EQ(sheet->findChild<QWidget*>(u"plan.notices"_s), nullptr);
+          EXPECT_EQ(inView(L10n::text(u"批准前须知"_s)), "not found");
+          EXPECT_EQ(inView(L10n::text(u"有效至"_s)), "not found");
+          EXPECT_EQ(inView(L10n::text(u"AI 不能代替你批准计划"_s)), "not found");
+          EXPECT_TRUE(warnings.isEmpty());
+        }
+        for (const QString& text : promisesFolded || shape.blocked ? mustRead.mid(0, shape.blocked ? 0 : 1) : mustRead) {
           EXPECT_EQ(inView(text), "") << text.toStdString();
         }
         for (const QString& warning : warnings) EXPECT_EQ(inView(warning), "") << warning.toStdString();
@@ -209,6 +217,26 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
             EXPECT_FALSE(shown[a].second.intersects(shown[b].second))
                 << "\"" << shown[a].first->text().toStdString() << "\" over \""
                 << shown[b].first->text().toStdString() << "\"";
+          }
+        }
+
+        // The list ends on a whole line, and on a whole card wherever a card fits in half its view: no text
+        // and no card is cut through at its lower edge.
+        if (changeList != nullptr) {
+          const QRect view(changeList->viewport()->mapTo(sheet, QPoint(0, 0)), changeList->viewport()->size());
+          const auto cutAtTheEdge = [&](const QWidget& part) {
+            const QRect whole(part.mapTo(sheet, QPoint(0, 0)), part.size());
+            return whole.top() < view.bottom() && whole.bottom() > view.bottom() && whole.top() >= view.top();
+          };
+          for (const QLabel* label : changeList->widget()->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(sheet) || label->text().isEmpty()) continue;
+            EXPECT_FALSE(cutAtTheEdge(*label)) << "a line cut at the list's edge: " << label->text().toStdString();
+          }
+          for (const QString& name : {u"plan.change"_s, u"plan.identifiers"_s, u"plan.stateFiles"_s}) {
+            for (const QWidget* card : changeList->widget()->findChildren<QWidget*>(name)) {
+              if (!card->isVisibleTo(sheet) || card->height() > view.height() / 2) continue;
+              EXPECT_FALSE(cutAtTheEdge(*card)) << name.toStdString() << " cut at the list's edge";
+            }
           }
         }
 

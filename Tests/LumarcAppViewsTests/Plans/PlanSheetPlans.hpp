@@ -9,6 +9,7 @@
 
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 
 namespace lumarc::testing {
@@ -85,7 +86,8 @@ inline PlanFixture mcpPlan(const ModelHomes& homes) {
   return plan;
 }
 
-// The same server with a token among its arguments: the plan says it would be stored as plain text.
+// The same server with a token among its arguments: the plan says, as the MCP planner does, where it is and
+// that it would be stored as plain text, and nothing about values never being read.
 inline PlanFixture mcpPlanWithPlainTextCredential(const ModelHomes& homes) {
   PlanFixture plan(homes.temp / "plans", "mcp-configuration", *homes.now);
   plan.meta("serverName", "github").meta("mcpAction", "upsert");
@@ -96,9 +98,9 @@ inline PlanFixture mcpPlanWithPlainTextCredential(const ModelHomes& homes) {
               plan.current("config.toml", "model = \"o3\"\n"));
   const std::string config = (plan.target() / "config.toml").string();
   plan.warning("目标配置：" + config)
-      .warning("命令、地址或参数中有疑似凭据，将以明文写入 " + config + "；请改用环境变量。")
-      .warning("环境变量只写入 ${NAME} 引用，不读取或复制值。")
-      .warning("Codex TOML 只修改选中的服务，其他配置保留。");
+      .warning("Codex TOML 只修改选中的服务，其他配置保留。")
+      .warning(std::string(kPlainTextPlacesNoteHead) + "args" + kPlainTextPlacesNoteMiddle + config +
+               kPlainTextPlacesNoteTail);
   return plan;
 }
 

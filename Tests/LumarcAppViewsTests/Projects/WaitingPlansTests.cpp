@@ -8,10 +8,13 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <chrono>
+#include <tuple>
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
@@ -210,6 +213,64 @@ TEST(WaitingPlans, APlanAFileChangedUnderIsBlockedWhenTheUserComesBackToTheWindo
   EXPECT_EQ(rig.model().changedPlans().at(waiting.id().string()).path.filename(), "AGENTS.md");
   testing::settleLayouts();
   EXPECT_NE(rig.window().findChild<QWidget*>(u"projects.pendingPlansLine"_s), nullptr);
+}
+
+// The blocked plan does not look like the open one, on the projects page and on AI access: it carries its own
+// mark and word, and its main button takes it away; the two stand newest first, in the same order each time
+// they are read.
+TEST(WaitingPlans, ABlockedPlanCarriesItsMarkAndItsMainButtonTakesItAway) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    rig.window().resize(ContentView::minimumWindowSize);
+    const TwoWaiting waiting = leaveTwoPlansWaiting(rig);
+    const QString blockedID = QString::fromStdString(waiting.blocked.id().string());
+    const QString openID = QString::fromStdString(waiting.open.id().string());
+    // Made within a second or two of each other: in the store's order (newest first, then by folder name),
+    // the same at every reading, on both pages.
+    const std::vector<StoredDeploymentPlan> first = rig.model().pendingPlans();
+    ASSERT_EQ(first.size(), 2u);
+    QStringList order;
+    for (const StoredDeploymentPlan& plan : first) order << PlanName::of(plan).title;
+    for (int reading = 0; reading < 3; ++reading) {
+      rig.model().refreshPendingPlans();
+      ASSERT_EQ(rig.model().pendingPlans().size(), 2u);
+      EXPECT_EQ(rig.model().pendingPlans()[0].id(), first[0].id()) << "the same order at every reading";
+    }
+    for (const auto& [section, prefix, titles] :
+         {std::tuple{NavigationItem::projects, u"projects."_s, u"projects.planTitle"_s},
+          std::tuple{NavigationItem::aiAccess, u"aiAccess."_s, u"aiAccess.planTitle"_s}}) {
+      SCOPED_TRACE(prefix.toStdString());
+      rig.state().setSection(NavigationItem::skills);
+      rig.state().setSection(section);
+      testing::settleLayouts();
+      const QWidget& window = rig.window();
+      EXPECT_EQ(titlesShown(window, titles), order);
+      const auto marks = window.findChildren<QWidget*>(u"plan.blockedMark"_s);
+      ASSERT_EQ(marks.size(), 1);
+      const StatusBadge* word = nullptr;
+      for (const QWidget* part : marks.front()->findChildren<QWidget*>()) {
+        if (const auto* badge = dynamic_cast<const StatusBadge*>(part)) word = badge;
+      }
+      ASSERT_NE(word, nullptr);
+      EXPECT_EQ(word->text(), L10n::text(u"无法批准"_s));
+      EXPECT_EQ(word->tone(), BadgeTone::danger);
+      auto& discard = rig.named<ActionButton>(prefix + u"discardPlan."_s + blockedID);
+      EXPECT_EQ(discard.buttonStyle(), ActionButton::Style::prominent);
+      EXPECT_EQ(discard.text(), L10n::text(u"放弃计划"_s));
+      EXPECT_EQ(window.findChild<QWidget*>(prefix + u"discardPlan."_s + openID), nullptr);
+      EXPECT_NE(rig.named<ActionButton>(prefix + u"reviewPlan."_s + openID).buttonStyle(),
+                ActionButton::Style::destructive);
+    }
+    rig.click(u"aiAccess.discardPlan."_s + blockedID);
+    testing::settleLayouts();
+    ASSERT_EQ(rig.model().pendingPlans().size(), 1u);
+    EXPECT_EQ(rig.model().pendingPlans().front().id(), waiting.open.id());
+    EXPECT_TRUE(rig.window().findChildren<QWidget*>(u"plan.blockedMark"_s).isEmpty());
+  }
 }
 
 TEST(WaitingPlans, TheWayOnFromABlockedPlanIsItsSheetsMainButton) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
@@ -234,7 +235,8 @@ TEST_F(MCPPlanTest, NotesSayWhereACredentialWouldBeStoredAsPlainText) {
   const std::string codexNames = "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。";
   const std::string claudeNames = "环境变量只写入 ${NAME} 引用，不读取或复制值。";
   const auto plainText = [&](MCPHost host) {
-    return "命令、地址或参数中有疑似凭据，将以明文写入 " + configFile(host).string() + "；请改用环境变量。";
+    return std::string(kPlainTextPlacesNoteHead) + "args" + kPlainTextPlacesNoteMiddle + configFile(host).string() +
+           kPlainTextPlacesNoteTail;
   };
   const auto notes = [](const StoredDeploymentPlan& stored) { return stored.plan.warnings; };
   for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
@@ -285,8 +287,8 @@ TEST_F(MCPPlanTest, APasswordReadByItsCommandGetsThePlainTextNote) {
     bool plainText;
   };
   for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
-    const std::string note =
-        "命令、地址或参数中有疑似凭据，将以明文写入 " + configFile(host).string() + "；请改用环境变量。";
+    const std::string note = std::string(kPlainTextPlacesNoteHead) + "args" + kPlainTextPlacesNoteMiddle +
+                             configFile(host).string() + kPlainTextPlacesNoteTail;
     for (const Case& example : {
              Case{"sshpass", {"-p", "20240615", "docs-server"}, true},
              Case{"mysql", {"-pS3cret"}, true},
@@ -301,6 +303,78 @@ TEST_F(MCPPlanTest, APasswordReadByItsCommandGetsThePlainTextNote) {
           facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false).plan.warnings;
       EXPECT_EQ(std::find(notes.begin(), notes.end(), note) != notes.end(), example.plainText)
           << toString(host) << " " << example.command << " " << example.args.front();
+    }
+  }
+}
+
+// A secret the user wrote into the entry's environment, kept by an edit: the one note about it names where it
+// is, and no note says that values are never read or copied.
+TEST_F(MCPPlanTest, APlainTextSecretInTheEnvironmentIsNamedWhereItIs) {
+  const std::string secret = "ghp_" + std::string(36, 'x');
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    writeFile(configFile(host),
+              host == MCPHost::codex
+                  ? "[mcp_servers.docs]\ncommand = \"/usr/bin/docs-server\"\nenv = { GH_TOKEN = \"" + secret + "\" }\n"
+                  : R"({"mcpServers": {"docs": {"command": "/usr/bin/docs-server", "env": {"GH_TOKEN": ")" + secret +
+                        R"("}}}})");
+    const LumarcService facade = service();
+    const MCPObservedServer seen = facade.mcpConfigurations(std::nullopt).at(host == MCPHost::codex ? 0 : 1).servers.at(0);
+    ASSERT_TRUE(seen.plainTextCredential);
+    MCPConfigurationDraft draft = docsDraft(host, "/usr/bin/docs-v2");
+    draft.args.clear();
+    draft.envKeys = {"GH_TOKEN"};
+    const std::vector<std::string> notes =
+        facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false).plan.warnings;
+    const std::string named = std::string(kPlainTextPlacesNoteHead) + "env.GH_TOKEN" + kPlainTextPlacesNoteMiddle +
+                              configFile(host).string() + kPlainTextPlacesNoteTail;
+    EXPECT_NE(std::find(notes.begin(), notes.end(), named), notes.end()) << ::testing::PrintToString(notes);
+    for (const std::string& note : notes) {
+      EXPECT_EQ(note.find("不读取或复制"), std::string::npos) << note;
+      EXPECT_EQ(note.find("命令、地址或参数"), std::string::npos) << note;
+    }
+    fs::remove(configFile(host));
+  }
+}
+
+// A token variable given to a remote server whose address carries a user name and password (the user wrote it
+// so; a draft may not): both hosts then send "Authorization: Bearer" instead of the address's Basic credential,
+// and the plan says so. Without a user in the address it says nothing of the kind.
+TEST_F(MCPPlanTest, ATokenForAnAddressWithCredentialsSaysTheServerReceivesTheTokenInstead) {
+  const auto tokenNote = [](const std::string& name) {
+    return std::string(kTokenOverAddressCredentialsNoteHead) + name + kTokenOverAddressCredentialsNoteTail;
+  };
+  struct Case {
+    const char* address;
+    std::vector<std::string> names;
+    bool said;
+  };
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    for (const Case& example : {
+             Case{"https://alice:s3cret-pass@docs.example.test/mcp", {"DOCS_TOKEN"}, true},
+             Case{"https://docs.example.test/mcp?user=a@b", {"DOCS_TOKEN"}, false},
+             Case{"https://docs.example.test/mcp", {"DOCS_TOKEN"}, false},
+         }) {
+      SCOPED_TRACE(std::string(toString(host)) + " " + example.address);
+      writeFile(configFile(host), host == MCPHost::codex
+                                      ? std::string("[mcp_servers.docs]\nurl = \"") + example.address + "\"\n"
+                                      : std::string(R"({"mcpServers": {"docs": {"type": "http", "url": ")") +
+                                            example.address + R"("}}})");
+      const LumarcService facade = service();
+      const MCPObservedServer seen =
+          facade.mcpConfigurations(std::nullopt).at(host == MCPHost::codex ? 0 : 1).servers.at(0);
+      MCPConfigurationDraft draft = docsDraft(host, seen.command);
+      draft.transport = seen.transport;
+      draft.scope = seen.scope;
+      draft.args.clear();
+      draft.envKeys = example.names;
+      ASSERT_EQ(MCPConfigurationManager::editIssues(seen, draft), std::vector<std::string>{})
+          << seen.command << " " << seen.transport;
+      const std::vector<std::string> notes =
+          facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false).plan.warnings;
+      EXPECT_EQ(std::find(notes.begin(), notes.end(), tokenNote("DOCS_TOKEN")) != notes.end(), example.said)
+          << ::testing::PrintToString(notes);
+      fs::remove(configFile(host));
     }
   }
 }

@@ -57,7 +57,16 @@ TEST(PlanMismatch, TellsAChangedTargetFromAFileOnlyReadAndFromChangesAlreadyMade
        [&](TransactionWorld& world) {
          applyAll(world);
          writeFile(world.project / ".agents/skills/kept/SKILL.md", "edited\n");
-         return std::optional<PlanMismatch>(PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::changed});
+         return std::optional<PlanMismatch>(PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::changed,
+                                                         {world.project / "CLAUDE.md", world.project / "old.md"}});
+       }},
+      {"three files the plan writes were edited: every one named, in the plan's order",
+       [](TransactionWorld& world) {
+         writeFile(world.project / "old.md", "edited\n");
+         writeFile(world.project / "CLAUDE.md", "# mine\n");
+         writeFile(world.project / "AGENTS.md", "# edited by hand\n");
+         return std::optional<PlanMismatch>(PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::changed,
+                                                         {world.project / "CLAUDE.md", world.project / "old.md"}});
        }},
   };
   for (const Case& each : cases) {

@@ -401,13 +401,15 @@ TEST_F(PlanStoreTest, ASaveWhoseWriteFailsLeavesNoPlanFolderBehind) {
   EXPECT_EQ(store().load(plan.id).approvalState, DeploymentApprovalState::pending);
 }
 
-TEST_F(PlanStoreTest, ListKeepsListingOrderForPlansCreatedAtTheSameInstant) {
-  for (int index = 0; index < 4; ++index) store().save(makePlan(kStart), "/s");
-  std::vector<Uuid> listingOrder;
-  for (const std::string& name : FileManager().listNames(root_)) listingOrder.push_back(*Uuid::parse(name));
-  std::vector<Uuid> listed;
-  for (const auto& stored : store().list()) listed.push_back(stored.id());
-  EXPECT_EQ(listed, listingOrder);
+// Plans made within one second are listed in their folders' name order, whatever order the folder keeps its
+// entries in, so that a list of waiting plans never swaps two of them between readings.
+TEST_F(PlanStoreTest, ListOrdersPlansCreatedAtTheSameInstantByFolderName) {
+  for (int index = 0; index < 6; ++index) store().save(makePlan(kStart), "/s");
+  std::vector<std::string> names = FileManager().listNames(root_);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> listed;
+  for (const auto& stored : store().list()) listed.push_back(stored.id().string());
+  EXPECT_EQ(listed, names);
 }
 
 TEST_F(PlanStoreTest, DiscardTakesAPlanNotAppliedWholeAndLeavesAnAppliedOne) {

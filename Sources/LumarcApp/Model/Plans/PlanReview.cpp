@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -180,15 +181,25 @@ std::vector<UserFacingText::PlanNote> planNotes(const std::vector<std::string>& 
 
 QString planMismatchLine(const PlanMismatch& mismatch) {
   const QString path = utf8(mismatch.path.string());
-  switch (mismatch.kind) {
-    case PlanMismatchKind::alreadyThere:
-      return L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {path}));
-    case PlanMismatchKind::readFileChanged:
-      return L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）：%@"_s, {path}));
-    case PlanMismatchKind::changed:
-      break;
+  if (mismatch.kind == PlanMismatchKind::alreadyThere) {
+    return L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {path}));
   }
-  return L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {path}));
+  const bool read = mismatch.kind == PlanMismatchKind::readFileChanged;
+  if (mismatch.others.empty()) {
+    return read ? L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这个文件已改变（计划不写入这个文件）：%@"_s, {path}))
+                : L10n::tr(LocalizedText(u"生成这份计划后，这个文件或目录已改变：%@"_s, {path}));
+  }
+  // Every one of them, the first few by name: a user who mends one file should not find the next one only
+  // after the next refusal.
+  QStringList named = {path};
+  for (std::size_t index = 0; index < mismatch.others.size() && named.size() < kMismatchPathsNamed; ++index) {
+    named << utf8(mismatch.others[index].string());
+  }
+  QString places = named.join(L10n::text(u"、"_s));
+  const std::size_t more = mismatch.others.size() + 1 - static_cast<std::size_t>(named.size());
+  if (more > 0) places = L10n::tr(LocalizedText(u"%@，另有 %@ 个"_s, {places, more}));
+  return read ? L10n::tr(LocalizedText(u"生成这份计划后，它读取过的这些文件已改变（计划不写入这些文件）：%@"_s, {places}))
+              : L10n::tr(LocalizedText(u"生成这份计划后，这些文件或目录已改变：%@"_s, {places}));
 }
 
 std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const std::string& key) {
@@ -241,11 +252,26 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
       {firstSummaryLabel(review.kind), projectPath, true},
       {L10n::text(u"计划"_s), QString::fromStdString(plan.id.string()), true, true},
       {L10n::text(u"计划指纹"_s), utf8(plan.digest), true, true},
-      {L10n::text(u"有效至"_s), L10n::date(stored->expiresAt), false},
   };
+  // How long it may be approved means nothing for a plan that cannot be approved at all.
+  if (!review.isBlocked()) {
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(kPlanLifetime).count();
+    review.rows.push_back({L10n::text(u"有效至"_s),
+                           L10n::tr(LocalizedText(u"%@（计划生成后 %@ 分钟内可以批准）"_s,
+                                                  {L10n::date(stored->expiresAt), static_cast<qsizetype>(minutes)})),
+                           false});
+  }
   addKindRows(review, plan);
   for (const PlannedChange& change : plan.changes) {
     review.changes.push_back(changeRow(*stored, change, review.kind, runtimePaths));
+  }
+  // A plan that cannot be approved says what blocks it and how to take it away, nothing else: the notes and
+  // promises are what to weigh before an approval that will not come.
+  if (review.isBlocked()) {
+    review.subtitle = L10n::text(u"这份计划无法批准，只能放弃。"_s);
+    review.firstNotice.clear();
+    review.thirdNotice.clear();
+    return review;
   }
   QStringList warnings;
   QStringList information;

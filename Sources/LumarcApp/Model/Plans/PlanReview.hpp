@@ -34,7 +34,9 @@ std::optional<std::string> planMetadataValue(const DeploymentPlan& plan, const s
 
 // The line naming where and how a plan no longer fits the files, in the window's language: a file or folder
 // it changes holds something else now, only a file it read changed, or what it would write is there already.
-// The review's changedLine, and the lists of waiting plans say the same.
+// Where several changed, the first kMismatchPathsNamed are named and the rest counted. The review's
+// changedLine, and the lists of waiting plans say the same.
+inline constexpr qsizetype kMismatchPathsNamed = 3;
 QString planMismatchLine(const PlanMismatch& mismatch);
 
 struct PlanReviewRow {
@@ -89,7 +91,9 @@ struct PlanReview {
   // otherwise. Such a plan can be discarded from the review.
   QString nextStep;
   bool isBlocked() const noexcept { return !nextStep.isEmpty(); }
-  // The four summary rows, then the rows of a user-level or plugin plan.
+  // The summary rows (the validity, which says how long after it was made a plan may be approved, only for a
+  // plan that can be approved), then the rows of a user-level or plugin plan. A plan that cannot be approved
+  // has the subtitle that says so, and no notes or notices: nothing on its sheet speaks of approving it.
   std::vector<PlanReviewRow> rows;
   // A user-level plan carries the orange kUserLevelNotice line under its rows; the plan's own note of the same
   // words is not said again among the warnings.

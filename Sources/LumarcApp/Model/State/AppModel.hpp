@@ -407,15 +407,20 @@ class AppModel final : public QObject {
   // The user closes the plan under review without approving it: no plan is under review and the sheet
   // closes. The stored plan stays as it is; `actionMessage` says that nothing was written or run and the plan
   // was not approved, and until when it stays to be reviewed and where it is listed (AI Access for every plan,
-  // the project's page too for a project's plan), or that it has expired. A plan the store does not hold as
-  // pending (an approval recorded before its apply failed, a plan applied meanwhile, one that cannot be read)
-  // leaves the message as it is: whatever it said about the plan still holds.
+  // the project's page too for a project's plan), or that it has expired; for a plan that cannot be approved
+  // (it no longer fits the files, or what it would write cannot be verified), that it can be discarded there.
+  // A plan the store does not hold as pending (an approval recorded before its apply failed, a plan applied
+  // meanwhile, one that cannot be read) leaves the message as it is: whatever it said about the plan still
+  // holds.
   void cancelPreparedPlan();
   // The user takes the plan under review out of the store for good (LumarcService::discardPlan), a plan that
   // can no longer be approved: no plan is under review, the sheet closes, the lists are read again and
   // `actionMessage` says that the plan was discarded and nothing was written or run. A refusal keeps the plan
   // under review and puts the error's sentence into `actionMessage`; false then.
   bool discardPreparedPlan();
+  // The same for a waiting plan taken away from a list, without opening it: when it is the plan under review,
+  // that review ends too.
+  bool discardPendingPlan(const StoredDeploymentPlan& plan);
   void refreshMCPStatus(const MCPServerRecord& row);
 
   // Presets (AppModelPresets.cpp). None writes to a project or a host: saving changes only presets.json,

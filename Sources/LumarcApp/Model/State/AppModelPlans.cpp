@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "LumarcApp/Model/State/AgentNames.hpp"
+#include "LumarcApp/Model/Plans/PlanContent.hpp"
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -210,16 +211,25 @@ std::optional<PlanMismatch> AppModel::planMismatchOf(const StoredDeploymentPlan&
 bool AppModel::discardPreparedPlan() {
   assertOnModelThread();
   if (!preparedPlan_) return false;
+  return discardPendingPlan(*preparedPlan_);
+}
+
+bool AppModel::discardPendingPlan(const StoredDeploymentPlan& plan) {
+  assertOnModelThread();
+  // Copied: the prepared plan may be the one taken away.
+  const StoredDeploymentPlan discarded = plan;
   const WorkingScope working(*this);
   try {
     if (!service_) throw LumarcServiceError::repositoryNotFound();
-    service_->discardPlan(preparedPlan_->plan.id, preparedPlan_->plan.digest);
+    service_->discardPlan(discarded.plan.id, discarded.plan.digest);
   } catch (...) {
     setActionMessage(LocalizedText(UserFacingText::error(std::current_exception())));
     return false;
   }
-  setPreparedPlan(std::nullopt);
-  setPlanPresented(false);
+  if (preparedPlan_ && preparedPlan_->plan.id == discarded.plan.id) {
+    setPreparedPlan(std::nullopt);
+    setPlanPresented(false);
+  }
   refreshPendingPlans();
   setActionMessage(LocalizedText(u"已放弃这份计划，未写入或运行任何内容。"_s));
   return true;
@@ -244,6 +254,13 @@ void AppModel::cancelPreparedPlan() {
   }
   // The lists the message points to show the plan from now on.
   refreshPendingPlans();
+  // One truth per plan: one that cannot be approved is not said to be reviewable until a time.
+  if (changedPlans_.contains(stored.id().string()) || !PlanContent::of(stored).isVerified()) {
+    setActionMessage(planKindOf(stored) == PlanKind::project
+                         ? LocalizedText(u"计划无法批准，未写入或运行任何内容；可在项目页或“AI 接入”页放弃这份计划。"_s)
+                         : LocalizedText(u"计划无法批准，未写入或运行任何内容；可在“AI 接入”页放弃这份计划。"_s));
+    return;
+  }
   const QString until = L10n::date(stored.expiresAt);
   setActionMessage(
       planKindOf(stored) == PlanKind::project

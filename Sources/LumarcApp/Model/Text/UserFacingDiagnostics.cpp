@@ -6,6 +6,7 @@
 #include <span>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/MCPCredentialNotes.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
@@ -324,6 +325,7 @@ UserFacingText::PlanNote UserFacingText::planNote(std::string_view note) {
       return {LocalizedText(form.sentence.toString(), {shownName(*name)}), form.caution};
   }
   if (auto counted = objectStoreNote(note)) return *std::move(counted);
+  if (auto credential = mcpCredentialNote(note)) return *std::move(credential);
   if (auto enclosed = enclosedNote(note)) return *std::move(enclosed);
   if (auto token = bearerTokenNote(note)) return *std::move(token);
   for (const DiagnosticRule& rule : kPlanRules) {

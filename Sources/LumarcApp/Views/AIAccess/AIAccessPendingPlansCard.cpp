@@ -28,6 +28,9 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   line->setContentsMargins(0, 0, 0, 0);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(kRowSpacing);
+  // A plan that can no longer be approved is marked as such before its name.
+  const bool blocked = isBlockedPlan(model, plan);
+  if (blocked) texts->addWidget(blockedPlanMark(row));
   // Named by what it does, where and when: two plans of one project differ there, never by their folder.
   const PlanName name = PlanName::of(plan);
   TokenLabel* title = wrappedLabel(name.title, AppFont::semibold(AppFont::body()), AppColor::ink, row);
@@ -40,14 +43,15 @@ QWidget* planRow(AppModel& model, const StoredDeploymentPlan& plan, QWidget* par
   TokenLabel* path = wrappedLabel(QString::fromStdString(plan.plan.projectPath), pathFont, SystemColor::secondary, row);
   path->setTextInteractionFlags(Qt::TextSelectableByMouse);
   texts->addWidget(path);
-  texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),
-                                  AppFont::secondary(), SystemColor::secondary, row));
+  // How long it may be approved, only for a plan that can be.
+  if (!blocked) {
+    texts->addWidget(new TokenLabel(L10n::tr(LocalizedText(u"有效至 %@"_s, {L10n::date(plan.expiresAt)})),
+                                    AppFont::secondary(), SystemColor::secondary, row));
+  }
   if (QWidget* changed = changedPlanNote(model, plan, row)) texts->addWidget(changed);
   line->addLayout(texts, 1);
-  auto* review = new ActionButton(L10n::text(u"审阅计划"_s), ActionButton::Style::plain, {}, row);
-  review->setObjectName(u"aiAccess.reviewPlan."_s + QString::fromStdString(plan.id().string()));
-  QObject::connect(review, &ActionButton::clicked, &model, [&model, plan] { presentPlan(model, plan); });
-  line->addWidget(review, 0, Qt::AlignVCenter);
+  line->addWidget(listedPlanButtons(model, plan, u"aiAccess."_s, L10n::text(u"审阅计划"_s), false, row), 0,
+                  Qt::AlignVCenter);
   return row;
 }
 

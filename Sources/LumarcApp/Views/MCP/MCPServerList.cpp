@@ -148,7 +148,14 @@ void MCPServerList::showRows() {
   clearButton_->setVisible(!query_.isEmpty());
   const std::vector<MCPServerRecord> shown = filteredMCPServers(model_.mcpServers(), query_);
   rows_->setSelectedID(model_.selectedMCPID());
-  rows_->setRows(shown);
+  // The rows of servers that keep a credential in clear carry a mark (the detail says where it is).
+  QSet<QString> plainText;
+  for (const MCPConfigurationInspection& file : model_.mcpConfigInspections()) {
+    for (const MCPObservedServer& server : file.servers) {
+      if (server.plainTextCredential) plainText.insert(QString::fromStdString(server.id()));
+    }
+  }
+  rows_->setRows(shown, plainText);
   emptyLine_->setVisible(shown.empty());
   emptyLine_->setText(query_.isEmpty() ? L10n::text(u"还没有 MCP 服务。点击「添加 MCP 服务」开始配置。"_s)
                                        : L10n::text(u"没有匹配的 MCP 服务，请调整搜索条件。"_s));

@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 MCPServerListModel::MCPServerListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
+void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers, const QSet<QString>& plainText) {
   beginResetModel();
   rows_.clear();
   rows_.reserve(servers.size());
@@ -23,7 +23,8 @@ void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers) {
     rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
                      QString::fromStdString(server.host) + separator + scope,
                      pathAt < 0 ? QString() : scope.mid(pathAt + separator.size()),
-                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state))});
+                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state)),
+                     plainText.contains(QString::fromStdString(server.id))});
   }
   endResetModel();
 }
@@ -68,6 +69,8 @@ QVariant MCPServerListModel::data(const QModelIndex& index, int role) const {
       return row.tone;
     case SelectedRole:
       return !selected_.isEmpty() && selected_ == row.id;
+    case PlainTextRole:
+      return row.plainText;
     default:
       return {};
   }

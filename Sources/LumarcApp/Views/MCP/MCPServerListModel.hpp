@@ -12,9 +12,11 @@
 //   StateRole      the state word in the user's language
 //   ToneRole       the state word's tone in the list (a BadgeTone as int)
 //   SelectedRole   true for the application model's selected server
+//   PlainTextRole  true for a server whose entry keeps what looks like a credential as plain text
 // Main thread only.
 
 #include <QAbstractListModel>
+#include <QSet>
 #include <QString>
 #include <vector>
 
@@ -26,12 +28,13 @@ class MCPServerListModel : public QAbstractListModel {
   Q_OBJECT
 
  public:
-  enum Role { ServerIDRole = Qt::UserRole + 1, WhereRole, PathRole, StateRole, ToneRole, SelectedRole };
+  enum Role { ServerIDRole = Qt::UserRole + 1, WhereRole, PathRole, StateRole, ToneRole, SelectedRole, PlainTextRole };
 
   explicit MCPServerListModel(QObject* parent = nullptr);
 
-  // The rows shown, replacing the earlier ones; the texts are made in the current language.
-  void setRows(const std::vector<MCPServerRecord>& servers);
+  // The rows shown, replacing the earlier ones; the texts are made in the current language. `plainText`: the
+  // ids of the servers that keep what looks like a credential as plain text.
+  void setRows(const std::vector<MCPServerRecord>& servers, const QSet<QString>& plainText = {});
   void setSelectedID(const QString& id);
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,6 +48,7 @@ class MCPServerListModel : public QAbstractListModel {
     QString path;
     QString state;
     int tone;
+    bool plainText = false;
   };
   int rowOf(const QString& id) const;
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "LumarcApp/Model/Text/BadgeTone.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -51,6 +52,12 @@ const Symbol& rowSymbol() {
   return symbol;
 }
 
+// In its place on the row of a server that keeps what looks like a credential as plain text.
+const Symbol& plainTextSymbol() {
+  static const Symbol symbol = Symbol::named(u"exclamationmark.triangle"_s);
+  return symbol;
+}
+
 // `path` cut in its middle to fit `room`: its first letters, the ellipsis, and its end whole: the file's name
 // always (beside at least "…"), the folders before it (a project's folder tells its .mcp.json from another)
 // as long as the end takes no more than two thirds of the room. Where the name does not fit beside "…/", it
@@ -75,7 +82,9 @@ QString cutPath(const QFontMetrics& metrics, const QString& path, int room) {
 }  // namespace
 
 MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
-  rowSymbol();  // a missing image shows where the list is made, not while painting
+  // A missing image shows where the list is made, not while painting.
+  rowSymbol();
+  plainTextSymbol();
 }
 
 const MCPServerRowDelegate::ShownWhere& MCPServerRowDelegate::shownWhereMeasured(const QString& where,
@@ -167,8 +176,12 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     strokeRoundedInside(*painter, QRectF(placement.label), kFocusRadius, 2,
                         AppColor::accent.resolved(scheme));
   }
-  rowSymbol().paint(*painter, QRectF(placement.symbol),
-                    (selected ? AppColor::accentText : SystemColor::secondary).resolved(scheme));
+  if (index.data(MCPServerListModel::PlainTextRole).toBool()) {
+    plainTextSymbol().paint(*painter, QRectF(placement.symbol), SystemColor::orange.resolved(scheme));
+  } else {
+    rowSymbol().paint(*painter, QRectF(placement.symbol),
+                      (selected ? AppColor::accentText : SystemColor::secondary).resolved(scheme));
+  }
 
   const QFontMetrics nameMetrics(nameFont());
   painter->setFont(nameFont());
@@ -194,7 +207,9 @@ bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   }
   const Placement placement = place(option.rect, index);
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
-  if (placement.badge.contains(event->pos())) {
+  if (placement.symbol.contains(event->pos()) && index.data(MCPServerListModel::PlainTextRole).toBool()) {
+    QToolTip::showText(event->globalPos(), L10n::text(u"这个服务在配置文件中以明文保存了疑似凭据"_s), view);
+  } else if (placement.badge.contains(event->pos())) {
     QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
   } else if (placement.where.contains(event->pos()) &&
              shownWhereMeasured(where, index.data(MCPServerListModel::PathRole).toString(), placement.where.width())

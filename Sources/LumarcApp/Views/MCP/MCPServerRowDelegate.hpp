@@ -2,7 +2,9 @@
 
 // Draws one row of the MCP servers page's list (MCPServerListModel), padded 8 top and bottom and 6 left and
 // right, with the selection-row treatment while it is the selected server: the symbol
-// "point.3.connected.trianglepath.dotted" (accent text colour when selected, else secondary); 10 further on
+// "point.3.connected.trianglepath.dotted" (accent text colour when selected, else secondary), or, for a server
+// that keeps what looks like a credential as plain text, an orange "exclamationmark.triangle" whose tooltip says
+// so; 10 further on
 // the name (body, semibold, one line) and 4 below it (2 below a badge beside the name) the host, scope and file
 // line (secondary), one line across the row's whole width: where it does not fit, the host and the scope stay
 // whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's

@@ -23,6 +23,7 @@
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Plans/PlanDisclosure.hpp"
 #include "LumarcApp/Views/Plans/PlanNotices.hpp"
+#include "LumarcApp/Views/Plans/WholeItemScrollArea.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
@@ -302,7 +303,8 @@ QWidget* PlanSheet::makePlanSection() {
   if (QWidget* stateFiles = makeStateFiles(*list)) column->addWidget(stateFiles);
   if (!identifiers.empty()) column->addWidget(makeIdentifiers(identifiers, keyWidth, *list));
   column->addStretch(1);
-  auto* scroll = new QScrollArea(section);
+  // It ends on a whole card or line, never through one.
+  auto* scroll = new WholeItemScrollArea(section);
   changes_ = scroll;
   scroll->installEventFilter(this);
   scroll->setObjectName(u"plan.changes"_s);
@@ -312,10 +314,13 @@ QWidget* PlanSheet::makePlanSection() {
   scroll->viewport()->setAutoFillBackground(false);
   stack->addWidget(scroll, 1);
 
-  notices_ = new PlanNotices(review_, section);
-  notices_->installEventFilter(this);
-  fitNotices();
-  stack->addWidget(notices_);
+  // What to weigh before approving, only for a plan that can be approved.
+  if (!review_.isBlocked()) {
+    notices_ = new PlanNotices(review_, section);
+    notices_->installEventFilter(this);
+    fitNotices();
+    stack->addWidget(notices_);
+  }
   QStringList problems = content_.problems;
   if (!review_.changedLine.isEmpty()) problems.prepend(review_.changedLine);
   for (const QString& problem : problems) {

@@ -16,7 +16,8 @@
 // resized, never beyond the window's size (it shrinks with the window). Below the plan's rows, the change
 // cards scroll in a list of their own: every change of a file the plan writes, then what will be written or
 // run (long texts such as a whole rule block closed, each opening in place), then the program's own state
-// files of the project under one closed line "鸾匣状态文件". A plugin plan's command and an MCP plan's server
+// files of the project under one closed line "鸾匣状态文件"; the list's view ends on a whole card or line
+// (WholeItemScrollArea). A plugin plan's command and an MCP plan's server
 // entry lead the list instead, so that what runs or is written, every argument included, is in view. The
 // plan's identifier and fingerprints give up their rows above the list to it and to the notes, and stand
 // under "计划标识" at the list's end. Below the list, never scrolled with it, the notices before approval and the plan's notes
@@ -30,7 +31,9 @@
 // drawn and after a refused approval): a red line names each file where the reviewer knows it (in the project
 // or the host's folders), the badge says "无法批准", a last red line says what to do instead, and "放弃计划", the
 // sheet's main button (filled, in the place of the approve button, which such a plan does not show), takes the
-// plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). An
+// plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). Such a sheet
+// shows no notices and no notes (PlanReview leaves them out with the validity): nothing on it speaks of
+// approving. An
 // expired plan stays approvable: the plan store refuses it with its own message.
 //
 // Main thread only.

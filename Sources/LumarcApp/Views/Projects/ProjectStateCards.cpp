@@ -156,22 +156,25 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
     // Named by what it does, so that two plans of the project can be told apart; the sheet shows its
     // identifier and digest.
     const PlanName name = PlanName::of(plan);
+    // A plan that can no longer be approved is marked as such before its name, and says nothing of how long
+    // it may be approved.
+    const bool blocked = isBlockedPlan(model, plan);
+    if (blocked) texts->addWidget(blockedPlanMark(card));
     auto* title = wrappedLabel(name.title, AppFont::semibold(AppFont::secondary()), AppColor::ink, card);
     title->setObjectName(u"projects.planTitle"_s);
     texts->addWidget(title);
     texts->addWidget(wrappedLabel(name.context, AppFont::metadata(), SystemColor::secondary, card));
-    auto* validity = new TokenLabel(L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
-                                                           {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
-                                    AppFont::metadata(), SystemColor::secondary, card);
+    auto* validity = new TokenLabel(
+        blocked ? L10n::tr(LocalizedText(u"%@ 项变更"_s, {plan.plan.changes.size()}))
+                : L10n::tr(LocalizedText(u"%@ 项变更 · 有效期至 %@"_s,
+                                         {plan.plan.changes.size(), L10n::date(plan.expiresAt)})),
+        AppFont::metadata(), SystemColor::secondary, card);
     validity->setWordWrap(true);
     texts->addWidget(validity);
     if (QWidget* changed = changedPlanNote(model, plan, card)) texts->addWidget(changed);
     row->addLayout(texts, 1);
-    auto* review = new QPushButton(buttonText(L10n::text(u"审阅"_s)), card);
-    review->setObjectName(u"projects.reviewPlan."_s + utf8(plan.plan.id.string()));
-    review->setAutoDefault(false);
-    QObject::connect(review, &QPushButton::clicked, &model, [&model, plan] { presentPlan(model, plan); });
-    row->addWidget(review);
+    row->addWidget(listedPlanButtons(model, plan, u"projects."_s, L10n::text(u"审阅"_s), false, card), 0,
+                   Qt::AlignVCenter);
     stack->addLayout(row);
   }
   stack->addWidget(

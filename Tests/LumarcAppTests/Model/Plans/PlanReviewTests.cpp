@@ -9,6 +9,7 @@
 #include "LumarcApp/Model/Plans/PlanContent.hpp"
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Plans/VerifiedCopy.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -377,6 +378,67 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
   EXPECT_EQ(none.title, u"变更计划"_s);
   EXPECT_TRUE(none.rows.empty());
   EXPECT_TRUE(none.confirmationMessage.isEmpty());
+}
+
+// A plan that cannot be approved says what blocks it and nothing about approving: no notes to weigh before an
+// approval, no promises about it, no time until which it may be approved. One that can be approved says, beside
+// that time, how long after it is made a plan can be approved.
+TEST_F(PlanReviewKinds, ABlockedPlanSpeaksOnlyOfWhatBlocksItAndAnOpenOneOfItsTenMinutes) {
+  PlanFixture plan = fixture("skill-deployment");
+  plan.change("add", "a", std::nullopt, kFolderHash)
+      .warning("local/a 仍处于 snapshotted；许可审查为 required。")
+      .warning("对象存储新增 1 个对象，共 12 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
+  const LumarcRuntimePaths paths(dataRoot());
+  const auto validity = [](const PlanReview& review) -> std::optional<QString> {
+    for (const PlanReviewRow& row : review.rows) {
+      if (row.label == L10n::text(u"有效至"_s)) return row.value;
+    }
+    return std::nullopt;
+  };
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    const PlanReview open = PlanReview::of(plan.stored, paths, kCreated);
+    EXPECT_FALSE(open.warnings.isEmpty() && open.information.isEmpty());
+    EXPECT_EQ(validity(open), L10n::tr(LocalizedText(u"%@（计划生成后 %@ 分钟内可以批准）"_s,
+                                                     {L10n::date(plan.stored.expiresAt), 10})));
+    const QString tenMinutes = language == AppLanguage::chinese ? u"计划生成后 10 分钟内可以批准"_s
+                                                                : u"a plan can be approved for 10 minutes after it is made"_s;
+    EXPECT_TRUE(validity(open)->contains(tenMinutes)) << validity(open)->toStdString();
+
+    const std::vector<PlanReview> blocked = {
+        PlanReview::of(plan.stored, paths, kCreated, false),
+        PlanReview::of(plan.stored, paths, kCreated, true,
+                       PlanMismatch{plan.target() / "a", PlanMismatchKind::changed}),
+    };
+    for (const PlanReview& review : blocked) {
+      ASSERT_TRUE(review.isBlocked());
+      EXPECT_EQ(review.subtitle, L10n::text(u"这份计划无法批准，只能放弃。"_s));
+      EXPECT_EQ(review.warnings, QString());
+      EXPECT_EQ(review.information, QString());
+      EXPECT_EQ(review.firstNotice, QString());
+      EXPECT_EQ(review.thirdNotice, QString());
+      EXPECT_EQ(validity(review), std::nullopt);
+      EXPECT_EQ(review.badge->text, L10n::text(u"无法批准"_s));
+    }
+  }
+}
+
+// Every file that changed is named: the first three by path, then how many more.
+TEST_F(PlanReviewKinds, ABlockedPlanNamesEveryChangedFileThreeThenHowManyMore) {
+  const Path root = temp.path();
+  PlanMismatch two{root / "a", PlanMismatchKind::changed, {root / "b"}};
+  PlanMismatch five{root / "a", PlanMismatchKind::changed, {root / "b", root / "c", root / "d", root / "e"}};
+  PlanMismatch read{root / "a", PlanMismatchKind::readFileChanged, {root / "b"}};
+  const auto path = [&](const char* name) { return utf8((root / name).string()); };
+  EXPECT_EQ(planMismatchLine(two), u"生成这份计划后，这些文件或目录已改变："_s + path("a") + u"、"_s + path("b"));
+  EXPECT_EQ(planMismatchLine(five), u"生成这份计划后，这些文件或目录已改变："_s + path("a") + u"、"_s + path("b") +
+                                        u"、"_s + path("c") + u"，另有 2 个"_s);
+  EXPECT_EQ(planMismatchLine(read), u"生成这份计划后，它读取过的这些文件已改变（计划不写入这些文件）："_s + path("a") +
+                                        u"、"_s + path("b"));
+  testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(planMismatchLine(five),
+            u"Changed since this plan was made: "_s + path("a") + u", "_s + path("b") + u", "_s + path("c") +
+                u" and 2 more"_s);
 }
 
 TEST_F(PlanReviewKinds, WarningsAreRewrittenOnePerLine) {

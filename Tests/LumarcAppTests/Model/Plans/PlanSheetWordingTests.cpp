@@ -204,8 +204,7 @@ TEST_F(PlanSheetWording, MCPPlansSayWhereACredentialWouldBeStoredAsPlainText) {
                               : u"只写入环境变量引用，不读取或复制密钥值。"_s;
     EXPECT_EQ(review.information.contains(names), !c.plainText) << review.information.toStdString();
     EXPECT_FALSE(review.information.contains(u"不读取或复制密钥值"_s) && c.plainText);
-    EXPECT_EQ(review.warnings.contains(u"命令、地址或参数中有疑似凭据，将以明文写入 "_s + file +
-                                       u"；请改用环境变量。"_s),
+    EXPECT_EQ(review.warnings.contains(u"疑似凭据写在参数中，将以明文写入 "_s + file + u"；请改用环境变量。"_s),
               c.plainText)
         << review.warnings.toStdString();
     const PlanContent content = PlanContent::of(stored);

@@ -317,6 +317,33 @@ TEST_F(ModelPlans, APlanBlockedByAFileItOnlyReadSaysSo) {
   EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
 }
 
+// A plan closed from its sheet while it cannot be approved: the status line says so and where it can be
+// discarded, never that it can be reviewed until a time. Taken away from a list, it leaves the store and the
+// lists without being opened.
+TEST_F(ModelPlans, ClosingABlockedPlanSaysItCannotBeApprovedAndAListTakesItAway) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value());
+  const StoredDeploymentPlan blocked = *model->preparedPlan();
+  model->cancelPreparedPlan();
+  testing::writeFile(projectFolder("alpha") / "AGENTS.md", "# written meanwhile\n");
+  model->refreshPendingPlans();
+  ASSERT_EQ(model->changedPlans().count(blocked.plan.id.string()), 1u);
+
+  model->setPreparedPlan(blocked);
+  model->setPlanPresented(true);
+  model->cancelPreparedPlan();
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"计划无法批准，未写入或运行任何内容；可在项目页或“AI 接入”页放弃这份计划。"_s));
+
+  const auto project = testing::TreeSnapshot::of(projectFolder("alpha"));
+  EXPECT_TRUE(model->discardPendingPlan(model->pendingPlans().at(0)));
+  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已放弃这份计划，未写入或运行任何内容。"_s));
+  EXPECT_TRUE(model->pendingPlans().empty());
+  EXPECT_FALSE(fs::exists(homes.dataRoot() / "plans" / blocked.plan.id.string()));
+  EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), project);
+}
+
 TEST_F(ModelPlans, AnAppliedPlanIsNeverDiscarded) {
   draftAlpha();
   model->prepareDeploymentPlan();
