@@ -36,8 +36,8 @@ struct Room {
 };
 
 TEST(MCPPageRoom, TheListRunsThePagesHeightAndTheNoteReadsAcrossItsCard) {
-  const std::vector<Room> rooms = {{false, {1080, 700}, 3}, {false, {1280, 820}, 4}, {true, {1080, 700}, 1},
-                                   {true, {1280, 820}, 2}};
+  const std::vector<Room> rooms = {
+      {false, {1080, 700}, 3}, {false, {1280, 820}, 4}, {true, {1080, 700}, 1}, {true, {1280, 820}, 2}};
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     for (const Room& room : rooms) {
       const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
@@ -72,7 +72,8 @@ TEST(MCPPageRoom, TheListRunsThePagesHeightAndTheNoteReadsAcrossItsCard) {
       const QWidget& note = rig.named(u"mcp.note"_s);
       const QWidget& identity = *note.parentWidget();
       EXPECT_GE(note.width(), identity.width() * 3 / 4) << "the note reads across its card";
-      const QString picture = u"h6-mcp-%1-%2%3"_s.arg(languageName).arg(room.size.width())
+      const QString picture = u"h6-mcp-%1-%2%3"_s.arg(languageName)
+                                  .arg(room.size.width())
                                   .arg(room.question ? u"-question"_s : QString());
       testing::saveScreenshots(rig.window(), picture, room.size);
       testing::expectTextWhole(rig.window(), picture);

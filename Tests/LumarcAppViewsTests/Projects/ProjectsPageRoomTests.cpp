@@ -19,7 +19,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
-QString nameOf(AppLanguage language) { return language == AppLanguage::chinese ? u"zh"_s : u"en"_s; }
+QString nameOf(AppLanguage language) {
+  return language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+}
 
 const TokenLabel& pageTitle(ProjectsView& page) {
   for (QWidget* child : page.findChildren<QWidget*>()) {
@@ -35,8 +37,10 @@ void twoPlansWaiting(testing::ProjectsWindowRig& rig) {
     rig.click(u"projects.addProject"_s);
   }
   for (const bool withRules : {false, true}) {
-    if (withRules) rig.model().toggleInstructionID("base-zh");
-    else rig.model().toggleSkill(rig.skill);
+    if (withRules)
+      rig.model().toggleInstructionID("base-zh");
+    else
+      rig.model().toggleSkill(rig.skill);
     rig.click(u"projects.previewChanges"_s);
     ASSERT_NE(rig.sheet(), nullptr);
     QTest::mouseClick(&rig.sheet()->cancelButton(), Qt::LeftButton);
@@ -54,7 +58,8 @@ void expectTitleAndListInView(testing::ProjectsWindowRig& rig, const std::string
   const QWidget& window = rig.window();
   EXPECT_TRUE(testing::wholeInView(pageTitle(rig.page()), window)) << "the page's title, " << state;
   const QString selected = u"projects.project."_s + rig.model().selectedProjectID();
-  EXPECT_TRUE(testing::wholeInView(rig.named(selected), window)) << "the project shown in the list, " << state;
+  EXPECT_TRUE(testing::wholeInView(rig.named(selected), window))
+      << "the project shown in the list, " << state;
   const QRect list = testing::shownPart(rig.page().rail(), window);
   const QRect detail = testing::shownPart(*window.findChild<QWidget*>(u"projects.detail"_s), window);
   EXPECT_GE(list.height(), detail.height() / 2) << "the list beside the detail, not blank room, " << state;
@@ -76,8 +81,8 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideThePlansTheLineLeadsTo)
                       rig.window().height() / 2)
           << "the plans are led to, " << state;
       expectTitleAndListInView(rig, state);
-      testing::saveScreenshots(rig.window(), u"h6-projects-plans-shown-%1-%2"_s.arg(nameOf(language)).arg(size.width()),
-                               size);
+      testing::saveScreenshots(
+          rig.window(), u"h6-projects-plans-shown-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));
     }
   }
@@ -101,8 +106,8 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideTheQuestionOfAnInterrup
       rig.click(u"projects.showPendingPlans"_s);
       testing::settleLayouts();
       expectTitleAndListInView(rig, state + ", the plans shown");
-      testing::saveScreenshots(rig.window(), u"h6-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()),
-                               size);
+      testing::saveScreenshots(rig.window(),
+                               u"h6-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));
     }
   }

@@ -31,7 +31,8 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
     for (const bool question : {false, true}) {
       for (const QSize size : testing::kWindowSizes) {
         const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
-        const QString picture = u"h6-global-%1-%2%3"_s.arg(languageName).arg(size.width())
+        const QString picture = u"h6-global-%1-%2%3"_s.arg(languageName)
+                                    .arg(size.width())
                                     .arg(question ? u"-question"_s : QString());
         SCOPED_TRACE(picture.toStdString());
         testing::ScopedLanguage chosen(language);
@@ -54,10 +55,12 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
         const QRect shown = testing::shownPart(list, rig.window());
         EXPECT_TRUE(testing::wholeInView(search, rig.window())) << "the search field at the top";
         EXPECT_EQ(shown.height(), list.height()) << "the whole list in view under it";
-        const int pageBottom = page.viewport()->mapTo(&rig.window(), QPoint(0, page.viewport()->height())).y();
+        const int pageBottom =
+            page.viewport()->mapTo(&rig.window(), QPoint(0, page.viewport()->height())).y();
         EXPECT_GE(shown.bottom() + 1, pageBottom - GlobalSkillList::kRowSpacing)
             << "the list reaches the page's bottom: " << shown.bottom() << " of " << pageBottom;
-        EXPECT_GE(shown.height() / GlobalSkillList::kRowHeight, question ? 3 : 5) << shown.height() << " high";
+        EXPECT_GE(shown.height() / GlobalSkillList::kRowHeight, question ? 3 : 5)
+            << shown.height() << " high";
         testing::saveScreenshots(rig.window(), picture, size);
         testing::expectTextWhole(rig.window(), picture);
       }
