@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/InstallMethodPreference.hpp"
 #include "LumarcApp/Model/Preferences/AppPreferences.hpp"
 #include "LumarcApp/Model/Updates/AppUpdates.hpp"
 #include "LumarcApp/Model/Preferences/ApplicationSettings.hpp"
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
   AppUpdates updates(build, LinuxUpdater::factoryForThisProgram(build));
   // The model is built only now, under the lock: a refused launch must not have read anything of the data root.
   AppModel model;
+  keepInstallMethod(preferences, model);
   MainWindowState state;
   bindWindowState(state, model);
   MainWindow window(state, preferences, updates, model);

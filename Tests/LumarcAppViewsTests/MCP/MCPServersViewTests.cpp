@@ -231,17 +231,20 @@ TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
     ASSERT_EQ(page->width(), kNarrowestPage.width());
     const QList<StatusBadge*> badges = find<QWidget>(u"mcp.summary"_s)->findChildren<StatusBadge*>();
     ASSERT_EQ(badges.size(), 4);
+    const QWidget* add = find<QWidget>(u"mcp.add"_s);
+    const QRect addPlace(add->mapTo(page.get(), QPoint(0, 0)), add->size());
     for (const StatusBadge* badge : badges) {
       EXPECT_GE(badge->width(), badge->sizeHint().width()) << badge->text().toStdString();
-      EXPECT_LE(badge->mapTo(page.get(), QPoint(badge->width(), 0)).x(), find<QWidget>(u"mcp.add"_s)->x());
+      EXPECT_FALSE(QRect(badge->mapTo(page.get(), QPoint(0, 0)), badge->size()).intersects(addPlace))
+          << badge->text().toStdString() << " lies under the add button";
     }
   }
   announceLanguageChange();
 }
 
-// The page scrolls only where the window leaves it less than its parts' least heights: with the room a
-// 1080 × 700 window gives it, the list stretches into the page and no scroll bar shows; squeezed by a
-// question waiting under it, the page scrolls.
+// The column beside the list scrolls only where the window leaves it less than its parts' least heights: with
+// the room a 1080 × 700 window gives it, the detail stretches into the page and no scroll bar shows; squeezed
+// further than a question waiting under it does, the column scrolls.
 TEST_F(MCPPage, ScrollsOnlyWhereItHasLessThanItsLeastHeight) {
   auto* scroller = page->findChild<QScrollArea*>();
   ASSERT_NE(scroller, nullptr);
@@ -250,8 +253,8 @@ TEST_F(MCPPage, ScrollsOnlyWhereItHasLessThanItsLeastHeight) {
     announceLanguageChange();
     page->show();
     settleAt({testing::kPageSizes.front().width(), 620});
-    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "room enough: the list stretches";
-    settleAt({testing::kPageSizes.front().width(), 420});
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "room enough: the detail stretches";
+    settleAt({testing::kPageSizes.front().width(), 300});
     EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << "too short: the page scrolls";
     page->hide();
   }

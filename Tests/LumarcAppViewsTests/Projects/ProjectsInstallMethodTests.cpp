@@ -107,7 +107,7 @@ TEST(ProjectsInstallMethod, PicturesOfTheChosenMethodAtBothWindowSizes) {
     for (const QSize size : testing::kWindowSizes) {
       rig.window().resize(size);
       testing::settleLayouts();
-      rig.page().ensureWidgetVisible(&rig.named<QWidget>(u"projects.installMethodNext"_s), 0, 120);
+      rig.page().detailArea().ensureWidgetVisible(&rig.named<QWidget>(u"projects.installMethodNext"_s), 0, 120);
       const QString name = u"projects-install-method-"_s + (language == AppLanguage::english ? u"en-"_s : u"zh-"_s) +
                            QString::number(size.width());
       const QStringList pictures = testing::saveScreenshots(rig.window(), name, size);

@@ -96,8 +96,9 @@ TEST(ProjectsScreenshots, TheRailStandsBesideTheDetailInBothWindowSizesWithEvery
       ProjectsView& page = rig.page();
       const auto* detail = page.findChild<QWidget*>(u"projects.detail"_s);
       ASSERT_NE(detail, nullptr);
-      EXPECT_EQ(detail->y(), page.rail().y()) << "side by side in " << state;
-      const QWidget& viewport = *page.viewport();
+      EXPECT_EQ(page.detailArea().y(), page.findChild<QWidget*>(u"projects.railArea"_s)->y())
+          << "side by side in " << state;
+      const QWidget& viewport = *page.detailArea().viewport();
       for (const QAbstractButton* button : detail->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(detail)) continue;
         const QRect shown(button->mapTo(&viewport, QPoint(0, 0)), button->size());
@@ -210,7 +211,7 @@ TEST(ProjectsScreenshots, AnObservedLibrarySkillIsNamedAsTheSkillChooserNamesItW
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     rig.preferences().setLanguage(language);
     testing::settleLayouts();
-    rig.page().verticalScrollBar()->setValue(rig.page().verticalScrollBar()->maximum());
+    rig.page().detailArea().verticalScrollBar()->setValue(rig.page().detailArea().verticalScrollBar()->maximum());
     expectPictures(testing::saveScreenshots(
         rig.window(),
         u"projects-observed-library-skill-"_s + (language == AppLanguage::english ? u"en"_s : u"zh"_s)));

@@ -76,7 +76,7 @@ TEST(ProjectsStillness, TickingTenSkillsInARowMovesNothingUnderThePointer) {
       ASSERT_GE(entries.size(), 10u);
       // The first row in view, as a user scrolls to the list before ticking.
       QWidget& first = rig.named(u"projects.skill."_s + QString::fromStdString(entries[0].id));
-      page->ensureWidgetVisible(&first, 0, 40);
+      page->detailArea().ensureWidgetVisible(&first, 0, 40);
       testing::settleLayouts();
 
       for (std::size_t index = 0; index < 10; ++index) {
@@ -85,11 +85,11 @@ TEST(ProjectsStillness, TickingTenSkillsInARowMovesNothingUnderThePointer) {
         auto* row = &rig.named<QAbstractButton>(u"projects.skill."_s + QString::fromStdString(entry.id));
         page = &rig.page();
         if (!row->visibleRegion().boundingRect().contains(row->rect().center())) {
-          page->ensureWidgetVisible(row, 0, 40);
+          page->detailArea().ensureWidgetVisible(row, 0, 40);
           testing::settleLayouts();
         }
         const std::map<QString, QRect> before = placesOnPage(rig);
-        const int scrolled = page->verticalScrollBar()->value();
+        const int scrolled = page->detailArea().verticalScrollBar()->value();
         const QString countBefore = draftCount(rig);
         const QPoint pointer = row->mapTo(&rig.window(), row->rect().center());
 
@@ -97,7 +97,7 @@ TEST(ProjectsStillness, TickingTenSkillsInARowMovesNothingUnderThePointer) {
         testing::settleLayouts();
 
         page = &rig.page();
-        EXPECT_EQ(page->verticalScrollBar()->value(), scrolled) << "the page scrolled";
+        EXPECT_EQ(page->detailArea().verticalScrollBar()->value(), scrolled) << "the page scrolled";
         expectNothingMoved(before, placesOnPage(rig));
         EXPECT_NE(draftCount(rig), countBefore) << "the count follows the draft";
         // What is under the pointer now is the row just ticked, and only the rows clicked are in the draft.

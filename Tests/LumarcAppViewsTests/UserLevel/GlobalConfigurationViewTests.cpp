@@ -302,13 +302,16 @@ TEST_F(GlobalPage, OnlyTheSkillRowsInViewAreMade) {
     }
     return boxes;
   };
-  EXPECT_LE(madeBoxes().size(), 8u) << "a list 280 high shows four rows of 90";
+  auto& list = find<QScrollArea>(u"global.skills"_s);
+  // The rows in view, one slot either side and one more for a row cut at either edge.
+  const std::size_t atMost = static_cast<std::size_t>(list.height() / GlobalSkillList::kRowHeight + 4);
+  EXPECT_LE(madeBoxes().size(), atMost) << "a list " << list.height() << " high shows rows of 90";
+  EXPECT_LT(atMost, 20u);
   EXPECT_NO_THROW(skillBox(many.front()));
 
-  auto& list = find<QScrollArea>(u"global.skills"_s);
   list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
   settle();
-  EXPECT_LE(madeBoxes().size(), 8u);
+  EXPECT_LE(madeBoxes().size(), atMost);
   ObservedToggle& last = skillBox(many.back());
   EXPECT_TRUE(last.isVisible());
   const QPoint shown = last.mapTo(list.viewport(), QPoint(0, 0));

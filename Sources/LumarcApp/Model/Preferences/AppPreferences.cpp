@@ -20,13 +20,21 @@ Choice storedChoice(const QSettings& defaults, const QString& key, Parse parse) 
   return parse(*raw).value_or(Choice::system);
 }
 
+// A plan installs by link where no method was chosen.
+SkillInstallMethod storedInstallMethod(const QSettings& defaults, const QString& key) {
+  const std::optional<std::string> raw = storedRawValue(defaults, key);
+  if (!raw) return SkillInstallMethod::symlink;
+  return parseSkillInstallMethod(*raw).value_or(SkillInstallMethod::symlink);
+}
+
 }  // namespace
 
 AppPreferences::AppPreferences(std::unique_ptr<QSettings> defaults, QObject* parent)
     : QObject(parent),
       defaults_(std::move(defaults)),
       appearance_(storedChoice<AppAppearance>(*defaults_, appearanceKey, parseAppAppearance)),
-      language_(storedChoice<AppLanguage>(*defaults_, languageKey, parseAppLanguage)) {
+      language_(storedChoice<AppLanguage>(*defaults_, languageKey, parseAppLanguage)),
+      skillInstallMethod_(storedInstallMethod(*defaults_, skillInstallMethodKey)) {
   assert(defaults_ != nullptr);
 }
 
@@ -43,6 +51,13 @@ void AppPreferences::setLanguage(AppLanguage language) {
   const bool changed = language_.exchange(language) != language;
   store(languageKey, toString(language));
   if (changed) emit languageChanged(language);
+}
+
+void AppPreferences::setSkillInstallMethod(SkillInstallMethod method) {
+  const bool changed = method != skillInstallMethod_;
+  skillInstallMethod_ = method;
+  store(skillInstallMethodKey, toString(method));
+  if (changed) emit skillInstallMethodChanged(method);
 }
 
 void AppPreferences::store(const QString& key, std::string_view rawValue) {

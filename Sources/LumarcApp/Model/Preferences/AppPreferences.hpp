@@ -1,10 +1,12 @@
 #pragma once
 
-// The two choices the user makes for the window, its look and its language, kept in the application's
-// settings under "app.appearance" and "app.language" as raw values.
+// The choices the user makes for the window, kept in the application's settings as raw values: its look
+// ("app.appearance"), its language ("app.language") and the install method the projects page chooses for the
+// next plan of every project ("app.skillInstallMethod").
 //
 // Reading (construction): a key that is missing, is not a single text, or holds anything but one of the
-// raw values exactly (case matters: "Dark" is not "dark") reads as `system`. Nothing is written then.
+// raw values exactly (case matters: "Dark" is not "dark") reads as `system`, and the install method as a
+// link (`symlink`), the method a plan uses when none was chosen. Nothing is written then.
 //
 // Writing (the setters): every assignment writes the raw value under its key and flushes the file, so the
 // stored value is always a valid one; the change signal is sent only when the value differs from the current
@@ -23,6 +25,7 @@
 #include "LumarcApp/Model/Preferences/AppAppearance.hpp"
 #include "LumarcApp/Model/Text/AppLanguage.hpp"
 #include "LumarcApp/Model/Text/LanguageSource.hpp"
+#include "LumarcCore/Transactions/DeploymentPlan.hpp"
 
 namespace lumarc {
 
@@ -30,12 +33,15 @@ class AppPreferences final : public QObject, public LanguageChoice {
   Q_OBJECT
   Q_PROPERTY(lumarc::AppAppearance appearance READ appearance WRITE setAppearance NOTIFY appearanceChanged)
   Q_PROPERTY(lumarc::AppLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+  Q_PROPERTY(lumarc::SkillInstallMethod skillInstallMethod READ skillInstallMethod WRITE setSkillInstallMethod
+                 NOTIFY skillInstallMethodChanged)
 
  public:
   static inline const QString appearanceKey = QStringLiteral("app.appearance");
   static inline const QString languageKey = QStringLiteral("app.language");
+  static inline const QString skillInstallMethodKey = QStringLiteral("app.skillInstallMethod");
 
-  // Reads both choices from `defaults` and keeps it (openApplicationSettings() in the application).
+  // Reads the choices from `defaults` and keeps it (openApplicationSettings() in the application).
   explicit AppPreferences(std::unique_ptr<QSettings> defaults, QObject* parent = nullptr);
   ~AppPreferences() override;
 
@@ -43,6 +49,8 @@ class AppPreferences final : public QObject, public LanguageChoice {
   AppLanguage language() const override { return language_.load(); }
   void setAppearance(AppAppearance appearance);
   void setLanguage(AppLanguage language);
+  SkillInstallMethod skillInstallMethod() const noexcept { return skillInstallMethod_; }
+  void setSkillInstallMethod(SkillInstallMethod method);
 
   // The scheme the window draws in, given the platform's scheme when the window can read it.
   ColorScheme colorScheme(std::optional<ColorScheme> platformScheme) const {
@@ -54,6 +62,7 @@ class AppPreferences final : public QObject, public LanguageChoice {
  signals:
   void appearanceChanged(lumarc::AppAppearance appearance);
   void languageChanged(lumarc::AppLanguage language);
+  void skillInstallMethodChanged(lumarc::SkillInstallMethod method);
 
  private:
   void store(const QString& key, std::string_view rawValue);
@@ -61,6 +70,7 @@ class AppPreferences final : public QObject, public LanguageChoice {
   std::unique_ptr<QSettings> defaults_;
   AppAppearance appearance_;
   std::atomic<AppLanguage> language_;
+  SkillInstallMethod skillInstallMethod_;
 };
 
 }  // namespace lumarc

@@ -66,16 +66,17 @@ void MCPServerDetail::render() {
 
   SurfaceCard* identity = detailCard(true, 10, cards);
   auto* top = new QHBoxLayout;
-  auto* names = new QVBoxLayout;
-  names->setSpacing(5);
   auto* name = new TokenLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()), AppColor::ink,
                               identity);
   name->setWordWrap(true);
-  names->addWidget(name);
-  names->addWidget(secondaryNote(note, identity));
-  top->addLayout(names, 1);
+  top->addWidget(name, 1);
   top->addWidget(StatusBadge::fixed(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
   identity->contentLayout()->addLayout(top);
+  // The note reads across the card's width, under the name and its state: beside the state's badge it was
+  // squeezed into a narrow column of many short lines.
+  TokenLabel* noteLine = secondaryNote(note, identity);
+  noteLine->setObjectName(u"mcp.note"_s);
+  identity->contentLayout()->addWidget(noteLine);
   identity->contentLayout()->addWidget(new Divider(identity));
   auto* badgeRow = new QWidget(identity);
   auto* badges = new FlowLayout(8, badgeRow);

@@ -38,10 +38,15 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
                       std::function<void(bool)> answer) {
     ConfirmationDialog::ask(*this, {title, message, confirm, L10n::text(u"取消"_s)}, std::move(answer));
   };
-  // The page scrolls rather than squeezing its cards until their texts are cut, where the window leaves it
-  // little height (a question waiting under it takes a good part of the window).
-  auto* frame = new QVBoxLayout(this);
-  frame->setContentsMargins(0, 0, 0, 0);
+  // The list runs the page's whole height beside everything else, as the skill library's does: in the
+  // smallest window it still shows a good number of servers, where under the header it kept about two.
+  auto* columns = new QHBoxLayout(this);
+  columns->setContentsMargins(0, 0, 0, 0);
+  columns->setSpacing(kSpacing);
+  list_ = new MCPServerList(model_, this);
+  columns->addWidget(list_);
+  // The column beside it scrolls rather than squeezing its cards until their texts are cut, where the window
+  // leaves it little height (a question waiting under it takes a good part of the window).
   auto* scroller = new QScrollArea(this);
   plainScrolling(*scroller);
   scroller->viewport()->setAutoFillBackground(false);
@@ -49,15 +54,13 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   scroller->setWidget(content);
   // setWidget gives the content a background of its own; the page lies on the detail column's.
   content->setAutoFillBackground(false);
-  frame->addWidget(scroller);
+  columns->addWidget(scroller, 1);
   auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSpacing);
   header_ = new PageHeader(u"MCP SERVERS"_s, {}, {}, this);
   stack->addWidget(header_);
 
-  auto* summary = new QHBoxLayout;
-  summary->setSpacing(8);
   // The badges carry over to a second line where a narrow window (or a longer language) leaves no room.
   auto* badges = new QWidget(this);
   badges->setObjectName(u"mcp.summary"_s);
@@ -68,20 +71,14 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   credentialsBadge_ = new StatusBadge({}, BadgeTone::positive, badges);
   credentialsBadge_->setObjectName(u"mcp.credentialsBadge"_s);
   for (StatusBadge* badge : {targets_, servers_, previewBadge_, credentialsBadge_}) flow->addWidget(badge);
-  summary->addWidget(badges, 1, Qt::AlignVCenter);
-  // The page's main action, as on every other page; its "+" is tinted like its text on every switch.
+  stack->addWidget(badges);
+  // The page's main action, as on every other page; its "+" is tinted like its text on every switch. On a
+  // line of its own under the badges: beside them it left them too little of the column's width.
   add_ = new ActionButton({}, ActionButton::Style::prominent, u"plus"_s, this);
   add_->setObjectName(u"mcp.add"_s);
-  summary->addWidget(add_);
-  stack->addLayout(summary);
-
-  auto* main = new QHBoxLayout;
-  main->setSpacing(kSpacing);
-  list_ = new MCPServerList(model_, this);
+  stack->addWidget(add_, 0, Qt::AlignLeft);
   detail_ = new MCPServerDetail(model_, this);
-  main->addWidget(list_);
-  main->addWidget(detail_, 1);
-  stack->addLayout(main, 1);
+  stack->addWidget(detail_, 1);
 
   connect(add_, &QPushButton::clicked, this, [this] { presentSheet(std::nullopt); });
   connect(detail_, &MCPServerDetail::editRequested, this, [this](const MCPObservedServer& server) {

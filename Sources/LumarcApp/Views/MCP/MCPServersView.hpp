@@ -9,6 +9,10 @@
 // (queued, so the page paints first). "添加 MCP 服务" and "编辑…" open the connection sheet; "删除…" asks
 // "删除 MCP 服务？" through the page's confirmer (a seam tests answer in advance) and, confirmed, asks for
 // a removal plan. Main thread only.
+//
+// Layout: the list card runs the page's whole height at its left; beside it, the header, the summary badges,
+// "添加 MCP 服务" under them and the selected server's detail, which scroll together only where the page is too
+// short for them.
 
 #include <QWidget>
 #include <functional>

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -35,34 +36,47 @@ constexpr int kSpacing = 18;
 
 }  // namespace
 
-ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
   setObjectName(u"page.projects"_s);
-  plainScrolling(*this);
-
-  auto* content = new FittingColumn;
-  content_ = content;
-  viewport()->setAutoFillBackground(false);
-  auto* stack = new QVBoxLayout(content);
+  auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSpacing);
-  header_ = new PageHeader(u"PROJECT WORKSPACE"_s, {}, {}, content);
+  header_ = new PageHeader(u"PROJECT WORKSPACE"_s, {}, {}, this);
   stack->addWidget(header_);
-  guide_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, content);
+  guide_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   guide_->setObjectName(u"projects.workflowGuide"_s);
   guide_->setWordWrap(true);
   stack->addWidget(guide_);
+
+  // The list keeps its place beside the detail: it scrolls by itself, and only where the page is too short
+  // for it. Its scroll bar, when it shows, lies in the spacing between the two.
+  rail_ = new ProjectRail(model_);
+  railArea_ = new QScrollArea(this);
+  railArea_->setObjectName(u"projects.railArea"_s);
+  plainScrolling(*railArea_);
+  railArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  railArea_->setFixedWidth(ProjectRail::kWidth + kSpacing);
+  railArea_->setWidget(rail_);
+  detailArea_ = new QScrollArea(this);
+  detailArea_->setObjectName(u"projects.detailArea"_s);
+  plainScrolling(*detailArea_);
+  auto* content = new FittingColumn;
+  content_ = content;
+  detail_ = new QVBoxLayout(content);
+  detail_->setContentsMargins(0, 0, 0, 0);
+  detail_->setSpacing(kSpacing);
+  detailArea_->setWidget(content);
+  for (QScrollArea* area : {railArea_, detailArea_}) {
+    area->viewport()->setAutoFillBackground(false);
+    // setWidget gives the content a background of its own; the page lies on the detail column's.
+    area->widget()->setAutoFillBackground(false);
+  }
   auto* row = new QHBoxLayout;
   row_ = row;
-  row->setSpacing(kSpacing);
-  rail_ = new ProjectRail(model_, content);
-  row->addWidget(rail_, 0, Qt::AlignTop);
-  detail_ = new QVBoxLayout;
-  detail_->setSpacing(kSpacing);
-  row->addLayout(detail_, 1);
-  stack->addLayout(row);
-  stack->addStretch(1);
-  setWidget(content);
-  content->setAutoFillBackground(false);
+  row->setSpacing(0);
+  row->addWidget(railArea_);
+  row->addWidget(detailArea_, 1);
+  stack->addLayout(row, 1);
 
   connect(rail_, &ProjectRail::addRequested, this, &ProjectsView::chooseProject);
   for (auto signal :
@@ -81,18 +95,20 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QScrollArea(paren
 }
 
 void ProjectsView::resizeEvent(QResizeEvent* event) {
-  QScrollArea::resizeEvent(event);
+  QWidget::resizeEvent(event);
   arrangeColumns();
 }
 
 // The rail stands beside the detail only where the detail keeps the width its controls need; in a narrower
 // window it goes above the detail, so that no button of the detail ends up beyond the page's edge.
 void ProjectsView::arrangeColumns() {
-  const QMargins margins = content_->contentsMargins();
-  const int available = viewport()->width() - margins.left() - margins.right();
-  const int besideNeeds = rail_->width() + kSpacing + detail_->minimumSize().width();
-  const auto direction = available >= besideNeeds ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-  if (row_->direction() != direction) row_->setDirection(direction);
+  const int besideNeeds = railArea_->width() + detail_->minimumSize().width();
+  const auto direction = width() >= besideNeeds ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+  if (row_->direction() == direction) return;
+  row_->setDirection(direction);
+  // Above the detail, the list takes no more height than it needs.
+  railArea_->setMaximumHeight(direction == QBoxLayout::TopToBottom ? rail_->sizeHint().height()
+                                                                    : QWIDGETSIZE_MAX);
 }
 
 void ProjectsView::chooseProject() {
@@ -104,13 +120,13 @@ void ProjectsView::chooseProject() {
 }
 
 void ProjectsView::showEvent(QShowEvent* event) {
-  QScrollArea::showEvent(event);
+  QWidget::showEvent(event);
   model_.refreshPendingPlans();
   model_.globalConfiguration().refreshInheritance();
 }
 
 void ProjectsView::changeEvent(QEvent* event) {
-  QScrollArea::changeEvent(event);
+  QWidget::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 
@@ -125,16 +141,16 @@ void ProjectsView::showDetail() {
   assertMainThread();
   // The detail is built anew on every change of the draft. Left to Qt, the keyboard focus of a discarded
   // widget (the skill row just clicked) would pass to the next widget, which the scroll area would scroll
-  // into view: the page would move under the pointer and the next click land on another row. The page
-  // holds the focus meanwhile, keeps its scroll position and gives the focus back to the widget of the same
-  // name in the new detail.
+  // into view: the page would move under the pointer and the next click land on another row. The detail's
+  // scroll area holds the focus meanwhile, keeps its scroll position and gives the focus back to the widget
+  // of the same name in the new detail.
   QString focusedName;
   QWidget* focused = QApplication::focusWidget();
   if (detailContent_ && focused && detailContent_->isAncestorOf(focused)) {
     focusedName = focused->objectName();
-    setFocus(Qt::OtherFocusReason);
+    detailArea_->setFocus(Qt::OtherFocusReason);
   }
-  const int scrolled = verticalScrollBar()->value();
+  const int scrolled = detailArea_->verticalScrollBar()->value();
   if (detailContent_) {
     detail_->removeWidget(detailContent_);
     discardRebuilt(*detailContent_);
@@ -154,7 +170,7 @@ void ProjectsView::showDetail() {
     content_->fit();
     return;
   }
-  detailContent_ = new QWidget(widget());
+  detailContent_ = new QWidget(content_);
   detailContent_->setObjectName(u"projects.detail"_s);
   auto* column = new QVBoxLayout(detailContent_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -168,7 +184,7 @@ void ProjectsView::showDetail() {
   detailContent_->show();
   arrangeColumns();
   content_->fit();
-  verticalScrollBar()->setValue(scrolled);
+  detailArea_->verticalScrollBar()->setValue(scrolled);
   if (!focusedName.isEmpty()) {
     if (auto* again = detailContent_->findChild<QWidget*>(focusedName)) again->setFocus(Qt::OtherFocusReason);
   }
@@ -178,12 +194,12 @@ void ProjectsView::showPendingPlans() {
   if (!detailContent_) return;
   // Scrolled no further than needed: the whole card where it fits, else its top.
   if (QWidget* card = detailContent_->findChild<QWidget*>(u"projects.pendingPlans"_s)) {
-    ensureWidgetVisible(card, 0, kSpacing);
+    detailArea_->ensureWidgetVisible(card, 0, kSpacing);
   }
 }
 
 QWidget* ProjectsView::makeEmptyState() {
-  auto* empty = new QWidget(widget());
+  auto* empty = new QWidget(content_);
   empty->setObjectName(u"projects.empty"_s);
   auto* column = new QVBoxLayout(empty);
   column->setSpacing(16);

@@ -5,14 +5,18 @@
 // an operation of the application model, and the plan sheet the model opens belongs to the window.
 //
 // Layout: the header and the workflow guide, then the project rail (ProjectRail, 320 wide) beside the
-// selected project's detail (above it when the page is too narrow for both) (the header card, the waiting plans, the draft cards, the state cards), or the empty state when no
-// project is selected. The detail is rebuilt from the model whenever what it shows changes; the only state
-// the page keeps is whether the influence disclosure is open.
+// selected project's detail (above it when the page is too narrow for both) (the header card, the waiting
+// plans, the draft cards, the state cards), or the empty state when no project is selected. Only the detail
+// scrolls ("projects.detailArea"): the page's title and the project list stay in view however far down the
+// detail is read (the list scrolls by itself where it is taller than the page leaves it). The detail is
+// rebuilt from the model whenever what it shows changes; the only state the page keeps is whether the
+// influence disclosure is open.
 //
 // Each time the page is shown it refreshes the model's pending plans and the user-level inheritance.
 // Folders are asked for through FolderChooser (tests answer it in advance).
 
 #include <QScrollArea>
+#include <QWidget>
 #include <set>
 #include <string>
 
@@ -29,7 +33,9 @@ class ProjectHeaderCard;
 class ProjectRail;
 class TokenLabel;
 
-class ProjectsView : public QScrollArea {
+class ProjectsView : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ProjectsView(AppModel& model, QWidget* parent = nullptr);
 
@@ -39,6 +45,8 @@ class ProjectsView : public QScrollArea {
 
   ProjectRail& rail() const noexcept { return *rail_; }
   ProjectHeaderCard* headerCard() const noexcept { return headerCard_; }
+  // The scroll area of the detail.
+  QScrollArea& detailArea() const noexcept { return *detailArea_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -58,6 +66,8 @@ class ProjectsView : public QScrollArea {
   PageHeader* header_;
   TokenLabel* guide_;
   ProjectRail* rail_;
+  QScrollArea* railArea_;
+  QScrollArea* detailArea_;
   QBoxLayout* row_;
   QVBoxLayout* detail_;
   QWidget* detailContent_ = nullptr;

@@ -26,8 +26,16 @@ GlobalSkillList::GlobalSkillList(MakeRow makeRow, ShowState showState, QWidget* 
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSkillList::placeRows);
 }
 
-int GlobalSkillList::listHeight(std::size_t matches) {
-  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, kListHeightLimit));
+int GlobalSkillList::listHeight(std::size_t matches, int limit) {
+  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, static_cast<std::size_t>(limit)));
+}
+
+void GlobalSkillList::setHeightLimit(int room) {
+  const int limit = std::max(room, static_cast<int>(kListHeightLimit));
+  if (limit == limit_) return;
+  limit_ = limit;
+  setFixedHeight(listHeight(skills_.size(), limit_));
+  placeRows();
 }
 
 void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
@@ -37,7 +45,7 @@ void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
   }
   skills_ = std::move(skills);
   dropRows();
-  setFixedHeight(listHeight(skills_.size()));
+  setFixedHeight(listHeight(skills_.size(), limit_));
   content_->setFixedHeight(static_cast<int>(skills_.size()) * kRowHeight);
   placeRows();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The skill list of the user-level draft card ("global.skills"): one row per matching skill, each in a slot
-// of kRowHeight (the row kRowSpacing shorter), in a scroll area at most kListHeightLimit tall. A library
-// holds thousands of skills and the list shows three at a time, so only the rows in the viewport and one
-// slot either side exist as widgets: the others are made when scrolled into view and dropped when scrolled
+// of kRowHeight (the row kRowSpacing shorter), in a scroll area at most kListHeightLimit tall, or as tall as
+// the page it lies in lets it be where that is more (setHeightLimit). A library holds thousands of skills
+// and the list shows a few at a time, so only the rows in the viewport and one slot either side exist as
+// widgets: the others are made when scrolled into view and dropped when scrolled
 // out of it, and opening the page costs the same for ten skills or ten thousand.
 //
 // The card gives two functions: one makes a skill's row (its texts and its box), one shows the draft's
@@ -32,8 +33,10 @@ class GlobalSkillList : public QScrollArea {
 
   GlobalSkillList(MakeRow makeRow, ShowState showState, QWidget* parent = nullptr);
 
-  // The height the list takes: none without matches, kRowHeight per match up to kListHeightLimit.
-  static int listHeight(std::size_t matches);
+  // The height the list takes: none without matches, kRowHeight per match up to `limit`.
+  static int listHeight(std::size_t matches, int limit = kListHeightLimit);
+  // The most the list may take: `room` where it is more than kListHeightLimit.
+  void setHeightLimit(int room);
 
   void setSkills(std::vector<SkillEntry> skills);
   void remake();
@@ -53,6 +56,7 @@ class GlobalSkillList : public QScrollArea {
   ShowState showState_;
   QWidget* content_;
   std::vector<SkillEntry> skills_;
+  int limit_ = kListHeightLimit;
   std::map<std::size_t, QWidget*> rows_;  // by position in skills_
 };
 

@@ -1,0 +1,85 @@
+// The MCP servers page in the window as a user with many servers meets it: the list runs the page's whole
+// height and shows several servers at once in the smallest window, also beside the question an interrupted
+// write puts, and a server's note reads across its card. Both languages, both window sizes; pictured.
+
+#include <gtest/gtest.h>
+
+#include <QListView>
+
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// Claude Code's user file with `count` stdio servers.
+std::string manyServers(int count) {
+  std::string json = "{\n  \"mcpServers\": {\n";
+  for (int index = 0; index < count; ++index) {
+    const std::string name = "server-" + std::to_string(index);
+    json += "    \"" + name + "\": {\"type\": \"stdio\", \"command\": \"npx\", \"args\": [\"-y\", \"" + name +
+            "\"]}" + (index + 1 < count ? ",\n" : "\n");
+  }
+  return json + "  }\n}\n";
+}
+
+struct Room {
+  bool question;
+  QSize size;
+  int leastRows;  // whole rows the list shows at least
+};
+
+TEST(MCPPageRoom, TheListRunsThePagesHeightAndTheNoteReadsAcrossItsCard) {
+  const std::vector<Room> rooms = {
+      {false, {1080, 700}, 3}, {false, {1280, 820}, 4}, {true, {1080, 700}, 1}, {true, {1280, 820}, 2}};
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    for (const Room& room : rooms) {
+      const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      const std::string state = languageName.toStdString() + " at " + std::to_string(room.size.width()) +
+                                (room.question ? " with the question" : "");
+      SCOPED_TRACE(state);
+      testing::ScopedLanguage chosen(language);
+      testing::InterruptedWrite write;
+      testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+        testing::writeFile(homes.claudeUserFile(), manyServers(12));
+        if (room.question) write.leaveIn(homes, homes.temp / "projects" / "beta");
+      });
+      rig.preferences().setLanguage(language);
+      rig.window().resize(room.size);
+      rig.state().setSection(NavigationItem::mcp);
+      QApplication::processEvents();
+      ASSERT_EQ(rig.model().mcpServers().size(), 12u);
+      rig.model().setSelectedMCPID(QString::fromStdString(rig.model().mcpServers().front().id));
+      testing::settleLayouts();
+      ASSERT_EQ(rig.named(u"window.status.question"_s).isVisible(), room.question);
+
+      const QWidget& page = rig.named(u"page.mcp"_s);
+      const QWidget& card = rig.named(u"mcp.list"_s);
+      EXPECT_EQ(card.mapTo(&page, QPoint(0, 0)).y(), 0) << "the list starts at the page's top";
+      EXPECT_EQ(card.mapTo(&page, QPoint(0, card.height())).y(), page.height()) << "and ends at its bottom";
+      auto& rows = rig.named<QListView>(u"mcp.rows"_s);
+      const int rowHeight = rows.visualRect(rows.model()->index(0, 0)).height();
+      ASSERT_GT(rowHeight, 0);
+      EXPECT_GE(rows.viewport()->height() / rowHeight, room.leastRows)
+          << rows.viewport()->height() << " high for rows of " << rowHeight;
+
+      const QWidget& note = rig.named(u"mcp.note"_s);
+      const QWidget& identity = *note.parentWidget();
+      EXPECT_GE(note.width(), identity.width() * 3 / 4) << "the note reads across its card";
+      const QString picture = u"h6-mcp-%1-%2%3"_s.arg(languageName)
+                                  .arg(room.size.width())
+                                  .arg(room.question ? u"-question"_s : QString());
+      testing::saveScreenshots(rig.window(), picture, room.size);
+      testing::expectTextWhole(rig.window(), picture);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
