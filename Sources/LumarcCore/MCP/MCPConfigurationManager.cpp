@@ -84,12 +84,20 @@ std::optional<RegistryChange> registryChangeOf(const DeploymentPlan& plan) {
   if (planType == nullptr || *planType != kPlanTypeMCPConfiguration) return std::nullopt;
   const std::string* configPath = metadataValue(metadata, "configPath");
   const std::string* serverName = metadataValue(metadata, "serverName");
+  const std::string* action = metadataValue(metadata, "mcpAction");
+  const bool removal = action != nullptr && *action == "remove";
+  // A removal may delete the file the system created, leaving nothing to hash.
   if (configPath == nullptr || serverName == nullptr || plan.changes.empty() ||
-      !plan.changes.front().afterHash) {
+      (!removal && !plan.changes.front().afterHash)) {
     return std::nullopt;
   }
-  const std::string* action = metadataValue(metadata, "mcpAction");
-  return RegistryChange{*configPath, *serverName, action != nullptr && *action == "remove"};
+  return RegistryChange{*configPath, *serverName, removal};
+}
+
+// Whether the plan created the file it writes, or wrote into one the system had created (bound by its digest).
+bool createsFile(const DeploymentPlan& plan) {
+  const std::string* created = metadataValue(*plan.metadata, "createdFile");
+  return created != nullptr && *created == "true";
 }
 
 // The fingerprint of the entry `serverName` in the Claude Code file `bytes` were read from (at `path`); none
@@ -116,7 +124,7 @@ void MCPConfigurationManager::recordApplied(const DeploymentPlan& plan, const Da
     return;
   }
   registry_.record(change->configPath, change->serverName, *plan.changes.front().afterHash,
-                   appliedEntryHash(plan, keptEntryHash), held);
+                   appliedEntryHash(plan, keptEntryHash), held, createsFile(plan));
 }
 
 void MCPConfigurationManager::recordFinishedApply(const DeploymentPlan& plan, const DataRootLock& held,
@@ -136,7 +144,26 @@ void MCPConfigurationManager::recordFinishedApply(const DeploymentPlan& plan, co
   }
   const std::optional<std::string> entryHash = appliedEntryHash(plan, keptEntryHash);
   if (entryHash && current != entryHash) return;
-  registry_.record(change->configPath, change->serverName, *plan.changes.front().afterHash, entryHash, held);
+  registry_.record(change->configPath, change->serverName, *plan.changes.front().afterHash, entryHash, held,
+                   createsFile(plan));
+}
+
+bool MCPConfigurationManager::holdsEntryOfCreatedFile(const MCPConfigurationTarget& target) const {
+  if (target.host != MCPHost::claudeCode) return false;
+  const std::string configPath = FileManager::standardize(Path(target.configPath())).string();
+  for (const ManagedMCPServerRecord& record : registry_.fileRecords(configPath)) {
+    if (!record.createdFile || !record.entryHash) continue;
+    if (currentEntryFingerprint(Path(configPath), record.serverName) == record.entryHash) return true;
+  }
+  return false;
+}
+
+bool MCPConfigurationManager::holdsNothingButEmptyServers(std::string_view content) {
+  try {
+    return claudejson::parseExact(content) == Json{{"mcpServers", Json::object()}};
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 std::optional<std::string> MCPConfigurationManager::appliedEntryHash(const DeploymentPlan& plan,

@@ -178,9 +178,18 @@ class MCPConfigurationManager {
                                        const std::optional<MCPConfigurationDraft>& draft,
                                        bool replaceArguments) const;
 
+  // ---- a file the system created ----
+  // Whether the system created the Claude Code file of `target` as it is now: it still holds an entry of the
+  // system's (its fingerprint as recorded) whose record says the system created the file. A missing file, or
+  // one that cannot be read, proves nothing. Never fails.
+  bool holdsEntryOfCreatedFile(const MCPConfigurationTarget& target) const;
+  // Whether the Claude Code file `content` holds nothing but an empty "mcpServers": nothing of anyone's.
+  static bool holdsNothingButEmptyServers(std::string_view content);
+
   // ---- registry ----
-  // After an MCP plan's file transaction: forgets the pair for "mcpAction" "remove", records it with the
-  // first change's after-hash otherwise (for Claude Code files with the fingerprint of the entry as written:
+  // After an MCP plan's file transaction: forgets the pair for "mcpAction" "remove" (whose change may delete
+  // the file and so have no after-hash), records it with the first change's after-hash otherwise, saying that
+  // the system created the file where the plan's "createdFile" metadata says so (for Claude Code files with the fingerprint of the entry as written:
   // `keptEntryHash` when the apply kept it, else worked out from the file or the plan's staged copy,
   // whichever still proves to be what was written). Plans of another kind, or without the keys it needs,
   // change nothing. Throws the registry's errors.

@@ -23,6 +23,7 @@ void to_json(Json& json, const ManagedMCPServerRecord& record) {
   json["contentHash"] = record.contentHash;
   json["updatedAt"] = json::encode(record.updatedAt);
   json::setOptional(json, "entryHash", record.entryHash);
+  if (record.createdFile) json["createdFile"] = true;
 }
 
 void from_json(const Json& json, ManagedMCPServerRecord& record) {
@@ -32,6 +33,7 @@ void from_json(const Json& json, ManagedMCPServerRecord& record) {
   record.contentHash = json::field<std::string>(json, "contentHash");
   record.updatedAt = json::field<Date>(json, "updatedAt");
   record.entryHash = json::optionalField<std::string>(json, "entryHash");
+  record.createdFile = json::optionalField<bool>(json, "createdFile").value_or(false);
 }
 
 ManagedMCPRegistry::ManagedMCPRegistry(Path rootURL, FileManager fileManager, Clock clock)
@@ -83,6 +85,18 @@ bool ManagedMCPRegistry::hasRecords(const std::string& configPath) const {
                      [&](const ManagedMCPServerRecord& record) { return pathKey(record.configPath) == key; });
 }
 
+std::vector<ManagedMCPServerRecord> ManagedMCPRegistry::fileRecords(const std::string& configPath) const {
+  std::vector<ManagedMCPServerRecord> kept;
+  try {
+    kept = load().servers;
+  } catch (const std::exception&) {
+    return {};
+  }
+  const std::string key = pathKey(configPath);
+  std::erase_if(kept, [&](const ManagedMCPServerRecord& record) { return pathKey(record.configPath) != key; });
+  return kept;
+}
+
 std::vector<ManagedMCPServerRecord> ManagedMCPRegistry::records(const std::string& configPath,
                                                                 const std::string& serverName) const {
   std::vector<ManagedMCPServerRecord> kept = load().servers;
@@ -93,8 +107,9 @@ std::vector<ManagedMCPServerRecord> ManagedMCPRegistry::records(const std::strin
 
 void ManagedMCPRegistry::record(const std::string& configPath, const std::string& serverName,
                                 const std::string& contentHash, const std::optional<std::string>& entryHash,
-                                const DataRootLock& held) const {
-  replace(configPath, serverName, {{pathKey(configPath), serverName, contentHash, clock_(), entryHash}}, held);
+                                const DataRootLock& held, bool createdFile) const {
+  replace(configPath, serverName, {{pathKey(configPath), serverName, contentHash, clock_(), entryHash, createdFile}},
+          held);
 }
 
 void ManagedMCPRegistry::replace(const std::string& configPath, const std::string& serverName,

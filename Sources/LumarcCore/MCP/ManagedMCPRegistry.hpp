@@ -9,6 +9,11 @@
 //                     "entryHash" : "<fingerprint of the entry as the plan wrote it>",
 //                     "updatedAt" : "2026-12-13T12:50:00Z" } ] }
 //
+// A record may also say `"createdFile" : true`: the file did not exist before the system wrote into it (or
+// another entry of the system's that said so was still in it). Such a file holding nothing but an empty
+// "mcpServers" after the system removes its entry is the system's alone and goes with that entry. Left out
+// when false, so that records written before it read and write as they did.
+//
 // Written pretty-printed with sorted keys, unescaped slashes and one final line feed, replaced atomically.
 // After record() the records stand sorted by configPath, then serverName (byte order); forget() keeps the
 // order of the rest. `schemaVersion` is kept as read and never examined.
@@ -48,12 +53,14 @@ struct ManagedMCPServerRecord {
   std::string contentHash;  // SHA-256 of the whole file as the applied plan wrote it
   Date updatedAt{};
   std::optional<std::string> entryHash;  // fingerprint of the written JSON entry; absent for Codex files
+  bool createdFile = false;              // the system created the file (see above)
 
   bool operator==(const ManagedMCPServerRecord&) const = default;
 };
 
 void to_json(Json& json, const ManagedMCPServerRecord& record);
-void from_json(const Json& json, ManagedMCPServerRecord& record);  // entryHash optional, the rest required
+// entryHash and createdFile optional, the rest required
+void from_json(const Json& json, ManagedMCPServerRecord& record);
 
 class ManagedMCPRegistry {
  public:
@@ -71,10 +78,12 @@ class ManagedMCPRegistry {
 
   // Whether any record names the file (whatever its entries now hold). Never fails, as isManaged().
   bool hasRecords(const std::string& configPath) const;
+  // Every record of the file as stored; none when the registry cannot be read (never fails, as isManaged()).
+  std::vector<ManagedMCPServerRecord> fileRecords(const std::string& configPath) const;
 
   // Replaces every record of the pair by one new record with the clock's time.
   void record(const std::string& configPath, const std::string& serverName, const std::string& contentHash,
-              const std::optional<std::string>& entryHash, const DataRootLock& held) const;
+              const std::optional<std::string>& entryHash, const DataRootLock& held, bool createdFile = false) const;
   // Replaces every record of the pair by `records` (none: forget), sorting as record() does when there are any; how
   // an MCP operation's rollback puts back the pair's records as they were before it.
   void replace(const std::string& configPath, const std::string& serverName,

@@ -132,6 +132,13 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
                        [&](const MCPObservedServer& server) { return server.name == edit.serverName; });
   };
   const bool serverExisted = existingServer || (edit.action != kMCPEditAdd && listed());
+  // A project's .mcp.json that the system created (this plan, or an earlier one whose entry is still in it)
+  // goes with the system's last entry when nothing else is left in it, so the project is as it was. A file
+  // the user had, or wrote anything else into, stays.
+  const bool projectFile = target->host == MCPHost::claudeCode && target->scope == MCPConfigurationScope::project;
+  const bool createdFile = projectFile && (edit.action == kMCPEditAdd || manager.holdsEntryOfCreatedFile(*target));
+  const bool deletesFile =
+      remove && createdFile && MCPConfigurationManager::holdsNothingButEmptyServers(edit.content);
 
   // The file and the folders the edit creates for it, from the root of its transaction: the target's own
   // folder, or the nearest one above it that exists when the host's folder is still to be made.
@@ -143,19 +150,23 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
   fileManager.removeIfPresent(staging.path());
   const Path stagedFile = staging.path() / written.relativePath;
   createFoldersInDataRoot(fileManager, dataRoot(), staging.path());
-  // A host folder made for the file is as private as the file: the transaction gives it the staged mode.
-  if (stagedFile.parent_path() != staging.path()) fileManager.createDirectories(stagedFile.parent_path(), 0700);
-  // The staged copy holds the whole new file, tokens included: it is as private as the file it replaces.
-  fileManager.writeAtomically(stagedFile, edit.content,
-                              stagedHostFileMode(fileManager, Path(written.rootPath) / written.relativePath));
+  if (!deletesFile) {
+    // A host folder made for the file is as private as the file: the transaction gives it the staged mode.
+    if (stagedFile.parent_path() != staging.path()) fileManager.createDirectories(stagedFile.parent_path(), 0700);
+    // The staged copy holds the whole new file, tokens included: it is as private as the file it replaces.
+    fileManager.writeAtomically(stagedFile, edit.content,
+                                stagedHostFileMode(fileManager, Path(written.rootPath) / written.relativePath));
+  }
 
   const std::string configPath = FileManager::standardize(Path(written.rootPath) / written.relativePath).string();
   const std::string host(toString(target->host));
   const std::string scope(toString(target->scope));
   plan.projectPath = written.rootPath;
   plan.createdAt = systemNow();
-  plan.changes = {PlannedChange(edit.action, written.relativePath, edit.beforeHash, edit.afterHash,
-                                summaryLine(edit, remove, serverExisted))};
+  plan.changes = {deletesFile ? PlannedChange("remove", written.relativePath, edit.beforeHash, std::nullopt,
+                                              summaryLine(edit, remove, serverExisted))
+                              : PlannedChange(edit.action, written.relativePath, edit.beforeHash, edit.afterHash,
+                                              summaryLine(edit, remove, serverExisted))};
   // The names the entry ends with: the draft's, or the entry's own when the draft names none.
   const std::vector<std::string>& names =
       draft.envKeys.empty() && existingServer ? existingServer->envKeys : draft.envKeys;
@@ -183,6 +194,8 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
       {"configPath", configPath},
       {"projectID", projectID ? projectID->string() : ""},
   };
+  // Recorded with the entry, so that its removal may delete the file; absent (as in earlier plans) otherwise.
+  if (createdFile) (*plan.metadata)["createdFile"] = "true";
   plan.digest = mcpPlanDigest(plan);
   StoredDeploymentPlan stored = planStore_.save(plan, staging.path().string());
   staging.dismiss();

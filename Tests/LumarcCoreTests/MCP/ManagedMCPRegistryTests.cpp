@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/MCP/ManagedMCPRegistry.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
@@ -60,6 +61,30 @@ TEST_F(ManagedMCPRegistryTest, RecordWritesTheSortedDocumentAndReplacesThePair) 
   ]
 }
 )");
+}
+
+// The fact that the system created the file is written only where it holds, so records without it read and
+// write as before; the records of a file are all of its pairs.
+TEST_F(ManagedMCPRegistryTest, ACreatedFileIsSaidOnlyWhereItHolds) {
+  {
+    const DataRootLock lock(dataRoot);
+    registry().record("/p/.mcp.json", "docs", kHashA, "e1", lock, /*createdFile=*/true);
+    registry().record("/p/.mcp.json", "search", kHashB, "e2", lock);
+    registry().record("/q/.mcp.json", "docs", kHashA, "e3", lock, /*createdFile=*/true);
+  }
+  const std::string text = readFile(document());
+  std::size_t said = 0;
+  for (std::size_t at = text.find("\"createdFile\""); at != std::string::npos; at = text.find("\"createdFile\"", at + 1))
+    ++said;
+  EXPECT_EQ(said, 2u) << text;
+  EXPECT_NE(text.find("\"createdFile\" : true"), std::string::npos);
+  const std::vector<ManagedMCPServerRecord> records = registry().fileRecords("/p/./.mcp.json");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].createdFile);
+  EXPECT_FALSE(records[1].createdFile);
+  EXPECT_TRUE(registry().records("/q/.mcp.json", "docs").at(0).createdFile);
+  writeFile(document(), "not json");
+  EXPECT_TRUE(registry().fileRecords("/p/.mcp.json").empty()) << "an unreadable registry owns nothing";
 }
 
 TEST_F(ManagedMCPRegistryTest, ForgetKeepsTheOrderOfTheRestAndAlwaysRewrites) {
