@@ -122,7 +122,7 @@ constexpr QStringView kManagedBlockMessage = u"规则标记不完整或有冲突
 
 constexpr QStringView kFallback = u"操作未完成，请重新读取当前状态后再试。";
 constexpr char16_t kInterruptedWrite[] =
-    u"一次中断的写入操作正等待你的选择：请在窗口下方的状态栏选择“保留现状”或“放回原内容”。操作记录在 %@。";
+    u"一次中断的写入操作正等待你的选择：请在窗口下方的状态栏作出选择，再重新生成计划。操作记录在 %@。";
 // A place the transaction would not write to, named.
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
