@@ -237,8 +237,7 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   const std::size_t at = after.substr(0, close).find('@');
   if (at == std::string_view::npos) return false;
   const std::string_view host = after.substr(at + 1, close - at - 1);
-  return host.find('.') != std::string_view::npos &&
-         std::all_of(host.begin(), host.end(), [](char c) {
+  return host.find('.') != std::string_view::npos && std::all_of(host.begin(), host.end(), [](char c) {
            return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
          });
 }
@@ -423,8 +422,8 @@ Findings find(std::string_view text) {
 bool hidesValueAfter(std::string_view option, std::string_view value) {
   if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
   if (!std::all_of(option.begin(), option.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-               c == '.';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
       })) {
     return false;
   }
