@@ -211,6 +211,37 @@ bool introducedAsContent(std::string_view before) {
   return start < end && namesIdentifier(before.substr(start, end - start));
 }
 
+// The start of the whole value a run stands in: a run that "/" or "=" cuts from the rest of its value
+// ("…7//8+AD…") is judged where the value starts, since a redaction replaces a whole value or nothing.
+std::string_view beforeWholeValue(std::string_view before) {
+  std::size_t start = before.size();
+  while (start > 0 && !isSpace(before[start - 1]) && before[start - 1] != '"' && before[start - 1] != '\'' &&
+         before[start - 1] != '(' && before[start - 1] != '<') {
+    --start;
+  }
+  return before.substr(0, start);
+}
+
+// Identifiers by their form: the hash of a store path ("/nix/store/<32 of Nix's base32>-name"), a mail's
+// message id ("<local@host>", as Message-ID, In-Reply-To and References give it).
+bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
+  static constexpr std::string_view kNixBase32 = "0123456789abcdfghijklmnpqrsvwxyz";
+  if (before.ends_with("/store/") && value.size() > 33 && value[32] == '-' &&
+      value.substr(0, 32).find_first_not_of(kNixBase32) == std::string_view::npos) {
+    return true;
+  }
+  const std::string_view start = beforeWholeValue(before);
+  if (start.empty() || start.back() != '<') return false;
+  const std::size_t close = after.find_first_of(" \t\r\n>");
+  if (close == std::string_view::npos || after[close] != '>') return false;
+  const std::size_t at = after.substr(0, close).find('@');
+  if (at == std::string_view::npos) return false;
+  const std::string_view host = after.substr(at + 1, close - at - 1);
+  return host.find('.') != std::string_view::npos && std::all_of(host.begin(), host.end(), [](char c) {
+           return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+         });
+}
+
 // Whether the line that `before` ends in runs HTTPie ("http", "https", "xh"), after a prompt, "sudo" and
 // variables set for it.
 bool startsHttpieCommand(std::string_view before) {
@@ -246,7 +277,8 @@ bool isWebhookSecret(std::string_view rest) {
 
 // Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
 // is the text before the name (before the match, for rules without one).
-bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before) {
+bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
+           std::string_view after) {
   if (value.find(kHidden) != std::string_view::npos) return false;
   switch (rule.judge) {
     case Judge::always:
@@ -272,10 +304,12 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
       return looksGenerated(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
-             !introducedAsContent(before);
+             !introducedAsContent(before) && !introducedAsContent(beforeWholeValue(before)) &&
+             !isIdentifierByForm(before, value, after);
     case Judge::base64:
       return isBase64Run(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
-             !introducedAsContent(before);
+             !introducedAsContent(before) && !introducedAsContent(beforeWholeValue(before)) &&
+             !isIdentifierByForm(before, value, after);
     case Judge::queryItem:
       return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));
     case Judge::webhook:
@@ -326,7 +360,8 @@ std::optional<std::string> applied(const pcre2_code* code, const Rule& rule, con
     const std::string_view name = group(rule.nameGroup);
     const std::string_view before =
         std::string_view(subject).substr(0, name.empty() ? matchStart : name.data() - subject.data());
-    if (matchEnd > matchStart && hides(rule, name, group(rule.valueGroup), before)) {
+    if (matchEnd > matchStart &&
+        hides(rule, name, group(rule.valueGroup), before, std::string_view(subject).substr(matchEnd))) {
       output.append(subject, copied, matchStart - copied);
       output += expanded(rule.replacement, subject, offsets, groups);
       copied = matchEnd;
@@ -387,7 +422,8 @@ Findings find(std::string_view text) {
 bool hidesValueAfter(std::string_view option, std::string_view value) {
   if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
   if (!std::all_of(option.begin(), option.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
       })) {
     return false;
   }

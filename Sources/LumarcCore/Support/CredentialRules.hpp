@@ -59,7 +59,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 48> kRules = {{
+inline constexpr std::array<Rule, 50> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -119,6 +119,15 @@ inline constexpr std::array<Rule, 48> kRules = {{
     // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s@"'/\x01])[^\s@"'/]+)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
+    // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
+    // IPv6 address or a time is no such line.
+    {R"re((?m)^([ \t]*(?:\*|[A-Za-z0-9._-]+):(?:\*|[0-9]{2,5}):(?=[^\s:]*[A-Za-z*])[^\s:]+:(?=[^\s:]*[A-Za-z*])[^\s:]+:)((?:[^\r\n:\\\x01]|\\.)+?)(?=[ \t]*\r?$))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
+    // docker login --password-stdin".
+    {R"re((\becho[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--password-stdin\b)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
      Judge::asStrongName, 0, 3, true},
@@ -147,8 +156,9 @@ inline constexpr std::array<Rule, 48> kRules = {{
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
     {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
-    // Options: "--token=X", "--token X", "-k X".
-    {R"re((?<![A-Za-z0-9_-])(--?([A-Za-z0-9][A-Za-z0-9_-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+    // Options: "--token=X", "--token X", "-k X", a property's name with dots
+    // ("--spring.datasource.password=X").
+    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
     {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,

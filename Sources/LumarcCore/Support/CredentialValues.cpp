@@ -588,10 +588,10 @@ bool namesIdentifier(std::string_view name) {
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
   if (parts.size() > 1 && parts.back() == "key" && parts[parts.size() - 2] == "public") return true;
-  static constexpr std::array<std::string_view, 24> kWords = {
-      "id",    "ids",    "uid",      "guid",      "uuid",        "ulid",        "ref",      "nonce",
-      "etag",  "digest", "checksum", "integrity", "fingerprint", "content",     "contents", "thumbnail",
-      "image", "icon",   "avatar",   "cid",       "oid",         "traceparent", "ray",      "publickey"};
+  static constexpr std::array<std::string_view, 25> kWords = {
+      "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce", "etag",
+      "digest", "checksum", "integrity", "fingerprint", "content", "contents",  "thumbnail", "image", "icon",
+      "avatar", "cid",      "oid",       "traceparent", "ray",     "publickey", "peer"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 

@@ -19,9 +19,12 @@ struct ProgramOption {
   std::string_view option;
   Attachment attachment;
   bool userKept = false;  // the value is "user:password"
+  // The value holds a password only after this prefix; after another ("env:X", "file:X") it names where the
+  // password is kept.
+  std::string_view passwordPrefix = {};
 };
 
-constexpr std::array<ProgramOption, 29> kOptions = {{
+constexpr std::array<ProgramOption, 31> kOptions = {{
     {"mysql", "", "-p", Attachment::joined},
     {"mysqldump", "", "-p", Attachment::joined},
     {"mysqladmin", "", "-p", Attachment::joined},
@@ -47,8 +50,10 @@ constexpr std::array<ProgramOption, 29> kOptions = {{
     {"7z", "", "-p", Attachment::joined},
     {"keytool", "", "-storepass", Attachment::separate},
     {"keytool", "", "-keypass", Attachment::separate},
-    {"openssl", "", "-passin", Attachment::separate},
-    {"openssl", "", "-passout", Attachment::separate},
+    {"openssl", "", "-passin", Attachment::separate, false, "pass:"},
+    {"openssl", "", "-passout", Attachment::separate, false, "pass:"},
+    {"openssl", "", "-pass", Attachment::separate, false, "pass:"},
+    {"openssl", "", "-k", Attachment::separate},
     {"vercel", "", "-t", Attachment::separate},
     {"vc", "", "-t", Attachment::separate},
 }};
@@ -104,6 +109,7 @@ std::string gapPattern(const ProgramOption& entry) {
 // The part of `value` that stays in view before its hidden password; nothing when it holds none.
 std::optional<std::size_t> hiddenFrom(const ProgramOption& entry, std::string_view value) {
   std::size_t start = 0;
+  if (!entry.passwordPrefix.empty() && !value.starts_with(entry.passwordPrefix)) return std::nullopt;
   if (entry.userKept) {
     const std::size_t colon = value.find(':');
     if (colon == std::string_view::npos) return std::nullopt;  // a user name alone: curl asks for the password
@@ -138,6 +144,7 @@ std::string programOptionPattern(bool userKept) {
     pattern += "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?=[ \\t])";
     if (!entry.subcommand.empty()) pattern += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
     pattern += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
+    if (!entry.passwordPrefix.empty()) pattern += "(?=[\"']?" + escaped(entry.passwordPrefix) + ")";
   }
   return "(?:" + pattern + ")";
 }

@@ -16,7 +16,8 @@
 //   zip                                    "-P X"
 //   7z                                     "-pX"
 //   keytool                                "-storepass X", "-keypass X"
-//   openssl                                "-passin pass:X", "-passout pass:X"
+//   openssl                                "-passin pass:X", "-passout pass:X", "-pass pass:X" (not
+//                                          "env:X" or "file:X", which name where it is kept), "-k X"
 //   vercel, vc                             "-t X"
 // The program is the command's word: the first word of a line or after a shell's operator, after the programs
 // that run another one ("sudo", "env X=…", "npx", "uvx", "docker exec … CONTAINER"), never a later argument

@@ -1,5 +1,5 @@
 // A measurement, not a test: how the credential judgement does on a set of lines written once and never tuned
-// against (Fixtures/redaction-held-out/held-out.tsv). It prints, for every place that shows or keeps text,
+// against (each file in Fixtures/redaction-held-out/). It prints, file by file, for every place that shows or keeps text,
 // how many secrets stay in view and how many ordinary lines are changed, and for argument lists how the
 // review and the plain-text note judge them. It asserts nothing and is disabled; run it with
 //   LumarcCoreTests --gtest_also_run_disabled_tests --gtest_filter='*CredentialHeldOut*'
@@ -34,8 +34,8 @@ std::string unescaped(const std::string& field) {
   return text;
 }
 
-std::vector<std::vector<std::string>> rows() {
-  std::ifstream file(std::string(LUMARC_TEST_FIXTURES_DIR) + "/redaction-held-out/held-out.tsv");
+std::vector<std::vector<std::string>> rows(const std::string& name) {
+  std::ifstream file(std::string(LUMARC_TEST_FIXTURES_DIR) + "/redaction-held-out/" + name);
   std::vector<std::vector<std::string>> read;
   std::string line;
   while (std::getline(file, line)) {
@@ -90,10 +90,10 @@ std::pair<bool, bool> notes(const std::string& command, const std::vector<std::s
           mcpcredentials::codexTableStoresCredential({"command = " + tomlString(command), args})};
 }
 
-TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
+void printCounts(const std::string& name) {
   std::map<std::string, int> counts;
   std::ostringstream misses;
-  for (const std::vector<std::string>& row : rows()) {
+  for (const std::vector<std::string>& row : rows(name)) {
     const std::string& set = row.at(0);
     const std::string& kind = row.at(1);
     if (set == "secret") {
@@ -148,9 +148,14 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
       }
     }
   }
-  std::cout << "held-out counts:\n";
+  std::cout << name << " counts:\n";
   for (const auto& [name, count] : counts) std::cout << "  " << name << ": " << count << "\n";
   std::cout << "cases:\n" << misses.str();
+}
+
+// Each set is measured on its own: a set whose misses were mended is no longer held out.
+TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
+  for (const char* name : {"held-out.tsv", "held-out-2.tsv"}) printCounts(name);
 }
 
 }  // namespace

@@ -168,6 +168,21 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
       {"base32, as long as a one-time password's key", "created 454ML6LG4TJFCZ4K", "created <redacted>"},
       {"base32", "created NARTBNLZGCJN4QAVSYEE", "created <redacted>"},
       {"base32, longer", "created 7OQHXLESADVNYZVZY2XFLCXZ4OTOTGUN", "created <redacted>"},
+      // An option whose name has dots, its last word a credential's name.
+      {"a Spring property as an option", "java -jar app.jar --spring.datasource.password=Lantern42",
+       "java -jar app.jar --spring.datasource.password=<redacted>"},
+      // A connection form that carries a password.
+      {".pgpass", "pg.acme.lan:6432:ledger:ledger_rw:Fennel&Sage8", "pg.acme.lan:6432:ledger:ledger_rw:<redacted>"},
+      {".pgpass, any database", "*:5432:*:backup:Wombat-Nine", "*:5432:*:backup:<redacted>"},
+      // A program's password option, and a password piped to a program that reads it.
+      {"openssl -k", "openssl enc -d -aes-256-cbc -k \"copper kettle\" -in a.enc -out a.txt",
+       "openssl enc -d -aes-256-cbc -k <redacted> -in a.enc -out a.txt"},
+      {"openssl -pass", "openssl enc -aes-256-cbc -pbkdf2 -pass pass:Tangerine3 -in a.txt",
+       "openssl enc -aes-256-cbc -pbkdf2 -pass <redacted> -in a.txt"},
+      {"echo into sudo -S", "echo \"Pinecone7\" | sudo -S systemctl restart nginx",
+       "echo <redacted> | sudo -S systemctl restart nginx"},
+      {"echo into docker login", "echo Heron-Lake-31 | docker login -u ana --password-stdin registry.acme.io",
+       "echo <redacted> | docker login -u ana --password-stdin registry.acme.io"},
   };
   for (const SecretLine& line : lines) {
     EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.tool;
@@ -330,6 +345,17 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"HTTPie, query items", "http GET api.acme.io/items page==2 sort==name"},
       {"a path beside a password", "password_file: /run/secrets/db_password"},
       {"a path beside a secret", "api_key: ~/.config/acme/key.txt"},
+      // Identifiers by their form.
+      {"a Nix store path", "/nix/store/ff08157figrgs3fv7dyxr5wngjccia8v-python3-3.11.9/bin/python3"},
+      {"wg show, a peer's public key", "peer: aQNMgyqa4R/Bnmm7rm45DXM3jpXYRklR7qB7/yMTI4g="},
+      {"a mail's reply header", "In-Reply-To: <CABx9kqP3vN7mLz2wR8tY5jQ1hF6dG4s@mail.gmail.com>"},
+      // A value is kept or hidden whole: never from a "//" inside it on.
+      {"an icon's content holding //",
+       "  \"icon\": \"AAABAAEAEBAAAAEAIABoBAAAFgAAACgAAAAQAAAAIAAAAAEAIAAAAAAAAAQAABILAAASCwAA//8AAP9kQ2mZ7xLb3vTpWq4R8cN1yHs=\","},
+      // What the same commands print when they carry no password.
+      {"openssl, a password from a variable", "openssl enc -d -aes-256-cbc -pass env:BACKUP_PASS -in a.enc"},
+      {"echo of a variable into sudo -S", "echo \"$SUDO_PASS\" | sudo -S apt-get update"},
+      {"an IPv6 address", "fe80:0:0:0:1ff:fe23:4567:890a"},
   };
   for (const auto& [tool, printed] : lines) {
     EXPECT_EQ(redactedCommandOutput(printed), printed) << tool;
@@ -379,6 +405,8 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
        "aws",
        {"ssm", "put-parameter", "--name", "/app/db", "--type", "SecureString", "--value", "Tundra!4471"}},
       {"a Go DSN", "npx", {"go-mysql-mcp", "--dsn", "app:Vq3zK8pw@tcp(db.internal:3306)/orders"}},
+      {"a Spring property as an option", "java", {"-jar", "app.jar", "--spring.datasource.password=Lantern42"}},
+      {"openssl -k", "openssl", {"enc", "-d", "-aes-256-cbc", "-k", "copper kettle", "-in", "a.enc"}},
   };
   for (const ArgumentList& list : secret) {
     EXPECT_TRUE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
@@ -408,6 +436,7 @@ TEST(CredentialJudgement, ArgumentListsBothWays) {
       {"htpasswd asking", "htpasswd", {"-c", "/etc/nginx/.htpasswd", "ana"}},
       {"HTTPie, query items", "http", {"GET", "api.acme.io/items", "page==2", "sort==name"}},
       {"a plain parameter", "aws", {"ssm", "put-parameter", "--name", "/app/region", "--type", "String", "--value", "eu-west-1"}},
+      {"a Spring property that is no secret", "java", {"-jar", "app.jar", "--spring.datasource.url=jdbc:postgresql://db/app"}},
   };
   for (const ArgumentList& list : ordinary) {
     EXPECT_FALSE(mcpcredentials::storesCredential(list.command, list.arguments)) << list.why;
