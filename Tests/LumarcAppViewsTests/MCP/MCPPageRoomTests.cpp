@@ -72,7 +72,7 @@ TEST(MCPPageRoom, TheListRunsThePagesHeightAndTheNoteReadsAcrossItsCard) {
       const QWidget& note = rig.named(u"mcp.note"_s);
       const QWidget& identity = *note.parentWidget();
       EXPECT_GE(note.width(), identity.width() * 3 / 4) << "the note reads across its card";
-      const QString picture = u"h6-mcp-%1-%2%3"_s.arg(languageName)
+      const QString picture = u"room-mcp-%1-%2%3"_s.arg(languageName)
                                   .arg(room.size.width())
                                   .arg(room.question ? u"-question"_s : QString());
       testing::saveScreenshots(rig.window(), picture, room.size);

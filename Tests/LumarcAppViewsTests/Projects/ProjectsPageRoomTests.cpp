@@ -82,7 +82,7 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideThePlansTheLineLeadsTo)
           << "the plans are led to, " << state;
       expectTitleAndListInView(rig, state);
       testing::saveScreenshots(
-          rig.window(), u"h6-projects-plans-shown-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
+          rig.window(), u"room-projects-plans-shown-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));
     }
   }
@@ -107,7 +107,7 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideTheQuestionOfAnInterrup
       testing::settleLayouts();
       expectTitleAndListInView(rig, state + ", the plans shown");
       testing::saveScreenshots(rig.window(),
-                               u"h6-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
+                               u"room-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));
     }
   }

@@ -31,7 +31,7 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
     for (const bool question : {false, true}) {
       for (const QSize size : testing::kWindowSizes) {
         const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
-        const QString picture = u"h6-global-%1-%2%3"_s.arg(languageName)
+        const QString picture = u"room-global-%1-%2%3"_s.arg(languageName)
                                     .arg(size.width())
                                     .arg(question ? u"-question"_s : QString());
         SCOPED_TRACE(picture.toStdString());

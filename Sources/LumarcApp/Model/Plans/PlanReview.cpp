@@ -145,7 +145,7 @@ void addKindRows(PlanReview& review, const DeploymentPlan& plan) {
   }
 }
 
-// The refusal of a plan that no longer fits the files (Decision 19: it is never approved), true of what
+// The refusal of a plan that no longer fits the files (such a plan is never approved), true of what
 // changed (planMismatchLine), and what to do.
 void setMismatchLines(PlanReview& review, const PlanMismatch& mismatch) {
   review.changedLine = planMismatchLine(mismatch);
