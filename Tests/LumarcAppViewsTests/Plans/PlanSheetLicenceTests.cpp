@@ -1,7 +1,8 @@
 // A project plan with a skill whose licence does not let it be passed on, installed by copying and by links:
 // the orange line says what is true of the install method shown (a copy puts the files in the project; a link
 // puts only a link into the user's own data folder there), in view before approving. Both languages, both
-// window sizes, both appearances; pictured.
+// window sizes, both appearances; pictured. A skill whose licence reserves its rights and names the MIT
+// License only for the parts it bundles is such a skill.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcCore/Records/SkillAssetCopier.hpp"
 
 namespace lumarc {
 namespace {
@@ -78,6 +80,76 @@ TEST(PlanSheetLicence, TheNoteOnASkillThatMayNotBePassedOnIsTrueOfTheInstallMeth
                                      .arg(windowSize.width()),
                                  sheet->size());
       }
+    }
+  }
+}
+
+// A personal skill whose LICENSE.txt reserves all rights for the skill and later, in a notice about the parts
+// it bundles, names the MIT License: the MIT grant is the bundled parts', not the skill's.
+constexpr const char* kReservedWithBundledMit =
+    "Copyright (c) 2026 Northwind Tools Ltd. All rights reserved.\n\n"
+    "You may use this skill on your own computer. You may not redistribute, sublicense or share it, in "
+    "whole or in part, without written permission.\n\n"
+    "Notices\n\nThis skill bundles third-party components licensed under the MIT License: scripts/vendor/"
+    "markdown.js and scripts/vendor/table.js. Permission is hereby granted, free of charge, to any person "
+    "obtaining a copy of those components ...\n";
+
+// Saved into the library as a copy of a folder on disk, so that its LICENSE.txt is part of the package.
+void saveSkillBundlingMitParts(const testing::ModelHomes& homes) {
+  const std::filesystem::path folder = homes.temp / "downloads";
+  testing::writeFile(folder / "bundler/SKILL.md", testing::skillDocument("bundler"));
+  testing::writeFile(folder / "bundler/LICENSE.txt", kReservedWithBundledMit);
+  SkillEntry original;
+  original.id = "downloads/bundler";
+  original.slug = "bundler";
+  original.sourceId = "downloads";
+  original.path = "bundler";
+  original.contentHash = SkillAssetCopier::analyze(folder / "bundler", FileManager()).contentHash;
+  original.integrity = "snapshotted";
+  original.licenseReview = "required";
+  SkillLibraryStore(homes.paths().libraryRoot())
+      .save(SkillEditorDraft("bundler", testing::skillDocument("bundler"), original), folder);
+}
+
+TEST(PlanSheetLicence, ASkillNamingMitOnlyForItsBundledPartsIsNotPassedOnByACopy) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    for (const QSize windowSize : testing::kWindowSizes) {
+      const testing::ScopedLanguage chosen(language);
+      const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      SCOPED_TRACE(languageName.toStdString() + " at " + std::to_string(windowSize.width()));
+      testing::ProjectsWindowRig rig({}, saveSkillBundlingMitParts);
+      rig.preferences().setLanguage(language);
+      rig.window().resize(windowSize);
+      rig.nextFolder(rig.folder("alpha"));
+      rig.click(u"projects.addProject"_s);
+      rig.model().setSkillInstallMethod(SkillInstallMethod::copy);
+      for (const SkillEntry& entry : rig.model().snapshot().catalog.entries) {
+        if (entry.slug == "bundler") rig.model().toggleSkill(entry);
+      }
+      rig.click(u"projects.previewChanges"_s);
+      PlanSheet* sheet = rig.sheet();
+      ASSERT_NE(sheet, nullptr) << L10n::tr(rig.model().actionMessage()).toStdString();
+      testing::settleLayouts();
+
+      const SymbolLabel* note = nullptr;
+      for (const SymbolLabel* label : sheet->findChildren<SymbolLabel*>(u"plan.note"_s)) {
+        if (label->textLabel().text().contains(u"bundler"_s)) note = label;
+      }
+      ASSERT_NE(note, nullptr) << "the skill is named in an orange line";
+      EXPECT_EQ(note->textLabel().color(), SystemColor::orange);
+      EXPECT_EQ(
+          note->textLabel().text(),
+          L10n::tr(LocalizedText(
+              u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
+              {u"personal/bundler (Proprietary · LICENSE.txt)"_s})));
+      EXPECT_EQ(testing::notInView(*note, *sheet), "");
+      // Nothing on the sheet calls the skill MIT-licensed.
+      for (const TokenLabel* label : sheet->findChildren<TokenLabel*>()) {
+        EXPECT_FALSE(label->text().contains(u"MIT"_s)) << label->text().toStdString();
+      }
+      testing::saveScreenshots(
+          *sheet, u"plan-sheet-licence-third-party-%1-%2"_s.arg(languageName).arg(windowSize.width()),
+          sheet->size());
     }
   }
 }

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Window/StatusLine.hpp"
@@ -16,6 +18,7 @@
 #include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/DrawnPadding.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
@@ -161,6 +164,64 @@ TEST(InterruptedWriteQuestion, EveryPageStaysWholeBesideIt) {
       ASSERT_FALSE(world.line().question().isEmpty());
       testing::expectTextWhole(world.rig.window(), QString::fromStdString(languageName + " on page " +
                                                                          std::to_string(static_cast<int>(section))));
+    }
+  }
+}
+
+// The write's backup is gone, so the original cannot be put back: the question offers "保留现状" alone. On
+// the projects page and on the MCP page the page keeps its title in view, the sentence names the file and
+// carries no operation identifier, and only the keep button shows. Both languages, both window sizes;
+// pictured.
+TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideThePagesTitle) {
+  const QRegularExpression identifier(
+      u"[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}"_s);
+  const std::pair<NavigationItem, QString> pages[] = {{NavigationItem::projects, u"projects"_s},
+                                                      {NavigationItem::mcp, u"mcp"_s}};
+  for (const auto& [section, pageName] : pages) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      for (const QSize size : testing::kWindowSizes) {
+        const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+        const std::string state =
+            pageName.toStdString() + " " + languageName.toStdString() + " at " + std::to_string(size.width());
+        SCOPED_TRACE(state);
+        testing::ScopedLanguage chosen(language);
+        testing::InterruptedWrite write;
+        testing::ProjectsWindowRig rig({}, [&write](const testing::ModelHomes& homes) {
+          write.leaveIn(homes, homes.temp / "projects" / "beta");
+          std::filesystem::remove(homes.paths().operationsRoot() / write.operation.string() /
+                                  "backup/AGENTS.md");
+        });
+        rig.preferences().setLanguage(language);
+        rig.window().resize(size);
+        rig.state().setSection(section);
+        testing::settleLayouts();
+
+        const QWidget& window = rig.window();
+        ASSERT_TRUE(rig.named(u"window.status.question"_s).isVisible());
+        EXPECT_TRUE(rig.named(u"window.status.keepFiles"_s).isVisible());
+        EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible())
+            << "the original cannot go back";
+        const auto& text = rig.named<TokenLabel>(u"window.status.questionText"_s);
+        const QString agents = QString::fromStdString(write.agents.string());
+        EXPECT_TRUE(text.text().contains(agents)) << text.text().toStdString();
+        EXPECT_FALSE(QString(text.text()).remove(agents).contains(identifier)) << text.text().toStdString();
+        EXPECT_TRUE(testing::wholeInView(text, window)) << "the sentence";
+        EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), window))
+            << "the keep button";
+
+        const QWidget& page = rig.named(u"page."_s + pageName);
+        const PageHeader* header = nullptr;
+        for (QWidget* child : page.findChildren<QWidget*>()) {
+          if ((header = dynamic_cast<const PageHeader*>(child)) != nullptr) break;
+        }
+        ASSERT_NE(header, nullptr) << "the page has a header";
+        EXPECT_TRUE(testing::wholeInView(header->titleLabel(), window)) << "the page's title";
+
+        const QString picture =
+            u"window-question-keep-only-%1-%2-%3"_s.arg(pageName, languageName).arg(size.width());
+        testing::saveScreenshots(rig.window(), picture, size);
+        testing::expectTextWhole(rig.window(), picture);
+      }
     }
   }
 }
