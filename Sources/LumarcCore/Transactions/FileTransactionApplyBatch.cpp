@@ -58,6 +58,7 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
   if (step.action == FileTransactionAction::remove) {
     backUp(run, index, target);
+    prepareSiblingFolder(Path(*step.displacedPath));
     return;
   }
 
@@ -80,6 +81,7 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
 
   removeSibling(Path(*step.displacedPath));
   removeSibling(staged);
+  prepareSiblingFolder(staged);
   fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits);
   run.owedSyncs.push_back(staged.parent_path());
   // A replaced regular file keeps its permission bits: host configuration files may be private.

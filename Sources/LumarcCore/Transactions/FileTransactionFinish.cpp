@@ -44,6 +44,7 @@ void FileTransactionExecutor::finishCommittedLocked(FileTransactionJournal journ
     }
   }
   for (const Path& sibling : displaced) removeSibling(sibling);
+  removeEmptyHoldingFolders(journal);
   if (finishCommitted) finishCommitted(journal);
   journal.state = FileTransactionJournalState::applied;
   writeJournal(journal);

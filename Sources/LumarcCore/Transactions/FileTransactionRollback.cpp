@@ -90,6 +90,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
     }
   }
   removeSpareSiblings(undoneBefore);
+  removeEmptyHoldingFolders(working);
   removeCreatedFolders(working);
 
   working.state = FileTransactionJournalState::rolledBack;
@@ -152,7 +153,8 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     // tell it from a user's edit.
     if (fileManager_.lstatInfo(target).type != FileType::missing) {
       cleanupRollbackTemporaries(step, target);
-      const Path discarded = siblingTemporaryURL(target, "discarded");
+      const Path discarded =
+          siblingTemporaryURL(target, "discarded", writesSkillFolder(step, target, working.operationID));
       step.discardedPath = discarded.string();
       writeJournal(working);
       moveAsideForRestore(step, target, discarded);
@@ -163,8 +165,9 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
     cleanupRollbackTemporaries(step, target);
 
-    const Path restore = siblingTemporaryURL(target, "restore");
-    const Path discarded = siblingTemporaryURL(target, "discarded");
+    const bool skillFolder = writesSkillFolder(step, target, working.operationID);
+    const Path restore = siblingTemporaryURL(target, "restore", skillFolder);
+    const Path discarded = siblingTemporaryURL(target, "discarded", skillFolder);
     step.restorePath = restore.string();
     step.discardedPath = discarded.string();
     writeJournal(working);
@@ -217,6 +220,7 @@ void FileTransactionExecutor::lookBeforeRestore(const FileTransactionStep& step,
 void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,
                                                   const Path& discarded) const {
   lookBeforeRestore(step, target);
+  prepareSiblingFolder(discarded);
   fileManager_.moveNoReplace(target, discarded);
 }
 
