@@ -327,7 +327,7 @@ std::optional<std::string> FileTransactionExecutor::siblingHash(const std::optio
 }
 
 FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTransactionStep& step,
-                                                                    const Path& target) const {
+                                                                    const Path& target, const Path& backup) const {
   const auto staged = siblingHash(step.temporaryPath, target);
   const auto displaced = siblingHash(step.displacedPath, target);
   const bool targetThere = fileManager_.lstatInfo(target).type != FileType::missing;
@@ -346,6 +346,11 @@ FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTr
                           (stagedGone && displaced && displaced == step.beforeHash))) {
         return FileTransactionStepState::applied;
       }
+      // Moved in, and the content from before renamed into the backup: nothing is left beside the target.
+      if (targetThere && stagedGone && !displaced && fileManager_.lstatInfo(backup).type != FileType::missing &&
+          currentContentHash(target) == step.afterHash && currentContentHash(backup) == step.beforeHash) {
+        return FileTransactionStepState::applied;
+      }
       break;
     case FileTransactionAction::Value::remove:
       if (step.displacedPath && !displaced) return FileTransactionStepState::pending;
@@ -353,6 +358,20 @@ FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTr
       break;
   }
   return FileTransactionStepState::restoring;
+}
+
+void FileTransactionExecutor::settleBackup(const FileTransactionJournal& journal, const FileTransactionStep& step,
+                                          const Path& target) const {
+  if (step.action != FileTransactionAction::update || !step.beforeHash) return;
+  const Path backup = backupURL(journal.operationID, step.relativePath);
+  if (fileManager_.lstatInfo(backup).type != FileType::missing) return;
+  for (const auto* sibling : {&step.displacedPath, &step.temporaryPath}) {
+    if (!*sibling || fileManager_.lstatInfo(Path(**sibling)).type == FileType::missing) continue;
+    if (siblingHash(*sibling, target) != step.beforeHash) continue;
+    createParentFolders(backup);
+    fileManager_.moveNoReplace(Path(**sibling), backup);
+    return;
+  }
 }
 
 bool FileTransactionExecutor::moveExpected(const Path& from, const Path& to,

@@ -29,7 +29,8 @@
 //      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
 //      siblings); any other step is a batch of its own. Per batch:
 //        a. per step: check the target still has its beforeHash; back up what is replaced or removed into
-//           `backup/<relativePath>` and copy the staged copy into its "staged" sibling, neither flushed;
+//           `backup/<relativePath>` (except an updated folder whose backup shares its mount: step e) and copy
+//           the staged copy into its "staged" sibling, neither flushed;
 //           parent folders a target lacks are made here, unflushed too. Then every backup is checked against
 //           beforeHash (what rollback would restore is what was verified) and every staged sibling against
 //           afterHash, hashed on the worker pool and judged in step order;
@@ -42,7 +43,12 @@
 //           moves aside to the "previous" sibling first and the new content moves in. A new target is moved in;
 //           a removed one moves to the "removed" sibling. The moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
-//        e. per step: check the moved-aside content against beforeHash immediately before deleting it.
+//        e. per step: check the moved-aside content against beforeHash immediately before deleting it, or,
+//           for an updated folder not backed up in (a), before renaming it into `backup/<relativePath>`, one
+//           fsync per folder that changed. Cut before that rename, the step leaves the content from before at
+//           its sibling with no backup: recovery, rollback and the choices rename it into the backup first
+//           (settleBackup), and a step recorded "staged" whose target holds afterHash, whose siblings are gone
+//           and whose backup holds beforeHash counts as applied.
 //      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
 //      done, and recovery settles it by its siblings' hashes (settledBySiblings): the staged copy still new
 //      and nothing moved aside: it never ran, and only its staged copy goes; the old content exchanged to
@@ -315,7 +321,13 @@ class FileTransactionExecutor {
   // still holds the new content and nothing was moved aside), "applied" when its moves are done (the old
   // content exchanged to the staged copy's name or moved aside, the new content at the target), "restoring"
   // when neither is proven (a rollback then accepts the content from before, the new content or nothing).
-  FileTransactionStepState settledBySiblings(const FileTransactionStep& step, const Path& target) const;
+  // `backup`: the step's backup, which holds the content from before once a rename made it so.
+  FileTransactionStepState settledBySiblings(const FileTransactionStep& step, const Path& target,
+                                             const Path& backup) const;
+  // An apply that makes the backup by a rename and was cut before it: the content from before still lies at
+  // the sibling the exchange (or the move aside) left it in, and is renamed into the backup now, so that the
+  // backup is where every later step looks for it. Nothing happens where the backup is there.
+  void settleBackup(const FileTransactionJournal& journal, const FileTransactionStep& step, const Path& target) const;
   // The journal with every step recorded "staged" (or "old-moved") settled by its siblings; a step whose target
   // is no longer safe keeps its state.
   FileTransactionJournal settledJournal(FileTransactionJournal journal) const;

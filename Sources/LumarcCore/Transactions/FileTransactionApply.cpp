@@ -140,6 +140,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
       run.journal.createdFolders->push_back(folder->string());
     }
   }
+  run.backupByRename.assign(run.journal.steps.size(), false);
   writeJournal(run.journal, &run.encoder);
 
   try {

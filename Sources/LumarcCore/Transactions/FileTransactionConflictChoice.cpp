@@ -104,7 +104,13 @@ FileTransactionJournal FileTransactionExecutor::lockedUnfinishedJournal(const Uu
   loadJournal(operationID);  // a missing or unreadable journal is reported before anything else
   lock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!lock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
-  return loadJournal(operationID);
+  const FileTransactionJournal journal = loadJournal(operationID);
+  if (journal.state.isUnfinished()) {
+    for (const FileTransactionStep& step : journal.steps) {
+      if (const std::optional<Path> target = safeTarget(step, journal.projectPath)) settleBackup(journal, step, *target);
+    }
+  }
+  return journal;
 }
 
 void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& journal) const {

@@ -58,8 +58,10 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
   FileTransactionJournal working = journal;
   for (FileTransactionStep& step : working.steps) {
     if (step.state == FileTransactionStepState::staged || step.state == FileTransactionStepState::oldMoved) {
-      step.state = settledBySiblings(step, locate(step.scope, step.relativePath, projectFolder).target);
+      step.state = settledBySiblings(step, locate(step.scope, step.relativePath, projectFolder).target,
+                                     backupURL(working.operationID, step.relativePath));
     }
+    if (takesPart(step)) settleBackup(working, step, locate(step.scope, step.relativePath, projectFolder).target);
   }
 
   for (const FileTransactionStep& step : working.steps) {
