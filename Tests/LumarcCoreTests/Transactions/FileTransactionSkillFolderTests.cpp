@@ -268,6 +268,24 @@ TEST(FileTransactionSkillFolderPlaces, JournalsWithSiblingsWhereEarlierVersionsP
   }
 }
 
+// An update of a copied skill folder whose backup shares its mount copies no old file: the folder the exchange
+// sets aside is the operation's backup (the same files), and the operation still rolls back from it.
+TEST(FileTransactionSkillFolderPlaces, AnUpdatedFolderBecomesItsBackupByARename) {
+  TransactionWorld world;
+  const DeploymentPlan plan = skillScenario(world, world.project);
+  const fs::path old = world.project / ".agents/skills/kept/ref/notes.md";
+  struct stat original {};
+  ASSERT_EQ(::stat(old.c_str(), &original), 0);
+  const auto before = world.snapshot();
+  const Uuid id = world.executor().apply(plan, world.staging).operationID;
+  struct stat backup {};
+  ASSERT_EQ(::stat((world.operations / id.string() / "backup/.agents/skills/kept/ref/notes.md").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_ino, original.st_ino);
+  EXPECT_TRUE(noSiblingLeft(world.project));
+  world.executor().rollback(id);
+  EXPECT_TRUE(sameTrees(before, world.snapshot()));
+}
+
 // A `skills/` folder that is a symbolic link (to another file system or not) lies between the root and the
 // target: the apply is refused before anything is written, and no sibling appears on either side of the link.
 TEST(FileTransactionSkillFolderPlaces, ALinkedSkillsFolderIsRefusedBeforeAnythingIsWritten) {
