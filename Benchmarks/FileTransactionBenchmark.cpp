@@ -157,7 +157,7 @@ double plainReplace(const StagedTree& staged, const fs::path& project) {
     files.copyItem(staged.staging / skill, fresh, Durability::deferred);
     files.moveNoReplace(target, old, Durability::deferred);
     files.moveNoReplace(fresh, target, Durability::deferred);
-    files.removeItem(old);
+    fs::remove_all(old);  // as `rm -rf`: no flush of its own, the syncfs below covers it
   }
   files.syncFileSystem(project);
   return seconds(std::chrono::steady_clock::now() - start);
