@@ -65,6 +65,8 @@ void BM_PlanSkillsForBothHosts(benchmark::State& state) {
     replanSeconds += benchmarks::secondsSince(start);
 
     hashSeconds += skills.secondsToHashEveryFolderOnce();
+    fs::remove_all(dataRoot);
+    fs::remove_all(project);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["first_s"] = firstSeconds / iterations;

@@ -4,7 +4,11 @@
 // a sync, and end with everything on disk. Goals: apply takes at most 2.5 times the anchor at 200 skills
 // (counter "ratio"), and the ratio at 800 skills stays within 1.2 times the one at 200 (linear growth).
 // "journal_kB" is the size of the finished journal; an apply of independent folders writes it four times.
-// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves.
+// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves, against a plain
+// replace of the same folders in the same run (copy the new, two renames, delete the old, a syncfs): goal, the
+// update by exchange within 1.3 times the plain replace (counter "replace_ratio"). Every round of every
+// repetition works in folders of its own names and removes them afterwards, so the benchmarks can be repeated
+// (--benchmark_repetitions) without filling the temporary folder.
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +76,14 @@ double seconds(std::chrono::steady_clock::duration duration) {
   return std::chrono::duration<double>(duration).count();
 }
 
+// A name no earlier round or repetition used.
+std::string freshName(const std::string& prefix) { return prefix + "-" + Uuid::random().lowercaseString(); }
+
+// Removes what a round wrote: its project, its anchor's copy and the apply's operation folder.
+void removeRound(const std::vector<fs::path>& folders) {
+  for (const fs::path& folder : folders) fs::remove_all(folder);
+}
+
 // One round from a warm page cache after a sync: the apply, timed as the iteration, then the anchor (`cp -a` of
 // the staged skills into `copy`, and a syncfs). Returns the apply's journal.
 fs::path timedRound(benchmark::State& state, const FileTransactionExecutor& executor, const DeploymentPlan& plan,
@@ -106,21 +118,22 @@ void BM_ApplyOfSkillFolders(benchmark::State& state) {
 
   double applySeconds = 0;
   double anchorSeconds = 0;
-  fs::path journal;
-  int round = 0;
+  double journalBytes = 0;
   for (auto _ : state) {
-    const fs::path project = staged.directory / ("project-" + std::to_string(round));
-    const fs::path copy = staged.directory / ("copy-" + std::to_string(round++));
+    const fs::path project = staged.directory / freshName("project");
+    const fs::path copy = staged.directory / freshName("copy");
     fs::create_directories(project / ".agents");
     fs::create_directories(copy);
     plan.id = Uuid::random();
     plan.projectPath = project.string();
-    journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+    const fs::path journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+    journalBytes = static_cast<double>(fs::file_size(journal));
+    removeRound({project, copy, journal.parent_path()});
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
   state.counters["ratio"] = applySeconds / anchorSeconds;
-  state.counters["journal_kB"] = static_cast<double>(fs::file_size(journal)) / 1e3;
+  state.counters["journal_kB"] = journalBytes / 1e3;
 }
 
 BENCHMARK(BM_ApplyOfSkillFolders)
@@ -130,6 +143,25 @@ BENCHMARK(BM_ApplyOfSkillFolders)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The plain replace of every staged folder in `project`, from a warm page cache after a sync: the new copied
+// beside the old, the old renamed away, the new renamed in, the old deleted, then one syncfs. Returns its seconds.
+double plainReplace(const StagedTree& staged, const fs::path& project) {
+  run(program("sync"), {});
+  const FileManager files;
+  const auto start = std::chrono::steady_clock::now();
+  for (const std::string& skill : staged.skills) {
+    const fs::path target = project / skill;
+    const fs::path fresh = target.parent_path() / (".new-" + target.filename().string());
+    const fs::path old = target.parent_path() / (".old-" + target.filename().string());
+    files.copyItem(staged.staging / skill, fresh, Durability::deferred);
+    files.moveNoReplace(target, old, Durability::deferred);
+    files.moveNoReplace(fresh, target, Durability::deferred);
+    fs::remove_all(old);  // as `rm -rf`: no flush of its own, the syncfs below covers it
+  }
+  files.syncFileSystem(project);
+  return seconds(std::chrono::steady_clock::now() - start);
+}
 
 // The same folders replacing older versions already in the project: every step replaces an existing folder,
 // by one exchange (range 1) or, as on a file system that refuses the exchange, by two moves (range 0).
@@ -158,21 +190,28 @@ void BM_UpdateOfSkillFolders(benchmark::State& state) {
 
   double applySeconds = 0;
   double anchorSeconds = 0;
-  int round = 0;
+  double replaceSeconds = 0;
   for (auto _ : state) {
-    const std::string name = std::string(exchanging ? "exchanged-" : "moved-") + std::to_string(round++);
-    const fs::path project = staged.directory / ("project-" + name);
-    const fs::path copy = staged.directory / ("copy-" + name);
+    const std::string name = exchanging ? "exchanged" : "moved";
+    const fs::path project = staged.directory / freshName("project-" + name);
+    const fs::path copy = staged.directory / freshName("copy-" + name);
+    const fs::path replaced = staged.directory / freshName("replaced-" + name);
     fs::create_directories(project / ".agents");
     fs::create_directories(copy);
+    fs::create_directories(replaced / ".agents");
     run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (project / ".agents/skills").string()});
+    run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (replaced / ".agents/skills").string()});
     plan.id = Uuid::random();
     plan.projectPath = project.string();
-    timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+    const fs::path journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+    replaceSeconds += plainReplace(staged, replaced);
+    removeRound({project, copy, replaced, journal.parent_path()});
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
+  state.counters["replace_s"] = replaceSeconds / state.iterations();
   state.counters["ratio"] = applySeconds / anchorSeconds;
+  state.counters["replace_ratio"] = applySeconds / replaceSeconds;
 }
 
 BENCHMARK(BM_UpdateOfSkillFolders)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

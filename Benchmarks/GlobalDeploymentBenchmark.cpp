@@ -14,6 +14,7 @@
 
 #include "BenchmarkSkillFolders.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
 #include "LumarcCore/UserLevel/GlobalConfigurationManager.hpp"
 
 namespace lumarc {
@@ -28,9 +29,9 @@ void BM_GlobalDeploymentPlanOfTwoHundredSkills(benchmark::State& state) {
 
   double planSeconds = 0;
   double hashSeconds = 0;
-  int round = 0;
   for (auto _ : state) {
-    const fs::path home = skills.directory / ("home-" + std::to_string(round++));
+    // Fresh folders for every round, also when the benchmark is repeated; removed once measured.
+    const fs::path home = skills.directory / ("home-" + Uuid::random().lowercaseString());
     fs::create_directories(home);
     const GlobalConfigurationManager manager(LumarcRuntimePaths(home / ".ombrel"),
                                              GlobalConfigurationLocations(home, home / ".ombrel"));
@@ -44,6 +45,7 @@ void BM_GlobalDeploymentPlanOfTwoHundredSkills(benchmark::State& state) {
     if (plan.plan.changes.size() != skills.ids.size() + 1) state.SkipWithError("the plan misses skills");
 
     hashSeconds += skills.secondsToHashEveryFolderOnce();
+    fs::remove_all(home);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["plan_s"] = planSeconds / iterations;

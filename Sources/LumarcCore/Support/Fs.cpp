@@ -308,6 +308,16 @@ FileInfo FileManager::lstatInfo(const Path& path) const { return statOrMissing(p
 
 FileInfo FileManager::statInfo(const Path& path) const { return statOrMissing(path, true); }
 
+std::optional<std::uint64_t> FileManager::mountOf(const Path& path) const {
+  struct statx info {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == ENOSYS) return std::nullopt;
+    fail("statx", path, errno);
+  }
+  if ((info.stx_mask & STATX_MNT_ID) == 0) return std::nullopt;
+  return info.stx_mnt_id;
+}
+
 bool FileManager::mayWriteInFolder(const Path& folder) const {
   return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }

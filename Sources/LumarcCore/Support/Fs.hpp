@@ -126,6 +126,10 @@ class FileManager {
   FileType typeOf(const Path& path) const { return lstatInfo(path).type; }
   bool exists(const Path& path) const { return typeOf(path) != FileType::missing; }  // a link counts
   bool isDirectoryFollowingLinks(const Path& path) const { return statInfo(path).type == FileType::directory; }
+  // The mount that holds `path` (a final link not followed): two entries can be renamed into each other only
+  // within one mount, and a bind mount shares its source's device number, so the device cannot tell. None when
+  // the entry is missing or the kernel does not report it.
+  std::optional<std::uint64_t> mountOf(const Path& path) const;
   // Whether this process may create and remove entries in the folder (write and search permission, judged
   // with the effective user as the kernel judges a later write; a read-only file system counts as no).
   bool mayWriteInFolder(const Path& folder) const;

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <set>
 
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Transactions/ProjectStateLocation.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/FsExchange.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -20,7 +22,12 @@ namespace {
 
 constexpr std::string_view kSiblingPrefix = ".lumarc-";
 constexpr std::string_view kScratchPrefix = ".lumarc-scratch-";
-constexpr std::string_view kSkillsFolderName = "skills";
+// The hidden folder inside a skills folder that holds the copies of its skill folders.
+constexpr std::string_view kHoldingFolderName = ".lumarc";
+// Where an earlier version put a skill folder's siblings: beside the folder of this name.
+constexpr std::string_view kEarlierSkillsFolderName = "skills";
+
+bool isFolderOrLink(FileType type) { return type == FileType::directory || type == FileType::symlink; }
 
 std::string withTrailingSlash(std::string text) {
   if (text.empty() || text.back() != '/') text.push_back('/');
@@ -127,12 +134,25 @@ void FileTransactionExecutor::ensureTargetIsNotSymlink(const Path& target) const
 }
 
 void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path& target) const {
-  // Beside the target (where journals of earlier versions put every sibling), or where this version puts them.
   const Path folder = FileManager::standardize(sibling).parent_path();
-  const Path standardized = FileManager::standardize(target);
-  if (folder != standardized.parent_path() && folder != siblingFolderOf(standardized)) {
-    throw FileTransactionError::unsafeDestination(sibling.string());
+  const Path parent = FileManager::standardize(target).parent_path();
+  // Beside the target (a file's, and where journals of earlier versions put every sibling), in the holding
+  // folder, or beside a `skills/` folder, where an earlier version put a skill folder's.
+  if (folder == parent || folder == parent / kHoldingFolderName) return;
+  if (parent.filename() == kEarlierSkillsFolderName && parent.parent_path() != parent && folder == parent.parent_path()) {
+    return;
   }
+  throw FileTransactionError::unsafeDestination(sibling.string());
+}
+
+bool FileTransactionExecutor::writesSkillFolder(const FileTransactionStep& step, const Path& target,
+                                                const Uuid& operationID) const {
+  const Path holding = holdingFolderOf(target);
+  for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
+    if (*path && FileManager::standardize(Path(**path)).parent_path() == holding) return true;
+  }
+  return isFolderOrLink(fileManager_.lstatInfo(target).type) ||
+         isFolderOrLink(fileManager_.lstatInfo(backupURL(operationID, step.relativePath)).type);
 }
 
 // ---- the hash of a target ----
@@ -180,32 +200,62 @@ std::optional<std::string> FileTransactionExecutor::currentContentHash(const Pat
 
 // ---- temporary siblings ----
 
-Path FileTransactionExecutor::siblingFolderOf(const Path& target) {
-  const Path parent = FileManager::standardize(target).parent_path();
-  // Claude Code loads every folder directly under a `skills/` folder that holds a SKILL.md, hidden ones
-  // included, and Codex every visible one at any depth: a copy of a skill there would be loaded as a skill.
-  if (parent.filename() == kSkillsFolderName && parent.parent_path() != parent) return parent.parent_path();
-  return parent;
+Path FileTransactionExecutor::holdingFolderOf(const Path& target) {
+  return FileManager::standardize(target).parent_path() / kHoldingFolderName;
 }
 
-Path FileTransactionExecutor::siblingFolder(const Path& target) const {
-  const Path parent = FileManager::standardize(target).parent_path();
-  const Path folder = siblingFolderOf(target);
-  if (folder == parent) return folder;
-  // A `skills/` folder that is a mount point of its own: the siblings must be moved to and from the target,
-  // which works on one file system only, so they stay beside it.
-  const FileInfo skills = fileManager_.lstatInfo(parent);
-  const FileInfo above = fileManager_.lstatInfo(folder);
-  if (skills.type == FileType::directory && above.type == FileType::directory && skills.device != above.device) {
-    return parent;
-  }
-  return folder;
+Path FileTransactionExecutor::siblingFolderOf(const Path& target, bool skillFolder) {
+  // Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
+  // and Codex every visible one at any depth: a copy of a skill beside it would be loaded as a skill, one in
+  // the hidden holding folder by neither.
+  return skillFolder ? holdingFolderOf(target) : FileManager::standardize(target).parent_path();
 }
 
-Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {
+Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix, bool skillFolder) const {
   const Path standardized = FileManager::standardize(target);
-  return siblingFolder(standardized) / (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" +
-                                        std::string(suffix) + "-" + standardized.filename().string());
+  return siblingFolderOf(standardized, skillFolder) /
+         (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" + std::string(suffix) + "-" +
+          standardized.filename().string());
+}
+
+void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
+  const Path holding = FileManager::standardize(sibling).parent_path();
+  if (holding.filename() != kHoldingFolderName) return;
+  const Path skills = holding.parent_path();
+  switch (fileManager_.lstatInfo(holding).type) {
+    case FileType::missing: fileManager_.createDirectory(holding, 0700); break;
+    case FileType::directory: break;
+    default: throw FileTransactionError::unsafeDestination(holding.string());  // a link or file of someone's
+  }
+  // A mount of its own (a bind mount shares the device): no rename reaches the target from there.
+  const auto holdingMount = fileManager_.mountOf(holding);
+  const auto skillsMount = fileManager_.mountOf(skills);
+  if (holdingMount && skillsMount && holdingMount != skillsMount) {
+    throw FileTransactionError::unsafeDestination(holding.string());
+  }
+}
+
+void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJournal& journal,
+                                                        HoldingFolderFailures failures) const {
+  std::set<Path> holding;
+  for (const FileTransactionStep& step : journal.steps) {
+    for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
+      if (!*path) continue;
+      const Path folder = FileManager::standardize(Path(**path)).parent_path();
+      if (folder.filename() == kHoldingFolderName) holding.insert(folder);
+    }
+  }
+  for (const Path& folder : holding) {
+    // Only a real folder: a link put in its place is not followed.
+    const auto remove = [&] {
+      if (fileManager_.lstatInfo(folder).type == FileType::directory) fileManager_.removeEmptyDirectory(folder);
+    };
+    if (failures == HoldingFolderFailures::ignored) {
+      ignoringOrdinaryErrors(remove);
+    } else {
+      remove();
+    }
+  }
 }
 
 namespace {
@@ -236,6 +286,7 @@ void FileTransactionExecutor::removeSibling(const Path& sibling) const {
 }
 
 void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& sibling) const {
+  prepareSiblingFolder(sibling);
   const Path scratch = scratchOf(sibling);
   if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);
   fileManager_.copyItem(source, scratch);
@@ -257,6 +308,8 @@ Path FileTransactionExecutor::swapIn(const Path& incoming, const Path& target, c
   } catch (const PlatformError& error) {
     // EBUSY: the target is a mount point (a file bind-mounted on its own), which nothing can replace.
     if (error.errorNumber() == EBUSY) throw TargetPathError::busy(target.string());
+    // EXDEV: the two lie on different mounts (the same device, bind-mounted, refuses it too).
+    if (error.errorNumber() == EXDEV) throw FileTransactionError::unsafeDestination(incoming.string());
     if (error.errorNumber() != EINVAL) throw;  // EINVAL: this file system cannot exchange
   }
   fileManager_.moveNoReplace(target, aside, durability);
@@ -274,7 +327,7 @@ std::optional<std::string> FileTransactionExecutor::siblingHash(const std::optio
 }
 
 FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTransactionStep& step,
-                                                                    const Path& target) const {
+                                                                    const Path& target, const Path& backup) const {
   const auto staged = siblingHash(step.temporaryPath, target);
   const auto displaced = siblingHash(step.displacedPath, target);
   const bool targetThere = fileManager_.lstatInfo(target).type != FileType::missing;
@@ -293,6 +346,11 @@ FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTr
                           (stagedGone && displaced && displaced == step.beforeHash))) {
         return FileTransactionStepState::applied;
       }
+      // Moved in, and the content from before renamed into the backup: nothing is left beside the target.
+      if (targetThere && stagedGone && !displaced && fileManager_.lstatInfo(backup).type != FileType::missing &&
+          currentContentHash(target) == step.afterHash && currentContentHash(backup) == step.beforeHash) {
+        return FileTransactionStepState::applied;
+      }
       break;
     case FileTransactionAction::Value::remove:
       if (step.displacedPath && !displaced) return FileTransactionStepState::pending;
@@ -300,6 +358,20 @@ FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTr
       break;
   }
   return FileTransactionStepState::restoring;
+}
+
+void FileTransactionExecutor::settleBackup(const FileTransactionJournal& journal, const FileTransactionStep& step,
+                                          const Path& target) const {
+  if (step.action != FileTransactionAction::update || !step.beforeHash) return;
+  const Path backup = backupURL(journal.operationID, step.relativePath);
+  if (fileManager_.lstatInfo(backup).type != FileType::missing) return;
+  for (const auto* sibling : {&step.displacedPath, &step.temporaryPath}) {
+    if (!*sibling || fileManager_.lstatInfo(Path(**sibling)).type == FileType::missing) continue;
+    if (siblingHash(*sibling, target) != step.beforeHash) continue;
+    createParentFolders(backup);
+    fileManager_.moveNoReplace(Path(**sibling), backup);
+    return;
+  }
 }
 
 bool FileTransactionExecutor::moveExpected(const Path& from, const Path& to,

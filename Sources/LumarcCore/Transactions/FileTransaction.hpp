@@ -29,7 +29,8 @@
 //      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
 //      siblings); any other step is a batch of its own. Per batch:
 //        a. per step: check the target still has its beforeHash; back up what is replaced or removed into
-//           `backup/<relativePath>` and copy the staged copy into its "staged" sibling, neither flushed;
+//           `backup/<relativePath>` (except an updated folder whose backup shares its mount: step e) and copy
+//           the staged copy into its "staged" sibling, neither flushed;
 //           parent folders a target lacks are made here, unflushed too. Then every backup is checked against
 //           beforeHash (what rollback would restore is what was verified) and every staged sibling against
 //           afterHash, hashed on the worker pool and judged in step order;
@@ -42,7 +43,12 @@
 //           moves aside to the "previous" sibling first and the new content moves in. A new target is moved in;
 //           a removed one moves to the "removed" sibling. The moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
-//        e. per step: check the moved-aside content against beforeHash immediately before deleting it.
+//        e. per step: check the moved-aside content against beforeHash immediately before deleting it, or,
+//           for an updated folder not backed up in (a), before renaming it into `backup/<relativePath>`, one
+//           fsync per folder that changed. Cut before that rename, the step leaves the content from before at
+//           its sibling with no backup: recovery, rollback and the choices rename it into the backup first
+//           (settleBackup), and a step recorded "staged" whose target holds afterHash, whose siblings are gone
+//           and whose backup holds beforeHash counts as applied.
 //      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
 //      done, and recovery settles it by its siblings' hashes (settledBySiblings): the staged copy still new
 //      and nothing moved aside: it never ran, and only its staged copy goes; the old content exchanged to
@@ -102,13 +108,20 @@
 // "rolling-back", and the next recovery or choice goes on from there with the siblings and copy it recorded
 // (a target written again since gets a copy of its own, the earlier copy stays and is named).
 //
-// Where siblings lie (siblingFolderOf): beside the target, except that a target in a folder named `skills`
-// has them beside that folder, since Claude Code loads every folder directly under a `skills/` folder that
-// holds a SKILL.md (hidden ones too) and Codex every visible one at any depth. So no staged, set-aside,
-// restore, discarded or kept copy of a skill folder ever stands where a host looks for skills. The exception:
-// a `skills/` folder that is a mount point keeps them beside the target, on its file system. A `skills/`
-// folder that is a symbolic link lies between root and target and is refused (unsafeDestination) before
-// anything is written.
+// Where siblings lie (siblingFolderOf): what the plan writes decides. A skill folder (a step whose staged copy
+// or target is a folder or a link: the plans write folders and links only as skill folders, directly in a
+// skills folder a host scans) has its staged, set-aside, restore, discarded and kept copies in the hidden
+// holding folder `.lumarc` one level inside that skills folder (holdingFolderOf), as `.lumarc/<copy>/SKILL.md`:
+// Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
+// and Codex visible folders at any depth, so neither loads a copy there. The skills folder is the target's
+// parent with every link resolved (roots are stored resolved and no link may lie below them), whatever it is
+// named, and the holding folder is reachable by a rename from the target: it lies in the same folder, and it is
+// refused (unsafeDestination) when it is a mount of its own, judged by mount and not by device number (a bind
+// mount shares the device and still refuses the rename). The holding folder is made when a copy first goes
+// there and removed once it is empty at the end of an apply, rollback or choice. Every other target (a rules,
+// configuration or state file) has its siblings beside it. Siblings that journals of earlier versions recorded
+// (beside the target, or beside a `skills/` folder) are still recovered where they lie. A rename refused
+// across mounts (EXDEV) is unsafeDestination with the refused path, never a bare platform error.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -215,12 +228,13 @@ class FileTransactionExecutor {
   // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
   // unsafeDestination when a target is no longer safe to write (then nothing is changed).
   FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held) const;
-  // Where the transaction's temporary siblings of `target` lie, and the copies a choice keeps: beside the
-  // target, except for a target in a folder named `skills`, whose siblings lie beside that folder (in its
-  // parent, on the same file system), since the hosts load what stands in a skills folder as skills.
-  static Path siblingFolderOf(const Path& target);
-  // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target),
-  // "<name>.current-<first 8 hex digits of the operation's identifier>".
+  // The hidden folder one level inside the target's skills folder that holds the copies of a skill folder.
+  static Path holdingFolderOf(const Path& target);
+  // Where the transaction's temporary siblings of `target` lie, and the copies a choice keeps: the holding
+  // folder for a skill folder, beside the target otherwise (see above).
+  static Path siblingFolderOf(const Path& target, bool skillFolder);
+  // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target, a folder or link
+  // stands at the target now), "<name>.current-<first 8 hex digits of the operation's identifier>".
   static Path currentContentCopy(const Path& target, const Uuid& operationID);
   // Where putOriginalBack would keep what the step's target holds now: the copy a cut-short choice recorded when
   // it is missing or holds that content already, else the first free name of currentContentCopy(target, id),
@@ -280,13 +294,21 @@ class FileTransactionExecutor {
   void ensureInsideProject(const Path& target, const Path& root) const;
   void ensureNoSymlinkInParents(const Path& target, const Path& root) const;
   void ensureTargetIsNotSymlink(const Path& target) const;
-  // unsafeDestination unless `sibling` lies in siblingFolderOf(target) or, as journals of earlier versions
-  // recorded them, beside the target.
+  // unsafeDestination unless `sibling` lies beside the target, in its holding folder or, as journals of an
+  // earlier version recorded a skill folder's, beside its `skills/` folder.
   void ensureSiblingPlace(const Path& sibling, const Path& target) const;
-  // siblingFolderOf(target), except beside the target where a `skills/` folder is a mount point of its own
-  // (a sibling must be on the target's file system to be exchanged with it).
-  Path siblingFolder(const Path& target) const;
-  Path siblingTemporaryURL(const Path& target, std::string_view suffix) const;
+  // Whether a step of a journal writes a skill folder: its recorded siblings lie in the holding folder, or a
+  // folder or link stands at its target or in its backup.
+  bool writesSkillFolder(const FileTransactionStep& step, const Path& target, const Uuid& operationID) const;
+  Path siblingTemporaryURL(const Path& target, std::string_view suffix, bool skillFolder) const;
+  // Makes the holding folder a sibling is about to go into, when it lies in one; unsafeDestination when the
+  // holding folder is a mount of its own (nothing could be renamed between it and the target).
+  void prepareSiblingFolder(const Path& sibling) const;
+  // Removes the holding folders of the journal's steps that are empty. An apply fails (and rolls back) when
+  // one cannot be removed; a rollback or choice goes on, leaving it.
+  enum class HoldingFolderFailures { thrown, ignored };
+  void removeEmptyHoldingFolders(const FileTransactionJournal& journal,
+                                 HoldingFolderFailures failures = HoldingFolderFailures::ignored) const;
   // Deletes a recorded sibling (and what an interrupted earlier delete or copy left of it) without ever
   // leaving a partial tree under the recorded name.
   void removeSibling(const Path& sibling) const;
@@ -305,7 +327,13 @@ class FileTransactionExecutor {
   // still holds the new content and nothing was moved aside), "applied" when its moves are done (the old
   // content exchanged to the staged copy's name or moved aside, the new content at the target), "restoring"
   // when neither is proven (a rollback then accepts the content from before, the new content or nothing).
-  FileTransactionStepState settledBySiblings(const FileTransactionStep& step, const Path& target) const;
+  // `backup`: the step's backup, which holds the content from before once a rename made it so.
+  FileTransactionStepState settledBySiblings(const FileTransactionStep& step, const Path& target,
+                                             const Path& backup) const;
+  // An apply that makes the backup by a rename and was cut before it: the content from before still lies at
+  // the sibling the exchange (or the move aside) left it in, and is renamed into the backup now, so that the
+  // backup is where every later step looks for it. Nothing happens where the backup is there.
+  void settleBackup(const FileTransactionJournal& journal, const FileTransactionStep& step, const Path& target) const;
   // The journal with every step recorded "staged" (or "old-moved") settled by its siblings; a step whose target
   // is no longer safe keeps its state.
   FileTransactionJournal settledJournal(FileTransactionJournal journal) const;

@@ -117,11 +117,19 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
          folder = folder.parent_path()) {
       missingFolders.insert(folder);
     }
+    // What the step writes or takes away decides where its copies lie: a folder or a link is a skill folder.
+    const auto folderOrLink = [&](const Path& path) {
+      const FileType type = fileManager_.lstatInfo(path).type;
+      return type == FileType::directory || type == FileType::symlink;
+    };
+    const bool skillFolder =
+        folderOrLink(target) || (action != FileTransactionAction::remove &&
+                                 folderOrLink(Path(stagingRoot.string() + "/" + change.relativePath)));
     if (action == FileTransactionAction::remove) {
-      step.displacedPath = siblingTemporaryURL(target, "removed").string();
+      step.displacedPath = siblingTemporaryURL(target, "removed", skillFolder).string();
     } else {
-      step.temporaryPath = siblingTemporaryURL(target, "staged").string();
-      step.displacedPath = siblingTemporaryURL(target, "previous").string();
+      step.temporaryPath = siblingTemporaryURL(target, "staged", skillFolder).string();
+      step.displacedPath = siblingTemporaryURL(target, "previous", skillFolder).string();
     }
     run.journal.steps.push_back(std::move(step));
   }
@@ -132,10 +140,12 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
       run.journal.createdFolders->push_back(folder->string());
     }
   }
+  run.backupByRename.assign(run.journal.steps.size(), false);
   writeJournal(run.journal, &run.encoder);
 
   try {
     for (const FileTransactionBatch& batch : batchesOf(run.targets)) applyBatch(run, batch);
+    removeEmptyHoldingFolders(run.journal, HoldingFolderFailures::thrown);
     if (beforeCommit) beforeCommit(operationID, operationFolder(operationID));
     run.journal.state = FileTransactionJournalState::applied;
     writeJournal(run.journal, &run.encoder);

@@ -44,8 +44,18 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   }
   writeJournal(run.journal, &run.encoder);
 
+  std::set<Path> renamedInto;
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     discardDisplaced(run, index, run.targets[index]);
+    if (run.backupByRename[index]) {
+      renamedInto.insert(backupURL(run.journal.operationID, run.journal.steps[index].relativePath).parent_path());
+    }
+  }
+  // The backups made by renames are on disk before the journal says anything more (the folders the content
+  // left were flushed with the moves' folders above, or are flushed here).
+  for (const Path& folder : renamedInto) fileManager_.syncDirectory(folder);
+  if (!renamedInto.empty()) {
+    for (const Path& folder : folders) fileManager_.syncDirectory(folder);
   }
 }
 
@@ -58,6 +68,7 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
   if (step.action == FileTransactionAction::remove) {
     backUp(run, index, target);
+    prepareSiblingFolder(Path(*step.displacedPath));
     return;
   }
 
@@ -76,10 +87,19 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
                                    Durability::deferred);
     run.owedSyncs.push_back(target.parent_path());
   }
-  if (step.beforeHash) backUp(run, index, target);
-
   removeSibling(Path(*step.displacedPath));
   removeSibling(staged);
+  prepareSiblingFolder(staged);
+  // An old folder on the backup's mount becomes the backup by a rename once the exchange has set it aside
+  // (discardDisplaced), instead of being copied here: recovery finds it at the sibling where the exchange left
+  // it until then (settleBackup).
+  if (step.beforeHash) {
+    const auto stagedMount = fileManager_.mountOf(staged.parent_path());
+    run.backupByRename[index] = step.action == FileTransactionAction::update &&
+                                fileManager_.lstatInfo(target).type == FileType::directory && stagedMount &&
+                                stagedMount == fileManager_.mountOf(operationFolder(run.journal.operationID));
+    if (!run.backupByRename[index]) backUp(run, index, target);
+  }
   fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits);
   run.owedSyncs.push_back(staged.parent_path());
   // A replaced regular file keeps its permission bits: host configuration files may be private.
@@ -106,7 +126,7 @@ void FileTransactionExecutor::verifyStaged(ApplyRun& run, const FileTransactionB
   std::vector<ExpectedContent> expected;
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     const FileTransactionStep& step = run.journal.steps[index];
-    if (step.beforeHash) {
+    if (step.beforeHash && !run.backupByRename[index]) {
       expected.push_back({index, backupURL(run.journal.operationID, step.relativePath), step.beforeHash, false});
     }
     if (step.temporaryPath) expected.push_back({index, Path(*step.temporaryPath), step.afterHash, true});
@@ -177,7 +197,13 @@ void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index,
     if (fileManager_.lstatInfo(aside).type == FileType::missing) return;
   }
   if (currentContentHash(aside) == step.beforeHash) {
-    removeSibling(aside);
+    if (!run.backupByRename[index]) {
+      removeSibling(aside);
+      return;
+    }
+    const Path backup = backupURL(run.journal.operationID, step.relativePath);
+    createParentFolders(backup);
+    fileManager_.moveNoReplace(aside, backup, Durability::deferred);
     return;
   }
   // Written to while it lay aside (by a program that had it open): the newest content, which goes back. The

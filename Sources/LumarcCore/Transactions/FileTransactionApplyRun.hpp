@@ -27,6 +27,9 @@ struct FileTransactionExecutor::ApplyRun {
   mode_t clearedBits = 0;
   FileTransactionJournal journal;
   std::vector<Path> targets;  // per step, standardised
+  // Per step: the content from before becomes the backup by a rename once the step has set it aside, instead
+  // of a copy made while staging (an update of a folder whose backup shares its mount).
+  std::vector<bool> backupByRename;
   // Folders holding content written without a flush of its own: their file systems are synced before the
   // journal next records a step.
   std::vector<Path> owedSyncs;

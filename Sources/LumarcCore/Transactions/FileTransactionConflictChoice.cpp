@@ -14,7 +14,8 @@ namespace lumarc {
 
 Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID) {
   const Path standardized = FileManager::standardize(target);
-  return siblingFolderOf(standardized) /
+  const FileType type = FileManager().lstatInfo(standardized).type;
+  return siblingFolderOf(standardized, type == FileType::directory || type == FileType::symlink) /
          (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
 }
 
@@ -44,7 +45,9 @@ Path FileTransactionExecutor::copyForCurrent(const FileTransactionStep& step, co
   // Otherwise a name nothing holds: the first one may be taken (by a file, folder or link of anyone's, or by
   // an earlier copy of content the user wrote since), and whatever holds it stays as it is. A copy of just
   // this content under the first name (made by an earlier version, which did not record it) is used again.
-  const Path first = currentContentCopy(target, operationID);
+  const Path standardized = FileManager::standardize(target);
+  const Path first = siblingFolderOf(standardized, writesSkillFolder(step, target, operationID)) /
+                     (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
   for (int number = 1;; ++number) {
     const Path candidate = number == 1 ? first : Path(first.string() + "-" + std::to_string(number));
     if (std::find(recorded.begin(), recorded.end(), candidate.string()) != recorded.end()) continue;
@@ -101,7 +104,13 @@ FileTransactionJournal FileTransactionExecutor::lockedUnfinishedJournal(const Uu
   loadJournal(operationID);  // a missing or unreadable journal is reported before anything else
   lock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!lock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
-  return loadJournal(operationID);
+  const FileTransactionJournal journal = loadJournal(operationID);
+  if (journal.state.isUnfinished()) {
+    for (const FileTransactionStep& step : journal.steps) {
+      if (const std::optional<Path> target = safeTarget(step, journal.projectPath)) settleBackup(journal, step, *target);
+    }
+  }
+  return journal;
 }
 
 void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& journal) const {
@@ -197,6 +206,7 @@ FileTransactionJournal FileTransactionExecutor::keepFilesAsTheyAre(const Uuid& o
   FileTransactionJournal journal = lockedUnfinishedJournal(operationID, held, lock);
   if (!journal.state.isUnfinished()) return journal;
   removeSpareSiblings(journal);
+  removeEmptyHoldingFolders(journal);
   journal.state = FileTransactionJournalState::recovered;
   writeJournal(journal);
   return journal;
@@ -225,6 +235,7 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& oper
     writeJournal(journal);
   }
   removeSpareSiblings(journal);
+  removeEmptyHoldingFolders(journal);
   removeCreatedFolders(journal);
   journal.state = FileTransactionJournalState::rolledBack;
   writeJournal(journal);
@@ -268,19 +279,21 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   // What comes out of the target is deleted once it is the content just copied or the transaction's own;
   // anything else was written at that very moment, and goes back to the target (discardChecked). A choice
   // repeated after a cut uses the siblings it recorded, so that none is left behind unnamed.
-  if (!step.discardedPath) step.discardedPath = siblingTemporaryURL(target, "discarded").string();
+  const bool skillFolder = writesSkillFolder(step, target, journal.operationID);
+  if (!step.discardedPath) step.discardedPath = siblingTemporaryURL(target, "discarded", skillFolder).string();
   const Path discarded(*step.discardedPath);
   if (!step.beforeHash) {
     // The transaction added the target: originally there was nothing.
     writeJournal(journal);
     clearForChoice(step, discarded, target, current);
+    prepareSiblingFolder(discarded);
     fileManager_.moveNoReplace(target, discarded);
     discardChecked(step, target, discarded, std::nullopt, current);
     return;
   }
   const Path backup = backupURL(journal.operationID, step.relativePath);
   if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-  if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore").string();
+  if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore", skillFolder).string();
   const Path restore(*step.restorePath);
   writeJournal(journal);
   clearForChoice(step, discarded, target, current);

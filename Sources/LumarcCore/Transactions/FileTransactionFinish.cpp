@@ -26,6 +26,7 @@ void FileTransactionExecutor::finishCommittedLocked(FileTransactionJournal journ
     // A root or path that is no longer safe: nothing beside it is touched, and the commit stands.
     const std::optional<Path> target = safeTarget(step, journal.projectPath);
     if (!target) continue;
+    settleBackup(journal, step, *target);
     // The old content lies moved aside, or at the staged copy's name when it was exchanged; the staged copy
     // may also still hold the new content (a step settled as applied by its siblings).
     const std::pair<const std::optional<std::string>*, std::array<std::optional<std::string>, 2>> siblings[] = {
@@ -44,6 +45,7 @@ void FileTransactionExecutor::finishCommittedLocked(FileTransactionJournal journ
     }
   }
   for (const Path& sibling : displaced) removeSibling(sibling);
+  removeEmptyHoldingFolders(journal);
   if (finishCommitted) finishCommitted(journal);
   journal.state = FileTransactionJournalState::applied;
   writeJournal(journal);

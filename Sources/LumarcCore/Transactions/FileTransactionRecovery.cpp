@@ -23,7 +23,7 @@ FileTransactionJournal FileTransactionExecutor::settledJournal(FileTransactionJo
     const std::optional<Path> target = safeTarget(step, journal.projectPath);
     if (!target) continue;
     try {
-      step.state = settledBySiblings(step, *target);
+      step.state = settledBySiblings(step, *target, backupURL(journal.operationID, step.relativePath));
     } catch (const FileTransactionError&) {
       continue;  // a sibling that is not what it should be: the rollback reports it
     }

@@ -58,8 +58,10 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
   FileTransactionJournal working = journal;
   for (FileTransactionStep& step : working.steps) {
     if (step.state == FileTransactionStepState::staged || step.state == FileTransactionStepState::oldMoved) {
-      step.state = settledBySiblings(step, locate(step.scope, step.relativePath, projectFolder).target);
+      step.state = settledBySiblings(step, locate(step.scope, step.relativePath, projectFolder).target,
+                                     backupURL(working.operationID, step.relativePath));
     }
+    if (takesPart(step)) settleBackup(working, step, locate(step.scope, step.relativePath, projectFolder).target);
   }
 
   for (const FileTransactionStep& step : working.steps) {
@@ -90,6 +92,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
     }
   }
   removeSpareSiblings(undoneBefore);
+  removeEmptyHoldingFolders(working);
   removeCreatedFolders(working);
 
   working.state = FileTransactionJournalState::rolledBack;
@@ -152,7 +155,8 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     // tell it from a user's edit.
     if (fileManager_.lstatInfo(target).type != FileType::missing) {
       cleanupRollbackTemporaries(step, target);
-      const Path discarded = siblingTemporaryURL(target, "discarded");
+      const Path discarded =
+          siblingTemporaryURL(target, "discarded", writesSkillFolder(step, target, working.operationID));
       step.discardedPath = discarded.string();
       writeJournal(working);
       moveAsideForRestore(step, target, discarded);
@@ -163,8 +167,9 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
     cleanupRollbackTemporaries(step, target);
 
-    const Path restore = siblingTemporaryURL(target, "restore");
-    const Path discarded = siblingTemporaryURL(target, "discarded");
+    const bool skillFolder = writesSkillFolder(step, target, working.operationID);
+    const Path restore = siblingTemporaryURL(target, "restore", skillFolder);
+    const Path discarded = siblingTemporaryURL(target, "discarded", skillFolder);
     step.restorePath = restore.string();
     step.discardedPath = discarded.string();
     writeJournal(working);
@@ -217,6 +222,7 @@ void FileTransactionExecutor::lookBeforeRestore(const FileTransactionStep& step,
 void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,
                                                   const Path& discarded) const {
   lookBeforeRestore(step, target);
+  prepareSiblingFolder(discarded);
   fileManager_.moveNoReplace(target, discarded);
 }
 

@@ -20,20 +20,19 @@ namespace {
 const std::set<std::string> kOwnNames = {"kept", "fresh", "old", "linked"};
 
 struct Level {
-  const char* name;
+  SkillLayout layout;
   bool userLevel;
 };
 
 class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
  protected:
   fs::path home(const TransactionWorld& world) const { return world.temporary / "home"; }
-  fs::path root(const TransactionWorld& world) const {
-    return GetParam().userLevel ? home(world) : world.temporary / "project";
-  }
+  fs::path root(const TransactionWorld& world) const { return world.temporary / GetParam().layout.root; }
   // Where the hosts start: the project, or an empty folder for the user level.
   fs::path workingDirectory(const TransactionWorld& world) const {
     return GetParam().userLevel ? world.temporary / "elsewhere" : world.project;
   }
+  DeploymentPlan scenario(TransactionWorld& world) const { return skillScenario(world, root(world), GetParam().layout); }
 
   RealHostRun run(const TransactionWorld& world) const {
     fs::create_directories(workingDirectory(world));
@@ -45,7 +44,7 @@ class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
   }
 
   // The plan's skill folders that stand in a skills folder now (links followed): what each host should list, by
-  // folder name (Claude Code) or declared name (Codex).
+  // folder name (Claude Code) or declared name (Codex). `skills`: where the plan writes that host's skills.
   static std::multiset<std::string> planned(const fs::path& root, const DeploymentPlan& plan, const std::string& skills,
                                             bool byDeclaredName) {
     std::multiset<std::string> names;
@@ -75,7 +74,7 @@ class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
     for (const CodexPromptInput::Skill& skill : codex->skills) {
       if (kOwnNames.contains(skill.name)) listed.insert(skill.name);
     }
-    EXPECT_EQ(listed, planned(root(world), plan, ".agents/skills", true)) << codex->output.substr(0, 3000);
+    EXPECT_EQ(listed, planned(root(world), plan, GetParam().layout.codexFolder, true)) << codex->output.substr(0, 3000);
 
     const std::optional<ClaudeInitRecord> claude = claudeInitRecord(run(world));
     ASSERT_TRUE(claude.has_value());
@@ -87,7 +86,7 @@ class RealHostsSkillCopies : public ::testing::TestWithParam<Level> {
         loaded.insert(skill);
       }
     }
-    EXPECT_EQ(loaded, planned(root(world), plan, ".claude/skills", false)) << claude->output.substr(0, 3000);
+    EXPECT_EQ(loaded, planned(root(world), plan, GetParam().layout.claudeFolder, false)) << claude->output.substr(0, 3000);
   }
 };
 
@@ -96,7 +95,7 @@ std::size_t copiesHoldingSkills(const fs::path& root) {
   std::size_t copies = 0;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
     const std::string name = entry.path().filename().string();
-    if ((name.starts_with(".lumarc-") || name.find(".current-") != std::string::npos) &&
+    if ((name.starts_with(".lumarc") || name.find(".current-") != std::string::npos) &&
         fs::exists(entry.path() / "SKILL.md")) {
       ++copies;
     }
@@ -123,7 +122,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
   };
   const auto applyCount = [&] {
     TransactionWorld world;
-    const DeploymentPlan plan = skillScenario(world, root(world));
+    const DeploymentPlan plan = scenario(world);
     const auto counter = FaultInjector::counting();
     world.executor(FileManager(counter)).apply(plan, world.staging);
     return counter->operationCount();
@@ -131,7 +130,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
   const std::uint64_t applyCut = worstCut(
       [&](std::uint64_t at) {
         TransactionWorld world;
-        const DeploymentPlan plan = skillScenario(world, root(world));
+        const DeploymentPlan plan = scenario(world);
         EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(at))).apply(plan, world.staging),
                      SimulatedCrash);
         return copiesHoldingSkills(root(world));
@@ -140,7 +139,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
 
   {
     TransactionWorld world;
-    const DeploymentPlan plan = skillScenario(world, root(world));
+    const DeploymentPlan plan = scenario(world);
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(applyCut))).apply(plan, world.staging),
                  SimulatedCrash);
     expectHostsListOnlyPlannedSkills(world, plan, "the apply cut at operation " + std::to_string(applyCut));
@@ -153,7 +152,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
     FileTransactionJournal journal = world.journal(id);
     journal.state = "failed";
     writeFile(world.operations / id.string() / "journal.json", encodeFileTransactionJournal(journal));
-    writeFile(root(world) / ".claude/skills/kept/SKILL.md", skillDocument("kept", "edited"));
+    writeFile(root(world) / GetParam().layout.claudeFolder / "kept/SKILL.md", skillDocument("kept", "edited"));
     fs::create_directories(world.dataRoot);
     const DataRootLock lock(world.dataRoot);
     EXPECT_FALSE(world.executor().recoverPendingOperationsReport(lock).failures.empty());
@@ -161,7 +160,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
   };
   const auto choiceCount = [&] {
     TransactionWorld world;
-    const DeploymentPlan plan = skillScenario(world, root(world));
+    const DeploymentPlan plan = scenario(world);
     const Uuid id = conflicted(world, plan);
     const DataRootLock lock(world.dataRoot);
     const auto counter = FaultInjector::counting();
@@ -171,7 +170,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
   const std::uint64_t choiceCut = worstCut(
       [&](std::uint64_t at) {
         TransactionWorld world;
-        const DeploymentPlan plan = skillScenario(world, root(world));
+        const DeploymentPlan plan = scenario(world);
         const Uuid id = conflicted(world, plan);
         const DataRootLock lock(world.dataRoot);
         EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(at))).putOriginalBack(id, lock),
@@ -180,7 +179,7 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
       },
       choiceCount);
   TransactionWorld world;
-  const DeploymentPlan plan = skillScenario(world, root(world));
+  const DeploymentPlan plan = scenario(world);
   const Uuid id = conflicted(world, plan);
   {
     const DataRootLock lock(world.dataRoot);
@@ -192,14 +191,20 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
     const DataRootLock lock(world.dataRoot);
     EXPECT_EQ(world.executor().putOriginalBack(id, lock).state, "rolled-back");
   }
-  EXPECT_EQ(readFile(FileTransactionExecutor::currentContentCopy(root(world) / ".claude/skills/kept", id) / "SKILL.md"),
+  EXPECT_EQ(readFile(FileTransactionExecutor::currentContentCopy(root(world) / GetParam().layout.claudeFolder / "kept", id) /
+                     "SKILL.md"),
             skillDocument("kept", "edited"));
   expectHostsListOnlyPlannedSkills(world, plan, "after the choice");
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, RealHostsSkillCopies,
-                         ::testing::Values(Level{"Project", false}, Level{"UserLevel", true}),
-                         [](const ::testing::TestParamInfo<Level>& info) { return std::string(info.param.name); });
+// A project, a home, and a home whose skills folders are links to folders of other names in a dotfiles checkout.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, RealHostsSkillCopies,
+    ::testing::Values(Level{kProjectLayout, false}, Level{SkillLayout{"UserLevel", "home"}, true},
+                      Level{SkillLayout{"UserLevelLinkedToDotfiles", "home", "dotfiles/agent-skills",
+                                        "dotfiles/claude-skills", true},
+                            true}),
+    [](const ::testing::TestParamInfo<Level>& info) { return std::string(info.param.layout.name); });
 
 }  // namespace
 }  // namespace lumarc::testing

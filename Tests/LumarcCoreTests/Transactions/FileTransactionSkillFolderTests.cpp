@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 #include "LumarcCoreTests/Transactions/FileTransactionTestSupport.hpp"
 #include "LumarcCoreTests/Transactions/SkillFolderScenario.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/TestSupport/MountNamespace.hpp"
 
 // What the hosts would load between a cut and the next start, after recovery and after each choice: Claude Code
 // loads every folder directly under a `skills/` folder that holds a SKILL.md (hidden ones too), Codex every
@@ -21,51 +23,92 @@ namespace {
 
 using namespace lumarc::testing;
 
-// Where the skill folders lie: a project, or a home (user level: ~/.agents/skills, ~/.claude/skills).
-struct SkillLevel {
-  const char* name;
-  const char* root;  // below the world's temporary folder
-};
-
 std::uint64_t countOf(const std::function<void(const FileManager&)>& run) {
   const auto counter = FaultInjector::counting();
   run(FileManager(counter));
   return counter->operationCount();
 }
 
+// Nothing of the program's lies in the folder above the root: a project named `skills` keeps the copies of its
+// rules file beside that file.
+::testing::AssertionResult nothingAbove(const fs::path& root) {
+  for (const auto& entry : fs::directory_iterator(root.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".lumarc") || name.find(".current-") != std::string::npos) {
+      return ::testing::AssertionFailure() << entry.path() << " lies above the root";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
 enum class Choice { keep, putBack };
 
-class FileTransactionSkillFolders : public ::testing::TestWithParam<SkillLevel> {
+class FileTransactionSkillFolders : public ::testing::TestWithParam<SkillLayout> {
  protected:
-  fs::path rootOf(const TransactionWorld& world) const { return world.temporary / GetParam().root; }
+  // A world with the layout's skills folders, mounted where it says so.
+  struct Scene {
+    explicit Scene(const SkillLayout& layout)
+        : root(world.temporary / layout.root),
+          mounts(layout.mount == SkillLayout::Mount::none
+                     ? std::nullopt
+                     : std::make_optional<std::vector<fs::path>>({root / kSkillsFolders[0], root / kSkillsFolders[1]})),
+          folderMounts(mounts ? std::make_unique<FolderMounts>(
+                                    *mounts, world.temporary / "volumes",
+                                    layout.mount == SkillLayout::Mount::bind ? FolderMounts::Kind::bind
+                                                                             : FolderMounts::Kind::ownFileSystem)
+                              : nullptr) {
+      fs::create_directories(root);
+      if (folderMounts && !folderMounts->mounted()) return;
+      plan = skillScenario(world, root, layout);
+    }
+    TransactionWorld world;
+    fs::path root;
+    std::optional<std::vector<fs::path>> mounts;
+    std::unique_ptr<FolderMounts> folderMounts;
+    DeploymentPlan plan;
+  };
+
+  // Mounting layouts run in a mount namespace of their own; false when this process is not where they run.
+  bool runsHere() const {
+    if (GetParam().mount == SkillLayout::Mount::none || inPrivateMountNamespace()) return true;
+    runCurrentTestInMountNamespace();
+    return false;
+  }
+  fs::path editedSkill(const Scene& scene) const { return scene.root / GetParam().codexFolder / "kept"; }
+  // Checks every state: nothing loadable but the plan's skills, nothing of the program's above the root.
+  ::testing::AssertionResult holds(const Scene& scene) const {
+    auto planned = onlyPlannedSkills(scene.root, scene.plan);
+    if (!planned) return planned;
+    return nothingAbove(scene.root);
+  }
 };
 
 TEST_P(FileTransactionSkillFolders, NoCopyStandsInASkillsFolderAtAnyCut) {
+  if (!runsHere()) return;
   const std::uint64_t count = [&] {
-    TransactionWorld world;
-    const fs::path root = rootOf(world);
-    const DeploymentPlan plan = skillScenario(world, root);
-    return countOf([&](const FileManager& files) { world.executor(files).apply(plan, world.staging); });
+    Scene scene(GetParam());
+    if (scene.folderMounts && !scene.folderMounts->mounted()) return std::uint64_t{0};
+    return countOf([&](const FileManager& files) { scene.world.executor(files).apply(scene.plan, scene.world.staging); });
   }();
+  if (count == 0) GTEST_SKIP() << "the folders could not be mounted";
   ASSERT_GT(count, 20u);
   std::uint64_t conflicts = 0;
   for (std::uint64_t crashAt = 1; crashAt <= count; ++crashAt) {
     for (const bool edited : {false, true}) {
       SCOPED_TRACE("operation " + std::to_string(crashAt) + (edited ? ", the folder edited" : ""));
-      TransactionWorld world;
-      const fs::path root = rootOf(world);
-      const DeploymentPlan plan = skillScenario(world, root);
-      EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
+      Scene scene(GetParam());
+      TransactionWorld& world = scene.world;
+      EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(scene.plan, world.staging),
                    SimulatedCrash);
-      EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after the cut";
-      if (edited) writeFile(root / ".agents/skills/kept/SKILL.md", skillDocument("kept", "edited"));
+      EXPECT_TRUE(holds(scene)) << "after the cut";
+      if (edited) writeFile(editedSkill(scene) / "SKILL.md", skillDocument("kept", "edited"));
 
       fs::create_directories(world.dataRoot);
       const DataRootLock lock(world.dataRoot);
       const RecoveryReport report = world.executor().recoverPendingOperationsReport(lock);
-      EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after recovery";
+      EXPECT_TRUE(holds(scene)) << "after recovery";
       if (report.failures.empty()) {
-        EXPECT_TRUE(noSiblingLeft(root));
+        EXPECT_TRUE(noSiblingLeft(scene.root));
         continue;
       }
       ++conflicts;  // the choices are the next test's
@@ -77,17 +120,17 @@ TEST_P(FileTransactionSkillFolders, NoCopyStandsInASkillsFolderAtAnyCut) {
 // The user's choice after such a conflict, cut at each of its operations and made again: at every cut and at
 // the end, only the planned skills stand in the skills folders; the end leaves no hidden sibling.
 TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlannedSkills) {
+  if (!runsHere()) return;
   // The apply cut after its moves (the journal still "applying"), then the user's edit of a moved-in folder.
-  const auto conflicted = [&](TransactionWorld& world, const fs::path& root, const DeploymentPlan& plan) {
-    const std::uint64_t count =
-        countOf([&](const FileManager& files) {
-          TransactionWorld probe;
-          const DeploymentPlan again = skillScenario(probe, probe.temporary / GetParam().root);
-          probe.executor(files).apply(again, probe.staging);
-        });
-    EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(count - 1))).apply(plan, world.staging),
+  const auto conflicted = [&](Scene& scene) {
+    TransactionWorld& world = scene.world;
+    const std::uint64_t count = countOf([&](const FileManager& files) {
+      Scene probe(GetParam());
+      probe.world.executor(files).apply(probe.plan, probe.world.staging);
+    });
+    EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(count - 1))).apply(scene.plan, world.staging),
                  SimulatedCrash);
-    writeFile(root / ".agents/skills/kept/SKILL.md", skillDocument("kept", "edited"));
+    writeFile(editedSkill(scene) / "SKILL.md", skillDocument("kept", "edited"));
     // The journal as one cut in its last batch leaves it: steps recorded "staged", so recovery rolls back.
     const Uuid id = world.operationsWithJournal().at(0);
     FileTransactionJournal journal = world.journal(id);
@@ -98,105 +141,149 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
     EXPECT_FALSE(world.executor().recoverPendingOperationsReport(lock).failures.empty());
     return id;
   };
+  {
+    Scene probe(GetParam());
+    if (probe.folderMounts && !probe.folderMounts->mounted()) GTEST_SKIP() << probe.folderMounts->refused();
+  }
   for (const Choice choice : {Choice::keep, Choice::putBack}) {
     const auto choose = [&](const FileTransactionExecutor& executor, const Uuid& id, const DataRootLock& held) {
       return choice == Choice::keep ? executor.keepFilesAsTheyAre(id, held) : executor.putOriginalBack(id, held);
     };
     const std::uint64_t count = [&] {
-      TransactionWorld world;
-      const fs::path root = rootOf(world);
-      const DeploymentPlan plan = skillScenario(world, root);
-      const Uuid id = conflicted(world, root, plan);
-      const DataRootLock lock(world.dataRoot);
-      return countOf([&](const FileManager& files) { choose(world.executor(files), id, lock); });
+      Scene scene(GetParam());
+      const Uuid id = conflicted(scene);
+      const DataRootLock lock(scene.world.dataRoot);
+      return countOf([&](const FileManager& files) { choose(scene.world.executor(files), id, lock); });
     }();
     for (std::uint64_t cutAt = 1; cutAt <= count; ++cutAt) {
       SCOPED_TRACE(std::string(choice == Choice::keep ? "keep" : "the original back") + ", cut at operation " +
                    std::to_string(cutAt));
-      TransactionWorld world;
-      const fs::path root = rootOf(world);
-      const DeploymentPlan plan = skillScenario(world, root);
-      const Uuid id = conflicted(world, root, plan);
+      Scene scene(GetParam());
+      TransactionWorld& world = scene.world;
+      const Uuid id = conflicted(scene);
       const DataRootLock lock(world.dataRoot);
       EXPECT_THROW(choose(world.executor(FileManager(FaultInjector::crashingAt(cutAt))), id, lock), SimulatedCrash);
-      EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after the cut";
+      EXPECT_TRUE(holds(scene)) << "after the cut";
       // The next start, then the same choice again.
       world.executor().recoverPendingOperationsReport(lock);
-      EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after the next start";
+      EXPECT_TRUE(holds(scene)) << "after the next start";
       const FileTransactionJournal ended = choose(world.executor(), id, lock);
       EXPECT_EQ(ended.state, choice == Choice::keep ? "recovered" : "rolled-back");
-      EXPECT_TRUE(onlyPlannedSkills(root, plan)) << "after the choice";
-      EXPECT_TRUE(noSiblingLeft(root));
-      const fs::path edited = root / ".agents/skills/kept";
+      EXPECT_TRUE(holds(scene)) << "after the choice";
+      const fs::path edited = editedSkill(scene);
       if (choice == Choice::putBack) {
-        // The user's edit is kept outside the skills folder, named by the journal.
+        // The user's edit is kept in a hidden folder inside the skills folder, which no host loads, and named
+        // by the journal; nothing else is left.
         const fs::path copy = FileTransactionExecutor::currentContentCopy(edited, id);
-        EXPECT_EQ(copy.parent_path(), root / ".agents");
+        EXPECT_EQ(copy.parent_path().parent_path(), edited.parent_path());
+        EXPECT_TRUE(copy.parent_path().filename().string().starts_with("."));
         EXPECT_EQ(readFile(copy / "SKILL.md"), skillDocument("kept", "edited"));
         EXPECT_EQ(world.executor().siblingsLeft(ended), std::vector<Path>{copy});
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "v1"));
+        // Once the user has taken the copy away, nothing of the program's is left.
+        fs::remove_all(copy);
+        fs::remove(copy.parent_path());
       } else {
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "edited"));
       }
+      EXPECT_TRUE(noSiblingLeft(scene.root));
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, FileTransactionSkillFolders,
-                         ::testing::Values(SkillLevel{"Project", "project"}, SkillLevel{"UserLevel", "home"}),
-                         [](const ::testing::TestParamInfo<SkillLevel>& info) { return std::string(info.param.name); });
+// Projects and homes whose skills folders are plain folders, links to folders of other names (a dotfiles
+// checkout), bind mounts from the same disk (a container's volume) or file systems of their own; and a
+// project whose own folder is named `skills`, whose rules file is written too.
+INSTANTIATE_TEST_SUITE_P(
+    Levels, FileTransactionSkillFolders,
+    ::testing::Values(kProjectLayout, SkillLayout{"UserLevel", "home"},
+                      SkillLayout{"UserLevelLinkedToDotfiles", "home", "dotfiles/agent-skills",
+                                  "dotfiles/claude-skills", true},
+                      SkillLayout{"ProjectNamedSkills", "skills", ".agents/skills", ".claude/skills", false,
+                                  SkillLayout::Mount::none, true},
+                      SkillLayout{"BindMountedSkillsFolders", "project", ".agents/skills", ".claude/skills", false,
+                                  SkillLayout::Mount::bind, true},
+                      SkillLayout{"SkillsFoldersOfTheirOwnFileSystem", "project", ".agents/skills", ".claude/skills",
+                                  false, SkillLayout::Mount::ownFileSystem}),
+    [](const ::testing::TestParamInfo<SkillLayout>& info) { return std::string(info.param.name); });
 
-// Where the siblings lie for each kind of target: beside the `skills/` folder for a skill, beside the file
-// otherwise.
-TEST(FileTransactionSkillFolderPlaces, SiblingsOfASkillLieBesideItsSkillsFolder) {
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.claude/skills/a"), Path("/p/.claude"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/home/u/.agents/skills/a"), Path("/home/u/.agents"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/AGENTS.md"), Path("/p"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.codex/config.toml"), Path("/p/.codex"));
-  EXPECT_EQ(FileTransactionExecutor::currentContentCopy("/p/.claude/skills/a", *Uuid::parse("12345678-0000-4000-8000-000000000000")),
-            Path("/p/.claude/a.current-12345678"));
+// Where the copies lie for each kind of target: a skill folder's in the hidden holding folder inside its
+// skills folder, whatever that folder is named; a file's beside it, also in a folder named `skills`.
+TEST(FileTransactionSkillFolderPlaces, CopiesOfASkillLieInTheHoldingFolderOfItsSkillsFolder) {
+  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.claude/skills/a", true), Path("/p/.claude/skills/.lumarc"));
+  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/home/u/dotfiles/claude-skills/a", true),
+            Path("/home/u/dotfiles/claude-skills/.lumarc"));
+  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/home/u/skills/AGENTS.md", false), Path("/home/u/skills"));
+  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.codex/config.toml", false), Path("/p/.codex"));
 }
 
-// A journal of an earlier version, whose siblings lie beside their targets in the skills folder, is recovered:
-// every target back as it was, no sibling left.
-TEST(FileTransactionSkillFolderPlaces, AJournalWithSiblingsBesideTheTargetIsStillRecovered) {
-  std::uint64_t moved = 0;
+// Journals of earlier versions, whose siblings lie beside their targets in the skills folder, or beside the
+// `skills/` folder, are recovered: every target back as it was, no sibling left.
+TEST(FileTransactionSkillFolderPlaces, JournalsWithSiblingsWhereEarlierVersionsPutThemAreStillRecovered) {
   const std::uint64_t count = [] {
     TransactionWorld world;
     const DeploymentPlan plan = skillScenario(world, world.project);
     return countOf([&](const FileManager& files) { world.executor(files).apply(plan, world.staging); });
   }();
-  for (std::uint64_t crashAt = 1; crashAt + 2 < count; ++crashAt) {
-    SCOPED_TRACE("operation " + std::to_string(crashAt));
-    TransactionWorld world;
-    const DeploymentPlan plan = skillScenario(world, world.project);
-    const auto before = world.snapshot();
-    EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
-                 SimulatedCrash);
-    const auto operations = world.operationsWithJournal();
-    if (operations.empty()) continue;
-    // As the earlier version left it: every sibling beside its target, under the same name.
-    FileTransactionJournal journal = world.journal(operations.at(0));
-    for (FileTransactionStep& step : journal.steps) {
-      const fs::path target = world.project / step.relativePath;
-      for (auto* sibling : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
-        if (!*sibling) continue;
-        const fs::path old(**sibling);
-        const fs::path beside = target.parent_path() / old.filename();
-        if (fs::exists(fs::symlink_status(old))) {
-          fs::rename(old, beside);
-          ++moved;
+  for (const bool besideSkillsFolder : {false, true}) {
+    std::uint64_t moved = 0;
+    for (std::uint64_t crashAt = 1; crashAt + 2 < count; ++crashAt) {
+      SCOPED_TRACE("operation " + std::to_string(crashAt) + (besideSkillsFolder ? ", beside skills/" : ", beside"));
+      TransactionWorld world;
+      const DeploymentPlan plan = skillScenario(world, world.project);
+      const auto before = world.snapshot();
+      EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
+                   SimulatedCrash);
+      const auto operations = world.operationsWithJournal();
+      if (operations.empty()) continue;
+      // As the earlier version left it: every sibling of a skill there, under the same name.
+      FileTransactionJournal journal = world.journal(operations.at(0));
+      for (FileTransactionStep& step : journal.steps) {
+        const fs::path target = world.project / step.relativePath;
+        const fs::path folder = besideSkillsFolder ? target.parent_path().parent_path() : target.parent_path();
+        for (auto* sibling : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
+          if (!*sibling) continue;
+          const fs::path old(**sibling);
+          const fs::path earlier = folder / old.filename();
+          if (fs::exists(fs::symlink_status(old))) {
+            fs::rename(old, earlier);
+            ++moved;
+          }
+          *sibling = earlier.string();
         }
-        *sibling = beside.string();
+        // A copy cut short lies under its scratch name in the same folder as its sibling.
+        const fs::path holding = target.parent_path() / ".lumarc";
+        if (fs::exists(holding)) {
+          for (const auto& entry : fs::directory_iterator(holding)) fs::rename(entry.path(), folder / entry.path().filename());
+          fs::remove(holding);
+        }
       }
+      writeFile(world.operations / operations.at(0).string() / "journal.json", encodeFileTransactionJournal(journal));
+      if (world.committedAtRecovery(journal, plan)) continue;  // finished, not rolled back: the crash table's part
+      world.executor().recoverPendingOperations();
+      EXPECT_TRUE(sameTrees(before, world.snapshot()));
+      EXPECT_EQ(world.journal(operations.at(0)).state, "rolled-back");
     }
-    writeFile(world.operations / operations.at(0).string() / "journal.json", encodeFileTransactionJournal(journal));
-    if (world.committedAtRecovery(journal, plan)) continue;  // finished, not rolled back: the crash table's part
-    world.executor().recoverPendingOperations();
-    EXPECT_TRUE(sameTrees(before, world.snapshot()));
-    EXPECT_EQ(world.journal(operations.at(0)).state, "rolled-back");
+    EXPECT_GT(moved, 0u);
   }
-  EXPECT_GT(moved, 0u);
+}
+
+// An update of a copied skill folder whose backup shares its mount copies no old file: the folder the exchange
+// sets aside is the operation's backup (the same files), and the operation still rolls back from it.
+TEST(FileTransactionSkillFolderPlaces, AnUpdatedFolderBecomesItsBackupByARename) {
+  TransactionWorld world;
+  const DeploymentPlan plan = skillScenario(world, world.project);
+  const fs::path old = world.project / ".agents/skills/kept/ref/notes.md";
+  struct stat original {};
+  ASSERT_EQ(::stat(old.c_str(), &original), 0);
+  const auto before = world.snapshot();
+  const Uuid id = world.executor().apply(plan, world.staging).operationID;
+  struct stat backup {};
+  ASSERT_EQ(::stat((world.operations / id.string() / "backup/.agents/skills/kept/ref/notes.md").c_str(), &backup), 0);
+  EXPECT_EQ(backup.st_ino, original.st_ino);
+  EXPECT_TRUE(noSiblingLeft(world.project));
+  world.executor().rollback(id);
+  EXPECT_TRUE(sameTrees(before, world.snapshot()));
 }
 
 // A `skills/` folder that is a symbolic link (to another file system or not) lies between the root and the
