@@ -183,6 +183,12 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
        "echo <redacted> | sudo -S systemctl restart nginx"},
       {"echo into docker login", "echo Heron-Lake-31 | docker login -u ana --password-stdin registry.acme.io",
        "echo <redacted> | docker login -u ana --password-stdin registry.acme.io"},
+      // Tokens of services no rule names, printed bare by their own tools.
+      {"doppler configs tokens create --plain", "dp.st.prd.Qw8rT2yKcN5vLm9PzX4bJ7hG1dF6sA3eU0iO2kM5nB8",
+       "<redacted>"},
+      {"fly auth token", "fo1_Xj8kQ2mZ9vR4tW7yB3nC6hL1pS5dF0gA2eU9iO4sK7", "<redacted>"},
+      {"a service token in double quotes beside no name", "doppler run --token \"dp.st.dev.Lr7Kq2Wz9Xm4Tb8Nc3Vy6Hp1Jd5Gs0Fa\" -- npm start",
+       "doppler run --token <redacted> -- npm start"},
   };
   for (const SecretLine& line : lines) {
     EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.tool;
@@ -356,6 +362,11 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"openssl, a password from a variable", "openssl enc -d -aes-256-cbc -pass env:BACKUP_PASS -in a.enc"},
       {"echo of a variable into sudo -S", "echo \"$SUDO_PASS\" | sudo -S apt-get update"},
       {"an IPv6 address", "fe80:0:0:0:1ff:fe23:4567:890a"},
+      // What the same tools print beside their tokens.
+      {"doppler configs tokens", "│ ci   │ 5c9f3c61-7a2e-4b1d-9f0e-3d2c1b0a9e8f │ prd    │ 2026-12-16T08:00:00Z │"},
+      {"fly status", "Image    = registry.fly.io/acme-api:deployment-01JFQ8Z3W4X5Y6Z7A8B9C0D1E2"},
+      {"fly status", "Hostname = acme-api.fly.dev"},
+      {"code reading a token", "const token = process.env[\"DOPPLER_TOKEN\"] ?? readToken(\"~/.doppler\");"},
   };
   for (const auto& [tool, printed] : lines) {
     EXPECT_EQ(redactedCommandOutput(printed), printed) << tool;
