@@ -340,7 +340,9 @@ FileTransactionStepState FileTransactionExecutor::settledBySiblings(const FileTr
       if (stagedGone && targetThere) return FileTransactionStepState::applied;
       break;
     case FileTransactionAction::Value::update:
-      if (!displaced && staged && staged == step.afterHash) return FileTransactionStepState::pending;
+      // Never ran only while the target still stands: with it gone and nothing beside it, the content from
+      // before was moved aside and has since become the backup, from which the step is restored.
+      if (!displaced && targetThere && staged && staged == step.afterHash) return FileTransactionStepState::pending;
       // Exchanged (the old content at the staged copy's name), or moved aside and the new content moved in.
       if (targetThere && ((!displaced && staged && staged == step.beforeHash) ||
                           (stagedGone && displaced && displaced == step.beforeHash))) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +149,54 @@ TEST(FileTransactionExchange, ACutThenAHostRewriteIsSettledByTheSiblingsWithoutA
   }
   EXPECT_GT(finished, 0);
   EXPECT_GT(rolledBack, 0);
+}
+
+// Where the file system refuses the exchange, an updated skill folder's old content lies aside between two
+// moves and then becomes the backup by a rename. An apply cut at every file operation, its recovery cut at every
+// one of its own, then recovered again: each target holds its content from before or the new one, whole, and
+// nothing is left beside it.
+TEST(FileTransactionExchange, TwoMovesCutInApplyAndAgainInRecoveryLeaveEveryTargetWhole) {
+  const auto cutting = [](std::uint64_t at) {
+    auto count = std::make_shared<std::atomic<std::uint64_t>>(0);
+    return FaultInjector::failingWhere([count, at](std::string_view operation, const Path& path) -> bool {
+      if (operation == "exchange") throw PlatformError("exchange", path, EINVAL);
+      if (++*count == at) throw SimulatedCrash{};
+      return false;
+    });
+  };
+  const auto cutRun = [](const std::function<void()>& run) {
+    try {
+      run();
+    } catch (const SimulatedCrash&) {
+      return true;
+    }
+    return false;
+  };
+  for (std::uint64_t applyCut = 1;; ++applyCut) {
+    bool applyWasCut = false;
+    for (std::uint64_t recoveryCut = 1;; ++recoveryCut) {
+      SCOPED_TRACE("apply cut at " + std::to_string(applyCut) + ", recovery cut at " + std::to_string(recoveryCut));
+      TransactionWorld world;
+      const auto plan = twoUpdates(world);
+      applyWasCut = cutRun([&] { world.executor(FileManager(cutting(applyCut))).apply(plan, world.staging); });
+      if (!applyWasCut) break;
+      fs::create_directories(world.dataRoot);
+      const DataRootLock lock(world.dataRoot);
+      const bool recoveryWasCut = cutRun(
+          [&] { world.executor(FileManager(cutting(recoveryCut))).recoverPendingOperationsReport(lock); });
+      const FileManager refusing(cutting(0));
+      EXPECT_TRUE(world.executor(refusing).recoverPendingOperationsReport(lock).failures.empty());
+      for (const PlannedChange& change : plan.changes) {
+        const auto hash = world.hashOf(world.targetOf(change.relativePath));
+        EXPECT_TRUE(hash == change.beforeHash || hash == change.afterHash) << change.relativePath;
+      }
+      for (const auto& entry : fs::directory_iterator(world.project / ".agents/skills")) {
+        EXPECT_EQ(entry.path().filename(), "kept") << entry.path();
+      }
+      if (!recoveryWasCut) break;
+    }
+    if (!applyWasCut) break;
+  }
 }
 
 // A journal as the previous build left it: its moves in two steps, the old content at the "previous" name.
