@@ -236,6 +236,8 @@ class FileTransactionExecutor {
   // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target, a folder or link
   // stands at the target now), "<name>.current-<first 8 hex digits of the operation's identifier>".
   static Path currentContentCopy(const Path& target, const Uuid& operationID);
+  // The same name where it is known whether the target is a skill folder.
+  static Path currentContentCopy(const Path& target, const Uuid& operationID, bool skillFolder);
   // Where putOriginalBack would keep what the step's target holds now: the copy a cut-short choice recorded when
   // it is missing or holds that content already, else the first free name of currentContentCopy(target, id),
   // "-2", "-3" … appended. None when the step names no target known to the journal.
@@ -356,6 +358,9 @@ class FileTransactionExecutor {
   // Deletes the content a step moved aside once it is checked to be the plan's beforeHash; otherwise gives
   // the target back (below).
   void discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const;
+  // The checked content from before leaves its sibling: deleted where the backup already holds a copy, renamed
+  // into the backup where it is to be the backup.
+  void retireOldContent(ApplyRun& run, std::size_t index, const Path& aside) const;
   // Someone else's content is at the target, or lay aside in the step's displaced sibling: puts it back at
   // the target, marks the step as not done and throws staleFile. Nothing anyone wrote is deleted.
   [[noreturn]] void giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const;

@@ -94,10 +94,12 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   // (discardDisplaced), instead of being copied here: recovery finds it at the sibling where the exchange left
   // it until then (settleBackup).
   if (step.beforeHash) {
-    const auto stagedMount = fileManager_.mountOf(staged.parent_path());
-    run.backupByRename[index] = step.action == FileTransactionAction::update &&
-                                fileManager_.lstatInfo(target).type == FileType::directory && stagedMount &&
-                                stagedMount == fileManager_.mountOf(operationFolder(run.journal.operationID));
+    const bool folderUpdate = step.action == FileTransactionAction::update &&
+                              fileManager_.lstatInfo(target).type == FileType::directory;
+    const std::optional<std::uint64_t> stagedMount =
+        folderUpdate ? fileManager_.mountOf(staged.parent_path()) : std::nullopt;
+    run.backupByRename[index] =
+        stagedMount && stagedMount == fileManager_.mountOf(operationFolder(run.journal.operationID));
     if (!run.backupByRename[index]) backUp(run, index, target);
   }
   fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits);
@@ -197,13 +199,7 @@ void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index,
     if (fileManager_.lstatInfo(aside).type == FileType::missing) return;
   }
   if (currentContentHash(aside) == step.beforeHash) {
-    if (!run.backupByRename[index]) {
-      removeSibling(aside);
-      return;
-    }
-    const Path backup = backupURL(run.journal.operationID, step.relativePath);
-    createParentFolders(backup);
-    fileManager_.moveNoReplace(aside, backup, Durability::deferred);
+    retireOldContent(run, index, aside);
     return;
   }
   // Written to while it lay aside (by a program that had it open): the newest content, which goes back. The
@@ -222,6 +218,16 @@ void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index,
   giveTargetBack(run, index, target);
 }
 
+void FileTransactionExecutor::retireOldContent(ApplyRun& run, std::size_t index, const Path& aside) const {
+  if (!run.backupByRename[index]) {
+    removeSibling(aside);
+    return;
+  }
+  const Path backup = backupURL(run.journal.operationID, run.journal.steps[index].relativePath);
+  createParentFolders(backup);
+  fileManager_.moveNoReplace(aside, backup, Durability::deferred);
+}
+
 void FileTransactionExecutor::giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const {
   FileTransactionStep& step = run.journal.steps[index];
   const Path displaced(*step.displacedPath);
@@ -229,8 +235,8 @@ void FileTransactionExecutor::giveTargetBack(ApplyRun& run, std::size_t index, c
     if (fileManager_.lstatInfo(target).type == FileType::missing) {
       fileManager_.moveNoReplace(displaced, target);
     } else if (currentContentHash(displaced) == step.beforeHash) {
-      // A newer content took the target while the old one lay aside; the old one is in the backup.
-      removeSibling(displaced);
+      // A newer content took the target while the old one lay aside; the old one is, or becomes, the backup.
+      retireOldContent(run, index, displaced);
     } else {
       throw FileTransactionError::staleFile(step.relativePath);  // two contents of others: both stay
     }

@@ -13,9 +13,13 @@
 namespace lumarc {
 
 Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID) {
+  const FileType type = FileManager().lstatInfo(FileManager::standardize(target)).type;
+  return currentContentCopy(target, operationID, type == FileType::directory || type == FileType::symlink);
+}
+
+Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID, bool skillFolder) {
   const Path standardized = FileManager::standardize(target);
-  const FileType type = FileManager().lstatInfo(standardized).type;
-  return siblingFolderOf(standardized, type == FileType::directory || type == FileType::symlink) /
+  return siblingFolderOf(standardized, skillFolder) /
          (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
 }
 
@@ -45,9 +49,7 @@ Path FileTransactionExecutor::copyForCurrent(const FileTransactionStep& step, co
   // Otherwise a name nothing holds: the first one may be taken (by a file, folder or link of anyone's, or by
   // an earlier copy of content the user wrote since), and whatever holds it stays as it is. A copy of just
   // this content under the first name (made by an earlier version, which did not record it) is used again.
-  const Path standardized = FileManager::standardize(target);
-  const Path first = siblingFolderOf(standardized, writesSkillFolder(step, target, operationID)) /
-                     (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
+  const Path first = currentContentCopy(target, operationID, writesSkillFolder(step, target, operationID));
   for (int number = 1;; ++number) {
     const Path candidate = number == 1 ? first : Path(first.string() + "-" + std::to_string(number));
     if (std::find(recorded.begin(), recorded.end(), candidate.string()) != recorded.end()) continue;

@@ -199,6 +199,32 @@ TEST(FileTransactionExchange, TwoMovesCutInApplyAndAgainInRecoveryLeaveEveryTarg
   }
 }
 
+// Someone writes a folder at the target between the two moves: theirs stays at the target, and the old folder,
+// which was to become the backup by a rename, is kept in the operation's backup rather than deleted.
+TEST(FileTransactionExchange, AFolderWrittenBetweenTheTwoMovesLeavesTheOldOneInTheBackup) {
+  TransactionWorld world;
+  const auto plan = twoUpdates(world);
+  const fs::path target = world.project / ".agents/skills/kept";
+  bool written = false;
+  const auto refusing = FaultInjector::failingWhere([&](std::string_view operation, const Path& path) -> bool {
+    if (operation == "exchange") throw PlatformError("exchange", path, EINVAL);
+    if (operation == "moveNoReplace" && !written && path.filename().string().ends_with("-staged-kept") &&
+        !fs::exists(target)) {
+      written = true;
+      TransactionWorld::writeSkill(target, {{"SKILL.md", {"theirs", 0644}}});
+    }
+    return false;
+  });
+  EXPECT_ANY_THROW(world.executor(FileManager(refusing)).apply(plan, world.staging));
+  ASSERT_TRUE(written);
+  EXPECT_EQ(readFile(target / "SKILL.md"), "theirs");
+  std::vector<fs::path> oldCopies;
+  for (const auto& entry : fs::recursive_directory_iterator(world.operations)) {
+    if (entry.path().filename() == "SKILL.md" && readFile(entry.path()) == "v1") oldCopies.push_back(entry.path());
+  }
+  EXPECT_EQ(oldCopies.size(), 1U);
+}
+
 // A journal as the previous build left it: its moves in two steps, the old content at the "previous" name.
 class PreviousBuildJournal : public ::testing::Test {
  protected:
