@@ -59,7 +59,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 50> kRules = {{
+inline constexpr std::array<Rule, 52> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -105,7 +105,12 @@ inline constexpr std::array<Rule, 50> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}aws[ \t]+ssm[ \t]+put-parameter(?![^\r\n]*--type[ \t=]+["']?String(?:List)?\b)[^\r\n]*?[ \t]--value(?:=|[ \t]+))((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)["']?[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
+    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)(?!["'])[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // The same in quotes, where the password may hold blanks: all of it up to the closing quote.
+    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)'[^'%\r\n\x01]*%)((?=[^'\x01])[^'\r\n]+)(?='))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)"[^"%\r\n\x01]*%)((?=[^"\x01])[^"\r\n]+)(?="))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}rabbitmqctl(?:[ \t]+-\S+)*[ \t]+(?:add_user|change_password)[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -117,7 +122,7 @@ inline constexpr std::array<Rule, 50> kRules = {{
     {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem,
      2, 3},
     // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
-    {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s@"'/\x01])[^\s@"'/]+)(?=@(?:tcp|tcp6|udp|unix)\())re",
+    {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an

@@ -434,11 +434,18 @@ bool isNone(std::string_view value) {
 // ends only ("sk-…abcd", "ghp_****wxyz", "****5678"), or a placeholder still to be filled in.
 bool isMasked(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
-  for (const std::string_view word :
-       {"<hidden>", "<redacted>", "[redacted]", "redacted", "[hidden]", "(hidden)", "hidden", "[filtered]",
-        "<masked>", "[masked]", "masked", "<secret>", "<已隐藏>", "<sensitive>", "(sensitive value)", "sensitive",
-        "(protected)", "<protected>"}) {
+  for (const std::string_view word : {"redacted", "hidden", "masked", "sensitive"}) {
     if (lower == word) return true;
+  }
+  // A mask word in brackets of any kind: "<hidden>", "[secret]" (as `pulumi config` lists a secret), "(protected)".
+  std::string_view inner = lower;
+  if (inner.size() > 2 && ((inner.front() == '<' && inner.back() == '>') || (inner.front() == '[' && inner.back() == ']') ||
+                           (inner.front() == '(' && inner.back() == ')'))) {
+    inner = inner.substr(1, inner.size() - 2);
+    for (const std::string_view word : {"hidden", "redacted", "masked", "secret", "sensitive", "sensitive value",
+                                        "protected", "filtered", "已隐藏"}) {
+      if (inner == word) return true;
+    }
   }
   if (value.size() >= 3 && std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))
     return true;

@@ -183,10 +183,17 @@ TEST(CredentialJudgement, SecretsAsToolsPrintThemAreHiddenOnEveryPath) {
        "echo <redacted> | sudo -S systemctl restart nginx"},
       {"echo into docker login", "echo Heron-Lake-31 | docker login -u ana --password-stdin registry.acme.io",
        "echo <redacted> | docker login -u ana --password-stdin registry.acme.io"},
+      // A password holding the characters that end its neighbours' forms is hidden whole.
+      {"smbclient, a quoted password with a blank", "smbclient //nas/share -U 'alice%pale moon 7'",
+       "smbclient //nas/share -U 'alice%<redacted>'"},
+      {"a Go DSN whose password holds @ and /", "dsn: app:p@ss/w0rd@tcp(db:3306)/shop",
+       "dsn: app:<redacted>@tcp(db:3306)/shop"},
       // Tokens of services no rule names, printed bare by their own tools.
       {"doppler configs tokens create --plain", "dp.st.prd.Qw8rT2yKcN5vLm9PzX4bJ7hG1dF6sA3eU0iO2kM5nB8",
        "<redacted>"},
       {"fly auth token", "fo1_Xj8kQ2mZ9vR4tW7yB3nC6hL1pS5dF0gA2eU9iO4sK7", "<redacted>"},
+      {"ngrok config add-authtoken", "ngrok config add-authtoken 2Ul8Xl8HnIwFp7A0gH5vGzQx9aL_6kQ7bYc8dZ2eF4gH6jK9m",
+       "ngrok config add-authtoken <redacted>"},
       {"a service token in double quotes beside no name", "doppler run --token \"dp.st.dev.Lr7Kq2Wz9Xm4Tb8Nc3Vy6Hp1Jd5Gs0Fa\" -- npm start",
        "doppler run --token <redacted> -- npm start"},
   };
@@ -366,6 +373,8 @@ TEST(CredentialJudgement, OrdinaryOutputOfTheSameToolsIsKeptByteForByte) {
       {"doppler configs tokens", "│ ci   │ 5c9f3c61-7a2e-4b1d-9f0e-3d2c1b0a9e8f │ prd    │ 2026-12-16T08:00:00Z │"},
       {"fly status", "Image    = registry.fly.io/acme-api:deployment-01JFQ8Z3W4X5Y6Z7A8B9C0D1E2"},
       {"fly status", "Hostname = acme-api.fly.dev"},
+      {"pulumi config, a secret it keeps", "dbPassword  [secret]"},
+      {"ngrok http", "Forwarding                    https://84c5df474f0e.ngrok-free.app -> http://localhost:8080"},
       {"code reading a token", "const token = process.env[\"DOPPLER_TOKEN\"] ?? readToken(\"~/.doppler\");"},
   };
   for (const auto& [tool, printed] : lines) {
