@@ -1,7 +1,5 @@
 #include "LumarcCore/Library/SkillLicense.hpp"
 
-#include <utf8proc.h>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -16,90 +14,6 @@ namespace {
 
 constexpr std::array<std::string_view, 3> kLicenseBaseNames = {"LICENSE", "LICENCE", "COPYING"};
 constexpr std::uint64_t kMaxSkillDocumentBytes = 2097152;
-
-// The upper-cased first `count` user-perceived characters of valid UTF-8.
-std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
-  std::u32string out;
-  utf8proc_int32_t state = 0;
-  utf8proc_int32_t previous = -1;
-  std::size_t clusters = 0;
-  for (char32_t scalar : text::decode(utf8)) {
-    const auto current = static_cast<utf8proc_int32_t>(scalar);
-    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) {
-      if (++clusters > count) break;
-    }
-    previous = current;
-    out.push_back(static_cast<char32_t>(utf8proc_toupper(current)));
-  }
-  return text::encode(out);
-}
-
-bool has(std::string_view text, std::string_view phrase) { return text.find(phrase) != std::string_view::npos; }
-
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// `text` with every run of spaces, tabs and line ends made one space, so that a phrase is found however the
-// licence's lines are wrapped.
-std::string collapsedSpaces(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    if (!isSpace(c)) {
-      out.push_back(c);
-    } else if (!out.empty() && out.back() != ' ') {
-      out.push_back(' ');
-    }
-  }
-  return out;
-}
-
-// Where the upper-cased `text` first speaks of third parties ("THIRD-PARTY", "THIRD PARTIES", however wrapped).
-std::size_t firstThirdPartyMention(std::string_view text) {
-  for (std::size_t at = text.find("THIRD"); at != std::string_view::npos; at = text.find("THIRD", at + 1)) {
-    std::size_t next = at + 5;
-    const std::size_t gap = next;
-    while (next < text.size() && (text[next] == '-' || isSpace(text[next]))) ++next;
-    if (next > gap && text.substr(next).starts_with("PART")) return at;
-  }
-  return std::string_view::npos;
-}
-
-// The start of the sentence holding `at`: after the last sentence end or blank line before it.
-std::size_t sentenceStart(std::string_view text, std::size_t at) {
-  for (std::size_t index = at; index > 0; --index) {
-    const char before = text[index - 1];
-    const bool sentenceEnd = before == '.' || before == '!' || before == '?' || before == ';' || before == ':';
-    if (sentenceEnd && isSpace(text[index])) return index;
-    if (before != '\n') continue;
-    std::size_t back = index - 1;
-    while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
-    if (back > 0 && text[back - 1] == '\n') return index;
-  }
-  return 0;
-}
-
-// What a licence text says of the work it comes with: the text before the sentence in which it turns to
-// third parties. A notice about bundled third-party parts names their licences ("… is licensed under the MIT
-// License"), which are not the work's own.
-std::string_view ownPart(std::string_view upper) {
-  const std::size_t mention = firstThirdPartyMention(upper);
-  if (mention == std::string_view::npos) return upper;
-  return upper.substr(0, sentenceStart(upper, mention));
-}
-
-// The phrases by which a licence text grants a known licence's permissions, or names it in its title. A
-// copyright line of such a text may also say "All rights reserved": the grant is what holds.
-struct LicenceGrant {
-  LicenseKind kind;
-  std::string_view phrase;  // upper case, single-spaced
-};
-constexpr std::array<LicenceGrant, 5> kLicenceGrants = {{
-    {LicenseKind::mit, "MIT LICENSE"},
-    {LicenseKind::mit, "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY"},
-    {LicenseKind::apache, "APACHE LICENSE"},
-    {LicenseKind::gpl, "GNU GENERAL PUBLIC LICENSE"},
-    {LicenseKind::bsd, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS"},
-}};
 
 // A regular file inside `folder` (links resolved and kept inside), its first `maxBytes` bytes; none otherwise.
 std::optional<std::string> readInside(const Path& file, const Path& folder, std::uint64_t maxBytes,
@@ -208,6 +122,8 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
   switch (kind) {
     case LicenseKind::mit:
       return "MIT";
+    case LicenseKind::mit0:
+      return "MIT-0";
     case LicenseKind::apache:
       return "Apache-2.0";
     case LicenseKind::gpl:
@@ -220,28 +136,6 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
       break;
   }
   return "";
-}
-
-LicenseKind classifyLicenseText(std::string_view utf8) {
-  if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
-  const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
-  const std::string probe = collapsedSpaces(ownPart(upper));
-  for (const LicenceGrant& grant : kLicenceGrants) {
-    if (has(probe, grant.phrase)) return grant.kind;
-  }
-  if (has(probe, "ALL RIGHTS RESERVED") || has(probe, "PROPRIETARY")) return LicenseKind::allRightsReserved;
-  return LicenseKind::undetermined;
-}
-
-LicenseKind classifyDeclaredLicense(std::string_view declared) {
-  if (!text::isValidUtf8(declared)) return LicenseKind::undetermined;
-  const std::string upper = upperCasedPrefix(text::trimWhitespaceAndNewlines(declared), licenseProbeCharacters);
-  if (upper == "MIT" || upper.starts_with("MIT ") || upper == "MIT-0") return LicenseKind::mit;
-  if (upper.starts_with("APACHE")) return LicenseKind::apache;
-  if (upper.starts_with("GPL") || upper.starts_with("GNU GENERAL PUBLIC")) return LicenseKind::gpl;
-  if (upper.starts_with("BSD")) return LicenseKind::bsd;
-  if (upper.starts_with("PROPRIETARY") || has(upper, "ALL RIGHTS RESERVED")) return LicenseKind::allRightsReserved;
-  return LicenseKind::undetermined;
 }
 
 bool isOwnLicenseFileName(std::string_view name) {
@@ -320,17 +214,23 @@ const LicenseFile* SkillOwnLicense::pointedFile() const {
   return found == files.end() ? nullptr : &*found;
 }
 
+bool SkillOwnLicense::declaresLicence() const noexcept {
+  // A value that only points to a file the folder lacks names no licence, nor does "Unknown" or "see …"
+  // where it points to no file of the folder.
+  return declared.has_value() && !missingFile && (pointsTo.has_value() || !namesNoLicense(*declared));
+}
+
 LicenseKind SkillOwnLicense::declaredKind() const {
-  // A value that only points to a file the folder lacks names no licence.
-  if (!declared || missingFile) return LicenseKind::undetermined;
+  if (!declaresLicence()) return LicenseKind::undetermined;
   return classifyDeclaredLicense(*declared);
 }
 
 const LicenseFile* SkillOwnLicense::disagreeingFile() const {
-  const LicenseKind named = declaredKind();
-  if (named == LicenseKind::undetermined) return nullptr;
+  if (declaredKind() == LicenseKind::undetermined) return nullptr;
+  const std::vector<LicenseKind> named = classifyDeclaredLicenses(*declared);
   const auto found = std::find_if(files.begin(), files.end(), [&](const LicenseFile& file) {
-    return file.kind != LicenseKind::undetermined && file.kind != named;
+    return file.kind != LicenseKind::undetermined &&
+           std::find(named.begin(), named.end(), file.kind) == named.end();
   });
   return found == files.end() ? nullptr : &*found;
 }
@@ -359,7 +259,7 @@ std::string SkillOwnLicense::label() const {
     return "SKILL.md: " + *declared + "; " + other->name + ": " + std::string(licenseKindName(other->kind));
   }
   const LicenseFile* pointed = pointedFile();
-  if (declared && !missingFile && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
+  if (declaresLicence() && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
   if (files.empty()) return {};
   std::string names;
   for (const LicenseFile& file : files) names += (names.empty() ? "" : ", ") + file.name;
@@ -395,7 +295,7 @@ std::string restrictedNote(const SkillEntry& entry, const SkillOwnLicense& own,
   const std::string label = own.hasOwn()      ? own.label()
                             : sourceKind      ? std::string(licenseKindName(*sourceKind))
                             : own.missingFile ? std::string(missingLicenseFileLabelHead) + *own.missingFile
-                                              : std::string();
+                                              : std::string(noLicenseFoundLabel);
   const std::string_view middle = target == LicenceNoteTarget::projectCopy ? restrictedLicenseNoteMiddle
                                   : target == LicenceNoteTarget::projectLink
                                       ? restrictedLinkedLicenseNoteMiddle

@@ -6,10 +6,14 @@
 //
 //   classifyLicenseText   the kind a licence file's text names, by phrases in its first
 //                         licenseProbeCharacters characters (the source preview's root verdict uses it too),
-//                         before the sentence in which it turns to third parties: licences named for bundled
-//                         third-party parts are not the work's own;
+//                         before the first sentence that scopes a grant to named parts of the work ("Portions
+//                         of scripts/ are licensed under", "bundled", "vendored", "third-party components"):
+//                         licences named for such parts are not the work's own, while "Except for the
+//                         third-party components listed in …, this skill is licensed under" is its grant;
 //   classifyDeclaredLicense  the kind a SKILL.md header's `license:` value names ("MIT license", "Apache-2.0",
-//                         "Proprietary. LICENSE.txt has complete terms");
+//                         "Proprietary. LICENSE.txt has complete terms"); classifyDeclaredLicenses each
+//                         kind of an expression ("MIT OR Apache-2.0"); namesNoLicense whether the value
+//                         names none ("Unknown", "N/A", "TBD", "none", "see …");
 //   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder; a
 //                         header that names no licence but a file of the folder ("Complete terms in
 //                         LICENSE.txt") is read through that file;
@@ -37,9 +41,9 @@
 
 namespace lumarc {
 
-enum class LicenseKind { mit, apache, gpl, bsd, allRightsReserved, undetermined };
+enum class LicenseKind { mit, mit0, apache, gpl, bsd, allRightsReserved, undetermined };
 
-// "MIT", "Apache-2.0", "GPL", "BSD", "Proprietary"; "" for undetermined.
+// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "Proprietary"; "" for undetermined.
 std::string_view licenseKindName(LicenseKind kind) noexcept;
 
 struct LicenseFile {
@@ -59,9 +63,12 @@ struct SkillOwnLicense {
   // where the folder does not hold it: no licence is found there, and the declared value is not one.
   std::optional<std::string> missingFile;
 
-  bool hasOwn() const noexcept { return (declared.has_value() && !missingFile) || !files.empty(); }
-  // Undetermined where the declared value and a licence file name different known licences; else the declared
-  // value's kind where it names one, else the kind of the file it points to where that is known, else the
+  // A declared value counts where it names a licence: not one that points to a missing file, nor one that
+  // names none ("Unknown", "see …").
+  bool hasOwn() const noexcept { return declaresLicence() || !files.empty(); }
+  // Undetermined where a licence file names a known licence the declared value does not name (a value
+  // naming several, "MIT OR Apache-2.0", agrees with a file of each); else the declared value's (first) kind
+  // where it names one, else the kind of the file it points to where that is known, else the
   // first file whose kind is known, else undetermined.
   LicenseKind kind() const;
   // Whether the declared value or one of the licence files reserves all rights: then, whatever else the
@@ -79,6 +86,7 @@ struct SkillOwnLicense {
   bool operator==(const SkillOwnLicense&) const = default;
 
  private:
+  bool declaresLicence() const noexcept;
   const LicenseFile* pointedFile() const;
   LicenseKind declaredKind() const;
   // The first licence file whose known kind is not the one the declared value names.
@@ -92,6 +100,10 @@ inline constexpr std::string_view sourceLicenseFolderName = "_source_licenses";
 
 LicenseKind classifyLicenseText(std::string_view utf8);
 LicenseKind classifyDeclaredLicense(std::string_view declared);
+// The kinds of the licences an expression joins with OR or AND, in order; the value's one kind where any of
+// them is not known.
+std::vector<LicenseKind> classifyDeclaredLicenses(std::string_view declared);
+bool namesNoLicense(std::string_view declared);
 
 // LICENSE, LICENCE or COPYING, any case, alone or followed by "." or "-" and more ("LICENSE.txt", "COPYING-MIT").
 bool isOwnLicenseFileName(std::string_view name);
@@ -118,13 +130,14 @@ std::optional<std::string> ownLicenseNote(const SkillEntry& entry, const Path& f
 
 // The plan's note on a skill whose licence does not allow redistribution: "<id> 的许可不允许再分发：<label>。"
 // in a project's plan that copies its skills, "<id> 的许可不允许再分发，项目中只放链接：<label>。" in one that
-// links them, "<id> 的许可不允许再分发，只供本机使用：<label>。" in a user-level plan; the label is empty where
-// neither the skill nor its source carries a licence, or missingLicenseFileLabelHead and the file's name
-// where the skill's header points to a file it lacks.
+// links them, "<id> 的许可不允许再分发，只供本机使用：<label>。" in a user-level plan; the label is
+// noLicenseFoundLabel where neither the skill nor its source carries a licence, or
+// missingLicenseFileLabelHead and the file's name where the skill's header points to a file it lacks.
 enum class LicenceNoteTarget { projectCopy, projectLink, userLevel };
 inline constexpr std::string_view restrictedLicenseNoteMiddle = " 的许可不允许再分发：";
 inline constexpr std::string_view restrictedLinkedLicenseNoteMiddle = " 的许可不允许再分发，项目中只放链接：";
 inline constexpr std::string_view missingLicenseFileLabelHead = "缺少文件 ";
+inline constexpr std::string_view noLicenseFoundLabel = "未找到许可";
 inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
 
 // One skill a plan selects, with its folder (the source's licence files kept in it).

@@ -94,11 +94,21 @@ constexpr const char* kReservedWithBundledMit =
     "markdown.js and scripts/vendor/table.js. Permission is hereby granted, free of charge, to any person "
     "obtaining a copy of those components ...\n";
 
+// The same terms granting MIT for named parts without a word of third parties: "Portions of scripts/ are …
+// licensed under the MIT License: Permission is hereby granted …".
+constexpr const char* kReservedWithMitPortions =
+    "Copyright (c) 2026 Northwind Tools Ltd. All rights reserved.\n\n"
+    "You may use this skill on your own computer. You may not redistribute, sublicense or share it, in "
+    "whole or in part, without written permission.\n\n"
+    "Portions of scripts/ are adapted from tablekit and licensed under the MIT License:\n\nPermission is "
+    "hereby granted, free of charge, to any person obtaining a copy of this software and associated "
+    "documentation files ...\n";
+
 // Saved into the library as a copy of a folder on disk, so that its LICENSE.txt is part of the package.
-void saveSkillBundlingMitParts(const testing::ModelHomes& homes) {
+void saveSkillWithLicence(const testing::ModelHomes& homes, const char* licence) {
   const std::filesystem::path folder = homes.temp / "downloads";
   testing::writeFile(folder / "bundler/SKILL.md", testing::skillDocument("bundler"));
-  testing::writeFile(folder / "bundler/LICENSE.txt", kReservedWithBundledMit);
+  testing::writeFile(folder / "bundler/LICENSE.txt", licence);
   SkillEntry original;
   original.id = "downloads/bundler";
   original.slug = "bundler";
@@ -111,47 +121,55 @@ void saveSkillBundlingMitParts(const testing::ModelHomes& homes) {
       .save(SkillEditorDraft("bundler", testing::skillDocument("bundler"), original), folder);
 }
 
-TEST(PlanSheetLicence, ASkillNamingMitOnlyForItsBundledPartsIsNotPassedOnByACopy) {
-  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
-    for (const QSize windowSize : testing::kWindowSizes) {
-      const testing::ScopedLanguage chosen(language);
-      const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
-      SCOPED_TRACE(languageName.toStdString() + " at " + std::to_string(windowSize.width()));
-      testing::ProjectsWindowRig rig({}, saveSkillBundlingMitParts);
-      rig.preferences().setLanguage(language);
-      rig.window().resize(windowSize);
-      rig.nextFolder(rig.folder("alpha"));
-      rig.click(u"projects.addProject"_s);
-      rig.model().setSkillInstallMethod(SkillInstallMethod::copy);
-      for (const SkillEntry& entry : rig.model().snapshot().catalog.entries) {
-        if (entry.slug == "bundler") rig.model().toggleSkill(entry);
-      }
-      rig.click(u"projects.previewChanges"_s);
-      PlanSheet* sheet = rig.sheet();
-      ASSERT_NE(sheet, nullptr) << L10n::tr(rig.model().actionMessage()).toStdString();
-      testing::settleLayouts();
+TEST(PlanSheetLicence, ASkillNamingMitOnlyForSomeOfItsPartsIsNotPassedOnByACopy) {
+  struct Terms {
+    const char* text;
+    QString picture;
+  };
+  for (const Terms& terms :
+       {Terms{kReservedWithBundledMit, u"third-party"_s}, Terms{kReservedWithMitPortions, u"mit-parts"_s}})
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      for (const QSize windowSize : testing::kWindowSizes) {
+        const testing::ScopedLanguage chosen(language);
+        const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+        SCOPED_TRACE(terms.picture.toStdString() + " " + languageName.toStdString() + " at " +
+                     std::to_string(windowSize.width()));
+        testing::ProjectsWindowRig rig(
+            {}, [&](const testing::ModelHomes& homes) { saveSkillWithLicence(homes, terms.text); });
+        rig.preferences().setLanguage(language);
+        rig.window().resize(windowSize);
+        rig.nextFolder(rig.folder("alpha"));
+        rig.click(u"projects.addProject"_s);
+        rig.model().setSkillInstallMethod(SkillInstallMethod::copy);
+        for (const SkillEntry& entry : rig.model().snapshot().catalog.entries) {
+          if (entry.slug == "bundler") rig.model().toggleSkill(entry);
+        }
+        rig.click(u"projects.previewChanges"_s);
+        PlanSheet* sheet = rig.sheet();
+        ASSERT_NE(sheet, nullptr) << L10n::tr(rig.model().actionMessage()).toStdString();
+        testing::settleLayouts();
 
-      const SymbolLabel* note = nullptr;
-      for (const SymbolLabel* label : sheet->findChildren<SymbolLabel*>(u"plan.note"_s)) {
-        if (label->textLabel().text().contains(u"bundler"_s)) note = label;
+        const SymbolLabel* note = nullptr;
+        for (const SymbolLabel* label : sheet->findChildren<SymbolLabel*>(u"plan.note"_s)) {
+          if (label->textLabel().text().contains(u"bundler"_s)) note = label;
+        }
+        ASSERT_NE(note, nullptr) << "the skill is named in an orange line";
+        EXPECT_EQ(note->textLabel().color(), SystemColor::orange);
+        EXPECT_EQ(
+            note->textLabel().text(),
+            L10n::tr(LocalizedText(
+                u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
+                {u"personal/bundler (Proprietary · LICENSE.txt)"_s})));
+        EXPECT_EQ(testing::notInView(*note, *sheet), "");
+        // Nothing on the sheet calls the skill MIT-licensed.
+        for (const TokenLabel* label : sheet->findChildren<TokenLabel*>()) {
+          EXPECT_FALSE(label->text().contains(u"MIT"_s)) << label->text().toStdString();
+        }
+        testing::saveScreenshots(
+            *sheet, u"plan-sheet-licence-%1-%2-%3"_s.arg(terms.picture, languageName).arg(windowSize.width()),
+            sheet->size());
       }
-      ASSERT_NE(note, nullptr) << "the skill is named in an orange line";
-      EXPECT_EQ(note->textLabel().color(), SystemColor::orange);
-      EXPECT_EQ(
-          note->textLabel().text(),
-          L10n::tr(LocalizedText(
-              u"这些技能的许可不允许再分发：%@。以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
-              {u"personal/bundler (Proprietary · LICENSE.txt)"_s})));
-      EXPECT_EQ(testing::notInView(*note, *sheet), "");
-      // Nothing on the sheet calls the skill MIT-licensed.
-      for (const TokenLabel* label : sheet->findChildren<TokenLabel*>()) {
-        EXPECT_FALSE(label->text().contains(u"MIT"_s)) << label->text().toStdString();
-      }
-      testing::saveScreenshots(
-          *sheet, u"plan-sheet-licence-third-party-%1-%2"_s.arg(languageName).arg(windowSize.width()),
-          sheet->size());
     }
-  }
 }
 
 }  // namespace

@@ -34,6 +34,17 @@ constexpr const char* kReservedWithThirdPartyMit =
     "Copyright (c) 2025 Example Corp. All rights reserved. This skill may not be copied or redistributed.\n\n"
     "Third-party notices\n\nscripts/vendor/parser.js is licensed under the MIT License:\n\nPermission is hereby "
     "granted, free of charge, to any person obtaining a copy of this software ...\n";
+// Proprietary terms granting MIT for named parts without speaking of third parties: the grant is the parts'.
+constexpr const char* kReservedWithMitPortions =
+    "Copyright (c) 2025 Example Corp. All rights reserved. This skill may not be copied or redistributed.\n\n"
+    "Portions of scripts/ are adapted from pdfkit and licensed under the MIT License:\n\nPermission is hereby "
+    "granted, free of charge, to any person obtaining a copy of this software ...\n";
+constexpr const char* kMitZeroText =
+    "Permission is hereby granted, free of charge, to any person obtaining a copy of this software and associated "
+    "documentation files (the \"Software\"), to deal in the Software without restriction, including without "
+    "limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the "
+    "Software, and to permit persons to whom the Software is furnished to do so.\n\nTHE SOFTWARE IS PROVIDED "
+    "\"AS IS\", WITHOUT WARRANTY OF ANY KIND.\n";
 constexpr const char* kBsdText =
     "BSD 3-Clause License\n\nCopyright (c) 2024, Someone\nAll rights reserved.\n\nRedistribution and use in source "
     "and binary forms, with or without modification, are permitted provided that ...\n";
@@ -84,13 +95,44 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        LicenseKind::mit,
        "MIT license",
        false},
-      {"declared unknown under an MIT root",
+      {"a declared value naming no licence leaves the skill to its MIT root",
        {{"SKILL.md", skillDocument("license: Unknown\n")}, {sourceMit, kMitText}},
        "Unknown",
        {},
        LicenseKind::mit,
        LicenseKind::undetermined,
-       "Unknown",
+       "",
+       false,
+       std::nullopt,
+       false},
+      {"an expression of two licences agrees with a licence file of each",
+       {{"SKILL.md", skillDocument("license: MIT OR Apache-2.0\n")},
+        {"LICENSE-APACHE", kApacheText},
+        {"LICENSE-MIT", kMitText},
+        {sourceMit, kMitText}},
+       "MIT OR Apache-2.0",
+       {{"LICENSE-APACHE", LicenseKind::apache}, {"LICENSE-MIT", LicenseKind::mit}},
+       LicenseKind::mit,
+       LicenseKind::mit,
+       "MIT OR Apache-2.0",
+       false},
+      {"MIT No Attribution is not MIT",
+       {{"SKILL.md", skillDocument("license: MIT No Attribution\n")}, {"LICENSE", kMitZeroText}, {sourceMit, kMitText}},
+       "MIT No Attribution",
+       {{"LICENSE", LicenseKind::mit0}},
+       LicenseKind::mit,
+       LicenseKind::mit0,
+       "MIT No Attribution",
+       true},
+      {"a proprietary skill whose terms grant MIT for some parts is proprietary, and its file is not named MIT",
+       {{"SKILL.md", skillDocument("license: Proprietary. LICENSE.txt has complete terms\n")},
+        {"LICENSE.txt", kReservedWithMitPortions},
+        {sourceMit, kMitText}},
+       "Proprietary. LICENSE.txt has complete terms",
+       {{"LICENSE.txt", LicenseKind::allRightsReserved}},
+       LicenseKind::mit,
+       LicenseKind::allRightsReserved,
+       "Proprietary. LICENSE.txt has complete terms",
        true},
       {"no licence of its own: the root covers it",
        {{"SKILL.md", skillDocument("")}, {sourceMit, kMitText}},
@@ -243,6 +285,33 @@ TEST(SkillLicenseTest, ALicenceTextIsTheLicenceWhosePermissionsItGrants) {
       {"MIT with a notice naming Apache for third-party parts",
        mit + "\nThird-party software: vendor/lib is licensed under the Apache License, Version 2.0.\n",
        LicenseKind::mit},
+      {"proprietary terms granting MIT for portions of the skill", kReservedWithMitPortions,
+       LicenseKind::allRightsReserved},
+      {"open source components used under MIT",
+       "All rights reserved by Example Corp.\n\nOpen source components in vendor/ are used under the MIT License.\n",
+       LicenseKind::allRightsReserved},
+      {"a bundled library's licence",
+       "Proprietary. The bundled pdf.js is licensed under the Apache License, Version 2.0.\n",
+       LicenseKind::allRightsReserved},
+      {"a vendored parser's grant",
+       "Copyright 2025 Example Corp. All rights reserved.\nThe vendored\nparser: Permission is hereby granted, free "
+       "of charge, to any person obtaining a copy of this software, subject to the following conditions.\n",
+       LicenseKind::allRightsReserved},
+      {"a skill that includes a library under MIT",
+       "Use is governed by your agreement with Example Corp; all rights reserved. This skill includes lodash under "
+       "the MIT License.\n",
+       LicenseKind::allRightsReserved},
+      {"a grant for named parts alone says nothing of the skill",
+       "Portions of scripts/ are licensed under the MIT License:\n\nPermission is hereby granted, free of charge, "
+       "to any person obtaining a copy, subject to the following conditions.\n",
+       LicenseKind::undetermined},
+      {"the skill's own grant, the third-party parts set apart",
+       "Except for the third-party components listed in THIRD_PARTY_NOTICES.md, this skill is licensed under the "
+       "MIT License.\n\nThird-party components are licensed under their own terms; some reserve all rights.\n",
+       LicenseKind::mit},
+      {"MIT No Attribution with its title", std::string("MIT No Attribution\n\nCopyright 2025 Someone\n\n") + kMitZeroText,
+       LicenseKind::mit0},
+      {"MIT No Attribution's grant without its title", kMitZeroText, LicenseKind::mit0},
       {"no known licence", "Use at your own risk.\n", LicenseKind::undetermined},
   };
   for (const Text& text : texts) {
@@ -320,6 +389,11 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
       {"mine", source, {{"SKILL.md", skillDocument("")}}},
       {"pointing", source, {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")}}},
       {"personal", "library", {{"SKILL.md", skillDocument("")}}},
+      {"portions", source,
+       {{"SKILL.md", skillDocument("license: Proprietary\n")},
+        {"LICENSE.txt", kReservedWithMitPortions},
+        {sourceMit, kMitText}}},
+      {"unknown", source, {{"SKILL.md", skillDocument("license: Unknown\n")}, {sourceMit, kMitText}}},
   };
   std::vector<SkillEntry> entries;
   for (const Skill& skill : skills) {
@@ -343,13 +417,15 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                 review(prefix + "covered"),
                 review(prefix + "creator"),
                 review("personal"),
+                review(prefix + "unknown"),
                 prefix + "docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
                 prefix + "reserved 的许可不允许再分发：Proprietary · LICENSE。",
                 prefix + "vendored 的许可不允许再分发：Proprietary · LICENSE.txt。",
                 prefix + "bsd 自带许可，与来源的许可不同：BSD · COPYING。",
-                prefix + "bare 的许可不允许再分发：。",
+                prefix + "bare 的许可不允许再分发：未找到许可。",
                 prefix + "creator 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
                 prefix + "pointing 的许可不允许再分发：缺少文件 LICENSE.txt。",
+                prefix + "portions 的许可不允许再分发：Proprietary。",
             }));
   // A plan that links its skills says so in the note.
   EXPECT_EQ(skillLicenceNotes({planned[0]}, {}, LicenceNoteTarget::projectLink, FileManager()),
@@ -357,7 +433,46 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                                      "docx 的许可不允许再分发，项目中只放链接：Proprietary. LICENSE.txt has complete terms。"});
   const std::vector<std::string> userLevel =
       skillLicenceNotes({planned[5]}, {}, LicenceNoteTarget::userLevel, FileManager());
-  EXPECT_EQ(userLevel, std::vector<std::string>{prefix + "bare 的许可不允许再分发，只供本机使用：。"});
+  EXPECT_EQ(userLevel, std::vector<std::string>{prefix + "bare 的许可不允许再分发，只供本机使用：未找到许可。"});
+}
+
+// Header values: which name no licence at all, and which licences an expression names.
+TEST(SkillLicenseTest, AHeaderValueIsALicenceOnlyWhereItNamesOne) {
+  for (const char* value : {"Unknown", "unknown.", "N/A", "TBD", "none", "NOASSERTION", "see https://example.com/terms",
+                            "See the repository"}) {
+    SCOPED_TRACE(value);
+    EXPECT_TRUE(namesNoLicense(value));
+    testing::TemporaryDirectory temporary;
+    writeFile(temporary / "skill" / "SKILL.md", skillDocument("license: " + std::string(value) + "\n"));
+    const SkillOwnLicense own = readSkillOwnLicense(temporary / "skill", FileManager());
+    EXPECT_FALSE(own.hasOwn());
+    EXPECT_EQ(own.label(), "");
+    // Under an MIT root the skill is the root's; without one, nothing grants it.
+    EXPECT_FALSE(forbidsRedistribution(own, LicenseKind::mit, true));
+    EXPECT_TRUE(forbidsRedistribution(own, std::nullopt, true));
+  }
+  for (const char* value : {"MIT", "Proprietary", "CC-BY-4.0", "Unlicense", "Seeded terms"}) {
+    SCOPED_TRACE(value);
+    EXPECT_FALSE(namesNoLicense(value));
+  }
+  struct Declared {
+    const char* value;
+    std::vector<LicenseKind> kinds;
+  };
+  const std::vector<Declared> expressions = {
+      {"MIT", {LicenseKind::mit}},
+      {"MIT license", {LicenseKind::mit}},
+      {"MIT-0", {LicenseKind::mit0}},
+      {"MIT No Attribution", {LicenseKind::mit0}},
+      {"MIT OR Apache-2.0", {LicenseKind::mit, LicenseKind::apache}},
+      {"(Apache-2.0 OR MIT)", {LicenseKind::apache, LicenseKind::mit}},
+      {"GPL-2.0 or later", {LicenseKind::gpl}},
+      {"Proprietary. LICENSE.txt has complete terms", {LicenseKind::allRightsReserved}},
+  };
+  for (const Declared& declared : expressions) {
+    SCOPED_TRACE(declared.value);
+    EXPECT_EQ(classifyDeclaredLicenses(declared.value), declared.kinds);
+  }
 }
 
 TEST(SkillLicenseTest, LicenceKeyNeverRefusesAHeaderTheHostsRead) {

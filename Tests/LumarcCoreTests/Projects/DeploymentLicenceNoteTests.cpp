@@ -69,7 +69,7 @@ TEST(DeploymentLicenceNote, TheUsersOwnInstalledSkillsGetNoLicenceNote) {
 
   const DeploymentPlan weighed = world.plan(world.request({mine.id}));
   EXPECT_TRUE(std::any_of(weighed.warnings.begin(), weighed.warnings.end(), [&](const std::string& note) {
-    return note == named + std::string(restrictedLicenseNoteMiddle) + "。";
+    return note == named + std::string(restrictedLicenseNoteMiddle) + std::string(noLicenseFoundLabel) + "。";
   })) << "a source skill with no licence anywhere may not be passed on";
 
   DeploymentPlanner planner = world.planner();

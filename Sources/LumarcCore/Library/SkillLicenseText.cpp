@@ -1,0 +1,242 @@
+// What a licence text or a header's `license:` value grants the skill itself (SkillLicense.hpp): the phrases
+// that name a licence, and the sentences that scope a grant to named parts of the work rather than to it.
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Library/SkillLicense.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc {
+namespace {
+
+// The upper-cased first `count` user-perceived characters of valid UTF-8.
+std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
+  std::u32string out;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  std::size_t clusters = 0;
+  for (char32_t scalar : text::decode(utf8)) {
+    const auto current = static_cast<utf8proc_int32_t>(scalar);
+    if (previous < 0 || utf8proc_grapheme_break_stateful(previous, current, &state)) {
+      if (++clusters > count) break;
+    }
+    previous = current;
+    out.push_back(static_cast<char32_t>(utf8proc_toupper(current)));
+  }
+  return text::encode(out);
+}
+
+bool has(std::string_view text, std::string_view phrase) {
+  return text.find(phrase) != std::string_view::npos;
+}
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// `text` with every run of spaces, tabs and line ends made one space, so that a phrase is found however the
+// licence's lines are wrapped.
+std::string collapsedSpaces(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (!isSpace(c)) {
+      out.push_back(c);
+    } else if (!out.empty() && out.back() != ' ') {
+      out.push_back(' ');
+    }
+  }
+  return out;
+}
+
+// The start of the sentence holding `at`: after the last sentence end or blank line before it.
+std::size_t sentenceStart(std::string_view text, std::size_t at) {
+  for (std::size_t index = at; index > 0; --index) {
+    const char before = text[index - 1];
+    const bool sentenceEnd =
+        before == '.' || before == '!' || before == '?' || before == ';' || before == ':';
+    if (sentenceEnd && isSpace(text[index])) return index;
+    if (before != '\n') continue;
+    std::size_t back = index - 1;
+    while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
+    if (back > 0 && text[back - 1] == '\n') return index;
+  }
+  return 0;
+}
+
+// The end of the sentence holding `at` (the index after its last character).
+std::size_t sentenceEnd(std::string_view text, std::size_t at) {
+  for (std::size_t index = at; index < text.size(); ++index) {
+    const char c = text[index];
+    const bool end = c == '.' || c == '!' || c == '?' || c == ';' || c == ':';
+    if (end && (index + 1 == text.size() || isSpace(text[index + 1]))) return index + 1;
+    if (c == '\n' && sentenceStart(text, index + 1) == index + 1) return index;
+  }
+  return text.size();
+}
+
+// Whether `phrase` (upper case, words parted by single spaces) stands at `at` of `text`, its words parted by
+// any run of white space or hyphens ("THIRD-PARTY", "OPEN\nSOURCE").
+std::size_t matchedLength(std::string_view text, std::size_t at, std::string_view phrase) {
+  std::size_t index = at;
+  for (const char wanted : phrase) {
+    if (wanted != ' ') {
+      if (index >= text.size() || text[index] != wanted) return 0;
+      ++index;
+      continue;
+    }
+    const std::size_t gap = index;
+    while (index < text.size() && (text[index] == '-' || isSpace(text[index]))) ++index;
+    if (index == gap) return 0;
+  }
+  return index - at;
+}
+
+// The words by which a licence text scopes a grant to named parts of the work rather than to the work:
+// "Portions of scripts/ are licensed under", "bundled", "vendored", "third-party components", "open source
+// components … used under", "includes … under".
+struct PartScope {
+  std::string_view phrase;
+  bool needsUnder;  // only where the same sentence grants something "under" a licence
+};
+constexpr std::array<PartScope, 9> kPartScopes = {{
+    {"THIRD PART", false},
+    {"PORTIONS OF", false},
+    {"PORTION OF", false},
+    {"BUNDLED", false},
+    {"VENDORED", false},
+    {"OPEN SOURCE COMPONENT", false},
+    {"USED UNDER", false},
+    {"INCLUDES", true},
+    {"INCLUDED", true},
+}};
+
+// Whether the sentence from `start` to the scope word at `at` sets the named parts apart from the work it
+// grants ("Except for the third-party components listed in NOTICE, this skill is licensed under …").
+bool setsPartsApart(std::string_view text, std::size_t start, std::size_t at) {
+  const std::string lead = collapsedSpaces(text.substr(start, at - start));
+  return has(lead, "EXCEPT") || has(lead, "OTHER THAN") || has(lead, "EXCLUDING") || has(lead, "APART FROM");
+}
+
+// What a licence text grants the work it comes with: the text before the first sentence that scopes a grant
+// to named parts of it. Such a notice names the licences of those parts ("Portions of scripts/ are licensed
+// under the MIT License: Permission is hereby granted …"), which are not the work's own; what follows it is
+// theirs as well.
+std::string_view ownPart(std::string_view upper) {
+  std::size_t cut = upper.size();
+  for (const PartScope& scope : kPartScopes) {
+    const std::string_view head = scope.phrase.substr(0, scope.phrase.find(' '));
+    for (std::size_t at = upper.find(head); at != std::string_view::npos && at < cut;
+         at = upper.find(head, at + 1)) {
+      if (matchedLength(upper, at, scope.phrase) == 0) continue;
+      const std::size_t start = sentenceStart(upper, at);
+      if (setsPartsApart(upper, start, at)) continue;
+      if (scope.needsUnder) {
+        const std::string rest = collapsedSpaces(upper.substr(at, sentenceEnd(upper, at) - at));
+        if (!has(rest, " UNDER ")) continue;
+      }
+      cut = start;
+      break;
+    }
+  }
+  return upper.substr(0, cut);
+}
+
+// The phrases by which a licence text grants a known licence's permissions, or names it in its title, in the
+// order they are looked for. A copyright line of such a text may also say "All rights reserved": the grant is
+// what holds.
+struct LicenceGrant {
+  LicenseKind kind;
+  std::string_view phrase;  // upper case, single-spaced
+};
+constexpr std::array<LicenceGrant, 6> kLicenceGrants = {{
+    {LicenseKind::mit0, "MIT NO ATTRIBUTION"},
+    {LicenseKind::mit, "MIT LICENSE"},
+    {LicenseKind::mit, "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY"},
+    {LicenseKind::apache, "APACHE LICENSE"},
+    {LicenseKind::gpl, "GNU GENERAL PUBLIC LICENSE"},
+    {LicenseKind::bsd, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS"},
+}};
+// The MIT grant without its one condition (keeping the notice) is MIT No Attribution's.
+constexpr std::string_view kMitCondition = "SUBJECT TO THE FOLLOWING CONDITIONS";
+
+LicenseKind classifyOneDeclared(std::string_view upper) {
+  while (!upper.empty() && (upper.front() == '(' || upper.front() == ' ')) upper.remove_prefix(1);
+  while (!upper.empty() && (upper.back() == ')' || upper.back() == ' ')) upper.remove_suffix(1);
+  if (upper == "MIT-0" || upper.starts_with("MIT-0 ") || upper.starts_with("MIT NO ATTRIBUTION")) {
+    return LicenseKind::mit0;
+  }
+  if (upper == "MIT" || upper.starts_with("MIT ")) return LicenseKind::mit;
+  if (upper.starts_with("APACHE")) return LicenseKind::apache;
+  if (upper.starts_with("GPL") || upper.starts_with("GNU GENERAL PUBLIC")) return LicenseKind::gpl;
+  if (upper.starts_with("BSD")) return LicenseKind::bsd;
+  if (upper.starts_with("PROPRIETARY") || has(upper, "ALL RIGHTS RESERVED"))
+    return LicenseKind::allRightsReserved;
+  return LicenseKind::undetermined;
+}
+
+}  // namespace
+
+LicenseKind classifyLicenseText(std::string_view utf8) {
+  if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
+  const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
+  const std::string probe = collapsedSpaces(ownPart(upper));
+  for (const LicenceGrant& grant : kLicenceGrants) {
+    if (!has(probe, grant.phrase)) continue;
+    if (grant.phrase.starts_with("PERMISSION") && !has(probe, kMitCondition)) return LicenseKind::mit0;
+    return grant.kind;
+  }
+  if (has(probe, "ALL RIGHTS RESERVED") || has(probe, "PROPRIETARY")) return LicenseKind::allRightsReserved;
+  return LicenseKind::undetermined;
+}
+
+std::vector<LicenseKind> classifyDeclaredLicenses(std::string_view declared) {
+  if (!text::isValidUtf8(declared)) return {LicenseKind::undetermined};
+  const std::string upper =
+      collapsedSpaces(upperCasedPrefix(text::trimWhitespaceAndNewlines(declared), licenseProbeCharacters));
+  std::vector<LicenseKind> kinds;
+  std::string_view rest = upper;
+  while (true) {
+    std::size_t part = std::string_view::npos;
+    std::size_t skip = 0;
+    for (std::string_view joiner : {std::string_view(" OR "), std::string_view(" AND ")}) {
+      const std::size_t at = rest.find(joiner);
+      if (at < part) {
+        part = at;
+        skip = joiner.size();
+      }
+    }
+    kinds.push_back(classifyOneDeclared(rest.substr(0, part)));
+    if (part == std::string_view::npos) break;
+    rest.remove_prefix(part + skip);
+  }
+  // An expression is only read where every one of its licences is known; else the value is one phrase.
+  const bool known = std::none_of(kinds.begin(), kinds.end(),
+                                  [](LicenseKind kind) { return kind == LicenseKind::undetermined; });
+  if (kinds.size() > 1 && !known) return {classifyOneDeclared(upper)};
+  return kinds;
+}
+
+LicenseKind classifyDeclaredLicense(std::string_view declared) {
+  return classifyDeclaredLicenses(declared).front();
+}
+
+bool namesNoLicense(std::string_view declared) {
+  if (!text::isValidUtf8(declared)) return false;
+  std::string upper =
+      collapsedSpaces(upperCasedPrefix(text::trimWhitespaceAndNewlines(declared), licenseProbeCharacters));
+  while (!upper.empty() && (upper.back() == '.' || upper.back() == ' ')) upper.pop_back();
+  constexpr std::array<std::string_view, 14> kNoLicence = {
+      "UNKNOWN", "N/A", "NA", "TBD",         "TBA",  "NONE",          "NO LICENSE",
+      "NULL",    "-",   "?",  "NOASSERTION", "TODO", "NOT SPECIFIED", "UNSPECIFIED",
+  };
+  if (std::find(kNoLicence.begin(), kNoLicence.end(), upper) != kNoLicence.end()) return true;
+  return upper.starts_with("SEE ") || upper.starts_with("SEE:");
+}
+
+}  // namespace lumarc
