@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "LumarcCore/Library/SkillLicense.hpp"
+#include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
@@ -86,6 +87,38 @@ void noteWhatCodexMisses(DeploymentRun& run) {
   }
   const std::vector<std::string> notes = CodexReach::projectRuleNotes(
       run.projectRoot, codex->instructionsFile, text, codex->ruleBlockID, run.planner.codexRoot, fileManager);
+  run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
+}
+
+// Which rules file Claude Code reads after the plan, where the plan changes it or it reaches the rules
+// chosen for Codex alone.
+void noteWhatClaudeReads(DeploymentRun& run) {
+  const FileManager& fileManager = run.fileManager();
+  ClaudeReach::RulesFileTexts after;
+  for (const PlannedChange& change : run.changes) {
+    if (change.scope || (change.relativePath != ClaudeReach::kAgentsFileName &&
+                         change.relativePath != ClaudeReach::kRulesFileName)) {
+      continue;
+    }
+    if (change.action == "remove") {
+      after[change.relativePath] = std::nullopt;
+      continue;
+    }
+    try {
+      after[change.relativePath] = readRegularFile(fileManager, run.stagingFolder / change.relativePath,
+                                                   ProjectRuleBlocks::kRulesFileByteLimit);
+    } catch (const std::exception&) {
+      return;  // the plan's own staged file: the rules stage has just written it
+    }
+  }
+  const auto targets = [&](std::string_view agent) {
+    return std::any_of(run.targets.begin(), run.targets.end(),
+                       [&](const ProjectDeploymentTarget& target) { return target.agent == agent; });
+  };
+  const bool codexRulesOnly =
+      targets("codex") && !targets("claude-code") && !ProjectRuleBlocks::ruleBody(run.fragments).empty();
+  const std::vector<std::string> notes =
+      ClaudeReach::projectRuleNotes(run.projectRoot, after, codexRulesOnly, fileManager);
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 
@@ -198,6 +231,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   ProjectRuleBlocks::planFragments(run);
   ProjectRuleBlocks::planRuleFiles(run);
   noteWhatCodexMisses(run);
+  noteWhatClaudeReads(run);
   const ProjectLockDocument lock = ProjectStateFiles::buildLock(run);
   const std::string lockHash = ProjectStateFiles::planStateFiles(run, lock);
 

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace lumarc::testing {
 
@@ -17,6 +20,7 @@ namespace {
 constexpr int kPollMilliseconds = 50;
 constexpr auto kReadLimit = std::chrono::seconds(5);
 constexpr std::size_t kHeadLimit = 64 * 1024;
+constexpr std::size_t kBodyLimit = 16 * 1024 * 1024;
 
 class Descriptor {
  public:
@@ -32,20 +36,36 @@ class Descriptor {
   int fd_;
 };
 
-// The request's head, read until the blank line that ends it, the connection's end or the time limit.
-std::string readHead(int connection) {
-  std::string head;
+// The Content-Length the head names (any case), 0 without one.
+std::size_t contentLength(const std::string& head) {
+  std::string lower = head;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  const std::size_t at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return static_cast<std::size_t>(std::strtoull(head.c_str() + at + 17, nullptr, 10));
+}
+
+// The request's head and body: read until the blank line that ends the head and then the body its
+// Content-Length names, the connection's end or the time limit.
+std::pair<std::string, std::string> readRequest(int connection) {
+  std::string bytes;
   const auto deadline = std::chrono::steady_clock::now() + kReadLimit;
   char buffer[4096];
-  while (head.find("\r\n\r\n") == std::string::npos && head.size() < kHeadLimit &&
-         std::chrono::steady_clock::now() < deadline) {
+  const auto complete = [&] {
+    const std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) return bytes.size() >= kHeadLimit;
+    return bytes.size() >= end + 4 + std::min(contentLength(bytes.substr(0, end)), kBodyLimit);
+  };
+  while (!complete() && std::chrono::steady_clock::now() < deadline) {
     pollfd ready{connection, POLLIN, 0};
     if (::poll(&ready, 1, kPollMilliseconds) <= 0) continue;
     const ssize_t count = ::recv(connection, buffer, sizeof buffer, 0);
     if (count <= 0) break;
-    head.append(buffer, static_cast<std::size_t>(count));
+    bytes.append(buffer, static_cast<std::size_t>(count));
   }
-  return head.substr(0, head.find("\r\n\r\n"));
+  const std::size_t end = bytes.find("\r\n\r\n");
+  if (end == std::string::npos) return {bytes, {}};
+  return {bytes.substr(0, end), bytes.substr(end + 4)};
 }
 
 }  // namespace
@@ -83,6 +103,11 @@ std::vector<std::string> LoopbackHttpRecorder::requests() const {
   return requests_;
 }
 
+std::vector<std::string> LoopbackHttpRecorder::bodies() const {
+  const std::lock_guard lock(mutex_);
+  return bodies_;
+}
+
 bool LoopbackHttpRecorder::waitForRequest(std::chrono::milliseconds limit) const {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < deadline) {
@@ -98,11 +123,12 @@ void LoopbackHttpRecorder::serve() {
     if (::poll(&ready, 1, kPollMilliseconds) <= 0) continue;
     const Descriptor connection(::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC));
     if (connection.get() < 0) continue;
-    std::string head = readHead(connection.get());
+    auto [head, body] = readRequest(connection.get());
     if (head.empty()) continue;
     {
       const std::lock_guard lock(mutex_);
       requests_.push_back(std::move(head));
+      bodies_.push_back(std::move(body));
     }
     static constexpr char kAnswer[] =
         "HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";

@@ -1,7 +1,7 @@
 #pragma once
 
 // A tiny HTTP endpoint on 127.0.0.1 for tests that must see what a program sends: it accepts connections on a
-// port of its own, keeps the head of every request (request line and headers) and answers each with
+// port of its own, keeps the head of every request (request line and headers) and its body and answers each with
 // "401 Unauthorized" and an empty body. It runs on one thread of its own from construction to destruction;
 // nothing it does waits without a bound.
 
@@ -26,6 +26,8 @@ class LoopbackHttpRecorder {
   std::string url(const std::string& path) const;
   // The heads of the requests received so far, in order.
   std::vector<std::string> requests() const;
+  // Their bodies, in the same order.
+  std::vector<std::string> bodies() const;
   // Waits at most `limit` for a first request; whether one came.
   bool waitForRequest(std::chrono::milliseconds limit) const;
 
@@ -37,6 +39,7 @@ class LoopbackHttpRecorder {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
+  std::vector<std::string> bodies_;
   std::thread thread_;
 };
 

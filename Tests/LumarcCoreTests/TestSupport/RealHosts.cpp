@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCoreTests/TestSupport/LoopbackHttpRecorder.hpp"
 
 namespace lumarc::testing {
 
@@ -132,6 +133,31 @@ std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run) {
     return init;
   }
   return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> claudeRulesFilesRead(RealHostRun run) {
+  const LoopbackHttpRecorder endpoint;
+  run.host = RealHost::claude;
+  run.arguments = {"-p", "hi"};
+  run.extraEnvironment["ANTHROPIC_BASE_URL"] = endpoint.url("");
+  run.extraEnvironment["CLAUDE_CODE_MAX_RETRIES"] = "0";
+  run.isolateNetwork = false;  // the endpoint is on the loopback address; the hosts' own switches stay on
+  runRealHost(run);
+  const std::vector<std::string> bodies = endpoint.bodies();
+  const auto first = std::find_if(bodies.begin(), bodies.end(), [](const std::string& body) {
+    return body.find("\"messages\"") != std::string::npos;
+  });
+  if (first == bodies.end()) return std::nullopt;
+  std::vector<std::string> files;
+  constexpr std::string_view head = "Contents of ";
+  const std::string& request = *first;
+  for (std::size_t at = request.find(head); at != std::string::npos; at = request.find(head, at + 1)) {
+    const std::size_t from = at + head.size();
+    const std::size_t end = request.find(" (", from);
+    if (end == std::string::npos || request.find('\\', from) < end) continue;
+    files.push_back(request.substr(from, end - from));
+  }
+  return files;
 }
 
 std::string codexOfflineRootKeys() {

@@ -100,6 +100,11 @@ struct ClaudeInitRecord {
 };
 std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run);
 
+// The rules files Claude Code gives the model when started in `run.workingDirectory`: the paths its first
+// request for a reply names as "Contents of <path> (…)", in order, read from that request as an endpoint on the loopback
+// address receives it; nothing when no request came.
+std::optional<std::vector<std::string>> claudeRulesFilesRead(RealHostRun run);
+
 }  // namespace lumarc::testing
 
 #define LUMARC_REQUIRE_REAL_HOSTS()                                                  \
