@@ -42,7 +42,9 @@ bool holdsPlaceholder(std::string_view text) {
 std::vector<std::string> MCPConfigurationManager::editIssues(const MCPObservedServer& server,
                                                              const MCPConfigurationDraft& draft) {
   const MCPConfigurationDraft normalized = draft.normalized();
-  if (keepsRedactedCommand(server, normalized)) {
+  // A command or address left as the inspection showed it is the file's own, whatever a new draft may not
+  // hold: an address with a user name alone ("https://x-access-token@host/…") is shown whole, and stays.
+  if (keepsRedactedCommand(server, normalized) || normalized.commandOrURL == server.command) {
     return normalized.validationIssues(MCPConfigurationDraft::CommandCheck::keptFromFile);
   }
   if (!holdsPlaceholder(normalized.commandOrURL)) return normalized.validationIssues();

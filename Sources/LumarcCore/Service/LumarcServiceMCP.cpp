@@ -43,7 +43,9 @@ struct EntryFacts {
   // …); `storesCredential` also when the file could not be read closely enough to name the place.
   bool storesCredential = false;
   std::vector<std::string> places;
-  // The variable a Claude Code HTTP server sends as its bearer token, if it names one.
+  // The variable an HTTP server sends as its bearer token, if it names one; claudeTokenVariable too for a
+  // Claude Code server.
+  std::optional<std::string> tokenVariable;
   std::optional<std::string> claudeTokenVariable;
   // The token variable of an HTTP server whose address carries a user name or password: both hosts then send
   // "Authorization: Bearer <token>" instead of the address's Basic credential.
@@ -63,6 +65,11 @@ std::vector<std::string> mcpWarnings(const MCPConfigurationTarget& target, const
     warnings.emplace_back(target.host == MCPHost::codex
                               ? "环境变量只写入名称，由 Codex 从用户环境转发，不读取或复制值。"
                               : "环境变量只写入 ${NAME} 引用，不读取或复制值。");
+  }
+  if (facts.tokenVariable) {
+    warnings.push_back(
+        concat(kTokenVariableNoteHead, *facts.tokenVariable,
+               target.host == MCPHost::codex ? kCodexTokenVariableNoteTail : kClaudeTokenVariableNoteTail));
   }
   warnings.emplace_back(target.host == MCPHost::codex ? "Codex TOML 只修改选中的服务，其他配置保留。"
                                                       : "Claude JSON 会保留未知键，但对象键顺序会归一化。");
@@ -176,6 +183,7 @@ StoredDeploymentPlan LumarcService::makeMCPConfigPlan(const std::optional<Uuid>&
     if (facts.storesCredential)
       facts.places = mcpcredentials::entryCredentialPlaces(target->host, edit.content, edit.serverName);
     if (draft.transport != "stdio" && names.size() == 1) {
+      facts.tokenVariable = names.front();
       if (target->host == MCPHost::claudeCode) facts.claudeTokenVariable = names.front();
       // The address as the entry keeps it: the one drafted, or the listed one where the draft kept it.
       const std::string& address =

@@ -379,6 +379,59 @@ TEST_F(MCPPlanTest, ATokenForAnAddressWithCredentialsSaysTheServerReceivesTheTok
   }
 }
 
+// An address holding a user name alone keeps no secret: it is shown whole, and an edit that leaves it as shown
+// (another token variable) is planned and applied with the address kept. A typed address with a user name is
+// still refused.
+TEST_F(MCPPlanTest, AnAddressWithAUserNameAloneIsShownAndItsServerEdited) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    for (const std::string address : {"https://x-access-token@docs.example.test/mcp", "http://alice@docs.example.test/"}) {
+      SCOPED_TRACE(std::string(toString(host)) + " " + address);
+      writeFile(configFile(host), host == MCPHost::codex
+                                      ? "[mcp_servers.docs]\nurl = \"" + address + "\"\n"
+                                      : R"({"mcpServers": {"docs": {"type": "http", "url": ")" + address + R"("}}})");
+      const LumarcService facade = service();
+      const MCPObservedServer seen =
+          facade.mcpConfigurations(std::nullopt).at(host == MCPHost::codex ? 0 : 1).servers.at(0);
+      EXPECT_EQ(seen.command, address);
+      MCPConfigurationDraft draft = docsDraft(host, seen.command);
+      draft.transport = seen.transport;
+      draft.args.clear();
+      draft.envKeys = {"DOCS_TOKEN"};
+      EXPECT_EQ(MCPConfigurationManager::editIssues(seen, draft), std::vector<std::string>{});
+      approveAndApply(facade, facade.makeMCPConfigPlan(std::nullopt, draft, seen, false, false));
+      const std::string written = readFile(configFile(host));
+      EXPECT_NE(written.find(address), std::string::npos) << written;
+      EXPECT_NE(written.find("DOCS_TOKEN"), std::string::npos) << written;
+
+      MCPConfigurationDraft moved = draft;
+      moved.commandOrURL = address + "v2";
+      EXPECT_EQ(MCPConfigurationManager::editIssues(seen, moved),
+                std::vector<std::string>{"请移除服务地址中的用户名和密码。"});
+      fs::remove(configFile(host));
+    }
+  }
+}
+
+// A token variable reaches a remote server only where it is set in the environment the host starts from; the
+// plan says what each host does without it. A local program's environment names get no such note.
+TEST_F(MCPPlanTest, ATokenVariableOfARemoteServerIsSaidToNeedTheHostsEnvironment) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    SCOPED_TRACE(std::string(toString(host)));
+    const std::string note = std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" +
+                             (host == MCPHost::codex ? kCodexTokenVariableNoteTail : kClaudeTokenVariableNoteTail);
+    MCPConfigurationDraft remote = docsDraft(host, "https://docs.example.test/mcp");
+    remote.transport = "streamable-http";
+    remote.args.clear();
+    const LumarcService facade = service();
+    const std::vector<std::string> said =
+        facade.makeMCPConfigPlan(std::nullopt, remote, std::nullopt, false, false).plan.warnings;
+    EXPECT_NE(std::find(said.begin(), said.end(), note), said.end()) << ::testing::PrintToString(said);
+    const std::vector<std::string> local =
+        facade.makeMCPConfigPlan(std::nullopt, docsDraft(host), std::nullopt, false, false).plan.warnings;
+    for (const std::string& line : local) EXPECT_FALSE(line.starts_with(kTokenVariableNoteHead)) << line;
+  }
+}
+
 TEST_F(MCPPlanTest, RefusedDraftsWriteNothing) {
   const ProjectRegistration project = registerProject("app");
   const LumarcService facade = service();
