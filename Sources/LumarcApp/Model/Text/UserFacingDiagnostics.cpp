@@ -11,6 +11,7 @@
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
+#include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
@@ -131,6 +132,14 @@ constexpr NamedNote kNamedNotes[] = {
      u"%@：SKILL.md 以字节顺序标记开头，Codex 会跳过这个技能。请去掉文件开头的字节顺序标记后重新导入。", true},
     {CodexReach::kNotYamlNote, {}, {},
      u"%@：SKILL.md 的头部不是 YAML，AI 工具读到的名称和描述可能与这里显示的不同，Codex 可能跳过这个技能。", true},
+    {ClaudeReach::kStopsReadingAgentsNote, {}, {},
+     u"%@：改动后项目中有不为空的 CLAUDE.md，Claude Code 将只读 CLAUDE.md，不再读取这个文件。如仍需要 Claude Code "
+     u"读到它的内容，请在 CLAUDE.md 中另起一行写 @AGENTS.md。",
+     true},
+    {ClaudeReach::kReadsAgentsAgainNote, {}, {},
+     u"%@：改动后项目中不再有不为空的 CLAUDE.md，Claude Code 将重新读取这个文件。"},
+    {ClaudeReach::kCodexRulesReachClaudeNote, {}, {},
+     u"%@：项目中没有不为空的 CLAUDE.md，Claude Code 也读取这个文件，只为 Codex 选择的规则 Claude Code 同样会读到。"},
     {CodexReach::kLinkedWithoutNameNote, {}, {},
      u"%@：SKILL.md 的头部没有 name，以软链接安装时 Codex 会以内容指纹作为技能名称。请改用复制方式安装，或在头部写明 "
      u"name。",
@@ -226,7 +235,8 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
     if (name.find('\n') != std::string_view::npos || name.find(ownLicenseNoteMiddle) != std::string_view::npos) {
       continue;
     }
-    QString shown = licence.empty() ? L10n::text(u"未找到许可"_s) : QString::fromUtf8(licence);
+    QString shown = licence.empty() || licence == noLicenseFoundLabel ? L10n::text(u"未找到许可"_s)
+                                                                      : QString::fromUtf8(licence);
     if (licence.starts_with(missingLicenseFileLabelHead) &&
         licence.size() > missingLicenseFileLabelHead.size()) {
       licence.remove_prefix(missingLicenseFileLabelHead.size());
@@ -251,6 +261,11 @@ constexpr EnclosedNote kEnclosedNotes[] = {
      u"命令、地址或参数中有疑似凭据，将以明文写入 %@；请改用环境变量。", true},
     {kDroppedValueNoteHead, kDroppedValueNoteTail, u"改动会删除 %@ 中写在配置里的值；如仍需要，请先另行保存。",
      true},
+    {kTokenVariableNoteHead, kClaudeTokenVariableNoteTail,
+     u"令牌取自环境变量 %@：只有在启动 Claude Code 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Claude Code "
+     u"会把变量名原样当作令牌发送。"},
+    {kTokenVariableNoteHead, kCodexTokenVariableNoteTail,
+     u"令牌取自环境变量 %@：只有在启动 Codex 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Codex 不会启动这个服务。"},
     {kCodexUninstallNoteHead, kCodexUninstallNoteTail,
      u"卸载后 Codex 会删除该插件的本地缓存，鸾匣之后无法再为它生成安装计划；插件市场仍保留在 Codex 配置中，"
      u"可在终端运行 codex plugin add %@ 重新安装。",

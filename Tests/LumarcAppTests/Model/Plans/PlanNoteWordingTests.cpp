@@ -14,6 +14,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
+#include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
 
 namespace lumarc {
@@ -77,6 +78,11 @@ const std::vector<NoteCase>& coreNotes() {
       {"禁用或卸载不会撤销已经运行过的 hook 副作用。", true, {}},
       {std::string(kCodexUninstallNoteHead) + "team/p@market" + std::string(kCodexUninstallNoteTail), true,
        u"team/p@market"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kStopsReadingAgentsNote), true, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kReadsAgentsAgainNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote), false, u"AGENTS.md"_s},
+      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kClaudeTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
+      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kCodexTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
   };
   return notes;
 }
@@ -197,7 +203,8 @@ TEST(PlanNoteWording, SkillsThatMayNotBePassedOnHaveTheirOwnOrangeLine) {
   stored.plan.warnings = {
       "source-" + hex + "/0123456789ab/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
       "source-" + hex + "/0a0a0a0a0a0a/stats 自带许可，与来源的许可不同：BSD-3-Clause license。",
-      "source-" + hex + "/ba9876543210/bare 的许可不允许再分发：。",
+      "source-" + hex + "/ba9876543210/bare 的许可不允许再分发：未找到许可。",
+      "source-" + hex + "/0c0c0c0c0c0c/earlier 的许可不允许再分发：。",
       "source-" + hex + "/0b0b0b0b0b0b/pointing 的许可不允许再分发：缺少文件 LICENSE.txt。",
   };
   struct Case {
@@ -208,13 +215,13 @@ TEST(PlanNoteWording, SkillsThatMayNotBePassedOnHaveTheirOwnOrangeLine) {
   const Case cases[] = {
       {AppLanguage::english,
        u"The licences of these skills do not allow redistribution: docx (Proprietary. LICENSE.txt has complete "
-       u"terms), bare (no licence found), pointing (no licence found: SKILL.md points to LICENSE.txt, which is "
+       u"terms), bare (no licence found), earlier (no licence found), pointing (no licence found: SKILL.md points to LICENSE.txt, which is "
        u"not there). Installed by copying, their files are placed in the project, and "
        u"sharing the project passes them on."_s,
        u"These skills carry their own licence, not their source's; use each under its own: stats (BSD-3-Clause "
        u"license)."_s},
       {AppLanguage::chinese,
-       u"这些技能的许可不允许再分发：docx (Proprietary. LICENSE.txt has complete terms), bare (未找到许可), pointing (未找到许可：SKILL.md 指向的 LICENSE.txt 不存在)。"
+       u"这些技能的许可不允许再分发：docx (Proprietary. LICENSE.txt has complete terms), bare (未找到许可), earlier (未找到许可), pointing (未找到许可：SKILL.md 指向的 LICENSE.txt 不存在)。"
        u"以复制方式安装会把它们的文件放进项目，随项目分享即是再分发。"_s,
        u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：stats (BSD-3-Clause license)。"_s},
   };
