@@ -34,7 +34,7 @@ LocalizedText withoutQuestion(const LocalizedText& message, const std::optional<
   if (!question) return message;
   if (message == *question) return {};
   const auto& parts = message.arguments();
-  if (message.key() == u"%@\n%@"_s && parts.size() == 2 && !parts[0].isRaw() && !parts[1].isRaw() &&
+  if (message.key() == u"%@\n%@"_s && parts.size() == 2 && parts[0].isLocalized() && parts[1].isLocalized() &&
       parts[1].localized() == *question) {
     return parts[0].localized();
   }
