@@ -45,7 +45,8 @@ LocalizedText withoutQuestion(const LocalizedText& message, const std::optional<
 
 // The question's first sentence, what happened to which file, and the sentences after it.
 std::pair<QString, QString> firstSentence(const QString& text) {
-  static const QRegularExpression end(u"。|\\. "_s);
+  // A Chinese full stop, or an English one before the next sentence.
+  static const QRegularExpression end(QString(QChar(0x3002)) + u"|\\. "_s);
   const QRegularExpressionMatch found = end.match(text);
   if (!found.hasMatch() || found.capturedEnd() >= text.trimmed().size()) return {text, {}};
   return {text.left(found.capturedEnd()).trimmed(), text.mid(found.capturedEnd()).trimmed()};
