@@ -33,8 +33,8 @@ lumarc_add_layering_test(AppViewsLayering PART LumarcApp/Views
 
 # The view tests run in a QApplication on the offscreen platform, in Fusion with the application's own
 # palette and font; a platform theme or style chosen by the machine must not change what they draw. The
-# platform offers two screens (TestSupport/screens.json): a wide primary one (the offscreen platform makes the
-# last one listed primary), and beside it the smallest the window is made for, 1080 x 700.
+# platform offers two screens (TestSupport/screens.json): a wide one, and beside it the smallest the window is
+# made for, 1080 x 700.
 file(GLOB_RECURSE LUMARC_APP_VIEW_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/*.cpp)
 # The window's update test runs the real updater against the model tests' loopback HTTPS server.

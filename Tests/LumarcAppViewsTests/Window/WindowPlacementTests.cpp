@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,10 @@ class PlacedWindow {
 
 TEST(WindowPlacement, TheFirstWindowFitsTheScreenUnderThePointer) {
   QScreen& smallest = testing::smallestScreen();
-  QScreen& wide = *QGuiApplication::primaryScreen();
-  ASSERT_NE(&smallest, &wide);
+  QScreen* other = nullptr;
+  for (QScreen* screen : QGuiApplication::screens()) other = screen != &smallest ? screen : other;
+  ASSERT_NE(other, nullptr) << "a wide screen beside the smallest";
+  QScreen& wide = *other;
 
   // Where there is room, the starting size, centred.
   {
@@ -89,16 +92,19 @@ struct LeftPlace {
 
 TEST(WindowPlacement, TheWindowReopensWhereItWasLeftOnAScreenThatExists) {
   const QRect smallest = testing::smallestScreen().availableGeometry();
-  const QRect wide = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect primary = QGuiApplication::primaryScreen()->availableGeometry();
   const QMargins frame(2, 2, 2, 2);  // the platform's frame around a window
-  const testing::PointerAt pointer(QGuiApplication::primaryScreen()->geometry().center());
+  // Left on a screen that is gone: on the primary screen, at its right edge, as large as it allows.
+  const QRect room = primary.marginsRemoved(frame);
+  QRect gone(QPoint(), QSize(1200, 800).boundedTo(room.size()));
+  gone.moveTopRight(QPoint(room.right(), std::min(300, room.bottom() - gone.height() + 1)));
+  const testing::PointerAt pointer(QPoint(960, 600));  // on the wide screen
   const std::vector<LeftPlace> places = {
       {"moved and made larger on the wide screen", {300, 200, 1400, 900}, {}, false},
       // Across both screens, mostly on the smallest: within it.
       {"across both screens", {1500, 100, 1200, 800}, smallest.marginsRemoved(frame), false},
       {"maximised", {100, 100, 1300, 850}, {}, true},
-      // The screen it stood on is gone: on the primary screen, its size kept, within it.
-      {"on a screen that is gone", {5000, 300, 1200, 800}, {wide.right() - 1201, 300, 1200, 800}, false},
+      {"on a screen that is gone", {5000, 300, 1200, 800}, gone, false},
       // Larger than the screen that holds it: as large as that screen allows.
       {"larger than the smallest screen", QRect(smallest.topLeft() + QPoint(40, 30), QSize(1280, 820)),
        smallest.marginsRemoved(frame), false},
