@@ -32,7 +32,9 @@ lumarc_add_layering_test(AppViewsLayering PART LumarcApp/Views
          Window)
 
 # The view tests run in a QApplication on the offscreen platform, in Fusion with the application's own
-# palette and font; a platform theme or style chosen by the machine must not change what they draw.
+# palette and font; a platform theme or style chosen by the machine must not change what they draw. The
+# platform offers two screens (TestSupport/screens.json): a wide one, and beside it the smallest the window is
+# made for, 1080 x 700.
 file(GLOB_RECURSE LUMARC_APP_VIEW_TEST_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/*.cpp)
 # The window's update test runs the real updater against the model tests' loopback HTTPS server.
@@ -48,7 +50,8 @@ lumarc_add_test_target(LumarcAppViewsTests OWN_MAIN
   ENVIRONMENT HOME=${LUMARC_TEST_HOME} LUMARC_HOME=${LUMARC_TEST_HOME}
               CODEX_HOME=${LUMARC_TEST_HOME}/.codex CLAUDE_CONFIG_DIR=${LUMARC_TEST_HOME}/.claude
               XDG_CONFIG_HOME=${LUMARC_TEST_HOME}/.config
-              QT_QPA_PLATFORM=offscreen TZ=UTC
+              QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_CURRENT_SOURCE_DIR}/Tests/LumarcAppViewsTests/TestSupport/screens.json
+              TZ=UTC
   UNSET QT_QPA_PLATFORMTHEME QT_STYLE_OVERRIDE QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI)
 set_target_properties(LumarcAppViewsTests PROPERTIES AUTOMOC ON)
 target_compile_definitions(LumarcAppViewsTests PRIVATE

@@ -2,7 +2,8 @@
 // one running for this user: a second launch is refused (a message box in the chosen language, the same
 // message on the standard error, a non-zero status) and runs nothing else. A data root that cannot be made
 // or locked refuses the launch the same way. Then it builds the application model and shows its one window,
-// bound to the model, in the chosen appearance and language; closing the window ends the program.
+// bound to the model, in the chosen appearance and language, where the user left it; closing the window ends
+// the program.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -25,6 +26,7 @@
 #include "LumarcApp/Views/Window/MainWindow.hpp"
 #include "LumarcApp/Views/Window/MainWindowState.hpp"
 #include "LumarcApp/Views/Window/WindowModelBinding.hpp"
+#include "LumarcApp/Views/Window/WindowPlacement.hpp"
 #include "LumarcCore/Records/RuntimePaths.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 
@@ -82,7 +84,8 @@ int main(int argc, char** argv) {
   MainWindowState state;
   bindWindowState(state, model);
   MainWindow window(state, preferences, updates, model);
+  WindowPlacement placement(window, preferences);
   firstFrame.watch(window);
-  window.show();
+  placement.show();
   return application.exec();
 }

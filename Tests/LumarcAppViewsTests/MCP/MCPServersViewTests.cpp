@@ -17,6 +17,7 @@
 #include "LumarcApp/Views/DesignSystem/LanguageChange.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
+#include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
 #include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
@@ -425,7 +426,37 @@ TEST(MCPServerFilter, MatchesNameHostScopeOrCommandIgnoringCase) {
   EXPECT_EQ(names(u"UVX"_s), QStringList{u"beta"_s});
   EXPECT_EQ(mcpStateText("管理器受管"), u"由鸾匣管理"_s);
   EXPECT_EQ(mcpStateText("其他"), u"配置状态待检查"_s);
-  EXPECT_EQ(mcpListTone("仅观察"), BadgeTone::warning);
+  EXPECT_EQ(mcpStateTone("仅观察"), BadgeTone::warning);
+}
+
+// A server's state reads in one tone wherever it is shown: its row in the list and the badge of its detail.
+// The server's note is said once in the detail.
+TEST(MCPServerState, TheStateBadgeHasOneToneInTheListAndTheDetail) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  testing::MCPFixture world;
+  const std::vector<std::pair<std::string, BadgeTone>> states = {
+      {"管理器受管", BadgeTone::positive}, {"仅观察", BadgeTone::warning}, {"其他", BadgeTone::warning}};
+  for (const auto& [state, tone] : states) {
+    SCOPED_TRACE(state);
+    const MCPServerRecord row{"1", "files", "Claude Code", "stdio", "用户 · /h/.claude.json", "npx", {}, {}, state,
+                              "由鸾匣写入；修改仍要重新生成并通过本机审批。"};
+    MCPServerListModel list;
+    list.setRows({row});
+    EXPECT_EQ(static_cast<BadgeTone>(list.index(0, 0).data(MCPServerListModel::ToneRole).toInt()), tone);
+    MCPServerDetail detail(*world.model);
+    detail.show(row);
+    const StatusBadge* badge = nullptr;
+    for (const StatusBadge* shown : detail.findChildren<StatusBadge*>()) {
+      if (shown->text() == L10n::text(mcpStateText(state))) badge = shown;
+    }
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->tone(), tone);
+    int notes = 0;
+    for (const QLabel* label : detail.findChildren<QLabel*>()) {
+      notes += label->text() == QString::fromStdString(row.note) ? 1 : 0;
+    }
+    EXPECT_EQ(notes, 1);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
+#include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -198,6 +200,17 @@ TEST(PlanSheetRefusals, CancelSaysNothingWasWrittenAndWhereThePlanWaits) {
                                                           QString::fromStdString(plan.plan.id.string()));
     ASSERT_NE(listed, nullptr) << "listed where the line says";
     EXPECT_TRUE(listed->isVisible());
+
+    // The time in the line follows a later change of language with the words around it.
+    const AppLanguage other = language == AppLanguage::chinese ? AppLanguage::english : AppLanguage::chinese;
+    rig.preferences().setLanguage(other);
+    QApplication::processEvents();
+    const QString saidAgain = L10n::tr(LocalizedText(
+        u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s, {L10n::date(plan.expiresAt)}));
+    const auto* message = rig.window().findChild<SymbolLabel*>(u"window.status.message"_s);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->textLabel().text(), saidAgain);
+    EXPECT_NE(saidAgain, said);
   }
 }
 

@@ -79,16 +79,16 @@ TEST(ProjectsInstallMethod, TheDraftSaysWhichMethodItsNextPlanUsesInEveryProject
   registerTwo(rig);
   const auto next = [&] { return rig.named<QLabel>(u"projects.installMethodNext"_s).text(); };
   EXPECT_EQ(next(),
-            u"The next plan installs skills as symbolic links; the install method holds for every project."_s);
+            u"The next plan installs skills as symbolic links; this choice applies to the plans of every project, while user-level skills have their own install method on the User Level page."_s);
   rig.click(kCopy);
   EXPECT_EQ(next(),
-            u"The next plan installs skills as independent copies; the install method holds for every project."_s);
+            u"The next plan installs skills as independent copies; this choice applies to the plans of every project, while user-level skills have their own install method on the User Level page."_s);
 
   rig.model().setSelectedProjectID(QString::fromStdString(rig.model().projects()[1].id));
   testing::settleLayouts();
   EXPECT_TRUE(rig.named<QPushButton>(kCopy).isChecked()) << "the other project shows the method it will get";
   EXPECT_EQ(next(),
-            u"The next plan installs skills as independent copies; the install method holds for every project."_s);
+            u"The next plan installs skills as independent copies; this choice applies to the plans of every project, while user-level skills have their own install method on the User Level page."_s);
   rig.model().toggleSkill(rig.skill);
   rig.model().prepareDeploymentPlan();
   ASSERT_NE(rig.sheet(), nullptr);

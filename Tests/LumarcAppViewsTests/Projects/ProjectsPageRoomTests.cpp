@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
@@ -65,6 +66,19 @@ void expectTitleAndListInView(testing::ProjectsWindowRig& rig, const std::string
   EXPECT_GE(list.height(), detail.height() / 2) << "the list beside the detail, not blank room, " << state;
 }
 
+// The question takes a few lines of the window: its warning line and its choices in view, the files each
+// choice names folded under "详情", which opens them in place.
+void expectQuestionLeavesItsRoom(testing::ProjectsWindowRig& rig, const std::string& state) {
+  const QWidget& window = rig.window();
+  const QWidget& panel = rig.named(u"window.status.question"_s);
+  EXPECT_LE(panel.height(), window.height() / 4) << "the question's height, " << state;
+  EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.questionText"_s), window)) << state;
+  EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), window)) << state;
+  auto& details = rig.named<DisclosureGroup>(u"window.status.questionDetails"_s);
+  EXPECT_FALSE(details.isExpanded());
+  EXPECT_FALSE(details.content()->isVisible());
+}
+
 TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideThePlansTheLineLeadsTo) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     for (const QSize size : testing::kWindowSizes) {
@@ -101,6 +115,7 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideTheQuestionOfAnInterrup
       rig.window().resize(size);
       twoPlansWaiting(rig);
       ASSERT_TRUE(rig.named(u"window.status.question"_s).isVisible());
+      expectQuestionLeavesItsRoom(rig, state);
       expectTitleAndListInView(rig, state);
       // Read down to the plans, the page still shows what it is and which project.
       rig.click(u"projects.showPendingPlans"_s);

@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Window/StatusLine.hpp"
@@ -295,6 +296,19 @@ TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
                                                              : u"window-interrupted-write"_s;
     testing::saveScreenshots(rig.window(), picture, rig.window().size());
     testing::expectTextWholeEverywhere(rig.window(), picture);
+    // The files each choice names wait under "详情", which opens them in place; the warning line names the
+    // file the user changed.
+    const auto& warning = rig.named<QLabel>(u"window.status.questionText"_s);
+    EXPECT_TRUE(warning.text().contains(QString::fromStdString(write.agents.string())));
+    auto& details = rig.named<DisclosureGroup>(u"window.status.questionDetails"_s);
+    const auto& folded = rig.named<QLabel>(u"window.status.questionDetailsText"_s);
+    EXPECT_FALSE(folded.isVisible());
+    EXPECT_TRUE(folded.text().contains(QString::fromStdString(write.currentCopy().string())));
+    EXPECT_EQ(details.header()->accessibleLabel(), L10n::text(u"详情"_s));
+    QTest::mouseClick(details.header(), Qt::LeftButton);
+    testing::settleLayouts();
+    EXPECT_TRUE(folded.isVisible());
+    testing::saveScreenshots(rig.window(), picture + u"-details"_s, rig.window().size());
 
     rig.click(u"window.status.putOriginalBack"_s);
     EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");

@@ -1,6 +1,5 @@
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 
-#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
@@ -82,7 +81,7 @@ LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredD
     std::rethrow_exception(error);
   } catch (const DeploymentPlanStoreError& refusal) {
     if (refusal.kind() == DeploymentPlanStoreError::Case::expired) {
-      return LocalizedText(kExpiredRefusal.toString(), {L10n::date(reviewed.expiresAt)});
+      return LocalizedText(kExpiredRefusal.toString(), {reviewed.expiresAt});
     }
     if (refusal.kind() == DeploymentPlanStoreError::Case::digestMismatch) {
       return LocalizedText(kAlteredRecordRefusal.toString(), {recordPath});

@@ -27,6 +27,14 @@ SkillInstallMethod storedInstallMethod(const QSettings& defaults, const QString&
   return parseSkillInstallMethod(*raw).value_or(SkillInstallMethod::symlink);
 }
 
+std::optional<AppPreferences::WindowPlace> storedWindowPlace(const QSettings& defaults) {
+  const QVariant geometry = defaults.value(AppPreferences::windowGeometryKey);
+  if (geometry.typeId() != QMetaType::QRect || geometry.toRect().isEmpty()) return std::nullopt;
+  const QVariant maximized = defaults.value(AppPreferences::windowMaximizedKey);
+  // The INI file keeps a boolean as the word it was written as.
+  return AppPreferences::WindowPlace{geometry.toRect(), maximized.toString() == QStringLiteral("true")};
+}
+
 }  // namespace
 
 AppPreferences::AppPreferences(std::unique_ptr<QSettings> defaults, QObject* parent)
@@ -34,7 +42,8 @@ AppPreferences::AppPreferences(std::unique_ptr<QSettings> defaults, QObject* par
       defaults_(std::move(defaults)),
       appearance_(storedChoice<AppAppearance>(*defaults_, appearanceKey, parseAppAppearance)),
       language_(storedChoice<AppLanguage>(*defaults_, languageKey, parseAppLanguage)),
-      skillInstallMethod_(storedInstallMethod(*defaults_, skillInstallMethodKey)) {
+      skillInstallMethod_(storedInstallMethod(*defaults_, skillInstallMethodKey)),
+      windowPlace_(storedWindowPlace(*defaults_)) {
   assert(defaults_ != nullptr);
 }
 
@@ -58,6 +67,14 @@ void AppPreferences::setSkillInstallMethod(SkillInstallMethod method) {
   skillInstallMethod_ = method;
   store(skillInstallMethodKey, toString(method));
   if (changed) emit skillInstallMethodChanged(method);
+}
+
+void AppPreferences::setWindowPlace(const WindowPlace& place) {
+  if (place == windowPlace_) return;
+  windowPlace_ = place;
+  defaults_->setValue(windowGeometryKey, place.geometry);
+  defaults_->setValue(windowMaximizedKey, place.maximized);
+  defaults_->sync();
 }
 
 void AppPreferences::store(const QString& key, std::string_view rawValue) {

@@ -261,7 +261,8 @@ void AppModel::cancelPreparedPlan() {
                          : LocalizedText(u"计划无法批准，未写入或运行任何内容；可在“AI 接入”页放弃这份计划。"_s));
     return;
   }
-  const QString until = L10n::date(stored.expiresAt);
+  // Written when drawn, so that the time follows a later change of language.
+  const LocalizedText::Argument until(stored.expiresAt);
   setActionMessage(
       planKindOf(stored) == PlanKind::project
           ? LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,

@@ -32,6 +32,8 @@ class L10n {
   static QString text(const QString& key, std::optional<AppLanguage> language = std::nullopt);
   static QString tr(const LocalizedText& text, std::optional<AppLanguage> language = std::nullopt);
   static QString date(std::chrono::sys_seconds instant);
+  // The same in `language`, a resolved one (chinese or english).
+  static QString date(std::chrono::sys_seconds instant, AppLanguage language);
   static QString byteCount(std::int64_t count);
 };
 

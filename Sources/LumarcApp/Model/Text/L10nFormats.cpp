@@ -50,7 +50,10 @@ QString wholeBytes(std::int64_t count, AppLanguage language, const QLocale& loca
 }  // namespace
 
 QString L10n::date(std::chrono::sys_seconds instant) {
-  const AppLanguage language = LanguageSource::resolve();
+  return date(instant, LanguageSource::resolve());
+}
+
+QString L10n::date(std::chrono::sys_seconds instant, AppLanguage language) {
   const QDateTime localTime = QDateTime::fromSecsSinceEpoch(instant.time_since_epoch().count());
   return locale(language).toString(localTime, datePattern(language));
 }

@@ -6,8 +6,9 @@ LocalizedText::Argument::Argument(LocalizedText text)
     : value_(std::make_shared<const LocalizedText>(std::move(text))) {}
 
 bool LocalizedText::Argument::operator==(const Argument& other) const {
-  if (isRaw() != other.isRaw()) return false;
-  return isRaw() ? raw() == other.raw() : localized() == other.localized();
+  if (value_.index() != other.value_.index()) return false;
+  if (isLocalized()) return localized() == other.localized();
+  return value_ == other.value_;
 }
 
 LocalizedText LocalizedText::joining(const std::vector<QString>& parts) {

@@ -4,7 +4,8 @@
 // code, with one "%@" for each value, and its arguments fill those slots in order. An argument is either raw
 // (shown as it stands, never translated: paths, names, counts) or itself a LocalizedText (translated in the
 // same language as the text around it). Keeping the text unrendered lets a message already on screen follow
-// a later change of language. L10n::tr renders it.
+// a later change of language. L10n::tr renders it. A third kind of argument is an instant, written as a date
+// in the language the text is rendered in, so that a time already on screen follows the language as well.
 //
 // Write the whole key in one literal ("已载入 %@ 个本机项目") rather than assembling it from pieces, so that
 // the translation table's lint sees every key the window can show.
@@ -12,6 +13,7 @@
 // Values: both parts are fixed once built; copies share nested texts, which never change.
 
 #include <QString>
+#include <chrono>
 #include <concepts>
 #include <cstddef>
 #include <initializer_list>
@@ -39,17 +41,25 @@ class LocalizedText {
         : value_(QString::number(number)) {}
     // A nested text, translated when the enclosing text is rendered.
     Argument(LocalizedText text);
+    // An instant, written as L10n::date writes it in the language the enclosing text is rendered in.
+    Argument(std::chrono::sys_seconds instant) : value_(instant) {}
 
     bool isRaw() const noexcept { return std::holds_alternative<QString>(value_); }
+    bool isLocalized() const noexcept {
+      return std::holds_alternative<std::shared_ptr<const LocalizedText>>(value_);
+    }
+    bool isDate() const noexcept { return std::holds_alternative<std::chrono::sys_seconds>(value_); }
     // The raw value; only for a raw argument.
     const QString& raw() const { return std::get<QString>(value_); }
     // The nested text; only for a localised argument.
     const LocalizedText& localized() const { return *std::get<std::shared_ptr<const LocalizedText>>(value_); }
+    // The instant; only for a date.
+    std::chrono::sys_seconds date() const { return std::get<std::chrono::sys_seconds>(value_); }
 
     bool operator==(const Argument& other) const;
 
    private:
-    std::variant<QString, std::shared_ptr<const LocalizedText>> value_;
+    std::variant<QString, std::shared_ptr<const LocalizedText>, std::chrono::sys_seconds> value_;
   };
 
   LocalizedText() = default;

@@ -1,5 +1,7 @@
 #include "LumarcApp/Model/Text/Translator.hpp"
 
+#include "LumarcApp/Model/Text/L10n.hpp"
+
 namespace lumarc {
 
 namespace {
@@ -23,7 +25,13 @@ QString Translator::render(const LocalizedText& text) const {
   QString rendered = pieces.front().toString();
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const auto& argument = arguments[index];
-    rendered += argument.isRaw() ? argument.raw() : render(argument.localized());
+    if (argument.isRaw()) {
+      rendered += argument.raw();
+    } else if (argument.isDate()) {
+      rendered += L10n::date(argument.date(), language_);
+    } else {
+      rendered += render(argument.localized());
+    }
     rendered += pieces[static_cast<qsizetype>(index + 1)];
   }
   return rendered;

@@ -70,7 +70,7 @@ void MCPServerDetail::render() {
                               identity);
   name->setWordWrap(true);
   top->addWidget(name, 1);
-  top->addWidget(StatusBadge::fixed(state, BadgeTone::warning, identity), 0, Qt::AlignTop);
+  top->addWidget(StatusBadge::fixed(state, mcpStateTone(row.state), identity), 0, Qt::AlignTop);
   identity->contentLayout()->addLayout(top);
   // The note reads across the card's width, under the name and its state: beside the state's badge it was
   // squeezed into a narrow column of many short lines.
@@ -149,7 +149,6 @@ void MCPServerDetail::render() {
       connection->contentLayout()->addWidget(plainText);
     }
   }
-  connection->contentLayout()->addWidget(secondaryNote(note, connection));
   column->addWidget(connection);
 
   SurfaceCard* actions = detailCard(false, 10, cards);

@@ -66,7 +66,7 @@ QString mcpStateText(const std::string& state) {
   return u"配置状态待检查"_s;
 }
 
-BadgeTone mcpListTone(const std::string& state) {
+BadgeTone mcpStateTone(const std::string& state) {
   return state == "管理器受管" ? BadgeTone::positive : BadgeTone::warning;
 }
 

@@ -27,10 +27,10 @@ class TokenLabel;
 // order; every row for a blank query.
 std::vector<MCPServerRecord> filteredMCPServers(const std::vector<MCPServerRecord>& rows, const QString& query);
 
-// The state word of a row and its tone in the list ("管理器受管" 由鸾匣管理 positive; "仅观察" 已有配置 warning;
-// anything else 配置状态待检查 warning).
+// The state word of a row and its tone, the same in the list and in the detail ("管理器受管" 由鸾匣管理
+// positive; "仅观察" 已有配置 warning; anything else 配置状态待检查 warning).
 QString mcpStateText(const std::string& state);
-BadgeTone mcpListTone(const std::string& state);
+BadgeTone mcpStateTone(const std::string& state);
 
 class MCPServerList : public SurfaceCard {
   Q_OBJECT

@@ -23,7 +23,7 @@ void MCPServerListModel::setRows(const std::vector<MCPServerRecord>& servers, co
     rows_.push_back({QString::fromStdString(server.id), QString::fromStdString(server.name),
                      QString::fromStdString(server.host) + separator + scope,
                      pathAt < 0 ? QString() : scope.mid(pathAt + separator.size()),
-                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpListTone(server.state)),
+                     L10n::text(mcpStateText(server.state)), static_cast<int>(mcpStateTone(server.state)),
                      plainText.contains(QString::fromStdString(server.id))});
   }
   endResetModel();

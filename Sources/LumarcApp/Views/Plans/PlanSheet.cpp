@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/ScreenRoom.hpp"
 
 namespace lumarc {
 
@@ -146,10 +148,11 @@ void PlanSheet::showEvent(QShowEvent* event) {
     QWidget* window = parentWidget()->window();
     window->installEventFilter(this);
     fitToWindow();
-    resize(openingSize(window->size()));
+    resize(openingSize(roomOver(*window)));
   }
-  shownBefore_ = true;
   QDialog::showEvent(event);
+  if (!shownBefore_ && parentWidget()) keepOnScreen();
+  shownBefore_ = true;
 }
 
 void PlanSheet::resizeEvent(QResizeEvent* event) {
@@ -171,8 +174,28 @@ QSize PlanSheet::openingSize(QSize window) {
       .boundedTo(window);
 }
 
+QSize PlanSheet::roomOver(const QWidget& window) {
+  const QScreen* screen = screenOf(window);
+  if (screen == nullptr) return window.size();
+  return window.size().boundedTo(screen->availableGeometry().marginsRemoved(windowFrame(window)).size());
+}
+
+void PlanSheet::keepOnScreen() {
+  const QWidget& window = *parentWidget()->window();
+  const QScreen* screen = screenOf(window);
+  if (screen == nullptr) return;
+  // Over the middle of the window, within its screen. The sheet's own frame is not known before it is
+  // shown: the window's stands for it.
+  const QMargins frame = windowFrame(window);
+  QRect wanted(QPoint(), size());
+  wanted.moveCenter(window.geometry().center());
+  const QRect area = screen->availableGeometry();
+  const QRect placed = fitIntoScreens(wanted, frame, {area}, area);
+  move(placed.topLeft() - QPoint(frame.left(), frame.top()));
+}
+
 void PlanSheet::fitToWindow() {
-  const QSize window = parentWidget()->window()->size();
+  const QSize window = roomOver(*parentWidget()->window());
   // A larger sheet would stand out past the window it belongs to; Qt shrinks one that is larger now.
   setMinimumSize(kMinimumSize.boundedTo(window));
   setMaximumSize(window);

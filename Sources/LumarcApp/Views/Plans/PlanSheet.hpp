@@ -13,7 +13,9 @@
 //                       stays until the plan under review changes
 //
 // Over a window the sheet opens as large as the window allows, less a margin on each side, and can be
-// resized, never beyond the window's size (it shrinks with the window). Below the plan's rows, the change
+// resized, never beyond the window's size (it shrinks with the window), nor beyond the part of the window's
+// screen that windows may use, less the frame the window manager draws: on the smallest screen the buttons
+// stay on it and the list of changes gives up its height. Below the plan's rows, the change
 // cards scroll in a list of their own: every change of a file the plan writes, then what will be written or
 // run (long texts such as a whole rule block closed, each opening in place), then the program's own state
 // files of the project under one closed line "鸾匣状态文件"; the list's view ends on a whole card or line
@@ -68,6 +70,9 @@ class PlanSheet : public QDialog {
   // As large as a window of `window` size allows (less a margin each side), no wider than kMaximumWidth, no
   // smaller than kMinimumSize unless the window is, and never larger than the window.
   static QSize openingSize(QSize window);
+  // The room a sheet has over `window`: the window's size within the available part of its screen, less the
+  // window's own frame (a sheet gets one like it).
+  static QSize roomOver(const QWidget& window);
 
   explicit PlanSheet(AppModel& model, QWidget* parent = nullptr);
 
@@ -101,6 +106,8 @@ class PlanSheet : public QDialog {
   QWidget* makeIdentifiers(const std::vector<PlanReviewRow>& rows, int keyWidth, QWidget& list) const;
   // Keeps the sheet inside the window it belongs to, and the notices' share of the sheet.
   void fitToWindow();
+  // Moves the sheet, frame included, within the screen the window is on, where QDialog placed it past an edge.
+  void keepOnScreen();
   void fitNotices();
   int firstItemHeight() const;
   void updateButtons();

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 #include <vector>
 
@@ -29,12 +30,19 @@ void itemSpans(const QLayout& layout, std::vector<Span>& spans) {
   }
 }
 
+// Every line of text of the labels in `content`: a label of many lines (the whole text a plan writes) is as
+// many spans as it has lines, so that a view may end between two of them.
 std::vector<Span> lineSpans(QWidget& content) {
   std::vector<Span> spans;
   for (const QLabel* label : content.findChildren<QLabel*>()) {
     if (!label->isVisibleTo(&content) || label->text().isEmpty()) continue;
-    const QPoint top = label->mapTo(&content, QPoint(0, 0));
-    spans.push_back({top.y(), top.y() + label->height()});
+    const QRect text = label->contentsRect();
+    const int top = label->mapTo(&content, text.topLeft()).y();
+    const int line = std::max(1, label->fontMetrics().height());
+    const int lines = std::max(1, text.height() / line);
+    for (int index = 0; index < lines; ++index) {
+      spans.push_back({top + index * line, index + 1 < lines ? top + (index + 1) * line : top + text.height()});
+    }
   }
   return spans;
 }
@@ -64,6 +72,16 @@ void WholeItemScrollArea::resizeEvent(QResizeEvent* event) {
 void WholeItemScrollArea::scrollContentsBy(int dx, int dy) {
   QScrollArea::scrollContentsBy(dx, dy);
   updateCut();
+}
+
+bool WholeItemScrollArea::event(QEvent* event) {
+  // The strip drawn in under the last whole item is the area's own, not its view's, and QAbstractScrollArea
+  // hands a turn of the wheel over it on to the sheet, which does not scroll: over the list, it scrolls the list.
+  if (event->type() == QEvent::Wheel) {
+    wheelEvent(static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QScrollArea::event(event);
 }
 
 bool WholeItemScrollArea::eventFilter(QObject* watched, QEvent* event) {

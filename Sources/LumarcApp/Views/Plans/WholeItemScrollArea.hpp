@@ -5,8 +5,9 @@
 // nested in it without a widget of their own): change cards, boxes of what will be written or run, the closed
 // groups, the plan's identifiers. The view's lower edge is drawn in at the end of the last item it shows
 // whole; where the item it would leave out is taller than half the view, at the end of the last line of text
-// (a QLabel) that no other line runs across. What lies below stays blank down to the area's
-// own edge, which does not move: the notices and buttons under the list stay where they are. Worked out anew
+// (a line of a QLabel) that no other line runs across. What lies below stays blank down to the area's
+// own edge, which does not move: the notices and buttons under the list stay where they are. The wheel turned
+// over that blank strip scrolls the list as it does over the items. Worked out anew
 // as the list scrolls, is resized or its content changes. Main thread only.
 
 #include <QScrollArea>
@@ -21,6 +22,7 @@ class WholeItemScrollArea : public QScrollArea {
   int cut() const noexcept { return cut_; }
 
  protected:
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
   bool eventFilter(QObject* watched, QEvent* event) override;

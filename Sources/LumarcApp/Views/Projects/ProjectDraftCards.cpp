@@ -66,7 +66,8 @@ QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* pare
 }
 
 // The method is one for the window, whichever project is shown: the line under the choice says which method
-// the draft's next plan uses and that it holds for every project, and follows the choice as it changes.
+// the draft's next plan uses, that it holds for the plans of every project and that user-level skills have a
+// choice of their own, and follows the choice as it changes.
 QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
   auto* block = new QWidget(parent);
   auto* stack = new QVBoxLayout(block);
@@ -80,9 +81,10 @@ QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
   stack->addWidget(next);
   const auto show = [&model, choice, next] {
     choice->setMethod(model.skillInstallMethod());
-    next->setText(L10n::text(model.skillInstallMethod() == SkillInstallMethod::copy
-                                 ? u"下一份计划以复制独立文件的方式安装技能；安装方式对所有项目通用。"_s
-                                 : u"下一份计划以软链接的方式安装技能；安装方式对所有项目通用。"_s));
+    next->setText(L10n::text(
+        model.skillInstallMethod() == SkillInstallMethod::copy
+            ? u"下一份计划以复制独立文件的方式安装技能；这一选择用于每个项目的计划，用户级技能的安装方式在“全局配置”页另行选择。"_s
+            : u"下一份计划以软链接的方式安装技能；这一选择用于每个项目的计划，用户级技能的安装方式在“全局配置”页另行选择。"_s));
   };
   show();
   QObject::connect(choice, &InstallMethodChoice::methodChosen, &model,

@@ -317,7 +317,8 @@ void GlobalDraftCard::retranslate() {
   method_->setAccessibleName(methodLabel_->text());
   method_->setItemText(0, L10n::text(u"软链接（推荐）"_s));
   method_->setItemText(1, L10n::text(u"复制独立文件"_s));
-  methodNote_->setText(L10n::text(u"软链接指向 ~/.ombrel 中的固定版本；复制后的文件可独立编辑。"_s));
+  methodNote_->setText(L10n::text(
+      u"这里的安装方式只用于当前用户的用户级技能；项目中的技能按项目页所选的方式安装。软链接指向 ~/.ombrel 中的固定版本；复制后的文件可独立编辑。"_s));
   noMatch_->setText(L10n::text(u"没有匹配的技能，请调整搜索或先加入技能库。"_s));
   fragmentsHeading_->setText(L10n::text(u"AGENTS 片段"_s));
   takeOverText_->setText(L10n::text(u"接管所选资源的已有同名内容，并保留原始备份"_s));

@@ -1,9 +1,10 @@
 #pragma once
 
 // The program's one window ("main"): titled "鸾匣" in the user's language, 1280 x 820 when it opens and no
-// smaller than 1080 x 700, showing ContentView under the menus of AppMenus. Closing it ends the program.
-// The title and the menus follow the language. Each time it becomes the active window again, the waiting plans
-// are judged anew (AppModel::refreshPendingPlans). Main thread only.
+// smaller than 1080 x 700 (WindowPlacement fits both to a smaller screen and reopens it where it was left),
+// showing ContentView under the menus of AppMenus. Closing it ends the program.
+// The title and the menus follow the language. Each time it becomes the active window again, the waiting
+// plans are judged anew (AppModel::refreshPendingPlans). Main thread only.
 
 #include <QMainWindow>
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -9,6 +10,7 @@
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -34,11 +36,20 @@ LocalizedText withoutQuestion(const LocalizedText& message, const std::optional<
   if (!question) return message;
   if (message == *question) return {};
   const auto& parts = message.arguments();
-  if (message.key() == u"%@\n%@"_s && parts.size() == 2 && !parts[0].isRaw() && !parts[1].isRaw() &&
+  if (message.key() == u"%@\n%@"_s && parts.size() == 2 && parts[0].isLocalized() && parts[1].isLocalized() &&
       parts[1].localized() == *question) {
     return parts[0].localized();
   }
   return message;
+}
+
+// The question's first sentence, what happened to which file, and the sentences after it.
+std::pair<QString, QString> firstSentence(const QString& text) {
+  // A Chinese full stop, or an English one before the next sentence.
+  static const QRegularExpression end(QString(QChar(0x3002)) + u"|\\. "_s);
+  const QRegularExpressionMatch found = end.match(text);
+  if (!found.hasMatch() || found.capturedEnd() >= text.trimmed().size()) return {text, {}};
+  return {text.left(found.capturedEnd()).trimmed(), text.mid(found.capturedEnd()).trimmed()};
 }
 
 }  // namespace
@@ -66,6 +77,13 @@ QWidget* StatusLine::makeQuestion() {
   questionText_->setObjectName(u"window.status.questionText"_s);
   questionText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(questionText_);
+  questionDetailsText_ = wrappedLabel({}, AppFont::secondary(), AppColor::ink, nullptr);
+  questionDetailsText_->setObjectName(u"window.status.questionDetailsText"_s);
+  questionDetailsText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  questionDetailsTitle_ = new TokenLabel({}, AppFont::secondary(), AppColor::accentText);
+  questionDetails_ = new DisclosureGroup(questionDetailsTitle_, questionDetailsText_, question_);
+  questionDetails_->setObjectName(u"window.status.questionDetails"_s);
+  column->addWidget(questionDetails_);
   keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   keepFiles_->setObjectName(u"window.status.keepFiles"_s);
   connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperation(); });
@@ -87,7 +105,8 @@ QString StatusLine::text() const {
 }
 
 QString StatusLine::question() const {
-  return !question_->isHidden() && !isHidden() ? questionText_->text() : QString();
+  const std::optional<LocalizedText> asked = model_.conflictQuestion();
+  return asked && !question_->isHidden() && !isHidden() ? L10n::tr(*asked) : QString();
 }
 
 void StatusLine::changeEvent(QEvent* event) {
@@ -98,7 +117,11 @@ void StatusLine::changeEvent(QEvent* event) {
 void StatusLine::redraw() {
   assertMainThread();
   const std::optional<LocalizedText> asked = model_.conflictQuestion();
-  questionText_->setText(asked ? L10n::tr(*asked) : QString());
+  const auto [line, details] = firstSentence(asked ? L10n::tr(*asked) : QString());
+  questionText_->setText(line);
+  questionDetailsText_->setText(details);
+  questionDetailsTitle_->setText(L10n::text(u"详情"_s));
+  questionDetails_->setVisible(!details.isEmpty());
   keepFiles_->setLabel(L10n::text(u"保留现状"_s));
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
   for (ActionButton* choice : {keepFiles_, putOriginalBack_}) giveSideRoom(*choice);

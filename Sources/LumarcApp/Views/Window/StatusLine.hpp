@@ -3,12 +3,15 @@
 // The status line under the page, in two parts.
 //
 // The question ("window.status.question"), while the model holds operations the start-up recovery could
-// neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the user's
-// own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange edge, led by
-// a warning symbol, with its two choices under it as buttons of the window's usual size: "保留现状"
-// (window.status.keepFiles) keeps the files of the operation the question names as they are, "放回原内容"
-// (window.status.putOriginalBack) puts the original back. It stays on every page until the user has chosen;
-// no later message replaces it.
+// neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the
+// user's own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange
+// edge, led by a warning symbol, with its two choices under it as buttons of the window's usual size. Its
+// first sentence, what happened to which file, is the warning line, always in view
+// ("window.status.questionText"); the sentences after it, which name every file each choice keeps or puts
+// back, fold under "详情" ("window.status.questionDetails"), so that the question leaves the page its room.
+// The choices: "保留现状" (window.status.keepFiles) keeps the files of the operation the question names as
+// they are, "放回原内容" (window.status.putOriginalBack) puts the original back. It stays on every page until
+// the user has chosen; no later message replaces it.
 //
 // The message under it: what the last operation of the application model did, as its `actionMessage` says it,
 // in the window's language, less the question when the model repeats it there (at start-up, after a choice,
@@ -25,6 +28,7 @@ namespace lumarc {
 
 class ActionButton;
 class AppModel;
+class DisclosureGroup;
 class SymbolLabel;
 class TokenLabel;
 
@@ -35,7 +39,7 @@ class StatusLine : public QWidget {
   // The message shown, empty while hidden.
   QString text() const;
   bool showsFailure() const noexcept { return failure_; }
-  // The question shown, empty while none waits.
+  // The question shown, folded part included; empty while none waits.
   QString question() const;
 
  protected:
@@ -48,6 +52,9 @@ class StatusLine : public QWidget {
   AppModel& model_;
   QWidget* question_ = nullptr;
   TokenLabel* questionText_ = nullptr;
+  DisclosureGroup* questionDetails_ = nullptr;
+  TokenLabel* questionDetailsText_ = nullptr;
+  TokenLabel* questionDetailsTitle_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
   SymbolLabel* line_ = nullptr;

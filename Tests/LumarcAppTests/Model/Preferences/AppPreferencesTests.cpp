@@ -179,3 +179,42 @@ TEST(AppPreferences, TheWindowDrawsTheChosenSchemeOrThePlatformsOrLight) {
 
 }  // namespace
 }  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+using testing::SettingsFile;
+
+struct StoredPlace {
+  const char* lines;
+  std::optional<AppPreferences::WindowPlace> place;
+};
+
+TEST(AppPreferences, TheWindowsPlaceIsReadOnlyAsARectangleAndKeptForTheNextStart) {
+  const std::vector<StoredPlace> cases = {
+      {"", std::nullopt},
+      {"window.geometry=@Rect(40 60 1000 650)", AppPreferences::WindowPlace{{40, 60, 1000, 650}, false}},
+      {"window.geometry=@Rect(-1000 0 900 600)\nwindow.maximized=true",
+       AppPreferences::WindowPlace{{-1000, 0, 900, 600}, true}},
+      {"window.geometry=@Rect(40 60 0 650)", std::nullopt},
+      {"window.geometry=40 60 1000 650", std::nullopt},
+      {"window.maximized=true", std::nullopt},
+  };
+  for (const StoredPlace& test : cases) {
+    const SettingsFile file(std::string("[General]\n") + test.lines + "\n");
+    EXPECT_EQ(AppPreferences(file.open()).windowPlace(), test.place) << test.lines;
+  }
+
+  const SettingsFile file;
+  const AppPreferences::WindowPlace left{{1950, 30, 1040, 640}, true};
+  AppPreferences(file.open()).setWindowPlace(left);
+  EXPECT_EQ(AppPreferences(file.open()).windowPlace(), left);
+  // Beside the other choices, which keep their values.
+  AppPreferences both(file.open());
+  both.setAppearance(AppAppearance::dark);
+  EXPECT_EQ(AppPreferences(file.open()).windowPlace(), left);
+  EXPECT_EQ(AppPreferences(file.open()).appearance(), AppAppearance::dark);
+}
+
+}  // namespace
+}  // namespace lumarc

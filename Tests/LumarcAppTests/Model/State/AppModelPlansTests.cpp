@@ -115,7 +115,7 @@ TEST_F(ModelPlans, AnExpiredPlanIsRefusedWithTheSheetLeftOpen) {
   // Which of the two it was: the expiry, with its moment.
   EXPECT_EQ(model->actionMessage(),
             LocalizedText(u"这份计划已于 %@ 过期，未写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
-                          {L10n::date(prepared.expiresAt)}));
+                          {prepared.expiresAt}));
   EXPECT_TRUE(model->pendingPlans().empty()) << "an expired plan leaves the lists";
   EXPECT_TRUE(model->planPresented());
   EXPECT_EQ(model->preparedPlan(), prepared);
@@ -199,7 +199,7 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   const StoredDeploymentPlan project = cancelled();
   EXPECT_EQ(model->actionMessage(),
             LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在项目页或“AI 接入”页审阅。"_s,
-                          {L10n::date(project.expiresAt)}));
+                          {project.expiresAt}));
   ASSERT_EQ(model->pendingPlans().size(), 1u);
   EXPECT_EQ(model->pendingPlans()[0].plan.id, project.plan.id);
   EXPECT_FALSE(fs::exists(projectFolder("alpha") / "AGENTS.md"));
@@ -210,7 +210,7 @@ TEST_F(ModelPlans, ClosingAPlanUnapprovedSaysNothingWasWrittenAndWhereItWaits) {
   const StoredDeploymentPlan userLevel = cancelled();
   EXPECT_EQ(model->actionMessage(),
             LocalizedText(u"计划未批准，未写入或运行任何内容；%@ 前可在“AI 接入”页审阅。"_s,
-                          {L10n::date(userLevel.expiresAt)}));
+                          {userLevel.expiresAt}));
 
   // An expired plan waits nowhere.
   model->prepareDeploymentPlan();
