@@ -1,4 +1,4 @@
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "LumarcCore/Support/CredentialForms.hpp"
-#include "LumarcCore/Support/CredentialRules.hpp"
-#include "LumarcCore/Support/CredentialValues.hpp"
-#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialRules.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {

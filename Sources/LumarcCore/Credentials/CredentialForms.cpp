@@ -1,4 +1,4 @@
-#include "LumarcCore/Support/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
-#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 
 #include <array>
 #include <initializer_list>
 
-#include "LumarcCore/Support/CredentialValues.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {

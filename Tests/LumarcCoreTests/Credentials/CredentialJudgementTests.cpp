@@ -12,7 +12,7 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 namespace lumarc {
 namespace {

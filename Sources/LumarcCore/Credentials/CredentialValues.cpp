@@ -1,11 +1,11 @@
-#include "LumarcCore/Support/CredentialValues.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "LumarcCore/Support/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
