@@ -1,12 +1,13 @@
 // A measurement, not a test: how the credential judgement does on a set of lines written once and never tuned
 // against (each file in Fixtures/redaction-held-out/). It prints, file by file, for every place that shows or keeps text,
 // how many secrets stay in view and how many ordinary lines are changed, and for argument lists how the
-// review and the plain-text note judge them. It asserts nothing and is disabled; run it with
+// review and the plain-text note judge them, and how the "凭据只保留引用" badge judges an MCP server's
+// environment variable or header; the older sets also with every line behind each mark a command stands
+// after in real output. It asserts nothing and is disabled; run it with
 //   LumarcCoreTests --gtest_also_run_disabled_tests --gtest_filter='*CredentialHeldOut*'
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -16,38 +17,14 @@
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/CommandPlaces.hpp"
+#include "LumarcCoreTests/Credentials/CredentialTableRows.hpp"
 #include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 namespace lumarc {
 namespace {
 
-std::string unescaped(const std::string& field) {
-  std::string text;
-  for (std::size_t index = 0; index < field.size(); ++index) {
-    if (field[index] != '\\' || index + 1 == field.size()) {
-      text += field[index];
-      continue;
-    }
-    const char next = field[++index];
-    text += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-  }
-  return text;
-}
-
-std::vector<std::vector<std::string>> rows(const std::string& name) {
-  std::ifstream file(std::string(LUMARC_TEST_FIXTURES_DIR) + "/redaction-held-out/" + name);
-  std::vector<std::vector<std::string>> read;
-  std::string line;
-  while (std::getline(file, line)) {
-    if (line.empty() || line.starts_with('#')) continue;
-    std::vector<std::string> fields;
-    std::stringstream stream(line);
-    std::string field;
-    while (std::getline(stream, field, '\t')) fields.push_back(unescaped(field));
-    read.push_back(std::move(fields));
-  }
-  return read;
-}
+std::vector<std::vector<std::string>> rows(const std::string& name) { return credentialrows::heldOutRows(name); }
 
 // The three places that show a line of text.
 struct Shown {
@@ -90,37 +67,69 @@ std::pair<bool, bool> notes(const std::string& command, const std::vector<std::s
           mcpcredentials::codexTableStoresCredential({"command = " + tomlString(command), args})};
 }
 
-void printCounts(const std::string& name) {
+// The "凭据只保留引用" badge's judgement of one setting, in both hosts' entries: an environment variable of a
+// command's server, or a header ("header:NAME") of a remote one.
+std::pair<bool, bool> badges(const std::string& name, const std::string& value) {
+  const bool header = name.starts_with("header:");
+  const std::string key = header ? name.substr(7) : name;
+  const Json claude = header ? Json{{"type", "http"}, {"url", "https://mcp.example.net/v1"}, {"headers", {{key, value}}}}
+                             : Json{{"command", "npx"}, {"env", {{key, value}}}};
+  const std::vector<std::string> codex = {header ? "url = \"https://mcp.example.net/v1\"" : "command = \"npx\"",
+                                          header ? "[mcp_servers.s.http_headers]" : "[mcp_servers.s.env]",
+                                          tomlString(key) + " = " + tomlString(value)};
+  return {mcpcredentials::claudeEntryStoresCredential(claude), mcpcredentials::codexTableStoresCredential(codex)};
+}
+
+struct Paths {
+  bool journal = false;
+  bool page = false;
+  bool review = false;
+  bool any() const { return journal || page || review; }
+};
+
+// Where a secret stays in view (`secret` set), or where an ordinary text is changed (`secret` empty).
+Paths missed(const std::string& text, const std::string& secret) {
+  const Shown shown = shownEverywhere(text);
+  const auto miss = [&](const std::string& out) {
+    return secret.empty() ? out != text : out.find(secret) != std::string::npos;
+  };
+  return {miss(shown.journal), miss(shown.page), miss(shown.review)};
+}
+
+void count(std::map<std::string, int>& counts, const std::string& what, const Paths& paths) {
+  if (paths.journal) ++counts[what + " journal"];
+  if (paths.page) ++counts[what + " page"];
+  if (paths.review) ++counts[what + " review"];
+  if (paths.any()) ++counts[what + " any path"];
+}
+
+void printCounts(const std::string& name, bool behindMarks) {
   std::map<std::string, int> counts;
   std::ostringstream misses;
   for (const std::vector<std::string>& row : rows(name)) {
     const std::string& set = row.at(0);
     const std::string& kind = row.at(1);
-    if (set == "secret") {
+    if (set == "secret" || set == "plain") {
       const std::string& line = row.at(2);
-      const std::string& secret = row.at(3);
-      const Shown shown = shownEverywhere(line);
-      ++counts["secret " + kind];
-      bool any = false;
-      for (const auto& [where, text] :
-           {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
-        if (text.find(secret) == std::string::npos) continue;
-        ++counts[std::string("secret shown ") + where + " " + kind];
-        any = true;
+      const std::string secret = set == "secret" ? row.at(3) : std::string();
+      const std::string what = set == "secret" ? "secret shown " + kind : "plain changed " + kind;
+      ++counts[set + " " + kind];
+      const Paths alone = missed(line, secret);
+      count(counts, what, alone);
+      if (alone.any()) misses << "  " << what << ": " << line << "  =>  " << shownEverywhere(line).journal << "\n";
+      if (!behindMarks) continue;
+      Paths marked;
+      for (const testplaces::Place& place : testplaces::commandPlaces()) {
+        const std::string placed = place.around(line);
+        const Paths paths = set == "secret" ? missed(placed, secret) : missed(placed, "");
+        if (!paths.any()) continue;
+        ++counts[what + " behind marks, pairs"];
+        marked.journal |= paths.journal;
+        marked.page |= paths.page;
+        marked.review |= paths.review;
+        misses << "  " << what << " behind " << place.name << ": " << placed << "\n";
       }
-      if (any) misses << "  secret shown [" << kind << "]: " << line << "\n";
-    } else if (set == "plain") {
-      const std::string& line = row.at(2);
-      const Shown shown = shownEverywhere(line);
-      ++counts["plain " + kind];
-      bool any = false;
-      for (const auto& [where, text] :
-           {std::pair{"journal", shown.journal}, {"page", shown.page}, {"review", shown.review}}) {
-        if (text == line) continue;
-        ++counts[std::string("plain changed ") + where + " " + kind];
-        any = true;
-      }
-      if (any) misses << "  plain changed [" << kind << "]: " << line << "  =>  " << shown.journal << "\n";
+      count(counts, what + " behind some mark", marked);
     } else if (set == "args") {
       const bool expected = row.at(2) == "plain";
       const std::string& secret = row.at(3);
@@ -146,16 +155,26 @@ void printCounts(const std::string& name) {
         ++counts["args note wrong"];
         misses << "  note wrong (claude " << claude << ", codex " << codex << "): " << all << "\n";
       }
+    } else if (set == "badge") {
+      const bool expected = kind == "plain";
+      const auto [claude, codex] = badges(row.at(2), row.at(3));
+      ++counts["badge " + kind];
+      if (claude != expected || codex != expected) {
+        ++counts["badge wrong " + kind];
+        misses << "  badge wrong (claude " << claude << ", codex " << codex << "): " << row.at(2) << " = "
+               << row.at(3) << "\n";
+      }
     }
   }
-  std::cout << name << " counts:\n";
+  std::cout << name << (behindMarks ? " (each line also behind every mark)" : "") << " counts:\n";
   for (const auto& [name, count] : counts) std::cout << "  " << name << ": " << count << "\n";
   std::cout << "cases:\n" << misses.str();
 }
 
 // Each set is measured on its own: a set whose misses were mended is no longer held out.
 TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
-  for (const char* name : {"held-out.tsv", "held-out-2.tsv"}) printCounts(name);
+  for (const char* name : {"held-out.tsv", "held-out-2.tsv"}) printCounts(name, true);
+  printCounts("held-out-3.tsv", false);
 }
 
 }  // namespace
