@@ -13,9 +13,15 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::size_t skipBlanks(std::string_view line, std::size_t at) {
   while (at < line.size() && isBlank(line[at])) ++at;
@@ -28,7 +34,9 @@ std::size_t wordEnd(std::string_view line, std::size_t at) {
 }
 
 // What follows a lead: a blank, or the end of the line.
-bool endsLead(std::string_view line, std::size_t at) { return at >= line.size() || isBlank(line[at]); }
+bool endsLead(std::string_view line, std::size_t at) {
+  return at >= line.size() || isBlank(line[at]);
+}
 
 // A time stamp's token: digits with the separators of dates and times ("2026-03-14T09:21:07.512Z",
 // "09:21:07,120", "2026/03/14"), four digits at least and a "-" or ":" among them.
@@ -49,7 +57,7 @@ bool isStampToken(std::string_view token) {
 
 bool isMonth(std::string_view word) {
   static constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+                                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   return std::find(kMonths.begin(), kMonths.end(), word) != kMonths.end();
 }
 
@@ -100,7 +108,8 @@ std::size_t stampEnd(std::string_view line, std::size_t at) {
 std::size_t levelEnd(std::string_view line, std::size_t at) {
   std::size_t end = wordEnd(line, at);
   std::string_view word = line.substr(at, end - at);
-  if (word.size() > 2 && ((word.front() == '[' && word.back() == ']') || (word.front() == '<' && word.back() == '>')))
+  if (word.size() > 2 &&
+      ((word.front() == '[' && word.back() == ']') || (word.front() == '<' && word.back() == '>')))
     word = word.substr(1, word.size() - 2);
   else if (word.size() > 1 && word.back() == ':')
     word.remove_suffix(1);
@@ -136,7 +145,8 @@ std::size_t promptEnd(std::string_view line, std::size_t at) {
 
 // The end of a list's mark at `at` ("- ", "* ", "1. ", "2) "), npos when none stands there.
 std::size_t listMarkEnd(std::string_view line, std::size_t at) {
-  if ((line[at] == '-' || line[at] == '*' || line[at] == '>') && at + 1 < line.size() && isBlank(line[at + 1]))
+  if ((line[at] == '-' || line[at] == '*' || line[at] == '>') && at + 1 < line.size() &&
+      isBlank(line[at + 1]))
     return at + 1;
   std::size_t end = at;
   while (end < line.size() && isDigit(line[end])) ++end;
@@ -149,7 +159,8 @@ std::size_t tagEnd(std::string_view line, std::size_t at) {
   for (int words = 0; words < 2; ++words) {
     const std::size_t end = wordEnd(line, at);
     const std::string_view word = line.substr(at, end - at);
-    if (word.size() > 3 && word.ends_with("]:") && word.find('[') != npos && isLetter(word.front())) return end;
+    if (word.size() > 3 && word.ends_with("]:") && word.find('[') != npos && isLetter(word.front()))
+      return end;
     at = skipBlanks(line, end);
     if (at >= line.size()) break;
   }
@@ -162,7 +173,8 @@ void addLeads(std::string_view line, std::vector<std::size_t>& starts) {
   bool stamped = false;
   for (int step = 0; step < 8 && at < line.size(); ++step) {
     // A diff's mark stands first on its line, without a blank after it: "+password: …", "-  token: …".
-    if (at == 0 && (line[0] == '+' || line[0] == '-' || line[0] == ' ') && line.size() > 1 && !isBlank(line[1])) {
+    if (at == 0 && (line[0] == '+' || line[0] == '-' || line[0] == ' ') && line.size() > 1 &&
+        !isBlank(line[1])) {
       starts.push_back(1);
     }
     const std::size_t start = skipBlanks(line, at);
@@ -196,8 +208,8 @@ bool takesValue(std::string_view program, std::string_view option) {
     return std::find(options.begin(), options.end(), option) != options.end();
   };
   if (program == "ssh")
-    return in({"-b", "-c", "-D", "-E", "-e", "-F", "-I", "-i", "-J", "-L", "-l", "-m", "-O", "-o", "-p", "-Q",
-               "-R", "-S", "-W", "-w"});
+    return in({"-b", "-c", "-D", "-E", "-e", "-F", "-I", "-i", "-J", "-L",
+               "-l", "-m", "-O", "-o", "-p", "-Q", "-R", "-S", "-W", "-w"});
   if (program == "sudo" || program == "doas")
     return in({"-u", "-g", "-h", "-p", "-C", "-D", "-r", "-t", "-U", "-T"});
   if (program == "env") return in({"-u", "-C", "--unset", "--chdir"});
@@ -224,7 +236,9 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
     const std::string program = lowered(raw);
     const auto skipOptions = [&](std::string_view owner, std::size_t from) {
       std::size_t next = skipBlanks(line, from);
-      while (next < line.size() && (line[next] == '-' || (owner == "env" && isAssignment(line.substr(next, wordEnd(line, next) - next))))) {
+      while (next < line.size() &&
+             (line[next] == '-' ||
+              (owner == "env" && isAssignment(line.substr(next, wordEnd(line, next) - next))))) {
         const std::size_t optionEnd = wordEnd(line, next);
         const std::string_view option = line.substr(next, optionEnd - next);
         if (option == "--") return skipBlanks(line, optionEnd);
@@ -254,12 +268,13 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
     } else if (program == "ssh") {
       next = skipOptions(program, end);
       next = wordEnd(line, next);  // the host
-    } else if ((program == "docker" || program == "podman") && line.substr(skipBlanks(line, end)).starts_with("exec ")) {
+    } else if ((program == "docker" || program == "podman") &&
+               line.substr(skipBlanks(line, end)).starts_with("exec ")) {
       next = skipOptions(program, skipBlanks(line, end) + 4);
       next = wordEnd(line, next);  // the container
-    } else if (program == "bash" || program == "sh" || program == "zsh" || program == "dash" || program == "ksh" ||
-               program == "fish" || program == "powershell" || program == "pwsh" || program == "cmd" ||
-               program == "powershell.exe" || program == "cmd.exe") {
+    } else if (program == "bash" || program == "sh" || program == "zsh" || program == "dash" ||
+               program == "ksh" || program == "fish" || program == "powershell" || program == "pwsh" ||
+               program == "cmd" || program == "powershell.exe" || program == "cmd.exe") {
       std::size_t option = skipBlanks(line, end);
       while (option < line.size()) {
         const std::size_t optionEnd = wordEnd(line, option);

@@ -13,9 +13,15 @@ namespace lumarc::credentials {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isAlnum(char c) { return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 std::vector<std::string_view> wordsFrom(std::string_view line, std::size_t at) {
   std::vector<std::string_view> words;
@@ -30,7 +36,8 @@ std::vector<std::string_view> wordsFrom(std::string_view line, std::size_t at) {
 
 std::string_view unquoted(std::string_view word) {
   while (!word.empty() && (word.front() == '"' || word.front() == '\'')) word.remove_prefix(1);
-  while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';')) word.remove_suffix(1);
+  while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';'))
+    word.remove_suffix(1);
   return word;
 }
 
@@ -40,10 +47,11 @@ std::string_view unquoted(std::string_view word) {
 bool namesSecretFile(std::string_view path) {
   path = unquoted(path);
   const std::size_t slash = path.find_last_of("/\\");
-  const std::string name = text::asciiLowercased(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  const std::string name =
+      text::asciiLowercased(slash == std::string_view::npos ? path : path.substr(slash + 1));
   if (name.empty()) return false;
-  for (const std::string_view end : {".pub", ".crt", ".cer", ".csr", ".example", ".sample", ".template", ".dist",
-                                     ".md", ".enc", ".gpg", ".asc", ".age"}) {
+  for (const std::string_view end : {".pub", ".crt", ".cer", ".csr", ".example", ".sample", ".template",
+                                     ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
     if (name.ends_with(end)) return false;
   }
   if (name.ends_with(".key") || name.ends_with(".keytab") || name.starts_with("id_")) return true;
@@ -54,9 +62,9 @@ bool namesSecretFile(std::string_view path) {
   for (std::size_t index = 0; index <= name.size(); ++index) {
     if (index < name.size() && isAlnum(name[index])) continue;
     const std::string_view part = std::string_view(name).substr(start, index - start);
-    for (const std::string_view word : {"cookie", "cookies", "secret", "secrets", "credential", "credentials",
-                                        "token", "tokens", "password", "passwords", "passwd", "htpasswd",
-                                        "pgpass", "netrc", "passphrase"}) {
+    for (const std::string_view word :
+         {"cookie", "cookies", "secret", "secrets", "credential", "credentials", "token", "tokens",
+          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase"}) {
       if (part == word) return true;
     }
     start = index + 1;
@@ -66,15 +74,15 @@ bool namesSecretFile(std::string_view path) {
 
 bool isReader(std::string_view word) {
   const std::string lower = text::asciiLowercased(word);
-  for (const std::string_view reader : {"cat", "type", "get-content", "gc", "more", "less", "head", "tail", "bat",
-                                        "batcat", "tac", "nl", "strings", "sudo cat"}) {
+  for (const std::string_view reader : {"cat", "type", "get-content", "gc", "more", "less", "head", "tail",
+                                        "bat", "batcat", "tac", "nl", "strings", "sudo cat"}) {
     if (lower == reader) return true;
   }
   return false;
 }
 
-// The name a command prints the value of: "printenv NAME", "echo $NAME", "echo \"${NAME}\"", "echo $env:NAME",
-// "Write-Output $env:NAME", "$env:NAME", "echo %NAME%".
+// The name a command prints the value of: "printenv NAME", "echo $NAME", "echo \"${NAME}\"", "echo
+// $env:NAME", "Write-Output $env:NAME", "$env:NAME", "echo %NAME%".
 std::string_view printedName(const std::vector<std::string_view>& words) {
   if (words.empty()) return {};
   const std::string command = text::asciiLowercased(words[0]);
@@ -88,7 +96,8 @@ std::string_view printedName(const std::vector<std::string_view>& words) {
   } else {
     return {};
   }
-  if (argument.size() > 5 && text::asciiLowercased(argument.substr(0, 5)) == "$env:") return argument.substr(5);
+  if (argument.size() > 5 && text::asciiLowercased(argument.substr(0, 5)) == "$env:")
+    return argument.substr(5);
   if (argument.starts_with("${") && argument.ends_with('}')) return argument.substr(2, argument.size() - 3);
   if (argument.starts_with('$')) return argument.substr(1);
   if (argument.size() > 2 && argument.starts_with('%') && argument.ends_with('%'))
@@ -122,9 +131,10 @@ std::optional<std::string> passwordHereDocument(std::string_view line) {
 bool introducesCodes(std::string_view line) {
   if (line.size() > 100) return false;
   const std::string lower = text::asciiLowercased(line);
-  const bool kind = lower.find("recovery") != std::string::npos || lower.find("backup") != std::string::npos ||
-                    lower.find("emergency") != std::string::npos || lower.find("scratch") != std::string::npos ||
-                    lower.find("one-time") != std::string::npos || lower.find("single-use") != std::string::npos;
+  const bool kind =
+      lower.find("recovery") != std::string::npos || lower.find("backup") != std::string::npos ||
+      lower.find("emergency") != std::string::npos || lower.find("scratch") != std::string::npos ||
+      lower.find("one-time") != std::string::npos || lower.find("single-use") != std::string::npos;
   return kind && lower.find("code") != std::string::npos;
 }
 
@@ -135,13 +145,14 @@ std::size_t afterListMark(std::string_view line) {
   if (at + 1 < line.size() && (line[at] == '-' || line[at] == '*') && isBlank(line[at + 1])) return at + 2;
   std::size_t digits = at;
   while (digits < line.size() && isDigit(line[digits])) ++digits;
-  if (digits > at && digits - at <= 2 && digits + 1 < line.size() && (line[digits] == '.' || line[digits] == ')') &&
-      isBlank(line[digits + 1]))
+  if (digits > at && digits - at <= 2 && digits + 1 < line.size() &&
+      (line[digits] == '.' || line[digits] == ')') && isBlank(line[digits + 1]))
     return digits + 2;
   return at;
 }
 
-// A line of codes: a few runs of letters, digits and dashes, four characters or more each, a digit among them.
+// A line of codes: a few runs of letters, digits and dashes, four characters or more each, a digit among
+// them.
 bool isCodeLine(std::string_view line) {
   const std::vector<std::string_view> words = wordsFrom(line, afterListMark(line));
   if (words.empty() || words.size() > 8) return false;
@@ -183,9 +194,11 @@ State commandReading(std::string_view line) {
       }
     }
     const std::string_view name = printedName(words);
-    if (!name.empty() && nameStrength(name) >= NameStrength::weak) return {Reading::value, nameStrength(name), {}, false};
+    if (!name.empty() && nameStrength(name) >= NameStrength::weak)
+      return {Reading::value, nameStrength(name), {}, false};
   }
-  if (const std::optional<std::string> end = passwordHereDocument(line)) return {Reading::hereDocument, NameStrength::none, *end, false};
+  if (const std::optional<std::string> end = passwordHereDocument(line))
+    return {Reading::hereDocument, NameStrength::none, *end, false};
   if (introducesCodes(line)) return {Reading::codes, NameStrength::none, {}, false};
   return {};
 }
@@ -216,7 +229,8 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
-    const std::string_view trimmed = std::string_view(line).substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
+    const std::string_view trimmed =
+        std::string_view(line).substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
     bool consumed = false;
     switch (state.reading) {
       case Reading::file:

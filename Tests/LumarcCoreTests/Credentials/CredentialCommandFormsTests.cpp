@@ -51,8 +51,9 @@ void expectArguments(const std::vector<Arguments>& lists) {
     std::string args = "args = [";
     for (std::size_t index = 0; index < list.arguments.size(); ++index)
       args += (index ? ", " : "") + Json(list.arguments[index]).dump();
-    EXPECT_EQ(mcpcredentials::codexTableStoresCredential({"command = " + Json(list.command).dump(), args + "]"}),
-              list.secret)
+    EXPECT_EQ(
+        mcpcredentials::codexTableStoresCredential({"command = " + Json(list.command).dump(), args + "]"}),
+        list.secret)
         << list.form;
   }
 }
@@ -70,7 +71,8 @@ void expectSettings(const std::vector<Setting>& settings) {
     const Json entry = {{"command", "npx"}, {"env", {{setting.name, setting.value}}}};
     EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.secret) << setting.name;
     EXPECT_EQ(mcpcredentials::codexTableStoresCredential(
-                  {"command = \"npx\"", "[mcp_servers.s.env]", std::string(setting.name) + " = " + Json(setting.value).dump()}),
+                  {"command = \"npx\"", "[mcp_servers.s.env]",
+                   std::string(setting.name) + " = " + Json(setting.value).dump()}),
               setting.secret)
         << setting.name;
   }
@@ -84,22 +86,26 @@ TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
        "xfreerdp /v:10.2.0.7 /u:admin /p:<redacted> /cert:ignore"},
       {"a long option and its value", "sync-agent.exe /password Lichen92 /verbose",
        "sync-agent.exe /password <redacted> /verbose"},
-      {"psexec -p", "PsExec.exe \\\\build7 -u CORP\\svc -p Fjord!882 cmd", "PsExec.exe \\\\build7 -u CORP\\svc -p <redacted> cmd"},
+      {"psexec -p", "PsExec.exe \\\\build7 -u CORP\\svc -p Fjord!882 cmd",
+       "PsExec.exe \\\\build7 -u CORP\\svc -p <redacted> cmd"},
       {"net user", "net user deploy Quartz-5518 /add", "net user deploy <redacted> /add"},
       {"net use", "net use Z: \\\\nas01\\media Tamarind33 /user:home\\kim",
        "net use Z: \\\\nas01\\media <redacted> /user:home\\kim"},
       {"ConvertTo-SecureString", "$pw = ConvertTo-SecureString \"Harbor#7712\" -AsPlainText -Force",
        "$pw = ConvertTo-SecureString <redacted> -AsPlainText -Force"},
-      {"$env: in PowerShell", "$env:VENDOR_API_TOKEN = \"vx-88213-kelp\"", "$env:VENDOR_API_TOKEN = <redacted>"},
+      {"$env: in PowerShell", "$env:VENDOR_API_TOKEN = \"vx-88213-kelp\"",
+       "$env:VENDOR_API_TOKEN = <redacted>"},
       {"setx", "setx SMTP_PASSWORD \"Velvet-Lynx-09\"", "setx SMTP_PASSWORD <redacted>"},
       // The same commands without a secret.
-      {"a build property", "msbuild App.sln /p:Configuration=Release /m", "msbuild App.sln /p:Configuration=Release /m"},
+      {"a build property", "msbuild App.sln /p:Configuration=Release /m",
+       "msbuild App.sln /p:Configuration=Release /m"},
       {"net user asking", "net user deploy * /domain", "net user deploy * /domain"},
       {"net user removing", "net user deploy /delete", "net user deploy /delete"},
       {"robocopy", "robocopy C:\\src D:\\dst /mir /r:2 /w:5", "robocopy C:\\src D:\\dst /mir /r:2 /w:5"},
       {"a secure string from a variable", "$cred = ConvertTo-SecureString $plain -AsPlainText -Force",
        "$cred = ConvertTo-SecureString $plain -AsPlainText -Force"},
-      {"setx of a path", "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\"", "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\""},
+      {"setx of a path", "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\"",
+       "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\""},
       {"$env: of a level", "$env:LOG_LEVEL = \"debug\"", "$env:LOG_LEVEL = \"debug\""},
   });
   expectArguments({
@@ -126,11 +132,13 @@ TEST(CredentialCommandForms, StringLiteralsGivenAsACredentialsValueInCode) {
       {"a Ruby hash", "client = Mysql2::Client.new({\"password\" => \"Sienna42x\", \"host\" => \"db\"})",
        "client = Mysql2::Client.new({\"password\" => <redacted>, \"host\" => \"db\"})"},
       {"a member assigned", "config.password = \"Basalt-Finch-6\"", "config.password = <redacted>"},
-      {"a subscript assigned", "settings[\"api_secret\"] = \"as_7Hq2Lm9\"", "settings[\"api_secret\"] = <redacted>"},
+      {"a subscript assigned", "settings[\"api_secret\"] = \"as_7Hq2Lm9\"",
+       "settings[\"api_secret\"] = <redacted>"},
       // Code that only reads a name, and literals beside other names.
       {"getenv without a default", "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")",
        "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")"},
-      {"ENV.fetch without a default", "token = ENV.fetch(\"RELAY_TOKEN\")", "token = ENV.fetch(\"RELAY_TOKEN\")"},
+      {"ENV.fetch without a default", "token = ENV.fetch(\"RELAY_TOKEN\")",
+       "token = ENV.fetch(\"RELAY_TOKEN\")"},
       {"a PHP constant of a host", "define('DB_HOST', 'db.internal');", "define('DB_HOST', 'db.internal');"},
       {"a header built from a variable", "req.set(\"Authorization\", \"Bearer \" + token);",
        "req.set(\"Authorization\", \"Bearer \" + token);"},
@@ -145,17 +153,22 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
        "$ cat ~/.config/relay/token\n<redacted>\n$ ls"},
       {"cat of a cookie jar", "cat cookies.txt\n.shop.example\tTRUE\t/\tTRUE\t1767225600\tsid\tq8Kd2-Lm71",
        "cat cookies.txt\n<redacted>"},
-      {"Get-Content of a secret file", "PS C:\\> Get-Content .\\relay-secret.txt\nOtter Quill 58\nPS C:\\> exit",
+      {"Get-Content of a secret file",
+       "PS C:\\> Get-Content .\\relay-secret.txt\nOtter Quill 58\nPS C:\\> exit",
        "PS C:\\> Get-Content .\\relay-secret.txt\n<redacted>\nPS C:\\> exit"},
       {"printenv of a credential's name", "printenv MAILER_PASSWORD\nPeridot 55 lantern",
        "printenv MAILER_PASSWORD\n<redacted>"},
-      {"echo of a credential's variable", "echo $env:BUILD_TOKEN\nbt-7781-quill", "echo $env:BUILD_TOKEN\n<redacted>"},
+      {"echo of a credential's variable", "echo $env:BUILD_TOKEN\nbt-7781-quill",
+       "echo $env:BUILD_TOKEN\n<redacted>"},
       {"a setup key in groups", "Enter this key: NB2W 45DF OIZA 4UQM", "Enter this key: <redacted>"},
       {"recovery codes", "Your recovery codes:\n  4f7a-91bc\n  0d3e-55a2\nKeep them safe.",
        "Your recovery codes:\n  <redacted>\n  <redacted>\nKeep them safe."},
       // What the same commands print when nothing secret is read.
-      {"cat of a public key", "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj me@laptop",
-       "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj me@laptop"},
+      {"cat of a public key",
+       "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj "
+       "me@laptop",
+       "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj "
+       "me@laptop"},
       {"cat of notes", "$ cat notes.txt\nbuy milk 2 litres", "$ cat notes.txt\nbuy milk 2 litres"},
       {"printenv of a folder", "printenv HOME\n/home/kim", "printenv HOME\n/home/kim"},
       {"echo of a setting", "echo $TOKENIZERS_PARALLELISM\nfalse", "echo $TOKENIZERS_PARALLELISM\nfalse"},
@@ -183,7 +196,8 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
        "mongodump --uri app:<redacted>@db.internal:27017/shop"},
       {"smbclient, the user before the share", "smbclient -U kim%Bramble-41 //fs02/team",
        "smbclient -U kim%<redacted> //fs02/team"},
-      {"lftp -u", "lftp -u deploy,Sable-Rook-7 sftp://files.example.net", "lftp -u deploy,<redacted> sftp://files.example.net"},
+      {"lftp -u", "lftp -u deploy,Sable-Rook-7 sftp://files.example.net",
+       "lftp -u deploy,<redacted> sftp://files.example.net"},
       {"echo into chpasswd", "echo 'kim:Heather-Pike-5' | sudo chpasswd", "echo <redacted> | sudo chpasswd"},
       {"a here-string into chpasswd", "chpasswd <<< 'kim:Heather-Pike-5'", "chpasswd <<< <redacted>"},
       {"a here-document into passwd", "passwd kim <<EOF\nAlder-Crow-88\nAlder-Crow-88\nEOF\ndone",
@@ -193,25 +207,36 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
       {"capitals only", "key: QWRTZPLMKNBVCXYHGFDSJ", "key: <redacted>"},
       {"small base32", "otp seed mfrggzdfmztwq2lk", "otp seed <redacted>"},
       // Their ordinary neighbours.
-      {"a Redis ACL with a hash", "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*",
+      {"a Redis ACL with a hash",
+       "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*",
        "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*"},
       {"a redirection", "echo ready >status.txt", "echo ready >status.txt"},
       {"an echo into a pager", "echo 'build done' | tee build.log", "echo 'build done' | tee build.log"},
       {"a git address", "git clone git@github.com:acme/app.git", "git clone git@github.com:acme/app.git"},
       {"a mail address", "mailto:kim@example.net", "mailto:kim@example.net"},
       {"smbclient listing", "smbclient -L //fs02 -N", "smbclient -L //fs02 -N"},
-      {"a word in capitals", "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE", "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE"},
+      {"a word in capitals", "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE",
+       "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE"},
   });
   expectArguments({
       {"ssh runs mysql", "ssh", {"-p", "2222", "ops@db7", "mysql", "-uroot", "-pKiln-Ash-6"}, true},
-      {"kubectl exec runs redis-cli", "kubectl", {"exec", "-it", "api-5f7c9", "--", "redis-cli", "-a", "Wisteria-31"}, true},
+      {"kubectl exec runs redis-cli",
+       "kubectl",
+       {"exec", "-it", "api-5f7c9", "--", "redis-cli", "-a", "Wisteria-31"},
+       true},
       {"lftp", "lftp", {"-u", "deploy,Sable-Rook-7", "sftp://files.example.net"}, true},
       {"ldappasswd", "ldappasswd", {"-x", "-s", "Lupin-Gate-3", "uid=kim"}, true},
-      {"mosquitto_passwd", "mosquitto_passwd", {"-b", "/etc/mosquitto/passwd", "sensor7", "Cinder-Moth-2"}, true},
+      {"mosquitto_passwd",
+       "mosquitto_passwd",
+       {"-b", "/etc/mosquitto/passwd", "sensor7", "Cinder-Moth-2"},
+       true},
       {"an address without a scheme", "mongodump", {"--uri", "app:Nettle-882@db.internal:27017/shop"}, true},
       {"a shell's command", "bash", {"-c", "echo 'kim:Heather-Pike-5' | chpasswd"}, true},
       {"ssh runs a command", "ssh", {"-p", "2222", "ops@db7", "uptime"}, false},
-      {"kubectl exec pings", "kubectl", {"exec", "api-5f7c9", "--", "redis-cli", "-p", "6380", "ping"}, false},
+      {"kubectl exec pings",
+       "kubectl",
+       {"exec", "api-5f7c9", "--", "redis-cli", "-p", "6380", "ping"},
+       false},
   });
   expectSettings({
       {"LDAP_BINDPW", "Sorrel-2231", true},
@@ -238,17 +263,25 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=mail;\n"
        "\th=from:to:subject; bh=Q2x9vLm3Kp7Tz1Wr8Nb4Yh6Jc0Fd5Gs2Ae9Ui3Ok7Pq=;\n"
        "\tb=Zk3Lp9Qx2Mv7Wb5Tn8Rc1Yh4Jd6Fg0Sa3Ue7Io2Pk9Lm5Nq8Vx1Zb4Tc6Wr3Yh0Jf"},
-      {"a pinned public key", "curl --pinnedpubkey sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l= https://api.example.net",
+      {"a pinned public key",
+       "curl --pinnedpubkey sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l= https://api.example.net",
        "curl --pinnedpubkey sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l= https://api.example.net"},
       {"an authorization request",
-       "GET /authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256",
-       "GET /authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"},
-      {"an Ansible vault", "db_password: !vault |\n  $ANSIBLE_VAULT;1.1;AES256\n  62313365396662343061393464336163",
+       "GET "
+       "/authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge="
+       "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256",
+       "GET "
+       "/authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge="
+       "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"},
+      {"an Ansible vault",
+       "db_password: !vault |\n  $ANSIBLE_VAULT;1.1;AES256\n  62313365396662343061393464336163",
        "db_password: !vault |\n  $ANSIBLE_VAULT;1.1;AES256\n  62313365396662343061393464336163"},
       {"Rails' encrypted credentials",
        "q7V2mZ9xL3kT8wR4nB6yH1cJ5dF0gS2aE7uI9oP3lK6mN8bV1xC4zQ==--Lm8Zx3pK7tW2rB9n--Yq2Lm8Zx3pK7tW2rB9nY4h==",
-       "q7V2mZ9xL3kT8wR4nB6yH1cJ5dF0gS2aE7uI9oP3lK6mN8bV1xC4zQ==--Lm8Zx3pK7tW2rB9n--Yq2Lm8Zx3pK7tW2rB9nY4h=="},
-      {"an LDIF value", "jpegPhoto:: /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBgYHBwYICgsNDAoKCgoKDAwPDg8NDA",
+       "q7V2mZ9xL3kT8wR4nB6yH1cJ5dF0gS2aE7uI9oP3lK6mN8bV1xC4zQ==--Lm8Zx3pK7tW2rB9n--Yq2Lm8Zx3pK7tW2rB9nY4h="
+       "="},
+      {"an LDIF value",
+       "jpegPhoto:: /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBgYHBwYICgsNDAoKCgoKDAwPDg8NDA",
        "jpegPhoto:: /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBgYHBwYICgsNDAoKCgoKDAwPDg8NDA"},
       {"a mail server's queue id",
        "postfix/smtp[2210]: 4Xq9Lm2Zt7Wb: to=<kim@example.net>, status=sent (250 2.0.0 OK  1734567890 "
@@ -258,11 +291,15 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
       {"a queue id in a log", "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y",
        "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y"},
       // A credential's LDIF value keeps both colons before it.
-      {"a password in LDIF", "userPassword:: e1NTSEF9cVg3bUwyelAwOWtUcjRXeWJONmNIMWZE", "userPassword:: <redacted>"},
+      {"a password in LDIF", "userPassword:: e1NTSEF9cVg3bUwyelAwOWtUcjRXeWJONmNIMWZE",
+       "userPassword:: <redacted>"},
   });
   expectArguments({
       {"a password file", "restic", {"backup", "--password-file", "/etc/restic/pass"}, false},
-      {"a pinned public key", "curl", {"--pinnedpubkey", "sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l=", "https://api.example.net"}, false},
+      {"a pinned public key",
+       "curl",
+       {"--pinnedpubkey", "sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l=", "https://api.example.net"},
+       false},
   });
   expectSettings({
       {"SECRETARY", "Dana Whitfield", false},

@@ -1,12 +1,11 @@
-// A line's verdict does not change behind what real output puts before a command: every row of the judgement's
-// tables, and every row of the held-out files that is judged right alone, is judged the same behind a trace
-// mark, a prompt, a time stamp, a diff mark, a list mark, and after the programs and operators that start
-// another command.
+// A line's verdict does not change behind what real output puts before a command: every row of the
+// judgement's tables, and every row of the held-out files that is judged right alone, is judged the same
+// behind a trace mark, a prompt, a time stamp, a diff mark, a list mark, and after the programs and operators
+// that start another command.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,8 +35,8 @@ bool keptEverywhere(const std::string& text) {
 }
 
 // Rows that read as something else behind a place: a header given to a shell in quotes, whose closing quote
-// the whole line's reading takes into the header's value, and ssh-keygen's picture of a key, whose lines a diff
-// mark joins to their border.
+// the whole line's reading takes into the header's value, and ssh-keygen's picture of a key, whose lines a
+// diff mark joins to their border.
 bool readsAsSomethingElse(const Place& place, std::string_view tool) {
   return (place.name == "bash -c" && tool == "a server's summary") ||
          (place.name.starts_with("a diff's") && tool == "ssh-keygen") ||
@@ -82,11 +81,13 @@ TEST(CredentialCommandPlaces, HeldOutRowsJudgedRightAloneAreJudgedTheSameBehindE
         for (const Place& place : commandPlaces()) {
           // Lines of several rows given to a shell in quotes end in the closing quote: no list of codes.
           if (place.name == "bash -c" && row.at(2).find('\n') != std::string::npos) continue;
-          EXPECT_TRUE(hiddenEverywhere(place.around(row.at(2)), row.at(3))) << file << ", " << place.name << ": " << row.at(2);
+          EXPECT_TRUE(hiddenEverywhere(place.around(row.at(2)), row.at(3)))
+              << file << ", " << place.name << ": " << row.at(2);
         }
       } else if (row.at(0) == "plain" && keptEverywhere(row.at(2))) {
         for (const Place& place : commandPlaces())
-          EXPECT_TRUE(keptEverywhere(place.around(row.at(2)))) << file << ", " << place.name << ": " << row.at(2);
+          EXPECT_TRUE(keptEverywhere(place.around(row.at(2))))
+              << file << ", " << place.name << ": " << row.at(2);
       }
     }
   }
