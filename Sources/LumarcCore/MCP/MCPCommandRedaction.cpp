@@ -2,7 +2,7 @@
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 // What an inspection may show of a server's command or address. A command line can carry a secret the user
 // typed into it (an assignment such as GITHUB_TOKEN=…, a "--token" option, a header, a JSON argument with a

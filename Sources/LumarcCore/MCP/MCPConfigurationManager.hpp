@@ -89,7 +89,7 @@ class MCPConfigurationManager {
   std::vector<MCPConfigurationTarget> targets() const;
 
   // The command or address as an inspection may show it (the credential judgement of
-  // Support/CredentialRedaction.hpp): a command that holds a credential as "<已隐藏>" as a whole, one whose
+  // Credentials/CredentialRedaction.hpp): a command that holds a credential as "<已隐藏>" as a whole, one whose
   // only credential is the password of an address in it as "<含凭据 URL 已隐藏>"; an address on its own with
   // only its secret parts as "<已隐藏>" (a password, a query's key or token, a webhook's secret path), its
   // host and user name kept; anything else unchanged.

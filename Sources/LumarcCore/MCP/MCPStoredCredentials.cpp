@@ -8,7 +8,7 @@
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Support/Concat.hpp"
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 namespace lumarc::mcpcredentials {
 namespace {

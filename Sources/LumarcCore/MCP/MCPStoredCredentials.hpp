@@ -2,10 +2,10 @@
 
 // Whether an MCP server entry keeps what looks like a credential as plain text in its host file, and where:
 // in its command or address, in an argument, or as the value of an environment variable or header. "Looks
-// like a credential" is the program's one rule set (Support/CredentialRedaction.hpp), applied exactly as an
+// like a credential" is the program's one rule set (Credentials/CredentialRedaction.hpp), applied exactly as an
 // inspection hides a command and a plan review masks an argument: a value the rules find a credential in, the
 // argument after an option that takes one ("--token V") when it is not plainly something else, or a password
-// of an option that takes one after the server's command (Support/ProgramPasswordOptions.hpp: "sshpass -p
+// of an option that takes one after the server's command (Credentials/ProgramPasswordOptions.hpp: "sshpass -p
 // V", "mysql -pV", "docker login -p V"). A value
 // made only of references to variables ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores
 // no secret and does not count; the names in `env_vars` and `bearer_token_env_var` are names, never values.
@@ -19,7 +19,7 @@
 
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Json.hpp"
-#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 
 namespace lumarc::mcpcredentials {
 

@@ -1,6 +1,6 @@
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
 
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {

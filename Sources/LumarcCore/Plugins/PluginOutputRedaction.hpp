@@ -3,7 +3,7 @@
 // What of a host program's output may be kept: its first 32768 characters (grapheme clusters), with
 // credentials replaced by "<redacted>". Only that text is ever written to a plugin operation journal.
 //
-// The credentials are those of the program's one rule set (Support/CredentialRedaction.hpp). Should matching
+// The credentials are those of the program's one rule set (Credentials/CredentialRedaction.hpp). Should matching
 // ever fail (a match limit reached), the whole text is withheld rather than kept half-redacted.
 
 #include <string>

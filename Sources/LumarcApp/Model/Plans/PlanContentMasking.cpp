@@ -1,7 +1,7 @@
 #include "LumarcApp/Model/Plans/PlanContentMasking.hpp"
 
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 namespace lumarc {
 

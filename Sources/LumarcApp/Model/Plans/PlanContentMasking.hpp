@@ -1,7 +1,7 @@
 #pragma once
 
 // Credential masking for the lines a plan review shows, by the same rules as the MCP page and the plugin
-// journal (the core's one judgement, LumarcCore/Support/CredentialRedaction.hpp): every value it finds a
+// journal (the core's one judgement, LumarcCore/Credentials/CredentialRedaction.hpp): every value it finds a
 // credential in (a run with the form of a generated credential, a value beside a credential's name in an
 // assignment, option, header, member or setting, a private key, an address's password, a webhook's secret
 // path) is replaced by the translated placeholder, and the rest of the text stays, so that a review never

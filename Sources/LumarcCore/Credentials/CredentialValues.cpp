@@ -1,11 +1,11 @@
-#include "LumarcCore/Support/CredentialValues.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 
 #include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
 
-#include "LumarcCore/Support/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -45,11 +45,14 @@ std::vector<std::string> nameParts(std::string_view name) {
 }
 
 bool holdsStrongWord(std::string_view part) {
-  for (const std::string_view word : {"secret", "password", "passwd", "passphrase", "credential"}) {
-    if (part.find(word) != std::string_view::npos) return true;
+  while (!part.empty() && isDigit(part.back())) part.remove_suffix(1);
+  // The word ends the part ("PGPASSWORD", "clientsecret", "authtoken", "sessioncookie"); a longer word that
+  // only begins with it names something else ("secretary", "passwordless", "tokenizer", "tokens").
+  for (const std::string_view word : {"secret", "password", "passwd", "passphrase", "credential", "token", "cookie"}) {
+    if (part.ends_with(word)) return true;
   }
-  // "token", "authtoken", "githubtoken", but not "tokens" (a count) or "tokenizers".
-  if (part.ends_with("token")) return true;
+  // Short spellings of a password: "pw", "pwd", and a compound ending in "pw" ("bindpw", "rootpw").
+  if (part == "pw" || part == "pwd" || (part.size() <= 8 && part.ends_with("pw"))) return true;
   // A key named in one word, curl's "--oauth2-bearer", the Kubernetes secret that holds registry logins, a
   // Wi-Fi network's pre-shared key and a bearer credential of gRPC services ("Grpc-Metadata-macaroon").
   for (const std::string_view word : {"apikey", "privatekey", "accesskey", "secretkey", "authkey", "bearer",
@@ -70,7 +73,7 @@ bool isStrongPair(std::string_view before, std::string_view last) {
 }
 
 bool isWeakWord(std::string_view part) {
-  for (const std::string_view word : {"pwd", "auth", "pat", "sid", "sig", "signature", "passcode"}) {
+  for (const std::string_view word : {"auth", "pat", "sid", "sig", "signature", "passcode"}) {
     if (part == word) return true;
   }
   // A compound that ends in one ("requirepass", "masterauth", "signingkey"), whose value's form decides.
@@ -88,6 +91,8 @@ std::string_view keyKind(std::string_view part) {
 // A key of a kind that is no secret: a signing key's or host's public identity, a key that finds a record or
 // makes a request idempotent ("user.signingkey", "Idempotency-Key", "sort_key", "PRIMARY KEY").
 bool isPublicKind(std::string_view kind) {
+  // A public key, also in a compound ("pubkey", "pinnedpubkey").
+  if (kind.ends_with("pub") || kind.ends_with("public")) return true;
   for (const std::string_view word : {"signing", "public", "host", "gpg", "pgp", "cache", "primary", "foreign",
                                       "sort", "partition", "routing", "idempotency", "dedup", "dedupe", "hash",
                                       "lookup", "index", "unique", "composite", "range", "shard"}) {
@@ -310,6 +315,17 @@ bool isCode(std::string_view value) {
       return true;
     }
   }
+  // A PowerShell command that computes the value ("Read-Host", "ConvertTo-SecureString", "Get-Secret").
+  if (const std::size_t dash = value.find('-'); dash != std::string_view::npos) {
+    const std::string_view verb = value.substr(0, dash);
+    const std::string_view noun = value.substr(dash + 1, value.find_first_of(" \t", dash) - dash - 1);
+    for (const std::string_view known : {"Get", "Set", "New", "Read", "ConvertTo", "ConvertFrom", "Import",
+                                         "Export", "Invoke", "Select", "Join", "Resolve"}) {
+      if (verb == known && !noun.empty() && isUpper(noun.front()) &&
+          std::all_of(noun.begin(), noun.end(), isLetter))
+        return true;
+    }
+  }
   std::size_t at = 0;
   bool bracket = false;
   bool member = false;  // "a.b", or a string inside brackets: what a password with brackets has not
@@ -375,6 +391,22 @@ bool isSecretMount(std::string_view value) {
     at = end + 1;
   }
   return named;
+}
+
+// A name and the path of the file that holds the secret, as a service manager loads one
+// ("LoadCredential=db-pass:/etc/app/db.pass").
+bool isNamedPath(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= value.size() || value[colon + 1] != '/')
+    return false;
+  const std::string_view name = value.substr(0, colon);
+  return std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
+         isPath(value.substr(colon + 1));
+}
+
+// Content encrypted to be kept in a repository: an Ansible vault ("!vault |", "$ANSIBLE_VAULT;1.1;AES256").
+bool isEncryptedForCommit(std::string_view value) {
+  return value.starts_with("!vault") || value.starts_with("$ANSIBLE_VAULT;");
 }
 
 bool isAddress(std::string_view value) {
@@ -595,10 +627,12 @@ bool namesIdentifier(std::string_view name) {
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
   if (parts.size() > 1 && parts.back() == "key" && parts[parts.size() - 2] == "public") return true;
-  static constexpr std::array<std::string_view, 25> kWords = {
-      "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce", "etag",
-      "digest", "checksum", "integrity", "fingerprint", "content", "contents",  "thumbnail", "image", "icon",
-      "avatar", "cid",      "oid",       "traceparent", "ray",     "publickey", "peer"};
+  // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
+  static constexpr std::array<std::string_view, 34> kWords = {
+      "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce",  "etag",
+      "digest", "checksum", "integrity", "fingerprint", "content", "contents",  "thumbnail", "image",  "icon",
+      "avatar", "cid",      "oid",       "traceparent", "ray",     "publickey", "peer",      "state",  "challenge",
+      "sha1",   "sha256",   "sha384",    "sha512",      "md5",     "hash",      "pin"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 
@@ -673,7 +707,8 @@ bool saysNothingSecret(std::string_view value) {
   value = unquoted(value);
   return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
          isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
-         saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value);
+         saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
+         isEncryptedForCommit(value);
 }
 
 bool isTextPiece(std::string_view value) {

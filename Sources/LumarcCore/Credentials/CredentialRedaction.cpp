@@ -1,4 +1,4 @@
-#include "LumarcCore/Support/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
-#include "LumarcCore/Support/CredentialForms.hpp"
-#include "LumarcCore/Support/CredentialRules.hpp"
-#include "LumarcCore/Support/CredentialValues.hpp"
-#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialPrintedSecrets.hpp"
+#include "LumarcCore/Credentials/CredentialRules.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -196,11 +199,16 @@ bool introducedAsContent(std::string_view before) {
       return true;
     }
   }
+  // A mail server's queue id: "… queued as 4Xb9Lq2m7TzN".
+  if (text::asciiLowercased(before.substr(before.size() >= 10 ? before.size() - 10 : 0)) == "queued as ") return true;
   // The name the value is given to: quotes and blanks around ":" or "=".
   std::size_t end = before.size();
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
   if (end == 0 || (before[end - 1] != ':' && before[end - 1] != '=')) return false;
   --end;
+  // LDIF's "name:: base64" holds the attribute's content; only a credential's name makes it one.
+  const bool ldif = before[end] == ':' && end > 0 && before[end - 1] == ':';
+  if (ldif) --end;
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
   std::size_t start = end;
   while (start > 0 &&
@@ -208,7 +216,10 @@ bool introducedAsContent(std::string_view before) {
           before[start - 1] == '_' || before[start - 1] == '-' || before[start - 1] == '.')) {
     --start;
   }
-  return start < end && namesIdentifier(before.substr(start, end - start));
+  if (start == end) return false;
+  const std::string_view name = before.substr(start, end - start);
+  if (ldif && (start == 0 || before[start - 1] == '\n')) return nameStrength(name) == NameStrength::none;
+  return namesIdentifier(name);
 }
 
 // The start of the whole value a run stands in: a run that "/" or "=" cuts from the rest of its value
@@ -222,9 +233,67 @@ std::string_view beforeWholeValue(std::string_view before) {
   return before.substr(0, start);
 }
 
+// The line that `before` and `after` surround.
+std::string lineAround(std::string_view before, std::string_view value, std::string_view after) {
+  const std::size_t start = before.find_last_of('\n');
+  const std::size_t end = std::min(after.find_first_of("\r\n"), after.size());
+  return std::string(start == std::string_view::npos ? before : before.substr(start + 1)) + std::string(value) +
+         std::string(after.substr(0, end));
+}
+
+bool isBase64Text(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+  });
+}
+
+// Ciphertext meant to be committed, alone on its line: a Rails "….yml.enc" file ("data--iv--tag", the
+// initialisation vector 16 characters of base64, the tag 24).
+bool isCommittedCiphertext(std::string_view line) {
+  while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+  const std::size_t last = line.rfind("--");
+  if (last == std::string_view::npos || last < 2) return false;
+  const std::size_t middle = line.rfind("--", last - 1);
+  if (middle == std::string_view::npos) return false;
+  const std::string_view data = line.substr(0, middle);
+  const std::string_view iv = line.substr(middle + 2, last - middle - 2);
+  const std::string_view tag = line.substr(last + 2);
+  return isBase64Text(data) && isBase64Text(iv) && isBase64Text(tag) && iv.size() == 16 && tag.size() == 24 &&
+         tag.ends_with("==");
+}
+
+bool namesSignedHeader(std::string_view name) {
+  const std::string lower = text::asciiLowercased(name);
+  return lower == "dkim-signature" || lower == "arc-seal" || lower == "arc-message-signature" ||
+         lower == "x-google-dkim-signature";
+}
+
+// A header that carries a public signature, and the lines folded under it: DKIM's and ARC's (their "b=" and
+// "bh=" are signatures and hashes anyone may read), or a DKIM key record ("v=DKIM1; … p=…").
+bool inSignedHeader(std::string_view before, std::string_view line) {
+  if (text::asciiLowercased(line).find("v=dkim1") != std::string::npos) return true;
+  const auto signedName = [](std::string_view header) {
+    const std::size_t colon = header.find(':');
+    return colon != std::string_view::npos && namesSignedHeader(header.substr(0, colon));
+  };
+  std::string_view header = line;
+  std::size_t lineStart = before.find_last_of('\n');
+  lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+  // Up the lines folded under a header, to the header itself.
+  for (int lines = 0; lines < 64 && !header.empty() && isBlank(header.front()) && lineStart > 0; ++lines) {
+    const std::size_t end = lineStart - 1;
+    const std::size_t previous = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
+    lineStart = previous == std::string_view::npos ? 0 : previous + 1;
+    header = before.substr(lineStart, end - lineStart);
+  }
+  return signedName(header);
+}
+
 // Identifiers by their form: the hash of a store path ("/nix/store/<32 of Nix's base32>-name"), a mail's
-// message id ("<local@host>", as Message-ID, In-Reply-To and References give it).
+// message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
+// in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp").
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
+  if (after.starts_with(" - gsmtp")) return true;
   static constexpr std::string_view kNixBase32 = "0123456789abcdfghijklmnpqrsvwxyz";
   if (before.ends_with("/store/") && value.size() > 33 && value[32] == '-' &&
       value.substr(0, 32).find_first_not_of(kNixBase32) == std::string_view::npos) {
@@ -275,6 +344,61 @@ bool isWebhookSecret(std::string_view rest) {
   return alnum >= 16 && more;
 }
 
+// A run whose place says it is public or an identifier, though its form looks generated.
+bool publicByPlace(std::string_view before, std::string_view value, std::string_view after) {
+  const std::string line = lineAround(before, value, after);
+  return introducesIdentifier(before) || insidePublicBlock(before) || introducedAsContent(before) ||
+         introducedAsContent(beforeWholeValue(before)) || isIdentifierByForm(before, value, after) ||
+         isCommittedCiphertext(line) || inSignedHeader(before, line);
+}
+
+bool joinedRunHoldsGenerated(std::string_view run) {
+  std::size_t start = 0;
+  while (start <= run.size()) {
+    std::size_t end = run.find("--", start);
+    if (end == std::string_view::npos) end = run.size();
+    const std::string_view part = run.substr(start, end - start);
+    if (looksGenerated(part) || isBase64Run(part)) return true;
+    start = end + 2;
+  }
+  return false;
+}
+
+// Base32 in groups with a digit among them: an authenticator's key written to be typed.
+bool isSpacedKey(std::string_view run) {
+  std::size_t characters = 0;
+  bool digit = false;
+  for (const char c : run) {
+    if (c == ' ') continue;
+    ++characters;
+    digit |= c >= '2' && c <= '7';
+  }
+  return characters >= 16 && digit;
+}
+
+// A line of a Redis ACL: "ACL SETUSER name … >password …", or a "user name … >password" line of its file.
+bool isRedisAclLine(std::string_view before) {
+  const std::size_t newline = before.find_last_of('\n');
+  std::string line = text::asciiLowercased(newline == std::string_view::npos ? before : before.substr(newline + 1));
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  line.erase(0, start);
+  return line.find("acl setuser ") != std::string::npos || line.starts_with("user ");
+}
+
+// A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
+// property, and "/p VALUE" too short a name to tell); a longer name is judged as an option's, a value after a
+// blank only beside a credential's name.
+bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view value) {
+  const std::string lower = text::asciiLowercased(name);
+  const bool password = lower == "p" || lower == "pass" || lower == "pw" || lower == "pwd" || lower == "password" ||
+                        lower == "passwd" || lower == "passphrase";
+  if (lower == "p" && (!joined || value.find('=') != std::string_view::npos)) return false;
+  const NameStrength strength = password ? NameStrength::strong : optionStrength(name);
+  if (!joined && strength != NameStrength::strong) return false;
+  return isCredentialValue(value, strength);
+}
+
 // Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
 // is the text before the name (before the match, for rules without one).
 bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
@@ -288,6 +412,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
     case Judge::byName: {
+      // A header that carries a public signature ("DKIM-Signature: v=1; … b=…").
+      if (namesSignedHeader(name)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       const NameStrength strength = nameStrength(name);
@@ -303,13 +429,17 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
-      return looksGenerated(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
-             !introducedAsContent(before) && !introducedAsContent(beforeWholeValue(before)) &&
-             !isIdentifierByForm(before, value, after);
+      return looksGenerated(value) && !publicByPlace(before, value, after);
     case Judge::base64:
-      return isBase64Run(value) && !introducesIdentifier(before) && !insidePublicBlock(before) &&
-             !introducedAsContent(before) && !introducedAsContent(beforeWholeValue(before)) &&
-             !isIdentifierByForm(before, value, after);
+      return isBase64Run(value) && !publicByPlace(before, value, after);
+    case Judge::joinedRun:
+      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after);
+    case Judge::spacedKey:
+      return isSpacedKey(value);
+    case Judge::redisAcl:
+      return isRedisAclLine(before) && isCredentialValue(value, NameStrength::strong);
+    case Judge::slashOption:
+      return hidesAfterSlashOption(name, name.data()[name.size()] == ':', value);
     case Judge::queryItem:
       return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));
     case Judge::webhook:
@@ -382,17 +512,65 @@ struct Outcome {
 };
 
 // Every rule in order over the text, each on what the rules before it left.
-std::optional<Outcome> run(std::string_view text) {
-  Outcome outcome{prepared(text), {}};
+bool applyRules(std::string& text, Findings& findings) {
   const auto& rules = compiledRules();
   for (std::size_t index = 0; index < kRules.size(); ++index) {
-    if (!rules[index]) return std::nullopt;
+    if (!rules[index]) return false;
     bool hidSome = false;
-    std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], outcome.text, hidSome);
-    if (!replaced) return std::nullopt;
-    outcome.text = std::move(*replaced);
-    if (hidSome) (kRules[index].address ? outcome.findings.addressUserInformation : outcome.findings.credential) = true;
+    std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], text, hidSome);
+    if (!replaced) return false;
+    text = std::move(*replaced);
+    if (hidSome) (kRules[index].address ? findings.addressUserInformation : findings.credential) = true;
   }
+  return true;
+}
+
+// Each line read again from every place inside it where a command may start (CommandStarts.hpp), as a line of
+// its own, the rightmost first, before the whole text is read: a reading only hides, and what it hid stays
+// hidden for the readings after it. The lines of a public document's block are left to the whole text, which
+// knows them as such.
+bool applyToCommandStarts(std::string& text, Findings& findings) {
+  std::string output;
+  output.reserve(text.size());
+  bool publicBlock = false;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (line.starts_with("-----BEGIN ")) publicBlock = line.find("PRIVATE") == std::string::npos;
+    if (line.starts_with("-----END ")) publicBlock = false;
+    // A block's first line is read with the block, by the whole text.
+    if (!publicBlock && line.find("-----BEGIN ") == std::string::npos && !inSignedHeader(output, line)) {
+      std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
+      const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
+      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        // A command given to a shell in quotes ("bash -c '…'") is read up to its closing quote.
+        std::size_t end = length;
+        std::size_t open = *start;
+        while (open > 0 && isBlank(line[open - 1])) --open;
+        if (open > 0 && (line[open - 1] == '\'' || line[open - 1] == '"') && end > *start + 1 &&
+            line[end - 1] == line[open - 1] && line.find(line[open - 1], *start) == end - 1)
+          --end;
+        std::string rest = line.substr(*start, end - *start);
+        if (!applyRules(rest, findings)) return false;
+        line.replace(*start, end - *start, rest);
+        length = length - (end - *start) + rest.size();
+      }
+    }
+    output += line;
+    if (end < text.size()) output += '\n';
+    at = end + 1;
+  }
+  text = std::move(output);
+  return true;
+}
+
+std::optional<Outcome> run(std::string_view text) {
+  Outcome outcome{prepared(text), {}};
+  if (!applyToCommandStarts(outcome.text, outcome.findings)) return std::nullopt;
+  if (!applyRules(outcome.text, outcome.findings)) return std::nullopt;
+  if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
   return outcome;
 }
 
@@ -420,6 +598,10 @@ Findings find(std::string_view text) {
 }
 
 bool hidesValueAfter(std::string_view option, std::string_view value) {
+  // A Windows option ("/password", "/pw") and its value as the next argument.
+  if (option.size() > 1 && option.starts_with('/') &&
+      std::all_of(option.begin() + 1, option.end(), [](char c) { return isAsciiLetter(c) || c == '-' || c == '_'; }))
+    return hidesAfterSlashOption(option.substr(1), false, value);
   if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
   if (!std::all_of(option.begin(), option.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||

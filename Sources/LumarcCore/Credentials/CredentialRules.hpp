@@ -30,7 +30,13 @@ inline constexpr char kHidden = '\x01';
 //   generated        a run with the form of a generated credential, not introduced as an identifier
 //                    (CredentialForms.hpp); base64 also when "/" cuts it into parts none of which is a word;
 //   webhook          the rest of a webhook's path, when it holds more than words;
-//   queryItem        a query item of HTTPie ("api_key==X") by its name, in a line whose command is HTTPie.
+//   queryItem        a query item of HTTPie ("api_key==X") by its name, in a line whose command is HTTPie;
+//   slashOption      a Windows option by its name; "/p:", "/pass:", "/pw" name a password (not "/p:Name=Value",
+//                    a build property), a long name is judged as an option's;
+//   redisAcl         a password after ">" in a Redis ACL rule ("ACL SETUSER …", a "user …" line);
+//   spacedKey        base32 in groups, a digit among them;
+//   joinedRun        several parts joined by "--", one of them generated; ciphertext meant to be committed
+//                    ("….yml.enc": data--iv--tag alone on its line) is none.
 enum class Judge {
   always,
   unlessReference,
@@ -43,7 +49,11 @@ enum class Judge {
   generated,
   base64,
   webhook,
-  queryItem
+  queryItem,
+  slashOption,
+  redisAcl,
+  spacedKey,
+  joinedRun
 };
 
 struct Rule {
@@ -59,7 +69,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 52> kRules = {{
+inline constexpr std::array<Rule, 68> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -105,18 +115,51 @@ inline constexpr std::array<Rule, 52> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}aws[ \t]+ssm[ \t]+put-parameter(?![^\r\n]*--type[ \t=]+["']?String(?:List)?\b)[^\r\n]*?[ \t]--value(?:=|[ \t]+))((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)(?!["'])[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
+    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)(?!["'])[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The same in quotes, where the password may hold blanks: all of it up to the closing quote.
-    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)'[^'%\r\n\x01]*%)((?=[^'\x01])[^'\r\n]+)(?='))re",
+    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)'[^'%\r\n\x01]*%)((?=[^'\x01])[^'\r\n]+)(?='))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}smbclient[ \t][^\r\n]*?[ \t](?:-U|--user)(?:=|[ \t]*)"[^"%\r\n\x01]*%)((?=[^"\x01])[^"\r\n]+)(?="))re",
+    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)"[^"%\r\n\x01]*%)((?=[^"\x01])[^"\r\n]+)(?="))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}rabbitmqctl(?:[ \t]+-\S+)*[ \t]+(?:add_user|change_password)[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}htpasswd(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+    {R"re(({{cmd}}(?:htpasswd|mosquitto_passwd)(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // lftp's "-u user,X"; Windows' "net user NAME X" and "net use [X:] \\host\share X" ("*" asks for it);
+    // "setx NAME X" judged by the variable's name; PowerShell's "ConvertTo-SecureString X -AsPlainText".
+    {R"re(({{cmd}}lftp(?:[ \t][^\r\n]*?)?[ \t](?:-u|--user)[ \t]+["']?[^\s,"'\x01]*,)((?=[^\s"'\x01])[^\s"']+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}(?i:net)[ \t]+(?i:user)[ \t]+(?:"[^"\r\n]*"|[^\s"/][^\s"]*)[ \t]+)((?=[^\s\x01/*])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(((?i:\bnet)[ \t]+(?i:use)[ \t]+(?:[A-Za-z]:[ \t]+)?\\\\[^\s]+[ \t]+)((?=[^\s\x01/*])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(({{cmd}}(?i:setx)(?:[ \t]+/[A-Za-z]+(?:[ \t]+[^\s/"][^\s"]*)?)*[ \t]+)([A-Za-z_][A-Za-z0-9_]*)([ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'/][^\s"']*))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
+    {R"re(((?i:convertto-securestring)[ \t]+(?:(?i:-string)[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)(?=[^\r\n]*(?i:-asplaintext)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(((?i:convertto-securestring)[^\r\n]*?[ \t](?i:-string)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // ZooKeeper's "addauth digest user:X"; a Redis ACL's ">X" (Judge::redisAcl); a line of a mail relay's
+    // password map, "[host]:port user:X".
+    {R"re((\baddauth[ \t]+digest[ \t]+[^\s:\x01]+:)([^\s\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?<=[ \t])(>)([^\s\x01>][^\s\x01]*))re", "$1\x01", Judge::redisAcl, 0, 2},
+    {R"re((?m)^([ \t]*(?:\[[^\]\s]+\]|[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)(?::[0-9]+)?[ \t]+[^\s:\x01]+:)([^\s\x01]+)(?=[ \t]*\r?$))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // Windows options: "/pass:X", "/p:X", "/password X", "/pw X", judged by their name (Judge::slashOption).
+    {R"re((?<![^\s"'])(/([A-Za-z][A-Za-z0-9_-]*))(:|[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'/][^\s"']*))re",
+     "$1$3\x01", Judge::slashOption, 2, 4},
+    // Code: a string literal given as a credential name's value in a call ("getenv(\"DB_PASSWORD\", \"X\")",
+    // "define('DB_PASSWORD', 'X')", "setProperty(\"password\", \"X\")") or assigned to a subscript
+    // ("cfg[\"password\"] = \"X\"").
+    {R"re((\(\s*(["'])([A-Za-z0-9_.\-]+)\2\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::byName, 3, 4},
+    {R"re((\[\s*(["'])([A-Za-z0-9_.\-]+)\2\s*\]\s*=\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
+     "$1\x01", Judge::byName, 3, 4},
+    // A password fed by a here-string to a program that reads one ("chpasswd <<< 'user:X'").
+    {R"re((\b(?:passwd|chpasswd|smbpasswd)\b[^\r\n]*?<<<[ \t]*|--password-stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // HTTPie's query items ("api_key==X"), judged by their name as a query's are.
     {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem,
@@ -124,6 +167,9 @@ inline constexpr std::array<Rule, 52> kRules = {{
     // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays.
+    {R"re((?<![^\s"'=(,])(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+     "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
     // IPv6 address or a time is no such line.
@@ -131,7 +177,7 @@ inline constexpr std::array<Rule, 52> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
     // docker login --password-stdin".
-    {R"re((\becho[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--password-stdin\b)))re",
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--password-stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
@@ -156,14 +202,14 @@ inline constexpr std::array<Rule, 52> kRules = {{
     // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
     // unless
     // another assignment follows on it.
-    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
     {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").
-    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&]+))re",
+    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&=][^\s"'&]*))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
     {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,
@@ -189,7 +235,7 @@ inline constexpr std::array<Rule, 52> kRules = {{
      3},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*:[ \t]*)(?=\S)([^\r\n]+))re",
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*::?[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
@@ -208,6 +254,13 @@ inline constexpr std::array<Rule, 52> kRules = {{
      "\x01"},
     {R"re((?:(?<=bot)|(?<![A-Za-z0-9_-]))[0-9]{8,10}:[A-Za-z0-9_-]{35}(?![A-Za-z0-9_-]))re", "\x01"},
     {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},
+    // An authenticator's setup key in spaced groups ("JBSW Y3DP EHPK 3PXP", "jbsw y3dp ehpk 3pxp").
+    {R"re((?<![A-Za-z0-9])(?:[A-Z2-7]{4}[ ]){3,}[A-Z2-7]{2,4}(?![A-Za-z0-9])|(?<![A-Za-z0-9])(?:[a-z2-7]{4}[ ]){3,}[a-z2-7]{2,4}(?![A-Za-z0-9]))re",
+     "\x01", Judge::spacedKey},
+    // A value of several parts joined by "--" (a signed cookie, "…--…--…") is taken whole when any part of it
+    // is generated: no piece of it stays.
+    {R"re((?<![A-Za-z0-9_+/%.\-])[A-Za-z0-9+/%][A-Za-z0-9+/=_%.\-]*?[A-Za-z0-9+/=_%]--[A-Za-z0-9+/=_%.\-]*[A-Za-z0-9+/=_%])re",
+     "\x01", Judge::joinedRun},
     // Any run with the form of a generated credential, wherever it stands: base64 that "/" cuts into parts
     // first, so that it is taken whole.
     {R"re((?<![A-Za-z0-9_+/\-])[A-Za-z0-9+/]{20,}={0,2}(?![A-Za-z0-9_+/=\-]))re", "\x01", Judge::base64},

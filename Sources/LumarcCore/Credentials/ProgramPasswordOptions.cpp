@@ -1,9 +1,9 @@
-#include "LumarcCore/Support/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 
 #include <array>
 #include <initializer_list>
 
-#include "LumarcCore/Support/CredentialValues.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -24,7 +24,7 @@ struct ProgramOption {
   std::string_view passwordPrefix = {};
 };
 
-constexpr std::array<ProgramOption, 31> kOptions = {{
+constexpr std::array<ProgramOption, 36> kOptions = {{
     {"mysql", "", "-p", Attachment::joined},
     {"mysqldump", "", "-p", Attachment::joined},
     {"mysqladmin", "", "-p", Attachment::joined},
@@ -45,6 +45,11 @@ constexpr std::array<ProgramOption, 31> kOptions = {{
     {"ldapdelete", "", "-w", Attachment::either},
     {"ldapwhoami", "", "-w", Attachment::either},
     {"ldappasswd", "", "-w", Attachment::either},
+    {"ldappasswd", "", "-s", Attachment::either},
+    {"ldappasswd", "", "-a", Attachment::either},
+    {"psexec", "", "-p", Attachment::separate},
+    {"psexec64", "", "-p", Attachment::separate},
+    {"paexec", "", "-p", Attachment::separate},
     {"sqlcmd", "", "-P", Attachment::either},
     {"zip", "", "-P", Attachment::separate},
     {"7z", "", "-p", Attachment::joined},
@@ -61,16 +66,24 @@ constexpr std::array<ProgramOption, 31> kOptions = {{
 // Programs that run the program named after them (and their options, and "NAME=value" for env).
 bool isWrapper(std::string_view program) {
   for (const std::string_view wrapper :
-       {"sudo", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec"}) {
+       {"sudo", "doas", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec", "xargs", "nice", "stdbuf"}) {
     if (program == wrapper) return true;
   }
   return false;
 }
 
 // Options of those programs (and of "docker exec") that take the next argument as their value.
-bool takesValue(std::string_view option) {
+bool takesValue(std::string_view program, std::string_view option) {
+  if (program == "ssh") {
+    for (const std::string_view known : {"-p", "-i", "-l", "-o", "-F", "-J", "-L", "-R", "-D", "-b", "-c", "-e",
+                                         "-m", "-S", "-W", "-w", "-E", "-I", "-O", "-Q"}) {
+      if (option == known) return true;
+    }
+    return false;
+  }
   for (const std::string_view known : {"-u", "-g", "-p", "-e", "-w", "-C", "-D", "--user", "--group", "--env",
-                                       "--workdir", "--env-file", "--package", "--from", "--with"}) {
+                                       "--workdir", "--env-file", "--package", "--from", "--with", "-n", "-I",
+                                       "-P", "-L"}) {
     if (option == known) return true;
   }
   return false;
@@ -131,7 +144,7 @@ std::string commandWordPattern() {
       "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
       R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
       "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
-  return start + wrappers + R"((?:[^\s;&|"'=]*/)?)";
+  return start + wrappers + R"((?:[^\s;&|"'=]*[/\\])?)";
 }
 
 std::string programOptionPattern(bool userKept) {
@@ -141,7 +154,7 @@ std::string programOptionPattern(bool userKept) {
     if (!pattern.empty()) pattern += '|';
     // The program as the command's word, also at the end of a path; never a later argument that happens to
     // be named like it ("docker run --name mongosh -p 8081:8081").
-    pattern += "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?=[ \\t])";
+    pattern += "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?i:\\.exe)?(?=[ \\t])";
     if (!entry.subcommand.empty()) pattern += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
     pattern += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
     if (!entry.passwordPrefix.empty()) pattern += "(?=[\"']?" + escaped(entry.passwordPrefix) + ")";
@@ -154,8 +167,9 @@ ProgramOptionScan::ProgramOptionScan(std::string_view program) {
 }
 
 void ProgramOptionScan::setProgram(std::string_view program) {
-  const std::size_t slash = program.find_last_of('/');
+  const std::size_t slash = program.find_last_of("/\\");
   program_ = text::asciiLowercased(slash == std::string_view::npos ? program : program.substr(slash + 1));
+  if (program_.ends_with(".exe")) program_.resize(program_.size() - 4);
   // A package run by npx or uvx names its version after "@" ("mysql-mcp@1.2").
   if (const std::size_t at = program_.find('@', 1); at != std::string::npos) program_.resize(at);
   read_ = 0;
@@ -165,6 +179,8 @@ void ProgramOptionScan::setProgram(std::string_view program) {
   previous_.clear();
   place_ = {};
   programNext_ = isWrapper(program_);
+  // "ssh [options] HOST command …": the host comes first, as a container after "docker exec".
+  containerNext_ = program_ == "ssh";
 }
 
 bool ProgramOptionScan::unwrapped(std::string_view argument) {
@@ -174,7 +190,7 @@ bool ProgramOptionScan::unwrapped(std::string_view argument) {
   }
   if (containerNext_ || programNext_) {
     if (argument.starts_with('-')) {
-      wrapperValueNext_ = takesValue(argument);
+      wrapperValueNext_ = takesValue(program_, argument);
       return true;
     }
     if (program_ == "env" && argument.find('=') != std::string_view::npos) return true;
@@ -186,8 +202,13 @@ bool ProgramOptionScan::unwrapped(std::string_view argument) {
     setProgram(argument);
     return true;
   }
-  if (program_ == "docker" && read_ == 0 && argument == "exec") {
+  if ((program_ == "docker" || program_ == "podman") && read_ == 0 && argument == "exec") {
     containerNext_ = true;
+    return true;
+  }
+  // "kubectl exec POD -- command …": the command after "--".
+  if ((program_ == "kubectl" || program_ == "oc") && read_ > 0 && subcommand_ == "exec" && argument == "--") {
+    programNext_ = true;
     return true;
   }
   return false;
@@ -262,11 +283,25 @@ std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view prev
   } else if (program_ == "mc") {
     if (positional({"alias", "set"}, 5) || positional({"config", "host", "add"}, 6))
       found = argument.starts_with('-') ? std::nullopt : hidden(0);
-  } else if (program_ == "htpasswd") {
+  } else if (program_ == "htpasswd" || program_ == "mosquitto_passwd") {
     if (argument.starts_with('-') && !argument.starts_with("--") &&
         argument.find('b') != std::string_view::npos)
       place_.batch = true;
     if (place_.batch && positionals_.size() == 2 && !argument.starts_with('-')) found = hidden(0);
+  } else if (program_ == "net") {
+    // "net user NAME PASSWORD", "net use [X:] \\host\share PASSWORD /user:NAME"; "*" asks for it.
+    const bool share = !positionals_.empty() && positionals_.back().starts_with("\\\\");
+    const bool user = positional({"user"}, 2);
+    const bool use = positionals_.size() >= 2 && text::asciiLowercased(positionals_[0]) == "use" && share;
+    if ((user || use) && !argument.starts_with('/') && argument != "*") found = hidden(0);
+  } else if (program_ == "setx") {
+    // "setx NAME VALUE": the value by the variable's name.
+    if (positionals_.size() == 1 && !argument.starts_with('/') &&
+        isCredentialValue(argument, nameStrength(positionals_[0])))
+      found = std::size_t{0};
+  } else if (program_ == "lftp") {
+    const std::size_t comma = argument.find(',');
+    if ((previous == "-u" || previous == "--user") && comma != std::string_view::npos) found = hidden(comma + 1);
   } else if (program_ == "http" || program_ == "https" || program_ == "xh") {
     // HTTPie's query items: "api_key==X".
     const std::size_t equals = argument.find("==");

@@ -1,4 +1,4 @@
-#include "LumarcCore/Support/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 
 #include <algorithm>
 #include <array>
@@ -75,9 +75,21 @@ int classes(const Mix& mix) {
 // Base32 as keys of one-time passwords and recovery codes are written (RFC 4648: capitals and the digits 2 to
 // 7), as long as the shortest of those keys.
 bool isBase32Key(std::string_view part, const Mix& mix) {
-  return mix.length >= 16 && mix.distinct >= 10 && mix.upper && mix.digit && !mix.lower &&
-         std::all_of(part.begin(), part.end(),
-                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '2' && c <= '7'); });
+  // Capitals, or small letters as some authenticators show the key, never both.
+  const bool capitals = mix.upper && !mix.lower;
+  return mix.length >= 16 && mix.distinct >= 10 && (capitals || (mix.lower && !mix.upper)) && mix.digit &&
+         std::all_of(part.begin(), part.end(), [capitals](char c) {
+           return (capitals ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')) || (c >= '2' && c <= '7');
+         });
+}
+
+// Capitals only, as chance draws them: many different letters and few vowels, where a word written in
+// capitals ("AUTHENTICATIONREQUIRED") has vowels every few letters.
+bool isRandomCapitals(std::string_view part, const Mix& mix) {
+  if (mix.lower || mix.digit || !mix.upper || mix.distinct < 12) return false;
+  std::size_t vowels = 0;
+  for (const char c : part) vowels += (c == 'A' || c == 'E' || c == 'I' || c == 'O' || c == 'U') ? 1 : 0;
+  return static_cast<double>(vowels) / static_cast<double>(mix.length) < 0.25;
 }
 
 // Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
@@ -93,6 +105,7 @@ bool randomPart(std::string_view part, bool prefixed) {
   const Mix mix = mixOf(part);
   if (!prefixed && isBase32Key(part, mix)) return true;
   if (mix.length < (prefixed ? 16u : 20u) || mix.distinct < 10) return false;
+  if (isRandomCapitals(part, mix)) return true;
   const bool letters = mix.lower || mix.upper;
   // Hex digits after a prefix are a key from 20 on ("sk-" and 32); shorter ones name a resource
   // ("i-0abcd1234ef567890", "sg-0a1b2c3d4e5f67890").
@@ -148,7 +161,8 @@ bool startsWithAlgorithm(std::string_view run) {
     return false;
   }
   while (at < run.size() && classOf(run[at]) == CharClass::digit) ++at;
-  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':');
+  // "sha256//…", as curl's pinned public key gives a key's hash.
+  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run.substr(at).starts_with("//"));
 }
 
 }  // namespace

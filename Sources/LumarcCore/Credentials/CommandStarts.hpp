@@ -1,0 +1,33 @@
+#pragma once
+
+// Where a command may start inside a line of real output, besides the line's own start: behind what a shell,
+// a terminal or a log puts before it, and after what runs another command. The credential judgement reads
+// the line again from each of these places as a line of its own, so that its verdict does not change behind
+//   - a shell trace's marks ("+ ", "++ "), a prompt ("$ ", "# ", "> ", "% ", "user@host:~$ ", "[me@box app]$
+//   ",
+//     "PS C:\> ", "C:\Users\me> "), a log's time stamp and level ("2026-03-14T09:21:07Z INFO ",
+//     "[12:00:01] [WARN] ", "Mar 14 09:21:07 host sshd[81]: "), a diff's mark ("+", "-"), a list or quote
+//     mark
+//     ("- ", "* ", "> ", "1. "), in any order and repeated;
+//   - an operator ("|", "||", "&&", ";", "$(", a back-quote), a shell given its command ("bash -c '…'",
+//     "sh -c \"…\"", "cmd /c", "powershell -Command"), and the programs that run another one with their own
+//     options and arguments ("sudo -u app", "env X=1", "NAME=value", "time", "nohup", "xargs -0", "nice -n
+//     5", "timeout 30", "ssh -p 22 host", "docker exec -it NAME", "kubectl exec … --").
+// Where it is not clear which word is the command, every candidate is given, so that each reading is judged;
+// a reading only ever hides more.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace lumarc::credentials {
+
+// The offsets in `line` (one line, without its end) where a command may start, each after the first byte;
+// ascending, without repeats.
+std::vector<std::size_t> commandStarts(std::string_view line);
+
+// Whether the line starts with a prompt or a shell trace's mark: a new command, not the output of the one
+// before it.
+bool startsWithPrompt(std::string_view line);
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,280 @@
+#include "LumarcCore/Credentials/CredentialPrintedSecrets.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::credentials {
+
+namespace {
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isAlnum(char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::vector<std::string_view> wordsFrom(std::string_view line, std::size_t at) {
+  std::vector<std::string_view> words;
+  while (at < line.size()) {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    const std::size_t start = at;
+    while (at < line.size() && !isBlank(line[at])) ++at;
+    if (at > start) words.push_back(line.substr(start, at - start));
+  }
+  return words;
+}
+
+std::string_view unquoted(std::string_view word) {
+  while (!word.empty() && (word.front() == '"' || word.front() == '\'')) word.remove_prefix(1);
+  while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';'))
+    word.remove_suffix(1);
+  return word;
+}
+
+// A file whose name says it holds a secret: a private key ("*.key", "id_rsa", "id_ed25519"), cookies, or a
+// name with a credential's word as one of its parts ("client_secret.json", ".git-credentials", "token",
+// ".pgpass", ".netrc"). A public key, a certificate, and an example or template of such a file are none.
+bool namesSecretFile(std::string_view path) {
+  path = unquoted(path);
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::string name =
+      text::asciiLowercased(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  if (name.empty()) return false;
+  for (const std::string_view end : {".pub", ".crt", ".cer", ".csr", ".example", ".sample", ".template",
+                                     ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
+    if (name.ends_with(end)) return false;
+  }
+  if (name.ends_with(".key") || name.ends_with(".keytab") || name.starts_with("id_")) return true;
+  if (name.ends_with(".pem") &&
+      (name.find("key") != std::string::npos || name.find("priv") != std::string::npos))
+    return true;
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= name.size(); ++index) {
+    if (index < name.size() && isAlnum(name[index])) continue;
+    const std::string_view part = std::string_view(name).substr(start, index - start);
+    for (const std::string_view word :
+         {"cookie", "cookies", "secret", "secrets", "credential", "credentials", "token", "tokens",
+          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase"}) {
+      if (part == word) return true;
+    }
+    start = index + 1;
+  }
+  return false;
+}
+
+bool isReader(std::string_view word) {
+  const std::string lower = text::asciiLowercased(word);
+  for (const std::string_view reader : {"cat", "type", "get-content", "gc", "more", "less", "head", "tail",
+                                        "bat", "batcat", "tac", "nl", "strings", "sudo cat"}) {
+    if (lower == reader) return true;
+  }
+  return false;
+}
+
+// The name a command prints the value of: "printenv NAME", "echo $NAME", "echo \"${NAME}\"", "echo
+// $env:NAME", "Write-Output $env:NAME", "$env:NAME", "echo %NAME%".
+std::string_view printedName(const std::vector<std::string_view>& words) {
+  if (words.empty()) return {};
+  const std::string command = text::asciiLowercased(words[0]);
+  std::string_view argument;
+  if (words.size() == 1 && command.starts_with("$env:")) {
+    argument = words[0];
+  } else if (words.size() == 2 && (command == "printenv" || command == "echo" || command == "write-output" ||
+                                   command == "write-host")) {
+    argument = unquoted(words[1]);
+    if (command == "printenv") return argument;
+  } else {
+    return {};
+  }
+  if (argument.size() > 5 && text::asciiLowercased(argument.substr(0, 5)) == "$env:")
+    return argument.substr(5);
+  if (argument.starts_with("${") && argument.ends_with('}')) return argument.substr(2, argument.size() - 3);
+  if (argument.starts_with('$')) return argument.substr(1);
+  if (argument.size() > 2 && argument.starts_with('%') && argument.ends_with('%'))
+    return argument.substr(1, argument.size() - 2);
+  return {};
+}
+
+// The word that ends a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd
+// alice <<'END'", "docker login --password-stdin <<EOF").
+std::optional<std::string> passwordHereDocument(std::string_view line) {
+  const std::size_t at = line.find("<<");
+  if (at == std::string_view::npos || line.substr(at).starts_with("<<<")) return std::nullopt;
+  const std::string lower = text::asciiLowercased(line.substr(0, at));
+  const std::vector<std::string_view> before = wordsFrom(lower, 0);
+  const bool reader = lower.find("--password-stdin") != std::string::npos ||
+                      std::any_of(before.begin(), before.end(), [](std::string_view word) {
+                        const std::string_view program = word.substr(word.find_last_of('/') + 1);
+                        return program == "passwd" || program == "chpasswd" || program == "smbpasswd";
+                      });
+  if (!reader) return std::nullopt;
+  std::string_view rest = line.substr(at + 2);
+  if (rest.starts_with('-')) rest.remove_prefix(1);
+  while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
+  const std::vector<std::string_view> words = wordsFrom(rest, 0);
+  if (words.empty()) return std::nullopt;
+  const std::string_view word = unquoted(words[0]);
+  return word.empty() ? std::nullopt : std::optional<std::string>(word);
+}
+
+// A heading that introduces recovery or backup codes ("Your recovery codes:", "Backup codes").
+bool introducesCodes(std::string_view line) {
+  if (line.size() > 100) return false;
+  const std::string lower = text::asciiLowercased(line);
+  const bool kind =
+      lower.find("recovery") != std::string::npos || lower.find("backup") != std::string::npos ||
+      lower.find("emergency") != std::string::npos || lower.find("scratch") != std::string::npos ||
+      lower.find("one-time") != std::string::npos || lower.find("single-use") != std::string::npos;
+  return kind && lower.find("code") != std::string::npos;
+}
+
+// Where a line's text starts after a list's mark ("- ", "* ", "1. ", "2) ") and blanks.
+std::size_t afterListMark(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  if (at + 1 < line.size() && (line[at] == '-' || line[at] == '*') && isBlank(line[at + 1])) return at + 2;
+  std::size_t digits = at;
+  while (digits < line.size() && isDigit(line[digits])) ++digits;
+  if (digits > at && digits - at <= 2 && digits + 1 < line.size() &&
+      (line[digits] == '.' || line[digits] == ')') && isBlank(line[digits + 1]))
+    return digits + 2;
+  return at;
+}
+
+// A line of codes: a few runs of letters, digits and dashes, four characters or more each, a digit among
+// them.
+bool isCodeLine(std::string_view line) {
+  const std::vector<std::string_view> words = wordsFrom(line, afterListMark(line));
+  if (words.empty() || words.size() > 8) return false;
+  bool digit = false;
+  for (const std::string_view word : words) {
+    if (word.size() < 4 || word.size() > 24) return false;
+    for (const char c : word) {
+      if (!isAlnum(c) && c != '-') return false;
+      digit |= isDigit(c);
+    }
+  }
+  return digit;
+}
+
+enum class Reading { none, file, value, codes, hereDocument };
+
+struct State {
+  Reading reading = Reading::none;
+  NameStrength strength = NameStrength::none;  // of the value's name
+  std::string end;                             // a here-document's last line
+  bool blankSeen = false;
+};
+
+// What the command on `line` prints on the lines after it, if it reads a secret.
+State commandReading(std::string_view line) {
+  std::vector<std::size_t> starts = commandStarts(line);
+  starts.insert(starts.begin(), 0);
+  for (const std::size_t start : starts) {
+    const std::vector<std::string_view> words = wordsFrom(line, start);
+    if (words.empty()) continue;
+    if (isReader(words[0])) {
+      const bool redirected = std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return word.starts_with('|') || word.starts_with('>');
+      });
+      if (!redirected && std::any_of(words.begin() + 1, words.end(), [](std::string_view word) {
+            return !word.starts_with('-') && namesSecretFile(word);
+          })) {
+        return {Reading::file, NameStrength::none, {}, false};
+      }
+    }
+    const std::string_view name = printedName(words);
+    if (!name.empty() && nameStrength(name) >= NameStrength::weak)
+      return {Reading::value, nameStrength(name), {}, false};
+  }
+  if (const std::optional<std::string> end = passwordHereDocument(line))
+    return {Reading::hereDocument, NameStrength::none, *end, false};
+  if (introducesCodes(line)) return {Reading::codes, NameStrength::none, {}, false};
+  return {};
+}
+
+// `line` hidden from `from` on, its line end kept.
+bool hideLine(std::string& line, std::size_t from, char hidden) {
+  std::size_t end = line.size();
+  if (end > 0 && line[end - 1] == '\r') --end;
+  while (from < end && isBlank(line[from])) ++from;
+  if (from >= end || (end - from == 1 && line[from] == hidden)) return false;
+  line.replace(from, end - from, 1, hidden);
+  return true;
+}
+
+bool isBlankLine(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return isBlank(c) || c == '\r'; });
+}
+
+}  // namespace
+
+bool hidePrintedSecrets(std::string& text, char hidden) {
+  std::string output;
+  output.reserve(text.size());
+  State state;
+  bool hid = false;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    const std::string_view trimmed =
+        std::string_view(line).substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
+    bool consumed = false;
+    switch (state.reading) {
+      case Reading::file:
+        if (startsWithPrompt(trimmed)) break;
+        hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        break;
+      case Reading::value:
+        if (isBlankLine(trimmed) || startsWithPrompt(trimmed)) break;
+        if (isCredentialValue(trimmed, state.strength)) hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        state = {};
+        break;
+      case Reading::codes:
+        if (isBlankLine(trimmed) && !state.blankSeen) {
+          state.blankSeen = true;
+          consumed = true;
+        } else if (isCodeLine(trimmed)) {
+          hid |= hideLine(line, afterListMark(trimmed), hidden);
+          state.blankSeen = true;
+          consumed = true;
+        }
+        break;
+      case Reading::hereDocument: {
+        std::string_view word = trimmed;
+        while (!word.empty() && isBlank(word.front())) word.remove_prefix(1);
+        if (word == state.end) {
+          state = {};
+        } else {
+          hid |= hideLine(line, 0, hidden);
+        }
+        consumed = true;
+        break;
+      }
+      case Reading::none:
+        break;
+    }
+    if (!consumed) state = commandReading(trimmed);
+    output += line;
+    if (end < text.size()) output += '\n';
+    at = end + 1;
+  }
+  text = std::move(output);
+  return hid;
+}
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,21 @@
+#pragma once
+
+// What a command that reads a secret prints is a secret, on the lines after the command:
+//   - the lines after "cat", "type", "Get-Content" (and the like) of a file whose name says it holds one
+//     ("*.key", "id_ed25519", "cookies.txt", "client_secret.json", ".git-credentials", ".pgpass"), up to the
+//     next prompt; not of a public key or certificate ("id_ed25519.pub", "*.crt") or an example;
+//   - the line after "printenv NAME", "echo $NAME", "echo $env:NAME", "echo %NAME%" of a credential's name,
+//     judged as that name's value;
+//   - the lines of a list of recovery or backup codes under the heading that introduces them;
+//   - the lines of a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd",
+//     "smbpasswd", "--password-stdin").
+// Each such line is hidden whole (after a list's mark).
+
+#include <string>
+
+namespace lumarc::credentials {
+
+// Replaces each such line's text in `text` by `hidden`; whether it replaced any.
+bool hidePrintedSecrets(std::string& text, char hidden);
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,312 @@
+// Forms the judgement reads by their place, both ways and on every path: Windows and PowerShell options and
+// commands, string literals given as a credential's value in code, what a command that reads a secret prints,
+// short names and places of passwords, and the public or encrypted material, identifiers and words that only
+// look like them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+
+namespace lumarc {
+namespace {
+
+struct Shown {
+  const char* form;
+  std::string printed;
+  std::string kept;  // what the plugin journal keeps; the same as printed for an ordinary line
+};
+
+void expectJudged(const std::vector<Shown>& lines) {
+  for (const Shown& line : lines) {
+    EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.form;
+    const std::string review = line.kept;
+    EXPECT_EQ(credentials::redacted(line.printed, "<redacted>"), review) << line.form;
+    if (line.kept == line.printed) {
+      EXPECT_EQ(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
+    } else {
+      EXPECT_NE(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
+    }
+  }
+}
+
+struct Arguments {
+  const char* form;
+  std::string command;
+  std::vector<std::string> arguments;
+  bool secret;
+};
+
+// The plan review's argument list and the plain-text note of both hosts.
+void expectArguments(const std::vector<Arguments>& lists) {
+  for (const Arguments& list : lists) {
+    EXPECT_EQ(mcpcredentials::storesCredential(list.command, list.arguments), list.secret) << list.form;
+    const Json entry = {{"command", list.command}, {"args", list.arguments}};
+    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), list.secret) << list.form;
+    std::string args = "args = [";
+    for (std::size_t index = 0; index < list.arguments.size(); ++index)
+      args += (index ? ", " : "") + Json(list.arguments[index]).dump();
+    EXPECT_EQ(
+        mcpcredentials::codexTableStoresCredential({"command = " + Json(list.command).dump(), args + "]"}),
+        list.secret)
+        << list.form;
+  }
+}
+
+struct Setting {
+  const char* name;
+  std::string value;
+  bool secret;
+};
+
+// The "凭据只保留引用" badge: an environment variable of both hosts' entries.
+void expectSettings(const std::vector<Setting>& settings) {
+  for (const Setting& setting : settings) {
+    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.secret) << setting.name;
+    const Json entry = {{"command", "npx"}, {"env", {{setting.name, setting.value}}}};
+    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.secret) << setting.name;
+    EXPECT_EQ(mcpcredentials::codexTableStoresCredential(
+                  {"command = \"npx\"", "[mcp_servers.s.env]",
+                   std::string(setting.name) + " = " + Json(setting.value).dump()}),
+              setting.secret)
+        << setting.name;
+  }
+}
+
+TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
+  expectJudged({
+      {"cmdkey /pass:", "cmdkey /generic:TERMSRV/fileserver /user:ops /pass:Marigold-4471",
+       "cmdkey /generic:TERMSRV/fileserver /user:ops /pass:<redacted>"},
+      {"a remote desktop client's /p:", "xfreerdp /v:10.2.0.7 /u:admin /p:Wq7!zephyr /cert:ignore",
+       "xfreerdp /v:10.2.0.7 /u:admin /p:<redacted> /cert:ignore"},
+      {"a long option and its value", "sync-agent.exe /password Lichen92 /verbose",
+       "sync-agent.exe /password <redacted> /verbose"},
+      {"psexec -p", "PsExec.exe \\\\build7 -u CORP\\svc -p Fjord!882 cmd",
+       "PsExec.exe \\\\build7 -u CORP\\svc -p <redacted> cmd"},
+      {"net user", "net user deploy Quartz-5518 /add", "net user deploy <redacted> /add"},
+      {"net use", "net use Z: \\\\nas01\\media Tamarind33 /user:home\\kim",
+       "net use Z: \\\\nas01\\media <redacted> /user:home\\kim"},
+      {"ConvertTo-SecureString", "$pw = ConvertTo-SecureString \"Harbor#7712\" -AsPlainText -Force",
+       "$pw = ConvertTo-SecureString <redacted> -AsPlainText -Force"},
+      {"$env: in PowerShell", "$env:VENDOR_API_TOKEN = \"vx-88213-kelp\"",
+       "$env:VENDOR_API_TOKEN = <redacted>"},
+      {"setx", "setx SMTP_PASSWORD \"Velvet-Lynx-09\"", "setx SMTP_PASSWORD <redacted>"},
+      // The same commands without a secret.
+      {"a build property", "msbuild App.sln /p:Configuration=Release /m",
+       "msbuild App.sln /p:Configuration=Release /m"},
+      {"net user asking", "net user deploy * /domain", "net user deploy * /domain"},
+      {"net user removing", "net user deploy /delete", "net user deploy /delete"},
+      {"robocopy", "robocopy C:\\src D:\\dst /mir /r:2 /w:5", "robocopy C:\\src D:\\dst /mir /r:2 /w:5"},
+      {"a secure string from a variable", "$cred = ConvertTo-SecureString $plain -AsPlainText -Force",
+       "$cred = ConvertTo-SecureString $plain -AsPlainText -Force"},
+      {"setx of a path", "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\"",
+       "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\""},
+      {"$env: of a level", "$env:LOG_LEVEL = \"debug\"", "$env:LOG_LEVEL = \"debug\""},
+  });
+  expectArguments({
+      {"cmdkey", "cmdkey", {"/generic:TERMSRV/fs", "/user:ops", "/pass:Marigold-4471"}, true},
+      {"a long option", "sync-agent.exe", {"/password", "Lichen92"}, true},
+      {"net user", "net", {"user", "deploy", "Quartz-5518", "/add"}, true},
+      {"setx", "setx", {"SMTP_PASSWORD", "Velvet-Lynx-09"}, true},
+      {"psexec", "psexec", {"\\\\build7", "-u", "svc", "-p", "Fjord!882", "cmd"}, true},
+      {"a build property", "msbuild", {"App.sln", "/p:Configuration=Release"}, false},
+      {"net user removing", "net", {"user", "deploy", "/delete"}, false},
+      {"setx of a path", "setx", {"JAVA_HOME", "C:\\jdk-21"}, false},
+  });
+}
+
+TEST(CredentialCommandForms, StringLiteralsGivenAsACredentialsValueInCode) {
+  expectJudged({
+      {"a default of getenv", "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\", \"Pumice!1180\")",
+       "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\", <redacted>)"},
+      {"a default of ENV.fetch", "token = ENV.fetch(\"RELAY_TOKEN\", \"rl-5520-heron-x\")",
+       "token = ENV.fetch(\"RELAY_TOKEN\", <redacted>)"},
+      {"a PHP constant", "define('DB_PASSWORD', 'Gannet#3390');", "define('DB_PASSWORD', <redacted>);"},
+      {"a Java property", "props.setProperty(\"password\", \"Ochre-Wren-71\");",
+       "props.setProperty(\"password\", <redacted>);"},
+      {"a Ruby hash", "client = Mysql2::Client.new({\"password\" => \"Sienna42x\", \"host\" => \"db\"})",
+       "client = Mysql2::Client.new({\"password\" => <redacted>, \"host\" => \"db\"})"},
+      {"a member assigned", "config.password = \"Basalt-Finch-6\"", "config.password = <redacted>"},
+      {"a subscript assigned", "settings[\"api_secret\"] = \"as_7Hq2Lm9\"",
+       "settings[\"api_secret\"] = <redacted>"},
+      // Code that only reads a name, and literals beside other names.
+      {"getenv without a default", "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")",
+       "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")"},
+      {"ENV.fetch without a default", "token = ENV.fetch(\"RELAY_TOKEN\")",
+       "token = ENV.fetch(\"RELAY_TOKEN\")"},
+      {"a PHP constant of a host", "define('DB_HOST', 'db.internal');", "define('DB_HOST', 'db.internal');"},
+      {"a header built from a variable", "req.set(\"Authorization\", \"Bearer \" + token);",
+       "req.set(\"Authorization\", \"Bearer \" + token);"},
+      {"a member read from elsewhere", "config.password = credentials.fetch(:db_password)",
+       "config.password = credentials.fetch(:db_password)"},
+  });
+}
+
+TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
+  expectJudged({
+      {"cat of a token file", "$ cat ~/.config/relay/token\nrl_Xc81mQ0pZ7\n$ ls",
+       "$ cat ~/.config/relay/token\n<redacted>\n$ ls"},
+      {"cat of a cookie jar", "cat cookies.txt\n.shop.example\tTRUE\t/\tTRUE\t1767225600\tsid\tq8Kd2-Lm71",
+       "cat cookies.txt\n<redacted>"},
+      {"Get-Content of a secret file",
+       "PS C:\\> Get-Content .\\relay-secret.txt\nOtter Quill 58\nPS C:\\> exit",
+       "PS C:\\> Get-Content .\\relay-secret.txt\n<redacted>\nPS C:\\> exit"},
+      {"printenv of a credential's name", "printenv MAILER_PASSWORD\nPeridot 55 lantern",
+       "printenv MAILER_PASSWORD\n<redacted>"},
+      {"echo of a credential's variable", "echo $env:BUILD_TOKEN\nbt-7781-quill",
+       "echo $env:BUILD_TOKEN\n<redacted>"},
+      {"a setup key in groups", "Enter this key: NB2W 45DF OIZA 4UQM", "Enter this key: <redacted>"},
+      {"recovery codes", "Your recovery codes:\n  4f7a-91bc\n  0d3e-55a2\nKeep them safe.",
+       "Your recovery codes:\n  <redacted>\n  <redacted>\nKeep them safe."},
+      // What the same commands print when nothing secret is read.
+      {"cat of a public key",
+       "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj "
+       "me@laptop",
+       "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj "
+       "me@laptop"},
+      {"cat of notes", "$ cat notes.txt\nbuy milk 2 litres", "$ cat notes.txt\nbuy milk 2 litres"},
+      {"printenv of a folder", "printenv HOME\n/home/kim", "printenv HOME\n/home/kim"},
+      {"echo of a setting", "echo $TOKENIZERS_PARALLELISM\nfalse", "echo $TOKENIZERS_PARALLELISM\nfalse"},
+      {"a sentence about codes", "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps",
+       "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps"},
+  });
+}
+
+TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
+  expectJudged({
+      {"nslcd.conf", "bindpw Sorrel-2231", "bindpw <redacted>"},
+      {"a short name", "SMTP_PW=Moss7Lantern", "SMTP_PW=<redacted>"},
+      {"pwd in a label", "pwd: Heron-Lake", "pwd: <redacted>"},
+      {"a cookie by name", "session_cookie=Lm71q8Kd2", "session_cookie=<redacted>"},
+      {"a Redis ACL", "ACL SETUSER reports on >Cobalt-Vane-4 ~reports:* +get",
+       "ACL SETUSER reports on ><redacted> ~reports:* +get"},
+      {"ZooKeeper's addauth", "addauth digest ops:Kestrel-1187", "addauth digest ops:<redacted>"},
+      {"a mail relay's password map", "[mail.example.net]:587 relay@example.net:Tundra-Owl-6",
+       "[mail.example.net]:587 relay@example.net:<redacted>"},
+      {"ldappasswd -s", "ldappasswd -x -D cn=admin,dc=corp -W -s Lupin-Gate-3 uid=kim,dc=corp",
+       "ldappasswd -x -D cn=admin,dc=corp -W -s <redacted> uid=kim,dc=corp"},
+      {"mosquitto_passwd -b", "mosquitto_passwd -b /etc/mosquitto/passwd sensor7 Cinder-Moth-2",
+       "mosquitto_passwd -b /etc/mosquitto/passwd sensor7 <redacted>"},
+      {"an address without a scheme", "mongodump --uri app:Nettle-882@db.internal:27017/shop",
+       "mongodump --uri app:<redacted>@db.internal:27017/shop"},
+      {"smbclient, the user before the share", "smbclient -U kim%Bramble-41 //fs02/team",
+       "smbclient -U kim%<redacted> //fs02/team"},
+      {"lftp -u", "lftp -u deploy,Sable-Rook-7 sftp://files.example.net",
+       "lftp -u deploy,<redacted> sftp://files.example.net"},
+      {"echo into chpasswd", "echo 'kim:Heather-Pike-5' | sudo chpasswd", "echo <redacted> | sudo chpasswd"},
+      {"a here-string into chpasswd", "chpasswd <<< 'kim:Heather-Pike-5'", "chpasswd <<< <redacted>"},
+      {"a here-document into passwd", "passwd kim <<EOF\nAlder-Crow-88\nAlder-Crow-88\nEOF\ndone",
+       "passwd kim <<EOF\n<redacted>\n<redacted>\nEOF\ndone"},
+      {"a signed cookie whole", "_shop_session=bXlkYXRhLWhlcmUtaXMtbG9uZw%3D%3D--3f9a1c7e5b2d4f6a8c0e1b3d",
+       "_shop_session=<redacted>"},
+      {"capitals only", "key: QWRTZPLMKNBVCXYHGFDSJ", "key: <redacted>"},
+      {"small base32", "otp seed mfrggzdfmztwq2lk", "otp seed <redacted>"},
+      // Their ordinary neighbours.
+      {"a Redis ACL with a hash",
+       "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*",
+       "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*"},
+      {"a redirection", "echo ready >status.txt", "echo ready >status.txt"},
+      {"an echo into a pager", "echo 'build done' | tee build.log", "echo 'build done' | tee build.log"},
+      {"a git address", "git clone git@github.com:acme/app.git", "git clone git@github.com:acme/app.git"},
+      {"a mail address", "mailto:kim@example.net", "mailto:kim@example.net"},
+      {"smbclient listing", "smbclient -L //fs02 -N", "smbclient -L //fs02 -N"},
+      {"a word in capitals", "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE",
+       "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE"},
+  });
+  expectArguments({
+      {"ssh runs mysql", "ssh", {"-p", "2222", "ops@db7", "mysql", "-uroot", "-pKiln-Ash-6"}, true},
+      {"kubectl exec runs redis-cli",
+       "kubectl",
+       {"exec", "-it", "api-5f7c9", "--", "redis-cli", "-a", "Wisteria-31"},
+       true},
+      {"lftp", "lftp", {"-u", "deploy,Sable-Rook-7", "sftp://files.example.net"}, true},
+      {"ldappasswd", "ldappasswd", {"-x", "-s", "Lupin-Gate-3", "uid=kim"}, true},
+      {"mosquitto_passwd",
+       "mosquitto_passwd",
+       {"-b", "/etc/mosquitto/passwd", "sensor7", "Cinder-Moth-2"},
+       true},
+      {"an address without a scheme", "mongodump", {"--uri", "app:Nettle-882@db.internal:27017/shop"}, true},
+      {"a shell's command", "bash", {"-c", "echo 'kim:Heather-Pike-5' | chpasswd"}, true},
+      {"ssh runs a command", "ssh", {"-p", "2222", "ops@db7", "uptime"}, false},
+      {"kubectl exec pings",
+       "kubectl",
+       {"exec", "api-5f7c9", "--", "redis-cli", "-p", "6380", "ping"},
+       false},
+  });
+  expectSettings({
+      {"LDAP_BINDPW", "Sorrel-2231", true},
+      {"SMTP_PW", "Moss7Lantern", true},
+      {"SHOP_COOKIE", "q8Kd2-Lm71-Zx", true},
+      {"OTP_SEED", "mfrggzdfmztwq2lk", true},
+      {"SEED", "QWRTZPLMKNBVCXYHGFDSJ", true},
+      {"SMTP_PW_FILE", "/run/secrets/smtp", false},
+  });
+}
+
+TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKept) {
+  expectJudged({
+      {"a word holding secret", "secretary: Dana Whitfield", "secretary: Dana Whitfield"},
+      {"a word holding password", "passwordless: magic-link-7", "passwordless: magic-link-7"},
+      {"a service manager's credential file", "LoadCredential=tls-key:/etc/relay/tls.key",
+       "LoadCredential=tls-key:/etc/relay/tls.key"},
+      {"a password file", "restic backup --password-file /etc/restic/pass ~/docs",
+       "restic backup --password-file /etc/restic/pass ~/docs"},
+      {"a DKIM signature",
+       "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=mail;\n"
+       "\th=from:to:subject; bh=Q2x9vLm3Kp7Tz1Wr8Nb4Yh6Jc0Fd5Gs2Ae9Ui3Ok7Pq=;\n"
+       "\tb=Zk3Lp9Qx2Mv7Wb5Tn8Rc1Yh4Jd6Fg0Sa3Ue7Io2Pk9Lm5Nq8Vx1Zb4Tc6Wr3Yh0Jf",
+       "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=mail;\n"
+       "\th=from:to:subject; bh=Q2x9vLm3Kp7Tz1Wr8Nb4Yh6Jc0Fd5Gs2Ae9Ui3Ok7Pq=;\n"
+       "\tb=Zk3Lp9Qx2Mv7Wb5Tn8Rc1Yh4Jd6Fg0Sa3Ue7Io2Pk9Lm5Nq8Vx1Zb4Tc6Wr3Yh0Jf"},
+      {"a pinned public key",
+       "curl --pinnedpubkey sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l= https://api.example.net",
+       "curl --pinnedpubkey sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l= https://api.example.net"},
+      {"an authorization request",
+       "GET "
+       "/authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge="
+       "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256",
+       "GET "
+       "/authorize?response_type=code&client_id=relay&state=Xk29fLq7Zm3Wp8Tb1Nc5&code_challenge="
+       "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM&code_challenge_method=S256"},
+      {"an Ansible vault",
+       "db_password: !vault |\n  $ANSIBLE_VAULT;1.1;AES256\n  62313365396662343061393464336163",
+       "db_password: !vault |\n  $ANSIBLE_VAULT;1.1;AES256\n  62313365396662343061393464336163"},
+      {"Rails' encrypted credentials",
+       "q7V2mZ9xL3kT8wR4nB6yH1cJ5dF0gS2aE7uI9oP3lK6mN8bV1xC4zQ==--Lm8Zx3pK7tW2rB9n--Yq2Lm8Zx3pK7tW2rB9nY4h==",
+       "q7V2mZ9xL3kT8wR4nB6yH1cJ5dF0gS2aE7uI9oP3lK6mN8bV1xC4zQ==--Lm8Zx3pK7tW2rB9n--Yq2Lm8Zx3pK7tW2rB9nY4h="
+       "="},
+      {"an LDIF value",
+       "jpegPhoto:: /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBgYHBwYICgsNDAoKCgoKDAwPDg8NDA",
+       "jpegPhoto:: /9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAYEBQYFBAYGBgYHBwYICgsNDAoKCgoKDAwPDg8NDA"},
+      {"a mail server's queue id",
+       "postfix/smtp[2210]: 4Xq9Lm2Zt7Wb: to=<kim@example.net>, status=sent (250 2.0.0 OK  1734567890 "
+       "d9443c01a7336-21f2e3a4b5c6d7e8f9si1234567pla.123 - gsmtp)",
+       "postfix/smtp[2210]: 4Xq9Lm2Zt7Wb: to=<kim@example.net>, status=sent (250 2.0.0 OK  1734567890 "
+       "d9443c01a7336-21f2e3a4b5c6d7e8f9si1234567pla.123 - gsmtp)"},
+      {"a queue id in a log", "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y",
+       "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y"},
+      // A credential's LDIF value keeps both colons before it.
+      {"a password in LDIF", "userPassword:: e1NTSEF9cVg3bUwyelAwOWtUcjRXeWJONmNIMWZE",
+       "userPassword:: <redacted>"},
+  });
+  expectArguments({
+      {"a password file", "restic", {"backup", "--password-file", "/etc/restic/pass"}, false},
+      {"a pinned public key",
+       "curl",
+       {"--pinnedpubkey", "sha256//Yq2Lm8Zx3pK7tW2rB9nY4hC6jF0dG5sA1eU3iO9kP2l=", "https://api.example.net"},
+       false},
+  });
+  expectSettings({
+      {"SECRETARY", "Dana Whitfield", false},
+      {"PASSWORDLESSMODE", "magic-link-7", false},
+      {"LoadCredential", "tls-key:/etc/relay/tls.key", false},
+  });
+}
+
+}  // namespace
+}  // namespace lumarc
