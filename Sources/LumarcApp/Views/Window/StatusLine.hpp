@@ -3,12 +3,13 @@
 // The status line under the page, in two parts.
 //
 // The question ("window.status.question"), while the model holds operations the start-up recovery could
-// neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the user's
-// own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange edge, led by
-// a warning symbol, with its two choices under it as buttons of the window's usual size: "保留现状"
-// (window.status.keepFiles) keeps the files of the operation the question names as they are, "放回原内容"
-// (window.status.putOriginalBack) puts the original back. It stays on every page until the user has chosen;
-// no later message replaces it.
+// neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the
+// user's own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange
+// edge, led by a warning symbol, with its two choices under it as buttons of the window's usual size:
+// "保留现状" (window.status.keepFiles) keeps the files of the operation the question names as they are,
+// "放回原内容" (window.status.putOriginalBack) puts the original back. Where the file system refused the
+// recovery, "重试" (window.status.retryRecovery) runs it again in place of putting the original back. It
+// stays on every page until the user has chosen; no later message replaces it.
 //
 // The message under it: what the last operation of the application model did, as its `actionMessage` says it,
 // in the window's language, less the question when the model repeats it there (at start-up, after a choice,
@@ -50,6 +51,7 @@ class StatusLine : public QWidget {
   TokenLabel* questionText_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
+  ActionButton* retryRecovery_ = nullptr;
   SymbolLabel* line_ = nullptr;
   bool failure_ = false;
 };
