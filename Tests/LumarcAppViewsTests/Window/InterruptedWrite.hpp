@@ -36,9 +36,9 @@ struct InterruptedWrite {
     journal.planDigest = std::string(64, 'a');
     journal.createdAt = *homes.now;
     journal.state = FileTransactionJournalState::failed;
-    journal.steps = {FileTransactionStep("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
-                                         editedSince ? std::string(64, 'b') : *written,
-                                         FileTransactionStepState::applied)};
+    journal.steps = {FileTransactionStep(
+        "AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
+        editedSince ? std::string(64, 'b') : *written, FileTransactionStepState::applied)};
     const std::filesystem::path folder = homes.paths().operationsRoot() / operation.string();
     writeFile(folder / "backup/AGENTS.md", "# Rules\n");
     writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));

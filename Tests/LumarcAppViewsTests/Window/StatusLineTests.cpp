@@ -319,11 +319,13 @@ TEST(StatusLine, ARefusedRecoveryOffersARetryThatFinishesOnceTheObstacleIsLifted
     write.leaveIn(homes, homes.temp / "projects" / "alpha", false);
     obstacle.emplace(write.agents);
   });
-  if (!obstacle->inPlace()) GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
   QApplication::processEvents();
   auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
   ASSERT_NE(line, nullptr);
-  EXPECT_TRUE(line->question().contains(QString::fromStdString(write.agents.string()))) << line->question().toStdString();
+  EXPECT_TRUE(line->question().contains(QString::fromStdString(write.agents.string())))
+      << line->question().toStdString();
   EXPECT_TRUE(rig.named(u"window.status.retryRecovery"_s).isVisible());
   EXPECT_TRUE(rig.named(u"window.status.keepFiles"_s).isVisible());
   EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());

@@ -1,9 +1,9 @@
 #pragma once
 
 // What keeps a program from replacing `file`, as a user's machine can: as root the file marked immutable
-// (`chattr +i`; the folder's permission is then not the cause), otherwise its folder made read-only. Lifted when
-// the object goes, whatever happened meanwhile. inPlace() is false where neither can be made (a file system
-// without the flag, a process without the capability): the caller skips.
+// (`chattr +i`; the folder's permission is then not the cause), otherwise its folder made read-only. Lifted
+// when the object goes, whatever happened meanwhile. inPlace() is false where neither can be made (a file
+// system without the flag, a process without the capability): the caller skips.
 
 #include <fcntl.h>
 #include <linux/fs.h>

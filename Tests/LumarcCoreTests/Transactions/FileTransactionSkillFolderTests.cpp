@@ -256,7 +256,8 @@ TEST(FileTransactionSkillFolderPlaces, JournalsWithSiblingsWhereEarlierVersionsP
         if (fs::exists(holding)) {
           // Earlier versions did not mark the folder.
           for (const auto& entry : fs::directory_iterator(holding)) {
-            if (entry.path().filename() != ".gitignore") fs::rename(entry.path(), folder / entry.path().filename());
+            if (entry.path().filename() != ".gitignore")
+              fs::rename(entry.path(), folder / entry.path().filename());
           }
           fs::remove_all(holding);
         }

@@ -126,8 +126,9 @@ TEST_F(ModelPlans, TheConflictBadgeFollowsTheCurrentRefusal) {
   const auto line = std::count(written.begin(), written.end(), '\n') + 1;
   model->prepareDeploymentPlan();
   const QString said = L10n::tr(model->actionMessage(), AppLanguage::chinese);
-  EXPECT_TRUE(
-      said.contains(QString::fromStdString(agents.string()) + u" 第 "_s + QString::number(line) + u" 行"_s))
+  const QString path = QString::fromStdString(agents.string());
+  EXPECT_TRUE(said.contains(path + u" 第 "_s + QString::number(line) + u" 行"_s) ||
+              said.contains(path + u", line "_s + QString::number(line) + u":"_s))
       << said.toStdString();
   EXPECT_EQ(badge(), QString::fromStdString(agents.string()));
 

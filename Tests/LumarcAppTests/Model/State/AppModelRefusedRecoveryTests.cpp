@@ -14,8 +14,8 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
-#include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 
 namespace lumarc {
 namespace {
@@ -36,6 +36,13 @@ QString adviceFor(const testing::WriteObstacle& obstacle) {
 
 class FileSystemRefusal : public testing::ModelWorld {
  protected:
+  // The project "alpha", its interrupted update of AGENTS.md, and the obstacle in the way of its rollback.
+  FileSystemRefusal()
+      : alpha(registerProject("alpha")),
+        stuck(stuckUpdate(alpha)),
+        agents(fs::path(alpha.canonicalPath) / "AGENTS.md"),
+        obstacle(std::in_place, agents) {}
+
   // An update of the project's AGENTS.md recorded applied, then the journal failed: recovery rolls it back
   // from the backup, which needs the file replaced.
   Uuid stuckUpdate(const ProjectRegistration& project) {
@@ -67,23 +74,23 @@ class FileSystemRefusal : public testing::ModelWorld {
     EXPECT_NE(readFile(fs::path(project.canonicalPath) / "AGENTS.md").find("lumarc:begin"),
               std::string::npos);
   }
+
+  const ProjectRegistration alpha;
+  const Uuid stuck;
+  const fs::path agents;
+  std::optional<testing::WriteObstacle> obstacle;
 };
 
 TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLiftedFinishesWithoutARestart) {
-  const ProjectRegistration alpha = registerProject("alpha");
-  const Uuid stuck = stuckUpdate(alpha);
-  const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
-  testing::WriteObstacle obstacle(agents);
-  if (!obstacle.inPlace())
+  if (!obstacle->inPlace())
     GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
-
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_TRUE(model->conflictOffersRetry());
   EXPECT_FALSE(model->conflictOffersOriginalBack());
   const QString question = said(*model);
   EXPECT_TRUE(question.contains(QString::fromStdString(agents.string()))) << question.toStdString();
-  EXPECT_TRUE(question.contains(adviceFor(obstacle))) << question.toStdString();
+  EXPECT_TRUE(question.contains(adviceFor(*obstacle))) << question.toStdString();
   EXPECT_TRUE(question.contains(u"“重试”"_s) && question.contains(u"“保留现状”"_s)) << question.toStdString();
   EXPECT_FALSE(question.contains(u"没有访问文件的权限，请检查目录权限后重试。"_s));
 
@@ -93,7 +100,7 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
   EXPECT_TRUE(model->conflictOffersRetry());
   EXPECT_TRUE(said(*model).contains(QString::fromStdString(agents.string()))) << said(*model).toStdString();
 
-  obstacle.lift();
+  obstacle->lift();
   model->retryRecovery();
   EXPECT_TRUE(model->conflictedOperations().empty());
   EXPECT_FALSE(model->conflictQuestion().has_value());
@@ -104,13 +111,8 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
 }
 
 TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands) {
-  const ProjectRegistration alpha = registerProject("alpha");
-  const Uuid stuck = stuckUpdate(alpha);
-  const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
-  testing::WriteObstacle obstacle(agents);
-  if (!obstacle.inPlace())
+  if (!obstacle->inPlace())
     GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
-
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   model->keepFilesOfConflictedOperation();
@@ -120,7 +122,7 @@ TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands)
   EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
   EXPECT_EQ(readFile(agents), "Written by the plan.\n");
 
-  obstacle.lift();
+  obstacle->lift();
   expectTheProjectGoesOn(alpha);
 }
 
