@@ -180,8 +180,11 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
         EXPECT_EQ(readFile(copy / "SKILL.md"), skillDocument("kept", "edited"));
         EXPECT_EQ(world.executor().siblingsLeft(ended), std::vector<Path>{copy});
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "v1"));
-        // Once the user has taken the copy away, nothing of the program's is left.
+        // The copy lies in the project's tree: the holding folder's `.gitignore` keeps it out of any commit.
+        EXPECT_EQ(readFile(copy.parent_path() / ".gitignore"), "*\n");
+        // Once the user has taken the copy away, nothing of the program's is left but that folder and its mark.
         fs::remove_all(copy);
+        fs::remove(copy.parent_path() / ".gitignore");
         fs::remove(copy.parent_path());
       } else {
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "edited"));
