@@ -335,6 +335,12 @@ void FileTransactionExecutor::removeSibling(const Path& sibling) const {
 
 void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& sibling) const {
   prepareSiblingFolder(sibling);
+  // A copy kept for the user stays in the project's tree: an empty holding folder left unmarked (a removal
+  // cut short between its mark and the folder) gets its mark again, so that the copy is never committed.
+  const Path holding = FileManager::standardize(sibling).parent_path();
+  if (holding.filename() == kHoldingFolderName && fileManager_.listNames(holding).empty()) {
+    fileManager_.writeNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+  }
   const Path scratch = scratchOf(sibling);
   if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);
   fileManager_.copyItem(source, scratch);
