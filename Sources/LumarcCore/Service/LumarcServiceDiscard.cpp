@@ -1,11 +1,37 @@
 // Plans the user will not approve: where a stored plan no longer fits the disk, and taking one out of the
 // store with its staged content.
 
+#include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
+
+namespace {
+
+// The operation record at `path`, decoded; none where there is none or it reads but does not decode. One the
+// disk will not give back now (a permission, an I/O error) may name the very plan being discarded, and the
+// next recovery would then finish its apply: that is refused, naming the record.
+template <typename Decode>
+auto readableRecord(const FileManager& fileManager, const Path& path, const Decode& decode)
+    -> std::optional<decltype(decode(std::string()))> {
+  std::string bytes;
+  try {
+    if (fileManager.lstatInfo(path).type == FileType::missing) return std::nullopt;
+    bytes = fileManager.readFile(path);
+  } catch (const PlatformError&) {
+    throw FileTransactionError::recordUnreadable(path.string());
+  }
+  try {
+    return decode(bytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
 
 std::optional<Path> LumarcService::changedTarget(const StoredDeploymentPlan& stored) const {
   // A plugin plan's command reads the plugin's state again before it runs, and refuses a change there.
@@ -22,8 +48,8 @@ std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) c
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID || operationID->string() != name) continue;
     const Path folder = operations / name;
-    std::optional<FileTransactionJournal> journal;
-    ignoringOrdinaryErrors([&] { journal = executor_.loadJournal(*operationID); });
+    const std::optional<FileTransactionJournal> journal =
+        readableRecord(fileManager, folder / "journal.json", decodeFileTransactionJournal);
     if (journal) {
       if (journal->planID != planID) continue;
       // Recovery or the user's choice still reads the plan's record and staged content.
@@ -31,9 +57,9 @@ std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) c
       if (journal->state == FileTransactionJournalState::applied) applied = *operationID;
       continue;
     }
-    std::optional<PluginLifecycleOperation> plugin;
-    ignoringOrdinaryErrors([&] { plugin = pluginLifecycle_.loadOperation(*operationID); });
-    // A record that cannot be read, or a folder whose operation died before writing one, names no plan:
+    const std::optional<PluginLifecycleOperation> plugin =
+        readableRecord(fileManager, folder / PluginLifecycleManager::journalFileName, decodePluginOperation);
+    // A record that does not decode, or a folder whose operation died before writing one, names no plan:
     // recovery removes the one and names the other, and neither keeps any plan from being discarded.
     if (!plugin || plugin->planID != planID) continue;
     const std::string_view state = plugin->state;

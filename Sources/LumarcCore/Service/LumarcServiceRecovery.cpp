@@ -30,7 +30,10 @@ RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   });
   outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
   // After both: a folder either of them still uses has its record by now.
-  ignoringOrdinaryErrors([&] { outcome.operationFolders = checkOperationFolders(executor_, pluginLifecycle_, held); });
+  ignoringOrdinaryErrors([&] {
+    outcome.operationFolders =
+        checkOperationFolders(executor_, pluginLifecycle_, held, outcome.transactions.unreadable);
+  });
   // A discard cut short left its plan's folder under a name no listing takes: nothing reads it any more.
   ignoringOrdinaryErrors([&] { planStore_.removeDiscardedLeftovers(held); });
   try {

@@ -1,5 +1,7 @@
 #include "LumarcCore/Service/OperationFolderCheck.hpp"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,10 +20,26 @@ bool isAtomicWriteLeftover(const std::string& name, std::string_view record) {
   return name.starts_with(prefix) && name.ends_with(".tmp");
 }
 
+// Removes what cut-short writes of the folder's records left, where its holder is not at work in it.
+void removeAtomicWriteLeftovers(const FileManager& fileManager, const Path& folder) {
+  std::vector<std::string> leftovers;
+  for (const std::string& entry : fileManager.listNames(folder)) {
+    if (isAtomicWriteLeftover(entry, kJournalFileName) ||
+        isAtomicWriteLeftover(entry, PluginLifecycleManager::journalFileName)) {
+      leftovers.push_back(entry);
+    }
+  }
+  if (leftovers.empty()) return;
+  const std::optional<TransactionFolderLock> lock = TransactionFolderLock::tryAcquire(folder);
+  if (!lock) return;
+  for (const std::string& entry : leftovers) fileManager.removeIfPresent(folder / entry);
+}
+
 }  // namespace
 
 OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& executor,
-                                           const PluginLifecycleManager& plugins, const DataRootLock& held) {
+                                           const PluginLifecycleManager& plugins, const DataRootLock& held,
+                                           const std::vector<Uuid>& unreadableJournals) {
   OperationFolderCheck check;
   const FileManager& fileManager = executor.fileManager();
   const Path& operations = executor.operationsRoot();
@@ -37,11 +55,20 @@ OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& execut
     const bool hasPluginRecord =
         fileManager.lstatInfo(folder / PluginLifecycleManager::journalFileName).type != FileType::missing;
     if (hasJournal) {
-      if (!ignoringOrdinaryErrors([&] { executor.loadJournal(*operationID); })) check.unreadable.push_back(folder);
+      if (std::find(unreadableJournals.begin(), unreadableJournals.end(), *operationID) !=
+          unreadableJournals.end()) {
+        check.unreadable.push_back(folder);
+      } else {
+        ignoringOrdinaryErrors([&] { removeAtomicWriteLeftovers(fileManager, folder); });
+      }
       continue;
     }
     if (hasPluginRecord) {
-      if (!ignoringOrdinaryErrors([&] { plugins.loadOperation(*operationID); })) check.unreadable.push_back(folder);
+      if (!ignoringOrdinaryErrors([&] { plugins.loadOperation(*operationID); })) {
+        check.unreadable.push_back(folder);
+      } else {
+        ignoringOrdinaryErrors([&] { removeAtomicWriteLeftovers(fileManager, folder); });
+      }
       continue;
     }
     // No record: removed when nothing but a record's unfinished write lies there.

@@ -10,6 +10,10 @@
 // anything else without a record, is left as it is and named, so that the window can say where it lies and
 // what the user can do; such a record names no plan anyone could read, and blocks none.
 //
+// A folder with a record that reads keeps it; what a write of that record cut short left beside it (the same
+// hidden `.<record>.<random>.tmp`) goes. Transaction journals are not read again here: the recovery that ran
+// just before names those it could not read or decode (`unreadableJournals`).
+//
 // Runs under the caller's hold of the data-root lock; a folder another holder has locked
 // (TransactionFolderLock) is left alone. A folder that cannot be removed or listed is named as unreadable.
 // Throws PlatformError only when the operations folder itself cannot be listed.
@@ -32,6 +36,7 @@ struct OperationFolderCheck {
 };
 
 OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& executor,
-                                           const PluginLifecycleManager& plugins, const DataRootLock& held);
+                                           const PluginLifecycleManager& plugins, const DataRootLock& held,
+                                           const std::vector<Uuid>& unreadableJournals);
 
 }  // namespace lumarc

@@ -236,7 +236,7 @@ void exchangeEntries(const FileManager& fileManager, const Path& first, const Pa
   constexpr unsigned int RENAME_EXCHANGE = 2;
 #endif
   if (::syscall(SYS_renameat2, AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) != 0)
-    fail("exchange", first, errno == ENOSYS ? EINVAL : errno);
+    fail("exchange", second, errno == ENOSYS ? EINVAL : errno);
   if (durability == Durability::immediate) syncParents(first, second, "exchange");
 }
 

@@ -24,6 +24,11 @@ constexpr std::string_view kSiblingPrefix = ".lumarc-";
 constexpr std::string_view kScratchPrefix = ".lumarc-scratch-";
 // The hidden folder inside a skills folder that holds the copies of its skill folders.
 constexpr std::string_view kHoldingFolderName = ".lumarc";
+// What marks a holding folder as the program's, and keeps a kept copy in it out of the project's commits: a
+// `.gitignore` that ignores everything beside it, as tool caches carry. A folder of that name without it is
+// someone's own, used but never removed.
+constexpr std::string_view kHoldingMarkerName = ".gitignore";
+constexpr std::string_view kHoldingMarker = "*\n";
 // Where an earlier version put a skill folder's siblings: beside the folder of this name.
 constexpr std::string_view kEarlierSkillsFolderName = "skills";
 
@@ -223,7 +228,23 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
   if (holding.filename() != kHoldingFolderName) return;
   const Path skills = holding.parent_path();
   switch (fileManager_.lstatInfo(holding).type) {
-    case FileType::missing: fileManager_.createDirectory(holding, 0700); break;
+    case FileType::missing:
+      // Made with its mark; another writer that removes it at once, while it holds nothing else, has it made
+      // again.
+      for (int attempt = 1;; ++attempt) {
+        try {
+          fileManager_.createDirectory(holding, 0700);
+          fileManager_.writeNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+          break;
+        } catch (const PlatformError& error) {
+          if (attempt == 3) throw;
+          // Made by another writer meanwhile: its mark is that writer's to write.
+          if (error.errorNumber() == EEXIST && fileManager_.lstatInfo(holding).type == FileType::directory)
+            break;
+          if (error.errorNumber() != ENOENT) throw;
+        }
+      }
+      break;
     case FileType::directory: break;
     default: throw FileTransactionError::unsafeDestination(holding.string());  // a link or file of someone's
   }
@@ -233,6 +254,15 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
   if (holdingMount && skillsMount && holdingMount != skillsMount) {
     throw FileTransactionError::unsafeDestination(holding.string());
   }
+}
+
+bool FileTransactionExecutor::isOwnEmptyHoldingFolder(const Path& folder) const {
+  const std::vector<std::string> names = fileManager_.listNames(folder);
+  if (names.size() != 1 || names.front() != kHoldingMarkerName) return false;
+  const Path marker = folder / kHoldingMarkerName;
+  const FileInfo info = fileManager_.lstatInfo(marker);
+  return info.type == FileType::regular && info.size == static_cast<std::int64_t>(kHoldingMarker.size()) &&
+         fileManager_.readFile(marker) == kHoldingMarker;
 }
 
 void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJournal& journal,
@@ -246,9 +276,27 @@ void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJou
     }
   }
   for (const Path& folder : holding) {
-    // Only a real folder: a link put in its place is not followed.
+    // Only a real folder the program made (a link put in its place is not followed), once nothing but its
+    // mark is left. Another writer may have put a copy in since the look: the folder then stays, marked
+    // again.
     const auto remove = [&] {
-      if (fileManager_.lstatInfo(folder).type == FileType::directory) fileManager_.removeEmptyDirectory(folder);
+      if (fileManager_.lstatInfo(folder).type != FileType::directory) return;
+      // After a rollback, a recovery or a choice, a folder left with nothing at all is one an apply cut short
+      // made before it could mark it.
+      if (failures == HoldingFolderFailures::ignored && fileManager_.listNames(folder).empty()) {
+        fileManager_.removeEmptyDirectory(folder);
+        return;
+      }
+      if (!isOwnEmptyHoldingFolder(folder)) return;
+      const Path marker = folder / kHoldingMarkerName;
+      try {
+        fileManager_.removeFile(marker);
+        fileManager_.removeEmptyDirectory(folder);
+      } catch (const PlatformError& error) {
+        if (error.errorNumber() == ENOENT) return;  // another writer removed it first
+        if (error.errorNumber() != ENOTEMPTY && error.errorNumber() != EEXIST) throw;
+        fileManager_.writeNewFile(marker, kHoldingMarker, 0600);
+      }
     };
     if (failures == HoldingFolderFailures::ignored) {
       ignoringOrdinaryErrors(remove);
@@ -287,6 +335,12 @@ void FileTransactionExecutor::removeSibling(const Path& sibling) const {
 
 void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& sibling) const {
   prepareSiblingFolder(sibling);
+  // A copy kept for the user stays in the project's tree: an empty holding folder left unmarked (a removal
+  // cut short between its mark and the folder) gets its mark again, so that the copy is never committed.
+  const Path holding = FileManager::standardize(sibling).parent_path();
+  if (holding.filename() == kHoldingFolderName && fileManager_.listNames(holding).empty()) {
+    fileManager_.writeNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+  }
   const Path scratch = scratchOf(sibling);
   if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);
   fileManager_.copyItem(source, scratch);

@@ -38,17 +38,17 @@
 //           every step of the batch "staged";
 //        c. per step: look at the target once more immediately before it changes, then put the new content in
 //           and check it has afterHash at once: an existing target is exchanged with its "staged" sibling in
-//           one step (renameat2 RENAME_EXCHANGE), so that the old content lies at the staged sibling's name and
-//           the path never names nothing; where the file system refuses the exchange (EINVAL), the old content
-//           moves aside to the "previous" sibling first and the new content moves in. A new target is moved in;
-//           a removed one moves to the "removed" sibling. The moves are not flushed one by one;
+//           one step (renameat2 RENAME_EXCHANGE), so that the old content lies at the staged sibling's name
+//           and the path never names nothing; where the file system refuses the exchange (EINVAL), the old
+//           content moves aside to the "previous" sibling first and the new content moves in. A new target is
+//           moved in; a removed one moves to the "removed" sibling. The moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
 //        e. per step: check the moved-aside content against beforeHash immediately before deleting it, or,
 //           for an updated folder not backed up in (a), before renaming it into `backup/<relativePath>`, one
 //           fsync per folder that changed. Cut before that rename, the step leaves the content from before at
 //           its sibling with no backup: recovery, rollback and the choices rename it into the backup first
-//           (settleBackup), and a step recorded "staged" whose target holds afterHash, whose siblings are gone
-//           and whose backup holds beforeHash counts as applied.
+//           (settleBackup), and a step recorded "staged" whose target holds afterHash, whose siblings are
+//           gone and whose backup holds beforeHash counts as applied.
 //      "old-moved" is never written: a step recorded "staged" may have had none, one or both of its moves
 //      done, and recovery settles it by its siblings' hashes (settledBySiblings): the staged copy still new
 //      and nothing moved aside: it never ran, and only its staged copy goes; the old content exchanged to
@@ -70,15 +70,16 @@
 //
 // rollback(operationID) / rollback(journal): undoes every step that was applied or was being applied or
 // restored, last step first, from the backups, each exchanged with the target in one step where the target
-// exists (two moves where the file system refuses the exchange). It refuses (ROLLBACK_CONFLICT, before changing anything where
-// it can) to touch a target whose content is neither what the transaction left nor, for a step being
-// restored, what was there before; it checks the target again immediately before moving it out of the way,
-// and what it moved out immediately before deleting it (newer content goes back, and the step fails with
-// ROLLBACK_CONFLICT). Running it again after an interruption continues where it stopped. Both forms act on
-// the journal as it is on disk, read under the operation's lock: the journal a caller passes only names the
-// operation. Journals already "rolled-back", "failed-rolled-back" or "recovered" are left alone. Once every
-// step is undone, the folders the apply found missing (createdFolders) are removed where they are empty, so a
-// rolled-back apply leaves no empty `.agents/skills` behind; a folder holding anything stays.
+// exists (two moves where the file system refuses the exchange). It refuses (ROLLBACK_CONFLICT, before
+// changing anything where it can) to touch a target whose content is neither what the transaction left nor,
+// for a step being restored, what was there before; it checks the target again immediately before moving it
+// out of the way, and what it moved out immediately before deleting it (newer content goes back, and the step
+// fails with ROLLBACK_CONFLICT). Running it again after an interruption continues where it stopped. Both
+// forms act on the journal as it is on disk, read under the operation's lock: the journal a caller passes
+// only names the operation. Journals already "rolled-back", "failed-rolled-back" or "recovered" are left
+// alone. Once every step is undone, the folders the apply found missing (createdFolders) are removed where
+// they are empty, so a rolled-back apply leaves no empty `.agents/skills` behind; a folder holding anything
+// stays.
 //
 // recoverPendingOperations(): deals with every journal left "applying", "failed" or "rolling-back" by an
 // earlier run. One left "applying" with every step "applied" is committed: the apply died after its last
@@ -95,33 +96,37 @@
 // since, ROLLBACK_CONFLICT), one operation at a time:
 // keepFilesAsTheyAre(operationID): the journal ends "recovered", final, so that the projects and hosts it
 // blocked are free again; every target keeps what it holds now, the backups stay in the operation folder
-// (`backup/`), and of the siblings the journal recorded only those holding exactly the content the transaction
-// put there, or content from before that the backup holds too, are deleted (anything else there is someone's
-// and stays: siblingsLeft names it). A journal that is not unfinished is left as it is. An older version
-// reads "recovered" as finished too.
-// putOriginalBack(operationID): every step that ran (settled by its siblings as recovery settles it) gets the
-// content from before back at its target, from the backup, exchanged in one step with what the target holds
-// (a target the transaction added is removed); what a target holds now, unless it is what the transaction
-// wrote, is first copied under a name recorded in the step's keptCopies before the copy is made
-// (currentContentCopy: a taken name gets the next free one). The journal ends "rolled-back". Siblings are dealt
-// with as above, and also go where they hold what a kept copy holds. Interrupted, it leaves the journal
-// "rolling-back", and the next recovery or choice goes on from there with the siblings and copy it recorded
-// (a target written again since gets a copy of its own, the earlier copy stays and is named).
+// (`backup/`), and of the siblings the journal recorded only those holding exactly the content the
+// transaction put there, or content from before that the backup holds too, are deleted (anything else there
+// is someone's and stays: siblingsLeft names it). A journal that is not unfinished is left as it is. An older
+// version reads "recovered" as finished too. putOriginalBack(operationID): every step that ran (settled by
+// its siblings as recovery settles it) gets the content from before back at its target, from the backup,
+// exchanged in one step with what the target holds (a target the transaction added is removed); what a target
+// holds now, unless it is what the transaction wrote, is first copied under a name recorded in the step's
+// keptCopies before the copy is made (currentContentCopy: a taken name gets the next free one). The journal
+// ends "rolled-back". Siblings are dealt with as above, and also go where they hold what a kept copy holds.
+// Interrupted, it leaves the journal "rolling-back", and the next recovery or choice goes on from there with
+// the siblings and copy it recorded (a target written again since gets a copy of its own, the earlier copy
+// stays and is named).
 //
-// Where siblings lie (siblingFolderOf): what the plan writes decides. A skill folder (a step whose staged copy
-// or target is a folder or a link: the plans write folders and links only as skill folders, directly in a
-// skills folder a host scans) has its staged, set-aside, restore, discarded and kept copies in the hidden
-// holding folder `.lumarc` one level inside that skills folder (holdingFolderOf), as `.lumarc/<copy>/SKILL.md`:
-// Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
-// and Codex visible folders at any depth, so neither loads a copy there. The skills folder is the target's
-// parent with every link resolved (roots are stored resolved and no link may lie below them), whatever it is
-// named, and the holding folder is reachable by a rename from the target: it lies in the same folder, and it is
-// refused (unsafeDestination) when it is a mount of its own, judged by mount and not by device number (a bind
-// mount shares the device and still refuses the rename). The holding folder is made when a copy first goes
-// there and removed once it is empty at the end of an apply, rollback or choice. Every other target (a rules,
-// configuration or state file) has its siblings beside it. Siblings that journals of earlier versions recorded
-// (beside the target, or beside a `skills/` folder) are still recovered where they lie. A rename refused
-// across mounts (EXDEV) is unsafeDestination with the refused path, never a bare platform error.
+// Where siblings lie (siblingFolderOf): what the plan writes decides. A skill folder (a step whose staged
+// copy or target is a folder or a link: the plans write folders and links only as skill folders, directly in
+// a skills folder a host scans) has its staged, set-aside, restore, discarded and kept copies in the hidden
+// holding folder `.lumarc` one level inside that skills folder (holdingFolderOf), as
+// `.lumarc/<copy>/SKILL.md` (a folder the program makes carries a `.gitignore` of `*`, so that no copy is
+// committed with the project, and that file marks it as the program's; a `.lumarc` of the user's is used as
+// it is and never removed): Claude Code loads every folder directly inside a skills folder that holds a
+// SKILL.md, hidden ones included, and Codex visible folders at any depth, so neither loads a copy there. The
+// skills folder is the target's parent with every link resolved (roots are stored resolved and no link may
+// lie below them), whatever it is named, and the holding folder is reachable by a rename from the target: it
+// lies in the same folder, and it is refused (unsafeDestination) when it is a mount of its own, judged by
+// mount and not by device number (a bind mount shares the device and still refuses the rename). The holding
+// folder is made when a copy first goes there and removed once nothing but its `.gitignore` is left at the
+// end of an apply, rollback or choice; a holding folder another writer removed meanwhile (two data roots
+// writing into one skills folder) is no failure of the moves out of it. Every other target (a rules,
+// configuration or state file) has its siblings beside it. Siblings that journals of earlier versions
+// recorded (beside the target, or beside a `skills/` folder) are still recovered where they lie. A rename
+// refused across mounts (EXDEV) is unsafeDestination with the refused path, never a bare platform error.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -171,6 +176,8 @@ struct RecoveryReport {
   std::vector<Uuid> finished;    // committed before the run ended: finished now ("applied")
   std::vector<Uuid> inProgress;  // still applied or rolled back by another holder: left alone
   std::vector<Failure> failures; // could not be finished or rolled back; the journal stays unfinished
+  // Journals that are there but could not be read (also among `failures`) or do not decode: left as they are.
+  std::vector<Uuid> unreadable;
 
   bool operator==(const RecoveryReport&) const = default;
 };
@@ -306,6 +313,11 @@ class FileTransactionExecutor {
   // Makes the holding folder a sibling is about to go into, when it lies in one; unsafeDestination when the
   // holding folder is a mount of its own (nothing could be renamed between it and the target).
   void prepareSiblingFolder(const Path& sibling) const;
+  // `write` of a sibling, made once more after its holding folder is made again where another writer removed
+  // it meanwhile.
+  void intoSiblingFolder(const Path& sibling, const std::function<void()>& write) const;
+  // A holding folder the program made (it carries the program's `.gitignore`) that holds nothing else.
+  bool isOwnEmptyHoldingFolder(const Path& folder) const;
   // Removes the holding folders of the journal's steps that are empty. An apply fails (and rolls back) when
   // one cannot be removed; a rollback or choice goes on, leaving it.
   enum class HoldingFolderFailures { thrown, ignored };

@@ -31,14 +31,27 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   for (std::size_t index = batch.first; index < batch.end; ++index) moveStep(run, index);
   // The moves were not flushed one by one: each folder they changed is, once, before they are recorded.
   std::set<Path> folders;
+  std::set<Path> holdingFolders;
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     folders.insert(run.targets[index].parent_path());
-    // A skill folder's siblings lie beside its `skills/` folder: the moves changed that folder too.
+    holdingFolders.insert(holdingFolderOf(run.targets[index]));
+    // A skill folder's siblings lie in its holding folder: the moves changed that folder too.
     for (const auto* sibling : {&run.journal.steps[index].temporaryPath, &run.journal.steps[index].displacedPath}) {
       if (*sibling) folders.insert(Path(**sibling).parent_path());
     }
   }
-  for (const Path& folder : folders) fileManager_.syncDirectory(folder);
+  const auto syncFolders = [&] {
+    for (const Path& folder : folders) {
+      try {
+        fileManager_.syncDirectory(folder);
+      } catch (const PlatformError& error) {
+        // Emptied by the moves, a holding folder may be removed at once by another writer into the same
+        // skills folder (of another data root): what left it lies in the target's folder, flushed here too.
+        if (error.errorNumber() != ENOENT || !holdingFolders.contains(folder)) throw;
+      }
+    }
+  };
+  syncFolders();
   for (std::size_t index = batch.first; index < batch.end; ++index) {
     run.journal.steps[index].state = FileTransactionStepState::applied;
   }
@@ -54,8 +67,22 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   // The backups made by renames are on disk before the journal says anything more (the folders the content
   // left were flushed with the moves' folders above, or are flushed here).
   for (const Path& folder : renamedInto) fileManager_.syncDirectory(folder);
-  if (!renamedInto.empty()) {
-    for (const Path& folder : folders) fileManager_.syncDirectory(folder);
+  if (!renamedInto.empty()) syncFolders();
+}
+
+void FileTransactionExecutor::intoSiblingFolder(const Path& sibling,
+                                                const std::function<void()>& write) const {
+  try {
+    write();
+  } catch (const PlatformError& error) {
+    // Another writer into the same skills folder (of another data root) removed the holding folder while it
+    // held nothing but its mark: it is made again, once.
+    if (error.errorNumber() != ENOENT ||
+        fileManager_.lstatInfo(sibling.parent_path()).type != FileType::missing) {
+      throw;
+    }
+    prepareSiblingFolder(sibling);
+    write();
   }
 }
 
@@ -102,7 +129,8 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
         stagedMount && stagedMount == fileManager_.mountOf(operationFolder(run.journal.operationID));
     if (!run.backupByRename[index]) backUp(run, index, target);
   }
-  fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits);
+  intoSiblingFolder(
+      staged, [&] { fileManager_.copyItem(stagedCopy, staged, Durability::deferred, run.clearedBits); });
   run.owedSyncs.push_back(staged.parent_path());
   // A replaced regular file keeps its permission bits: host configuration files may be private.
   const FileInfo old = fileManager_.lstatInfo(target);
@@ -166,7 +194,8 @@ void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
   // The last look before the old content moves: the user or a host may have written the target since.
   if (currentContentHash(target) != step.beforeHash) giveTargetBack(run, index, target);
   if (step.action == FileTransactionAction::remove) {
-    fileManager_.moveNoReplace(target, displaced, Durability::deferred);
+    intoSiblingFolder(displaced,
+                      [&] { fileManager_.moveNoReplace(target, displaced, Durability::deferred); });
     // Something written at the path while the old content lay aside is someone's new file.
     if (fileManager_.lstatInfo(target).type != FileType::missing) giveTargetBack(run, index, target);
     return;

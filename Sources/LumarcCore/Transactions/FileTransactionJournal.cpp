@@ -14,7 +14,10 @@ FileTransactionError::FileTransactionError(Case kind, std::string payload)
                            case Case::rollbackConflict: return "目标文件已漂移，不能自动回滚：" + payload;
                            case Case::operationNotFound: return "找不到操作：" + payload;
                            case Case::invalidStaging: return "staging 目录不完整：" + payload;
-                           case Case::interruptedWrite: return "中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：" + payload;
+                           case Case::interruptedWrite:
+                             return "中断的写入操作尚未结束，要先重试恢复或作出选择，操作记录在：" + payload;
+                           case Case::recordUnreadable:
+                             return "操作记录现在无法读取：" + payload;
                          }
                          return payload;
                        }()),
@@ -42,13 +45,18 @@ FileTransactionError FileTransactionError::invalidStaging(std::string path) {
 FileTransactionError FileTransactionError::interruptedWrite(std::string path) {
   return {Case::interruptedWrite, std::move(path)};
 }
+FileTransactionError FileTransactionError::recordUnreadable(std::string path) {
+  return {Case::recordUnreadable, std::move(path)};
+}
 
 std::string_view FileTransactionError::codeOf(Case kind) noexcept {
   switch (kind) {
     case Case::staleFile: return "PLAN_STALE";
     case Case::unsafeDestination: return "PATH_OUTSIDE_ROOT";
     case Case::journalCorrupt:
-    case Case::interruptedWrite: return "RECOVERY_REQUIRED";
+    case Case::interruptedWrite:
+    case Case::recordUnreadable:
+      return "RECOVERY_REQUIRED";
     case Case::rollbackConflict: return "ROLLBACK_CONFLICT";
     case Case::operationNotFound: return "OPERATION_NOT_FOUND";
     case Case::invalidStaging: return "STAGING_INVALID";

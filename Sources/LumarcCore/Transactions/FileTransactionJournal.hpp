@@ -66,7 +66,8 @@ class FileTransactionError : public LumarcCodedError {
     rollbackConflict,
     operationNotFound,
     invalidStaging,
-    interruptedWrite
+    interruptedWrite,
+    recordUnreadable
   };
 
   static FileTransactionError staleFile(std::string relativePath);       // "PLAN_STALE"
@@ -78,6 +79,10 @@ class FileTransactionError : public LumarcCodedError {
   // An unfinished journal that reads fine blocks what it wrote to until recovery or the user's choice ends it
   // ("RECOVERY_REQUIRED"; the payload names the operation folder, or the folder of the operations).
   static FileTransactionError interruptedWrite(std::string path);
+  // An operation record that is there but cannot be read now (a permission, an I/O error): what it holds is
+  // not known, so nothing that must not pass by an unfinished operation goes on ("RECOVERY_REQUIRED"; the
+  // payload is the record's path).
+  static FileTransactionError recordUnreadable(std::string path);
 
   static std::string_view codeOf(Case kind) noexcept;
 

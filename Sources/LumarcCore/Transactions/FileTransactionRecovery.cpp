@@ -56,11 +56,15 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
     if (!operationID) continue;
     try {
       if (!loadJournal(*operationID).state.isUnfinished()) continue;
-    } catch (const FileTransactionError&) {
-      continue;  // no journal (a plugin operation) or one that does not decode: not a file transaction to recover
+    } catch (const FileTransactionError& error) {
+      // No journal (a plugin operation) or one that does not decode: not a file transaction to recover.
+      if (error.kind() == FileTransactionError::Case::journalCorrupt)
+        report.unreadable.push_back(*operationID);
+      continue;
     } catch (const PlatformError&) {
       // A journal that cannot be read may belong to a half-applied transaction: report it, go on with the rest.
       report.failures.push_back({*operationID, std::current_exception()});
+      report.unreadable.push_back(*operationID);
       continue;
     }
 

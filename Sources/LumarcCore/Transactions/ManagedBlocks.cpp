@@ -51,6 +51,15 @@ std::string messageOf(ManagedBlockError::Case kind, const std::string& id, const
   return "受管块正文不能包含受管标记。";
 }
 
+// The message with the place of the damage before it, where one is known.
+std::string placedMessage(ManagedBlockError::Case kind, const std::string& id, const std::string& actual,
+                          std::size_t line, const std::string& file) {
+  const std::string message = messageOf(kind, id, actual);
+  if (line == 0) return file.empty() ? message : file + "：" + message;
+  const std::string place = "第 " + std::to_string(line) + " 行";
+  return (file.empty() ? place : file + " " + place) + "：" + message;
+}
+
 std::string codeOf(ManagedBlockError::Case kind) {
   using C = ManagedBlockError::Case;
   switch (kind) {
@@ -69,11 +78,21 @@ std::string codeOf(ManagedBlockError::Case kind) {
 
 // ---- error ----
 
-ManagedBlockError::ManagedBlockError(Case kind, std::string id, std::string actual)
-    : LumarcCodedError(codeOf(kind), messageOf(kind, id, actual)),
+ManagedBlockError::ManagedBlockError(Case kind, std::string id, std::string actual, std::size_t line,
+                                     std::string file)
+    : LumarcCodedError(codeOf(kind), placedMessage(kind, id, actual, line, file)),
       kind_(kind),
       id_(std::move(id)),
-      actual_(std::move(actual)) {}
+      actual_(std::move(actual)),
+      line_(line),
+      file_(std::move(file)) {}
+
+ManagedBlockError ManagedBlockError::atLine(std::size_t line) const {
+  return {kind_, id_, actual_, line, file_};
+}
+ManagedBlockError ManagedBlockError::inFile(std::string file) const {
+  return {kind_, id_, actual_, line_, std::move(file)};
+}
 
 ManagedBlockError ManagedBlockError::duplicateBegin(std::string id) { return {Case::duplicateBegin, std::move(id)}; }
 ManagedBlockError ManagedBlockError::duplicateEnd(std::string id) { return {Case::duplicateEnd, std::move(id)}; }
@@ -177,13 +196,14 @@ Reading readUntilJoint(const std::vector<std::string>& lines, std::optional<Join
       return reading;
     }
     const std::string trimmed = text::trimWhitespaceAndNewlines(lines[index]);
+    const std::size_t line = index + 1;
     if (auto id = beginMarkerID(trimmed)) {
-      if (open) throw ManagedBlockError::nestedBegin(*id);
-      if (completed.contains(*id)) throw ManagedBlockError::duplicateBegin(*id);
+      if (open) throw ManagedBlockError::nestedBegin(*id).atLine(line);
+      if (completed.contains(*id)) throw ManagedBlockError::duplicateBegin(*id).atLine(line);
       open.emplace(Open{std::move(*id), index, markdown.beginsTopLevelBlock(index)});
     } else if (auto endID = endMarkerID(trimmed)) {
-      if (!open) throw ManagedBlockError::endWithoutBegin(*endID);
-      if (*endID != open->id) throw ManagedBlockError::mismatchedEnd(open->id, *endID);
+      if (!open) throw ManagedBlockError::endWithoutBegin(*endID).atLine(line);
+      if (*endID != open->id) throw ManagedBlockError::mismatchedEnd(open->id, *endID).atLine(line);
       completed.insert(open->id);
       reading.blocks.push_back(ManagedBlocks::BlockRange{std::move(open->id), open->begin, index});
       // A block that the document holds is the program's text, so the Markdown reading starts afresh after
@@ -192,7 +212,7 @@ Reading readUntilJoint(const std::vector<std::string>& lines, std::optional<Join
       open.reset();
     }
   }
-  if (open) throw ManagedBlockError::missingEnd(open->id);
+  if (open) throw ManagedBlockError::missingEnd(open->id).atLine(open->begin + 1);
   reading.openBlock = markdown.openBlock();
   return reading;
 }
@@ -208,7 +228,15 @@ Reading readSeparating(std::vector<std::string>& lines) {
   std::vector<std::size_t> joints;
   while (true) {
     std::optional<Joint> joint;
-    Reading reading = readUntilJoint(lines, &joint);
+    Reading reading;
+    try {
+      reading = readUntilJoint(lines, &joint);
+    } catch (const ManagedBlockError& error) {
+      // The damage's line as the file numbers it: a line split off an end marker above it is no line there.
+      const auto split =
+          std::count_if(joints.begin(), joints.end(), [&](std::size_t at) { return at + 1 < error.line(); });
+      throw error.atLine(error.line() - static_cast<std::size_t>(split));
+    }
     if (!joint) {
       reading.joints = std::move(joints);
       return reading;
@@ -245,10 +273,10 @@ Reading readSeparating(std::vector<std::string>& lines, std::string_view file) {
   try {
     return readSeparating(lines);
   } catch (const ManagedBlockError& error) {
-    if (error.kind() == ManagedBlockError::Case::endWithoutBegin && !file.empty()) {
+    if (file.empty()) throw;
+    if (error.kind() == ManagedBlockError::Case::endWithoutBegin)
       refuseBeginHiddenByHtml(lines, error.id(), file);
-    }
-    throw;
+    throw error.inFile(std::string(file));
   }
 }
 
@@ -407,7 +435,7 @@ std::optional<std::string> ManagedBlocks::extract(std::string_view original, std
 std::string ManagedBlocks::appendBlockText(std::string_view original, std::string_view blockText,
                                            const std::vector<BlockText>& intended, std::string_view file) {
   auto lines = splitLines(original);
-  return appended(original, readSeparating(lines), blockText, intended, file);
+  return appended(original, readSeparating(lines, file), blockText, intended, file);
 }
 
 void ManagedBlocks::requireClosedCode(std::string_view text, std::string_view name) {

@@ -14,15 +14,15 @@
 // including marker-like text with other letter case or extra text on its line, is ordinary text - with one
 // exception: a block that ends the file ends without a line break, so a line the user appends (`echo '- rule'
 // >> AGENTS.md`) lands on its end marker's line. The end marker of the open block followed directly by other
-// text is read as the end marker and, after it, a line of the user's text: the block is intact, the text stays
-// byte for byte outside it, a write of the block puts a line break between them, and a removal of the block
-// leaves the user's text.
+// text is read as the end marker and, after it, a line of the user's text: the block is intact, the text
+// stays byte for byte outside it, a write of the block puts a line break between them, and a removal of the
+// block leaves the user's text.
 //
-// Outside the blocks the text is read as CommonMark reads it (MarkdownCodeScanner.hpp): marker lines in code -
-// fenced, closed or not (an unclosed fence runs to the end of the text), or indented, in list items and block
-// quotes too - and in the user's HTML blocks are the user's text: a file may document the format. Inside a
-// block only its end marker counts. After a block whose begin marker the document itself holds the text is
-// read afresh; after one inside a list item, the rest of the item is read as the item's.
+// Outside the blocks the text is read as CommonMark reads it (MarkdownCodeScanner.hpp): marker lines in code
+// - fenced, closed or not (an unclosed fence runs to the end of the text), or indented, in list items and
+// block quotes too - and in the user's HTML blocks are the user's text: a file may document the format.
+// Inside a block only its end marker counts. After a block whose begin marker the document itself holds the
+// text is read afresh; after one inside a list item, the rest of the item is read as the item's.
 //
 // A block written into a file whose first line ends in "\r\n" takes that line end: its begin marker and every
 // body line end in "\r" (a body line that ends in "\r" already gets a second), and the body is read back
@@ -30,7 +30,8 @@
 // as it stands.
 //
 // Before any edit the whole text is validated, every block and not only the one asked for, so a file with
-// damaged markers is never edited further. All failures throw ManagedBlockError before a result exists.
+// damaged markers is never edited further. All failures throw ManagedBlockError before a result exists,
+// naming the line of the text where the damage was found and, where the caller gave one, the file.
 //
 // Never a text the reader cannot read back: every edit reads its result again, and when it does not hold
 // exactly the intended blocks - the edited one where it was written, with its body, every other block as it
@@ -74,17 +75,28 @@ class ManagedBlockError : public LumarcCodedError {
   const std::string& id() const noexcept { return id_; }
   // mismatchedEnd only: the id of the end marker that closed the open block.
   const std::string& actual() const noexcept { return actual_; }
+  // Where the damage is: the line of the text (from 1; 0 where no line is to blame, as for a body holding a
+  // marker) and the file as the caller named it (empty where none was given). The message names both.
+  std::size_t line() const noexcept { return line_; }
+  const std::string& file() const noexcept { return file_; }
+  // The same damage at that line of that file.
+  ManagedBlockError atLine(std::size_t line) const;
+  ManagedBlockError inFile(std::string file) const;
 
   bool operator==(const ManagedBlockError& other) const noexcept {
-    return kind_ == other.kind_ && id_ == other.id_ && actual_ == other.actual_;
+    return kind_ == other.kind_ && id_ == other.id_ && actual_ == other.actual_ && line_ == other.line_ &&
+           file_ == other.file_;
   }
 
  private:
-  ManagedBlockError(Case kind, std::string id, std::string actual = {});
+  ManagedBlockError(Case kind, std::string id, std::string actual = {}, std::size_t line = 0,
+                    std::string file = {});
 
   Case kind_;
   std::string id_;
   std::string actual_;
+  std::size_t line_ = 0;
+  std::string file_;
 };
 
 struct ManagedBlocks {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <ctime>
 #include <utility>
 
 #include "LumarcCore/Records/RuntimePaths.hpp"
@@ -16,6 +17,9 @@ namespace {
 constexpr std::string_view kRecordFileName = "plan.json";
 // A discarded plan's folder on its way out: a name the listing never takes for a plan.
 constexpr std::string_view kDiscardedPrefix = ".discarded-";
+// How old, in seconds, a temporary file of a record write must be before it counts as left by a write cut
+// short.
+constexpr std::int64_t kCutShortWriteAge = 60;
 
 struct CaseText {
   std::string_view code;
@@ -279,7 +283,21 @@ void DeploymentPlanStore::discard(const Uuid& id, const std::string& digest, con
 void DeploymentPlanStore::removeDiscardedLeftovers(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
   if (fileManager_.lstatInfo(rootURL_).type != FileType::directory) return;
+  const std::string leftoverPrefix = "." + std::string(kRecordFileName) + ".";
+  const std::int64_t aMinuteAgo = static_cast<std::int64_t>(::time(nullptr)) - kCutShortWriteAge;
   for (const std::string& name : fileManager_.listNames(rootURL_)) {
+    if (const std::optional<Uuid> plan = Uuid::parse(name); plan && plan->string() == name) {
+      ignoringOrdinaryErrors([&] {
+        const Path folder = rootURL_ / name;
+        if (fileManager_.lstatInfo(folder).type != FileType::directory) return;
+        for (const std::string& entry : fileManager_.listNames(folder)) {
+          if (!entry.starts_with(leftoverPrefix) || !entry.ends_with(".tmp")) continue;
+          if (fileManager_.lstatInfo(folder / entry).modificationSeconds > aMinuteAgo) continue;
+          fileManager_.removeIfPresent(folder / entry);
+        }
+      });
+      continue;
+    }
     if (!name.starts_with(kDiscardedPrefix)) continue;
     const std::optional<Uuid> id = Uuid::parse(std::string_view(name).substr(kDiscardedPrefix.size()));
     if (!id || id->string() != name.substr(kDiscardedPrefix.size())) continue;

@@ -177,8 +177,11 @@ class DeploymentPlanStore {
   // data-root lock (`held`, of this store's data root), so that no apply passes the gate meanwhile, and knows
   // that no operation still needs the record.
   void discard(const Uuid& id, const std::string& digest, const DataRootLock& held) const;
-  // Removes what discards cut short left (".discarded-<ID>" folders of plan identifiers; links are removed, never
-  // followed), under the caller's hold of the data-root lock. One that cannot be removed stays for the next call.
+  // Removes what discards cut short left (".discarded-<ID>" folders of plan identifiers; links are removed,
+  // never followed), and what a write of a plan's record cut short left in its folder
+  // (".plan.json.<random>.tmp", once it is a minute old: a plan is saved without the lock, so a younger one
+  // may be another process's write under way), under the caller's hold of the data-root lock. One that cannot
+  // be removed stays for the next call.
   void removeDiscardedLeftovers(const DataRootLock& held) const;
 
   // <rootURL>/<id upper-case>/plan.json

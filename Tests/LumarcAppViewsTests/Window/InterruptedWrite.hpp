@@ -6,6 +6,8 @@
 // window asks the user. For ProjectsWindowRig's `beforeStart`.
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -20,10 +22,13 @@ struct InterruptedWrite {
   // The name its current content is kept under should the user put the original back.
   std::filesystem::path currentCopy() const { return FileTransactionExecutor::currentContentCopy(agents, operation); }
 
-  void leaveIn(const ModelHomes& homes, const std::filesystem::path& project) {
+  // `editedSince` false: the file holds what the write wrote, so that the recovery only has to roll it back.
+  void leaveIn(const ModelHomes& homes, const std::filesystem::path& project, bool editedSince = true) {
     agents = project / "AGENTS.md";
-    writeFile(agents, "# Rules\n");
     const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+    writeFile(agents, "# Rules\nWritten by the plan.\n");
+    const std::optional<std::string> written = executor.currentContentHash(agents);
+    writeFile(agents, "# Rules\n");
     FileTransactionJournal journal;
     journal.operationID = operation = Uuid::random();
     journal.projectPath = project.string();
@@ -31,12 +36,13 @@ struct InterruptedWrite {
     journal.planDigest = std::string(64, 'a');
     journal.createdAt = *homes.now;
     journal.state = FileTransactionJournalState::failed;
-    journal.steps = {FileTransactionStep("AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
-                                         std::string(64, 'b'), FileTransactionStepState::applied)};
+    journal.steps = {FileTransactionStep(
+        "AGENTS.md", FileTransactionAction::update, executor.currentContentHash(agents),
+        editedSince ? std::string(64, 'b') : *written, FileTransactionStepState::applied)};
     const std::filesystem::path folder = homes.paths().operationsRoot() / operation.string();
     writeFile(folder / "backup/AGENTS.md", "# Rules\n");
     writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
-    writeFile(agents, "# Rules\nEdited by hand since.\n");
+    writeFile(agents, editedSince ? "# Rules\nEdited by hand since.\n" : "# Rules\nWritten by the plan.\n");
   }
 };
 

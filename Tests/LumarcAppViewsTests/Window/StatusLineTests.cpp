@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <optional>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
@@ -18,6 +19,7 @@
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
+#include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 
 namespace lumarc {
 namespace {
@@ -319,6 +321,36 @@ TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
     EXPECT_FALSE(rig.named(u"window.status.keepFiles"_s).isVisible());
     EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
   }
+}
+
+// An interrupted write whose recovery the file system refuses (AGENTS.md marked immutable, or its folder
+// read-only): the question names the file and offers a retry and keeping the files, not putting the original
+// back; once the obstacle is lifted, one press of the retry finishes the recovery without a restart.
+TEST(StatusLine, ARefusedRecoveryOffersARetryThatFinishesOnceTheObstacleIsLifted) {
+  testing::InterruptedWrite write;
+  std::optional<testing::WriteObstacle> obstacle;
+  testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+    write.leaveIn(homes, homes.temp / "projects" / "alpha", false);
+    obstacle.emplace(write.agents);
+  });
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  QApplication::processEvents();
+  auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->question().contains(QString::fromStdString(write.agents.string())))
+      << line->question().toStdString();
+  EXPECT_TRUE(rig.named(u"window.status.retryRecovery"_s).isVisible());
+  EXPECT_TRUE(rig.named(u"window.status.keepFiles"_s).isVisible());
+  EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
+  testing::saveScreenshots(rig.window(), u"window-refused-recovery"_s, rig.window().size());
+  testing::expectTextWholeEverywhere(rig.window(), u"window-refused-recovery"_s);
+
+  obstacle->lift();
+  rig.click(u"window.status.retryRecovery"_s);
+  EXPECT_TRUE(line->question().isEmpty()) << line->question().toStdString();
+  EXPECT_FALSE(rig.named(u"window.status.retryRecovery"_s).isVisible());
+  EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(ProjectOwnershipReaderTest, AnUnfinishedJournalOfTheProjectStopsTheReadin
     EXPECT_EQ(error.code(), "RECOVERY_REQUIRED");
     EXPECT_EQ(error.payload(), (operations() / unfinished.string()).string());
     // The journal reads fine: the sentence says the write waits for the user's choice, and where.
-    EXPECT_EQ(std::string(error.what()), "中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：" +
+    EXPECT_EQ(std::string(error.what()), "中断的写入操作尚未结束，要先重试恢复或作出选择，操作记录在：" +
                                              (operations() / unfinished.string()).string());
   }
 

@@ -142,6 +142,14 @@ TEST_P(RealHostsSkillCopies, AfterACutAndAfterAChoiceTheHostsListExactlyThePlann
     const DeploymentPlan plan = scenario(world);
     EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(applyCut))).apply(plan, world.staging),
                  SimulatedCrash);
+    // The holding folders carry the program's `.gitignore` beside the copies: neither host loads anything
+    // more.
+    std::size_t marked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root(world))) {
+      marked += entry.path().filename() == ".gitignore" &&
+                entry.path().parent_path().filename() == ".lumarc" && readFile(entry.path()) == "*\n";
+    }
+    EXPECT_GT(marked, 0u);
     expectHostsListOnlyPlannedSkills(world, plan, "the apply cut at operation " + std::to_string(applyCut));
   }
 

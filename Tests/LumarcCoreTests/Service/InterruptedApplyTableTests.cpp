@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
@@ -302,6 +302,40 @@ TEST(InterruptedApplyTable, ADamagedJournalIsNamedAtStartUpAndBlocksNoDiscard) {
   EXPECT_EQ(outcomeOf([&] { facade.apply(fresh.id(), fresh.plan.digest); }), "ok");
   EXPECT_EQ(outcomeOf([&] { facade.discardPlan(applied.id(), applied.plan.digest); }).substr(0, 20),
             "PLAN_ALREADY_APPLIED");
+}
+
+// A write of a journal or of a plan's record cut short leaves its temporary file beside the record: the
+// start-up removes it and keeps the record. A plan record's temporary file younger than a minute may be
+// another process's write under way (plans are saved without the lock) and stays.
+TEST(InterruptedApplyTable, TemporaryFilesOfCutShortRecordWritesGoAtStartUp) {
+  Machine machine;
+  const LumarcService facade = machine.facade();
+  const StoredDeploymentPlan applied = kClaudeCodeMCPAdd.plan(machine, facade);
+  const fs::path operation =
+      fs::path(facade.apply(applied.id(), applied.plan.digest).journalPath).parent_path();
+  const StoredDeploymentPlan waiting = anotherApprovedPlan(machine, facade);
+  const fs::path plans = machine.dataRoot / "plans";
+  const std::vector<fs::path> cutShort = {operation / ".journal.json.Ab12Cd.tmp",
+                                          plans / applied.id().string() / ".plan.json.Xy34Zw.tmp",
+                                          plans / waiting.id().string() / ".plan.json.Qr56St.tmp"};
+  for (const fs::path& file : cutShort) {
+    writeFile(file, "{\"half\": ");
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+  }
+  const fs::path underWay = plans / waiting.id().string() / ".plan.json.Uv78Wx.tmp";
+  writeFile(underWay, "{\"half\": ");
+
+  RecoveryOutcome outcome;
+  {
+    const DataRootLock held(machine.dataRoot);
+    outcome = facade.recover(held);
+  }
+  for (const fs::path& file : cutShort) EXPECT_FALSE(fs::exists(file)) << file;
+  EXPECT_TRUE(fs::exists(underWay));
+  EXPECT_TRUE(fs::exists(operation / "journal.json"));
+  EXPECT_TRUE(outcome.operationFolders.unreadable.empty());
+  EXPECT_EQ(facade.plan(waiting.id()).approvalState, DeploymentApprovalState::approved);
+  EXPECT_EQ(facade.plan(applied.id()).approvalState, DeploymentApprovalState::applied);
 }
 
 }  // namespace

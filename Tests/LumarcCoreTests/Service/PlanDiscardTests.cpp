@@ -2,8 +2,10 @@
 // apply, and discarded with its staged content; what an operation still needs is never discarded.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/Json.hpp"
@@ -122,13 +124,68 @@ TEST_F(PlanDiscardTest, AnApprovedPlanGoesOnceItsOperationEndedAndStaysWhileItIs
       EXPECT_EQ(outcomeOf([&] { facade.plan(stored.id()); }).substr(0, 14), "PLAN_NOT_FOUND");
       EXPECT_FALSE(fs::exists(stored.stagingPath));
     } else {
-      EXPECT_EQ(outcome, "RECOVERY_REQUIRED|中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：" +
+      EXPECT_EQ(outcome, "RECOVERY_REQUIRED|中断的写入操作尚未结束，要先重试恢复或作出选择，操作记录在：" +
                              operation.string());
       EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
       EXPECT_TRUE(fs::exists(stored.stagingPath));
     }
     // The operation's own record (journal and backups) is never touched by a discard.
     EXPECT_EQ(testing::TreeSnapshot::of(operation), operationBefore);
+  }
+}
+
+// A journal of the plan's unfinished apply that cannot be read for a moment (written under sudo, or the disk
+// refusing it) may be the very operation a later start finishes: the discard is refused naming the record,
+// and goes through once it reads. Only a record that reads but does not decode is passed by.
+TEST_F(PlanDiscardTest, ARecordThatCannotBeReadKeepsThePlanWhileOneThatDoesNotDecodeIsPassedBy) {
+  const struct {
+    std::string_view name;
+    bool needsPermissions;  // a mode of 000 keeps no one but root out
+    std::function<void(const fs::path& journal)> damage;
+    bool refused;
+  } cases[] = {
+      {"unreadable by its mode", true,
+       [](const fs::path& journal) { fs::permissions(journal, fs::perms::none); }, true},
+      {"unreadable: not a file", false,
+       [](const fs::path& journal) {
+         fs::rename(journal, journal.string() + ".aside");
+         fs::create_directory(journal);
+       },
+       true},
+      {"reads but does not decode", false,
+       [](const fs::path& journal) { testing::writeFile(journal, "{not json"); }, false},
+  };
+  int index = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.name));
+    const std::string tag = std::to_string(++index);
+    if (row.needsPermissions && ::geteuid() == 0) continue;
+    const SkillEntry skill = addPersonalSkill("mine-" + tag);
+    const ProjectRegistration project = registerProject("app-" + tag);
+    const LumarcService facade = service();
+    const StoredDeploymentPlan stored = plan(facade, project, skill);
+    facade.approve(stored.id(), stored.plan.digest);
+    const fs::path journal = applyLeavingPlanApproved(facade, stored, "applying").journalPath;
+    row.damage(journal);
+
+    const std::string outcome = outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); });
+    if (!row.refused) {
+      EXPECT_EQ(outcome, "ok");
+      continue;
+    }
+    EXPECT_EQ(outcome, "RECOVERY_REQUIRED|操作记录现在无法读取：" + journal.string());
+    EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
+    EXPECT_TRUE(fs::exists(stored.stagingPath));
+    // Readable again: the operation is seen as unfinished, and the plan still stays.
+    if (fs::is_directory(journal)) {
+      fs::remove(journal);
+      fs::rename(journal.string() + ".aside", journal);
+    } else {
+      fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(outcomeOf([&] { facade.discardPlan(stored.id(), stored.plan.digest); }).substr(0, 18),
+              "RECOVERY_REQUIRED|");
+    EXPECT_EQ(facade.plan(stored.id()).approvalState, DeploymentApprovalState::approved);
   }
 }
 

@@ -33,14 +33,15 @@ TEST(FileTransactionErrorTest, CodesAndMessages) {
   const std::vector<Row> rows = {
       {FileTransactionError::staleFile("AGENTS.md"), "PLAN_STALE", "目标文件在生成计划后发生变化：AGENTS.md"},
       {FileTransactionError::unsafeDestination("/p/x"), "PATH_OUTSIDE_ROOT", "目标路径不安全：/p/x"},
-      {FileTransactionError::journalCorrupt("/o/j.json"), "RECOVERY_REQUIRED", "操作 journal 无法读取：/o/j.json"},
+      {FileTransactionError::journalCorrupt("/o/j.json"), "RECOVERY_REQUIRED",
+       "操作 journal 无法读取：/o/j.json"},
       {FileTransactionError::rollbackConflict("AGENTS.md"), "ROLLBACK_CONFLICT",
        "目标文件已漂移，不能自动回滚：AGENTS.md"},
       {FileTransactionError::operationNotFound("ABC"), "OPERATION_NOT_FOUND", "找不到操作：ABC"},
       {FileTransactionError::invalidStaging("/data/staging/X/AGENTS.md"), "STAGING_INVALID",
        "staging 目录不完整：/data/staging/X/AGENTS.md"},
       {FileTransactionError::interruptedWrite("/data/operations/X"), "RECOVERY_REQUIRED",
-       "中断的写入操作正等待你的选择（窗口下方的状态栏），操作记录在：/data/operations/X"},
+       "中断的写入操作尚未结束，要先重试恢复或作出选择，操作记录在：/data/operations/X"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(row.error.code(), row.code);

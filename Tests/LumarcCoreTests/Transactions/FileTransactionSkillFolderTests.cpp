@@ -180,8 +180,11 @@ TEST_P(FileTransactionSkillFolders, EachChoiceCutAtEachOperationLeavesOnlyPlanne
         EXPECT_EQ(readFile(copy / "SKILL.md"), skillDocument("kept", "edited"));
         EXPECT_EQ(world.executor().siblingsLeft(ended), std::vector<Path>{copy});
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "v1"));
-        // Once the user has taken the copy away, nothing of the program's is left.
+        // The copy lies in the project's tree: the holding folder's `.gitignore` keeps it out of any commit.
+        EXPECT_EQ(readFile(copy.parent_path() / ".gitignore"), "*\n");
+        // Once the user has taken the copy away, nothing of the program's is left but that folder and its mark.
         fs::remove_all(copy);
+        fs::remove(copy.parent_path() / ".gitignore");
         fs::remove(copy.parent_path());
       } else {
         EXPECT_EQ(readFile(edited / "SKILL.md"), skillDocument("kept", "edited"));
@@ -254,8 +257,12 @@ TEST(FileTransactionSkillFolderPlaces, JournalsWithSiblingsWhereEarlierVersionsP
         // A copy cut short lies under its scratch name in the same folder as its sibling.
         const fs::path holding = target.parent_path() / ".lumarc";
         if (fs::exists(holding)) {
-          for (const auto& entry : fs::directory_iterator(holding)) fs::rename(entry.path(), folder / entry.path().filename());
-          fs::remove(holding);
+          // Earlier versions did not mark the folder.
+          for (const auto& entry : fs::directory_iterator(holding)) {
+            if (entry.path().filename() != ".gitignore")
+              fs::rename(entry.path(), folder / entry.path().filename());
+          }
+          fs::remove_all(holding);
         }
       }
       writeFile(world.operations / operations.at(0).string() / "journal.json", encodeFileTransactionJournal(journal));
@@ -265,6 +272,82 @@ TEST(FileTransactionSkillFolderPlaces, JournalsWithSiblingsWhereEarlierVersionsP
       EXPECT_EQ(world.journal(operations.at(0)).state, "rolled-back");
     }
     EXPECT_GT(moved, 0u);
+  }
+}
+
+// The holding folder the program makes carries a `.gitignore` that ignores everything in it, so that no copy
+// there is committed with the project, at every cut that leaves a copy in it; a `.lumarc` folder of the
+// user's own (empty, or holding a note of theirs) is used but never removed by an apply, nor one holding a
+// note by its rollback.
+TEST(FileTransactionSkillFolderPlaces, TheProgramsHoldingFolderIsMarkedAndAUsersOwnStays) {
+  const std::uint64_t count = [] {
+    TransactionWorld world;
+    const DeploymentPlan plan = skillScenario(world, world.project);
+    return countOf([&](const FileManager& files) { world.executor(files).apply(plan, world.staging); });
+  }();
+  std::uint64_t cutsWithCopies = 0;
+  for (std::uint64_t crashAt = 1; crashAt <= count; ++crashAt) {
+    SCOPED_TRACE("operation " + std::to_string(crashAt));
+    TransactionWorld world;
+    const DeploymentPlan plan = skillScenario(world, world.project);
+    EXPECT_THROW(world.executor(FileManager(FaultInjector::crashingAt(crashAt))).apply(plan, world.staging),
+                 SimulatedCrash);
+    for (const char* skills : kSkillsFolders) {
+      const fs::path holding = world.project / skills / ".lumarc";
+      if (!fs::is_directory(holding)) continue;
+      std::size_t copies = 0;
+      for (const auto& entry : fs::directory_iterator(holding))
+        copies += entry.path().filename() != ".gitignore";
+      if (copies == 0) continue;
+      ++cutsWithCopies;
+      EXPECT_EQ(readFile(holding / ".gitignore"), "*\n") << holding;
+    }
+  }
+  EXPECT_GT(cutsWithCopies, 0u);
+
+  for (const bool withNote : {false, true}) {
+    SCOPED_TRACE(withNote ? "a .lumarc of the user's holding a note" : "an empty .lumarc of the user's");
+    TransactionWorld world;
+    const DeploymentPlan plan = skillScenario(world, world.project);
+    const fs::path own = world.project / kSkillsFolders[0] / ".lumarc";
+    fs::create_directories(own);
+    if (withNote) writeFile(own / "notes.txt", "mine\n");
+    const Uuid id = world.executor().apply(plan, world.staging).operationID;
+    EXPECT_TRUE(fs::is_directory(own)) << "after the apply";
+    EXPECT_FALSE(fs::exists(own / ".gitignore"));
+    EXPECT_EQ(fs::is_empty(own), !withNote);
+    if (!withNote) continue;
+    world.executor().rollback(id);
+    EXPECT_EQ(readFile(own / "notes.txt"), "mine\n") << "after the rollback";
+  }
+}
+
+// Another writer into the same skills folder (an apply of another data root) removes a holding folder the
+// moment it holds nothing but its mark, before any file operation of this apply: the apply still goes
+// through, with neither a raw platform error nor a copy left behind.
+TEST(FileTransactionSkillFolderPlaces, AHoldingFolderRemovedByAnotherWriterIsNoFailure) {
+  const std::uint64_t count = [] {
+    TransactionWorld world;
+    const DeploymentPlan plan = skillScenario(world, world.project);
+    return countOf([&](const FileManager& files) { world.executor(files).apply(plan, world.staging); });
+  }();
+  for (std::uint64_t at = 1; at <= count; ++at) {
+    SCOPED_TRACE("before operation " + std::to_string(at));
+    TransactionWorld world;
+    const DeploymentPlan plan = skillScenario(world, world.project);
+    const auto otherWriter = FaultInjector::actingAt(at, [&](std::string_view, const Path&) {
+      for (const char* skills : kSkillsFolders) {
+        const fs::path holding = world.project / skills / ".lumarc";
+        if (!fs::is_directory(holding)) continue;
+        bool onlyMark = true;
+        for (const auto& entry : fs::directory_iterator(holding))
+          onlyMark = onlyMark && entry.path().filename() == ".gitignore";
+        if (onlyMark) fs::remove_all(holding);
+      }
+    });
+    EXPECT_NO_THROW(world.executor(FileManager(otherWriter)).apply(plan, world.staging));
+    EXPECT_TRUE(onlyPlannedSkills(world.project, plan));
+    EXPECT_TRUE(noSiblingLeft(world.project));
   }
 }
 

@@ -99,8 +99,8 @@ TEST(ManagedBlocks, EditsAndRefusals) {
       {"markers in indented code are text", Op::extract, "x\n\n    " + B + "\n    r\n    " + E, "", "<none>"},
       {"indented markers under a paragraph are live", Op::extract, "x\n    " + B + "\n    r\n    " + E, "",
        "    r"},
-      {"an end marker followed directly by text still ends its block", Op::extract, B + "\nr\n" + E + " x", "",
-       "r"},
+      {"an end marker followed directly by text still ends its block", Op::extract, B + "\nr\n" + E + " x",
+       "", "r"},
       {"a CRLF block reads without its CRs", Op::extract, B + "\r\na\r\n\r\nb\r\n" + E + "\r\n", "",
        "a\n\nb"},
       {"a block with one LF body line reads as it stands", Op::extract, B + "\r\na\r\nb\n" + E, "", "a\r\nb"},
@@ -115,24 +115,24 @@ TEST(ManagedBlocks, EditsAndRefusals) {
       {"body naming lumarc:begin, even on damaged text", Op::upsert, E, "see lumarc:begin", "", false, false,
        "MANAGED_BLOCK_NESTED", "受管块正文不能包含受管标记。"},
       {"end without begin", Op::extract, "x\n" + E, "", "", false, false, "MANAGED_BLOCK_UNBALANCED",
-       "受管块 project-rules 出现没有起始标记的结束标记。"},
+       "第 2 行：受管块 project-rules 出现没有起始标记的结束标记。"},
       {"begin without schema leaves its end unbalanced", Op::remove,
        "<!-- lumarc:begin id=project-rules -->\n" + E, "", "", false, false, "MANAGED_BLOCK_UNBALANCED",
-       "受管块 project-rules 出现没有起始标记的结束标记。"},
+       "第 2 行：受管块 project-rules 出现没有起始标记的结束标记。"},
       {"nested begin names the inner id", Op::upsert, B + "\n" + OB + "\n" + OE + "\n" + E, "r", "", false,
-       false, "MANAGED_BLOCK_NESTED", "受管块 other 出现嵌套起始标记。"},
+       false, "MANAGED_BLOCK_NESTED", "第 2 行：受管块 other 出现嵌套起始标记。"},
       {"duplicate block", Op::extract, B + "\n" + E + "\n" + B + "\n" + E, "", "", false, false,
-       "MANAGED_BLOCK_DUPLICATE", "受管块 project-rules 出现重复起始标记。"},
+       "MANAGED_BLOCK_DUPLICATE", "第 3 行：受管块 project-rules 出现重复起始标记。"},
       {"unterminated block", Op::upsert, "a\n" + B + "\nr\n", "r", "", false, false,
-       "MANAGED_BLOCK_MISSING_END", "受管块 project-rules 缺少结束标记。"},
+       "MANAGED_BLOCK_MISSING_END", "第 2 行：受管块 project-rules 缺少结束标记。"},
       {"text before an end marker makes its line text", Op::extract, B + "\nr\nx " + E, "", "", false, false,
-       "MANAGED_BLOCK_MISSING_END", "受管块 project-rules 缺少结束标记。"},
+       "MANAGED_BLOCK_MISSING_END", "第 1 行：受管块 project-rules 缺少结束标记。"},
       {"mismatched end", Op::upsert, B + "\nr\n" + OE, "r", "", false, false, "MANAGED_BLOCK_MISMATCH",
-       "受管块结束标记不匹配：需要 project-rules，实际是 other。"},
+       "第 3 行：受管块结束标记不匹配：需要 project-rules，实际是 other。"},
       {"damage in another block fails remove of an absent id", Op::remove, OB + "\nx\n", "", "", false, false,
-       "MANAGED_BLOCK_MISSING_END", "受管块 other 缺少结束标记。"},
+       "MANAGED_BLOCK_MISSING_END", "第 1 行：受管块 other 缺少结束标记。"},
       {"damage in another block fails extract", Op::extract, B + "\nr\n" + E + "\n" + OE, "", "", false,
-       false, "MANAGED_BLOCK_UNBALANCED", "受管块 other 出现没有起始标记的结束标记。"},
+       false, "MANAGED_BLOCK_UNBALANCED", "第 4 行：受管块 other 出现没有起始标记的结束标记。"},
   };
 
   for (const Row& row : rows) {
@@ -287,6 +287,50 @@ TEST(ManagedBlocks, AReadBackRefusalNamesTheFileAndTheOpenCodeBlock) {
   EXPECT_STREQ(unreadable.what(),
                "/p/%@/CLAUDE.md "
                "改动后的规则块无法按写入的样子读回，计划未生成；请检查规则块前后的代码块和缩进后重试。");
+}
+
+// Damaged markers are refused naming the line as the file numbers it (an end marker that other text follows
+// on its line counts once) and the file, in every edit given one: a copy of the end marker appended to a file
+// whose block ends it (`cat other/AGENTS.md >> AGENTS.md`) is found on the marker's own line.
+TEST(ManagedBlocks, DamagedMarkersAreRefusedNamingFileAndLine) {
+  const std::string mine = "# Mine\n\n" + B + "\nRules.\n" + E;
+  const struct {
+    const char* name;
+    std::string text;
+    std::size_t line;
+    ManagedBlockError::Case kind;
+  } rows[] = {
+      {"an end marker appended after the block that ends the file", mine + E + "\n", 5,
+       ManagedBlockError::Case::endWithoutBegin},
+      {"another copy of the file appended", mine + "\n" + mine, 8, ManagedBlockError::Case::duplicateBegin},
+      {"a line split off an end marker above the damage", OB + "\nr\n" + OE + "- mine\n" + B + "\nbody", 4,
+       ManagedBlockError::Case::missingEnd},
+  };
+  const std::function<void(const std::string&)> edits[] = {
+      [](const std::string& text) {
+        ManagedBlocks::upsert(text, "project-rules", "New rules.", 1, "/p/AGENTS.md");
+      },
+      [](const std::string& text) { ManagedBlocks::remove(text, "project-rules", 1, "/p/AGENTS.md"); },
+      [](const std::string& text) {
+        ManagedBlocks::requireBlockNotHidden(text, "project-rules", "/p/AGENTS.md");
+      },
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const auto& edit : edits) {
+      try {
+        edit(row.text);
+        ADD_FAILURE() << "not refused";
+      } catch (const ManagedBlockError& error) {
+        EXPECT_EQ(error.kind(), row.kind);
+        EXPECT_EQ(error.file(), "/p/AGENTS.md");
+        EXPECT_EQ(error.line(), row.line);
+        EXPECT_TRUE(
+            std::string(error.what()).starts_with("/p/AGENTS.md 第 " + std::to_string(row.line) + " 行："))
+            << error.what();
+      }
+    }
+  }
 }
 
 TEST(ManagedBlocks, MarkersAndErrorValues) {

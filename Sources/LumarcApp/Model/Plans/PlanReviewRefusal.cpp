@@ -3,6 +3,7 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
 
 namespace lumarc {
 
@@ -60,19 +61,11 @@ std::optional<QString> refusedFile(const std::exception_ptr& error) {
       if (refusal.kind() == known.kind && refusal.payload())
         return QString::fromStdString(*refusal.payload());
     }
+  } catch (const ManagedBlockError& damaged) {
+    if (!damaged.file().empty()) return QString::fromStdString(damaged.file());
   } catch (...) {
   }
   return std::nullopt;
-}
-
-bool isNoChanges(const std::exception_ptr& error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DeploymentError& refusal) {
-    return refusal.kind() == DeploymentError::Case::noChanges;
-  } catch (...) {
-  }
-  return false;
 }
 
 LocalizedText applyRefusalMessage(const std::exception_ptr& error, const StoredDeploymentPlan& reviewed,

@@ -17,11 +17,9 @@ namespace lumarc {
 
 LocalizedText planRefusalMessage(const std::exception_ptr& error);
 
-// The file or folder such a refusal names; none for every other error.
+// The file or folder such a refusal names, or the rules file whose markers a refusal found damaged; none for
+// every other error.
 std::optional<QString> refusedFile(const std::exception_ptr& error);
-
-// Whether the planner found nothing to change: the files already hold what the draft asks for.
-bool isNoChanges(const std::exception_ptr& error);
 
 // Whether a status message reports a failure: an error's sentence or a refusal above.
 bool reportsFailure(const LocalizedText& message);

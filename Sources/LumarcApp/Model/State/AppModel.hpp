@@ -51,6 +51,7 @@
 
 #include "LumarcApp/Model/State/AgentHost.hpp"
 #include "LumarcApp/Model/State/ConflictedWrite.hpp"
+#include "LumarcApp/Model/State/RefusedRecovery.hpp"
 #include "LumarcApp/Model/UserLevel/GlobalConfigurationModel.hpp"
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcApp/Model/Companion/MCPAccessInstallation.hpp"
@@ -350,7 +351,8 @@ class AppModel final : public QObject {
 
   // The unfinished file transactions the start-up recovery could neither finish nor roll back because a
   // target changed since (ROLLBACK_CONFLICT), in listing order: the status line names the first one's file and
-  // offers the two ways on. Not observed: every change comes with a new `actionMessage`.
+  // offers the two ways on; after them those whose recovery failed otherwise (RefusedRecovery). Not observed:
+  // every change comes with a new `actionMessage`.
   std::vector<Uuid> conflictedOperations() const;
   // The question naming the first of them, none while none waits. The status line draws it apart from
   // `actionMessage`, with its two choices, until the user has chosen, whatever message comes later.
@@ -365,6 +367,13 @@ class AppModel final : public QObject {
   // next operation while one is left.
   void keepFilesOfConflictedOperation();
   void putOriginalBackOfConflictedOperation();
+  // An interrupted write whose recovery the file system refused (RefusedRecovery) is asked about once no
+  // changed file waits: the question names the refused path, and "保留现状" ends that operation. Whether the
+  // line offers to run the recovery again, and that run (AppModelRecoveryRetry.cpp): every unfinished journal
+  // is examined once more, without a restart; what it did, or what still stands in the way, in
+  // `actionMessage`, and the projects are read again.
+  bool conflictOffersRetry() const;
+  void retryRecovery();
 
   // Skill library (AppModelLibrary.cpp). Every failure ends as its sentence in the pane's error field.
   // The selected skill's SKILL.md and attached files, each reported on its own.
@@ -631,6 +640,14 @@ class AppModel final : public QObject {
   void reloadProjects(const std::optional<Uuid>& preferredID);
   // Runs the user's choice for the first conflicted operation; it returns the outcome's sentence.
   void settleConflictedOperation(const std::function<LocalizedText(const ConflictedWrite&)>& choice);
+  // What a recovery left waiting for the user (the writes met with a changed file, those the file system
+  // refused), and the sentence for the rest of what it could not do; none when nothing is left to say.
+  std::optional<LocalizedText> takeRecoveryOutcome(const RecoveryOutcome& outcome);
+  void keepFilesOfRefusedRecovery();
+  // After a choice on an interrupted write: the projects read again, then what the choice did (`outcome`, or
+  // `failure`'s sentence) in `actionMessage` followed by the question still waiting; the question alone when
+  // the choice has nothing to say.
+  void reportChoice(const std::optional<LocalizedText>& outcome, std::exception_ptr failure);
   // The library store the skill operations use, afresh for each call.
   SkillLibraryStore libraryStore() const;
   // The first catalog entry named by `selectedSkillID`.
@@ -717,6 +734,8 @@ class AppModel final : public QObject {
   std::optional<LumarcService> service_;
   // The interrupted writes waiting for the user's choice, in listing order; the first is the one asked about.
   std::vector<ConflictedWrite> conflictedWrites_;
+  // The interrupted writes whose recovery the file system refused, asked about after those.
+  std::vector<RefusedRecovery> refusedRecoveries_;
   const Clock clock_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.

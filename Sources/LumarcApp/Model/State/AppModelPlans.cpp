@@ -107,9 +107,9 @@ void AppModel::prepareDeploymentPlan() {
   } catch (...) {
     setPreparedPlan(std::nullopt);
     setPlanPresented(false);
-    // "Nothing to change" is a preview that passed: the files hold what the draft asks for.
-    const std::optional<QString> file = refusedFile(std::current_exception());
-    if (file || isNoChanges(std::current_exception())) markConflict(project.id, file);
+    // The badge follows this refusal: the file it names now, or none ("nothing to change" is a preview that
+    // passed, and a refusal for another reason names no file of the user's to check).
+    markConflict(project.id, refusedFile(std::current_exception()));
     setActionMessage(planRefusalMessage(std::current_exception()));
   }
 }

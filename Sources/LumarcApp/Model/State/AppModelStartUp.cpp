@@ -107,8 +107,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const RecoveryOutcome outcome = service_->recover(held);
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
       keptCopies = keptCopiesOfRecovered(*service_, outcome);
-      conflictedWrites_ = conflicts(*service_, outcome);
-      recoveryFailure = conflictQuestion() ? conflictQuestion() : recoveryMessage(outcome);
+      recoveryFailure = takeRecoveryOutcome(outcome);
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -136,18 +135,37 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 }
 
+std::optional<LocalizedText> AppModel::takeRecoveryOutcome(const RecoveryOutcome& outcome) {
+  conflictedWrites_ = conflicts(*service_, outcome);
+  refusedRecoveries_.clear();
+  // Every other failure of an operation gets a retry and "保留现状": none is left without a way on.
+  for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
+    const auto asked = std::find_if(
+        conflictedWrites_.begin(), conflictedWrites_.end(),
+        [&](const ConflictedWrite& conflict) { return conflict.operationID == failure.operationID; });
+    if (asked == conflictedWrites_.end())
+      refusedRecoveries_.push_back(RefusedRecovery::of(*service_, failure));
+  }
+  return conflictQuestion() ? conflictQuestion() : recoveryMessage(outcome);
+}
+
 std::vector<Uuid> AppModel::conflictedOperations() const {
   std::vector<Uuid> operations;
   for (const ConflictedWrite& conflict : conflictedWrites_) operations.push_back(conflict.operationID);
+  for (const RefusedRecovery& refused : refusedRecoveries_) operations.push_back(refused.operationID);
   return operations;
 }
 
 std::optional<LocalizedText> AppModel::conflictQuestion() const {
-  if (conflictedWrites_.empty()) return std::nullopt;
+  if (conflictedWrites_.empty()) {
+    if (refusedRecoveries_.empty()) return std::nullopt;
+    return refusedRecoveries_.front().question();
+  }
   return conflictedWrites_.front().question();
 }
 
 void AppModel::keepFilesOfConflictedOperation() {
+  if (conflictedWrites_.empty()) return keepFilesOfRefusedRecovery();
   settleConflictedOperation([this](const ConflictedWrite& conflict) {
     const FileTransactionJournal journal = service_->keepFilesAsTheyAre(conflict.operationID);
     return conflict.kept(service_->copyOfOriginal(journal, conflict.relativePath), service_->copiesLeftBeside(journal));
@@ -188,15 +206,7 @@ void AppModel::settleConflictedOperation(const std::function<LocalizedText(const
     // line offers next.
     ignoringOrdinaryErrors([&] { conflictedWrites_.front() = conflictedWrites_.front().again(*service_); });
   }
-  try {
-    reloadProjects(uuidOf(selectedProjectID_));
-  } catch (const std::exception&) {
-    if (!failure) failure = std::current_exception();
-  }
-  const LocalizedText said = failure ? LocalizedText(UserFacingText::error(failure)) : *outcome;
-  // The next operation waiting for a choice is put to the user at once, under what this choice did.
-  const std::optional<LocalizedText> next = conflictQuestion();
-  setActionMessage(next ? LocalizedText(u"%@\n%@"_s, {said, *next}) : said);
+  reportChoice(outcome, failure);
 }
 
 void AppModel::reloadLibrary() {

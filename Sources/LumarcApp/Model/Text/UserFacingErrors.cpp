@@ -18,6 +18,7 @@
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
+#include "LumarcCore/Transactions/ManagedBlocks.hpp"
 
 namespace lumarc {
 
@@ -120,9 +121,19 @@ constexpr MessageRow kMessageRows[] = {
 constexpr std::string_view kManagedBlockPrefix = "MANAGED_BLOCK_";
 constexpr QStringView kManagedBlockMessage = u"规则标记不完整或有冲突，请检查规则文件后重新生成计划。";
 
+// Damaged markers at a known line, with the file where the caller named it; the damage is a nested text.
+constexpr char16_t kMarkerDamageInFile[] = u"规则文件 %@ 第 %@ 行：%@请检查这一行后重新生成计划。";
+constexpr char16_t kMarkerDamageAtLine[] = u"规则文件第 %@ 行：%@请检查这一行后重新生成计划。";
+
 constexpr QStringView kFallback = u"操作未完成，请重新读取当前状态后再试。";
 constexpr char16_t kInterruptedWrite[] =
-    u"一次中断的写入操作正等待你的选择：请在窗口下方的状态栏作出选择，再重新生成计划。操作记录在 %@。";
+    u"一次中断的写入操作尚未结束：请先按窗口下方状态栏的提示处理它（重试，或选择保留现状、放回原内容），再重"
+    u"新生成计划。操作记录在 %@。";
+// An operation record the disk will not give back now: it may be the unfinished write of the very plan.
+constexpr char16_t kRecordUnreadable[] =
+    u"操作记录 %@ "
+    u"现在无法读取，它可能属于这份计划尚未结束的一次写入，所以计划没有放弃。请让这个文件可以读取（例如改回它"
+    u"的所有者或权限）后再放弃。";
 // A place the transaction would not write to, named.
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
@@ -195,6 +206,31 @@ QStringView messageFor(const std::exception& error) {
   return kFallback;
 }
 
+using namespace Qt::Literals::StringLiterals;
+
+// What is wrong with the markers at the line named.
+LocalizedText markerDamage(const ManagedBlockError& error) {
+  using C = ManagedBlockError::Case;
+  const QString id = QString::fromStdString(error.id());
+  switch (error.kind()) {
+    case C::duplicateBegin:
+      return LocalizedText(u"受管块 %@ 的起始标记重复出现。"_s, {id});
+    case C::duplicateEnd:
+      return LocalizedText(u"受管块 %@ 的结束标记重复出现。"_s, {id});
+    case C::endWithoutBegin:
+      return LocalizedText(u"这是受管块 %@ 的结束标记，但它前面没有对应的起始标记。"_s, {id});
+    case C::mismatchedEnd:
+      return LocalizedText(u"受管块 %@ 还没有结束，这里却是 %@ 的结束标记。"_s,
+                           {id, QString::fromStdString(error.actual())});
+    case C::nestedBegin:
+      return LocalizedText(u"受管块 %@ 的起始标记出现在另一个受管块里面。"_s, {id});
+    case C::missingEnd:
+    case C::nestedMarkerInBody:
+      break;
+  }
+  return LocalizedText(u"受管块 %@ 从这一行开始，但没有结束标记。"_s, {id});
+}
+
 }  // namespace
 
 QString UserFacingText::error(const std::exception& error) {
@@ -218,8 +254,22 @@ QString UserFacingText::error(const std::exception& error) {
                                   {QString::fromStdString(transaction->payload())}));
   }
   if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
+      transaction && transaction->kind() == FileTransactionError::Case::recordUnreadable) {
+    return L10n::tr(LocalizedText(QString::fromUtf16(kRecordUnreadable),
+                                  {QString::fromStdString(transaction->payload())}));
+  }
+  if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
       transaction && transaction->kind() == FileTransactionError::Case::unsafeDestination) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kUnsafeDestination), {QString::fromStdString(transaction->payload())}));
+  }
+  // Damaged markers: the sentence names the line, and the file where the refusal knows it.
+  if (const auto* block = dynamic_cast<const ManagedBlockError*>(&error); block && block->line() > 0) {
+    const QString line = QString::number(block->line());
+    if (block->file().empty()) {
+      return L10n::tr(LocalizedText(QString::fromUtf16(kMarkerDamageAtLine), {line, markerDamage(*block)}));
+    }
+    return L10n::tr(LocalizedText(QString::fromUtf16(kMarkerDamageInFile),
+                                  {QString::fromStdString(block->file()), line, markerDamage(*block)}));
   }
   // A rules text that would not read back: the sentence names the file and the code block or HTML block left
   // open.
@@ -282,6 +332,9 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
   if (fillsTemplate(sentence, QString::fromUtf16(kUnsafeDestination))) return true;
+  for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable}) {
+    if (fillsTemplate(sentence, QString::fromUtf16(frame))) return true;
+  }
   // Nothing to write and a plan already carried out come through the error path but report no failure.
   if (sentence == messageForCode("PLAN_NO_CHANGES") || sentence == messageForCode("PLAN_ALREADY_APPLIED"))
     return false;

@@ -90,8 +90,12 @@ QWidget* StatusLine::makeQuestion() {
   putOriginalBack_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   putOriginalBack_->setObjectName(u"window.status.putOriginalBack"_s);
   connect(putOriginalBack_, &QPushButton::clicked, this, [this] { model_.putOriginalBackOfConflictedOperation(); });
+  retryRecovery_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
+  retryRecovery_->setObjectName(u"window.status.retryRecovery"_s);
+  connect(retryRecovery_, &QPushButton::clicked, this, [this] { model_.retryRecovery(); });
   auto* choices = new QHBoxLayout;
   choices->setContentsMargins(0, 0, 0, 0);
+  choices->addWidget(retryRecovery_);
   choices->addWidget(keepFiles_);
   choices->addWidget(putOriginalBack_);
   choices->addStretch();
@@ -124,10 +128,12 @@ void StatusLine::redraw() {
   questionDetails_->setVisible(!details.isEmpty());
   keepFiles_->setLabel(L10n::text(u"保留现状"_s));
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
-  for (ActionButton* choice : {keepFiles_, putOriginalBack_}) giveSideRoom(*choice);
+  retryRecovery_->setLabel(L10n::text(u"重试"_s));
+  for (ActionButton* choice : {keepFiles_, putOriginalBack_, retryRecovery_}) giveSideRoom(*choice);
   question_->setVisible(asked.has_value());
   // Where the original cannot go back, the question says why and offers keeping the files only.
   putOriginalBack_->setVisible(model_.conflictOffersOriginalBack());
+  retryRecovery_->setVisible(model_.conflictOffersRetry());
 
   const LocalizedText message = withoutQuestion(model_.actionMessage(), asked);
   failure_ = reportsFailure(message);

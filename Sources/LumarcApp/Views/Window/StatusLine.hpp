@@ -10,8 +10,9 @@
 // ("window.status.questionText"); the sentences after it, which name every file each choice keeps or puts
 // back, fold under "详情" ("window.status.questionDetails"), so that the question leaves the page its room.
 // The choices: "保留现状" (window.status.keepFiles) keeps the files of the operation the question names as
-// they are, "放回原内容" (window.status.putOriginalBack) puts the original back. It stays on every page until
-// the user has chosen; no later message replaces it.
+// they are, "放回原内容" (window.status.putOriginalBack) puts the original back. Where the file system refused
+// the recovery, "重试" (window.status.retryRecovery) runs it again in place of putting the original back. It
+// stays on every page until the user has chosen; no later message replaces it.
 //
 // The message under it: what the last operation of the application model did, as its `actionMessage` says it,
 // in the window's language, less the question when the model repeats it there (at start-up, after a choice,
@@ -57,6 +58,7 @@ class StatusLine : public QWidget {
   TokenLabel* questionDetailsTitle_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
+  ActionButton* retryRecovery_ = nullptr;
   SymbolLabel* line_ = nullptr;
   bool failure_ = false;
 };

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -92,6 +94,54 @@ TEST_F(ModelPlans, ARegisteredProjectGetsItsDraftThroughAnApprovedPlan) {
   bool numeric = false;
   EXPECT_GT(parts[2].chopped(4).toInt(&numeric), 0);
   EXPECT_TRUE(numeric) << parts[2].toStdString();
+}
+
+// The conflict badge of a project follows the refusal of its last preview: the file it names now, or none
+// when the refusal names no file of the user's; a rules file whose markers are damaged is named with its
+// line.
+TEST_F(ModelPlans, TheConflictBadgeFollowsTheCurrentRefusal) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const std::string project = model->projects()[0].id;
+  const fs::path agents = projectFolder("alpha") / "AGENTS.md";
+  const std::string written = testing::readFile(agents);
+  const auto badge = [&]() -> std::optional<QString> {
+    const auto found = model->projectConflicts().find(project);
+    if (found == model->projectConflicts().end()) return std::nullopt;
+    return found->second;
+  };
+
+  const std::string begin = "<!-- lumarc:begin id=project-rules schema=1 -->\n";
+  std::string edited = written;
+  edited.insert(edited.find(begin) + begin.size(), "Edited by hand.\n");
+  testing::writeFile(agents, edited);
+  model->prepareDeploymentPlan();
+  EXPECT_EQ(badge(), u"AGENTS.md"_s);
+
+  // Put back, but with a copy of the end marker appended after the block that ends the file: the refusal
+  // names the file and the marker's line, and so does the badge.
+  ASSERT_FALSE(written.ends_with("\n"));
+  testing::writeFile(agents, written + "<!-- lumarc:end id=project-rules -->\n");
+  const auto line = std::count(written.begin(), written.end(), '\n') + 1;
+  model->prepareDeploymentPlan();
+  const QString said = L10n::tr(model->actionMessage(), AppLanguage::chinese);
+  const QString path = QString::fromStdString(agents.string());
+  EXPECT_TRUE(said.contains(path + u" 第 "_s + QString::number(line) + u" 行"_s) ||
+              said.contains(path + u", line "_s + QString::number(line) + u":"_s))
+      << said.toStdString();
+  EXPECT_EQ(badge(), QString::fromStdString(agents.string()));
+
+  // The rules file in order again, the skills folder replaced by a link: that refusal names no file of the
+  // user's to check, and the badge of the earlier one goes.
+  testing::writeFile(agents, written);
+  const fs::path skills = projectFolder("alpha") / ".agents" / "skills";
+  fs::rename(skills, homes.temp / "elsewhere");
+  fs::create_directory_symlink(homes.temp / "elsewhere", skills);
+  model->toggleSkill(skill);
+  model->prepareDeploymentPlan();
+  EXPECT_FALSE(model->preparedPlan().has_value());
+  EXPECT_EQ(badge(), std::nullopt);
 }
 
 TEST_F(ModelPlans, TheHistoryKeepsTheTwentyNewestLines) {

@@ -248,8 +248,17 @@ TEST(UserFacingText, CoreErrorTypesAreKnownByTheirCodes) {
        kStoredVersion},
       {"managed block", std::make_exception_ptr(ManagedBlockError::missingEnd("project-rules")),
        kRuleMarkers},
+      // Damaged markers found at a line: the file and the line are named, with what is wrong there.
+      {"managed block at a line of a file",
+       std::make_exception_ptr(
+           ManagedBlockError::endWithoutBegin("project-rules").atLine(5).inFile("/w/app/AGENTS.md")),
+       L10n::tr(LocalizedText(u"规则文件 %@ 第 %@ 行：%@请检查这一行后重新生成计划。"_s,
+                              {u"/w/app/AGENTS.md"_s, u"5"_s,
+                               LocalizedText(u"这是受管块 %@ 的结束标记，但它前面没有对应的起始标记。"_s,
+                                             {u"project-rules"_s})}))},
       // A place the transaction refuses is named, not only said to have failed a check.
-      {"transaction unsafe path", std::make_exception_ptr(FileTransactionError::unsafeDestination("/w/app/AGENTS.md")),
+      {"transaction unsafe path",
+       std::make_exception_ptr(FileTransactionError::unsafeDestination("/w/app/AGENTS.md")),
        L10n::tr(LocalizedText(u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。"_s,
                               {u"/w/app/AGENTS.md"_s}))},
   };

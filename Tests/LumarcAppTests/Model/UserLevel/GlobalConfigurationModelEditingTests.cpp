@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/UserLevel/GlobalConfigurationModel.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
@@ -18,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Strings = std::vector<std::string>;
+using namespace Qt::Literals::StringLiterals;
 
 class GlobalConfigurationEditing : public testing::ModelWorld {
  protected:
@@ -89,6 +91,23 @@ TEST_F(GlobalConfigurationEditing, PlansCarryTheTakeOverChoiceAndFailuresBecomeT
   QSignalSpy errors(&page, &GlobalConfigurationModel::errorChanged);
   page.prepareRestore(GlobalRestoreMode::keepFiles);
   EXPECT_GE(errors.count(), 1);
+}
+
+// A block no record gives to the program (the operation that wrote it was moved out of the data root as
+// damaged): the refusal names the file and the page's take-over choice as the way on, and that choice works.
+TEST_F(GlobalConfigurationEditing, ARulesBlockNobodyOwnsNamesTheTakeOverAsTheWayOn) {
+  const fs::path rules = page.locations().rulesURL(MCPHost::codex);
+  testing::writeFile(rules,
+                     "# Mine\n\n<!-- lumarc:begin id=global-rules schema=1 -->\nOld rules.\n"
+                     "<!-- lumarc:end id=global-rules -->\n");
+  page.setInstruction("base-zh", true);
+  EXPECT_FALSE(page.prepareDeployment().has_value());
+  const QString said = page.error().value_or(QString());
+  EXPECT_TRUE(said.contains(QString::fromStdString(rules.string()))) << said.toStdString();
+  EXPECT_TRUE(said.contains(L10n::text(u"接管所选资源的已有同名内容，并保留原始备份"_s))) << said.toStdString();
+
+  page.setTakeOverExisting(true);
+  EXPECT_TRUE(page.prepareDeployment().has_value()) << page.error().value_or(QString()).toStdString();
 }
 
 TEST_F(GlobalConfigurationEditing, AnAppliedPlanOfTheOtherHostSwitchesThePageThenReadsItAgain) {

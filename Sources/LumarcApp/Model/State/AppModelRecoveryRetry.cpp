@@ -1,0 +1,82 @@
+#include "LumarcApp/Model/State/AppModel.hpp"
+
+// The ways on from an interrupted write whose recovery the file system refused: the recovery run again once
+// the user lifted the obstacle, and "保留现状"; and what every choice on an interrupted write says
+// afterwards.
+
+#include <algorithm>
+#include <exception>
+
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+
+namespace lumarc {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::optional<Uuid> uuidOf(const QString& text) {
+  return Uuid::parse(text.toStdString());
+}
+
+}  // namespace
+
+bool AppModel::conflictOffersRetry() const {
+  return conflictedWrites_.empty() && !refusedRecoveries_.empty();
+}
+
+void AppModel::retryRecovery() {
+  assertOnModelThread();
+  if (!service_ || !conflictOffersRetry()) return;
+  const RefusedRecovery asked = refusedRecoveries_.front();
+  std::optional<LocalizedText> outcome;
+  std::exception_ptr failure;
+  try {
+    const DataRootLock held(runtimePaths_.applicationSupportRoot());
+    const RecoveryOutcome recovery = service_->recover(held);
+    const std::size_t recovered =
+        recovery.transactions.recovered.size() + recovery.transactions.finished.size();
+    takeRecoveryOutcome(recovery);
+    const std::vector<Uuid> waiting = conflictedOperations();
+    // Still in the way: the question is asked again, and says so.
+    if (std::find(waiting.begin(), waiting.end(), asked.operationID) == waiting.end()) {
+      outcome = recovered > 1
+                    ? LocalizedText(u"已重试，恢复了 %@ 个中断的写入操作。"_s, {QString::number(recovered)})
+                    : asked.retried();
+    }
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  reportChoice(outcome, failure);
+}
+
+void AppModel::keepFilesOfRefusedRecovery() {
+  assertOnModelThread();
+  if (!service_ || refusedRecoveries_.empty()) return;
+  std::optional<LocalizedText> outcome;
+  std::exception_ptr failure;
+  try {
+    service_->keepFilesAsTheyAre(refusedRecoveries_.front().operationID);
+    outcome = refusedRecoveries_.front().kept();
+    refusedRecoveries_.erase(refusedRecoveries_.begin());
+  } catch (const std::exception&) {
+    failure = std::current_exception();
+  }
+  reportChoice(outcome, failure);
+}
+
+void AppModel::reportChoice(const std::optional<LocalizedText>& outcome, std::exception_ptr failure) {
+  try {
+    reloadProjects(uuidOf(selectedProjectID_));
+  } catch (const std::exception&) {
+    if (!failure) failure = std::current_exception();
+  }
+  // The next operation waiting for a choice is put to the user at once, under what this choice did.
+  const std::optional<LocalizedText> next = conflictQuestion();
+  if (!failure && !outcome) return setActionMessage(next.value_or(LocalizedText()));
+  const LocalizedText said = failure ? LocalizedText(UserFacingText::error(failure)) : *outcome;
+  setActionMessage(next ? LocalizedText(u"%@\n%@"_s, {said, *next}) : said);
+}
+
+}  // namespace lumarc

@@ -1,0 +1,41 @@
+#pragma once
+
+// An interrupted write whose recovery the file system refused: a permission, a file marked immutable or
+// append-only, a read-only mount, an I/O error. Nothing of the user's is in doubt here, only the way there is
+// blocked, so the status line names the path the system refused and what the recovery was doing to it, says
+// what to do by the errno (for EPERM that is a flag on the file, not the folder's permission), and offers a
+// retry that runs the recovery again once the obstacle is lifted, or "保留现状", which ends the operation and
+// leaves every file as it is now. Any other failure of a recovery that is no changed file (ConflictedWrite)
+// gets the same two ways on, with the error's sentence. The sentences are built here.
+
+#include <QString>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/Uuid.hpp"
+
+namespace lumarc {
+
+struct RefusedRecovery {
+  Uuid operationID;
+  std::filesystem::path path;  // the path the file system refused
+  std::string operation;       // what was done to it, as the core names the call
+  int errorNumber = 0;
+  QString planTitle;  // what the write's plan does; empty when its record is gone
+  // The error's sentence where the failure is no refusal of the file system by a known errno.
+  std::optional<LocalizedText> otherFailure;
+
+  static RefusedRecovery of(const LumarcService& service, const RecoveryReport::Failure& failure);
+
+  // The write, the path, the operation, what to do, and the two ways on.
+  LocalizedText question() const;
+  // After "保留现状".
+  LocalizedText kept() const;
+  // After a retry that went through.
+  LocalizedText retried() const;
+};
+
+}  // namespace lumarc

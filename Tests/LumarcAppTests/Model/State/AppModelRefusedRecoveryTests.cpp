@@ -1,0 +1,130 @@
+// An interrupted write whose recovery the file system refuses (a file marked immutable as root, a folder
+// without write permission otherwise): the status line names the refused path and what to do, a retry once
+// the obstacle is lifted finishes without a restart, "保留现状" ends the operation, and after either the
+// project goes on.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
+
+namespace lumarc {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Qt::Literals::StringLiterals;
+using testing::readFile;
+using testing::writeFile;
+
+QString said(const AppModel& model) {
+  return L10n::tr(model.actionMessage(), AppLanguage::chinese);
+}
+
+// What the sentence says to do about the obstacle.
+QString adviceFor(const testing::WriteObstacle& obstacle) {
+  return obstacle.immutable() ? u"chattr -i"_s : u"所有者与权限"_s;
+}
+
+class FileSystemRefusal : public testing::ModelWorld {
+ protected:
+  // The project "alpha", its interrupted update of AGENTS.md, and the obstacle in the way of its rollback.
+  FileSystemRefusal()
+      : alpha(registerProject("alpha")),
+        stuck(stuckUpdate(alpha)),
+        agents(fs::path(alpha.canonicalPath) / "AGENTS.md"),
+        obstacle(std::in_place, agents) {}
+
+  // An update of the project's AGENTS.md recorded applied, then the journal failed: recovery rolls it back
+  // from the backup, which needs the file replaced.
+  Uuid stuckUpdate(const ProjectRegistration& project) {
+    const fs::path agents = fs::path(project.canonicalPath) / "AGENTS.md";
+    writeFile(agents, "Written by the plan.\n");
+    FileTransactionStep step("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
+                             *executor().currentContentHash(agents), FileTransactionStepState::applied);
+    const Uuid id =
+        writeUnfinishedJournal(project.canonicalPath, {step}, FileTransactionJournalState::failed);
+    const fs::path backup = homes.paths().operationsRoot() / id.string() / "backup/AGENTS.md";
+    writeFile(backup, "The original.\n");
+    FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
+    journal.steps[0].beforeHash = executor().currentContentHash(backup);
+    writeFile(journalPath(id), encodeFileTransactionJournal(journal));
+    return id;
+  }
+
+  FileTransactionExecutor executor() const {
+    return FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+  }
+
+  // A plan for the project's rules is made, approved and applied: nothing of the operation stands in the way.
+  void expectTheProjectGoesOn(const ProjectRegistration& project) {
+    const LumarcService service(homes.paths());
+    const StoredDeploymentPlan plan = service.makePlan(project.id, {}, {"base-zh"}, std::nullopt,
+                                                       "project-rules", SkillInstallMethod::copy);
+    service.approve(plan.id(), plan.plan.digest);
+    EXPECT_NO_THROW(service.apply(plan.id(), plan.plan.digest));
+    EXPECT_NE(readFile(fs::path(project.canonicalPath) / "AGENTS.md").find("lumarc:begin"),
+              std::string::npos);
+  }
+
+  const ProjectRegistration alpha;
+  const Uuid stuck;
+  const fs::path agents;
+  std::optional<testing::WriteObstacle> obstacle;
+};
+
+TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLiftedFinishesWithoutARestart) {
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersRetry());
+  EXPECT_FALSE(model->conflictOffersOriginalBack());
+  const QString question = said(*model);
+  EXPECT_TRUE(question.contains(QString::fromStdString(agents.string()))) << question.toStdString();
+  EXPECT_TRUE(question.contains(adviceFor(*obstacle))) << question.toStdString();
+  EXPECT_TRUE(question.contains(u"“重试”"_s) && question.contains(u"“保留现状”"_s)) << question.toStdString();
+  EXPECT_FALSE(question.contains(u"没有访问文件的权限，请检查目录权限后重试。"_s));
+
+  // Still in the way: the retry changes nothing and asks again.
+  model->retryRecovery();
+  EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersRetry());
+  EXPECT_TRUE(said(*model).contains(QString::fromStdString(agents.string()))) << said(*model).toStdString();
+
+  obstacle->lift();
+  model->retryRecovery();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_FALSE(model->conflictQuestion().has_value());
+  EXPECT_EQ(said(*model), u"已重试，一次写入已恢复完毕。"_s);
+  EXPECT_EQ(readFile(agents), "The original.\n");
+  EXPECT_FALSE(executor().loadJournal(stuck).state.isUnfinished());
+  expectTheProjectGoesOn(alpha);
+}
+
+TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands) {
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_FALSE(model->conflictOffersRetry());
+  EXPECT_EQ(said(*model), u"已保留现状，一次写入已结束：所有文件保持现在的样子。"_s);
+  EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
+  EXPECT_EQ(readFile(agents), "Written by the plan.\n");
+
+  obstacle->lift();
+  expectTheProjectGoesOn(alpha);
+}
+
+}  // namespace
+}  // namespace lumarc
