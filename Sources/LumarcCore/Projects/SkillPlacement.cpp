@@ -188,27 +188,31 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
                                std::to_string(placement.materialized.fileManifest.size()) + " 个文件到 " + path);
 }
 
-// Owned paths an earlier plan can be proven to have placed: directly in a skills folder of one of the hosts
-// (the previous lock's, or one a kept operation wrote before its lock named it), with a recorded hash. A
-// receipt may record a revision the lock no longer names: an operation the user kept as it was when cut
-// wrote some folders and never reached others, and each is recognised by what it holds. The receipt never
-// claims anything outside the hosts' skills folders.
+// Owned paths an earlier plan can be proven to have placed: directly in one of the previous lock's skill
+// folders, with a recorded hash that one of the previous lock's revisions accounts for (a copy's content hash
+// or the link hash of its pinned version folder), or in the folder of a skill the lock names: an operation
+// the user kept as it was when cut may have left another revision of that skill there, recorded by what it
+// holds. This finds a deployed folder whatever the skill identifier says, without letting the receipt claim
+// folders the lock knows nothing of.
 std::set<std::string, text::Less> receiptExplainedPaths(const DeploymentRun& run) {
   std::set<std::string, text::Less> paths;
-  std::set<std::string> skillsRoots;
-  if (run.previousLock) {
-    for (const ProjectDeploymentTarget& target : run.previousLock->targets)
-      skillsRoots.insert(target.skillsRoot);
-  }
-  for (const std::string& agent : AgentDeploymentAdapter::supportedAgents()) {
-    if (const auto target = AgentDeploymentAdapter::target(agent, run.request.ruleBlockID)) {
-      skillsRoots.insert(target->skillsRoot);
+  if (!run.previousLock) return paths;
+  std::set<std::string> explainedHashes;
+  std::set<std::string> lockedFolders;
+  for (const LockedSkillRevision& skill : run.previousLock->skills) {
+    explainedHashes.insert(skill.contentHash);
+    lockedFolders.insert(lockedSkillFolderName(skill.id));
+    if (run.planner.versionsRoot && Sha256::isHexDigest(skill.contentHash)) {
+      const Path pinned = FileManager::standardize(*run.planner.versionsRoot) / skill.contentHash;
+      explainedHashes.insert(ManagedSkillLink::linkHash(pinned, skill.contentHash));
     }
   }
   for (const auto& [path, hash] : run.ownedSkillHashes) {
-    for (const std::string& root : skillsRoots) {
-      const std::string prefix = root + "/";
-      if (path.starts_with(prefix) && isPlainPathComponent(std::string_view(path).substr(prefix.size()))) {
+    for (const ProjectDeploymentTarget& target : run.previousLock->targets) {
+      const std::string prefix = target.skillsRoot + "/";
+      if (!path.starts_with(prefix)) continue;
+      const std::string name = path.substr(prefix.size());
+      if (isPlainPathComponent(name) && (explainedHashes.contains(hash) || lockedFolders.contains(name))) {
         paths.insert(path);
         break;
       }
