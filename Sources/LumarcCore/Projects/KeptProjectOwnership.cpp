@@ -101,6 +101,55 @@ Hashes heldEntries(const Hashes& written, const Hashes& before, HashAt hashAt,
   return held;
 }
 
+// The lock in force before the operation, while its file still holds it: an operation cut short never wrote
+// its own.
+std::optional<ProjectLockDocument> lockBeforeOnDisk(const ProjectLockStore& store,
+                                                    const std::optional<std::string>& lockBefore) {
+  if (!lockBefore) return std::nullopt;
+  try {
+    const FileManager& fileManager = store.fileManager();
+    if (fileManager.typeOf(store.lockURL()) != FileType::regular) return std::nullopt;
+    const std::string bytes = readRegularFile(fileManager, store.lockURL(), ProjectLockStore::lockByteLimit);
+    if (SkillAssetCopier::sha256(bytes) != *lockBefore) return std::nullopt;
+    return decodeProjectLock(bytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// A skill the plan dropped whose folder the operation never reached stays as the earlier records had it, so
+// the records written now name it again: its earlier lock entry, and its place in the selection, which the
+// lock must pin exactly. The plan's lock and manifest are returned unchanged when nothing was left behind.
+void keepUnreachedSkills(std::string& manifestBytes, std::string& lockBytes,
+                         const std::optional<ProjectLockDocument>& earlierLock,
+                         const std::set<std::string>& skillsFromBefore) {
+  if (!earlierLock || skillsFromBefore.empty()) return;
+  ProjectManifest manifest = decodeProjectManifest(manifestBytes);
+  ProjectLockDocument lock = decodeProjectLock(lockBytes);
+  std::vector<std::string> selection = manifest.skills;
+  std::vector<LockedSkillRevision> skills = lock.skills;
+  for (const LockedSkillRevision& skill : earlierLock->skills) {
+    const bool planned = std::any_of(lock.skills.begin(), lock.skills.end(),
+                                     [&](const LockedSkillRevision& kept) { return kept.id == skill.id; });
+    const std::string name = lockedSkillFolderName(skill.id);
+    const bool leftBehind = std::any_of(lock.targets.begin(), lock.targets.end(), [&](const auto& target) {
+      return skillsFromBefore.contains(target.skillsRoot + "/" + name);
+    });
+    if (planned || !leftBehind) continue;
+    selection.push_back(skill.id);
+    skills.push_back(skill);
+  }
+  if (skills.size() == lock.skills.size()) return;
+  const ProjectManifest kept(manifest.schemaVersion, manifest.agents, std::move(selection),
+                             manifest.instructions, manifest.ruleBlockID);
+  const ProjectLockDocument keptLock(lock.schemaVersion, kept.digest(), lock.hashAlgorithm, lock.objectStore,
+                                     lock.adapterVersion, lock.targets, std::move(skills), lock.instructions,
+                                     lock.managementRevision);
+  keptLock.validate(kept);
+  manifestBytes = kept.encodedData();
+  lockBytes = keptLock.encodedData();
+}
+
 }  // namespace
 
 std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& journal,
@@ -113,9 +162,9 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
   const Path projectRoot(journal.projectPath);
   const ProjectLockStore store(projectRoot, FileManager::standardize(operationsRoot).parent_path(),
                                fileManager);
-  const std::optional<std::string> manifest =
+  std::optional<std::string> manifest =
       plannedStateFile(journal, store, stagingFolder, ProjectLockStore::manifestFileName);
-  const std::optional<std::string> lock =
+  std::optional<std::string> lock =
       plannedStateFile(journal, store, stagingFolder, ProjectLockStore::lockFileName);
   if (!manifest || !lock || SkillAssetCopier::sha256(*lock) != written.lockHash) return std::nullopt;
 
@@ -135,6 +184,7 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
     }
   }
   const ProjectOwnershipReceipt earlier = before.value_or(ProjectOwnershipReceipt{});
+  const std::optional<ProjectLockDocument> earlierLock = lockBeforeOnDisk(store, lockBefore);
 
   const ProjectPathSafety safety{fileManager, versionsRoot};
   std::set<std::string> skillsFromBefore;
@@ -164,6 +214,12 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
   }
   if (!separators.empty()) kept.ruleSeparators = std::move(separators);
   if (!created.empty()) kept.createdRuleFiles.emplace(created.begin(), created.end());
+  try {
+    keepUnreachedSkills(*manifest, *lock, earlierLock, skillsFromBefore);
+  } catch (const std::exception&) {
+    return std::nullopt;  // records that no longer fit together prove nothing
+  }
+  kept.lockHash = SkillAssetCopier::sha256(*lock);
 
   // The manifest first: a lock without its manifest is never in force, and the receipt names the lock.
   fileManager.createDirectories(store.directoryURL());

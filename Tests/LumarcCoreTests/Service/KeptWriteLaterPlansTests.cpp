@@ -80,7 +80,11 @@ struct UpdatedProject : testing::ServiceWorld {
     return with.approve(stored.id(), stored.plan.digest);
   }
 
-  StoredDeploymentPlan update() { return approved(facade(), {first.id, second.id, third.id}, {"base-zh"}); }
+  // The update adds the third skill; one that swaps drops the second as well.
+  StoredDeploymentPlan update() {
+    if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
+    return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
+  }
 
   // The start-up's recovery; the operations it leaves to the user.
   std::vector<Uuid> recover() {
@@ -98,6 +102,7 @@ struct UpdatedProject : testing::ServiceWorld {
   SkillEntry third;
   Uuid projectID;
   fs::path folder;
+  bool swaps = false;
 };
 
 // A third party's edit after the cut; returns the files it leaves that are the user's from then on.
@@ -140,8 +145,9 @@ std::optional<std::map<std::string, std::string>> keptAfterCut(UpdatedProject& m
   return users;
 }
 
-std::uint64_t updateOperations() {
+std::uint64_t updateOperations(bool swaps) {
   UpdatedProject machine;
+  machine.swaps = swaps;
   const StoredDeploymentPlan stored = machine.update();
   const auto counter = FaultInjector::counting();
   machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
@@ -149,60 +155,64 @@ std::uint64_t updateOperations() {
 }
 
 TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFiles) {
-  const std::uint64_t count = updateOperations();
-  ASSERT_GT(count, 10u);
-  for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
-    int kept = 0;
-    for (std::uint64_t cut = 1; cut <= count; ++cut) {
-      SCOPED_TRACE(std::string(edit->name) + ", cut at operation " + std::to_string(cut) + " of " +
-                   std::to_string(count));
-      // Each later plan in turn, ending with one that selects nothing.
-      {
-        UpdatedProject machine;
-        const auto users = keptAfterCut(machine, *edit, cut);
-        if (!users) continue;
-        ++kept;
-        const LumarcService facade = machine.facade();
-        const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-            {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-            {{machine.third.id}, {"base-zh"}},
-            {{}, {"base-zh"}},
-            {{}, {}}};
-        for (const auto& [skills, rules] : plans) {
-          std::string made = outcomeOf([&] {
-            const StoredDeploymentPlan later = machine.approved(facade, skills, rules);
-            facade.apply(later.id(), later.plan.digest);
-          });
-          // A plan with nothing left to change is no refusal; nor is one that would overwrite the skill
-          // folder the user edited, which is the user's now, when the refusal names exactly that folder.
-          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
-          const bool selectsEdited =
-              std::find(skills.begin(), skills.end(), machine.first.id) != skills.end();
-          if (edit == &kSkillEdit && selectsEdited && made.starts_with("SKILL_TARGET_CONFLICT|") &&
-              made.ends_with(".claude/skills/first")) {
-            made = "ok";
+  for (const bool swaps : {false, true})
+    for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
+      const std::uint64_t count = updateOperations(swaps);
+      ASSERT_GT(count, 10u);
+      const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
+      int kept = 0;
+      for (std::uint64_t cut = 1; cut <= count; ++cut) {
+        SCOPED_TRACE(update + edit->name + ", cut at operation " + std::to_string(cut) + " of " +
+                     std::to_string(count));
+        // Each later plan in turn, ending with one that selects nothing.
+        {
+          UpdatedProject machine;
+          machine.swaps = swaps;
+          const auto users = keptAfterCut(machine, *edit, cut);
+          if (!users) continue;
+          ++kept;
+          const LumarcService facade = machine.facade();
+          const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
+              {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
+              {{machine.third.id}, {"base-zh"}},
+              {{}, {"base-zh"}},
+              {{}, {}}};
+          for (const auto& [skills, rules] : plans) {
+            std::string made = outcomeOf([&] {
+              const StoredDeploymentPlan later = machine.approved(facade, skills, rules);
+              facade.apply(later.id(), later.plan.digest);
+            });
+            // A plan with nothing left to change is no refusal; nor is one that would overwrite the skill
+            // folder the user edited, which is the user's now, when the refusal names exactly that folder.
+            if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+            const bool selectsEdited =
+                std::find(skills.begin(), skills.end(), machine.first.id) != skills.end();
+            if (edit == &kSkillEdit && selectsEdited && made.starts_with("SKILL_TARGET_CONFLICT|") &&
+                made.ends_with(".claude/skills/first")) {
+              made = "ok";
+            }
+            EXPECT_EQ(made, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
           }
-          EXPECT_EQ(made, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
+          EXPECT_EQ(filesBelow(machine.folder), *users);
         }
-        EXPECT_EQ(filesBelow(machine.folder), *users);
+        // Nothing at once after keeping the files.
+        {
+          UpdatedProject machine;
+          machine.swaps = swaps;
+          const auto users = keptAfterCut(machine, *edit, cut);
+          ASSERT_TRUE(users) << "the same cut left no conflict a second time";
+          const LumarcService facade = machine.facade();
+          EXPECT_EQ(outcomeOf([&] {
+                      const StoredDeploymentPlan later = machine.approved(facade, {}, {});
+                      facade.apply(later.id(), later.plan.digest);
+                    }),
+                    "ok");
+          EXPECT_EQ(filesBelow(machine.folder), *users);
+        }
       }
-      // Nothing at once after keeping the files.
-      {
-        UpdatedProject machine;
-        const auto users = keptAfterCut(machine, *edit, cut);
-        ASSERT_TRUE(users) << "the same cut left no conflict a second time";
-        const LumarcService facade = machine.facade();
-        EXPECT_EQ(outcomeOf([&] {
-                    const StoredDeploymentPlan later = machine.approved(facade, {}, {});
-                    facade.apply(later.id(), later.plan.digest);
-                  }),
-                  "ok");
-        EXPECT_EQ(filesBelow(machine.folder), *users);
-      }
+      EXPECT_GT(kept, 0) << update << edit->name;
+      std::cout << "[ table    ] " << update << edit->name << ": " << count << " cuts, " << kept << " kept\n";
     }
-    EXPECT_GT(kept, 0) << edit->name;
-    std::cout << "[ table    ] " << edit->name << ": " << count << " cuts, " << kept << " kept\n";
-  }
 }
 
 // The same at user level, for each host: two skills copied and then updated, a third and the rule fragment
