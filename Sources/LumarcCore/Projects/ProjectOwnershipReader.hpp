@@ -15,6 +15,11 @@
 //               when every proving journal has them; createdRuleFiles the files every proving journal names,
 //               present only when every one has them
 //
+//   receiptProving(projectRoot, operationsRoot, lockHash, fileManager)
+//     the same merge for a lock named by its hash instead of the lock in force, passing by unfinished
+//     journals instead of throwing: what the records proved before an operation that is being ended wrote
+//     its own
+//
 // Journals that cannot be read or decoded, folders whose name is no UUID or that hold no journal, and
 // journals of other projects are ignored. Throws: FileTransactionError::interruptedWrite (the operation
 // folder's path, "RECOVERY_REQUIRED") as soon as a journal of this project is unfinished, lock file or not
@@ -32,5 +37,9 @@ namespace lumarc::ProjectOwnershipReader {
 std::optional<ProjectOwnershipReceipt> receipt(const Path& projectRoot,
                                                const std::optional<Path>& operationsRoot,
                                                const FileManager& fileManager = FileManager());
+
+std::optional<ProjectOwnershipReceipt> receiptProving(const Path& projectRoot, const Path& operationsRoot,
+                                                      const std::string& lockHash,
+                                                      const FileManager& fileManager = FileManager());
 
 }  // namespace lumarc::ProjectOwnershipReader

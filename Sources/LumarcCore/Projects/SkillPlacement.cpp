@@ -190,24 +190,29 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
 
 // Owned paths an earlier plan can be proven to have placed: directly in one of the previous lock's skill
 // folders, with a recorded hash that one of the previous lock's revisions accounts for (a copy's content hash
-// or the link hash of its pinned version folder). This finds a deployed folder whatever the skill identifier
-// says, without letting the receipt claim folders the lock knows nothing of.
+// or the link hash of its pinned version folder), or in the folder of a skill the lock names: an operation
+// the user kept as it was when cut may have left another revision of that skill there, recorded by what it
+// holds. This finds a deployed folder whatever the skill identifier says, without letting the receipt claim
+// folders the lock knows nothing of.
 std::set<std::string, text::Less> receiptExplainedPaths(const DeploymentRun& run) {
   std::set<std::string, text::Less> paths;
   if (!run.previousLock) return paths;
   std::set<std::string> explainedHashes;
+  std::set<std::string> lockedFolders;
   for (const LockedSkillRevision& skill : run.previousLock->skills) {
     explainedHashes.insert(skill.contentHash);
+    lockedFolders.insert(lockedSkillFolderName(skill.id));
     if (run.planner.versionsRoot && Sha256::isHexDigest(skill.contentHash)) {
       const Path pinned = FileManager::standardize(*run.planner.versionsRoot) / skill.contentHash;
       explainedHashes.insert(ManagedSkillLink::linkHash(pinned, skill.contentHash));
     }
   }
   for (const auto& [path, hash] : run.ownedSkillHashes) {
-    if (!explainedHashes.contains(hash)) continue;
     for (const ProjectDeploymentTarget& target : run.previousLock->targets) {
       const std::string prefix = target.skillsRoot + "/";
-      if (path.starts_with(prefix) && isPlainPathComponent(std::string_view(path).substr(prefix.size()))) {
+      if (!path.starts_with(prefix)) continue;
+      const std::string name = path.substr(prefix.size());
+      if (isPlainPathComponent(name) && (explainedHashes.contains(hash) || lockedFolders.contains(name))) {
         paths.insert(path);
         break;
       }

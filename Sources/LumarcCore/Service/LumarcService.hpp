@@ -295,6 +295,13 @@ class LumarcService {
   // Marks one approved plan applied by `operationID` (an MCP plan's ownership recorded first).
   void markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
                          const DataRootLock& held) const;
+  // The ownership record of an MCP plan whose operation ended in an earlier run: what its file still holds as
+  // written is the program's.
+  void recordFoundMCPOwnership(const DeploymentPlan& plan, const Uuid& operationID,
+                               const DataRootLock& held) const;
+  // The ownership records of an operation the user keeps as it is (project, user level or MCP), written from
+  // what its journal proves it wrote and the disk still holds as written; the journal keeps its proof.
+  void recordKeptOwnership(FileTransactionJournal& journal, const DataRootLock& held) const;
   // The finished operation that made the plan's change, if one did. Throws RECOVERY_REQUIRED naming the
   // operation folder while an unfinished operation names the plan, or while one cannot be read (whose it is
   // stays unknown).

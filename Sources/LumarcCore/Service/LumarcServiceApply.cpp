@@ -1,5 +1,6 @@
 // Approval, the single apply path of every plan kind, reading operations back, and rollback.
 
+#include <algorithm>
 #include <exception>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
@@ -136,7 +137,16 @@ OperationInspection LumarcService::operationInspection(const Uuid& operationID) 
 
 FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID) const {
   const DataRootLock held(dataRoot());
-  return executor_.keepFilesAsTheyAre(operationID, held);
+  // The operation's records were to be its last writes: what it wrote and the disk still holds as written
+  // stays the program's, whatever records a cut left in force.
+  // A copy of a skill folder the library holds is no copy of the user's: it goes with the operation.
+  const auto heldByLibrary = [&](const std::string& contentHash) {
+    return std::any_of(snapshot_.catalog.entries.begin(), snapshot_.catalog.entries.end(),
+                       [&](const SkillEntry& entry) { return entry.contentHash == contentHash; });
+  };
+  return executor_.keepFilesAsTheyAre(
+      operationID, held, [&](FileTransactionJournal& journal) { recordKeptOwnership(journal, held); },
+      heldByLibrary);
 }
 
 FileTransactionJournal LumarcService::putOriginalBack(const Uuid& operationID) const {

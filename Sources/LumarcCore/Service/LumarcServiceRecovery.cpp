@@ -5,12 +5,14 @@
 #include <map>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/Projects/KeptProjectOwnership.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
 #include "LumarcCore/Service/MCPWrittenEntry.hpp"
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/ProcessRunCgroupSweep.hpp"
+#include "LumarcCore/UserLevel/KeptGlobalState.hpp"
 
 namespace lumarc {
 RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
@@ -110,18 +112,45 @@ FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held
 
 void LumarcService::markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
                                       const DataRootLock& held) const {
-  if (planTypeOf(stored.plan) == kPlanTypeMCPConfiguration) {
-    const FileManager& fileManager = executor_.fileManager();
-    const MCPConfigurationManager manager = mcpManager(std::nullopt);
-    const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), fileManager);
-    // Remembered already when the apply died after that step: the record now is the applied one.
-    if (!fileManager.exists(executor_.operationsRoot() / operationID.string() / MCPOwnershipUndo::fileName)) {
-      undo.remember(operationID, stored.plan, held);
-    }
-    manager.recordFinishedApply(stored.plan, held,
-                                MCPWrittenEntry(executor_.operationsRoot(), fileManager).kept(operationID));
-  }
+  if (planTypeOf(stored.plan) == kPlanTypeMCPConfiguration)
+    recordFoundMCPOwnership(stored.plan, operationID, held);
   planStore_.markApplied(stored.id(), stored.plan.digest, operationID);
+}
+
+void LumarcService::recordFoundMCPOwnership(const DeploymentPlan& plan, const Uuid& operationID,
+                                            const DataRootLock& held) const {
+  const FileManager& fileManager = executor_.fileManager();
+  const MCPConfigurationManager manager = mcpManager(std::nullopt);
+  const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), fileManager);
+  // Remembered already when the apply died after that step: the record now is the applied one.
+  if (!fileManager.exists(executor_.operationsRoot() / operationID.string() / MCPOwnershipUndo::fileName)) {
+    undo.remember(operationID, plan, held);
+  }
+  manager.recordFinishedApply(plan, held,
+                              MCPWrittenEntry(executor_.operationsRoot(), fileManager).kept(operationID));
+}
+
+void LumarcService::recordKeptOwnership(FileTransactionJournal& journal, const DataRootLock& held) const {
+  // Without its plan record, or once its staging folder is gone, only what lies at the targets proves
+  // anything.
+  std::optional<StoredDeploymentPlan> stored;
+  std::optional<Path> staging;
+  ignoringOrdinaryErrors([&] {
+    stored = planStore_.load(journal.planID);
+    staging = allowedStagingFolder(stored->stagingPath, dataRoot());
+  });
+  if (std::optional<ProjectOwnershipReceipt> kept = KeptProjectOwnership::record(
+          journal, executor_.operationsRoot(), staging, executor_.versionsRoot(), executor_.fileManager())) {
+    journal.ownershipReceipt = std::move(kept);
+    return;
+  }
+  const auto original = [&](const std::string& relativePath) {
+    return executor_.copyOfOriginal(journal, relativePath);
+  };
+  if (KeptGlobalState::record(globalConfiguration_, journal, staging, original)) return;
+  if (stored && planTypeOf(stored->plan) == kPlanTypeMCPConfiguration) {
+    recordFoundMCPOwnership(stored->plan, journal.operationID, held);
+  }
 }
 
 }  // namespace lumarc

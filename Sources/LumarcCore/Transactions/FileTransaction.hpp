@@ -227,9 +227,21 @@ class FileTransactionExecutor {
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
                                                 const FinishCommitted& finishCommitted = {}) const;
 
+  // What the caller writes of its own records when the user keeps the files: called under the operation's
+  // lock before the siblings are dealt with (a copy the apply left may be the only one of what it meant to
+  // write), and before the journal ends; what it changes in the journal (the proof of what the operation still
+  // owns) is written with the journal's end. When it throws, nothing is removed, the journal stays unfinished,
+  // and the choice can be made again.
+  using RecordKept = std::function<void(FileTransactionJournal& journal)>;
+  // Whether content with this hash is kept elsewhere (a skill folder the library holds): a sibling holding it
+  // is no copy of the user's even where the backup is gone.
+  using HeldElsewhere = std::function<bool(const std::string& contentHash)>;
+
   // The journal as it ends ("recovered", or as it was when it was not unfinished). Throws operationNotFound,
   // journalCorrupt, PlatformError (also EWOULDBLOCK while another holder works on the operation).
-  FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID, const DataRootLock& held) const;
+  FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID, const DataRootLock& held,
+                                            const RecordKept& recordKept = {},
+                                            const HeldElsewhere& heldElsewhere = {}) const;
 
   // The journal as it ends ("rolled-back", or as it was when it was not unfinished). Throws as keepFilesAsTheyAre,
   // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
@@ -383,7 +395,8 @@ class FileTransactionExecutor {
                                                  std::optional<TransactionFolderLock>& lock) const;
   // Deletes the recorded siblings that hold what the transaction wrote, or content from before that the backup
   // holds too; the others stay.
-  void removeSpareSiblings(const FileTransactionJournal& journal) const;
+  void removeSpareSiblings(const FileTransactionJournal& journal,
+                           const HeldElsewhere& heldElsewhere = {}) const;
   void putStepOriginalBack(FileTransactionJournal& journal, std::size_t index, const Path& target) const;
   // The hash of `path`, none when it is missing or cannot be judged (a link, a special file, a read error).
   std::optional<std::string> hashIfJudged(const Path& path) const;

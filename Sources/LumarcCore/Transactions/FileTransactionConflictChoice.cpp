@@ -115,7 +115,8 @@ FileTransactionJournal FileTransactionExecutor::lockedUnfinishedJournal(const Uu
   return journal;
 }
 
-void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& journal) const {
+void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& journal,
+                                                  const HeldElsewhere& heldElsewhere) const {
   for (const FileTransactionStep& step : journal.steps) {
     const std::optional<Path> target = safeTarget(step, journal.projectPath);
     if (!target) continue;
@@ -167,7 +168,8 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
       ignoringOrdinaryErrors([&] {
         const std::optional<std::string> hash = siblingHash(*path, *target);
         if (hash && (hash == contents.first || hash == contents.second ||
-                     std::find(kept.begin(), kept.end(), *hash) != kept.end())) {
+                     std::find(kept.begin(), kept.end(), *hash) != kept.end() ||
+                     (heldElsewhere && heldElsewhere(*hash)))) {
           removeSibling(sibling);
         }
       });
@@ -203,15 +205,21 @@ std::optional<Path> FileTransactionExecutor::copyOfOriginal(const FileTransactio
 }
 
 FileTransactionJournal FileTransactionExecutor::keepFilesAsTheyAre(const Uuid& operationID,
-                                                                   const DataRootLock& held) const {
+                                                                   const DataRootLock& held,
+                                                                   const RecordKept& recordKept,
+                                                                   const HeldElsewhere& heldElsewhere) const {
   std::optional<TransactionFolderLock> lock;
   FileTransactionJournal journal = lockedUnfinishedJournal(operationID, held, lock);
   if (!journal.state.isUnfinished()) return journal;
-  removeSpareSiblings(journal);
+  // The records first, while every copy the apply left is still there to be read; the siblings are judged by
+  // the journal as the apply wrote it.
+  FileTransactionJournal ended = journal;
+  if (recordKept) recordKept(ended);
+  removeSpareSiblings(journal, heldElsewhere);
   removeEmptyHoldingFolders(journal);
-  journal.state = FileTransactionJournalState::recovered;
-  writeJournal(journal);
-  return journal;
+  ended.state = FileTransactionJournalState::recovered;
+  writeJournal(ended);
+  return ended;
 }
 
 FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& operationID,

@@ -19,9 +19,19 @@ constexpr std::size_t kNamesSpelledOut = 3;
 
 QString shown(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
-// The sentence, followed on a line of its own by the copies a choice left.
+// The sentence, followed on a line of its own by the copies a choice left: by name where they are few, else
+// the folder that holds them all (a skills folder's holding folder) and how many.
 LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::filesystem::path>& left) {
   if (left.empty()) return sentence;
+  const std::filesystem::path holder = left.front().parent_path();
+  const bool oneHolder = std::all_of(left.begin(), left.end(), [&](const std::filesystem::path& path) {
+    return path.parent_path() == holder;
+  });
+  if (left.size() > kNamesSpelledOut && oneHolder) {
+    return LocalizedText(u"%@\n%@"_s,
+                         {std::move(sentence), LocalizedText(u"另有 %@ 份内容留在 %@"_s,
+                                                             {QString::number(left.size()), shown(holder)})});
+  }
   QStringList paths;
   for (const std::filesystem::path& path : left) paths.push_back(shown(path));
   return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"另有内容留在：%@"_s, {paths.join(u", "_s)})});
@@ -45,6 +55,30 @@ LocalizedText names(const std::vector<std::string>& paths) {
 LocalizedText theWrite(const QString& planTitle) {
   if (planTitle.isEmpty()) return LocalizedText(u"一次写入"_s);
   return LocalizedText(u"“%@”这次写入"_s, {planTitle});
+}
+
+// What "保留现状" does to the whole operation: what was written stays as it is now, and the files it never
+// reached (or a rollback had put back already) stay as they were before it.
+LocalizedText keeping(const std::vector<std::string>& written, std::size_t neverWritten, std::size_t undone) {
+  if (neverWritten == 0 && undone == 0) return LocalizedText(u"%@ 保持现在的样子"_s, {names(written)});
+  const QString rest = QString::number(neverWritten + undone);
+  if (undone == 0) {
+    return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入，保持写入前的样子"_s,
+                         {names(written), rest});
+  }
+  return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入或已放回，保持写入前的样子"_s,
+                       {names(written), rest});
+}
+
+// The first folder on the way to `path` (or the path itself) that is a link: what the user replaced.
+std::filesystem::path firstLinkOn(const std::filesystem::path& path) {
+  const FileManager files;
+  std::filesystem::path walked;
+  for (const std::filesystem::path& part : path) {
+    walked /= part;
+    if (files.lstatInfo(walked).type == FileType::symlink) return walked;
+  }
+  return path;
 }
 
 LocalizedText thisOne(bool isFolder) { return LocalizedText(isFolder ? u"这个文件夹"_s : u"这个文件"_s); }
@@ -76,6 +110,25 @@ std::optional<std::string> stepOfUnsafePath(const LumarcService& service, const 
   for (const FileTransactionStep& step : journal.steps) {
     const std::string target = FileManager::standardize(targetOf(service, journal, step)).string();
     if (target == unsafe || target.starts_with(folder)) return step.relativePath;
+  }
+  return std::nullopt;
+}
+
+// The first target the write reached that holds neither what it left nor what was there before: the one the
+// user changed since. A target the write removed as planned, and one it never reached, are not it.
+std::optional<std::filesystem::path> changedTarget(const LumarcService& service,
+                                                   const FileTransactionJournal& journal,
+                                                   const FileTransactionJournal& settled) {
+  const FileTransactionExecutor executor(service.paths().operationsRoot(), service.paths().versionsRoot());
+  for (const FileTransactionStep& step : settled.steps) {
+    if (step.scope || step.state == FileTransactionStepState::pending ||
+        step.state == FileTransactionStepState::rolledBack) {
+      continue;
+    }
+    const std::filesystem::path target = targetOf(service, journal, step);
+    std::optional<std::string> current;
+    if (!ignoringOrdinaryErrors([&] { current = executor.currentContentHash(target); })) continue;
+    if (current != step.expectedAfterApply() && current != step.beforeHash) return target;
   }
   return std::nullopt;
 }
@@ -129,9 +182,17 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
       // The program's own records of a project are no files of the user's.
       if (!step.scope) {
         conflict.touched.push_back(step.relativePath);
-        if (step.state != FileTransactionStepState::pending && step.state != FileTransactionStepState::rolledBack) {
+        if (step.state == FileTransactionStepState::pending) {
+          ++conflict.neverWritten;
+        } else if (step.state == FileTransactionStepState::rolledBack) {
+          ++conflict.undone;
+        } else {
           conflict.goBack.push_back(step.relativePath);
         }
+      }
+      for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
+        if (FileManager().lstatInfo(Path(copy)).type != FileType::missing)
+          conflict.copiesLeft.emplace_back(copy);
       }
       if (step.relativePath != relativePath) continue;
       conflict.file = targetOf(service, journal, step);
@@ -139,7 +200,12 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
     }
     conflict.obstacle = service.originalBackObstacle(journal);
     conflict.currentCopy = service.currentContentCopy(journal, relativePath);
+    if (conflict.obstacle && conflict.obstacle->kind == OriginalBackObstacle::Kind::backupChanged) {
+      conflict.changed = changedTarget(service, journal, settled);
+    }
   });
+  std::erase_if(conflict.copiesLeft,
+                [&](const std::filesystem::path& copy) { return copy == conflict.currentCopy; });
   // Where the journal could not be read again, the one file named is all that can be said.
   if (conflict.touched.empty()) conflict.touched.push_back(relativePath);
   if (conflict.goBack.empty()) conflict.goBack.push_back(relativePath);
@@ -147,6 +213,10 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
   const FileType type = files.lstatInfo(conflict.file).type;
   conflict.isFolder = type == FileType::directory || type == FileType::symlink ||
                       (conflict.original && files.lstatInfo(*conflict.original).type == FileType::directory);
+  if (conflict.changed) {
+    const FileType changedType = files.lstatInfo(*conflict.changed).type;
+    conflict.changedIsFolder = changedType == FileType::directory || changedType == FileType::symlink;
+  }
   if (!conflict.currentCopy && !conflict.obstacle) {
     conflict.currentCopy = FileTransactionExecutor::currentContentCopy(conflict.file, operationID);
   }
@@ -155,54 +225,59 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
 
 LocalizedText ConflictedWrite::question() const {
   const LocalizedText write = theWrite(planTitle);
+  const LocalizedText keeps = keeping(goBack, neverWritten, undone);
   if (obstacle) {
     switch (obstacle->kind) {
       case OriginalBackObstacle::Kind::unsafeSibling:
         return LocalizedText(
-            u"%@中断了，无法自动完成或回滚：它留下的副本 %@ 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：%@ 保持现在的样子，备份里没有的内容一概不删。"_s,
-            {write, shown(obstacle->path), names(touched)});
+            u"%@中断了，无法自动完成或回滚：它留下的副本 %@ 已被换成链接或特殊文件，程序不会跟随或删除它。请核对后选择“保留现状”：%@，备份里没有的内容一概不删。"_s,
+            {write, shown(obstacle->path), keeps});
       case OriginalBackObstacle::Kind::backupChanged:
         return LocalizedText(
-            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，而它的备份已缺失或被改动，原来的内容无法放回。请核对%@后选择“保留现状”：%@ 保持现在的样子。"_s,
-            {write, shown(file), thisOne(isFolder), names(touched)});
+            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，而这次写入的备份 %@ 已缺失或被改动，原来的内容无法放回。请核对%@后选择“保留现状”：%@。"_s,
+            {write, shown(changed.value_or(file)), shown(obstacle->path),
+             thisOne(changed ? changedIsFolder : isFolder), keeps});
       case OriginalBackObstacle::Kind::unsafeTarget:
         return LocalizedText(
-            u"%@中断了，无法自动完成或回滚：%@ 已被换成链接或不能再安全写入，程序不会跟随它。请核对后选择“保留现状”：%@ 保持现在的样子，不跟随链接，备份里没有的内容一概不删。"_s,
-            {write, shown(obstacle->path), names(touched)});
+            u"%@中断了，无法自动完成或回滚：%@ 已被换成链接或不能再安全写入，程序不会跟随它。请核对后选择“保留现状”：%@，不跟随链接，备份里没有的内容一概不删。"_s,
+            {write, shown(firstLinkOn(obstacle->path)), keeps});
     }
   }
   const QString copy = currentCopy ? shown(*currentCopy) : QString();
   if (!original) {
     // Whether the interrupted write created it is not known (its copies may be gone); only that there was
     // none when it began.
-    return LocalizedText(
-        u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 %@ 保持现在的样子；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
-        {write, shown(file), names(touched), names(goBack), thisOne(isFolder), copy});
+    return withCopiesLeft(
+        LocalizedText(
+            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+            {write, shown(file), keeps, names(goBack), thisOne(isFolder), copy}),
+        copiesLeft);
   }
-  return LocalizedText(
-      u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过。请核对%@后选择：“保留现状”让 %@ 保持现在的样子；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
-      {write, shown(file), thisOne(isFolder), names(touched), names(goBack), thisOne(isFolder), copy});
+  return withCopiesLeft(
+      LocalizedText(
+          u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过。请核对%@后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+          {write, shown(file), thisOne(isFolder), keeps, names(goBack), thisOne(isFolder), copy}),
+      copiesLeft);
 }
 
 LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& originalCopy,
                                     const std::vector<std::filesystem::path>& left) const {
   const LocalizedText write = theWrite(planTitle);
+  const LocalizedText keeps = keeping(goBack, neverWritten, undone);
   // The copy that holds the original is named in the sentence itself, not once more among the others.
   std::vector<std::filesystem::path> others;
   std::copy_if(left.begin(), left.end(), std::back_inserter(others),
                [&](const std::filesystem::path& path) { return !originalCopy || path != *originalCopy; });
   if (!original) {
-    return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子。"_s, {write, names(touched)}),
-                          others);
+    return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@。"_s, {write, keeps}), others);
   }
   if (!originalCopy) {
-    return withCopiesLeft(
-        LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子；没有留下 %@ 写入前内容的副本。"_s,
-                      {write, names(touched), shown(file)}),
-        others);
+    return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@；没有留下 %@ 写入前内容的副本。"_s,
+                                        {write, keeps, shown(file)}),
+                          others);
   }
-  return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@ 保持现在的样子；%@ 写入前的内容在 %@。"_s,
-                                      {write, names(touched), shown(file), shown(*originalCopy)}),
+  return withCopiesLeft(LocalizedText(u"已保留现状，%@已结束：%@；%@ 写入前的内容在 %@。"_s,
+                                      {write, keeps, shown(file), shown(*originalCopy)}),
                         others);
 }
 

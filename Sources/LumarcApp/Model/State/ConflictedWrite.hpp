@@ -1,13 +1,15 @@
 #pragma once
 
-// An interrupted write that the start-up recovery could neither finish nor roll back, as the status line puts it
-// to the user: one of its files was changed since (ROLLBACK_CONFLICT), a copy it had left was replaced by a link
-// or special file, or a target (or a folder above it) was replaced by a link (an unsafe destination). The
-// question names the write by what its plan does (never by an identifier), the file or folder concerned, and
-// what each choice does to the whole operation: "保留现状" keeps every file it touched as it is now, "放回原内容"
-// puts back every one it changed (by name where few, else how many) and keeps the current content of the one
-// concerned under the name it gives. Where putting the original back cannot go on, it says why and offers only
-// keeping the files as they are. The sentences of the question and of each choice's outcome are built here.
+// An interrupted write that the start-up recovery could neither finish nor roll back, as the status line puts
+// it to the user: one of its files was changed since (ROLLBACK_CONFLICT), a copy it had left was replaced by
+// a link or special file, or a target (or a folder above it) was replaced by a link (an unsafe destination).
+// The question names the write by what its plan does (never by an identifier), the file or folder concerned,
+// and what each choice does to the whole operation: "保留现状" keeps every file it touched as it is now,
+// "放回原内容" puts back every one it changed (by name where few, else how many) and keeps the current
+// content of the one concerned under the name it gives. What was written and what never was are counted
+// apart; with the backup gone it names the target changed since, and for a link above a target the folder
+// that is the link. Where putting the original back cannot go on, it says why and offers only keeping the
+// files as they are. The sentences of the question and of each choice's outcome are built here.
 
 #include <QString>
 
@@ -33,6 +35,13 @@ struct ConflictedWrite {
   QString planTitle;                              // what the write's plan does; empty when its record is gone
   std::vector<std::string> touched;  // the files and folders the write touched (its own records left out)
   std::vector<std::string> goBack;   // those "放回原内容" puts back: every one the write had changed
+  std::size_t neverWritten = 0;      // of the others, those the write never reached
+  std::size_t undone = 0;            // and those a rollback had put back already
+  // With the backup gone: the target changed since the write (what the question names), and whether it is a
+  // folder. None when no target holds anything but what the write left or what was there before.
+  std::optional<std::filesystem::path> changed;
+  bool changedIsFolder = false;
+  std::vector<std::filesystem::path> copiesLeft;  // copies an earlier choice cut short left, still there
 
   // The conflict a recovery failure reports; none for any other failure.
   static std::optional<ConflictedWrite> of(const LumarcService& service, const RecoveryReport::Failure& failure);

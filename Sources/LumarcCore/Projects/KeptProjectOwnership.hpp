@@ -1,0 +1,34 @@
+#pragma once
+
+// What a project operation the user ended with "保留现状" leaves as the program's own. The project's manifest
+// and lock are an operation's last writes, so an operation cut short almost always leaves the records from
+// before in force while some of its files are written: the records are then written from what the journal
+// proves.
+//
+//   record(journal, operationsRoot, stagingFolder, versionsRoot, fileManager)
+//     Writes the plan's manifest and lock into the project's state folder (the files the journal's
+//     "project-state" steps would have left, read from the state folder or the plan's staging folder) and
+//     returns the receipt the journal keeps from then on: for the lock written, every skill folder and rule
+//     block the operation wrote that the disk still holds as written (a folder by its hash, a block by its
+//     text), and every one the records proved before the operation that the disk still holds as it was (what
+//     the operation never reached). What the user changed is in neither, and so is the user's.
+//     Nothing is written, and nothing returned, for a journal without a receipt or whose plan's records can
+//     no longer be found with the hashes the journal names.
+//
+// Errors: PlatformError when the state files cannot be written. What cannot be read or judged on the disk is
+// not the program's.
+
+#include <optional>
+
+#include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+
+namespace lumarc::KeptProjectOwnership {
+
+std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& journal,
+                                              const Path& operationsRoot,
+                                              const std::optional<Path>& stagingFolder,
+                                              const std::optional<Path>& versionsRoot,
+                                              const FileManager& fileManager = FileManager());
+
+}  // namespace lumarc::KeptProjectOwnership
