@@ -8,6 +8,22 @@ namespace {
 
 constexpr QStringView kSlot = u"%@";
 
+bool isHan(QChar character) {
+  return character.script() == QChar::Script_Han;
+}
+
+// A template leaves a blank beside its slot to set a path or a name apart from the Chinese around it; where
+// the slot is filled with a translated text that itself ends in a Chinese character ("…等共 8 个"), that
+// blank would stand between two Chinese characters, which Chinese text never has. Raw values (paths) keep the
+// blank, so where a path ends stays plain.
+QStringView withoutBlankBetweenHan(const QString& inserted, QStringView following) {
+  if (!inserted.isEmpty() && isHan(inserted.back()) && following.size() >= 2 && following[0] == u' ' &&
+      isHan(following[1])) {
+    return following.mid(1);
+  }
+  return following;
+}
+
 }  // namespace
 
 QString Translator::text(const QString& key) const {
@@ -25,14 +41,18 @@ QString Translator::render(const LocalizedText& text) const {
   QString rendered = pieces.front().toString();
   for (std::size_t index = 0; index < arguments.size(); ++index) {
     const auto& argument = arguments[index];
+    const QStringView following = pieces[static_cast<qsizetype>(index + 1)];
     if (argument.isRaw()) {
       rendered += argument.raw();
+      rendered += following;
     } else if (argument.isDate()) {
       rendered += L10n::date(argument.date(), language_);
+      rendered += following;
     } else {
-      rendered += render(argument.localized());
+      const QString inserted = render(argument.localized());
+      rendered += inserted;
+      rendered += withoutBlankBetweenHan(inserted, following);
     }
-    rendered += pieces[static_cast<qsizetype>(index + 1)];
   }
   return rendered;
 }

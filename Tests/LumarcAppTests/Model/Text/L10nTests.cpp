@@ -114,6 +114,19 @@ TEST(Translator, AValueWithOtherSlotsThanItsKeyGivesTheRawKey) {
             u"已载入 3 个本机项目"_s);
 }
 
+// "a、b、c 等共 8 个 保持现在的样子" had a blank between two Chinese characters; a path keeps its blank, so
+// that where it ends stays plain.
+TEST(Translator, NoBlankStandsBetweenATranslatedArgumentsChineseEndAndChineseText) {
+  const TranslationTable none;
+  const Translator chinese(none, AppLanguage::chinese);
+  const LocalizedText counted(u"%@ 等共 %@ 个"_s, {u"a、b、c"_s, 8});
+  EXPECT_EQ(chinese.render(LocalizedText(u"%@ 保持现在的样子"_s, {counted})), u"a、b、c 等共 8 个保持现在的样子"_s);
+  EXPECT_EQ(chinese.render(LocalizedText(u"%@ 保持现在的样子"_s, {LocalizedText(u"%@"_s, {u"AGENTS.md"_s})})),
+            u"AGENTS.md 保持现在的样子"_s);
+  EXPECT_EQ(chinese.render(LocalizedText(u"%@ 保持现在的样子"_s, {u"规则/说明"_s})), u"规则/说明 保持现在的样子"_s);
+  EXPECT_EQ(chinese.render(LocalizedText(u"把 %@ 放回"_s, {counted})), u"把 a、b、c 等共 8 个放回"_s);
+}
+
 TEST(TranslationTable, ATableThatIsNotAnObjectOfStringsIsEmpty) {
   for (const char* document :
        {"", "not json", "[]", "\"text\"", R"({"取消": 1})", R"({"取消": "Cancel", "好": null})",
