@@ -46,10 +46,13 @@ std::map<std::string, std::string> filesBelow(const fs::path& folder) {
 
 // A fresh machine per cut: two skills copied for both hosts by an earlier apply, then an update to new
 // revisions of both, a third skill and the rule fragment, over a rules file of the user's.
+// What the update does besides the new revisions of the first two skills.
+enum class Update { addsSkill, swapsSkill, dropsRules };
+
 struct UpdatedProject : testing::ServiceWorld {
   void TestBody() override {}
 
-  UpdatedProject() {
+  explicit UpdatedProject(Update shape = Update::addsSkill) : shape(shape) {
     first = addPersonalSkill("first");
     second = addPersonalSkill("second");
     const ProjectRegistration project = registerProject("app", {"codex", "claude-code"});
@@ -57,7 +60,9 @@ struct UpdatedProject : testing::ServiceWorld {
     folder = project.canonicalPath;
     writeFile(folder / "AGENTS.md", "# My own rules\n");
     const LumarcService earlier = facade();
-    const StoredDeploymentPlan applied = approved(earlier, {first.id, second.id}, {});
+    const StoredDeploymentPlan applied = approved(
+        earlier, {first.id, second.id},
+        shape == Update::dropsRules ? std::vector<std::string>{"base-zh"} : std::vector<std::string>{});
     earlier.apply(applied.id(), applied.plan.digest);
     SkillLibraryStore library(dataRoot / "skills");
     first = library.save(SkillEditorDraft("first", testing::skillDocument("first", "Revised.\n"), first), {});
@@ -80,9 +85,15 @@ struct UpdatedProject : testing::ServiceWorld {
     return with.approve(stored.id(), stored.plan.digest);
   }
 
-  // The update adds the third skill; one that swaps drops the second as well.
   StoredDeploymentPlan update() {
-    if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
+    switch (shape) {
+      case Update::swapsSkill:
+        return approved(facade(), {first.id, third.id}, {"base-zh"});
+      case Update::dropsRules:
+        return approved(facade(), {first.id, second.id, third.id}, {});
+      case Update::addsSkill:
+        break;
+    }
     return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
   }
 
@@ -100,9 +111,9 @@ struct UpdatedProject : testing::ServiceWorld {
   SkillEntry first;
   SkillEntry second;
   SkillEntry third;
+  Update shape;
   Uuid projectID;
   fs::path folder;
-  bool swaps = false;
 };
 
 // A third party's edit after the cut; returns the files it leaves that are the user's from then on.
@@ -145,9 +156,8 @@ std::optional<std::map<std::string, std::string>> keptAfterCut(UpdatedProject& m
   return users;
 }
 
-std::uint64_t updateOperations(bool swaps) {
-  UpdatedProject machine;
-  machine.swaps = swaps;
+std::uint64_t updateOperations(Update shape) {
+  UpdatedProject machine(shape);
   const StoredDeploymentPlan stored = machine.update();
   const auto counter = FaultInjector::counting();
   machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
@@ -155,19 +165,20 @@ std::uint64_t updateOperations(bool swaps) {
 }
 
 TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFiles) {
-  for (const bool swaps : {false, true})
+  const std::map<Update, std::string> updates{{Update::addsSkill, "an update adding a skill, "},
+                                              {Update::swapsSkill, "an update dropping a skill, "},
+                                              {Update::dropsRules, "an update dropping the rules, "}};
+  for (const auto& [shape, update] : updates)
     for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
-      const std::uint64_t count = updateOperations(swaps);
+      const std::uint64_t count = updateOperations(shape);
       ASSERT_GT(count, 10u);
-      const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
       int kept = 0;
       for (std::uint64_t cut = 1; cut <= count; ++cut) {
         SCOPED_TRACE(update + edit->name + ", cut at operation " + std::to_string(cut) + " of " +
                      std::to_string(count));
         // Each later plan in turn, ending with one that selects nothing.
         {
-          UpdatedProject machine;
-          machine.swaps = swaps;
+          UpdatedProject machine(shape);
           const auto users = keptAfterCut(machine, *edit, cut);
           if (!users) continue;
           ++kept;
@@ -197,8 +208,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
         }
         // Nothing at once after keeping the files.
         {
-          UpdatedProject machine;
-          machine.swaps = swaps;
+          UpdatedProject machine(shape);
           const auto users = keptAfterCut(machine, *edit, cut);
           ASSERT_TRUE(users) << "the same cut left no conflict a second time";
           const LumarcService facade = machine.facade();
@@ -259,7 +269,14 @@ struct UpdatedHost : testing::ServiceWorld {
     return conflicted;
   }
 
+  // The update adds the third skill; one that swaps drops the second as well.
+  StoredDeploymentPlan update() {
+    if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
+    return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
+  }
+
   MCPHost host;
+  bool swaps = false;
   SkillEntry first;
   SkillEntry second;
   SkillEntry third;
@@ -267,10 +284,10 @@ struct UpdatedHost : testing::ServiceWorld {
   fs::path skills;
 };
 
-std::uint64_t userLevelOperations(MCPHost host) {
+std::uint64_t userLevelOperations(MCPHost host, bool swaps) {
   UpdatedHost machine(host);
-  const StoredDeploymentPlan stored = machine.approved(
-      machine.facade(), {machine.first.id, machine.second.id, machine.third.id}, {"base-zh"});
+  machine.swaps = swaps;
+  const StoredDeploymentPlan stored = machine.update();
   const auto counter = FaultInjector::counting();
   machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
   return counter->operationCount();
@@ -278,8 +295,7 @@ std::uint64_t userLevelOperations(MCPHost host) {
 
 // Cuts the update, edits the rules file and keeps the files where the start-up leaves a conflict.
 bool keptUserLevelCut(UpdatedHost& machine, std::uint64_t cut) {
-  const StoredDeploymentPlan stored = machine.approved(
-      machine.facade(), {machine.first.id, machine.second.id, machine.third.id}, {"base-zh"});
+  const StoredDeploymentPlan stored = machine.update();
   EXPECT_THROW(
       machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
       SimulatedCrash);
@@ -293,50 +309,54 @@ bool keptUserLevelCut(UpdatedHost& machine, std::uint64_t cut) {
 }
 
 TEST(KeptWriteLaterPlans, AtUserLevelEveryLaterPlanAppliesAndNothingLeavesTheUsersRules) {
-  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
-    const std::uint64_t count = userLevelOperations(host);
-    int kept = 0;
-    for (std::uint64_t cut = 1; cut <= count; ++cut) {
-      SCOPED_TRACE(std::string(toString(host)) + ", cut at operation " + std::to_string(cut) + " of " +
-                   std::to_string(count));
-      {
-        UpdatedHost machine(host);
-        if (!keptUserLevelCut(machine, cut)) continue;
-        ++kept;
-        const LumarcService facade = machine.facade();
-        const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-            {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-            {{machine.third.id}, {"base-zh"}},
-            {{}, {"base-zh"}},
-            {{}, {}}};
-        for (const auto& [skillIDs, fragments] : plans) {
-          std::string made = outcomeOf([&] {
-            const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
-            facade.apply(later.id(), later.plan.digest);
-          });
-          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
-          EXPECT_EQ(made, "ok") << skillIDs.size() << " skills, " << fragments.size() << " fragments";
+  for (const bool swaps : {false, true})
+    for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+      const std::uint64_t count = userLevelOperations(host, swaps);
+      const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
+      int kept = 0;
+      for (std::uint64_t cut = 1; cut <= count; ++cut) {
+        SCOPED_TRACE(update + std::string(toString(host)) + ", cut at operation " + std::to_string(cut) +
+                     " of " + std::to_string(count));
+        {
+          UpdatedHost machine(host);
+          machine.swaps = swaps;
+          if (!keptUserLevelCut(machine, cut)) continue;
+          ++kept;
+          const LumarcService facade = machine.facade();
+          const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
+              {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
+              {{machine.third.id}, {"base-zh"}},
+              {{}, {"base-zh"}},
+              {{}, {}}};
+          for (const auto& [skillIDs, fragments] : plans) {
+            std::string made = outcomeOf([&] {
+              const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
+              facade.apply(later.id(), later.plan.digest);
+            });
+            if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+            EXPECT_EQ(made, "ok") << skillIDs.size() << " skills, " << fragments.size() << " fragments";
+          }
+          EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
+          EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
         }
-        EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
-        EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
+        {
+          UpdatedHost machine(host);
+          machine.swaps = swaps;
+          ASSERT_TRUE(keptUserLevelCut(machine, cut)) << "the same cut left no conflict a second time";
+          const LumarcService facade = machine.facade();
+          EXPECT_EQ(outcomeOf([&] {
+                      const StoredDeploymentPlan later = machine.approved(facade, {}, {});
+                      facade.apply(later.id(), later.plan.digest);
+                    }),
+                    "ok");
+          EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
+          EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
+        }
       }
-      {
-        UpdatedHost machine(host);
-        ASSERT_TRUE(keptUserLevelCut(machine, cut)) << "the same cut left no conflict a second time";
-        const LumarcService facade = machine.facade();
-        EXPECT_EQ(outcomeOf([&] {
-                    const StoredDeploymentPlan later = machine.approved(facade, {}, {});
-                    facade.apply(later.id(), later.plan.digest);
-                  }),
-                  "ok");
-        EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
-        EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
-      }
+      EXPECT_GT(kept, 0) << update << toString(host);
+      std::cout << "[ table    ] user level, " << update << toString(host) << ": " << count << " cuts, "
+                << kept << " kept\n";
     }
-    EXPECT_GT(kept, 0) << toString(host);
-    std::cout << "[ table    ] user level, " << toString(host) << ": " << count << " cuts, " << kept
-              << " kept\n";
-  }
 }
 
 // An MCP add of Claude Code whose every move was made and whose rollback was cut short (the journal says
