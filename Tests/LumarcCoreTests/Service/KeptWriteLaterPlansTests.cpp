@@ -71,12 +71,7 @@ struct UpdatedProject : testing::ServiceWorld {
     third = addPersonalSkill("third");
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
+  using ServiceWorld::facade;
 
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skills,
                                 const std::vector<std::string>& rules) {
@@ -246,12 +241,7 @@ struct UpdatedHost : testing::ServiceWorld {
     third = addPersonalSkill("third");
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
+  using ServiceWorld::facade;
 
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skillIDs,
                                 const std::vector<std::string>& fragments) {
@@ -372,23 +362,7 @@ struct ClaudeCodeFile : testing::ServiceWorld {
               0600);
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
-
-  static MCPConfigurationDraft docs() {
-    MCPConfigurationDraft draft;
-    draft.name = "docs";
-    draft.host = MCPHost::claudeCode;
-    draft.scope = MCPConfigurationScope::user;
-    draft.transport = "stdio";
-    draft.commandOrURL = "/usr/bin/docs-server";
-    draft.args = {"--serve"};
-    return draft;
-  }
+  using ServiceWorld::facade;
 
   std::optional<MCPObservedServer> listed(const LumarcService& with) const {
     for (const MCPConfigurationInspection& inspection : with.mcpConfigurations(std::nullopt)) {
@@ -406,7 +380,7 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   ClaudeCodeFile machine;
   const LumarcService facade = machine.facade();
   StoredDeploymentPlan stored =
-      facade.makeMCPConfigPlan(std::nullopt, ClaudeCodeFile::docs(), std::nullopt, false, false);
+      facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), std::nullopt, false, false);
   stored = facade.approve(stored.id(), stored.plan.digest);
   const FileTransactionExecutor executor(machine.dataRoot / "operations", machine.dataRoot / "versions");
   const Uuid operation = executor.apply(stored.plan, stored.stagingPath).operationID;
@@ -429,7 +403,7 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   EXPECT_TRUE(server->managed);
   EXPECT_EQ(outcomeOf([&] {
               const StoredDeploymentPlan removal =
-                  facade.makeMCPConfigPlan(std::nullopt, ClaudeCodeFile::docs(), server, true, false);
+                  facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
               facade.approve(removal.id(), removal.plan.digest);
               facade.apply(removal.id(), removal.plan.digest);
             }),
