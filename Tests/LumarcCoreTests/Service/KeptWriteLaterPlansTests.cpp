@@ -46,6 +46,14 @@ std::map<std::string, std::string> filesBelow(const fs::path& folder) {
 
 // A fresh machine per cut: two skills copied for both hosts by an earlier apply, then an update to new
 // revisions of both, a third skill and the rule fragment, over a rules file of the user's.
+// The plans made after keeping the files, each in turn: the same selection, one skill, the rules only,
+// nothing.
+std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> laterPlans(
+    const SkillEntry& first, const SkillEntry& second, const SkillEntry& third) {
+  return {
+      {{first.id, second.id, third.id}, {"base-zh"}}, {{third.id}, {"base-zh"}}, {{}, {"base-zh"}}, {{}, {}}};
+}
+
 // What the update does besides the new revisions of the first two skills.
 enum class Update { addsSkill, swapsSkill, dropsRules };
 
@@ -178,12 +186,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
           if (!users) continue;
           ++kept;
           const LumarcService facade = machine.facade();
-          const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-              {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-              {{machine.third.id}, {"base-zh"}},
-              {{}, {"base-zh"}},
-              {{}, {}}};
-          for (const auto& [skills, rules] : plans) {
+          for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
             std::string made = outcomeOf([&] {
               const StoredDeploymentPlan later = machine.approved(facade, skills, rules);
               facade.apply(later.id(), later.plan.digest);
@@ -313,12 +316,7 @@ TEST(KeptWriteLaterPlans, AtUserLevelEveryLaterPlanAppliesAndNothingLeavesTheUse
           if (!keptUserLevelCut(machine, cut)) continue;
           ++kept;
           const LumarcService facade = machine.facade();
-          const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-              {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-              {{machine.third.id}, {"base-zh"}},
-              {{}, {"base-zh"}},
-              {{}, {}}};
-          for (const auto& [skillIDs, fragments] : plans) {
+          for (const auto& [skillIDs, fragments] : laterPlans(machine.first, machine.second, machine.third)) {
             std::string made = outcomeOf([&] {
               const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
               facade.apply(later.id(), later.plan.digest);
