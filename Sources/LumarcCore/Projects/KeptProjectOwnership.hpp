@@ -11,7 +11,9 @@
 //     returns the receipt the journal keeps from then on: for the lock written, every skill folder and rule
 //     block the operation wrote that the disk still holds as written (a folder by its hash, a block by its
 //     text), and every one the records proved before the operation that the disk still holds as it was (what
-//     the operation never reached). What the user changed is in neither, and so is the user's.
+//     the operation never reached). What the user changed is in neither, and so is the user's. A skill the
+//     plan dropped whose folder the disk still holds as the records before had it keeps its earlier lock
+//     entry and its place in the selection, so the records written name every folder the receipt proves.
 //     Nothing is written, and nothing returned, for a journal without a receipt or whose plan's records can
 //     no longer be found with the hashes the journal names.
 //

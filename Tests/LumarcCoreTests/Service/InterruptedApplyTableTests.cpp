@@ -41,23 +41,8 @@ struct Machine : testing::ServiceWorld {
 
   std::optional<Uuid> projectID;  // the project a scenario registered
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files) components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
+  using ServiceWorld::facade;
 };
-
-MCPConfigurationDraft docsDraft() {
-  MCPConfigurationDraft draft;
-  draft.name = "docs";
-  draft.host = MCPHost::claudeCode;
-  draft.scope = MCPConfigurationScope::user;
-  draft.transport = "stdio";
-  draft.commandOrURL = "/usr/bin/docs-server";
-  draft.args = {"--serve"};
-  return draft;
-}
 
 // One kind of apply: how to prepare it on a fresh machine, the file it changes, what a third party does to that
 // file afterwards, whether the user's content is there, and whether the apply's entry is there.
@@ -79,7 +64,8 @@ const Scenario kClaudeCodeMCPAdd{
                   R"( "projects": {"/work/app": {"hasTrustDialogAccepted": true}}})",
                   0600);
       }
-      const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, docsDraft(), std::nullopt, false, false);
+      const StoredDeploymentPlan stored =
+          facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), std::nullopt, false, false);
       return facade.approve(stored.id(), stored.plan.digest);
     },
     [](Machine& machine) { return machine.home / ".claude/.claude.json"; },

@@ -46,10 +46,21 @@ std::map<std::string, std::string> filesBelow(const fs::path& folder) {
 
 // A fresh machine per cut: two skills copied for both hosts by an earlier apply, then an update to new
 // revisions of both, a third skill and the rule fragment, over a rules file of the user's.
+// The plans made after keeping the files, each in turn: the same selection, one skill, the rules only,
+// nothing.
+std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> laterPlans(
+    const SkillEntry& first, const SkillEntry& second, const SkillEntry& third) {
+  return {
+      {{first.id, second.id, third.id}, {"base-zh"}}, {{third.id}, {"base-zh"}}, {{}, {"base-zh"}}, {{}, {}}};
+}
+
+// What the update does besides the new revisions of the first two skills.
+enum class Update { addsSkill, swapsSkill, dropsRules };
+
 struct UpdatedProject : testing::ServiceWorld {
   void TestBody() override {}
 
-  UpdatedProject() {
+  explicit UpdatedProject(Update shape = Update::addsSkill) : shape(shape) {
     first = addPersonalSkill("first");
     second = addPersonalSkill("second");
     const ProjectRegistration project = registerProject("app", {"codex", "claude-code"});
@@ -57,7 +68,9 @@ struct UpdatedProject : testing::ServiceWorld {
     folder = project.canonicalPath;
     writeFile(folder / "AGENTS.md", "# My own rules\n");
     const LumarcService earlier = facade();
-    const StoredDeploymentPlan applied = approved(earlier, {first.id, second.id}, {});
+    const StoredDeploymentPlan applied = approved(
+        earlier, {first.id, second.id},
+        shape == Update::dropsRules ? std::vector<std::string>{"base-zh"} : std::vector<std::string>{});
     earlier.apply(applied.id(), applied.plan.digest);
     SkillLibraryStore library(dataRoot / "skills");
     first = library.save(SkillEditorDraft("first", testing::skillDocument("first", "Revised.\n"), first), {});
@@ -66,12 +79,7 @@ struct UpdatedProject : testing::ServiceWorld {
     third = addPersonalSkill("third");
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
+  using ServiceWorld::facade;
 
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skills,
                                 const std::vector<std::string>& rules) {
@@ -80,9 +88,15 @@ struct UpdatedProject : testing::ServiceWorld {
     return with.approve(stored.id(), stored.plan.digest);
   }
 
-  // The update adds the third skill; one that swaps drops the second as well.
   StoredDeploymentPlan update() {
-    if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
+    switch (shape) {
+      case Update::swapsSkill:
+        return approved(facade(), {first.id, third.id}, {"base-zh"});
+      case Update::dropsRules:
+        return approved(facade(), {first.id, second.id, third.id}, {});
+      case Update::addsSkill:
+        break;
+    }
     return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
   }
 
@@ -100,9 +114,9 @@ struct UpdatedProject : testing::ServiceWorld {
   SkillEntry first;
   SkillEntry second;
   SkillEntry third;
+  Update shape;
   Uuid projectID;
   fs::path folder;
-  bool swaps = false;
 };
 
 // A third party's edit after the cut; returns the files it leaves that are the user's from then on.
@@ -145,9 +159,8 @@ std::optional<std::map<std::string, std::string>> keptAfterCut(UpdatedProject& m
   return users;
 }
 
-std::uint64_t updateOperations(bool swaps) {
-  UpdatedProject machine;
-  machine.swaps = swaps;
+std::uint64_t updateOperations(Update shape) {
+  UpdatedProject machine(shape);
   const StoredDeploymentPlan stored = machine.update();
   const auto counter = FaultInjector::counting();
   machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
@@ -155,29 +168,25 @@ std::uint64_t updateOperations(bool swaps) {
 }
 
 TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFiles) {
-  for (const bool swaps : {false, true})
+  const std::map<Update, std::string> updates{{Update::addsSkill, "an update adding a skill, "},
+                                              {Update::swapsSkill, "an update dropping a skill, "},
+                                              {Update::dropsRules, "an update dropping the rules, "}};
+  for (const auto& [shape, update] : updates)
     for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
-      const std::uint64_t count = updateOperations(swaps);
+      const std::uint64_t count = updateOperations(shape);
       ASSERT_GT(count, 10u);
-      const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
       int kept = 0;
       for (std::uint64_t cut = 1; cut <= count; ++cut) {
         SCOPED_TRACE(update + edit->name + ", cut at operation " + std::to_string(cut) + " of " +
                      std::to_string(count));
         // Each later plan in turn, ending with one that selects nothing.
         {
-          UpdatedProject machine;
-          machine.swaps = swaps;
+          UpdatedProject machine(shape);
           const auto users = keptAfterCut(machine, *edit, cut);
           if (!users) continue;
           ++kept;
           const LumarcService facade = machine.facade();
-          const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-              {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-              {{machine.third.id}, {"base-zh"}},
-              {{}, {"base-zh"}},
-              {{}, {}}};
-          for (const auto& [skills, rules] : plans) {
+          for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
             std::string made = outcomeOf([&] {
               const StoredDeploymentPlan later = machine.approved(facade, skills, rules);
               facade.apply(later.id(), later.plan.digest);
@@ -197,8 +206,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
         }
         // Nothing at once after keeping the files.
         {
-          UpdatedProject machine;
-          machine.swaps = swaps;
+          UpdatedProject machine(shape);
           const auto users = keptAfterCut(machine, *edit, cut);
           ASSERT_TRUE(users) << "the same cut left no conflict a second time";
           const LumarcService facade = machine.facade();
@@ -236,12 +244,7 @@ struct UpdatedHost : testing::ServiceWorld {
     third = addPersonalSkill("third");
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
+  using ServiceWorld::facade;
 
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skillIDs,
                                 const std::vector<std::string>& fragments) {
@@ -259,7 +262,14 @@ struct UpdatedHost : testing::ServiceWorld {
     return conflicted;
   }
 
+  // The update adds the third skill; one that swaps drops the second as well.
+  StoredDeploymentPlan update() {
+    if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
+    return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
+  }
+
   MCPHost host;
+  bool swaps = false;
   SkillEntry first;
   SkillEntry second;
   SkillEntry third;
@@ -267,10 +277,10 @@ struct UpdatedHost : testing::ServiceWorld {
   fs::path skills;
 };
 
-std::uint64_t userLevelOperations(MCPHost host) {
+std::uint64_t userLevelOperations(MCPHost host, bool swaps) {
   UpdatedHost machine(host);
-  const StoredDeploymentPlan stored = machine.approved(
-      machine.facade(), {machine.first.id, machine.second.id, machine.third.id}, {"base-zh"});
+  machine.swaps = swaps;
+  const StoredDeploymentPlan stored = machine.update();
   const auto counter = FaultInjector::counting();
   machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
   return counter->operationCount();
@@ -278,8 +288,7 @@ std::uint64_t userLevelOperations(MCPHost host) {
 
 // Cuts the update, edits the rules file and keeps the files where the start-up leaves a conflict.
 bool keptUserLevelCut(UpdatedHost& machine, std::uint64_t cut) {
-  const StoredDeploymentPlan stored = machine.approved(
-      machine.facade(), {machine.first.id, machine.second.id, machine.third.id}, {"base-zh"});
+  const StoredDeploymentPlan stored = machine.update();
   EXPECT_THROW(
       machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
       SimulatedCrash);
@@ -293,50 +302,49 @@ bool keptUserLevelCut(UpdatedHost& machine, std::uint64_t cut) {
 }
 
 TEST(KeptWriteLaterPlans, AtUserLevelEveryLaterPlanAppliesAndNothingLeavesTheUsersRules) {
-  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
-    const std::uint64_t count = userLevelOperations(host);
-    int kept = 0;
-    for (std::uint64_t cut = 1; cut <= count; ++cut) {
-      SCOPED_TRACE(std::string(toString(host)) + ", cut at operation " + std::to_string(cut) + " of " +
-                   std::to_string(count));
-      {
-        UpdatedHost machine(host);
-        if (!keptUserLevelCut(machine, cut)) continue;
-        ++kept;
-        const LumarcService facade = machine.facade();
-        const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> plans{
-            {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}},
-            {{machine.third.id}, {"base-zh"}},
-            {{}, {"base-zh"}},
-            {{}, {}}};
-        for (const auto& [skillIDs, fragments] : plans) {
-          std::string made = outcomeOf([&] {
-            const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
-            facade.apply(later.id(), later.plan.digest);
-          });
-          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
-          EXPECT_EQ(made, "ok") << skillIDs.size() << " skills, " << fragments.size() << " fragments";
+  for (const bool swaps : {false, true})
+    for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+      const std::uint64_t count = userLevelOperations(host, swaps);
+      const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
+      int kept = 0;
+      for (std::uint64_t cut = 1; cut <= count; ++cut) {
+        SCOPED_TRACE(update + std::string(toString(host)) + ", cut at operation " + std::to_string(cut) +
+                     " of " + std::to_string(count));
+        {
+          UpdatedHost machine(host);
+          machine.swaps = swaps;
+          if (!keptUserLevelCut(machine, cut)) continue;
+          ++kept;
+          const LumarcService facade = machine.facade();
+          for (const auto& [skillIDs, fragments] : laterPlans(machine.first, machine.second, machine.third)) {
+            std::string made = outcomeOf([&] {
+              const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
+              facade.apply(later.id(), later.plan.digest);
+            });
+            if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+            EXPECT_EQ(made, "ok") << skillIDs.size() << " skills, " << fragments.size() << " fragments";
+          }
+          EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
+          EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
         }
-        EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
-        EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
+        {
+          UpdatedHost machine(host);
+          machine.swaps = swaps;
+          ASSERT_TRUE(keptUserLevelCut(machine, cut)) << "the same cut left no conflict a second time";
+          const LumarcService facade = machine.facade();
+          EXPECT_EQ(outcomeOf([&] {
+                      const StoredDeploymentPlan later = machine.approved(facade, {}, {});
+                      facade.apply(later.id(), later.plan.digest);
+                    }),
+                    "ok");
+          EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
+          EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
+        }
       }
-      {
-        UpdatedHost machine(host);
-        ASSERT_TRUE(keptUserLevelCut(machine, cut)) << "the same cut left no conflict a second time";
-        const LumarcService facade = machine.facade();
-        EXPECT_EQ(outcomeOf([&] {
-                    const StoredDeploymentPlan later = machine.approved(facade, {}, {});
-                    facade.apply(later.id(), later.plan.digest);
-                  }),
-                  "ok");
-        EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
-        EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
-      }
+      EXPECT_GT(kept, 0) << update << toString(host);
+      std::cout << "[ table    ] user level, " << update << toString(host) << ": " << count << " cuts, "
+                << kept << " kept\n";
     }
-    EXPECT_GT(kept, 0) << toString(host);
-    std::cout << "[ table    ] user level, " << toString(host) << ": " << count << " cuts, " << kept
-              << " kept\n";
-  }
 }
 
 // An MCP add of Claude Code whose every move was made and whose rollback was cut short (the journal says
@@ -352,23 +360,7 @@ struct ClaudeCodeFile : testing::ServiceWorld {
               0600);
   }
 
-  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
-    LumarcService::Components components;
-    if (files)
-      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
-    return service(std::move(components));
-  }
-
-  static MCPConfigurationDraft docs() {
-    MCPConfigurationDraft draft;
-    draft.name = "docs";
-    draft.host = MCPHost::claudeCode;
-    draft.scope = MCPConfigurationScope::user;
-    draft.transport = "stdio";
-    draft.commandOrURL = "/usr/bin/docs-server";
-    draft.args = {"--serve"};
-    return draft;
-  }
+  using ServiceWorld::facade;
 
   std::optional<MCPObservedServer> listed(const LumarcService& with) const {
     for (const MCPConfigurationInspection& inspection : with.mcpConfigurations(std::nullopt)) {
@@ -386,7 +378,7 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   ClaudeCodeFile machine;
   const LumarcService facade = machine.facade();
   StoredDeploymentPlan stored =
-      facade.makeMCPConfigPlan(std::nullopt, ClaudeCodeFile::docs(), std::nullopt, false, false);
+      facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), std::nullopt, false, false);
   stored = facade.approve(stored.id(), stored.plan.digest);
   const FileTransactionExecutor executor(machine.dataRoot / "operations", machine.dataRoot / "versions");
   const Uuid operation = executor.apply(stored.plan, stored.stagingPath).operationID;
@@ -409,7 +401,7 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   EXPECT_TRUE(server->managed);
   EXPECT_EQ(outcomeOf([&] {
               const StoredDeploymentPlan removal =
-                  facade.makeMCPConfigPlan(std::nullopt, ClaudeCodeFile::docs(), server, true, false);
+                  facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
               facade.approve(removal.id(), removal.plan.digest);
               facade.apply(removal.id(), removal.plan.digest);
             }),

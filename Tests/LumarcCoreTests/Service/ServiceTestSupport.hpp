@@ -31,6 +31,18 @@ inline std::string skillDocument(const std::string& name, const std::string& bod
   return "---\nname: " + name + "\ndescription: " + name + " for tests\n---\n" + body;
 }
 
+// A stdio server "docs" for Claude Code's user file.
+inline MCPConfigurationDraft claudeCodeDocsDraft() {
+  MCPConfigurationDraft draft;
+  draft.name = "docs";
+  draft.host = MCPHost::claudeCode;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  draft.commandOrURL = "/usr/bin/docs-server";
+  draft.args = {"--serve"};
+  return draft;
+}
+
 class ServiceWorld : public ::testing::Test {
  protected:
   ServiceWorld() {
@@ -51,6 +63,15 @@ class ServiceWorld : public ::testing::Test {
   LumarcService service(LumarcService::Components components = {}) {
     if (!components.planStore) components.planStore = planStore();
     return LumarcService(paths(), std::move(components));
+  }
+
+  // The facade with the test's clock; with `files`, its transactions go through that file manager (a counting
+  // or a crashing one).
+  LumarcService facade(std::optional<FileManager> files = std::nullopt) {
+    LumarcService::Components components;
+    if (files)
+      components.executor = FileTransactionExecutor(dataRoot / "operations", dataRoot / "versions", *files);
+    return service(std::move(components));
   }
 
   // A personal skill saved into the library as the skill editor saves it.
