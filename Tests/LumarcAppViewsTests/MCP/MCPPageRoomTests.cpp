@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QListView>
 
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -78,6 +79,63 @@ TEST(MCPPageRoom, TheListRunsThePagesHeightAndTheNoteReadsAcrossItsCard) {
       testing::saveScreenshots(rig.window(), picture, room.size);
       testing::expectTextWhole(rig.window(), picture);
     }
+  }
+}
+
+// A scroll area inside another shows a window of a window: the inner one's view is cut to what the outer one
+// shows, and the wheel turns whichever lies under the pointer.
+std::vector<const QAbstractScrollArea*> nestedScrollAreas(const QWidget& page) {
+  std::vector<const QAbstractScrollArea*> nested;
+  for (const QAbstractScrollArea* area : page.findChildren<QAbstractScrollArea*>()) {
+    for (const QWidget* up = area->parentWidget(); up != nullptr && up != &page; up = up->parentWidget()) {
+      if (qobject_cast<const QAbstractScrollArea*>(up) != nullptr) {
+        nested.push_back(area);
+        break;
+      }
+    }
+  }
+  return nested;
+}
+
+TEST(MCPPageRoom, BesideTheQuestionTheDetailTakesThePagesHeightInOneScrollArea) {
+  const QSize size(1080, 700);
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    testing::ScopedLanguage chosen(language);
+    testing::InterruptedWrite write;
+    testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+      testing::writeFile(homes.claudeUserFile(), manyServers(12));
+      write.leaveIn(homes, homes.temp / "projects" / "beta");
+    });
+    rig.preferences().setLanguage(language);
+    rig.window().resize(size);
+    rig.state().setSection(NavigationItem::mcp);
+    QApplication::processEvents();
+    ASSERT_EQ(rig.model().mcpServers().size(), 12u);
+    rig.model().setSelectedMCPID(QString::fromStdString(rig.model().mcpServers().front().id));
+    testing::settleLayouts();
+    ASSERT_TRUE(rig.named(u"window.status.question"_s).isVisible());
+
+    const QWidget& page = rig.named(u"page.mcp"_s);
+    for (const QAbstractScrollArea* area : nestedScrollAreas(page)) {
+      ADD_FAILURE() << "a scroll area inside another: " << area->metaObject()->className() << " "
+                    << area->objectName().toStdString() << " in "
+                    << area->parentWidget()->objectName().toStdString();
+    }
+    // The view the selected server's cards scroll in: at least three quarters of the page's height (they read
+    // in the page's whole height once scrolled to), not a slit under the header, its badges and the add button.
+    const QAbstractScrollArea* scroller = nullptr;
+    for (QWidget* up = rig.named(u"mcp.note"_s).parentWidget(); up != nullptr && scroller == nullptr;
+         up = up->parentWidget()) {
+      scroller = qobject_cast<const QAbstractScrollArea*>(up);
+    }
+    ASSERT_NE(scroller, nullptr);
+    const QRect shown = testing::shownPart(*scroller->viewport(), rig.window());
+    EXPECT_GE(shown.height(), page.height() * 3 / 4)
+        << "the detail shows " << shown.height() << " px of a page " << page.height() << " px high";
+    testing::saveScreenshots(rig.window(), u"room-mcp-detail-%1-question"_s.arg(languageName), size);
+    testing::expectTextWhole(rig.window(), languageName);
   }
 }
 

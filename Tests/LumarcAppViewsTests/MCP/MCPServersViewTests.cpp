@@ -243,9 +243,9 @@ TEST_F(MCPPage, TheSummaryBadgesCarryOverRatherThanBeCutInANarrowWindow) {
   announceLanguageChange();
 }
 
-// The column beside the list scrolls only where the window leaves it less than its parts' least heights: with
-// the room a 1080 × 700 window gives it, the detail stretches into the page and no scroll bar shows; squeezed
-// further than a question waiting under it does, the column scrolls.
+// The column beside the list scrolls only where the window leaves it less than its parts' heights, the
+// selected server's whole detail included: with room for all of them no scroll bar shows; squeezed as a
+// question waiting under it squeezes a small window, the column scrolls.
 TEST_F(MCPPage, ScrollsOnlyWhereItHasLessThanItsLeastHeight) {
   auto* scroller = page->findChild<QScrollArea*>();
   ASSERT_NE(scroller, nullptr);
@@ -253,8 +253,8 @@ TEST_F(MCPPage, ScrollsOnlyWhereItHasLessThanItsLeastHeight) {
     const testing::ScopedLanguage shown(language);
     announceLanguageChange();
     page->show();
-    settleAt({testing::kPageSizes.front().width(), 620});
-    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "room enough: the detail stretches";
+    settleAt({testing::kPageSizes.front().width(), 1200});
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << "room enough for the whole detail";
     settleAt({testing::kPageSizes.front().width(), 300});
     EXPECT_TRUE(scroller->verticalScrollBar()->isVisible()) << "too short: the page scrolls";
     page->hide();

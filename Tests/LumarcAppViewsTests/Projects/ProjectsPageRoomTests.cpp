@@ -117,10 +117,15 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideTheQuestionOfAnInterrup
       ASSERT_TRUE(rig.named(u"window.status.question"_s).isVisible());
       expectQuestionLeavesItsRoom(rig, state);
       expectTitleAndListInView(rig, state);
-      // Read down to the plans, the page still shows what it is and which project.
+      // Read down to the plans, the page still shows what it is and which project, and the list of plans
+      // opens at its heading, every line of it, not in its middle.
       rig.click(u"projects.showPendingPlans"_s);
       testing::settleLayouts();
       expectTitleAndListInView(rig, state + ", the plans shown");
+      EXPECT_TRUE(testing::wholeInView(rig.named(u"projects.pendingPlansHeading"_s), rig.window()))
+          << "the plans' heading, " << state << ": shown "
+          << testing::shownPart(rig.named(u"projects.pendingPlansHeading"_s), rig.window()).height() << " of "
+          << rig.named(u"projects.pendingPlansHeading"_s).height() << " px";
       testing::saveScreenshots(rig.window(),
                                u"room-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));

@@ -3,6 +3,7 @@
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
@@ -16,11 +17,13 @@ constexpr int kCardSpacing = 16;
 
 }  // namespace
 
-DetailPane::DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent)
+DetailPane::DetailPane(Scrolling scrolling, const QString& emptyIcon, const QString& emptyObjectName,
+                       QWidget* parent)
     : QWidget(parent), stack_(new QStackedLayout(this)) {
   empty_ = new EmptyState(emptyIcon, {}, {}, this);
   empty_->setObjectName(emptyObjectName);
   stack_->addWidget(empty_);
+  if (scrolling == Scrolling::withColumn) return;
   scroll_ = new QScrollArea(this);
   plainScrolling(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
@@ -38,8 +41,14 @@ void DetailPane::showEmpty() {
 
 void DetailPane::showDetail(QWidget* detail) {
   dropDetail();
-  scroll_->setWidget(detail);
   detail->setAutoFillBackground(false);
+  if (!scroll_) {
+    shown_ = detail;
+    stack_->addWidget(detail);
+    stack_->setCurrentWidget(detail);
+    return;
+  }
+  scroll_->setWidget(detail);
   stack_->setCurrentWidget(scroll_);
 }
 
@@ -58,8 +67,13 @@ SurfaceCard* DetailPane::detailCard(bool emphasised, int spacing, QWidget* paren
 }
 
 void DetailPane::dropDetail() {
-  if (QWidget* old = scroll_->takeWidget()) {
+  QWidget* old = scroll_ ? scroll_->takeWidget() : std::exchange(shown_, nullptr);
+  if (old) {
+    stack_->removeWidget(old);
     old->hide();
+    // Out of the pane at once, as the scroll area hands its widget back: a search of the pane finds only the
+    // detail now shown.
+    old->setParent(nullptr);
     old->deleteLater();
   }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 // The detail column of a list page: the EmptyState while nothing is selected, else the caller's detail in a
-// vertical scroll area without a frame, lying on the page's background. Each showDetail replaces the previous
-// detail (deleted once the current event is done, so a detail may be replaced from one of its own buttons).
+// vertical scroll area without a frame, lying on the page's background. A pane placed in a column that
+// scrolls already shows the detail at its whole height instead (Scrolling::withColumn), so that no scroll
+// area lies inside another. Each showDetail replaces the previous detail (deleted once the current event is
+// done, so a detail may be replaced from one of its own buttons).
 
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,12 @@ class SurfaceCard;
 
 class DetailPane : public QWidget {
  public:
-  DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent = nullptr);
+  enum class Scrolling { own, withColumn };
+
+  DetailPane(const QString& emptyIcon, const QString& emptyObjectName, QWidget* parent = nullptr)
+      : DetailPane(Scrolling::own, emptyIcon, emptyObjectName, parent) {}
+  DetailPane(Scrolling scrolling, const QString& emptyIcon, const QString& emptyObjectName,
+             QWidget* parent = nullptr);
 
   void setEmptyTexts(const QString& title, const QString& detail);
   void showEmpty();
@@ -36,7 +43,8 @@ class DetailPane : public QWidget {
 
   QStackedLayout* stack_;
   EmptyState* empty_;
-  QScrollArea* scroll_;
+  QScrollArea* scroll_ = nullptr;  // none where the column scrolls
+  QWidget* shown_ = nullptr;       // the detail shown in place, where the column scrolls
 };
 
 }  // namespace lumarc

@@ -35,7 +35,8 @@ TokenLabel* secondaryNote(const QString& text, QWidget* parent) {
 }  // namespace
 
 MCPServerDetail::MCPServerDetail(AppModel& model, QWidget* parent)
-    : DetailPane(u"point.3.connected.trianglepath.dotted"_s, u"mcp.empty"_s, parent), model_(model) {
+    : DetailPane(Scrolling::withColumn, u"point.3.connected.trianglepath.dotted"_s, u"mcp.empty"_s, parent),
+      model_(model) {
   setObjectName(u"mcp.detail"_s);
   render();
 }

@@ -46,7 +46,9 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   list_ = new MCPServerList(model_, this);
   columns->addWidget(list_);
   // The column beside it scrolls rather than squeezing its cards until their texts are cut, where the window
-  // leaves it little height (a question waiting under it takes a good part of the window).
+  // leaves it little height (a question waiting under it takes a good part of the window). It is the one
+  // scroll area of the column: the detail lies in it at its whole height, so that the selected server's cards
+  // read in the page's height once scrolled to, not through a view cut to what the column shows of it.
   auto* scroller = new QScrollArea(this);
   plainScrolling(*scroller);
   scroller->viewport()->setAutoFillBackground(false);

@@ -11,8 +11,8 @@
 // a removal plan. Main thread only.
 //
 // Layout: the list card runs the page's whole height at its left; beside it, the header, the summary badges,
-// "添加 MCP 服务" under them and the selected server's detail, which scroll together only where the page is too
-// short for them.
+// "添加 MCP 服务" under them and the selected server's detail at its whole height, which scroll together (the
+// column's one scroll area) only where the page is too short for them.
 
 #include <QWidget>
 #include <functional>

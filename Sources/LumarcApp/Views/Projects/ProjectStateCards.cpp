@@ -144,6 +144,7 @@ QWidget* makePendingPlansCard(AppModel& model, const ProjectRecord& project, QWi
   // Its lines wrap: a listed plan never makes the detail too wide to stand beside the project list.
   auto* heading = new SymbolLabel(u"tray.full"_s, L10n::text(u"待你批准的计划"_s), AppFont::heading(),
                                   AppColor::ink, card);
+  heading->setObjectName(u"projects.pendingPlansHeading"_s);
   heading->setWordWrap(true);
   header->addWidget(heading, 1);
   header->addWidget(

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -192,9 +193,14 @@ void ProjectsView::showDetail() {
 
 void ProjectsView::showPendingPlans() {
   if (!detailContent_) return;
-  // Scrolled no further than needed: the whole card where it fits, else its top.
-  if (QWidget* card = detailContent_->findChild<QWidget*>(u"projects.pendingPlans"_s)) {
-    detailArea_->ensureWidgetVisible(card, 0, kSpacing);
+  // Scrolled no further than needed: the whole card where it fits, else its top at the view's top (the scroll
+  // area by itself would centre a card taller than its view, cutting through the card's heading).
+  QWidget* card = detailContent_->findChild<QWidget*>(u"projects.pendingPlans"_s);
+  if (!card) return;
+  if (const int spare = detailArea_->viewport()->height() - card->height(); spare >= 0) {
+    detailArea_->ensureWidgetVisible(card, 0, std::min(kSpacing, spare / 2));
+  } else {
+    detailArea_->verticalScrollBar()->setValue(card->mapTo(detailArea_->widget(), QPoint(0, 0)).y());
   }
 }
 
