@@ -242,8 +242,6 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
         const std::size_t optionEnd = wordEnd(line, next);
         const std::string_view option = line.substr(next, optionEnd - next);
         if (option == "--") return skipBlanks(line, optionEnd);
-        // "env A=1 B=2 cmd": each assignment is also read as a line of its own.
-        if (owner == "env" && option.front() != '-') starts.push_back(next);
         next = skipBlanks(line, optionEnd);
         // Where an option's value is not known, both readings: the value as the command, and after it.
         if (takesValue(owner, option) || owner == "xargs" || owner == "nice" || owner == "timeout") {

@@ -204,7 +204,10 @@ TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideTheP
         const auto& text = rig.named<TokenLabel>(u"window.status.questionText"_s);
         const QString agents = QString::fromStdString(write.agents.string());
         EXPECT_TRUE(text.text().contains(agents)) << text.text().toStdString();
-        EXPECT_FALSE(QString(text.text()).remove(agents).contains(identifier)) << text.text().toStdString();
+        // Beside the file, only the missing backup's own path may carry the operation's name.
+        const QRegularExpression backup(u"/operations/[0-9A-F-]+/backup/AGENTS\\.md"_s);
+        EXPECT_FALSE(QString(text.text()).remove(agents).remove(backup).contains(identifier))
+            << text.text().toStdString();
         EXPECT_TRUE(testing::wholeInView(text, window)) << "the sentence";
         EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), window))
             << "the keep button";

@@ -36,9 +36,11 @@ bool keptEverywhere(const std::string& text) {
 
 // Rows that read as something else behind a place: a header given to a shell in quotes, whose closing quote
 // the whole line's reading takes into the header's value, and ssh-keygen's picture of a key, whose lines a
-// diff mark joins to their border.
+// diff mark joins to their border; and a value of several words after `env`'s assignments, whose later words
+// are the command env runs ("env A=1 TOKEN=x node" runs node), not the value.
 bool readsAsSomethingElse(const Place& place, std::string_view tool) {
   return (place.name == "bash -c" && tool == "a server's summary") ||
+         (place.name == "env" && tool == "printenv, a passphrase of several words") ||
          (place.name.starts_with("a diff's") && tool == "ssh-keygen") ||
          (place.name == "a diff's removed line" && tool == std::string_view("a key nobody listed, in prose"));
 }

@@ -193,14 +193,17 @@ void ProjectsView::showDetail() {
 
 void ProjectsView::showPendingPlans() {
   if (!detailContent_) return;
-  // Scrolled no further than needed: the whole card where it fits, else its top at the view's top (the scroll
-  // area by itself would centre a card taller than its view, cutting through the card's heading).
+  // Scrolled no further than needed: the whole card where it fits, else its heading at the view's top (the
+  // scroll area by itself would centre a card taller than its view, cutting through the card's heading).
   QWidget* card = detailContent_->findChild<QWidget*>(u"projects.pendingPlans"_s);
   if (!card) return;
   if (const int spare = detailArea_->viewport()->height() - card->height(); spare >= 0) {
     detailArea_->ensureWidgetVisible(card, 0, std::min(kSpacing, spare / 2));
   } else {
-    detailArea_->verticalScrollBar()->setValue(card->mapTo(detailArea_->widget(), QPoint(0, 0)).y());
+    // The heading's own top, not the card's padding above it: the plans under it get that room too.
+    const QWidget* heading = card->findChild<QWidget*>(u"projects.pendingPlansHeading"_s);
+    const QWidget* top = heading ? heading : card;
+    detailArea_->verticalScrollBar()->setValue(top->mapTo(detailArea_->widget(), QPoint(0, 0)).y());
   }
 }
 

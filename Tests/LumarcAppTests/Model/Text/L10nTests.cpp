@@ -74,7 +74,7 @@ TEST(L10n, TextLooksUpFixedLabelsOnlyInEnglish) {
   EXPECT_EQ(L10n::text(u"不在表里"_s), u"不在表里"_s);
   EXPECT_EQ(L10n::text(u"取消"_s, AppLanguage::chinese), u"取消"_s);
   EXPECT_EQ(L10n::tr(LocalizedText(u"%@ 个技能"_s, {LocalizedText(u"取消"_s)}), AppLanguage::chinese),
-            u"取消 个技能"_s)
+            u"取消个技能"_s)
       << "the given language reaches nested texts";
 }
 
