@@ -175,6 +175,8 @@ void printCounts(const std::string& name, bool behindMarks) {
 TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
   for (const char* name : {"held-out.tsv", "held-out-2.tsv"}) printCounts(name, true);
   printCounts("held-out-3.tsv", false);
+  printCounts("held-out-4.tsv", false);
+  printCounts("held-out-4.tsv", true);
 }
 
 }  // namespace
