@@ -158,7 +158,8 @@ class LumarcService {
   // recover() under its own hold of the lock. The file transactions rolled back and the plugin operations
   // marked; once every step ran, throws the first failure (a transaction, then the marking).
   std::vector<Uuid> recoverPendingOperations() const;
-  // Every approved plan that an operation did apply (a file transaction journalled "applied", a plugin
+  // Every approved plan that an operation did apply (a file transaction journalled "applied", or "recovered"
+  // where the user kept its files as they were (its ownership records written then, not again), a plugin
   // command that ran or may have ran) while the process died before the plan was marked: marked applied with
   // that operation's id (an MCP plan's ownership record written first), so that it is neither stuck nor run
   // twice. A plan record that cannot be read is skipped and named; a plan that cannot be marked is named
@@ -186,7 +187,8 @@ class LumarcService {
   // The user's way on when recovery can neither finish nor roll back an unfinished file transaction (a
   // target changed since): the journal ends "recovered", every file keeps what it holds now, the backups stay
   // in the operation folder, and the project or host the journal blocked is free again
-  // (FileTransactionExecutor::keepFilesAsTheyAre). Returns the journal as it ends.
+  // (FileTransactionExecutor::keepFilesAsTheyAre); its plan, approved and carried out as far as it went, is
+  // marked applied by that operation and waits no more. Returns the journal as it ends.
   FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID) const;
   // The other way on: the content from before back at every target the transaction wrote, what a target
   // holds now kept as FileTransactionExecutor::currentContentCopy (unless it is what the

@@ -11,6 +11,7 @@
 #include "LumarcCore/Service/PlanApplyChecks.hpp"
 #include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Support/Environment.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
 namespace {
@@ -144,9 +145,17 @@ FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID
     return std::any_of(snapshot_.catalog.entries.begin(), snapshot_.catalog.entries.end(),
                        [&](const SkillEntry& entry) { return entry.contentHash == contentHash; });
   };
-  return executor_.keepFilesAsTheyAre(
+  FileTransactionJournal journal = executor_.keepFilesAsTheyAre(
       operationID, held, [&](FileTransactionJournal& journal) { recordKeptOwnership(journal, held); },
       heldByLibrary);
+  // Its plan was approved and has been carried out as far as it went: it waits for no approval any more. When
+  // this mark cannot be written, the start-up's marking of finished applies writes it.
+  ignoringOrdinaryErrors([&] {
+    const StoredDeploymentPlan stored = planStore_.load(journal.planID);
+    if (stored.approvalState == DeploymentApprovalState::approved)
+      planStore_.markApplied(stored.id(), stored.plan.digest, journal.operationID);
+  });
+  return journal;
 }
 
 FileTransactionJournal LumarcService::putOriginalBack(const Uuid& operationID) const {

@@ -86,9 +86,12 @@ FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID) continue;
     std::optional<Uuid> planID;
+    // An operation the user kept as it is spent its plan too; its ownership records were written then.
+    bool kept = false;
     try {
       const FileTransactionJournal journal = executor_.loadJournal(*operationID);
-      if (journal.state == FileTransactionJournalState::applied) planID = journal.planID;
+      kept = journal.state == FileTransactionJournalState::recovered;
+      if (journal.state == FileTransactionJournalState::applied || kept) planID = journal.planID;
     } catch (const std::exception&) {
       // No transaction journal, or one that cannot be read: a plugin operation's folder, or nothing to mark.
       ignoringOrdinaryErrors([&] {
@@ -100,7 +103,11 @@ FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held
     if (found == approved.end()) continue;
     const StoredDeploymentPlan& stored = found->second;
     try {
-      markFinishedApply(stored, *operationID, held);
+      if (kept) {
+        planStore_.markApplied(stored.id(), stored.plan.digest, *operationID);
+      } else {
+        markFinishedApply(stored, *operationID, held);
+      }
       marking.marked.push_back(stored.id());
     } catch (const std::exception&) {
       marking.failures.push_back({stored.id(), std::current_exception()});

@@ -360,7 +360,7 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
   };
   for (const Mismatch& mismatch : mismatches) {
     const PlanReview changed = PlanReview::of(plan.stored, paths, plan.stored.expiresAt, true,
-                                              PlanMismatch{plan.target() / "a", mismatch.kind});
+                                              PlanMismatch{plan.target() / "a", mismatch.kind, {}});
     EXPECT_EQ(changed.badge, (PlanStateBadge{u"无法批准"_s, BadgeTone::danger}));
     EXPECT_EQ(changed.changedLine, mismatch.changedLine);
     EXPECT_EQ(changed.nextStep, mismatch.nextStep);
@@ -408,7 +408,7 @@ TEST_F(PlanReviewKinds, ABlockedPlanSpeaksOnlyOfWhatBlocksItAndAnOpenOneOfItsTen
     const std::vector<PlanReview> blocked = {
         PlanReview::of(plan.stored, paths, kCreated, false),
         PlanReview::of(plan.stored, paths, kCreated, true,
-                       PlanMismatch{plan.target() / "a", PlanMismatchKind::changed}),
+                       PlanMismatch{plan.target() / "a", PlanMismatchKind::changed, {}}),
     };
     for (const PlanReview& review : blocked) {
       ASSERT_TRUE(review.isBlocked());

@@ -307,7 +307,7 @@ TEST_F(ModelPlans, APlanOvertakenByTheSameChangesIsShownAsChangedRefusedByNameAn
   EXPECT_TRUE(fs::exists(changed->toStdString()));
   // What it would write is there already: that is what the review and the lists say, not that it must be
   // made again.
-  const PlanMismatch alreadyThere{Path(changed->toStdString()), PlanMismatchKind::alreadyThere};
+  const PlanMismatch alreadyThere{Path(changed->toStdString()), PlanMismatchKind::alreadyThere, {}};
   EXPECT_EQ(model->planMismatchOf(first), alreadyThere);
   EXPECT_EQ(model->changedPlans(), (ChangedPlanMap{{first.plan.id.string(), alreadyThere}}));
 
