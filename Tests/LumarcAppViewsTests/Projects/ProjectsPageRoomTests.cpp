@@ -14,6 +14,7 @@
 #include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
+#include "LumarcCoreTests/TestSupport/FileContents.hpp"
 
 namespace lumarc {
 namespace {
@@ -128,6 +129,47 @@ TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideTheQuestionOfAnInterrup
           << rig.named(u"projects.pendingPlansHeading"_s).height() << " px";
       testing::saveScreenshots(rig.window(),
                                u"room-projects-question-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
+      testing::expectTextWhole(rig.window(), QString::fromStdString(state));
+    }
+  }
+}
+
+// A preview refused for a folder with a long name puts that name in a badge of the detail: the detail keeps
+// its width beside the list (the badge shortens itself in its middle, its whole text in its tip), rather than
+// pushing the list above it and leaving the detail a strip of the window.
+TEST(ProjectsPageRoom, AConflictBadgeOfALongNameLeavesTheListBesideTheDetail) {
+  const std::string slug = "single-cell-rna-sequencing-quality-control-report";
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    for (const QSize size : testing::kWindowSizes) {
+      const std::string state = nameOf(language).toStdString() + " at " + std::to_string(size.width());
+      testing::ScopedLanguage chosen(language);
+      SkillEntry longNamed;
+      testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+        longNamed = SkillLibraryStore(homes.paths().libraryRoot())
+                        .save(SkillEditorDraft(slug, testing::skillDocument(slug), std::nullopt), std::nullopt);
+      });
+      rig.preferences().setLanguage(language);
+      rig.window().resize(size);
+      // A folder of the user's where the skill would go, for either host.
+      for (const char* host : {".agents", ".claude"})
+        testing::writeFile(rig.folder("alpha") / host / "skills" / slug / "SKILL.md", "Mine.\n");
+      rig.nextFolder(rig.folder("alpha"));
+      rig.click(u"projects.addProject"_s);
+      rig.model().toggleSkill(longNamed);
+      rig.click(u"projects.previewChanges"_s);
+      ASSERT_EQ(rig.sheet(), nullptr) << "the preview was refused, " << state;
+      testing::settleLayouts();
+      const QWidget& window = rig.window();
+      const QWidget& badge = rig.named(u"projects.conflict"_s);
+      EXPECT_TRUE(badge.toolTip().contains(QString::fromStdString(slug))) << state;
+      const QRect list = testing::shownPart(rig.page().rail(), window);
+      const QRect detail = testing::shownPart(rig.named(u"projects.detail"_s), window);
+      EXPECT_LT(list.right(), detail.left()) << "the list beside the detail, " << state;
+      const QRect badgeRect(badge.mapTo(&window, QPoint(0, 0)), badge.size());
+      EXPECT_LE(badgeRect.right(), detail.right()) << "the badge inside the detail, " << state;
+      expectTitleAndListInView(rig, state);
+      testing::saveScreenshots(
+          rig.window(), u"room-projects-long-conflict-%1-%2"_s.arg(nameOf(language)).arg(size.width()), size);
       testing::expectTextWhole(rig.window(), QString::fromStdString(state));
     }
   }

@@ -25,7 +25,8 @@ QSize statusBadgeSize(const QString& text) {
   return {metrics.horizontalAdvance(text) + 2 * kHorizontalPadding, metrics.height() + 2 * kVerticalPadding};
 }
 
-void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text, BadgeTone tone, ColorScheme scheme) {
+void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text, BadgeTone tone, ColorScheme scheme,
+                      Qt::TextElideMode elide) {
   const QColor color = toneColor(tone).resolved(scheme);
   QColor fill = color;
   fill.setAlphaF(kFillOpacity);
@@ -37,7 +38,7 @@ void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text,
   // can be a fraction wider and would lose its end to an ellipsis. Only a badge narrower than that is cut.
   const QString shown = rect.width() >= statusBadgeSize(text).width()
                             ? text
-                            : QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width());
+                            : QFontMetrics(font).elidedText(text, elide, textRect.width());
   painter.save();
   painter.setFont(font);
   painter.setPen(color);
@@ -70,6 +71,11 @@ void StatusBadge::setTone(BadgeTone tone) {
   update();
 }
 
+void StatusBadge::setElideMode(Qt::TextElideMode mode) {
+  elide_ = mode;
+  update();
+}
+
 QSize StatusBadge::sizeHint() const { return statusBadgeSize(text_); }
 
 QSize StatusBadge::minimumSizeHint() const {
@@ -81,7 +87,7 @@ QSize StatusBadge::minimumSizeHint() const {
 
 void StatusBadge::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  paintStatusBadge(painter, rect(), text_, tone_, colorSchemeOf(palette()));
+  paintStatusBadge(painter, rect(), text_, tone_, colorSchemeOf(palette()), elide_);
 }
 
 }  // namespace lumarc

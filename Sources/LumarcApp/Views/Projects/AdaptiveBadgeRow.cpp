@@ -27,12 +27,21 @@ void AdaptiveBadgeRow::addBadge(QWidget* badge, int reservedWidth) {
   layout_->insertWidget(layout_->count() - 1, badge, 0, stacked_ ? Qt::AlignLeft : Qt::AlignVCenter);
   badges_.push_back(badge);
   reserved_.push_back(reservedWidth);
+  shortening_.push_back(false);
+}
+
+void AdaptiveBadgeRow::addShorteningBadge(QWidget* badge) {
+  addBadge(badge);
+  badge->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  shortening_.back() = true;
 }
 
 QSize AdaptiveBadgeRow::minimumSizeHint() const {
   int widest = 0;
   for (std::size_t index = 0; index < badges_.size(); ++index) {
-    widest = std::max({widest, badges_[index]->sizeHint().width(), reserved_[index]});
+    const QWidget& badge = *badges_[index];
+    const int needs = shortening_[index] ? badge.minimumSizeHint().width() : badge.sizeHint().width();
+    widest = std::max({widest, needs, reserved_[index]});
   }
   return {widest, layout_->totalMinimumSize().height()};
 }

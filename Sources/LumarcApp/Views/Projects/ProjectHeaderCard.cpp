@@ -79,7 +79,8 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
     auto* badge = new StatusBadge(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {conflict->second})),
                                   BadgeTone::warning);
     badge->setObjectName(u"projects.conflict"_s);
-    badges_->addBadge(badge);
+    badge->setElideMode(Qt::ElideMiddle);
+    badges_->addShorteningBadge(badge);
     badges_->addBadge(new StatusBadge(L10n::text(u"草稿待重新预览"_s), BadgeTone::warning));
   } else {
     badges_->addBadge(new StatusBadge(lockStatusLabel(project.lockStatus), project.lockStatus == "valid"
