@@ -21,6 +21,8 @@ QSize statusBadgeSize(const QString& text);
 void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text, BadgeTone tone, ColorScheme scheme);
 
 class StatusBadge : public QWidget {
+  Q_OBJECT
+
  public:
   StatusBadge(const QString& text, BadgeTone tone, QWidget* parent = nullptr);
   // A badge that keeps its whole text in a row: what is beside it wraps or elides instead.
