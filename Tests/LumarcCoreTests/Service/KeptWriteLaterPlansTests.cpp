@@ -21,12 +21,9 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 
-namespace lumarc {
+namespace lumarc::testing {
 namespace {
 
-using testing::outcomeOf;
-using testing::readFile;
-using testing::writeFile;
 namespace fs = std::filesystem;
 
 // Every file and link below `folder`, by its path relative to it, with its content or the link's target.
@@ -54,23 +51,23 @@ std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> later
       {{first.id, second.id, third.id}, {"base-zh"}}, {{third.id}, {"base-zh"}}, {{}, {"base-zh"}}, {{}, {}}};
 }
 
-// What the update does besides the new revisions of the first two skills.
-enum class Update { addsSkill, swapsSkill, dropsRules };
-
-struct UpdatedProject : testing::ServiceWorld {
+// A fresh machine per cut with two personal skills; where the update goes (a project, or a host's user level)
+// is the subclass's.
+struct UpdatedMachine : testing::ServiceWorld {
   void TestBody() override {}
 
-  explicit UpdatedProject(Update shape = Update::addsSkill) : shape(shape) {
-    first = addPersonalSkill("first");
-    second = addPersonalSkill("second");
-    const ProjectRegistration project = registerProject("app", {"codex", "claude-code"});
-    projectID = project.id;
-    folder = project.canonicalPath;
-    writeFile(folder / "AGENTS.md", "# My own rules\n");
-    const LumarcService earlier = facade();
-    const StoredDeploymentPlan applied = approved(
-        earlier, {first.id, second.id},
-        shape == Update::dropsRules ? std::vector<std::string>{"base-zh"} : std::vector<std::string>{});
+  UpdatedMachine() : first(addPersonalSkill("first")), second(addPersonalSkill("second")) {}
+
+  using ServiceWorld::facade;
+
+  // The plan of `skills` and rule `fragments`, made and approved through `with`.
+  virtual StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skills,
+                                        const std::vector<std::string>& fragments) = 0;
+  // The update that is cut.
+  virtual StoredDeploymentPlan update() = 0;
+
+  // Applies the earlier plan, which copied the first two skills; then revises both and adds the third.
+  void applyThenRevise(const LumarcService& earlier, const StoredDeploymentPlan& applied) {
     earlier.apply(applied.id(), applied.plan.digest);
     SkillLibraryStore library(dataRoot / "skills");
     first = library.save(SkillEditorDraft("first", testing::skillDocument("first", "Revised.\n"), first), {});
@@ -79,16 +76,76 @@ struct UpdatedProject : testing::ServiceWorld {
     third = addPersonalSkill("third");
   }
 
-  using ServiceWorld::facade;
+  // Makes, approves and applies a later plan through `with`: "ok", or what refused it.
+  std::string applyLater(const LumarcService& with, const std::vector<std::string>& skills,
+                         const std::vector<std::string>& fragments) {
+    return outcomeOf([&] {
+      const StoredDeploymentPlan later = approved(with, skills, fragments);
+      with.apply(later.id(), later.plan.digest);
+    });
+  }
+
+  // The start-up's recovery; the operations it leaves to the user.
+  std::vector<Uuid> recover() {
+    const DataRootLock held(dataRoot);
+    std::vector<Uuid> conflicted;
+    for (const RecoveryReport::Failure& failure : facade().recover(held).transactions.failures) {
+      conflicted.push_back(failure.operationID);
+    }
+    return conflicted;
+  }
+
+  // How many file operations the whole update makes.
+  std::uint64_t updateOperations() {
+    const StoredDeploymentPlan stored = update();
+    const auto counter = FaultInjector::counting();
+    facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+    return counter->operationCount();
+  }
+
+  // Cuts the update at `cut`, lets `edit` change the user's files, and keeps the files where the start-up
+  // leaves a conflict. Whether it left one.
+  bool keptAfterCut(std::uint64_t cut, const std::function<void()>& edit) {
+    const StoredDeploymentPlan stored = update();
+    EXPECT_THROW(facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+                 SimulatedCrash);
+    edit();
+    const std::vector<Uuid> conflicted = recover();
+    if (conflicted.empty()) return false;
+    EXPECT_EQ(conflicted.size(), 1u);
+    facade().keepFilesAsTheyAre(conflicted.front());
+    EXPECT_TRUE(recover().empty());
+    return true;
+  }
+
+  SkillEntry first;
+  SkillEntry second;
+  SkillEntry third;
+};
+
+// What the update does besides the new revisions of the first two skills.
+enum class Update { addsSkill, swapsSkill, dropsRules };
+
+struct UpdatedProject : UpdatedMachine {
+  explicit UpdatedProject(Update shape = Update::addsSkill) : shape(shape) {
+    const ProjectRegistration project = registerProject("app", {"codex", "claude-code"});
+    projectID = project.id;
+    folder = project.canonicalPath;
+    writeFile(folder / "AGENTS.md", "# My own rules\n");
+    const LumarcService earlier = facade();
+    applyThenRevise(earlier, approved(earlier, {first.id, second.id},
+                                      shape == Update::dropsRules ? std::vector<std::string>{"base-zh"}
+                                                                  : std::vector<std::string>{}));
+  }
 
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skills,
-                                const std::vector<std::string>& rules) {
+                                const std::vector<std::string>& rules) override {
     const StoredDeploymentPlan stored =
         with.makePlan(projectID, skills, rules, std::nullopt, "project-rules", SkillInstallMethod::copy);
     return with.approve(stored.id(), stored.plan.digest);
   }
 
-  StoredDeploymentPlan update() {
+  StoredDeploymentPlan update() override {
     switch (shape) {
       case Update::swapsSkill:
         return approved(facade(), {first.id, third.id}, {"base-zh"});
@@ -100,20 +157,6 @@ struct UpdatedProject : testing::ServiceWorld {
     return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
   }
 
-  // The start-up's recovery; the operations it leaves to the user.
-  std::vector<Uuid> recover() {
-    const DataRootLock held(dataRoot);
-    const RecoveryOutcome outcome = facade().recover(held);
-    std::vector<Uuid> conflicted;
-    for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
-      conflicted.push_back(failure.operationID);
-    }
-    return conflicted;
-  }
-
-  SkillEntry first;
-  SkillEntry second;
-  SkillEntry third;
   Update shape;
   Uuid projectID;
   fs::path folder;
@@ -146,25 +189,9 @@ const Edit kSkillEdit{"an edit of a skill folder", [](const fs::path& project) {
 // the user's files, or nothing where no conflict was left.
 std::optional<std::map<std::string, std::string>> keptAfterCut(UpdatedProject& machine, const Edit& edit,
                                                                std::uint64_t cut) {
-  const StoredDeploymentPlan stored = machine.update();
-  EXPECT_THROW(
-      machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
-      SimulatedCrash);
-  const std::map<std::string, std::string> users = edit.apply(machine.folder);
-  const std::vector<Uuid> conflicted = machine.recover();
-  if (conflicted.empty()) return std::nullopt;
-  EXPECT_EQ(conflicted.size(), 1u);
-  machine.facade().keepFilesAsTheyAre(conflicted.front());
-  EXPECT_TRUE(machine.recover().empty());
+  std::map<std::string, std::string> users;
+  if (!machine.keptAfterCut(cut, [&] { users = edit.apply(machine.folder); })) return std::nullopt;
   return users;
-}
-
-std::uint64_t updateOperations(Update shape) {
-  UpdatedProject machine(shape);
-  const StoredDeploymentPlan stored = machine.update();
-  const auto counter = FaultInjector::counting();
-  machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
-  return counter->operationCount();
 }
 
 TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFiles) {
@@ -173,7 +200,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
                                               {Update::dropsRules, "an update dropping the rules, "}};
   for (const auto& [shape, update] : updates)
     for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
-      const std::uint64_t count = updateOperations(shape);
+      const std::uint64_t count = UpdatedProject(shape).updateOperations();
       ASSERT_GT(count, 10u);
       int kept = 0;
       for (std::uint64_t cut = 1; cut <= count; ++cut) {
@@ -187,10 +214,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
           ++kept;
           const LumarcService facade = machine.facade();
           for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
-            std::string made = outcomeOf([&] {
-              const StoredDeploymentPlan later = machine.approved(facade, skills, rules);
-              facade.apply(later.id(), later.plan.digest);
-            });
+            std::string made = machine.applyLater(facade, skills, rules);
             // A plan with nothing left to change is no refusal; nor is one that would overwrite the skill
             // folder the user edited, which is the user's now, when the refusal names exactly that folder.
             if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
@@ -210,11 +234,7 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
           const auto users = keptAfterCut(machine, *edit, cut);
           ASSERT_TRUE(users) << "the same cut left no conflict a second time";
           const LumarcService facade = machine.facade();
-          EXPECT_EQ(outcomeOf([&] {
-                      const StoredDeploymentPlan later = machine.approved(facade, {}, {});
-                      facade.apply(later.id(), later.plan.digest);
-                    }),
-                    "ok");
+          EXPECT_EQ(machine.applyLater(facade, {}, {}), "ok");
           EXPECT_EQ(filesBelow(machine.folder), *users);
         }
       }
@@ -225,102 +245,56 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
 
 // The same at user level, for each host: two skills copied and then updated, a third and the rule fragment
 // added over a rules file of the user's, which the user edits after the cut.
-struct UpdatedHost : testing::ServiceWorld {
-  void TestBody() override {}
-
-  explicit UpdatedHost(MCPHost host) : host(host) {
-    first = addPersonalSkill("first");
-    second = addPersonalSkill("second");
+struct UpdatedHost : UpdatedMachine {
+  explicit UpdatedHost(MCPHost host, bool swaps) : host(host), swaps(swaps) {
     const LumarcService earlier = facade();
     rules = earlier.globalConfiguration().locations.rulesURL(host);
     skills = earlier.globalConfiguration().locations.skillsRoot(host);
     writeFile(rules, "# Mine\n");
-    const StoredDeploymentPlan applied = approved(earlier, {first.id, second.id}, {});
-    earlier.apply(applied.id(), applied.plan.digest);
-    SkillLibraryStore library(dataRoot / "skills");
-    first = library.save(SkillEditorDraft("first", testing::skillDocument("first", "Revised.\n"), first), {});
-    second =
-        library.save(SkillEditorDraft("second", testing::skillDocument("second", "Revised.\n"), second), {});
-    third = addPersonalSkill("third");
+    applyThenRevise(earlier, approved(earlier, {first.id, second.id}, {}));
   }
 
-  using ServiceWorld::facade;
-
   StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skillIDs,
-                                const std::vector<std::string>& fragments) {
+                                const std::vector<std::string>& fragments) override {
     const StoredDeploymentPlan stored = with.makeGlobalPlan(
         host, GlobalConfigurationDraft{skillIDs, fragments, SkillInstallMethod::copy}, false);
     return with.approve(stored.id(), stored.plan.digest);
   }
 
-  std::vector<Uuid> recover() {
-    const DataRootLock held(dataRoot);
-    std::vector<Uuid> conflicted;
-    for (const RecoveryReport::Failure& failure : facade().recover(held).transactions.failures) {
-      conflicted.push_back(failure.operationID);
-    }
-    return conflicted;
-  }
-
   // The update adds the third skill; one that swaps drops the second as well.
-  StoredDeploymentPlan update() {
+  StoredDeploymentPlan update() override {
     if (swaps) return approved(facade(), {first.id, third.id}, {"base-zh"});
     return approved(facade(), {first.id, second.id, third.id}, {"base-zh"});
   }
 
+  // Cuts the update, edits the rules file and keeps the files where the start-up leaves a conflict.
+  bool keptAfterCut(std::uint64_t cut) {
+    return UpdatedMachine::keptAfterCut(cut,
+                                        [&] { writeFile(rules, "Edited by hand.\n" + readFile(rules)); });
+  }
+
   MCPHost host;
-  bool swaps = false;
-  SkillEntry first;
-  SkillEntry second;
-  SkillEntry third;
+  bool swaps;
   fs::path rules;
   fs::path skills;
 };
 
-std::uint64_t userLevelOperations(MCPHost host, bool swaps) {
-  UpdatedHost machine(host);
-  machine.swaps = swaps;
-  const StoredDeploymentPlan stored = machine.update();
-  const auto counter = FaultInjector::counting();
-  machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
-  return counter->operationCount();
-}
-
-// Cuts the update, edits the rules file and keeps the files where the start-up leaves a conflict.
-bool keptUserLevelCut(UpdatedHost& machine, std::uint64_t cut) {
-  const StoredDeploymentPlan stored = machine.update();
-  EXPECT_THROW(
-      machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
-      SimulatedCrash);
-  writeFile(machine.rules, "Edited by hand.\n" + readFile(machine.rules));
-  const std::vector<Uuid> conflicted = machine.recover();
-  if (conflicted.empty()) return false;
-  EXPECT_EQ(conflicted.size(), 1u);
-  machine.facade().keepFilesAsTheyAre(conflicted.front());
-  EXPECT_TRUE(machine.recover().empty());
-  return true;
-}
-
 TEST(KeptWriteLaterPlans, AtUserLevelEveryLaterPlanAppliesAndNothingLeavesTheUsersRules) {
   for (const bool swaps : {false, true})
     for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
-      const std::uint64_t count = userLevelOperations(host, swaps);
+      const std::uint64_t count = UpdatedHost(host, swaps).updateOperations();
       const std::string update = swaps ? "an update dropping a skill, " : "an update adding a skill, ";
       int kept = 0;
       for (std::uint64_t cut = 1; cut <= count; ++cut) {
         SCOPED_TRACE(update + std::string(toString(host)) + ", cut at operation " + std::to_string(cut) +
                      " of " + std::to_string(count));
         {
-          UpdatedHost machine(host);
-          machine.swaps = swaps;
-          if (!keptUserLevelCut(machine, cut)) continue;
+          UpdatedHost machine(host, swaps);
+          if (!machine.keptAfterCut(cut)) continue;
           ++kept;
           const LumarcService facade = machine.facade();
           for (const auto& [skillIDs, fragments] : laterPlans(machine.first, machine.second, machine.third)) {
-            std::string made = outcomeOf([&] {
-              const StoredDeploymentPlan later = machine.approved(facade, skillIDs, fragments);
-              facade.apply(later.id(), later.plan.digest);
-            });
+            std::string made = machine.applyLater(facade, skillIDs, fragments);
             if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
             EXPECT_EQ(made, "ok") << skillIDs.size() << " skills, " << fragments.size() << " fragments";
           }
@@ -328,15 +302,10 @@ TEST(KeptWriteLaterPlans, AtUserLevelEveryLaterPlanAppliesAndNothingLeavesTheUse
           EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
         }
         {
-          UpdatedHost machine(host);
-          machine.swaps = swaps;
-          ASSERT_TRUE(keptUserLevelCut(machine, cut)) << "the same cut left no conflict a second time";
+          UpdatedHost machine(host, swaps);
+          ASSERT_TRUE(machine.keptAfterCut(cut)) << "the same cut left no conflict a second time";
           const LumarcService facade = machine.facade();
-          EXPECT_EQ(outcomeOf([&] {
-                      const StoredDeploymentPlan later = machine.approved(facade, {}, {});
-                      facade.apply(later.id(), later.plan.digest);
-                    }),
-                    "ok");
+          EXPECT_EQ(machine.applyLater(facade, {}, {}), "ok");
           EXPECT_EQ(readFile(machine.rules), "Edited by hand.\n# Mine\n");
           EXPECT_EQ(filesBelow(machine.skills), (std::map<std::string, std::string>{}));
         }
@@ -413,4 +382,4 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
 }
 
 }  // namespace
-}  // namespace lumarc
+}  // namespace lumarc::testing

@@ -14,6 +14,8 @@ class SymbolView;
 class TokenLabel;
 
 class EmptyState : public QWidget {
+  Q_OBJECT
+
  public:
   EmptyState(const QString& icon, const QString& title, const QString& detail, QWidget* parent = nullptr);
 

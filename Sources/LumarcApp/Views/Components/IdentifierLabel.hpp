@@ -11,6 +11,8 @@
 namespace lumarc {
 
 class IdentifierLabel : public OneLineLabel {
+  Q_OBJECT
+
  public:
   IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
   // `cut` Qt::ElideLeft: a path that loses whole leading folders first, keeping the last ones.

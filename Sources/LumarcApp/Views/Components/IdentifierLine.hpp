@@ -14,6 +14,8 @@ class IdentifierLabel;
 class TokenLabel;
 
 class IdentifierLine : public QWidget {
+  Q_OBJECT
+
  public:
   IdentifierLine(const QString& key, const QString& identifier, bool monospaced = true, QWidget* parent = nullptr);
 

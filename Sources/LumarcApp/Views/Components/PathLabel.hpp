@@ -13,6 +13,8 @@
 namespace lumarc {
 
 class PathLabel : public TokenLabel {
+  Q_OBJECT
+
  public:
   PathLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
 

@@ -22,6 +22,8 @@ void paintStatusBadge(QPainter& painter, const QRect& rect, const QString& text,
                       Qt::TextElideMode elide = Qt::ElideRight);
 
 class StatusBadge : public QWidget {
+  Q_OBJECT
+
  public:
   StatusBadge(const QString& text, BadgeTone tone, QWidget* parent = nullptr);
   // A badge that keeps its whole text in a row: what is beside it wraps or elides instead.

@@ -13,6 +13,8 @@
 namespace lumarc {
 
 class SymbolView : public QWidget {
+  Q_OBJECT
+
  public:
   SymbolView(const QString& symbolName, int size, AdaptiveColor color, QWidget* parent = nullptr);
 

@@ -13,6 +13,8 @@
 namespace lumarc {
 
 class TokenLabel : public QLabel {
+  Q_OBJECT
+
  public:
   TokenLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
 

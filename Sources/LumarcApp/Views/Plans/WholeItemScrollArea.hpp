@@ -15,6 +15,8 @@
 namespace lumarc {
 
 class WholeItemScrollArea : public QScrollArea {
+  Q_OBJECT
+
  public:
   explicit WholeItemScrollArea(QWidget* parent = nullptr);
 

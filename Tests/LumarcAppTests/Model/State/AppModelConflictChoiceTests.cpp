@@ -16,44 +16,18 @@
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
-namespace lumarc {
+namespace lumarc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Qt::Literals::StringLiterals;
-using testing::readFile;
-using testing::writeFile;
 
 QString shown(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 // What the status line says, as the user reads it.
 QString said(const AppModel& model) { return L10n::tr(model.actionMessage(), AppLanguage::chinese); }
 
-class ConflictChoice : public testing::ModelWorld {
- protected:
-  // An update of the project's AGENTS.md recorded applied and then failed, its backup holding `original` (none:
-  // no backup), the file now holding `now`.
-  Uuid stuckUpdate(const ProjectRegistration& project, const std::optional<std::string>& original,
-                   const std::string& now, const std::optional<std::string>& afterHash = std::nullopt,
-                   const std::optional<std::string>& staged = std::nullopt) {
-    const fs::path agents = fs::path(project.canonicalPath) / "AGENTS.md";
-    writeFile(agents, now);
-    FileTransactionStep step("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
-                             afterHash.value_or(std::string(64, 'b')), FileTransactionStepState::applied, staged);
-    const Uuid id = writeUnfinishedJournal(project.canonicalPath, {step}, FileTransactionJournalState::failed);
-    const fs::path backup = homes.paths().operationsRoot() / id.string() / "backup/AGENTS.md";
-    writeFile(backup, original.value_or("lost"));
-    FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
-    journal.steps[0].beforeHash = executor().currentContentHash(backup);
-    writeFile(journalPath(id), encodeFileTransactionJournal(journal));
-    if (!original) fs::remove(backup);
-    return id;
-  }
-
-  FileTransactionExecutor executor() const {
-    return FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
-  }
-};
+class ConflictChoice : public testing::ModelWorld {};
 
 // The copy's first name is taken (by a folder here): the question offers the next free name, and putting the
 // original back uses and reports that one; the folder under the first name is left alone.
@@ -98,15 +72,10 @@ TEST_F(ConflictChoice, TheQuestionNamesTheWriteByItsPlanAndEveryFileEachChoiceCo
                                 executor().currentContentHash(skill), FileTransactionStepState::applied);
   FileTransactionStep rulesStep("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
                                 executor().currentContentHash(folder / "AGENTS.md"), FileTransactionStepState::applied);
-  const Uuid stuck = writeUnfinishedJournal(folder, {skillStep, rulesStep}, FileTransactionJournalState::failed);
-  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(stuck)));
-  journal.planID = plan.id();
-  const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup";
-  writeFile(backup / ".agents/skills/review/SKILL.md", "The version before.\n");
-  writeFile(backup / "AGENTS.md", "The rules before.\n");
-  journal.steps[0].beforeHash = executor().currentContentHash(backup / ".agents/skills/review");
-  journal.steps[1].beforeHash = executor().currentContentHash(backup / "AGENTS.md");
-  writeFile(journalPath(stuck), encodeFileTransactionJournal(journal));
+  const Uuid stuck = writeJournalWithBackups(
+      folder, {skillStep, rulesStep}, FileTransactionJournalState::failed,
+      {{".agents/skills/review/SKILL.md", "The version before.\n"}, {"AGENTS.md", "The rules before.\n"}});
+  changeJournal(stuck, [&](FileTransactionJournal& journal) { journal.planID = plan.id(); });
   writeFile(skill / "SKILL.md", "Edited by hand since.\n");
 
   const auto model = homes.model(std::nullopt);
@@ -157,9 +126,8 @@ TEST_F(ConflictChoice, AfterKeepingTheFilesTheCopyThatReallyHoldsTheOriginalIsNa
   const fs::path agents = fs::path(alpha.canonicalPath) / "AGENTS.md";
   const fs::path aside = fs::path(alpha.canonicalPath) / ".lumarc-0b1c2d3e-0000-4000-8000-000000000000-previous-AGENTS.md";
   writeFile(aside, "The original.\n");
-  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(stuck)));
-  journal.steps[0].displacedPath = aside.string();
-  writeFile(journalPath(stuck), encodeFileTransactionJournal(journal));
+  changeJournal(stuck,
+                [&](FileTransactionJournal& journal) { journal.steps[0].displacedPath = aside.string(); });
   const fs::path backup = homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md";
   writeFile(backup, "Changed since.\n");
 
@@ -241,4 +209,4 @@ TEST_F(ConflictChoice, ASiblingReplacedByALinkIsNamedAndKeepingTheFilesEndsTheOp
 }
 
 }  // namespace
-}  // namespace lumarc
+}  // namespace lumarc::testing

@@ -18,13 +18,11 @@
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
-namespace lumarc {
+namespace lumarc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Qt::Literals::StringLiterals;
-using testing::readFile;
-using testing::writeFile;
 
 QString shown(const fs::path& path) {
   return QString::fromStdString(path.string());
@@ -38,25 +36,10 @@ QString inEnglish(const AppModel& model) {
 
 class KeptWrite : public testing::ModelWorld {
  protected:
-  FileTransactionExecutor executor() const {
-    return FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
-  }
-
-  // A journal of `steps` left "failed", with `backups` (relative path -> content) in its backup folder and
-  // each step's hash from before taken from there.
+  // A journal of `steps` left "failed", with `backups` (relative path -> content) in its backup folder.
   Uuid stuck(const fs::path& project, std::vector<FileTransactionStep> steps,
              const std::map<std::string, std::string>& backups) {
-    const Uuid id = writeUnfinishedJournal(project, {}, FileTransactionJournalState::failed);
-    const fs::path backup = homes.paths().operationsRoot() / id.string() / "backup";
-    for (const auto& [path, content] : backups) writeFile(backup / path, content);
-    for (FileTransactionStep& step : steps) {
-      if (backups.contains(step.relativePath))
-        step.beforeHash = executor().currentContentHash(backup / step.relativePath);
-    }
-    FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
-    journal.steps = std::move(steps);
-    writeFile(journalPath(id), encodeFileTransactionJournal(journal));
-    return id;
+    return writeJournalWithBackups(project, std::move(steps), FileTransactionJournalState::failed, backups);
   }
 
   std::string hashOf(const fs::path& path) const { return *executor().currentContentHash(path); }
@@ -106,7 +89,7 @@ TEST_F(KeptWrite, WithTheBackupGoneTheQuestionNamesTheTargetTheUserChanged) {
                           std::nullopt, FileTransactionStepState::applied)};
   const Uuid id = stuck(folder, steps, {{"AGENTS.md", "The rules before.\n"}});
   writeFile(folder / "AGENTS.md", "Edited by hand since.\n");
-  const fs::path backup = homes.paths().operationsRoot() / id.string() / "backup";
+  const fs::path backup = backupFolder(id);
 
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
@@ -128,10 +111,6 @@ TEST_F(KeptWrite, AFolderAboveTheTargetThatIsALinkIsTheOneNamed) {
                         {FileTransactionStep(".agents/skills/review", FileTransactionAction::update,
                                              std::nullopt, hashOf(skill), FileTransactionStepState::applied)},
                         {{".agents/skills/review/SKILL.md", "The version before.\n"}});
-  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
-  journal.steps[0].beforeHash = executor().currentContentHash(homes.paths().operationsRoot() / id.string() /
-                                                              "backup/.agents/skills/review");
-  writeFile(journalPath(id), encodeFileTransactionJournal(journal));
   const fs::path dotfiles = homes.dataRoot().parent_path() / "dotfiles";
   fs::create_directories(dotfiles);
   fs::rename(folder / ".agents", dotfiles / ".agents");
@@ -158,10 +137,10 @@ TEST_F(KeptWrite, ACopyAnEarlierChoiceLeftIsNamedInTheQuestion) {
   writeFile(agents, "Edited by hand since.\n");
   const fs::path copy = FileTransactionExecutor::currentContentCopy(agents, id);
   writeFile(copy, "Edited by hand since.\nAnd the copy edited too.\n");
-  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
-  journal.steps[0].keptCopies = std::vector<std::string>{copy.string()};
-  journal.state = FileTransactionJournalState::rollingBack;
-  writeFile(journalPath(id), encodeFileTransactionJournal(journal));
+  changeJournal(id, [&](FileTransactionJournal& journal) {
+    journal.steps[0].keptCopies = std::vector<std::string>{copy.string()};
+    journal.state = FileTransactionJournalState::rollingBack;
+  });
 
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
@@ -297,4 +276,4 @@ TEST_F(KeptWrite, KeepingACutCopyPlanLeavesEveryLaterPlanAndRemovingAllLeavesThe
 }
 
 }  // namespace
-}  // namespace lumarc
+}  // namespace lumarc::testing

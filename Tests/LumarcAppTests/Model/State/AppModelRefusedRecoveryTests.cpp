@@ -17,13 +17,11 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 
-namespace lumarc {
+namespace lumarc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Qt::Literals::StringLiterals;
-using testing::readFile;
-using testing::writeFile;
 
 QString said(const AppModel& model) {
   return L10n::tr(model.actionMessage(), AppLanguage::chinese);
@@ -48,20 +46,8 @@ class FileSystemRefusal : public testing::ModelWorld {
   Uuid stuckUpdate(const ProjectRegistration& project) {
     const fs::path agents = fs::path(project.canonicalPath) / "AGENTS.md";
     writeFile(agents, "Written by the plan.\n");
-    FileTransactionStep step("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'),
-                             *executor().currentContentHash(agents), FileTransactionStepState::applied);
-    const Uuid id =
-        writeUnfinishedJournal(project.canonicalPath, {step}, FileTransactionJournalState::failed);
-    const fs::path backup = homes.paths().operationsRoot() / id.string() / "backup/AGENTS.md";
-    writeFile(backup, "The original.\n");
-    FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(id)));
-    journal.steps[0].beforeHash = executor().currentContentHash(backup);
-    writeFile(journalPath(id), encodeFileTransactionJournal(journal));
-    return id;
-  }
-
-  FileTransactionExecutor executor() const {
-    return FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
+    return ModelWorld::stuckUpdate(project, "The original.\n", "Written by the plan.\n",
+                                   executor().currentContentHash(agents));
   }
 
   // A plan for the project's rules is made, approved and applied: nothing of the operation stands in the way.
@@ -127,4 +113,4 @@ TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands)
 }
 
 }  // namespace
-}  // namespace lumarc
+}  // namespace lumarc::testing

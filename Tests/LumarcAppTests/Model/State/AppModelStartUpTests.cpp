@@ -25,13 +25,11 @@
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCoreTests/TestSupport/PlanRecordDamage.hpp"
 
-namespace lumarc {
+namespace lumarc::testing {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Qt::Literals::StringLiterals;
-using testing::readFile;
-using testing::writeFile;
 
 QString sentenceOf(const std::function<void()>& failing) {
   try {
@@ -159,25 +157,9 @@ TEST_F(StartUp, EachChoiceSettlesOneConflictedOperationAndThenNamesTheNext) {
   std::vector<fs::path> files;
   std::vector<Uuid> stuck;
   for (const ProjectRegistration* project : {&alpha, &beta}) {
-    const fs::path agents = fs::path(project->canonicalPath) / "AGENTS.md";
-    writeFile(agents, "Edited by hand since.\n");
-    const Uuid id = writeUnfinishedJournal(
-        project->canonicalPath,
-        {FileTransactionStep("AGENTS.md", FileTransactionAction::update, std::string(64, 'a'), std::string(64, 'b'),
-                             FileTransactionStepState::applied)},
-        FileTransactionJournalState::failed);
-    writeFile(homes.paths().operationsRoot() / id.string() / "backup/AGENTS.md", "The original.\n");
-    files.push_back(agents);
-    stuck.push_back(id);
-  }
-  // The backup's hash is what the journal says was there before.
-  for (std::size_t index = 0; index < 2; ++index) {
-    FileTransactionJournal journal =
-        decodeFileTransactionJournal(readFile(journalPath(stuck[index])));
-    journal.steps[0].beforeHash =
-        FileTransactionExecutor(homes.paths().operationsRoot(), std::nullopt)
-            .currentContentHash(homes.paths().operationsRoot() / stuck[index].string() / "backup/AGENTS.md");
-    writeFile(journalPath(stuck[index]), encodeFileTransactionJournal(journal));
+    // The backup's hash is what the journal says was there before.
+    stuck.push_back(stuckUpdate(*project, "The original.\n", "Edited by hand since.\n"));
+    files.push_back(fs::path(project->canonicalPath) / "AGENTS.md");
   }
   // Each choice says what it does to the whole operation (here: one file), and never names it by its id.
   const auto question = [&](std::size_t index) {
@@ -235,12 +217,8 @@ TEST_F(StartUp, AnOriginalBackCutShortIsFinishedAtStartAndTheCopyOfTheUsersEditI
   agents.keptCopies = std::vector<std::string>{copy.string()};
   FileTransactionStep claude("CLAUDE.md", FileTransactionAction::update, std::nullopt,
                              executor.currentContentHash(folder / "CLAUDE.md"), FileTransactionStepState::applied);
-  const Uuid cut = writeUnfinishedJournal(folder, {claude, agents}, FileTransactionJournalState::rollingBack);
-  const fs::path backup = homes.paths().operationsRoot() / cut.string() / "backup/CLAUDE.md";
-  writeFile(backup, "Claude's own rules.\n");
-  FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath(cut)));
-  journal.steps[0].beforeHash = executor.currentContentHash(backup);
-  writeFile(journalPath(cut), encodeFileTransactionJournal(journal));
+  writeJournalWithBackups(folder, {claude, agents}, FileTransactionJournalState::rollingBack,
+                          {{"CLAUDE.md", "Claude's own rules.\n"}});
 
   const auto model = homes.model(std::nullopt);
   EXPECT_TRUE(model->conflictedOperations().empty());
@@ -463,4 +441,4 @@ TEST(MCPServerRow, ShowsTheServerWithoutItsArguments) {
 }
 
 }  // namespace
-}  // namespace lumarc
+}  // namespace lumarc::testing
