@@ -69,7 +69,7 @@ std::optional<PlanMismatch> planMismatch(const DeploymentPlan& plan,
     });
   }
   if (!applied.changes.empty() && !changedTarget(applied)) {
-    return PlanMismatch{std::move(*writtenChanged), PlanMismatchKind::alreadyThere};
+    return PlanMismatch{std::move(*writtenChanged), PlanMismatchKind::alreadyThere, {}};
   }
   std::vector<Path> others = otherPlaces(plan, *writtenChanged, false, changedTarget);
   return PlanMismatch{std::move(*writtenChanged), PlanMismatchKind::changed, std::move(others)};

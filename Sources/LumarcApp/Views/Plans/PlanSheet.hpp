@@ -61,6 +61,8 @@ class StatusBadge;
 class TokenLabel;
 
 class PlanSheet : public QDialog {
+  Q_OBJECT
+
  public:
   // The size of a sheet without a window; over a window it opens at openingSize of the window's size.
   static constexpr QSize kSize{700, 680};

@@ -29,6 +29,8 @@ class AppModel;
 class TokenLabel;
 
 class PresetSelectionSheet : public QDialog {
+  Q_OBJECT
+
  public:
   static constexpr QSize kSize{860, 620};
   static constexpr int kListWidth = 226;
