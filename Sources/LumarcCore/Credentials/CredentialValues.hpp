@@ -34,6 +34,8 @@
 
 #include <string_view>
 
+#include "LumarcCore/Credentials/CredentialNeutralValues.hpp"
+
 namespace lumarc::credentials {
 
 enum class NameStrength { none, bare, mentioned, weak, strong };
@@ -46,24 +48,6 @@ bool namesIdentifier(std::string_view name);
 NameStrength optionStrength(std::string_view option);
 // The name of a query parameter: also "code", "key", "sig" and "token", each strong in an address.
 NameStrength queryStrength(std::string_view name);
-
-// References and nothing else, optionally after "Bearer ": "${NAME}" (also "${NAME:-default}"), "$NAME",
-// "${{ secrets.NAME }}", "{{ .Values.x }}", "%NAME%".
-bool isReference(std::string_view value);
-
-// Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
-// (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
-// word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
-// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"),
-// another option ("--verbose", "-v"), a path by its form
-// ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
-// a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
-// ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a
-// secret kept elsewhere ("id=pip,src=…").
-bool saysNothingSecret(std::string_view value);
-
-// A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".
-bool saysNothingWithRemark(std::string_view value);
 
 // A piece of text as a language model streams its output: a capitalised word ("Sure"), a word after its
 // space (" the") or punctuation: what a bare "token" names there.
