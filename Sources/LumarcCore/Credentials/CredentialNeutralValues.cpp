@@ -260,9 +260,44 @@ bool isNamedPath(std::string_view value) {
          isPath(value.substr(colon + 1));
 }
 
-// Content encrypted to be kept in a repository: an Ansible vault ("!vault |", "$ANSIBLE_VAULT;1.1;AES256").
+// Content encrypted to be kept in a repository: an Ansible vault ("!vault |", "$ANSIBLE_VAULT;1.1;AES256"), a
+// value SOPS encrypted ("ENC[AES256_GCM,data:…,iv:…,tag:…,type:str]").
 bool isEncryptedForCommit(std::string_view value) {
+  if (value.starts_with("ENC[") && value.ends_with(']'))
+    return value.find(",data:") != std::string_view::npos;
   return value.starts_with("!vault") || value.starts_with("$ANSIBLE_VAULT;");
+}
+
+// A Windows security identifier ("S-1-5-21-3808609379-…-1104"): it names an account to anyone who reads it.
+bool isSecurityIdentifier(std::string_view value) {
+  if (!value.starts_with("S-1-") || value.size() < 5) return false;
+  return std::all_of(value.begin() + 4, value.end(), [](char c) { return isDigit(c) || c == '-'; }) &&
+         isDigit(value.back());
+}
+
+// A program's message that speaks of a credential rather than holding one: a few words, one of them a
+// credential's own word ("password updated successfully", "token refresh failed for client_id=web (401)").
+// A passphrase of words ("correct horse battery staple") names none.
+bool isMessageAboutCredential(std::string_view value) {
+  std::size_t words = 0;
+  bool credentialWord = false;
+  std::size_t at = 0;
+  while (at < value.size()) {
+    const std::size_t start = value.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
+    std::string word;
+    for (const char c : value.substr(start, end - start)) {
+      if (isLetter(c)) word += static_cast<char>(c | 0x20);
+    }
+    ++words;
+    for (const std::string_view known : {"password", "passwords", "passwd", "passphrase", "token", "tokens",
+                                         "secret", "secrets", "credential", "credentials", "key", "keys"}) {
+      credentialWord |= word == known;
+    }
+    at = end;
+  }
+  return words >= 3 && credentialWord;
 }
 
 }  // namespace
@@ -290,9 +325,10 @@ bool isVariableName(std::string_view name) {
 bool isNone(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
   for (const std::string_view word :
-       {"(none)",    "<none>",    "(null)",   "<null>",   "(unset)",   "unset",   "not set",
-        "(not set)", "n/a",       "-",        "--",       "undefined", "inherit", "(empty)",
-        "<empty>",   "<not set>", "none set", "required", "optional",  "prompt"}) {
+       {"(none)",       "<none>",    "(null)",   "<null>",  "(unset)", "unset",
+        "not set",      "(not set)", "n/a",      "-",       "--",      "\xE2\x80\x93",
+        "\xE2\x80\x94", "undefined", "inherit",  "(empty)", "<empty>", "<not set>",
+        "none set",     "required",  "optional", "prompt"}) {
     if (lower == word) return true;
   }
   return false;
@@ -405,6 +441,12 @@ std::size_t referenceLength(std::string_view value) {
     const std::size_t name = std::min(inside.find(':'), inside.size());
     return isVariableName(inside.substr(0, name)) ? close + 1 : 0;
   }
+  // PowerShell's variable of the environment: "$env:NAME".
+  if (value.size() > 5 && text::asciiLowercased(value.substr(0, 5)) == "$env:") {
+    std::size_t end = 5;
+    while (end < value.size() && (isAlnum(value[end]) || value[end] == '_')) ++end;
+    return isVariableName(value.substr(5, end - 5)) ? end : 0;
+  }
   if (value.starts_with('$')) {
     std::size_t end = 1;
     while (end < value.size() && (isAlnum(value[end]) || value[end] == '_')) ++end;
@@ -444,7 +486,8 @@ bool saysNothingSecret(std::string_view value) {
   return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
          isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
          saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value) ||
-         isNamedPath(value) || isEncryptedForCommit(value);
+         isNamedPath(value) || isEncryptedForCommit(value) || isSecurityIdentifier(value) ||
+         isMessageAboutCredential(value);
 }
 
 }  // namespace lumarc::credentials

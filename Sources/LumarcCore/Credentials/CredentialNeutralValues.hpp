@@ -10,7 +10,7 @@
 namespace lumarc::credentials {
 
 // References and nothing else, optionally after "Bearer ": "${NAME}" (also "${NAME:-default}"), "$NAME",
-// "${{ secrets.NAME }}", "{{ .Values.x }}", "%NAME%".
+// "${{ secrets.NAME }}", "{{ .Values.x }}", "%NAME%", PowerShell's "$env:NAME".
 bool isReference(std::string_view value);
 
 // Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
@@ -21,7 +21,9 @@ bool isReference(std::string_view value);
 // ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
 // a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
 // ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a
-// secret kept elsewhere ("id=pip,src=…").
+// secret kept elsewhere ("id=pip,src=…"), content encrypted to be committed (an Ansible vault, SOPS'
+// "ENC[…]"), a Windows security identifier ("S-1-5-21-…"), or a program's message that speaks of a credential
+// ("password updated successfully").
 bool saysNothingSecret(std::string_view value);
 
 // A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".

@@ -1,10 +1,14 @@
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Support/Base64.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -48,6 +52,28 @@ bool isBase64Run(std::string_view run) {
 
 namespace {
 
+// A word before the run, after a blank, that says what the run identifies: "job 7Hq2…", "upload id okr…",
+// "task 7Hq2… started", as a log names what it works on.
+bool namedByWordBefore(std::string_view before) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && isAsciiLetter(before[start - 1])) --start;
+  if (start == end ||
+      (start > 0 && !isSpace(before[start - 1]) && before[start - 1] != '(' && before[start - 1] != '['))
+    return false;
+  const std::string word = text::asciiLowercased(before.substr(start, end - start));
+  if (namesIdentifier(word)) return true;
+  // Nouns only: a verb before a run ("upload pypi-…", "run …") says nothing of what it is.
+  for (const std::string_view thing :
+       {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
+        "ticket", "incident", "instance", "snapshot", "volume"}) {
+    if (word == thing) return true;
+  }
+  return false;
+}
+
 bool isBlankOrQuote(char c) {
   return c == ' ' || c == '\t' || c == '"' || c == '\'';
 }
@@ -76,6 +102,7 @@ bool introducedAsContent(std::string_view before) {
   // A mail server's queue id: "… queued as 4Xb9Lq2m7TzN".
   if (text::asciiLowercased(before.substr(before.size() >= 10 ? before.size() - 10 : 0)) == "queued as ")
     return true;
+  if (namedByWordBefore(before)) return true;
   // The name the value is given to: quotes and blanks around ":" or "=".
   std::size_t end = before.size();
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
@@ -94,7 +121,19 @@ bool introducedAsContent(std::string_view before) {
   if (start == end) return false;
   const std::string_view name = before.substr(start, end - start);
   if (ldif && (start == 0 || before[start - 1] == '\n')) return nameStrength(name) == NameStrength::none;
-  return namesIdentifier(name);
+  if (namesIdentifier(name)) return true;
+  // A label of a few words names it last: "# recipient public key: age1…".
+  std::size_t labelStart = start;
+  for (int words = 0; words < 3; ++words) {
+    std::size_t blank = labelStart;
+    while (blank > 0 && isBlank(before[blank - 1])) --blank;
+    std::size_t wordStart = blank;
+    while (wordStart > 0 && isAsciiLetter(before[wordStart - 1])) --wordStart;
+    if (blank == labelStart || wordStart == blank) break;
+    labelStart = wordStart;
+    if (namesIdentifier(before.substr(labelStart, end - labelStart))) return true;
+  }
+  return false;
 }
 
 // The start of the whole value a run stands in: a run that "/" or "=" cuts from the rest of its value
@@ -140,6 +179,11 @@ bool isCommittedCiphertext(std::string_view line) {
 }  // namespace
 
 bool namesSignedHeader(std::string_view name) {
+  // The header's name is the last word, behind whatever marks or words a line puts before it ("+
+  // DKIM-Signature", "sudo DKIM-Signature").
+  if (const std::size_t blank = name.find_last_of(" \t"); blank != std::string_view::npos)
+    name.remove_prefix(blank + 1);
+  while (!name.empty() && !isAsciiLetter(name.front())) name.remove_prefix(1);
   const std::string lower = text::asciiLowercased(name);
   return lower == "dkim-signature" || lower == "arc-seal" || lower == "arc-message-signature" ||
          lower == "x-google-dkim-signature";
@@ -149,9 +193,14 @@ bool namesSignedHeader(std::string_view name) {
 // "bh=" are signatures and hashes anyone may read), or a DKIM key record ("v=DKIM1; … p=…").
 bool inSignedHeader(std::string_view before, std::string_view line) {
   if (text::asciiLowercased(line).find("v=dkim1") != std::string::npos) return true;
+  // The header's name before one of the first colons: a prompt or a time stamp before it holds some.
   const auto signedName = [](std::string_view header) {
-    const std::size_t colon = header.find(':');
-    return colon != std::string_view::npos && namesSignedHeader(header.substr(0, colon));
+    std::size_t colon = header.find(':');
+    for (int tried = 0; tried < 4 && colon != std::string_view::npos;
+         ++tried, colon = header.find(':', colon + 1)) {
+      if (namesSignedHeader(header.substr(0, colon))) return true;
+    }
+    return false;
   };
   std::string_view header = line;
   std::size_t lineStart = before.find_last_of('\n');
@@ -170,9 +219,36 @@ namespace {
 
 // Identifiers by their form: the hash of a store path ("/nix/store/<32 of Nix's base32>-name"), a mail's
 // message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
-// in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp").
+// in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp"), the salt and hash of a hashed known host
+// ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
+// ago", small letters and digits as a swarm's ids are).
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
   if (after.starts_with(" - gsmtp")) return true;
+  // Where the line's text starts, also behind a prompt's or a trace's marks.
+  const std::size_t lineStart = before.find_last_of('\n') + 1;
+  const std::size_t column = before.size() - lineStart;
+  std::string_view lineBefore = before.substr(lineStart);
+  for (const std::size_t start : commandStarts(lineAround(before, value, after))) {
+    if (start <= column) lineBefore = before.substr(lineStart + start);
+  }
+  const std::size_t hashed = before.rfind("|1|");
+  if (hashed != std::string_view::npos && hashed >= lineStart &&
+      (hashed == 0 ||
+       !(isAsciiLetter(before[hashed - 1]) || (before[hashed - 1] >= '0' && before[hashed - 1] <= '9'))) &&
+      before.find_first_of(" \t", hashed) == std::string_view::npos)
+    return true;
+  if (lineBefore.empty() && after.starts_with("  ") &&
+      std::none_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    const std::string_view line = after.substr(0, std::min(after.find('\n'), after.size()));
+    std::size_t columns = 0;
+    for (std::size_t gap = line.find("  "); gap != std::string_view::npos; gap = line.find("  ", gap)) {
+      const std::size_t next = line.find_first_not_of(' ', gap);
+      if (next == std::string_view::npos) break;
+      ++columns;
+      gap = line.find(' ', next);
+    }
+    if (columns >= 2) return true;
+  }
   static constexpr std::string_view kNixBase32 = "0123456789abcdfghijklmnpqrsvwxyz";
   if (before.ends_with("/store/") && value.size() > 33 && value[32] == '-' &&
       value.substr(0, 32).find_first_not_of(kNixBase32) == std::string_view::npos) {
@@ -192,11 +268,49 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
 
 }  // namespace
 
+namespace {
+
+// The value's own token names what it is before the run: "BuildID=Xz2…/ZCco…" (Go's build id, whose parts "/"
+// cuts), a value SOPS encrypted ("ENC[AES256_GCM,data:…").
+bool namedInsideToken(std::string_view before) {
+  const std::string_view token = before.substr(beforeWholeValue(before).size());
+  if (token.starts_with("ENC[")) return true;
+  const std::size_t separator = token.find_last_of("=:");
+  if (separator == std::string_view::npos || separator == 0) return false;
+  std::size_t start = separator;
+  while (start > 0 &&
+         (isAsciiLetter(token[start - 1]) || (token[start - 1] >= '0' && token[start - 1] <= '9') ||
+          token[start - 1] == '_' || token[start - 1] == '-')) {
+    --start;
+  }
+  return start < separator && namesIdentifier(token.substr(start, separator - start));
+}
+
+// Base64 of ordinary text ("… | base64" of a sentence): it decodes to printable words, nothing random.
+bool encodesText(std::string_view value) {
+  std::string run(value);
+  while (!run.empty() && run.back() == '=') run.pop_back();
+  if (run.size() < 8) return false;
+  for (char& c : run) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (run.size() % 4 != 0) run += '=';
+  const std::optional<std::string> decoded = base64::decode(run);
+  if (!decoded || decoded->find(' ') == std::string::npos) return false;
+  return std::all_of(decoded->begin(), decoded->end(),
+                     [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t' || c == '\n'; }) &&
+         !holdsGeneratedRun(*decoded);
+}
+
+}  // namespace
+
 bool publicByPlace(std::string_view before, std::string_view value, std::string_view after) {
   const std::string line = lineAround(before, value, after);
   return introducesIdentifier(before) || insidePublicBlock(before) || introducedAsContent(before) ||
-         introducedAsContent(beforeWholeValue(before)) || isIdentifierByForm(before, value, after) ||
-         isCommittedCiphertext(line) || inSignedHeader(before, line);
+         introducedAsContent(beforeWholeValue(before)) || namedInsideToken(before) ||
+         isIdentifierByForm(before, value, after) || isCommittedCiphertext(line) ||
+         inSignedHeader(before, line) || encodesText(value);
 }
 
 }  // namespace lumarc::credentials

@@ -125,8 +125,9 @@ bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isAsciiLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The replacement with "$N" taken from the match.
 std::string expanded(std::string_view replacement, const std::string& subject, const PCRE2_SIZE* offsets,
@@ -225,12 +226,12 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
       std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
       const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
       for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        // A command given to a shell in quotes ("bash -c '…'") is read up to its closing quote.
+        // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read up
+        // to its closing quote.
         std::size_t end = length;
-        std::size_t open = *start;
-        while (open > 0 && isBlank(line[open - 1])) --open;
-        if (open > 0 && (line[open - 1] == '\'' || line[open - 1] == '"') && end > *start + 1 &&
-            line[end - 1] == line[open - 1] && line.find(line[open - 1], *start) == end - 1)
+        const std::size_t open = line.find_last_of("'\"", *start - 1);
+        if (open != std::string::npos && end > *start + 1 && line[end - 1] == line[open] &&
+            line.find(line[open], open + 1) == end - 1)
           --end;
         std::string rest = line.substr(*start, end - *start);
         if (!applyRules(rest, findings)) return false;
