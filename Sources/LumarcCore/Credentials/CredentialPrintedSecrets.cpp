@@ -167,13 +167,45 @@ bool isCodeLine(std::string_view line) {
   return digit;
 }
 
-enum class Reading { none, file, value, codes, hereDocument };
+std::size_t indentOf(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  return at;
+}
+
+// A heading alone on its line that names a credential ("Password:", "Admin password:", "Recovery key:"): the
+// value it introduces is printed under it.
+bool namesCredentialHeading(std::string_view line) {
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  if (!line.ends_with(':')) return false;
+  const std::string_view label = line.substr(indentOf(line), line.size() - 1 - indentOf(line));
+  if (label.empty() || label.size() > 40 || wordsFrom(label, 0).size() > 4 ||
+      !std::all_of(label.begin(), label.end(),
+                   [](char c) { return isAlnum(c) || isBlank(c) || c == '-' || c == '_'; }))
+    return false;
+  if (nameStrength(label) == NameStrength::strong) return true;
+  const std::string lower = text::asciiLowercased(label);
+  return lower.ends_with(" key") &&
+         (lower.find("recovery") != std::string::npos || lower.find("backup") != std::string::npos ||
+          lower.find("setup") != std::string::npos);
+}
+
+// The value under such a heading: a line indented deeper, of a few words, none of them a label.
+bool isValueUnderHeading(std::string_view line, std::size_t headingIndent) {
+  if (indentOf(line) <= headingIndent) return false;
+  const std::vector<std::string_view> words = wordsFrom(line, 0);
+  return !words.empty() && words.size() <= 4 &&
+         std::none_of(words.begin(), words.end(), [](std::string_view word) { return word.ends_with(':'); });
+}
+
+enum class Reading { none, file, value, codes, hereDocument, heading };
 
 struct State {
   Reading reading = Reading::none;
   NameStrength strength = NameStrength::none;  // of the value's name
   std::string end;                             // a here-document's last line
   bool blankSeen = false;
+  std::size_t indent = 0;  // a heading's
 };
 
 // What the command on `line` prints on the lines after it, if it reads a secret.
@@ -200,6 +232,8 @@ State commandReading(std::string_view line) {
   if (const std::optional<std::string> end = passwordHereDocument(line))
     return {Reading::hereDocument, NameStrength::none, *end, false};
   if (introducesCodes(line)) return {Reading::codes, NameStrength::none, {}, false};
+  if (namesCredentialHeading(line))
+    return {Reading::heading, NameStrength::strong, {}, false, indentOf(line)};
   return {};
 }
 
@@ -265,6 +299,13 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         consumed = true;
         break;
       }
+      case Reading::heading:
+        if (isValueUnderHeading(trimmed, state.indent)) {
+          if (isCredentialValue(trimmed, NameStrength::strong)) hid |= hideLine(line, 0, hidden);
+          consumed = true;
+          state = {};
+        }
+        break;
       case Reading::none:
         break;
     }

@@ -8,7 +8,9 @@
 //     judged as that name's value;
 //   - the lines of a list of recovery or backup codes under the heading that introduces them;
 //   - the lines of a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd",
-//     "smbpasswd", "--password-stdin").
+//     "smbpasswd", "--password-stdin");
+//   - the line under a heading alone on its line that names a credential ("Password:", "Recovery key:"),
+//     indented deeper than the heading (a prompt and the program's answer on the same indentation are none).
 // Each such line is hidden whole (after a list's mark).
 
 #include <string>

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -115,6 +117,30 @@ bool isRedisAclLine(std::string_view before) {
   return line.find("acl setuser ") != std::string::npos || line.starts_with("user ");
 }
 
+// The words of the command that `before` ends in: after the line's start and the last operator ("|", ";",
+// "&&").
+std::vector<std::string_view> commandWordsBefore(std::string_view before) {
+  std::size_t start = before.find_last_of("\n|;&");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  std::vector<std::string_view> words;
+  std::size_t at = start;
+  while (at < before.size()) {
+    while (at < before.size() && isBlank(before[at])) ++at;
+    const std::size_t end = std::min(before.find_first_of(" \t", at), before.size());
+    if (end > at) words.push_back(before.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A user option with its value before: "-u NAME", "--user NAME".
+bool givesUser(const std::vector<std::string_view>& words) {
+  for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+    if (isUserOption(words[index]) && !words[index + 1].starts_with('-')) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -175,6 +201,14 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));
     case Judge::webhook:
       return isWebhookSecret(value);
+    case Judge::userPassword:
+      return isPasswordByForm(value);
+    case Judge::afterUser:
+      return givesUser(commandWordsBefore(before)) && isPasswordByForm(value);
+    case Judge::passwordCommand: {
+      const std::vector<std::string_view> words = commandWordsBefore(before);
+      return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
+    }
   }
   return true;
 }

@@ -12,6 +12,106 @@ using judgedforms::expectArguments;
 using judgedforms::expectJudged;
 using judgedforms::expectSettings;
 
+TEST(CredentialValuePlaces, SettingsWhoseWordEndsInACredentialsName) {
+  expectJudged({
+      {"a compound setting, then its value", "    user reports insecure-password Qx7vLm2Rt9Kp",
+       "    user reports insecure-password <redacted>"},
+      {"a compound setting mid-line, a quoted value",
+       "radius host 10.1.1.5 shared-secret \"Tamarack Dune\" timeout 5",
+       "radius host 10.1.1.5 shared-secret <redacted> timeout 5"},
+      {"a secrets file's pre-shared key", "gw.example.org : PSK 'Marble Quay'",
+       "gw.example.org : PSK <redacted>"},
+      // Their ordinary neighbours.
+      {"a setting about a password", "    password-policy strict", "    password-policy strict"},
+      {"a key file in a secrets file", "gw.example.org : RSA gw.example.org.pem",
+       "gw.example.org : RSA gw.example.org.pem"},
+      {"a parser's error in quotes", "Unexpected token \"<\" in JSON at position 0",
+       "Unexpected token \"<\" in JSON at position 0"},
+  });
+}
+
+TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
+  expectJudged({
+      {"a password under its heading", "  Admin password:\n    Fg7#Lk2-Vm9q\n  Created: today",
+       "  Admin password:\n    <redacted>\n  Created: today"},
+      {"a recovery key in groups under its heading",
+       "Recovery key:\n   118800-662145-093310-512347-440022-731155-209938-650041",
+       "Recovery key:\n   <redacted>"},
+      // A prompt and what follows it on the same indentation is no such heading.
+      {"prompts and the program's answer", "New password:\nRetype new password:\nLogin incorrect",
+       "New password:\nRetype new password:\nLogin incorrect"},
+      {"a heading and a sentence under it",
+       "Password:\n  Use the one from the vault, see the runbook for it.",
+       "Password:\n  Use the one from the vault, see the runbook for it."},
+  });
+}
+
+TEST(CredentialValuePlaces, OptionsOfACommandWhoseWordsNameAPassword) {
+  expectJudged({
+      {"a password subcommand's plain text",
+       "webadmin hash-password --plaintext Saffron44 --algorithm bcrypt --cost 12",
+       "webadmin hash-password --plaintext <redacted> --algorithm bcrypt --cost 12"},
+      {"a password subcommand's new value", "opsctl user set-password --user kim --value 'Juniper!Bay7'",
+       "opsctl user set-password --user kim --value <redacted>"},
+      {"the same command without a password", "webadmin hash-password --algorithm bcrypt --cost 12",
+       "webadmin hash-password --algorithm bcrypt --cost 12"},
+      {"a secret listed as YAML", "kubectl get secret app-tls -o yaml", "kubectl get secret app-tls -o yaml"},
+  });
+  expectArguments({
+      {"a password subcommand", "webadmin", {"hash-password", "--plaintext", "Saffron44"}, true},
+      {"the same without a password", "webadmin", {"hash-password", "--algorithm", "bcrypt"}, false},
+  });
+}
+
+TEST(CredentialValuePlaces, AUsersPasswordJoinedToItsName) {
+  expectJudged({
+      {"user%password in quotes, of several words", "smbcacls //fs/share a.txt -U 'kim%Mellow Yellow 4'",
+       "smbcacls //fs/share a.txt -U 'kim%<redacted>'"},
+      {"user%password bare", "rpcclient -U kim%Birch-Ash-3 10.0.0.9", "rpcclient -U kim%<redacted> 10.0.0.9"},
+      {"--user user:password", "natsctl --server nats://q1:4222 --user ops:Quill-Beam-29 sub orders",
+       "natsctl --server nats://q1:4222 --user ops:<redacted> sub orders"},
+      {"a connect string to a service", "rman target sys/Lupine77@//db9.corp.lan:1521/ORCL",
+       "rman target sys/<redacted>@//db9.corp.lan:1521/ORCL"},
+      {"a connect string to a host and port", "expdp scott/Tiger-Moth4@db9.corp.lan:1521/PDB1 schemas=scott",
+       "expdp scott/<redacted>@db9.corp.lan:1521/PDB1 schemas=scott"},
+      // A user and group, a package at a version.
+      {"a user and group", "docker run --user 1000:1000 alpine id", "docker run --user 1000:1000 alpine id"},
+      {"an action at a version", "      - uses: actions/setup-go@v5", "      - uses: actions/setup-go@v5"},
+      {"a module at a version", "go install golang.org/x/tools/gopls@v0.16.1",
+       "go install golang.org/x/tools/gopls@v0.16.1"},
+  });
+  expectArguments({
+      {"--user user:password", "natsctl", {"--user", "ops:Quill-Beam-29", "sub", "orders"}, true},
+      {"a connect string", "sqlcl", {"scott/Tiger-Moth4@db9.corp.lan:1521/PDB1"}, true},
+      {"a user and group", "docker", {"run", "--user", "1000:1000", "alpine"}, false},
+  });
+}
+
+TEST(CredentialValuePlaces, APasswordOptionAfterAUserOption) {
+  expectJudged({
+      {"-p after -u", "racadm -r 10.0.0.20 -u root -p Calvin-Pine-6 getsysinfo",
+       "racadm -r 10.0.0.20 -u root -p <redacted> getsysinfo"},
+      {"-P after -U", "bmcctl -H 10.1.1.1 -U admin -P Heron55 power status",
+       "bmcctl -H 10.1.1.1 -U admin -P <redacted> power status"},
+      {"-p of several words after a host and port", "dbshell node1 9042 -u app -p 'Silver Fern 8'",
+       "dbshell node1 9042 -u app -p <redacted>"},
+      {"pass phrases of SNMPv3",
+       "snmpget -v3 -l authPriv -u ops -a SHA -A 'Maple Leaf 77' -x AES -X 'Pine Cone 12' r1 sysName.0",
+       "snmpget -v3 -l authPriv -u ops -a SHA -A <redacted> -x AES -X <redacted> r1 sysName.0"},
+      // Ports, databases, methods and folders after the same letters.
+      {"a port after a user", "docker run -u app -p 8080:80 nginx", "docker run -u app -p 8080:80 nginx"},
+      {"mysql asking for the password", "mysql -u root -p shop", "mysql -u root -p shop"},
+      {"a method after a user", "curl -u kim -X POST https://api.example.net/items",
+       "curl -u kim -X POST https://api.example.net/items"},
+      {"a port without a user",
+       "scp -P 2222 notes.txt kim@files.example.net:", "scp -P 2222 notes.txt kim@files.example.net:"},
+  });
+  expectArguments({
+      {"-P after -U", "bmcctl", {"-H", "10.1.1.1", "-U", "admin", "-P", "Heron55", "power", "status"}, true},
+      {"a port after a user", "docker", {"run", "-u", "app", "-p", "8080:80", "nginx"}, false},
+  });
+}
+
 TEST(CredentialValuePlaces, IdentifiersByTheirFormOrTheNameBeforeThem) {
   expectJudged({
       {"a task's id in a log", "[09:14:22] task 7Hq2LmX9vT4pRzW8nB3yK6 started on pool arm-small",
