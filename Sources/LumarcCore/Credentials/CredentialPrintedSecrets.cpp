@@ -190,12 +190,19 @@ bool namesCredentialHeading(std::string_view line) {
           lower.find("setup") != std::string::npos);
 }
 
-// The value under such a heading: a line indented deeper, of a few words, none of them a label.
-bool isValueUnderHeading(std::string_view line, std::size_t headingIndent) {
-  if (indentOf(line) <= headingIndent) return false;
+// The value under such a heading: a line indented deeper, of a few words, none of them a label; or one word
+// on the heading's own indentation, no word of letters, under a heading that ends in its colon (a prompt
+// leaves a blank after it, and the program's answer follows: "Password: ⏎Login incorrect").
+bool isValueUnderHeading(std::string_view line, std::size_t headingIndent, bool closedHeading) {
+  if (indentOf(line) < headingIndent) return false;
   const std::vector<std::string_view> words = wordsFrom(line, 0);
-  return !words.empty() && words.size() <= 4 &&
-         std::none_of(words.begin(), words.end(), [](std::string_view word) { return word.ends_with(':'); });
+  if (words.empty() ||
+      std::any_of(words.begin(), words.end(), [](std::string_view word) { return word.ends_with(':'); }))
+    return false;
+  if (indentOf(line) > headingIndent) return words.size() <= 4;
+  return closedHeading && words.size() == 1 && !std::all_of(words[0].begin(), words[0].end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
 }
 
 enum class Reading { none, file, value, codes, hereDocument, heading };
@@ -206,6 +213,7 @@ struct State {
   std::string end;                             // a here-document's last line
   bool blankSeen = false;
   std::size_t indent = 0;  // a heading's
+  bool closedHeading = false;  // the heading ends in its colon, no blank after it
 };
 
 // What the command on `line` prints on the lines after it, if it reads a secret.
@@ -233,7 +241,7 @@ State commandReading(std::string_view line) {
     return {Reading::hereDocument, NameStrength::none, *end, false};
   if (introducesCodes(line)) return {Reading::codes, NameStrength::none, {}, false};
   if (namesCredentialHeading(line))
-    return {Reading::heading, NameStrength::strong, {}, false, indentOf(line)};
+    return {Reading::heading, NameStrength::strong, {}, false, indentOf(line), line.ends_with(':')};
   return {};
 }
 
@@ -300,7 +308,7 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         break;
       }
       case Reading::heading:
-        if (isValueUnderHeading(trimmed, state.indent)) {
+        if (isValueUnderHeading(trimmed, state.indent, state.closedHeading)) {
           if (isCredentialValue(trimmed, NameStrength::strong)) hid |= hideLine(line, 0, hidden);
           consumed = true;
           state = {};

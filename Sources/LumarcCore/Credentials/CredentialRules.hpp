@@ -78,7 +78,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 74> kRules = {{
+inline constexpr std::array<Rule, 76> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -266,6 +266,16 @@ inline constexpr std::array<Rule, 74> kRules = {{
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1$2$3\x01", Judge::byDirective, 2, 4},
+    // A setting command's name and value ("git config user.password X", "user-secrets set \"Db:Password\"
+    // X"),
+    // judged by the name, the value last in its command or before an option (prose sets a word in a sentence:
+    // "set PGPASSWORD in the environment"); and a line of keywords and their values that gives the user first
+    // ("login NAME
+    // password X", as .netrc writes it), the value last or before the next keyword.
+    {R"re((?<![^\s])((?i:set|config)[ \t]+(?:--?[A-Za-z][A-Za-z-]*[ \t]+)*(["']?))([A-Za-z_][A-Za-z0-9_.:\-]*)(\2[ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'\x01-])[^\s"'\x01]+)(?=["']?[ \t]*(?:\r?\n|\z|[;|&#])|[ \t]+-))re",
+     "$1$3$4\x01", Judge::byName, 3, 5},
+    {R"re((\b(?i:login|user|username)[ \t]+[^\s\x01]+[ \t]+(?i:password|passwd)[ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'\x01])[^\s"'\x01]+)(?=[ \t]*(?:\r?\n|\z)|[ \t]+(?i:machine|login|account|port|default|macdef)\b))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
     // words too, so the value must look like one: eight characters or more, a digit among them.
     {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",

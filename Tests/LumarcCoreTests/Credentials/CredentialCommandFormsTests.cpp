@@ -192,6 +192,11 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "LoadCredential=tls-key:/etc/relay/tls.key"},
       {"a password file", "restic backup --password-file /etc/restic/pass ~/docs",
        "restic backup --password-file /etc/restic/pass ~/docs"},
+      {"a setting naming the password's file", "    passwordFile = \"/run/agenix/grafana-admin\";",
+       "    passwordFile = \"/run/agenix/grafana-admin\";"},
+      {"a word holding token", "tokenizer: bert-base-uncased", "tokenizer: bert-base-uncased"},
+      {"a cluster's id", "Cluster ID: Lq8vX2mZ7kT4pW8rB3nY4h", "Cluster ID: Lq8vX2mZ7kT4pW8rB3nY4h"},
+      {"a build's id", "Build ID: 7Hq2LmX9vT4pRzW8nB3yK6", "Build ID: 7Hq2LmX9vT4pRzW8nB3yK6"},
       {"a DKIM signature",
        "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=mail;\n"
        "\th=from:to:subject; bh=Q2x9vLm3Kp7Tz1Wr8Nb4Yh6Jc0Fd5Gs2Ae9Ui3Ok7Pq=;\n"

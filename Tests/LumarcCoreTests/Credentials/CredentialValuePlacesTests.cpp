@@ -30,6 +30,27 @@ TEST(CredentialValuePlaces, SettingsWhoseWordEndsInACredentialsName) {
   });
 }
 
+TEST(CredentialValuePlaces, ASettingCommandsNameAndValueAndAUsersPasswordWord) {
+  expectJudged({
+      {"a setting command, a dotted name", "git config --global user.password Lanternfish",
+       "git config --global user.password <redacted>"},
+      {"a setting command, a name in quotes", "dotnet user-secrets set \"Db:Password\" \"Orchard Gate\"",
+       "dotnet user-secrets set \"Db:Password\" <redacted>"},
+      {"a line of login and password words", "machine files.example.net login kim password Saltmarsh",
+       "machine files.example.net login kim password <redacted>"},
+      // Settings of other names, and the same words in prose.
+      {"a setting command of a name", "git config --global user.name \"Kim Ode\"",
+       "git config --global user.name \"Kim Ode\""},
+      {"a setting command of a limit", "relayctl config set token_limit 4096",
+       "relayctl config set token_limit 4096"},
+      {"a shell's option", "set -o pipefail", "set -o pipefail"},
+      {"a setting in prose", "To skip the prompt, set RELAY_PASSWORD in the environment first.",
+       "To skip the prompt, set RELAY_PASSWORD in the environment first."},
+      {"a user's password in prose", "the user kim password reset was requested",
+       "the user kim password reset was requested"},
+  });
+}
+
 TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
   expectJudged({
       {"a password under its heading", "  Admin password:\n    Fg7#Lk2-Vm9q\n  Created: today",
@@ -37,6 +58,8 @@ TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
       {"a recovery key in groups under its heading",
        "Recovery key:\n   118800-662145-093310-512347-440022-731155-209938-650041",
        "Recovery key:\n   <redacted>"},
+      {"a value on the heading's indentation", "Temporary password:\nWx9#kLm2-q",
+       "Temporary password:\n<redacted>"},
       // A prompt and what follows it on the same indentation is no such heading.
       {"prompts and the program's answer", "New password:\nRetype new password:\nLogin incorrect",
        "New password:\nRetype new password:\nLogin incorrect"},
