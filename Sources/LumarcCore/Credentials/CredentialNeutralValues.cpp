@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -213,17 +215,11 @@ bool isNameServiceList(std::string_view value) {
       "files",   "systemd", "sss",      "ldap",     "nis",   "nisplus", "compat",     "db",
       "winbind", "dns",     "altfiles", "usrfiles", "cache", "resolve", "mymachines", "myhostname"};
   bool any = false;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t start = value.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
-    const std::string_view word = value.substr(start, end - start);
+  for (const std::string_view word : wordsOf(value)) {
     const bool action =
         word.starts_with('[') && word.ends_with(']') && word.find('=') != std::string_view::npos;
     if (!action && std::find(kSources.begin(), kSources.end(), word) == kSources.end()) return false;
     any |= !action;
-    at = end;
   }
   return any;
 }
@@ -279,25 +275,19 @@ bool isSecurityIdentifier(std::string_view value) {
 // credential's own word ("password updated successfully", "token refresh failed for client_id=web (401)").
 // A passphrase of words ("correct horse battery staple") names none.
 bool isMessageAboutCredential(std::string_view value) {
-  std::size_t words = 0;
+  const std::vector<std::string_view> words = wordsOf(value);
   bool credentialWord = false;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t start = value.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
+  for (const std::string_view written : words) {
     std::string word;
-    for (const char c : value.substr(start, end - start)) {
+    for (const char c : written) {
       if (isLetter(c)) word += static_cast<char>(c | 0x20);
     }
-    ++words;
     for (const std::string_view known : {"password", "passwords", "passwd", "passphrase", "token", "tokens",
                                          "secret", "secrets", "credential", "credentials", "key", "keys"}) {
       credentialWord |= word == known;
     }
-    at = end;
   }
-  return words >= 3 && credentialWord;
+  return words.size() >= 3 && credentialWord;
 }
 
 }  // namespace

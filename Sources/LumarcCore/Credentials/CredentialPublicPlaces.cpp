@@ -7,6 +7,7 @@
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Base64.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -15,15 +16,9 @@ namespace lumarc::credentials {
 
 namespace {
 
-bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+using ascii::isBlank;
+using ascii::isSpace;
+constexpr auto isAsciiLetter = ascii::isLetter;
 
 // Inside a block that holds a public document ("-----BEGIN CERTIFICATE-----" … "-----END …"): its base64
 // lines are no credential.

@@ -6,6 +6,7 @@
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -14,15 +15,9 @@ namespace lumarc::credentials {
 
 namespace {
 
-bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+using ascii::isBlank;
+using ascii::isSpace;
+constexpr auto isAsciiLetter = ascii::isLetter;
 
 // A bare "key" or "pass" read with the word before it, when one stands there: "cache key" names another kind
 // of key, "api key" a credential. A shell's word before an assignment ("export key=…") is none.
