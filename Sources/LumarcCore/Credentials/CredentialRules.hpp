@@ -78,7 +78,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 76> kRules = {{
+inline constexpr std::array<Rule, 77> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -220,6 +220,11 @@ inline constexpr std::array<Rule, 76> kRules = {{
     // A header inside a quoted argument ("-H 'apikey: …'").
     {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
+    // An assignment that a quoted argument holds alone ("-var 'db_password=Quartz Field 2'"): the value runs
+    // to
+    // the closing quote, blanks and all.
+    {R"re((["'])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]*[^\s"'\x01])(?=\1))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
      "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
@@ -282,9 +287,10 @@ inline constexpr std::array<Rule, 76> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     // Also a setting whose word ends in one ("insecure-password X"), and any value in quotes after such a
     // word
-    // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""). A parser's "Unexpected token 7f3e…"
+    // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin password is
+    // …"). A parser's "Unexpected token 7f3e…"
     // names a piece of its input.
-    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},

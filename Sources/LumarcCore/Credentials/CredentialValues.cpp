@@ -125,7 +125,8 @@ bool isDescriptor(std::string_view part) {
 // what was done with it ("Admin API access token created: …").
 bool namesWhatComesBefore(std::string_view part, bool label) {
   if (part == "data" || part == "value") return true;
-  return label && (part == "created" || part == "generated" || part == "issued");
+  return label &&
+         (part == "created" || part == "generated" || part == "issued" || part == "is" || part == "was");
 }
 
 bool startsWithDigits(std::string_view value) {

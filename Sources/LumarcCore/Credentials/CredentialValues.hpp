@@ -9,10 +9,10 @@
 // what it names is its last part (digits, and a trailing "data" or "value", do not count: "client-key-data"
 // names a key):
 //   strong  the last part is or holds token (not "tokens", "tokenizer"), secret, password, passwd,
-//           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts are
-//           a key's name: api / access / private / secret / auth + key ("apikey" too); also
+//           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts
+//           are a key's name: api / access / private / secret / auth + key ("apikey" too); also
 //           ".dockerconfigjson". A label of several words says what it names last too ("Auth Token",
-//           "Internal Integration Secret", "API access token created");
+//           "Internal Integration Secret", "API access token created", "WiFi password is");
 //   weak    the last part is pwd, auth, pat, sid, sig, signature or passcode, or ends in pass, auth or key
 //           after other letters ("requirepass", "masterauth", "signingkey"), or is key or pass after other
 //           parts of one identifier ("SOME_KEY", "DB_PASS"); a collection of credentials ("secrets",
@@ -26,11 +26,11 @@
 //           anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
 //           "credential.helper" is weak but "secretName" none), a weak part before the last
 //           ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label ("cache key").
-// Beside a strong name every value is a credential, whatever its shape (numbers, words, several words), unless
-// it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated run
-// anywhere in it is one (CredentialForms.hpp); a number (also with a unit or a sort key's letters: "10ms",
-// "2,3n"), a key chord ("ctrl+k"), an address, or words of letters ("basic", "osxkeychain", "my-secret") are
-// not.
+// Beside a strong name every value is a credential, whatever its shape (numbers, words, several words),
+// unless it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated
+// run anywhere in it is one (CredentialForms.hpp); a number (also with a unit or a sort key's letters:
+// "10ms", "2,3n"), a key chord ("ctrl+k"), an address, or words of letters ("basic", "osxkeychain",
+// "my-secret") are not.
 
 #include <string_view>
 
