@@ -190,17 +190,16 @@ bool namesCredentialHeading(std::string_view line) {
           lower.find("setup") != std::string::npos);
 }
 
-// The value under such a heading: a line indented deeper, of a few words, none of them a label; or one word
-// on the heading's own indentation, no word of letters, under a heading that ends in its colon (a prompt
-// leaves a blank after it, and the program's answer follows: "Password: ⏎Login incorrect").
+// The value under such a heading: one word, no label, on a line indented deeper (words under a heading are a
+// remark: "expires in 3600 seconds"), or on the heading's own indentation when it is no word of letters and
+// the heading ends in its colon (a prompt leaves a blank after it, and the program's answer follows:
+// "Password: ⏎Login incorrect").
 bool isValueUnderHeading(std::string_view line, std::size_t headingIndent, bool closedHeading) {
   if (indentOf(line) < headingIndent) return false;
   const std::vector<std::string_view> words = wordsFrom(line, 0);
-  if (words.empty() ||
-      std::any_of(words.begin(), words.end(), [](std::string_view word) { return word.ends_with(':'); }))
-    return false;
-  if (indentOf(line) > headingIndent) return words.size() <= 4;
-  return closedHeading && words.size() == 1 && !std::all_of(words[0].begin(), words[0].end(), [](char c) {
+  if (words.size() != 1 || words[0].ends_with(':')) return false;
+  if (indentOf(line) > headingIndent) return true;
+  return closedHeading && !std::all_of(words[0].begin(), words[0].end(), [](char c) {
            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
          });
 }

@@ -9,8 +9,9 @@
 //   - the lines of a list of recovery or backup codes under the heading that introduces them;
 //   - the lines of a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd",
 //     "smbpasswd", "--password-stdin");
-//   - the line under a heading alone on its line that names a credential ("Password:", "Recovery key:"),
-//     indented deeper than the heading (a prompt and the program's answer on the same indentation are none).
+//   - the one word under a heading alone on its line that names a credential ("Password:", "Recovery key:"),
+//     indented deeper, or on the heading's indentation when it is no word of letters and no blank follows the
+//     heading's colon (a prompt and the program's answer are none).
 // Each such line is hidden whole (after a list's mark).
 
 #include <string>

@@ -73,6 +73,7 @@ TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
       // A prompt and what follows it on the same indentation is no such heading.
       {"prompts and the program's answer", "New password:\nRetype new password:\nLogin incorrect",
        "New password:\nRetype new password:\nLogin incorrect"},
+      {"a remark under a heading", "Token:\n  expires in 3600 seconds", "Token:\n  expires in 3600 seconds"},
       {"a heading and a sentence under it",
        "Password:\n  Use the one from the vault, see the runbook for it.",
        "Password:\n  Use the one from the vault, see the runbook for it."},
