@@ -78,7 +78,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 77> kRules = {{
+inline constexpr std::array<Rule, 80> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -225,6 +225,10 @@ inline constexpr std::array<Rule, 77> kRules = {{
     // the closing quote, blanks and all.
     {R"re((["'])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]*[^\s"'\x01])(?=\1))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
+    // A connection string's pair whose value runs to its ";" ("Server=db;Password=Two Words 3;"), blanks and
+    // all.
+    {R"re((?:^|(?<=[;"'\n]))([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*(?: [A-Za-z0-9_.\-]+)?)([ \t]*=[ \t]*)((?=[^\s;"'\x01])[^;"'\r\n\x01]*[^;"'\s\x01])(?=;))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
      "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
@@ -264,6 +268,12 @@ inline constexpr std::array<Rule, 77> kRules = {{
     // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
     {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1,
      3},
+    // An element that names its setting in an attribute: <add key="SmtpPassword" value="X" />, <entry
+    // key="db.password">X</entry>, <property name="password" value="X"/>.
+    {R"re((<[A-Za-z0-9_.:-]+[ \t][^<>\r\n]*?\b(?:key|name)[ \t]*=[ \t]*(["'])([A-Za-z0-9_.:\-]+)\2[ \t]+value[ \t]*=[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'))re",
+     "$1\x01", Judge::byName, 3, 4},
+    {R"re((<([A-Za-z0-9_.:-]+)[ \t][^<>\r\n]*?\b(?:key|name)[ \t]*=[ \t]*(["'])([A-Za-z0-9_.:\-]+)\3[^<>\r\n]*>)([^<\r\n]+)(?=</\2>))re",
+     "$1\x01", Judge::byName, 4, 5},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*::?[ \t]*)(?=\S)([^\r\n]+))re",

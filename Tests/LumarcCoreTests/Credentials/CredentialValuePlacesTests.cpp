@@ -61,6 +61,23 @@ TEST(CredentialValuePlaces, ASettingCommandsNameAndValueAndAUsersPasswordWord) {
   });
 }
 
+TEST(CredentialValuePlaces, ASettingNamedInAnAttributeAndAConnectionStringsPair) {
+  expectJudged({
+      {"a setting named by its key attribute", "  <add key=\"MailerPassword\" value=\"Plum Orchard 6\" />",
+       "  <add key=\"MailerPassword\" value=<redacted> />"},
+      {"an element named by its key attribute", "<entry key=\"relay.secret\">Violet-Sky-5</entry>",
+       "<entry key=\"relay.secret\"><redacted></entry>"},
+      {"a connection string's password of several words",
+       "  Relay__Db: \"Server=db;User Id=app;Password=Opal Field 3;Encrypt=true\"",
+       "  Relay__Db: \"Server=db;User Id=app;Password=<redacted>;Encrypt=true\""},
+      // Settings of other names.
+      {"a setting of another name", "  <add key=\"MailerHost\" value=\"smtp.example.net\" />",
+       "  <add key=\"MailerHost\" value=\"smtp.example.net\" />"},
+      {"a connection string without a password", "Server=db;Database=shop;Trusted_Connection=True;",
+       "Server=db;Database=shop;Trusted_Connection=True;"},
+  });
+}
+
 TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
   expectJudged({
       {"a password under its heading", "  Admin password:\n    Fg7#Lk2-Vm9q\n  Created: today",
