@@ -204,7 +204,42 @@ bool isValueUnderHeading(std::string_view line, std::size_t headingIndent, bool 
          });
 }
 
-enum class Reading { none, file, value, codes, hereDocument, heading };
+// A verb that gets a value to print it: "get", "show", "read", "reveal", "print", "config:get",
+// "find-…-password".
+bool isGettingVerb(std::string_view word) {
+  const std::string lower = text::asciiLowercased(word);
+  for (const std::string_view verb : {"get", "show", "read", "reveal", "print", "view"}) {
+    if (lower == verb) return true;
+  }
+  return lower.ends_with(":get") || (lower.starts_with("find-") && lower.ends_with("-password"));
+}
+
+// A command that gets a credential's value and prints it ("vault kv get -field=password …", "bw get password
+// …", "heroku config:get DB_PASSWORD", "kubectl get secret … -o jsonpath='{.data.token}'"): a getting verb,
+// and after it a word (or a piece of one after "=" or ":") that is a credential's name. A secret store's own
+// name
+// ("secret", "secrets") says what holds the value, not which value.
+bool getsCredential(const std::vector<std::string_view>& words) {
+  const auto verb = std::find_if(words.begin(), words.end(), isGettingVerb);
+  if (verb == words.end()) return false;
+  if (verb->find("password") != std::string_view::npos) return true;
+  return std::any_of(verb + 1, words.end(), [](std::string_view word) {
+    if (word.starts_with('|') || word.starts_with('>')) return false;
+    std::size_t start = 0;
+    while (start <= word.size()) {
+      std::size_t end = std::min(word.find_first_of("=:", start), word.size());
+      std::string_view piece = word.substr(start, end - start);
+      while (!piece.empty() && !isAlnum(piece.front())) piece.remove_prefix(1);
+      while (!piece.empty() && !isAlnum(piece.back())) piece.remove_suffix(1);
+      const std::string lower = text::asciiLowercased(piece);
+      if (lower != "secret" && lower != "secrets" && nameStrength(piece) == NameStrength::strong) return true;
+      start = end + 1;
+    }
+    return false;
+  });
+}
+
+enum class Reading { none, file, value, codes, hereDocument, heading, gotValue };
 
 struct State {
   Reading reading = Reading::none;
@@ -235,6 +270,7 @@ State commandReading(std::string_view line) {
     const std::string_view name = printedName(words);
     if (!name.empty() && nameStrength(name) >= NameStrength::weak)
       return {Reading::value, nameStrength(name), {}, false};
+    if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
   }
   if (const std::optional<std::string> end = passwordHereDocument(line))
     return {Reading::hereDocument, NameStrength::none, *end, false};
@@ -306,6 +342,13 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         consumed = true;
         break;
       }
+      case Reading::gotValue:
+        if (isBlankLine(trimmed)) break;
+        if (wordsFrom(trimmed, 0).size() == 1 && isCredentialValue(trimmed, NameStrength::strong))
+          hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        state = {};
+        break;
       case Reading::heading:
         if (isValueUnderHeading(trimmed, state.indent, state.closedHeading)) {
           if (isCredentialValue(trimmed, NameStrength::strong)) hid |= hideLine(line, 0, hidden);

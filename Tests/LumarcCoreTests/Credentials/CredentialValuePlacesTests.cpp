@@ -97,6 +97,25 @@ TEST(CredentialValuePlaces, AValueUnderAHeadingThatNamesACredential) {
   });
 }
 
+TEST(CredentialValuePlaces, TheWordACommandThatGetsACredentialPrints) {
+  expectJudged({
+      {"a field of a secret store", "vault kv get -field=password secret/relay\nCinder-Vale-3\n$ ls",
+       "vault kv get -field=password secret/relay\n<redacted>\n$ ls"},
+      {"a setting got by its name", "relayctl config:get RELAY_TOKEN\nLanternfish",
+       "relayctl config:get RELAY_TOKEN\n<redacted>"},
+      {"a secret's key decoded",
+       "kubectl get secret relay -o jsonpath='{.data.token}' | base64 -d\nFjord-Lynx-7",
+       "kubectl get secret relay -o jsonpath='{.data.token}' | base64 -d\n<redacted>"},
+      // What the same commands print of other values.
+      {"a secret's type", "kubectl get secret relay-tls -o jsonpath='{.type}'\nkubernetes.io/tls",
+       "kubectl get secret relay-tls -o jsonpath='{.type}'\nkubernetes.io/tls"},
+      {"a setting about a password", "relayctl get password-policy\nstrict",
+       "relayctl get password-policy\nstrict"},
+      {"a table of a secret store", "vault kv get secret/relay\n====== Data ======\nKey         Value",
+       "vault kv get secret/relay\n====== Data ======\nKey         Value"},
+  });
+}
+
 TEST(CredentialValuePlaces, OptionsOfACommandWhoseWordsNameAPassword) {
   expectJudged({
       {"a password subcommand's plain text",
