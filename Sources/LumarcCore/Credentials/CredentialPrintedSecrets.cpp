@@ -246,7 +246,7 @@ struct State {
   NameStrength strength = NameStrength::none;  // of the value's name
   std::string end;                             // a here-document's last line
   bool blankSeen = false;
-  std::size_t indent = 0;  // a heading's
+  std::size_t indent = 0;      // a heading's
   bool closedHeading = false;  // the heading ends in its colon, no blank after it
 };
 
