@@ -301,8 +301,20 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   addLeads(line, starts);
   // After an operator: "|", "||", "&&", ";", "$(", a back-quote; and after " -- " of the programs that run
   // the command after it ("kubectl exec pod -- …").
+  // A line whose text starts with "|" is a table's row or a hashed known host ("|1|salt|hash …"), no
+  // pipeline.
+  const bool tableRow =
+      line.substr(skipBlanks(line, 0)).starts_with('|') ||
+      std::any_of(starts.begin(), starts.end(), [&](std::size_t at) { return line[at] == '|'; });
   for (std::size_t at = 0; at < line.size(); ++at) {
     const char c = line[at];
+    if (c == '|' && tableRow) continue;
+    // A hashed known host's "|1|salt|hash" is one word.
+    if (c == '|' && (at == 0 || !(isLetter(line[at - 1]) || isDigit(line[at - 1]))) &&
+        line.substr(at).starts_with("|1|")) {
+      at = wordEnd(line, at);
+      continue;
+    }
     std::size_t after = npos;
     // A ";" ends a command before a blank; without one it stands inside a value ("image/png;base64,…").
     if (c == '|' || c == '`' || (c == ';' && at + 1 < line.size() && isBlank(line[at + 1]))) {
@@ -315,12 +327,19 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
       after = at + 3;
     }
     if (after == npos) continue;
-    while (after < line.size() && (line[after] == '|' || line[after] == '&')) ++after;
+    // "||" and "&&" are one operator; after "--" or "$(" a "|" is no part of one.
+    if (c == '|' || c == '&')
+      while (after < line.size() && (line[after] == '|' || line[after] == '&')) ++after;
     after = skipBlanks(line, after);
     if (after < line.size()) starts.push_back(after);
   }
   for (std::size_t index = 0, count = starts.size(); index <= count; ++index) {
     addWrappers(line, index == count ? 0 : starts[index], starts);
+  }
+  // A prompt where a command was to start ("ssh host C:\> setx …"): the command after it.
+  for (std::size_t index = 0, count = starts.size(); index < count; ++index) {
+    const std::size_t end = promptEnd(line, starts[index]);
+    if (end != npos && skipBlanks(line, end) < line.size()) starts.push_back(skipBlanks(line, end));
   }
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());

@@ -149,6 +149,20 @@ std::size_t prefixLength(std::string_view run) {
   return at;
 }
 
+// A host's name: labels joined by dots, the last two of small letters ("….apps.example-usercontent.com"),
+// however random its first label is (an OAuth client's id, a bucket's name).
+bool isHostName(std::string_view run) {
+  if (std::count(run.begin(), run.end(), '.') < 2) return false;
+  const std::size_t last = run.rfind('.');
+  const std::size_t middle = run.rfind('.', last - 1);
+  const auto word = [](std::string_view label) {
+    return label.size() >= 2 && label.size() <= 63 &&
+           std::all_of(label.begin(), label.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+  };
+  return word(run.substr(last + 1)) && word(run.substr(middle + 1, last - middle - 1)) &&
+         run.find_first_of("/+=") == std::string_view::npos;
+}
+
 bool startsWithAlgorithm(std::string_view run) {
   // "sha512-…", "sha1-…" (integrity), "md5-…".
   std::size_t at = 0;
@@ -161,8 +175,8 @@ bool startsWithAlgorithm(std::string_view run) {
     return false;
   }
   while (at < run.size() && classOf(run[at]) == CharClass::digit) ++at;
-  // "sha256//…", as curl's pinned public key gives a key's hash.
-  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run.substr(at).starts_with("//"));
+  // "sha256//…", as curl's pinned public key gives a key's hash, and "sha256/…" as other pins do.
+  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/');
 }
 
 }  // namespace
@@ -200,7 +214,8 @@ bool isSelfDescribingIdentifier(std::string_view run) {
 bool looksGenerated(std::string_view run) {
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
-  if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run)) return false;
+  if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run))
+    return false;
   // A certificate or public key in base64 ("-----BEGIN CERTIFICATE", "-----BEGIN PUBLIC KEY"), as kubeconfig
   // embeds one: a public document.
   for (const std::string_view document : {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ"}) {

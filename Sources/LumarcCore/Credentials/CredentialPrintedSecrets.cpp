@@ -167,13 +167,87 @@ bool isCodeLine(std::string_view line) {
   return digit;
 }
 
-enum class Reading { none, file, value, codes, hereDocument };
+std::size_t indentOf(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  return at;
+}
+
+// A heading alone on its line that names a credential ("Password:", "Admin password:", "Recovery key:"): the
+// value it introduces is printed under it.
+bool namesCredentialHeading(std::string_view line) {
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  if (!line.ends_with(':')) return false;
+  const std::string_view label = line.substr(indentOf(line), line.size() - 1 - indentOf(line));
+  if (label.empty() || label.size() > 40 || wordsFrom(label, 0).size() > 4 ||
+      !std::all_of(label.begin(), label.end(),
+                   [](char c) { return isAlnum(c) || isBlank(c) || c == '-' || c == '_'; }))
+    return false;
+  if (nameStrength(label) == NameStrength::strong) return true;
+  const std::string lower = text::asciiLowercased(label);
+  return lower.ends_with(" key") &&
+         (lower.find("recovery") != std::string::npos || lower.find("backup") != std::string::npos ||
+          lower.find("setup") != std::string::npos);
+}
+
+// The value under such a heading: one word, no label, on a line indented deeper (words under a heading are a
+// remark: "expires in 3600 seconds"), or on the heading's own indentation when it is no word of letters and
+// the heading ends in its colon (a prompt leaves a blank after it, and the program's answer follows:
+// "Password: ⏎Login incorrect").
+bool isValueUnderHeading(std::string_view line, std::size_t headingIndent, bool closedHeading) {
+  if (indentOf(line) < headingIndent) return false;
+  const std::vector<std::string_view> words = wordsFrom(line, 0);
+  if (words.size() != 1 || words[0].ends_with(':')) return false;
+  if (indentOf(line) > headingIndent) return true;
+  return closedHeading && !std::all_of(words[0].begin(), words[0].end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+// A verb that gets a value to print it: "get", "show", "read", "reveal", "print", "config:get",
+// "find-…-password".
+bool isGettingVerb(std::string_view word) {
+  const std::string lower = text::asciiLowercased(word);
+  for (const std::string_view verb : {"get", "show", "read", "reveal", "print", "view"}) {
+    if (lower == verb) return true;
+  }
+  return lower.ends_with(":get") || (lower.starts_with("find-") && lower.ends_with("-password"));
+}
+
+// A command that gets a credential's value and prints it ("vault kv get -field=password …", "bw get password
+// …", "heroku config:get DB_PASSWORD", "kubectl get secret … -o jsonpath='{.data.token}'"): a getting verb,
+// and after it a word (or a piece of one after "=" or ":") that is a credential's name. A secret store's own
+// name
+// ("secret", "secrets") says what holds the value, not which value.
+bool getsCredential(const std::vector<std::string_view>& words) {
+  const auto verb = std::find_if(words.begin(), words.end(), isGettingVerb);
+  if (verb == words.end()) return false;
+  if (verb->find("password") != std::string_view::npos) return true;
+  return std::any_of(verb + 1, words.end(), [](std::string_view word) {
+    if (word.starts_with('|') || word.starts_with('>')) return false;
+    std::size_t start = 0;
+    while (start <= word.size()) {
+      std::size_t end = std::min(word.find_first_of("=:", start), word.size());
+      std::string_view piece = word.substr(start, end - start);
+      while (!piece.empty() && !isAlnum(piece.front())) piece.remove_prefix(1);
+      while (!piece.empty() && !isAlnum(piece.back())) piece.remove_suffix(1);
+      const std::string lower = text::asciiLowercased(piece);
+      if (lower != "secret" && lower != "secrets" && nameStrength(piece) == NameStrength::strong) return true;
+      start = end + 1;
+    }
+    return false;
+  });
+}
+
+enum class Reading { none, file, value, codes, hereDocument, heading, gotValue };
 
 struct State {
   Reading reading = Reading::none;
   NameStrength strength = NameStrength::none;  // of the value's name
   std::string end;                             // a here-document's last line
   bool blankSeen = false;
+  std::size_t indent = 0;      // a heading's
+  bool closedHeading = false;  // the heading ends in its colon, no blank after it
 };
 
 // What the command on `line` prints on the lines after it, if it reads a secret.
@@ -196,10 +270,13 @@ State commandReading(std::string_view line) {
     const std::string_view name = printedName(words);
     if (!name.empty() && nameStrength(name) >= NameStrength::weak)
       return {Reading::value, nameStrength(name), {}, false};
+    if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
   }
   if (const std::optional<std::string> end = passwordHereDocument(line))
     return {Reading::hereDocument, NameStrength::none, *end, false};
   if (introducesCodes(line)) return {Reading::codes, NameStrength::none, {}, false};
+  if (namesCredentialHeading(line))
+    return {Reading::heading, NameStrength::strong, {}, false, indentOf(line), line.ends_with(':')};
   return {};
 }
 
@@ -265,6 +342,20 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         consumed = true;
         break;
       }
+      case Reading::gotValue:
+        if (isBlankLine(trimmed)) break;
+        if (wordsFrom(trimmed, 0).size() == 1 && isCredentialValue(trimmed, NameStrength::strong))
+          hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        state = {};
+        break;
+      case Reading::heading:
+        if (isValueUnderHeading(trimmed, state.indent, state.closedHeading)) {
+          if (isCredentialValue(trimmed, NameStrength::strong)) hid |= hideLine(line, 0, hidden);
+          consumed = true;
+          state = {};
+        }
+        break;
       case Reading::none:
         break;
     }

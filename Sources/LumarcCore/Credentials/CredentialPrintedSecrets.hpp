@@ -6,9 +6,14 @@
 //     next prompt; not of a public key or certificate ("id_ed25519.pub", "*.crt") or an example;
 //   - the line after "printenv NAME", "echo $NAME", "echo $env:NAME", "echo %NAME%" of a credential's name,
 //     judged as that name's value;
+//   - the one word a command that gets a credential's value prints on the line after it ("vault kv get
+//     -field=password …", "heroku config:get DB_PASSWORD", "bw get password …");
 //   - the lines of a list of recovery or backup codes under the heading that introduces them;
 //   - the lines of a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd",
-//     "smbpasswd", "--password-stdin").
+//     "smbpasswd", "--password-stdin");
+//   - the one word under a heading alone on its line that names a credential ("Password:", "Recovery key:"),
+//     indented deeper, or on the heading's indentation when it is no word of letters and no blank follows the
+//     heading's colon (a prompt and the program's answer are none).
 // Each such line is hidden whole (after a list's mark).
 
 #include <string>

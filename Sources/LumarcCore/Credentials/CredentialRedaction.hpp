@@ -14,9 +14,11 @@
 //     password after SQL's "IDENTIFIED BY", the password option of a program, which belongs to the command's
 //     word (ProgramPasswordOptions.hpp: curl's "-u user:password" keeps the user, "mysql -pX", "sshpass -p
 //     X"), a secret's place that a command's own words name ("gh secret set … --body X", "rabbitmqctl
-//     add_user NAME X", smbclient's "user%X", HTTPie's "api_key==X"), a Go DSN's password, the value
-//     Terraform marks "sensitive", an OpenVPN static key, and a few forms known by their structure (an AWS
-//     key id, Slack's tokens, a Telegram bot token, a JSON web token);
+//     add_user NAME X", HTTPie's "api_key==X"), a user's password joined to its name ("-U user%X", "--user
+//     NAME:X", Oracle's "user/X@//host:1521/service"), a password option after a user option ("-u NAME -p
+//     X"), the options of a command whose words name a password ("hash-password --plaintext X"), a Go DSN's
+//     password, the value Terraform marks "sensitive", an OpenVPN static key, and a few forms known by their
+//     structure (an AWS key id, Slack's tokens, a Telegram bot token, a JSON web token);
 //   - beside a credential's name (CredentialValues.hpp), wherever a name meets a value: assignments
 //     ("GH_TOKEN=…", a printenv line whose value is the rest of the line, ".npmrc" "_auth=…"), options
 //     ("--token X", a quoted list "--token", "X"), JSON, single-quoted, Python and "=>" members, YAML flow

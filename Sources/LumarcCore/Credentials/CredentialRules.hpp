@@ -31,12 +31,18 @@ inline constexpr char kHidden = '\x01';
 //                    (CredentialForms.hpp); base64 also when "/" cuts it into parts none of which is a word;
 //   webhook          the rest of a webhook's path, when it holds more than words;
 //   queryItem        a query item of HTTPie ("api_key==X") by its name, in a line whose command is HTTPie;
-//   slashOption      a Windows option by its name; "/p:", "/pass:", "/pw" name a password (not "/p:Name=Value",
+//   slashOption      a Windows option by its name; "/p:", "/pass:", "/pw" name a password (not
+//   "/p:Name=Value",
 //                    a build property), a long name is judged as an option's;
 //   redisAcl         a password after ">" in a Redis ACL rule ("ACL SETUSER …", a "user …" line);
 //   spacedKey        base32 in groups, a digit among them;
 //   joinedRun        several parts joined by "--", one of them generated; ciphertext meant to be committed
-//                    ("….yml.enc": data--iv--tag alone on its line) is none.
+//                    ("….yml.enc": data--iv--tag alone on its line) is none;
+//   userPassword     the password of "--user NAME:X" by its form, a group ("1000", "www-data") being none;
+//   afterUser        a value of "-p", "-P", "-A", "-X" in a command that gave a user option before it, by its
+//                    form (a port, a database's name, a method are none), in quotes as beside a strong name;
+//   passwordCommand  an option's value in a command whose own words name a password ("hash-password"), by
+//                    its form.
 enum class Judge {
   always,
   unlessReference,
@@ -53,7 +59,10 @@ enum class Judge {
   slashOption,
   redisAcl,
   spacedKey,
-  joinedRun
+  joinedRun,
+  userPassword,
+  afterUser,
+  passwordCommand
 };
 
 struct Rule {
@@ -69,7 +78,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 68> kRules = {{
+inline constexpr std::array<Rule, 80> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -115,13 +124,30 @@ inline constexpr std::array<Rule, 68> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}aws[ \t]+ssm[ \t]+put-parameter(?![^\r\n]*--type[ \t=]+["']?String(?:List)?\b)[^\r\n]*?[ \t]--value(?:=|[ \t]+))((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)(?!["'])[^\s%"'\x01]*%)((?=[^\s"'\x01])[^\s"']+))re",
+    // A user's password joined to the user's name: Samba's "-U user%X" (smbclient, smbget, rpcclient …),
+    // "--user user:X" and "--…-creds user:X" (a group after "--user 1000:1000" or "www-data:www-data" is
+    // none: Judge::userPassword), Oracle's connect string "user/X@//host:1521/service" or "user/X@host:port".
+    {R"re(((?<![^\s])(?:-U|--user|--username)(?:=|[ \t]*)(?!["'])[^\s%"'\x01]+%)((?=[^\s"'\x01])[^\s"']+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The same in quotes, where the password may hold blanks: all of it up to the closing quote.
-    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)'[^'%\r\n\x01]*%)((?=[^'\x01])[^'\r\n]+)(?='))re",
+    {R"re(((?<![^\s])(?:-U|--user|--username)(?:=|[ \t]*)'[^'%\r\n\x01]+%)((?=[^'\x01])[^'\r\n]+)(?='))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(({{cmd}}smbclient(?:[ \t][^\r\n]*?)?[ \t](?:-U|--user)(?:=|[ \t]*)"[^"%\r\n\x01]*%)((?=[^"\x01])[^"\r\n]+)(?="))re",
+    {R"re(((?<![^\s])(?:-U|--user|--username)(?:=|[ \t]*)"[^"%\r\n\x01]+%)((?=[^"\x01])[^"\r\n]+)(?="))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(((?<![^\s])--(?i:user|username|creds|[a-z]+-creds)(?:=|[ \t]+)[^\s:"'\x01]+:)((?=[^\s"'\x01])[^\s"']+))re",
+     "$1\x01", Judge::userPassword, 0, 2},
+    {R"re(((?<![^\s])--(?i:user|username|creds|[a-z]+-creds)(?:=|[ \t]+)(["'])[^\s:"'\x01]+:)((?=[^"'\x01])[^"'\r\n]+)(?=\2))re",
+     "$1\x01", Judge::asStrongName, 0, 3},
+    {R"re(((?<![^\s"'=])[A-Za-z][A-Za-z0-9_$#.]*/)([^\s/@"'\x01]+)@(?=//|[A-Za-z0-9][A-Za-z0-9.\-]*:[0-9]+(?![^\s/"'])))re",
+     "$1\x01@", Judge::asStrongName, 0, 2},
+    // A password option after a user option, whatever the program: "-u NAME -p X", "-U NAME -P X", and
+    // SNMPv3's pass phrases "-A X", "-X X" (Judge::afterUser); a port, a database or a method there is none.
+    {R"re((?<![^\s])(-[pPAX])([ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re", "$1$2\x01",
+     Judge::afterUser, 1, 3},
+    // The options of a command whose own words name a password ("hash-password --plaintext X", "set-password
+    // --value X"), judged by their form (Judge::passwordCommand).
+    {R"re((?<![^\s])(--?[A-Za-z][A-Za-z0-9-]*)(=|[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re",
+     "$1$2\x01", Judge::passwordCommand, 1, 3},
     {R"re(({{cmd}}rabbitmqctl(?:[ \t]+-\S+)*[ \t]+(?:add_user|change_password)[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
@@ -168,7 +194,7 @@ inline constexpr std::array<Rule, 68> kRules = {{
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays.
-    {R"re((?<![^\s"'=(,])(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    {R"re((?<![^\s"'=(,])(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
@@ -193,6 +219,15 @@ inline constexpr std::array<Rule, 68> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     // A header inside a quoted argument ("-H 'apikey: …'").
     {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
+    // An assignment that a quoted argument holds alone ("-var 'db_password=Quartz Field 2'"): the value runs
+    // to
+    // the closing quote, blanks and all.
+    {R"re((["'])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]*[^\s"'\x01])(?=\1))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
+    // A connection string's pair whose value runs to its ";" ("Server=db;Password=Two Words 3;"), blanks and
+    // all.
+    {R"re((?:^|(?<=[;"'\n]))([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*(?: [A-Za-z0-9_.\-]+)?)([ \t]*=[ \t]*)((?=[^\s;"'\x01])[^;"'\r\n\x01]*[^;"'\s\x01])(?=;))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
@@ -233,6 +268,12 @@ inline constexpr std::array<Rule, 68> kRules = {{
     // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
     {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1,
      3},
+    // An element that names its setting in an attribute: <add key="SmtpPassword" value="X" />, <entry
+    // key="db.password">X</entry>, <property name="password" value="X"/>.
+    {R"re((<[A-Za-z0-9_.:-]+[ \t][^<>\r\n]*?\b(?:key|name)[ \t]*=[ \t]*(["'])([A-Za-z0-9_.:\-]+)\2[ \t]+value[ \t]*=[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'))re",
+     "$1\x01", Judge::byName, 3, 4},
+    {R"re((<([A-Za-z0-9_.:-]+)[ \t][^<>\r\n]*?\b(?:key|name)[ \t]*=[ \t]*(["'])([A-Za-z0-9_.:\-]+)\3[^<>\r\n]*>)([^<\r\n]+)(?=</\2>))re",
+     "$1\x01", Judge::byName, 4, 5},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*::?[ \t]*)(?=\S)([^\r\n]+))re",
@@ -240,12 +281,28 @@ inline constexpr std::array<Rule, 68> kRules = {{
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1$2$3\x01", Judge::byDirective, 2, 4},
+    // A setting command's name and value ("git config user.password X", "user-secrets set \"Db:Password\"
+    // X"),
+    // judged by the name, the value last in its command or before an option (prose sets a word in a sentence:
+    // "set PGPASSWORD in the environment"); and a line of keywords and their values that gives the user first
+    // ("login NAME
+    // password X", as .netrc writes it), the value last or before the next keyword.
+    {R"re((?<![^\s])((?i:set|config)[ \t]+(?:--?[A-Za-z][A-Za-z-]*[ \t]+)*(["']?))([A-Za-z_][A-Za-z0-9_.:\-]*)(\2[ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'\x01-])[^\s"'\x01]+)(?=["']?[ \t]*(?:\r?\n|\z|[;|&#])|[ \t]+-))re",
+     "$1$3$4\x01", Judge::byName, 3, 5},
+    {R"re((\b(?i:login|user|username)[ \t]+[^\s\x01]+[ \t]+(?i:password|passwd)[ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'\x01])[^\s"'\x01]+)(?=[ \t]*(?:\r?\n|\z)|[ \t]+(?i:machine|login|account|port|default|macdef)\b))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
     // words too, so the value must look like one: eight characters or more, a digit among them.
     {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
-    // A parser's "Unexpected token 7f3e…" names a piece of its input.
-    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])(secret|token|password|passwd|passphrase|pwd|api[-_]?key)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+    // Also a setting whose word ends in one ("insecure-password X"), and any value in quotes after such a
+    // word
+    // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin password is
+    // …"). A parser's "Unexpected token 7f3e…"
+    // names a piece of its input.
+    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+     "$1$2\x01", Judge::byName, 1, 3},
+    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
     // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a

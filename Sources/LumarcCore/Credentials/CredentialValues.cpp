@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialNeutralValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -124,7 +125,8 @@ bool isDescriptor(std::string_view part) {
 // what was done with it ("Admin API access token created: …").
 bool namesWhatComesBefore(std::string_view part, bool label) {
   if (part == "data" || part == "value") return true;
-  return label && (part == "created" || part == "generated" || part == "issued");
+  return label &&
+         (part == "created" || part == "generated" || part == "issued" || part == "is" || part == "was");
 }
 
 bool startsWithDigits(std::string_view value) {
@@ -152,30 +154,6 @@ bool isMeasure(std::string_view value) {
   return letters > 0 && isNumber(value.substr(0, value.size() - letters));
 }
 
-// Nothing stands there: an empty value in YAML or JSON, or the indicator of a YAML block whose lines follow.
-bool isEmptyValue(std::string_view value) {
-  for (const std::string_view empty : {"", "null", "~", "[]", "{}"}) {
-    if (value == empty) return true;
-  }
-  if (!value.starts_with('|') && !value.starts_with('>')) return false;
-  return std::all_of(value.begin() + 1, value.end(), [](char c) { return c == '-' || c == '+' || isDigit(c); });
-}
-
-// "--verbose", "-v": the next option, where a value was left out.
-bool isOption(std::string_view value) {
-  if (value.starts_with("--")) return value.size() > 2 && isLetter(value[2]);
-  return value.size() == 2 && value[0] == '-' && isLetter(value[1]);
-}
-
-bool isKeyword(std::string_view value) {
-  const std::string lower = text::asciiLowercased(value);
-  for (const std::string_view word : {"true", "false", "yes", "no", "none", "null", "nil", "enabled", "disabled",
-                                      "on", "off", "[]", "{}", "~", "|", "|-", "|+", ">", ">-", ">+"}) {
-    if (lower == word) return true;
-  }
-  return false;
-}
-
 // "ctrl+k", "Cmd+Shift+P", "C-x", "alt-enter".
 bool isKeyChord(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
@@ -198,215 +176,6 @@ bool isKeyChord(std::string_view value) {
   if (key.size() == 1) return true;
   if (key.size() <= 3 && key.front() == 'f' && std::all_of(key.begin() + 1, key.end(), isDigit)) return true;
   return std::all_of(key.begin(), key.end(), isLower) && key.size() <= 9;  // enter, tab, escape, backspace …
-}
-
-bool holdsGeneratedRun(std::string_view value);
-
-// A piece of a path's folder or file name that reads as random text rather than a word: eight characters or
-// more mixing classes at almost every step ("Xq8Lm3Zp7Vn2", "hR7vQ2mZ9x"), where words, versions and
-// camel-case names change seldom ("sqlite3", "id_ed25519", "myProjectFiles").
-bool isRandomPiece(std::string_view piece) {
-  if (piece.size() < 8) return false;
-  std::size_t changes = 0;
-  int kinds = 0;
-  bool lower = false, upper = false, digit = false;
-  for (std::size_t index = 0; index < piece.size(); ++index) {
-    const char c = piece[index];
-    lower |= isLower(c);
-    upper |= isUpper(c);
-    digit |= isDigit(c);
-    if (index == 0) continue;
-    const char before = piece[index - 1];
-    const auto kind = [](char x) { return isLower(x) ? 0 : isUpper(x) ? 1 : 2; };
-    const bool wordStart = isUpper(before) && isLower(c);
-    if (kind(before) != kind(c) && !wordStart) ++changes;
-  }
-  kinds = static_cast<int>(lower) + static_cast<int>(upper) + static_cast<int>(digit);
-  return kinds >= 2 && static_cast<double>(changes) / static_cast<double>(piece.size() - 1) >= 0.4;
-}
-
-// Folders and a file name made of words, numbers and versions: no piece of random text, and no "+" or "="
-// joining letters as base64 does.
-bool namesFileByWords(std::string_view path) {
-  for (std::size_t index = 0; index < path.size(); ++index) {
-    const char c = path[index];
-    if ((c == '+' || c == '=') && index > 0 && index + 1 < path.size() && isAlnum(path[index - 1]) &&
-        isAlnum(path[index + 1])) {
-      return false;
-    }
-  }
-  if (path.ends_with('=')) return false;
-  std::size_t start = 0;
-  for (std::size_t index = 0; index <= path.size(); ++index) {
-    if (index < path.size() && isAlnum(path[index])) continue;
-    if (isRandomPiece(path.substr(start, index - start))) return false;
-    start = index + 1;
-  }
-  return true;
-}
-
-// A path by its form: it names a file the way paths do, with folders and a file name of words ("~/",
-// "./", "${HOME}" and the like may start it); base64 that starts with "/" ("/K7MDENG/bPxRfiCY…") or a
-// random run behind "./" is none.
-bool isPath(std::string_view value) {
-  if (holdsGeneratedRun(value)) return false;
-  for (const std::string_view start : {"/", "./", "../", "~/", "$HOME/", "${HOME}/", "%USERPROFILE%"}) {
-    if (!value.starts_with(start)) continue;
-    if (start == "/" && value.find_first_of(" \t") != std::string_view::npos) return false;
-    return namesFileByWords(value.substr(start.size()));
-  }
-  if (value == "~" || value == "." || value == "..") return true;
-  if (value.size() >= 3 && isLetter(value[0]) && value[1] == ':' && (value[2] == '\\' || value[2] == '/'))
-    return namesFileByWords(value.substr(3));
-  // A file name: letters, digits, "_" and "-", and a known extension.
-  const std::size_t dot = value.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return false;
-  const std::string extension = text::asciiLowercased(value.substr(dot + 1));
-  static constexpr std::array<std::string_view, 22> kExtensions = {
-      "json", "yaml", "yml", "toml", "txt", "md",  "pem", "crt", "key", "env", "ini",
-      "conf", "cfg",  "xml", "log",  "csv", "sh",  "py",  "js",  "ts",  "lock", "db"};
-  if (std::find(kExtensions.begin(), kExtensions.end(), extension) == kExtensions.end()) return false;
-  const std::string_view stem = value.substr(0, dot);
-  return std::all_of(stem.begin(), stem.end(),
-                     [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
-         namesFileByWords(stem);
-}
-
-// The closing bracket that matches the one at `open`, quotes inside skipped; npos when the text ends first.
-std::size_t closingBracket(std::string_view text, std::size_t open) {
-  int depth = 0;
-  char quote = 0;
-  for (std::size_t index = open; index < text.size(); ++index) {
-    const char c = text[index];
-    if (quote != 0) {
-      if (c == '\\')
-        ++index;
-      else if (c == quote)
-        quote = 0;
-      continue;
-    }
-    if (c == '"' || c == '\'' || c == '`')
-      quote = c;
-    else if (c == '(' || c == '[')
-      ++depth;
-    else if ((c == ')' || c == ']') && --depth == 0)
-      return index;
-  }
-  return std::string_view::npos;
-}
-
-bool isIdentifierCharacter(char c) {
-  return isAlnum(c) || c == '_' || c == '$';
-}
-
-// Code that computes a value rather than a value: a name followed by calls, subscripts and members
-// ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one
-// that a rule's reading cut at its first bracket ("os.environ[").
-bool isCode(std::string_view value) {
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == ';'))
-    value.remove_suffix(1);
-  if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
-    return false;
-  // A variable of the environment read by its program ("process.env.API_KEY").
-  for (const std::string_view environment : {"process.env.", "import.meta.env."}) {
-    if (value.starts_with(environment) && value.size() > environment.size() &&
-        std::all_of(value.begin() + static_cast<std::ptrdiff_t>(environment.size()), value.end(),
-                    isIdentifierCharacter)) {
-      return true;
-    }
-  }
-  // A PowerShell command that computes the value ("Read-Host", "ConvertTo-SecureString", "Get-Secret").
-  if (const std::size_t dash = value.find('-'); dash != std::string_view::npos) {
-    const std::string_view verb = value.substr(0, dash);
-    const std::string_view noun = value.substr(dash + 1, value.find_first_of(" \t", dash) - dash - 1);
-    for (const std::string_view known : {"Get", "Set", "New", "Read", "ConvertTo", "ConvertFrom", "Import",
-                                         "Export", "Invoke", "Select", "Join", "Resolve"}) {
-      if (verb == known && !noun.empty() && isUpper(noun.front()) &&
-          std::all_of(noun.begin(), noun.end(), isLetter))
-        return true;
-    }
-  }
-  std::size_t at = 0;
-  bool bracket = false;
-  bool member = false;  // "a.b", or a string inside brackets: what a password with brackets has not
-  while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
-  while (at < value.size()) {
-    const char c = value[at];
-    if (c == '(' || c == '[') {
-      bracket = true;
-      const std::size_t close = closingBracket(value, at);
-      if (close == std::string_view::npos) return at + 1 == value.size();  // cut at its bracket
-      member |= value.substr(at, close - at).find_first_of("\"'") != std::string_view::npos;
-      at = close + 1;
-    } else if (c == '.' || (c == '?' && at + 1 < value.size() && value[at + 1] == '.') ||
-               (c == ':' && at + 1 < value.size() && value[at + 1] == ':')) {
-      member = true;
-      at += c == '.' ? 1 : 2;
-      const std::size_t start = at;
-      while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
-      if (at == start && (at >= value.size() || (value[at] != '(' && value[at] != '['))) return false;
-    } else {
-      return false;
-    }
-  }
-  return bracket && member;
-}
-
-// A list of the services a name service switch asks ("passwd: files systemd", "shadow: files sss").
-bool isNameServiceList(std::string_view value) {
-  static constexpr std::array<std::string_view, 16> kSources = {
-      "files",   "systemd", "sss",      "ldap",     "nis",   "nisplus", "compat",     "db",
-      "winbind", "dns",     "altfiles", "usrfiles", "cache", "resolve", "mymachines", "myhostname"};
-  bool any = false;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t start = value.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(value.find_first_of(" \t", start), value.size());
-    const std::string_view word = value.substr(start, end - start);
-    const bool action =
-        word.starts_with('[') && word.ends_with(']') && word.find('=') != std::string_view::npos;
-    if (!action && std::find(kSources.begin(), kSources.end(), word) == kSources.end()) return false;
-    any |= !action;
-    at = end;
-  }
-  return any;
-}
-
-// A mount of a secret kept elsewhere, named by its id and where it comes from ("id=pip,src=$HOME/.pip.conf",
-// "id=aws,env=AWS_PROFILE"), as build tools take it.
-bool isSecretMount(std::string_view value) {
-  bool named = false;
-  std::size_t at = 0;
-  while (at <= value.size()) {
-    const std::size_t end = std::min(value.find(',', at), value.size());
-    const std::string_view item = value.substr(at, end - at);
-    const std::size_t equals = item.find('=');
-    if (equals == std::string_view::npos) return false;
-    const std::string key = text::asciiLowercased(item.substr(0, equals));
-    static constexpr std::array<std::string_view, 10> kKeys = {"id",     "src", "source",   "env",  "type",
-                                                               "target", "dst", "required", "mode", "uid"};
-    if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) return false;
-    named |= key == "id";
-    at = end + 1;
-  }
-  return named;
-}
-
-// A name and the path of the file that holds the secret, as a service manager loads one
-// ("LoadCredential=db-pass:/etc/app/db.pass").
-bool isNamedPath(std::string_view value) {
-  const std::size_t colon = value.find(':');
-  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= value.size() || value[colon + 1] != '/')
-    return false;
-  const std::string_view name = value.substr(0, colon);
-  return std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }) &&
-         isPath(value.substr(colon + 1));
-}
-
-// Content encrypted to be kept in a repository: an Ansible vault ("!vault |", "$ANSIBLE_VAULT;1.1;AES256").
-bool isEncryptedForCommit(std::string_view value) {
-  return value.starts_with("!vault") || value.starts_with("$ANSIBLE_VAULT;");
 }
 
 bool isAddress(std::string_view value) {
@@ -434,93 +203,6 @@ bool isShortWord(std::string_view value) {
   return std::all_of(rest.begin(), rest.end(), isLower) || std::all_of(value.begin(), value.end(), isUpper);
 }
 
-std::string_view unquoted(std::string_view value) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!value.empty() && space(value.front())) value.remove_prefix(1);
-  while (!value.empty() && space(value.back())) value.remove_suffix(1);
-  if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
-    const char quote = value.front();
-    value.remove_prefix(1);
-    if (value.ends_with(quote)) value.remove_suffix(1);
-  }
-  return value;
-}
-
-bool isVariableName(std::string_view name) {
-  return !name.empty() && (isLetter(name.front()) || name.front() == '_') &&
-         std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
-}
-
-// "(none)", "<none>", "not set", "n/a": a tool saying that nothing is there.
-bool isNone(std::string_view value) {
-  const std::string lower = text::asciiLowercased(value);
-  for (const std::string_view word : {"(none)", "<none>", "(null)", "<null>", "(unset)", "unset", "not set",
-                                      "(not set)", "n/a", "-", "--", "undefined", "inherit", "(empty)", "<empty>",
-                                      "<not set>", "none set", "required", "optional", "prompt"}) {
-    if (lower == word) return true;
-  }
-  return false;
-}
-
-// A value a tool already masked: "****", "••••", "xxxxxxxx", "<hidden>", "[REDACTED]", a key shown by its
-// ends only ("sk-…abcd", "ghp_****wxyz", "****5678"), or a placeholder still to be filled in.
-bool isMasked(std::string_view value) {
-  const std::string lower = text::asciiLowercased(value);
-  for (const std::string_view word : {"redacted", "hidden", "masked", "sensitive"}) {
-    if (lower == word) return true;
-  }
-  // A mask word in brackets of any kind: "<hidden>", "[secret]" (as `pulumi config` lists a secret), "(protected)".
-  std::string_view inner = lower;
-  if (inner.size() > 2 && ((inner.front() == '<' && inner.back() == '>') || (inner.front() == '[' && inner.back() == ']') ||
-                           (inner.front() == '(' && inner.back() == ')'))) {
-    inner = inner.substr(1, inner.size() - 2);
-    for (const std::string_view word : {"hidden", "redacted", "masked", "secret", "sensitive", "sensitive value",
-                                        "protected", "filtered", "已隐藏"}) {
-      if (inner == word) return true;
-    }
-  }
-  if (value.size() >= 3 && std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))
-    return true;
-  // A placeholder to fill in: "<your-api-key>", "<TOKEN>", "YOUR_API_KEY", "your-token-here".
-  if (value.size() > 2 && value.starts_with('<') && value.ends_with('>') &&
-      std::all_of(value.begin() + 1, value.end() - 1,
-                  [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == ' ' || c == '.'; })) {
-    return true;
-  }
-  if (lower.starts_with("your_") || lower.starts_with("your-") || lower.ends_with("_here") ||
-      lower.ends_with("-here")) {
-    return true;
-  }
-  if (value.size() >= 4 && std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X'; }))
-    return true;
-  std::size_t visible = 0;
-  for (const char c : value) visible += isAlnum(c) ? 1 : 0;
-  for (const std::string_view mask : {"***", "\xE2\x80\xA2\xE2\x80\xA2", "\xE2\x97\x8F\xE2\x97\x8F", "...", "\xE2\x80\xA6"}) {
-    if (value.find(mask) != std::string_view::npos && visible <= 12) return true;
-  }
-  return false;
-}
-
-// A size as a tool prints it in place of a value: "(2048 bit)", "4096 bits", "32 bytes", "256-bit".
-bool isSize(std::string_view value) {
-  if (value.starts_with('(') && value.ends_with(')')) {
-    // "(2048 bit, 2 primes)": the size first, then what else the tool says about it.
-    value = value.substr(1, value.size() - 2);
-    value = value.substr(0, value.find(','));
-  }
-  std::size_t digits = 0;
-  while (digits < value.size() && isDigit(value[digits])) ++digits;
-  if (digits == 0) return false;
-  std::string_view unit = value.substr(digits);
-  if (unit.starts_with(' ') || unit.starts_with('-')) unit.remove_prefix(1);
-  const std::string lower = text::asciiLowercased(unit);
-  for (const std::string_view word : {"bit", "bits", "byte", "bytes", "b", "kb", "mb", "gb", "kib", "mib", "gib",
-                                      "chars", "characters", "digits"}) {
-    if (lower == word) return true;
-  }
-  return false;
-}
-
 // Words of letters, not a generated run: "osxkeychain", "registry-credentials", "see the docs".
 bool isWords(std::string_view value) {
   if (value.empty() || value.size() > 64) return false;
@@ -546,25 +228,6 @@ bool isWords(std::string_view value) {
     start = end + 1;
   }
   return true;
-}
-
-// Whether a generated run stands anywhere in the value.
-bool holdsGeneratedRun(std::string_view value) {
-  std::size_t start = 0;
-  const auto runCharacter = [](char c) {
-    return isAlnum(c) || c == '-' || c == '_' || c == '+' || c == '/' || c == '=' || c == '.';
-  };
-  while (start < value.size()) {
-    while (start < value.size() && !runCharacter(value[start])) ++start;
-    std::size_t end = start;
-    while (end < value.size() && runCharacter(value[end])) ++end;
-    if (end > start && !introducesIdentifier(value.substr(0, start)) &&
-        looksGenerated(value.substr(start, end - start))) {
-      return true;
-    }
-    start = end;
-  }
-  return false;
 }
 
 // A first word that makes the name count something ("MAX_TOKEN", "num_tokens"), or the name of a secret kept
@@ -646,69 +309,6 @@ NameStrength queryStrength(std::string_view name) {
   const std::string lower = text::asciiLowercased(name);
   if (lower == "code" || lower == "key" || lower == "sig") return NameStrength::strong;
   return nameStrength(name);
-}
-
-namespace {
-
-// The length of the reference `value` starts with, 0 when it starts with none: "${NAME}" (also with a default,
-// "${NAME:-x}"), "$NAME", "${{ secrets.NAME }}" and "{{ .Values.x }}" of templates, "%NAME%".
-std::size_t referenceLength(std::string_view value) {
-  const auto template_ = [&](std::string_view open, std::string_view close) -> std::size_t {
-    if (!value.starts_with(open)) return 0;
-    const std::size_t end = value.find(close, open.size());
-    if (end == std::string_view::npos || end == open.size()) return 0;
-    const std::string_view inside = value.substr(open.size(), end - open.size());
-    return inside.find_first_of("\r\n") == std::string_view::npos ? end + close.size() : 0;
-  };
-  if (const std::size_t length = template_("${{", "}}")) return length;
-  if (const std::size_t length = template_("{{", "}}")) return length;
-  if (value.starts_with("${")) {
-    const std::size_t close = value.find('}');
-    if (close == std::string_view::npos) return 0;
-    const std::string_view inside = value.substr(2, close - 2);
-    const std::size_t name = std::min(inside.find(':'), inside.size());
-    return isVariableName(inside.substr(0, name)) ? close + 1 : 0;
-  }
-  if (value.starts_with('$')) {
-    std::size_t end = 1;
-    while (end < value.size() && (isAlnum(value[end]) || value[end] == '_')) ++end;
-    return isVariableName(value.substr(1, end - 1)) ? end : 0;
-  }
-  if (value.starts_with('%')) {
-    const std::size_t close = value.find('%', 1);
-    return close != std::string_view::npos && isVariableName(value.substr(1, close - 1)) ? close + 1 : 0;
-  }
-  return 0;
-}
-
-}  // namespace
-
-bool isReference(std::string_view value) {
-  if (value.starts_with("Bearer ") || value.starts_with("bearer ")) value.remove_prefix(7);
-  if (value.empty()) return false;
-  while (!value.empty()) {
-    const std::size_t length = referenceLength(value);
-    if (length == 0) return false;
-    value.remove_prefix(length);
-  }
-  return true;
-}
-
-bool saysNothingWithRemark(std::string_view value) {
-  value = unquoted(value);
-  // "none (anonymous access)": what the tool says, then a remark about it.
-  if (const std::size_t open = value.find(" ("); open != std::string_view::npos && value.ends_with(')'))
-    value = value.substr(0, open);
-  return isKeyword(value) || isNone(value);
-}
-
-bool saysNothingSecret(std::string_view value) {
-  if (isCode(value)) return true;
-  value = unquoted(value);
-  return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
-         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
-         saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
-         isEncryptedForCommit(value);
 }
 
 bool isTextPiece(std::string_view value) {

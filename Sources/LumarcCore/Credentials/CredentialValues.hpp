@@ -9,10 +9,10 @@
 // what it names is its last part (digits, and a trailing "data" or "value", do not count: "client-key-data"
 // names a key):
 //   strong  the last part is or holds token (not "tokens", "tokenizer"), secret, password, passwd,
-//           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts are
-//           a key's name: api / access / private / secret / auth + key ("apikey" too); also
+//           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts
+//           are a key's name: api / access / private / secret / auth + key ("apikey" too); also
 //           ".dockerconfigjson". A label of several words says what it names last too ("Auth Token",
-//           "Internal Integration Secret", "API access token created");
+//           "Internal Integration Secret", "API access token created", "WiFi password is");
 //   weak    the last part is pwd, auth, pat, sid, sig, signature or passcode, or ends in pass, auth or key
 //           after other letters ("requirepass", "masterauth", "signingkey"), or is key or pass after other
 //           parts of one identifier ("SOME_KEY", "DB_PASS"); a collection of credentials ("secrets",
@@ -26,13 +26,15 @@
 //           anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
 //           "credential.helper" is weak but "secretName" none), a weak part before the last
 //           ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label ("cache key").
-// Beside a strong name every value is a credential, whatever its shape (numbers, words, several words), unless
-// it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated run
-// anywhere in it is one (CredentialForms.hpp); a number (also with a unit or a sort key's letters: "10ms",
-// "2,3n"), a key chord ("ctrl+k"), an address, or words of letters ("basic", "osxkeychain", "my-secret") are
-// not.
+// Beside a strong name every value is a credential, whatever its shape (numbers, words, several words),
+// unless it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated
+// run anywhere in it is one (CredentialForms.hpp); a number (also with a unit or a sort key's letters:
+// "10ms", "2,3n"), a key chord ("ctrl+k"), an address, or words of letters ("basic", "osxkeychain",
+// "my-secret") are not.
 
 #include <string_view>
+
+#include "LumarcCore/Credentials/CredentialNeutralValues.hpp"
 
 namespace lumarc::credentials {
 
@@ -46,24 +48,6 @@ bool namesIdentifier(std::string_view name);
 NameStrength optionStrength(std::string_view option);
 // The name of a query parameter: also "code", "key", "sig" and "token", each strong in an address.
 NameStrength queryStrength(std::string_view name);
-
-// References and nothing else, optionally after "Bearer ": "${NAME}" (also "${NAME:-default}"), "$NAME",
-// "${{ secrets.NAME }}", "{{ .Values.x }}", "%NAME%".
-bool isReference(std::string_view value);
-
-// Whether `value` (quotes around it taken off) says nothing secret whatever name stands beside it: empty
-// (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
-// word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
-// "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"),
-// another option ("--verbose", "-v"), a path by its form
-// ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
-// a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
-// ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a
-// secret kept elsewhere ("id=pip,src=…").
-bool saysNothingSecret(std::string_view value);
-
-// A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".
-bool saysNothingWithRemark(std::string_view value);
 
 // A piece of text as a language model streams its output: a capitalised word ("Sure"), a word after its
 // space (" the") or punctuation: what a bare "token" names there.

@@ -1,5 +1,6 @@
 #include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 
@@ -134,6 +135,50 @@ std::optional<std::size_t> hiddenFrom(const ProgramOption& entry, std::string_vi
 
 }  // namespace
 
+bool namesPasswordCommand(std::string_view word) {
+  if (word.starts_with('-')) return false;
+  const std::string lower = text::asciiLowercased(word);
+  const std::size_t joint = lower.find_last_of("-_");
+  if (joint == std::string::npos || joint == 0) return false;
+  if (!std::all_of(lower.begin(), lower.end(),
+                   [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_'; }))
+    return false;
+  const std::string_view last = std::string_view(lower).substr(joint + 1);
+  return last == "password" || last == "passwd" || last == "passphrase";
+}
+
+bool isUserOption(std::string_view option) {
+  return option == "-u" || option == "-U" || option == "--user" || option == "--username";
+}
+
+bool takesPasswordAfterUser(std::string_view option) {
+  return option == "-p" || option == "-P" || option == "-A" || option == "-X";
+}
+
+bool isUserPasswordOption(std::string_view option) {
+  if (!option.starts_with("--")) return false;
+  const std::string lower = text::asciiLowercased(option.substr(2));
+  return lower == "user" || lower == "username" || lower == "creds" || lower.ends_with("-creds");
+}
+
+bool isPasswordByForm(std::string_view value) {
+  // A port or a port's mapping ("8080:80", "53:53/udp").
+  const std::size_t slash = value.find('/');
+  const std::string_view protocol =
+      slash == std::string_view::npos ? std::string_view() : value.substr(slash + 1);
+  const std::string_view port = value.substr(0, slash);
+  if (!port.empty() && (protocol.empty() || protocol == "tcp" || protocol == "udp" || protocol == "sctp") &&
+      std::all_of(port.begin(), port.end(),
+                  [](char c) { return (c >= '0' && c <= '9') || c == ':' || c == '.'; }))
+    return false;
+  const std::string_view inner =
+      value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()
+          ? value.substr(1, value.size() - 2)
+          : value;
+  const bool words = inner.find_first_of(" \t") != std::string_view::npos;
+  return isCredentialValue(value, words ? NameStrength::strong : NameStrength::weak);
+}
+
 std::string commandWordPattern() {
   // Where a command starts: a line, a shell's operator, a quote or "$(", a setting's "=" or ":" (not a
   // container's "--name="); then a prompt, the programs that run another one, and a folder.
@@ -178,6 +223,8 @@ void ProgramOptionScan::setProgram(std::string_view program) {
   positionals_.clear();
   previous_.clear();
   place_ = {};
+  userGiven_ = false;
+  passwordCommand_ = false;
   programNext_ = isWrapper(program_);
   // "ssh [options] HOST command …": the host comes first, as a container after "docker exec".
   containerNext_ = program_ == "ssh";
@@ -244,7 +291,41 @@ std::optional<std::size_t> ProgramOptionScan::next(std::string_view argument) {
   return std::nullopt;
 }
 
+// The places no program's table names: "-U user%X", "--user user:X", "-u NAME -p X", and the options of a
+// command whose words name a password.
+std::optional<std::size_t> ProgramOptionScan::placeOfAnyProgram(std::string_view previous,
+                                                                std::string_view argument) {
+  std::optional<std::size_t> found;
+  const std::size_t percent = argument.find('%');
+  const std::size_t colon = argument.find(':');
+  if (!argument.starts_with('-')) {
+    if ((previous == "-U" || previous == "--user" || previous == "--username") &&
+        percent != std::string_view::npos && percent > 0) {
+      if (isCredentialValue(argument.substr(percent + 1), NameStrength::strong)) found = percent + 1;
+    } else if (isUserPasswordOption(previous) && colon != std::string_view::npos && colon > 0) {
+      if (isPasswordByForm(argument.substr(colon + 1))) found = colon + 1;
+    } else if ((userGiven_ && takesPasswordAfterUser(previous)) ||
+               (passwordCommand_ && previous.starts_with('-') &&
+                previous.find('=') == std::string_view::npos)) {
+      if (isPasswordByForm(argument)) found = std::size_t{0};
+    }
+  }
+  userGiven_ |= isUserOption(previous) && !argument.starts_with('-');
+  passwordCommand_ |= namesPasswordCommand(argument);
+  return found;
+}
+
 std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view previous,
+                                                           std::string_view argument) {
+  std::optional<std::size_t> found = placeOfAnyProgram(previous, argument);
+  if (!found) found = programPlace(previous, argument);
+  const bool optionValue = previous.starts_with("--") && previous.find('=') == std::string_view::npos;
+  if (!argument.starts_with('-') && !optionValue) positionals_.emplace_back(argument);
+  if (found) previous_.clear();
+  return found;
+}
+
+std::optional<std::size_t> ProgramOptionScan::programPlace(std::string_view previous,
                                                            std::string_view argument) {
   const auto hidden = [&](std::size_t from) -> std::optional<std::size_t> {
     if (!isCredentialValue(argument.substr(from), NameStrength::strong)) return std::nullopt;
@@ -273,10 +354,6 @@ std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view prev
     if (previous == "--value" && !place_.plainParameter &&
         positional({"ssm", "put-parameter"}, positionals_.size()))
       found = hidden(0);
-  } else if (program_ == "smbclient") {
-    const std::size_t percent = argument.find('%');
-    if ((previous == "-U" || previous == "--user") && percent != std::string_view::npos)
-      found = hidden(percent + 1);
   } else if (program_ == "rabbitmqctl") {
     if (positional({"add_user"}, 2) || positional({"change_password"}, 2))
       found = argument.starts_with('-') ? std::nullopt : hidden(0);
@@ -310,9 +387,6 @@ std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view prev
       found = equals + 2;
     }
   }
-  const bool optionValue = previous.starts_with("--") && previous.find('=') == std::string_view::npos;
-  if (!argument.starts_with('-') && !optionValue) positionals_.emplace_back(argument);
-  if (found) previous_.clear();
   return found;
 }
 

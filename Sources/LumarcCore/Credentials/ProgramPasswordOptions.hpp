@@ -40,6 +40,22 @@
 
 namespace lumarc::credentials {
 
+// Places of a password that no program's table names, read the same way in a line (CredentialRuleJudges.hpp)
+// and in an argument list:
+//   - a command whose own words name a password ("hash-password", "set-password", "reset_passphrase"): a
+//     compound word, its last part password, passwd or passphrase; its options' values are judged by their
+//     form;
+//   - a user option ("-u NAME", "-U NAME", "--user NAME", "--username NAME"), after which "-p", "-P", and
+//     SNMPv3's "-A" and "-X" take a password;
+//   - "--user NAME:X" and "--…-creds NAME:X", whose "X" is judged by its form: a group is none.
+bool namesPasswordCommand(std::string_view word);
+bool isUserOption(std::string_view option);
+bool takesPasswordAfterUser(std::string_view option);
+bool isUserPasswordOption(std::string_view option);
+// Whether the value of such a place is a password: judged by its form (a port or a port's mapping, a number,
+// words of letters are none), a value of several words as beside a strong name.
+bool isPasswordByForm(std::string_view value);
+
 // Where a command's program stands in a line: the start of a command, the programs that run another one, and
 // a folder; a PCRE2 pattern without capture groups, to be followed by the program's name.
 std::string commandWordPattern();
@@ -63,6 +79,8 @@ class ProgramOptionScan {
   // exec"'s container) or names that other program.
   bool unwrapped(std::string_view argument);
   std::optional<std::size_t> commandPlace(std::string_view previous, std::string_view argument);
+  std::optional<std::size_t> placeOfAnyProgram(std::string_view previous, std::string_view argument);
+  std::optional<std::size_t> programPlace(std::string_view previous, std::string_view argument);
 
   struct Place {
     bool plainParameter = false;  // aws ssm put-parameter --type String
@@ -79,6 +97,8 @@ class ProgramOptionScan {
   bool programNext_ = false;       // the program runs the one the next plain argument names
   bool containerNext_ = false;     // "docker exec": the container comes first
   bool wrapperValueNext_ = false;  // the next argument is the value of a wrapper's option
+  bool userGiven_ = false;         // a user option came before
+  bool passwordCommand_ = false;   // a word of the command names a password
 };
 
 }  // namespace lumarc::credentials

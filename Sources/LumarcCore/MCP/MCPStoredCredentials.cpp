@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Support/Concat.hpp"
-#include "LumarcCore/Credentials/CredentialRedaction.hpp"
 
 namespace lumarc::mcpcredentials {
 namespace {
@@ -97,21 +98,8 @@ void addArguments(std::string_view command, const std::vector<std::string>& argu
   if (argumentsKeepCredential(command, arguments)) entries.push_back("args");
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-  std::vector<std::string_view> found;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t start = text.find_first_not_of(" \t", at);
-    if (start == std::string_view::npos) break;
-    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
-    found.push_back(text.substr(start, end - start));
-    at = end;
-  }
-  return found;
-}
-
 std::string_view firstWord(std::string_view text) {
-  const std::vector<std::string_view> found = words(text);
+  const std::vector<std::string_view> found = credentials::wordsOf(text);
   return found.empty() ? std::string_view() : found.front();
 }
 
@@ -131,7 +119,7 @@ std::string commandOf(const std::vector<std::string>& lines) {
 }  // namespace
 
 ArgumentScan::ArgumentScan(std::string_view command) : programOptions_(firstWord(command)) {
-  const std::vector<std::string_view> written = words(command);
+  const std::vector<std::string_view> written = credentials::wordsOf(command);
   for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
 }
 

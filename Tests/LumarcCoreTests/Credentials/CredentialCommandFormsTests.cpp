@@ -5,78 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
-#include "LumarcCore/Credentials/CredentialRedaction.hpp"
-#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
-#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
-#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/JudgedForms.hpp"
 
 namespace lumarc {
 namespace {
 
-struct Shown {
-  const char* form;
-  std::string printed;
-  std::string kept;  // what the plugin journal keeps; the same as printed for an ordinary line
-};
-
-void expectJudged(const std::vector<Shown>& lines) {
-  for (const Shown& line : lines) {
-    EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.form;
-    const std::string review = line.kept;
-    EXPECT_EQ(credentials::redacted(line.printed, "<redacted>"), review) << line.form;
-    if (line.kept == line.printed) {
-      EXPECT_EQ(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
-    } else {
-      EXPECT_NE(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
-    }
-  }
-}
-
-struct Arguments {
-  const char* form;
-  std::string command;
-  std::vector<std::string> arguments;
-  bool secret;
-};
-
-// The plan review's argument list and the plain-text note of both hosts.
-void expectArguments(const std::vector<Arguments>& lists) {
-  for (const Arguments& list : lists) {
-    EXPECT_EQ(mcpcredentials::storesCredential(list.command, list.arguments), list.secret) << list.form;
-    const Json entry = {{"command", list.command}, {"args", list.arguments}};
-    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), list.secret) << list.form;
-    std::string args = "args = [";
-    for (std::size_t index = 0; index < list.arguments.size(); ++index)
-      args += (index ? ", " : "") + Json(list.arguments[index]).dump();
-    EXPECT_EQ(
-        mcpcredentials::codexTableStoresCredential({"command = " + Json(list.command).dump(), args + "]"}),
-        list.secret)
-        << list.form;
-  }
-}
-
-struct Setting {
-  const char* name;
-  std::string value;
-  bool secret;
-};
-
-// The "凭据只保留引用" badge: an environment variable of both hosts' entries.
-void expectSettings(const std::vector<Setting>& settings) {
-  for (const Setting& setting : settings) {
-    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.secret) << setting.name;
-    const Json entry = {{"command", "npx"}, {"env", {{setting.name, setting.value}}}};
-    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.secret) << setting.name;
-    EXPECT_EQ(mcpcredentials::codexTableStoresCredential(
-                  {"command = \"npx\"", "[mcp_servers.s.env]",
-                   std::string(setting.name) + " = " + Json(setting.value).dump()}),
-              setting.secret)
-        << setting.name;
-  }
-}
+using judgedforms::expectArguments;
+using judgedforms::expectJudged;
+using judgedforms::expectSettings;
 
 TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
   expectJudged({
@@ -256,6 +192,11 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "LoadCredential=tls-key:/etc/relay/tls.key"},
       {"a password file", "restic backup --password-file /etc/restic/pass ~/docs",
        "restic backup --password-file /etc/restic/pass ~/docs"},
+      {"a setting naming the password's file", "    passwordFile = \"/run/agenix/grafana-admin\";",
+       "    passwordFile = \"/run/agenix/grafana-admin\";"},
+      {"a word holding token", "tokenizer: bert-base-uncased", "tokenizer: bert-base-uncased"},
+      {"a cluster's id", "Cluster ID: Lq8vX2mZ7kT4pW8rB3nY4h", "Cluster ID: Lq8vX2mZ7kT4pW8rB3nY4h"},
+      {"a build's id", "Build ID: 7Hq2LmX9vT4pRzW8nB3yK6", "Build ID: 7Hq2LmX9vT4pRzW8nB3yK6"},
       {"a DKIM signature",
        "DKIM-Signature: v=1; a=rsa-sha256; c=relaxed/relaxed; d=example.net; s=mail;\n"
        "\th=from:to:subject; bh=Q2x9vLm3Kp7Tz1Wr8Nb4Yh6Jc0Fd5Gs2Ae9Ui3Ok7Pq=;\n"

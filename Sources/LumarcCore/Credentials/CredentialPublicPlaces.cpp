@@ -1,0 +1,311 @@
+#include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Support/Base64.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::credentials {
+
+namespace {
+
+using ascii::isBlank;
+using ascii::isSpace;
+constexpr auto isAsciiLetter = ascii::isLetter;
+
+// Inside a block that holds a public document ("-----BEGIN CERTIFICATE-----" … "-----END …"): its base64
+// lines are no credential.
+bool insidePublicBlock(std::string_view before) {
+  const std::size_t begin = before.rfind("-----BEGIN ");
+  return begin != std::string_view::npos && before.find("-----END ", begin) == std::string_view::npos;
+}
+
+}  // namespace
+
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are).
+bool isBase64Run(std::string_view run) {
+  if (run.find_first_of("/+") == std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= run.size()) {
+    std::size_t end = run.find_first_of("/+=", start);
+    if (end == std::string_view::npos) end = run.size();
+    const std::string_view part = run.substr(start, end - start);
+    if (part.size() >= 3 &&
+        std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+      return false;
+    start = end + 1;
+  }
+  return looksGenerated(run);
+}
+
+namespace {
+
+// A word before the run, after a blank, that says what the run identifies: "job 7Hq2…", "upload id okr…",
+// "task 7Hq2… started", as a log names what it works on.
+bool namedByWordBefore(std::string_view before) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && isAsciiLetter(before[start - 1])) --start;
+  if (start == end ||
+      (start > 0 && !isSpace(before[start - 1]) && before[start - 1] != '(' && before[start - 1] != '['))
+    return false;
+  const std::string word = text::asciiLowercased(before.substr(start, end - start));
+  if (namesIdentifier(word)) return true;
+  // Nouns only: a verb before a run ("upload pypi-…", "run …") says nothing of what it is.
+  for (const std::string_view thing :
+       {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
+        "ticket", "incident", "instance", "snapshot", "volume"}) {
+    if (word == thing) return true;
+  }
+  return false;
+}
+
+bool isBlankOrQuote(char c) {
+  return c == ' ' || c == '\t' || c == '"' || c == '\'';
+}
+
+// The run stands where its place says it is an identifier or content, not a credential: the value of a name
+// that says so ("request_id": "…", "X-Amz-Cf-Id: …", nonce="…", "PublicKey = …"), the content of a data
+// address ("data:image/png;base64,…"), or a document's id in an address, after a path segment that says
+// what it is ("/file/d/…", "/documents/…").
+bool introducedAsContent(std::string_view before) {
+  std::size_t token = before.size();
+  while (token > 0 && !isSpace(before[token - 1]) && before[token - 1] != '"' && before[token - 1] != '\'' &&
+         before[token - 1] != '(') {
+    --token;
+  }
+  const std::string_view word = before.substr(token);
+  if (word.starts_with("data:") && word.find(";base64,") != std::string_view::npos) return true;
+  if (word.ends_with('/') && word.find("://") != std::string_view::npos) {
+    const std::string_view path = word.substr(0, word.size() - 1);
+    const std::string_view segment = path.substr(path.rfind('/') + 1);
+    if (!segment.empty() && segment.size() <= 12 &&
+        std::all_of(segment.begin(), segment.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        nameStrength(segment) == NameStrength::none && segment.find("hook") == std::string_view::npos) {
+      return true;
+    }
+  }
+  // A mail server's queue id: "… queued as 4Xb9Lq2m7TzN".
+  if (text::asciiLowercased(before.substr(before.size() >= 10 ? before.size() - 10 : 0)) == "queued as ")
+    return true;
+  if (namedByWordBefore(before)) return true;
+  // The name the value is given to: quotes and blanks around ":" or "=".
+  std::size_t end = before.size();
+  while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  if (end == 0 || (before[end - 1] != ':' && before[end - 1] != '=')) return false;
+  --end;
+  // LDIF's "name:: base64" holds the attribute's content; only a credential's name makes it one.
+  const bool ldif = before[end] == ':' && end > 0 && before[end - 1] == ':';
+  if (ldif) --end;
+  while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 &&
+         (isAsciiLetter(before[start - 1]) || (before[start - 1] >= '0' && before[start - 1] <= '9') ||
+          before[start - 1] == '_' || before[start - 1] == '-' || before[start - 1] == '.')) {
+    --start;
+  }
+  if (start == end) return false;
+  const std::string_view name = before.substr(start, end - start);
+  if (ldif && (start == 0 || before[start - 1] == '\n')) return nameStrength(name) == NameStrength::none;
+  if (namesIdentifier(name)) return true;
+  // A label of a few words names it last: "# recipient public key: age1…".
+  std::size_t labelStart = start;
+  for (int words = 0; words < 3; ++words) {
+    std::size_t blank = labelStart;
+    while (blank > 0 && isBlank(before[blank - 1])) --blank;
+    std::size_t wordStart = blank;
+    while (wordStart > 0 && isAsciiLetter(before[wordStart - 1])) --wordStart;
+    if (blank == labelStart || wordStart == blank) break;
+    labelStart = wordStart;
+    if (namesIdentifier(before.substr(labelStart, end - labelStart))) return true;
+  }
+  return false;
+}
+
+// The start of the whole value a run stands in: a run that "/" or "=" cuts from the rest of its value
+// ("…7//8+AD…") is judged where the value starts, since a redaction replaces a whole value or nothing.
+std::string_view beforeWholeValue(std::string_view before) {
+  std::size_t start = before.size();
+  while (start > 0 && !isSpace(before[start - 1]) && before[start - 1] != '"' && before[start - 1] != '\'' &&
+         before[start - 1] != '(' && before[start - 1] != '<') {
+    --start;
+  }
+  return before.substr(0, start);
+}
+
+// The line that `before` and `after` surround.
+std::string lineAround(std::string_view before, std::string_view value, std::string_view after) {
+  const std::size_t start = before.find_last_of('\n');
+  const std::size_t end = std::min(after.find_first_of("\r\n"), after.size());
+  return std::string(start == std::string_view::npos ? before : before.substr(start + 1)) +
+         std::string(value) + std::string(after.substr(0, end));
+}
+
+bool isBase64Text(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '=';
+  });
+}
+
+// Ciphertext meant to be committed, alone on its line: a Rails "….yml.enc" file ("data--iv--tag", the
+// initialisation vector 16 characters of base64, the tag 24).
+bool isCommittedCiphertext(std::string_view line) {
+  while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+  const std::size_t last = line.rfind("--");
+  if (last == std::string_view::npos || last < 2) return false;
+  const std::size_t middle = line.rfind("--", last - 1);
+  if (middle == std::string_view::npos) return false;
+  const std::string_view data = line.substr(0, middle);
+  const std::string_view iv = line.substr(middle + 2, last - middle - 2);
+  const std::string_view tag = line.substr(last + 2);
+  return isBase64Text(data) && isBase64Text(iv) && isBase64Text(tag) && iv.size() == 16 && tag.size() == 24 &&
+         tag.ends_with("==");
+}
+
+}  // namespace
+
+bool namesSignedHeader(std::string_view name) {
+  // The header's name is the last word, behind whatever marks or words a line puts before it ("+
+  // DKIM-Signature", "sudo DKIM-Signature").
+  if (const std::size_t blank = name.find_last_of(" \t"); blank != std::string_view::npos)
+    name.remove_prefix(blank + 1);
+  while (!name.empty() && !isAsciiLetter(name.front())) name.remove_prefix(1);
+  const std::string lower = text::asciiLowercased(name);
+  return lower == "dkim-signature" || lower == "arc-seal" || lower == "arc-message-signature" ||
+         lower == "x-google-dkim-signature";
+}
+
+// A header that carries a public signature, and the lines folded under it: DKIM's and ARC's (their "b=" and
+// "bh=" are signatures and hashes anyone may read), or a DKIM key record ("v=DKIM1; … p=…").
+bool inSignedHeader(std::string_view before, std::string_view line) {
+  if (text::asciiLowercased(line).find("v=dkim1") != std::string::npos) return true;
+  // The header's name before one of the first colons: a prompt or a time stamp before it holds some.
+  const auto signedName = [](std::string_view header) {
+    std::size_t colon = header.find(':');
+    for (int tried = 0; tried < 4 && colon != std::string_view::npos;
+         ++tried, colon = header.find(':', colon + 1)) {
+      if (namesSignedHeader(header.substr(0, colon))) return true;
+    }
+    return false;
+  };
+  std::string_view header = line;
+  std::size_t lineStart = before.find_last_of('\n');
+  lineStart = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+  // Up the lines folded under a header, to the header itself.
+  for (int lines = 0; lines < 64 && !header.empty() && isBlank(header.front()) && lineStart > 0; ++lines) {
+    const std::size_t end = lineStart - 1;
+    const std::size_t previous = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
+    lineStart = previous == std::string_view::npos ? 0 : previous + 1;
+    header = before.substr(lineStart, end - lineStart);
+  }
+  return signedName(header);
+}
+
+namespace {
+
+// Identifiers by their form: the hash of a store path ("/nix/store/<32 of Nix's base32>-name"), a mail's
+// message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
+// in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp"), the salt and hash of a hashed known host
+// ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
+// ago", small letters and digits as a swarm's ids are).
+bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
+  if (after.starts_with(" - gsmtp")) return true;
+  // Where the line's text starts, also behind a prompt's or a trace's marks.
+  const std::size_t lineStart = before.find_last_of('\n') + 1;
+  const std::size_t column = before.size() - lineStart;
+  std::string_view lineBefore = before.substr(lineStart);
+  for (const std::size_t start : commandStarts(lineAround(before, value, after))) {
+    if (start <= column) lineBefore = before.substr(lineStart + start);
+  }
+  const std::size_t hashed = before.rfind("|1|");
+  if (hashed != std::string_view::npos && hashed >= lineStart &&
+      (hashed == 0 ||
+       !(isAsciiLetter(before[hashed - 1]) || (before[hashed - 1] >= '0' && before[hashed - 1] <= '9'))) &&
+      before.find_first_of(" \t", hashed) == std::string_view::npos)
+    return true;
+  if (lineBefore.empty() && after.starts_with("  ") &&
+      std::none_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    const std::string_view line = after.substr(0, std::min(after.find('\n'), after.size()));
+    std::size_t columns = 0;
+    for (std::size_t gap = line.find("  "); gap != std::string_view::npos; gap = line.find("  ", gap)) {
+      const std::size_t next = line.find_first_not_of(' ', gap);
+      if (next == std::string_view::npos) break;
+      ++columns;
+      gap = line.find(' ', next);
+    }
+    if (columns >= 2) return true;
+  }
+  static constexpr std::string_view kNixBase32 = "0123456789abcdfghijklmnpqrsvwxyz";
+  if (before.ends_with("/store/") && value.size() > 33 && value[32] == '-' &&
+      value.substr(0, 32).find_first_not_of(kNixBase32) == std::string_view::npos) {
+    return true;
+  }
+  const std::string_view start = beforeWholeValue(before);
+  if (start.empty() || start.back() != '<') return false;
+  const std::size_t close = after.find_first_of(" \t\r\n>");
+  if (close == std::string_view::npos || after[close] != '>') return false;
+  const std::size_t at = after.substr(0, close).find('@');
+  if (at == std::string_view::npos) return false;
+  const std::string_view host = after.substr(at + 1, close - at - 1);
+  return host.find('.') != std::string_view::npos && std::all_of(host.begin(), host.end(), [](char c) {
+           return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '.' || c == '-';
+         });
+}
+
+}  // namespace
+
+namespace {
+
+// The value's own token names what it is before the run: "BuildID=Xz2…/ZCco…" (Go's build id, whose parts "/"
+// cuts), a value SOPS encrypted ("ENC[AES256_GCM,data:…").
+bool namedInsideToken(std::string_view before) {
+  const std::string_view token = before.substr(beforeWholeValue(before).size());
+  if (token.starts_with("ENC[")) return true;
+  const std::size_t separator = token.find_last_of("=:");
+  if (separator == std::string_view::npos || separator == 0) return false;
+  std::size_t start = separator;
+  while (start > 0 &&
+         (isAsciiLetter(token[start - 1]) || (token[start - 1] >= '0' && token[start - 1] <= '9') ||
+          token[start - 1] == '_' || token[start - 1] == '-')) {
+    --start;
+  }
+  return start < separator && namesIdentifier(token.substr(start, separator - start));
+}
+
+// Base64 of ordinary text ("… | base64" of a sentence): it decodes to printable words, nothing random.
+bool encodesText(std::string_view value) {
+  std::string run(value);
+  while (!run.empty() && run.back() == '=') run.pop_back();
+  if (run.size() < 8) return false;
+  for (char& c : run) {
+    if (c == '-') c = '+';
+    if (c == '_') c = '/';
+  }
+  while (run.size() % 4 != 0) run += '=';
+  const std::optional<std::string> decoded = base64::decode(run);
+  if (!decoded || decoded->find(' ') == std::string::npos) return false;
+  return std::all_of(decoded->begin(), decoded->end(),
+                     [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t' || c == '\n'; }) &&
+         !holdsGeneratedRun(*decoded);
+}
+
+}  // namespace
+
+bool publicByPlace(std::string_view before, std::string_view value, std::string_view after) {
+  const std::string line = lineAround(before, value, after);
+  return introducesIdentifier(before) || insidePublicBlock(before) || introducedAsContent(before) ||
+         introducedAsContent(beforeWholeValue(before)) || namedInsideToken(before) ||
+         isIdentifierByForm(before, value, after) || isCommittedCiphertext(line) ||
+         inSignedHeader(before, line) || encodesText(value);
+}
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,24 @@
+#pragma once
+
+// Where a run that has the form of a generated credential stands says it is public or an identifier: inside a
+// certificate's block, introduced by a hash's algorithm or by a name that says it is an identifier or
+// content, a data address's content, a document's id in an address, a mail's message or queue id, a store
+// path's hash, ciphertext meant to be committed, a header that carries a public signature. Pure functions of
+// their text.
+
+#include <string_view>
+
+namespace lumarc::credentials {
+
+// Whether the run `value`, between `before` and `after` in the text, is public or an identifier by its place.
+bool publicByPlace(std::string_view before, std::string_view value, std::string_view after);
+
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters, with a generated form.
+bool isBase64Run(std::string_view run);
+
+// A header that carries a public signature: DKIM's and ARC's.
+bool namesSignedHeader(std::string_view name);
+// Whether `line`, after the text `before`, is such a header, a line folded under one, or a DKIM key record.
+bool inSignedHeader(std::string_view before, std::string_view line);
+
+}  // namespace lumarc::credentials

@@ -1,0 +1,211 @@
+#include "LumarcCore/Credentials/CredentialRuleJudges.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::credentials {
+
+namespace {
+
+using ascii::isBlank;
+using ascii::isSpace;
+constexpr auto isAsciiLetter = ascii::isLetter;
+
+// A bare "key" or "pass" read with the word before it, when one stands there: "cache key" names another kind
+// of key, "api key" a credential. A shell's word before an assignment ("export key=…") is none.
+std::string withWordBefore(std::string_view before, std::string_view name) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return std::string(name);
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && isAsciiLetter(before[start - 1])) --start;
+  if (start == end || (start > 0 && !isSpace(before[start - 1]))) return std::string(name);
+  const std::string word = text::asciiLowercased(before.substr(start, end - start));
+  for (const std::string_view shell : {"export", "set", "local", "declare", "readonly"}) {
+    if (word == shell) return std::string(name);
+  }
+  return word + " " + std::string(name);
+}
+
+// "The bearer authentication scheme", "Bearer token is missing", "Bearer realm=…": a word of prose after the
+// scheme's name, not a token.
+bool isProseWord(std::string_view word) {
+  if (word.empty() || word.size() > 20 || !std::all_of(word.begin(), word.end(), isAsciiLetter)) return false;
+  const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  const std::string_view rest = word.substr(1);
+  return std::all_of(rest.begin(), rest.end(), lower) || std::none_of(word.begin(), word.end(), lower);
+}
+
+// Whether the line that `before` ends in runs HTTPie ("http", "https", "xh"), after a prompt, "sudo" and
+// variables set for it.
+bool startsHttpieCommand(std::string_view before) {
+  const std::size_t newline = before.find_last_of("\r\n");
+  std::string_view line = newline == std::string_view::npos ? before : before.substr(newline + 1);
+  while (true) {
+    while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+    const std::size_t end = std::min(line.find_first_of(" \t"), line.size());
+    const std::string_view word = line.substr(0, end);
+    const bool skipped = word == "$" || word == "#" || word == ">" || word == "sudo" || word == "env" ||
+                         (word.find('=') != std::string_view::npos && !word.starts_with('='));
+    if (!skipped) {
+      const std::string_view program = word.substr(word.find_last_of('/') + 1);
+      return program == "http" || program == "https" || program == "xh";
+    }
+    line.remove_prefix(end);
+  }
+}
+
+// The rest of a webhook's path is its secret when it holds more than words ("docs/getting-started" is a
+// page): sixteen letters and digits or more, a digit or a capital among them.
+bool isWebhookSecret(std::string_view rest) {
+  std::size_t alnum = 0;
+  bool more = false;
+  for (const char c : rest) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool capital = c >= 'A' && c <= 'Z';
+    if (digit || capital || (c >= 'a' && c <= 'z')) ++alnum;
+    more |= digit || capital;
+  }
+  return alnum >= 16 && more;
+}
+
+bool joinedRunHoldsGenerated(std::string_view run) {
+  std::size_t start = 0;
+  while (start <= run.size()) {
+    std::size_t end = run.find("--", start);
+    if (end == std::string_view::npos) end = run.size();
+    const std::string_view part = run.substr(start, end - start);
+    if (looksGenerated(part) || isBase64Run(part)) return true;
+    start = end + 2;
+  }
+  return false;
+}
+
+// Base32 in groups with a digit among them: an authenticator's key written to be typed.
+bool isSpacedKey(std::string_view run) {
+  std::size_t characters = 0;
+  bool digit = false;
+  for (const char c : run) {
+    if (c == ' ') continue;
+    ++characters;
+    digit |= c >= '2' && c <= '7';
+  }
+  return characters >= 16 && digit;
+}
+
+// A line of a Redis ACL: "ACL SETUSER name … >password …", or a "user name … >password" line of its file.
+bool isRedisAclLine(std::string_view before) {
+  const std::size_t newline = before.find_last_of('\n');
+  std::string line =
+      text::asciiLowercased(newline == std::string_view::npos ? before : before.substr(newline + 1));
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return false;
+  line.erase(0, start);
+  return line.find("acl setuser ") != std::string::npos || line.starts_with("user ");
+}
+
+// The words of the command that `before` ends in: after the line's start and the last operator ("|", ";",
+// "&&").
+std::vector<std::string_view> commandWordsBefore(std::string_view before) {
+  std::size_t start = before.find_last_of("\n|;&");
+  start = start == std::string_view::npos ? 0 : start + 1;
+  std::vector<std::string_view> words;
+  std::size_t at = start;
+  while (at < before.size()) {
+    while (at < before.size() && isBlank(before[at])) ++at;
+    const std::size_t end = std::min(before.find_first_of(" \t", at), before.size());
+    if (end > at) words.push_back(before.substr(at, end - at));
+    at = end;
+  }
+  return words;
+}
+
+// A user option with its value before: "-u NAME", "--user NAME".
+bool givesUser(const std::vector<std::string_view>& words) {
+  for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+    if (isUserOption(words[index]) && !words[index + 1].starts_with('-')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
+// property, and "/p VALUE" too short a name to tell); a longer name is judged as an option's, a value after a
+// blank only beside a credential's name.
+bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view value) {
+  const std::string lower = text::asciiLowercased(name);
+  const bool password = lower == "p" || lower == "pass" || lower == "pw" || lower == "pwd" ||
+                        lower == "password" || lower == "passwd" || lower == "passphrase";
+  if (lower == "p" && (!joined || value.find('=') != std::string_view::npos)) return false;
+  const NameStrength strength = password ? NameStrength::strong : optionStrength(name);
+  if (!joined && strength != NameStrength::strong) return false;
+  return isCredentialValue(value, strength);
+}
+
+// Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
+// is the text before the name (before the match, for rules without one).
+bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
+           std::string_view after) {
+  if (value.find(kHidden) != std::string_view::npos) return false;
+  switch (rule.judge) {
+    case Judge::always:
+      return true;
+    case Judge::unlessReference:
+      return !isReference(value) && !saysNothingWithRemark(value);
+    case Judge::asStrongName:
+      return isCredentialValue(value, NameStrength::strong);
+    case Judge::byName: {
+      // A header that carries a public signature ("DKIM-Signature: v=1; … b=…").
+      if (namesSignedHeader(name)) return false;
+      // A bare "token" of a language model's output names a piece of text.
+      if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
+      const NameStrength strength = nameStrength(name);
+      return isCredentialValue(
+          value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
+    }
+    case Judge::byDirective:
+      return isCredentialValue(value, std::min(nameStrength(name), NameStrength::weak));
+    case Judge::bearer:
+      return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
+    case Judge::byOption:
+      return isCredentialValue(value, optionStrength(name));
+    case Judge::byQuery:
+      return isCredentialValue(value, queryStrength(name));
+    case Judge::generated:
+      return looksGenerated(value) && !publicByPlace(before, value, after);
+    case Judge::base64:
+      return isBase64Run(value) && !publicByPlace(before, value, after);
+    case Judge::joinedRun:
+      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after);
+    case Judge::spacedKey:
+      return isSpacedKey(value);
+    case Judge::redisAcl:
+      return isRedisAclLine(before) && isCredentialValue(value, NameStrength::strong);
+    case Judge::slashOption:
+      return hidesAfterSlashOption(name, name.data()[name.size()] == ':', value);
+    case Judge::queryItem:
+      return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));
+    case Judge::webhook:
+      return isWebhookSecret(value);
+    case Judge::userPassword:
+      return isPasswordByForm(value);
+    case Judge::afterUser:
+      return givesUser(commandWordsBefore(before)) && isPasswordByForm(value);
+    case Judge::passwordCommand: {
+      const std::vector<std::string_view> words = commandWordsBefore(before);
+      return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
+    }
+  }
+  return true;
+}
+
+}  // namespace lumarc::credentials

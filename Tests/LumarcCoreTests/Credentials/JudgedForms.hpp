@@ -1,0 +1,81 @@
+#pragma once
+
+// Expectations shared by the tests of the credential judgement's forms: a line judged the same on every path
+// that shows text (plugin journal, MCP page, review), an argument list judged by the review and both hosts'
+// plain-text note, and a setting judged by the "凭据只保留引用" badge of both hosts.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+
+namespace lumarc::judgedforms {
+
+struct Shown {
+  const char* form;
+  std::string printed;
+  std::string kept;  // what the plugin journal keeps; the same as printed for an ordinary line
+};
+
+inline void expectJudged(const std::vector<Shown>& lines) {
+  for (const Shown& line : lines) {
+    EXPECT_EQ(redactedCommandOutput(line.printed), line.kept) << line.form;
+    const std::string review = line.kept;
+    EXPECT_EQ(credentials::redacted(line.printed, "<redacted>"), review) << line.form;
+    if (line.kept == line.printed) {
+      EXPECT_EQ(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
+    } else {
+      EXPECT_NE(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
+    }
+  }
+}
+
+struct Arguments {
+  const char* form;
+  std::string command;
+  std::vector<std::string> arguments;
+  bool secret;
+};
+
+// The plan review's argument list and the plain-text note of both hosts.
+inline void expectArguments(const std::vector<Arguments>& lists) {
+  for (const Arguments& list : lists) {
+    EXPECT_EQ(mcpcredentials::storesCredential(list.command, list.arguments), list.secret) << list.form;
+    const Json entry = {{"command", list.command}, {"args", list.arguments}};
+    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), list.secret) << list.form;
+    std::string args = "args = [";
+    for (std::size_t index = 0; index < list.arguments.size(); ++index)
+      args += (index ? ", " : "") + Json(list.arguments[index]).dump();
+    EXPECT_EQ(
+        mcpcredentials::codexTableStoresCredential({"command = " + Json(list.command).dump(), args + "]"}),
+        list.secret)
+        << list.form;
+  }
+}
+
+struct Setting {
+  const char* name;
+  std::string value;
+  bool secret;
+};
+
+// The "凭据只保留引用" badge: an environment variable of both hosts' entries.
+inline void expectSettings(const std::vector<Setting>& settings) {
+  for (const Setting& setting : settings) {
+    EXPECT_EQ(credentials::isCredentialSetting(setting.name, setting.value), setting.secret) << setting.name;
+    const Json entry = {{"command", "npx"}, {"env", {{setting.name, setting.value}}}};
+    EXPECT_EQ(mcpcredentials::claudeEntryStoresCredential(entry), setting.secret) << setting.name;
+    EXPECT_EQ(mcpcredentials::codexTableStoresCredential(
+                  {"command = \"npx\"", "[mcp_servers.s.env]",
+                   std::string(setting.name) + " = " + Json(setting.value).dump()}),
+              setting.secret)
+        << setting.name;
+  }
+}
+
+}  // namespace lumarc::judgedforms
