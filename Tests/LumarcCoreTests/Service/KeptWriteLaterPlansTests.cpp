@@ -86,14 +86,7 @@ struct UpdatedMachine : testing::ServiceWorld {
   }
 
   // The start-up's recovery; the operations it leaves to the user.
-  std::vector<Uuid> recover() {
-    const DataRootLock held(dataRoot);
-    std::vector<Uuid> conflicted;
-    for (const RecoveryReport::Failure& failure : facade().recover(held).transactions.failures) {
-      conflicted.push_back(failure.operationID);
-    }
-    return conflicted;
-  }
+  std::vector<Uuid> recover() { return testing::conflictedAtStartUp(facade(), dataRoot); }
 
   // How many file operations the whole update makes.
   std::uint64_t updateOperations() {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "LumarcCore/Service/LumarcService.hpp"
-#include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 
@@ -43,14 +42,7 @@ struct Machine : testing::ServiceWorld {
   }
 
   // The start-up's recovery; the operations it leaves to the user.
-  std::vector<Uuid> recover() {
-    const DataRootLock held(dataRoot);
-    std::vector<Uuid> conflicted;
-    for (const RecoveryReport::Failure& failure : facade().recover(held).transactions.failures) {
-      conflicted.push_back(failure.operationID);
-    }
-    return conflicted;
-  }
+  std::vector<Uuid> recover() { return testing::conflictedAtStartUp(facade(), dataRoot); }
 
   bool waiting(const Uuid& planID) {
     const std::vector<StoredDeploymentPlan> plans = facade().pendingPlans();

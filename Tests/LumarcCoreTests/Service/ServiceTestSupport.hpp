@@ -15,6 +15,7 @@
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Projects/ProjectStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedEnvironment.hpp"
@@ -41,6 +42,16 @@ inline MCPConfigurationDraft claudeCodeDocsDraft() {
   draft.commandOrURL = "/usr/bin/docs-server";
   draft.args = {"--serve"};
   return draft;
+}
+
+// The start-up's recovery of the data root; the operations it leaves to the user.
+inline std::vector<Uuid> conflictedAtStartUp(const LumarcService& facade, const fs::path& dataRoot) {
+  const DataRootLock held(dataRoot);
+  std::vector<Uuid> conflicted;
+  for (const RecoveryReport::Failure& failure : facade.recover(held).transactions.failures) {
+    conflicted.push_back(failure.operationID);
+  }
+  return conflicted;
 }
 
 class ServiceWorld : public ::testing::Test {
