@@ -78,7 +78,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 80> kRules = {{
+inline constexpr std::array<Rule, 83> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -265,6 +265,10 @@ inline constexpr std::array<Rule, 80> kRules = {{
     // A YAML flow map: "{user: app, password: 55120938}".
     {R"re(([{,][ \t]*)([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*:[ \t]+)((?=[^\s\x01])[^,{}\[\]\r\n\x01]*[^,{}\[\]\s\x01])(?=[ \t]*[,}]))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
+    // An element named for a setting whose value is in a child element on the next line
+    // (<AdminPassword>⏎<Value>X</Value>): the child is judged by the parent's name.
+    {R"re((<([A-Za-z0-9_.:-]+)(?:[ \t][^<>\r\n]*)?>[ \t]*\r?\n[ \t]*<((?i:value))(?:[ \t][^<>\r\n]*)?>)([^<\r\n]+)(?=</\3>))re",
+     "$1\x01", Judge::byName, 2, 4},
     // XML elements: <password>X</password>, <apiKey type="x">X</apiKey>.
     {R"re(<([A-Za-z0-9_.:-]+)((?:[ \t][^<>\r\n]*)?)>([^<\r\n]+)</\1>)re", "<$1$2>\x01</$1>", Judge::byName, 1,
      3},
@@ -274,6 +278,14 @@ inline constexpr std::array<Rule, 80> kRules = {{
      "$1\x01", Judge::byName, 3, 4},
     {R"re((<([A-Za-z0-9_.:-]+)[ \t][^<>\r\n]*?\b(?:key|name)[ \t]*=[ \t]*(["'])([A-Za-z0-9_.:\-]+)\3[^<>\r\n]*>)([^<\r\n]+)(?=</\2>))re",
      "$1\x01", Judge::byName, 4, 5},
+    // A list item that gives a name, and its value on the next line, indented ("- name: X⏎  value: Y", an
+    // environment list of a container): the value is judged by the item's name. A "valueFrom:" reads it
+    // elsewhere.
+    {R"re((?m)((?:^|[ \t])-[ \t]+name[ \t]*:[ \t]*(["']?)([A-Za-z_][A-Za-z0-9_.\-]*)\2[ \t]*\r?\n[ \t]+value[ \t]*:[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1\x01", Judge::byName, 3, 4},
+    // A registry listing's columns: a value's name, its string type and the value ("NAME    REG_SZ    X").
+    {R"re((?<![^\s])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+REG_(?:SZ|EXPAND_SZ|MULTI_SZ)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1$2\x01", Judge::byName, 1, 3},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*::?[ \t]*)(?=\S)([^\r\n]+))re",

@@ -267,5 +267,41 @@ TEST(CredentialValuePlaces, EncryptedAndPublicMaterialMessagesAndReferences) {
   });
 }
 
+TEST(CredentialValuePlaces, AValueOnTheLineAfterTheNameThatItBelongsTo) {
+  expectJudged({
+      {"a list item's name, then its value",
+       "      env:\n        - name: RELAY_DB_PASSWORD\n          value: \"Cobalt Wren 41\"",
+       "      env:\n        - name: RELAY_DB_PASSWORD\n          value: <redacted>"},
+      {"a list item's name in quotes, then an unquoted value",
+       "- name: 'ledger_api_key'\n  value: 8c1e0f3a9b27d64e5f01a2b3c4d5e6f7",
+       "- name: 'ledger_api_key'\n  value: <redacted>"},
+      {"an element named for a password, its value in a child",
+       "    <RelayAdminPassword>\n      <Value>Tundra-Heron-58</Value>\n      <PlainText>true</PlainText>\n"
+       "    </RelayAdminPassword>",
+       "    <RelayAdminPassword>\n      <Value><redacted></Value>\n      <PlainText>true</PlainText>\n"
+       "    </RelayAdminPassword>"},
+      {"a registry listing's value of a password",
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Relay\n    ServicePassword    REG_SZ    Gx4#vTq8-Lm2",
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Relay\n    ServicePassword    REG_SZ    <redacted>"},
+      // Their ordinary neighbours.
+      {"a list item of another name, then its value",
+       "        - name: RELAY_REGION\n          value: eu-central-1\n        - name: RELAY_LOG_LEVEL\n"
+       "          value: \"debug\"",
+       "        - name: RELAY_REGION\n          value: eu-central-1\n        - name: RELAY_LOG_LEVEL\n"
+       "          value: \"debug\""},
+      {"a credential's item that reads its value elsewhere",
+       "- name: RELAY_DB_PASSWORD\n  valueFrom:\n    secretKeyRef:\n      name: relay-db",
+       "- name: RELAY_DB_PASSWORD\n  valueFrom:\n    secretKeyRef:\n      name: relay-db"},
+      {"a credential's item, then a new item", "- name: RELAY_TOKEN\n- name: RELAY_REGION",
+       "- name: RELAY_TOKEN\n- name: RELAY_REGION"},
+      {"an element of another name, its value in a child",
+       "    <RelayComputerName>\n      <Value>build-agent-07</Value>\n    </RelayComputerName>",
+       "    <RelayComputerName>\n      <Value>build-agent-07</Value>\n    </RelayComputerName>"},
+      {"a registry listing's ordinary values",
+       "    InstallPath    REG_SZ    C:\\Program Files\\Relay\n    Version    REG_DWORD    0x3",
+       "    InstallPath    REG_SZ    C:\\Program Files\\Relay\n    Version    REG_DWORD    0x3"},
+  });
+}
+
 }  // namespace
 }  // namespace lumarc
