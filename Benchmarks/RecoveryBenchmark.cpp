@@ -38,9 +38,14 @@ struct FinishedOperations : benchmarks::BenchmarkHome {
       journal.createdAt = Date();
       journal.state = FileTransactionJournalState::applied;
       for (int step = 0; step < kStepsPerOperation; ++step) {
-        journal.steps.emplace_back(".agents/skills/skill-" + std::to_string(step),
-                                   FileTransactionAction::update, std::string(64, 'b'), std::string(64, 'c'),
-                                   FileTransactionStepState::applied);
+        // Field by field: GCC 12 takes the constructor's absent optionals for uninitialised reads.
+        FileTransactionStep applied;
+        applied.relativePath = ".agents/skills/skill-" + std::to_string(step);
+        applied.action = FileTransactionAction::update;
+        applied.beforeHash = std::string(64, 'b');
+        applied.afterHash = std::string(64, 'c');
+        applied.state = FileTransactionStepState::applied;
+        journal.steps.push_back(std::move(applied));
       }
       const fs::path folder = operations / journal.operationID.string();
       testing::writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));

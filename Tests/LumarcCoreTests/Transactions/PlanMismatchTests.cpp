@@ -35,23 +35,23 @@ TEST(PlanMismatch, TellsAChangedTargetFromAFileOnlyReadAndFromChangesAlreadyMade
        [](TransactionWorld& world) {
          writeFile(world.project / ".agents/skills/kept/SKILL.md", "kept\n- my own line\n");
          return std::optional<PlanMismatch>(
-             PlanMismatch{world.project / ".agents/skills/kept", PlanMismatchKind::readFileChanged});
+             PlanMismatch{world.project / ".agents/skills/kept", PlanMismatchKind::readFileChanged, {}});
        }},
       {"a file the plan writes was edited",
        [](TransactionWorld& world) {
          writeFile(world.project / "AGENTS.md", "# edited by hand\n");
-         return std::optional<PlanMismatch>(PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::changed});
+         return std::optional<PlanMismatch>(PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::changed, {}});
        }},
       {"every change is already there, written by another plan",
        [&](TransactionWorld& world) {
          applyAll(world);
          return std::optional<PlanMismatch>(
-             PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::alreadyThere});
+             PlanMismatch{world.project / "AGENTS.md", PlanMismatchKind::alreadyThere, {}});
        }},
       {"only some of the changes are there",
        [&](TransactionWorld& world) {
          writeStaged(world, "CLAUDE.md");
-         return std::optional<PlanMismatch>(PlanMismatch{world.project / "CLAUDE.md", PlanMismatchKind::changed});
+         return std::optional<PlanMismatch>(PlanMismatch{world.project / "CLAUDE.md", PlanMismatchKind::changed, {}});
        }},
       {"the changes are there, and a file the plan read changed as well",
        [&](TransactionWorld& world) {
