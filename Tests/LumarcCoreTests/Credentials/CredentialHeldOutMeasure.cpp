@@ -177,6 +177,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
   printCounts("held-out-3.tsv", false);
   printCounts("held-out-4.tsv", false);
   printCounts("held-out-4.tsv", true);
+  printCounts("held-out-5.tsv", false);
+  printCounts("held-out-5.tsv", true);
 }
 
 }  // namespace
