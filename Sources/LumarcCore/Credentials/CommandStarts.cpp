@@ -333,12 +333,17 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
     after = skipBlanks(line, after);
     if (after < line.size()) starts.push_back(after);
   }
-  for (std::size_t index = 0, count = starts.size(); index <= count; ++index) {
-    addWrappers(line, index == count ? 0 : starts[index], starts);
-  }
-  // A prompt where a command was to start ("ssh host C:\> setx …"): the command after it.
-  for (std::size_t index = 0, count = starts.size(); index < count; ++index) {
-    const std::size_t end = promptEnd(line, starts[index]);
+  // From every place found, the programs that run another one, and a prompt where a command was to start
+  // ("ssh host C:\> setx …"); each place these give is read the same way ("+$ sudo tail …", a diff of a
+  // session). A line holds few places, so the list stays short.
+  addWrappers(line, 0, starts);
+  for (std::size_t index = 0; index < starts.size(); ++index) {
+    const std::size_t at = starts[index];
+    if (std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(index), at) !=
+        starts.begin() + static_cast<std::ptrdiff_t>(index))
+      continue;
+    addWrappers(line, at, starts);
+    const std::size_t end = promptEnd(line, at);
     if (end != npos && skipBlanks(line, end) < line.size()) starts.push_back(skipBlanks(line, end));
   }
   std::sort(starts.begin(), starts.end());

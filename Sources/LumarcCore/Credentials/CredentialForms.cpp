@@ -175,6 +175,8 @@ bool startsWithAlgorithm(std::string_view run) {
     return false;
   }
   while (at < run.size() && classOf(run[at]) == CharClass::digit) ++at;
+  // A backend named by the algorithm and a letter ("SHA256E-s4821337--…", a git-annex key).
+  if (at > 2 && at + 1 < run.size() && (run[at] == 'E' || run[at] == 'e') && run[at + 1] == '-') ++at;
   // "sha256//…", as curl's pinned public key gives a key's hash, and "sha256/…" as other pins do.
   return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/');
 }
@@ -205,6 +207,22 @@ bool isSelfDescribingIdentifier(std::string_view run) {
   }
   if (run.size() >= 50 && run.starts_with("baf") &&
       all(run, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'); })) {
+    return true;
+  }
+  // A number written in hex ("0x…"): an address or a hash, as a chain's explorer shows them.
+  if (run.size() > 2 && run.starts_with("0x") && all(run.substr(2), isHexDigit)) return true;
+  // A public key in bech32 whose readable part says so ("npub1…", as Nostr gives one).
+  if (const std::size_t one = run.find("pub1");
+      one != std::string_view::npos && one <= 4 && run.size() > one + 40 &&
+      all(run.substr(one + 4), [](char c) {
+        return std::string_view("qpzry9x8gf2tvdw0s3jn54khce6mua7l").find(c) != std::string_view::npos;
+      })) {
+    return true;
+  }
+  // An onion service's address: its public key in small base32, and ".onion".
+  if (run.ends_with(".onion") && run.size() > 6 && all(run.substr(0, run.size() - 6), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7');
+      })) {
     return true;
   }
   // A nonce of a content security policy ("'nonce-…'") is sent to every reader of the page.

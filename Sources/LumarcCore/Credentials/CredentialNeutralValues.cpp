@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,16 +153,36 @@ bool isIdentifierCharacter(char c) {
   return isAlnum(c) || c == '_' || c == '$';
 }
 
+// The code after a declared type: "String? = …", "Map<String, String> = …" (a capitalised type, as Kotlin,
+// Swift and TypeScript write one after the name's colon).
+std::optional<std::string_view> afterDeclaredType(std::string_view value) {
+  if (value.empty() || !isUpper(value.front())) return std::nullopt;
+  const std::size_t equals = value.find('=');
+  if (equals == std::string_view::npos || equals + 1 >= value.size() || value[equals + 1] == '=')
+    return std::nullopt;
+  const std::string_view type = value.substr(0, equals);
+  if (!std::all_of(type.begin(), type.end(), [](char c) {
+        return isAlnum(c) || c == '_' || c == '?' || c == '<' || c == '>' || c == ',' || c == '.' || c == ' ';
+      }))
+    return std::nullopt;
+  std::string_view code = value.substr(equals + 1);
+  while (!code.empty() && code.front() == ' ') code.remove_prefix(1);
+  return code;
+}
+
 }  // namespace
 
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
 // ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one
 // that a rule's reading cut at its first bracket ("os.environ[").
 bool isCode(std::string_view value) {
-  while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == ';'))
+  while (!value.empty() &&
+         (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
     value.remove_suffix(1);
   if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
     return false;
+  // A declaration's type before the code that gives the value ("String? = System.getenv(\"X\")").
+  if (const std::optional<std::string_view> code = afterDeclaredType(value)) return isCode(*code);
   // A variable of the environment read by its program ("process.env.API_KEY").
   for (const std::string_view environment : {"process.env.", "import.meta.env."}) {
     if (value.starts_with(environment) && value.size() > environment.size() &&
@@ -187,6 +208,11 @@ bool isCode(std::string_view value) {
   while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
   while (at < value.size()) {
     const char c = value[at];
+    // A function named with "!" or "?" at its end ("System.fetch_env!(\"X\")", Elixir's and Ruby's).
+    if ((c == '!' || c == '?') && at + 1 < value.size() && value[at + 1] == '(') {
+      ++at;
+      continue;
+    }
     if (c == '(' || c == '[') {
       bracket = true;
       const std::size_t close = closingBracket(value, at);
@@ -470,8 +496,20 @@ bool saysNothingWithRemark(std::string_view value) {
   return isKeyword(value) || isNone(value);
 }
 
+namespace {
+
+// An operator of a language ("+=", ":=", "->"), where a line of code starts with a dash or a word that a
+// reading takes for an option's name ("-credentials += …", as a diff removes a line).
+bool isOperator(std::string_view value) {
+  return !value.empty() && value.size() <= 3 && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::string_view("+-*/%=:<>!|&~^?").find(c) != std::string_view::npos;
+  });
+}
+
+}  // namespace
+
 bool saysNothingSecret(std::string_view value) {
-  if (isCode(value)) return true;
+  if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
   return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
          isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||

@@ -17,7 +17,7 @@ bool isReference(std::string_view value);
 // (also null, ~, [], {} and the indicator of a YAML block whose lines follow), a reference, a boolean or null
 // word, none ("(none)", "not set", "inherit"), an already masked run ("****", "<hidden>", "[REDACTED]",
 // "sk-…abcd") or a placeholder ("<your-api-key>", "YOUR_API_KEY"), a size with its unit ("(2048 bit)"),
-// another option ("--verbose", "-v"), a path by its form
+// another option ("--verbose", "-v"), an operator ("+="), a path by its form
 // ("/run/secrets/db", "./x", "~/.ssh/id_rsa", "server.key": folders and a file name of words, not base64 or
 // a random run behind "/" or "./"), a public key ("ssh-ed25519 AAAA…"), code that computes the value
 // ("os.environ[\"X\"]", "getenv(\"X\")"), a name service switch's list ("files systemd") or a mount of a
@@ -30,7 +30,7 @@ bool saysNothingSecret(std::string_view value);
 bool saysNothingWithRemark(std::string_view value);
 
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
-// ("os.environ[\"X\"]", "getenv(\"X\")"), a variable of the environment read by its program
+// ("os.environ[\"X\"]", "getenv(\"X\")", "System.fetch_env!(\"X\")", also after a declared type: "String? = …"), a variable of the environment read by its program
 // ("process.env.API_KEY"), a PowerShell command ("Read-Host").
 bool isCode(std::string_view value);
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -54,7 +56,9 @@ bool namesSecretFile(std::string_view path) {
                                      ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
     if (name.ends_with(end)) return false;
   }
-  if (name.ends_with(".key") || name.ends_with(".keytab") || name.starts_with("id_")) return true;
+  if (name.ends_with(".key") || name.ends_with(".keytab") || name.ends_with(".psk") ||
+      name.starts_with("id_"))
+    return true;
   if (name.ends_with(".pem") &&
       (name.find("key") != std::string::npos || name.find("priv") != std::string::npos))
     return true;
@@ -64,7 +68,7 @@ bool namesSecretFile(std::string_view path) {
     const std::string_view part = std::string_view(name).substr(start, index - start);
     for (const std::string_view word :
          {"cookie", "cookies", "secret", "secrets", "credential", "credentials", "token", "tokens",
-          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase"}) {
+          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase", "psk"}) {
       if (part == word) return true;
     }
     start = index + 1;
@@ -112,11 +116,11 @@ std::optional<std::string> passwordHereDocument(std::string_view line) {
   if (at == std::string_view::npos || line.substr(at).starts_with("<<<")) return std::nullopt;
   const std::string lower = text::asciiLowercased(line.substr(0, at));
   const std::vector<std::string_view> before = wordsFrom(lower, 0);
-  const bool reader = lower.find("--password-stdin") != std::string::npos ||
-                      std::any_of(before.begin(), before.end(), [](std::string_view word) {
-                        const std::string_view program = word.substr(word.find_last_of('/') + 1);
-                        return program == "passwd" || program == "chpasswd" || program == "smbpasswd";
-                      });
+  const bool reader =
+      readsPasswordFromInput(lower) || std::any_of(before.begin(), before.end(), [](std::string_view word) {
+        const std::string_view program = word.substr(word.find_last_of('/') + 1);
+        return program == "passwd" || program == "chpasswd" || program == "smbpasswd";
+      });
   if (!reader) return std::nullopt;
   std::string_view rest = line.substr(at + 2);
   if (rest.starts_with('-')) rest.remove_prefix(1);
@@ -239,7 +243,70 @@ bool getsCredential(const std::vector<std::string_view>& words) {
   });
 }
 
-enum class Reading { none, file, value, codes, hereDocument, heading, gotValue };
+// The standard Unix password store and its compatible successor print an entry with its password as the
+// whole first line ("pass show mail/work", "gopass show -o web/forum", "pass mail/work"); copying it to the
+// clipboard prints a message instead.
+bool showsStoredPassword(const std::vector<std::string_view>& words) {
+  if (words.size() < 2) return false;
+  const std::string program = text::asciiLowercased(words[0].substr(words[0].find_last_of('/') + 1));
+  if (program != "pass" && program != "gopass") return false;
+  // Without "show" only an entry's path: a single word is as often a command of the store ("pass ls").
+  if (text::asciiLowercased(words[1]) != "show")
+    return words.size() == 2 && words[1].find('/') != std::string_view::npos;
+  for (std::size_t at = 2; at < words.size(); ++at) {
+    if (words[at].starts_with("-c") || words[at].starts_with("--clip")) return false;
+    if (words[at].starts_with('|') || words[at].starts_with('>')) return false;
+    if (!words[at].starts_with('-')) return at + 1 == words.size();
+  }
+  return false;
+}
+
+// An expect script's wait for a prompt that asks for a password ("expect \"Password:\"", "expect -re
+// \"passphrase.*\""): the "send" after it answers with the password.
+bool expectsPasswordPrompt(const std::vector<std::string_view>& words) {
+  if (words.size() < 2 || words[0] != "expect") return false;
+  const std::string prompt = text::asciiLowercased(words.back());
+  for (const std::string_view word : {"password", "passphrase", "passwd", "pin"}) {
+    if (prompt.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Where the string of an expect script's "send" starts and ends in `line` ("send \"X\\r\"", "send -- {X}").
+std::optional<std::pair<std::size_t, std::size_t>> sentString(std::string_view line) {
+  const std::vector<std::string_view> words = wordsFrom(line, 0);
+  if (words.size() < 2 || words[0] != "send") return std::nullopt;
+  std::size_t at = static_cast<std::size_t>(words[0].data() - line.data()) + 4;
+  const auto skipBlanks = [&] {
+    while (at < line.size() && isBlank(line[at])) ++at;
+  };
+  skipBlanks();
+  if (line.substr(at).starts_with("-- ")) {
+    at += 3;
+    skipBlanks();
+  }
+  if (at >= line.size()) return std::nullopt;
+  const char open = line[at];
+  const char close = open == '{' ? '}' : open;
+  if (open != '"' && open != '{') return std::pair{at, line.size()};
+  std::size_t end = line.rfind(close);
+  if (end == std::string_view::npos || end <= at) return std::nullopt;
+  // The carriage return that ends the answer stays.
+  if (line.substr(at + 1, end - at - 1).ends_with("\\r")) end -= 2;
+  return std::pair{at + 1, end};
+}
+
+enum class Reading {
+  none,
+  file,
+  value,
+  codes,
+  hereDocument,
+  heading,
+  gotValue,
+  storedPassword,
+  sentPassword
+};
 
 struct State {
   Reading reading = Reading::none;
@@ -271,6 +338,8 @@ State commandReading(std::string_view line) {
     if (!name.empty() && nameStrength(name) >= NameStrength::weak)
       return {Reading::value, nameStrength(name), {}, false};
     if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
+    if (showsStoredPassword(words)) return {Reading::storedPassword, NameStrength::strong, {}, false};
+    if (expectsPasswordPrompt(words)) return {Reading::sentPassword, NameStrength::strong, {}, false};
   }
   if (const std::optional<std::string> end = passwordHereDocument(line))
     return {Reading::hereDocument, NameStrength::none, *end, false};
@@ -346,6 +415,26 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         if (isBlankLine(trimmed)) break;
         if (wordsFrom(trimmed, 0).size() == 1 && isCredentialValue(trimmed, NameStrength::strong))
           hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        state = {};
+        break;
+      case Reading::storedPassword:
+        if (!trimmed.starts_with("Error:") && isCredentialValue(trimmed, NameStrength::strong))
+          hid |= hideLine(line, 0, hidden);
+        consumed = true;
+        state = {};
+        break;
+      case Reading::sentPassword:
+        if (isBlankLine(trimmed)) break;
+        if (const auto sent = sentString(trimmed); sent && sent->second > sent->first) {
+          const std::string_view answer =
+              std::string_view(line).substr(sent->first, sent->second - sent->first);
+          if (answer.find(hidden) == std::string_view::npos &&
+              isCredentialValue(answer, NameStrength::strong)) {
+            line.replace(sent->first, sent->second - sent->first, 1, hidden);
+            hid = true;
+          }
+        }
         consumed = true;
         state = {};
         break;

@@ -1,6 +1,7 @@
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -298,14 +299,99 @@ bool encodesText(std::string_view value) {
          !holdsGeneratedRun(*decoded);
 }
 
+// A member of a public JSON web key (an object that gives its "kty"), as a key set publishes it: the key's
+// id, its modulus and exponent, its curve's point, its certificates. A private or shared key's members ("d",
+// "p", "q", "k") are none of these.
+bool inPublicWebKey(std::string_view before, std::string_view after) {
+  std::size_t end = before.size();
+  while (end > 0 && (isBlank(before[end - 1]) || before[end - 1] == '"' || before[end - 1] == '[')) --end;
+  if (end == 0 || before[end - 1] != ':') return false;
+  --end;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  if (end == 0 || before[end - 1] != '"') return false;
+  const std::size_t open = before.rfind('"', end - 2);
+  if (open == std::string_view::npos) return false;
+  const std::string_view name = before.substr(open + 1, end - 2 - open);
+  static constexpr std::array<std::string_view, 9> kPublicMembers = {"kid", "n",   "e",   "x",       "y",
+                                                                     "crv", "x5c", "x5t", "x5t#S256"};
+  if (std::find(kPublicMembers.begin(), kPublicMembers.end(), name) == kPublicMembers.end()) return false;
+  const std::size_t objectStart = before.rfind('{');
+  const std::size_t objectEnd = after.find('}');
+  if (objectStart == std::string_view::npos || objectEnd == std::string_view::npos) return false;
+  return before.substr(objectStart).find("\"kty\"") != std::string_view::npos ||
+         after.substr(0, objectEnd).find("\"kty\"") != std::string_view::npos;
+}
+
+// A command that prints public material: it reads a public key's or a certificate's file ("cat
+// ~/.ssh/id_ed25519.pub", "cat /etc/signify/base.pub"), or its words ask for an address or a public key
+// ("solana address", "wg pubkey").
+bool printsPublicMaterial(std::string_view command) {
+  for (std::size_t at = 0; at < command.size();) {
+    while (at < command.size() && isBlank(command[at])) ++at;
+    const std::size_t end = std::min(command.find_first_of(" \t", at), command.size());
+    std::string word = text::asciiLowercased(command.substr(at, end - at));
+    at = end;
+    while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';'))
+      word.pop_back();
+    for (const std::string_view file : {".pub", ".crt", ".cer"}) {
+      if (word.ends_with(file)) return true;
+    }
+    for (const std::string_view ask :
+         {"address", "pubkey", "public-key", "publickey", "--pubkey", "--public-key"}) {
+      if (word == ask) return true;
+    }
+  }
+  return false;
+}
+
+// A line that gives a command: a prompt starts it, also behind a diff's or a quote's mark ("+$ …", "> $ …").
+bool startsWithCommand(std::string_view line) {
+  if (startsWithPrompt(line)) return true;
+  const std::vector<std::size_t> starts = commandStarts(line);
+  return std::any_of(starts.begin(), starts.end(),
+                     [&](std::size_t at) { return startsWithPrompt(line.substr(at)); });
+}
+
+// The run stands in what such a command printed: the last line before it that gives a command is that one.
+bool printedByPublicCommand(std::string_view before) {
+  std::size_t end = before.find_last_of('\n');
+  for (int lines = 0; end != std::string_view::npos && lines < 64; ++lines) {
+    const std::size_t start = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
+    const std::string_view line = before.substr(start == std::string_view::npos ? 0 : start + 1,
+                                                end - (start == std::string_view::npos ? 0 : start + 1));
+    if (startsWithCommand(line)) return printsPublicMaterial(line);
+    end = start;
+  }
+  return false;
+}
+
+// A DNS record's text ("_acme-challenge.example.net. 60 IN TXT \"…\"", as a zone file and dig print it) is
+// published for anyone to read.
+bool inPublishedRecord(const std::string& line, std::size_t valueAt) {
+  const std::string head = text::asciiLowercased(std::string_view(line).substr(0, valueAt));
+  std::string_view previous;
+  for (std::size_t at = 0; at < head.size();) {
+    while (at < head.size() && isBlank(head[at])) ++at;
+    const std::size_t end = std::min(head.find_first_of(" \t", at), head.size());
+    const std::string_view word = std::string_view(head).substr(at, end - at);
+    if (previous == "in" && word == "txt" && end < head.size()) return true;
+    previous = word;
+    at = end;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool publicByPlace(std::string_view before, std::string_view value, std::string_view after) {
   const std::string line = lineAround(before, value, after);
+  const std::size_t lineStart = before.find_last_of('\n');
+  const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
   return introducesIdentifier(before) || insidePublicBlock(before) || introducedAsContent(before) ||
-         introducedAsContent(beforeWholeValue(before)) || namedInsideToken(before) ||
-         isIdentifierByForm(before, value, after) || isCommittedCiphertext(line) ||
-         inSignedHeader(before, line) || encodesText(value);
+         inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
+         printedByPublicCommand(before) || introducedAsContent(beforeWholeValue(before)) ||
+         namedInsideToken(before) || isIdentifierByForm(before, value, after) ||
+         isCommittedCiphertext(line) || inSignedHeader(before, line) || encodesText(value);
 }
 
 }  // namespace lumarc::credentials

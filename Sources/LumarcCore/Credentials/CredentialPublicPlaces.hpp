@@ -2,7 +2,8 @@
 
 // Where a run that has the form of a generated credential stands says it is public or an identifier: inside a
 // certificate's block, introduced by a hash's algorithm or by a name that says it is an identifier or
-// content, a data address's content, a document's id in an address, a mail's message or queue id, a store
+// content, a public web key's members, a DNS record's text, what a command that prints an address or a public
+// key printed, a data address's content, a document's id in an address, a mail's message or queue id, a store
 // path's hash, ciphertext meant to be committed, a header that carries a public signature. Pure functions of
 // their text.
 

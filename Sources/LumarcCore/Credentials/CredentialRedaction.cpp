@@ -219,8 +219,11 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
-    if (line.starts_with("-----BEGIN ")) publicBlock = line.find("PRIVATE") == std::string::npos;
-    if (line.starts_with("-----END ")) publicBlock = false;
+    // A block may open after a header's name ("gpgsig -----BEGIN SSH SIGNATURE-----", as git shows a
+    // signed commit) and its lines be indented under it.
+    if (line.find("-----BEGIN ") != std::string::npos)
+      publicBlock = line.find("PRIVATE") == std::string::npos;
+    if (line.find("-----END ") != std::string::npos) publicBlock = false;
     // A block's first line is read with the block, by the whole text.
     if (!publicBlock && line.find("-----BEGIN ") == std::string::npos && !inSignedHeader(output, line)) {
       std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();

@@ -128,10 +128,18 @@ std::vector<std::string_view> commandWordsBefore(std::string_view before) {
   return words;
 }
 
-// A user option with its value before: "-u NAME", "--user NAME".
+// A user option with its value before: "-u NAME", "--user NAME", also joined by ":" ("-u:NAME", as winrs
+// writes it).
 bool givesUser(const std::vector<std::string_view>& words) {
+  for (const std::string_view word : words) {
+    const std::size_t colon = word.find(':');
+    if (colon != std::string_view::npos && colon + 1 < word.size() && isUserOption(word.substr(0, colon)))
+      return true;
+  }
   for (std::size_t index = 0; index + 1 < words.size(); ++index) {
-    if (isUserOption(words[index]) && !words[index + 1].starts_with('-')) return true;
+    if (isUserOption(words[index]) && !words[index + 1].starts_with('-') &&
+        !words[index + 1].starts_with('/'))
+      return true;
   }
   return false;
 }
@@ -191,6 +199,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::redisAcl:
       return isRedisAclLine(before) && isCredentialValue(value, NameStrength::strong);
     case Judge::slashOption:
+      if (takesPasswordAfterUser("/" + std::string(name)) && givesUser(commandWordsBefore(before)))
+        return isPasswordByForm(value);
       return hidesAfterSlashOption(name, name.data()[name.size()] == ':', value);
     case Judge::queryItem:
       return startsHttpieCommand(before) && isCredentialValue(value, queryStrength(name));

@@ -32,14 +32,15 @@ inline constexpr char kHidden = '\x01';
 //   webhook          the rest of a webhook's path, when it holds more than words;
 //   queryItem        a query item of HTTPie ("api_key==X") by its name, in a line whose command is HTTPie;
 //   slashOption      a Windows option by its name; "/p:", "/pass:", "/pw" name a password (not
-//   "/p:Name=Value",
-//                    a build property), a long name is judged as an option's;
+//                    "/p:Name=Value", a build property), so do "/P" and "/RP" after "/U NAME" and "/RU NAME";
+//                    a long name is judged as an option's;
 //   redisAcl         a password after ">" in a Redis ACL rule ("ACL SETUSER …", a "user …" line);
 //   spacedKey        base32 in groups, a digit among them;
 //   joinedRun        several parts joined by "--", one of them generated; ciphertext meant to be committed
 //                    ("….yml.enc": data--iv--tag alone on its line) is none;
 //   userPassword     the password of "--user NAME:X" by its form, a group ("1000", "www-data") being none;
-//   afterUser        a value of "-p", "-P", "-A", "-X" in a command that gave a user option before it, by its
+//   afterUser        a value of "-p", "-P", "-A", "-X" (also joined by ":", "-p:X") in a command that gave a
+//                    user option before it ("-u NAME", "-u:NAME"), by its
 //                    form (a port, a database's name, a method are none), in quotes as beside a strong name;
 //   passwordCommand  an option's value in a command whose own words name a password ("hash-password"), by
 //                    its form.
@@ -78,7 +79,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 83> kRules = {{
+inline constexpr std::array<Rule, 89> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -110,9 +111,12 @@ inline constexpr std::array<Rule, 83> kRules = {{
     {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName,
      0, 4},
     {R"re(({{user}})([^\s:"'\x01]*):((?=[^\s"'\x01])[^\s"']+))re", "$1$2:\x01", Judge::asStrongName, 0, 3},
+    {R"re(({{user}})([^\s:"'\x01]*):(["'])((?=[^"'\x01])[^"'\r\n]+)\3)re", "$1$2:$3\x01$3",
+     Judge::asStrongName, 0, 4},
     // Passwords after an option that takes one only after its program: "mysql -pX", "sshpass -p X",
-    // "docker login -p X", "redis-cli -a X".
-    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re", "$1\x01", Judge::asStrongName,
+    // "docker login -p X", "redis-cli -a X". The value is the whole shell word, quoted in part or not
+    // ("http -a kim:\"two words\"").
+    {R"re(({{program}})((?=[^\s\x01])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'])+))re", "$1\x01", Judge::asStrongName,
      0, 2},
     // A secret's place named by the command's own words (ProgramPasswordOptions.hpp): nmcli's "password X"
     // and "wifi-sec.psk X", "gh secret set … --body X", "aws ssm put-parameter … --value X" (not of a plain
@@ -142,7 +146,7 @@ inline constexpr std::array<Rule, 83> kRules = {{
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A password option after a user option, whatever the program: "-u NAME -p X", "-U NAME -P X", and
     // SNMPv3's pass phrases "-A X", "-X X" (Judge::afterUser); a port, a database or a method there is none.
-    {R"re((?<![^\s])(-[pPAX])([ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re", "$1$2\x01",
+    {R"re((?<![^\s])(-[pPAX])([ \t]+|:)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re", "$1$2\x01",
      Judge::afterUser, 1, 3},
     // The options of a command whose own words name a password ("hash-password --plaintext X", "set-password
     // --value X"), judged by their form (Judge::passwordCommand).
@@ -168,6 +172,19 @@ inline constexpr std::array<Rule, 83> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(((?i:convertto-securestring)[^\r\n]*?[ \t](?i:-string)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // An IMAP login as a capture shows it ("a1 LOGIN user X"); the password of a network device's
+    // configuration given with its type ("username ops secret 0 X", "enable password 7 X"); an SNMP
+    // community, the password of its older versions ("snmp-server community X RO", "set snmp community X");
+    // the password after the user of a setting for basic authentication ("poetry config http-basic.REPO
+    // USER X").
+    {R"re(((?<![^\s.])[A-Za-z0-9]{1,12}[ \t]+LOGIN[ \t]+(?!(?i:password)\b)(?:"[^"\r\n]*"|[^\s"\x01]+)[ \t]+)("[^"\r\n]*"|(?=[^\s"{\x01])[^\s"\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((\b(?i:secret|password)[ \t]+[05789][ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    {R"re(((?i:\bsnmp(?:-server)?)[ \t]+(?:[^\r\n]*?[ \t])?(?i:community)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s\x01])[^\s"';\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(((?<![^\s])(?i:config)[ \t]+(?:--?[A-Za-z][A-Za-z-]*[ \t]+)*[^\s"'\x01]*(?i:basic)[^\s"'\x01]*[ \t]+(?!-)[^\s"'\x01]+[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01-])[^\s"'\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // ZooKeeper's "addauth digest user:X"; a Redis ACL's ">X" (Judge::redisAcl); a line of a mail relay's
     // password map, "[host]:port user:X".
     {R"re((\baddauth[ \t]+digest[ \t]+[^\s:\x01]+:)([^\s\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
@@ -184,8 +201,12 @@ inline constexpr std::array<Rule, 83> kRules = {{
      "$1\x01", Judge::byName, 3, 4},
     {R"re((\[\s*(["'])([A-Za-z0-9_.\-]+)\2\s*\]\s*=\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
      "$1\x01", Judge::byName, 3, 4},
+    // The password given to a call that signs in, after the user ("smtp.login(\"kim\", \"X\")",
+    // "client.AuthenticateAsync(\"kim@example.net\", \"X\")").
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)[A-Za-z0-9_]*\s*\(\s*(?:"[^"\r\n]*"|'[^'\r\n]*')\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A password fed by a here-string to a program that reads one ("chpasswd <<< 'user:X'").
-    {R"re((\b(?:passwd|chpasswd|smbpasswd)\b[^\r\n]*?<<<[ \t]*|--password-stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",
+    {R"re((\b(?:passwd|chpasswd|smbpasswd)\b[^\r\n]*?<<<[ \t]*|--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // HTTPie's query items ("api_key==X"), judged by their name as a query's are.
     {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem,
@@ -202,8 +223,8 @@ inline constexpr std::array<Rule, 83> kRules = {{
     {R"re((?m)^([ \t]*(?:\*|[A-Za-z0-9._-]+):(?:\*|[0-9]{2,5}):(?=[^\s:]*[A-Za-z*])[^\s:]+:(?=[^\s:]*[A-Za-z*])[^\s:]+:)((?:[^\r\n:\\\x01]|\\.)+?)(?=[ \t]*\r?$))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
-    // docker login --password-stdin".
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--password-stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
+    // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin".
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",

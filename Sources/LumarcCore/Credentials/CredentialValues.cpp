@@ -121,10 +121,17 @@ bool isDescriptor(std::string_view part) {
   return std::find(kDescriptors.begin(), kDescriptors.end(), part) != kDescriptors.end();
 }
 
+bool namesSession(const std::vector<std::string>& parts) {
+  const std::string& last = parts.back();
+  if (last.ends_with("sessionid") || last.ends_with("sessid")) return true;
+  return parts.size() > 1 && last == "id" && parts[parts.size() - 2].ends_with("session");
+}
+
 // Words after the credential's own that still name it: its data or value ("client-key-data"), and in a label
 // what was done with it ("Admin API access token created: …").
 bool namesWhatComesBefore(std::string_view part, bool label) {
-  if (part == "data" || part == "value") return true;
+  // A Wi-Fi profile's "Key Content" too.
+  if (part == "data" || part == "value" || part == "content") return true;
   return label &&
          (part == "created" || part == "generated" || part == "issued" || part == "is" || part == "was");
 }
@@ -237,7 +244,18 @@ bool namesNoCredential(const std::vector<std::string>& parts) {
   for (const std::string_view word : {"max", "min", "num", "total", "count"}) {
     if (parts.front() == word) return true;
   }
-  return parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets");
+  if (parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets")) return true;
+  // Where a value comes from ("from_secret: deploy_token", as pipelines name a secret kept elsewhere).
+  return parts.front() == "from";
+}
+
+// A label that reports a failure ("Failed to look up token: …", "Unable to read password: …") is followed by
+// the failure's message.
+bool reportsFailure(const std::vector<std::string>& parts) {
+  for (const std::string_view word : {"failed", "unable", "cannot", "could", "error", "invalid", "missing"}) {
+    if (parts.front() == word) return true;
+  }
+  return false;
 }
 
 // The parts after a credential's word spell a host, as variables keyed by a host name do ("TF_TOKEN_app_
@@ -257,6 +275,13 @@ NameStrength nameStrength(std::string_view name) {
   std::vector<std::string> parts = nameParts(name);
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty()) return NameStrength::none;
+  // A session's id is what a signed-in browser presents ("session_id=…", "JSESSIONID", "PHPSESSID"): its
+  // form decides, as beside "sid".
+  if (namesSession(parts)) return NameStrength::weak;
+  // A secret's id ("SecretID", "secret_id") is the secret itself where it is a generated number, and a
+  // secret's name where it is words ("--secret-id prod/db").
+  if (parts.size() > 1 && parts.back() == "id" && parts[parts.size() - 2].ends_with("secret"))
+    return NameStrength::mentioned;
   if (parts.size() > 1 && isDescriptor(parts.back())) return NameStrength::none;
   if (namesNoCredential(parts)) return NameStrength::none;
   for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
@@ -266,6 +291,7 @@ NameStrength nameStrength(std::string_view name) {
   // A label ("Auth Token", "cache key") names its subject last; an identifier ("SECRET_KEY_BASE") may carry
   // it before its last part.
   const bool label = name.find_first_of(" \t") != std::string_view::npos;
+  if (label && reportsFailure(parts)) return NameStrength::none;
   while (parts.size() > 1 && namesWhatComesBefore(parts.back(), label)) parts.pop_back();
   const std::string& last = parts.back();
   if (isPlural(last)) return label ? NameStrength::none : NameStrength::weak;

@@ -6,25 +6,28 @@
 // while "API_KEY=k1", "password=2" and "--auth a-13" do not.
 //
 // A name is read by its parts ("API_KEY", "X-Api-Key", "apiKey" are api + key; "KEYBOARD" is one part), and
-// what it names is its last part (digits, and a trailing "data" or "value", do not count: "client-key-data"
-// names a key):
+// what it names is its last part (digits, and a trailing "data", "value" or "content", do not count:
+// "client-key-data" names a key):
 //   strong  the last part is or holds token (not "tokens", "tokenizer"), secret, password, passwd,
 //           passphrase, credential or bearer ("db_password", "PGPASSWORD", "authtoken"), or the last parts
 //           are a key's name: api / access / private / secret / auth + key ("apikey" too); also
 //           ".dockerconfigjson". A label of several words says what it names last too ("Auth Token",
 //           "Internal Integration Secret", "API access token created", "WiFi password is");
-//   weak    the last part is pwd, auth, pat, sid, sig, signature or passcode, or ends in pass, auth or key
+//   weak    a session's id ("session_id", "JSESSIONID"); the last part is pwd, auth, pat, sid, sig,
+//           signature or passcode, or ends in pass, auth or key
 //           after other letters ("requirepass", "masterauth", "signingkey"), or is key or pass after other
 //           parts of one identifier ("SOME_KEY", "DB_PASS"); a collection of credentials ("secrets",
 //           "credentials"), or the short option "-k";
-//   mentioned  an identifier that holds a strong part before its last ("SECRET_KEY_BASE", "TOKEN_BUDGET",
+//   mentioned  a secret's id ("SecretID": a generated id is the secret, words name one); an identifier that
+//           holds a strong part before its last ("SECRET_KEY_BASE", "TOKEN_BUDGET",
 //           "password_encryption"): it names something about a credential, so only a generated run or a long
 //           hex number in its value counts;
 //   bare    the whole name is key or pass: not a credential's name by itself, so its value counts only when
 //           it holds a digit ("pass: pw-18", not "pass: ok");
 //   none    a key of a kind that is no secret ("user.signingkey", "Idempotency-Key", "sort_key"), and
 //           anything else: a name about a credential rather than of one ("TOKEN_FILE", "token_type",
-//           "credential.helper" is weak but "secretName" none), a weak part before the last
+//           "credential.helper" is weak but "secretName" none), where a value comes from ("from_secret"), a
+//           label that reports a failure ("Failed to look up token"), a weak part before the last
 //           ("AUTH_USER_MODEL", "AUTH_PROVIDER"), a key of another kind in a label ("cache key").
 // Beside a strong name every value is a credential, whatever its shape (numbers, words, several words),
 // unless it says nothing secret (saysNothingSecret). Beside a weak or bare name the form decides: a generated

@@ -25,7 +25,7 @@ struct ProgramOption {
   std::string_view passwordPrefix = {};
 };
 
-constexpr std::array<ProgramOption, 36> kOptions = {{
+constexpr std::array<ProgramOption, 43> kOptions = {{
     {"mysql", "", "-p", Attachment::joined},
     {"mysqldump", "", "-p", Attachment::joined},
     {"mysqladmin", "", "-p", Attachment::joined},
@@ -53,6 +53,13 @@ constexpr std::array<ProgramOption, 36> kOptions = {{
     {"paexec", "", "-p", Attachment::separate},
     {"sqlcmd", "", "-P", Attachment::either},
     {"zip", "", "-P", Attachment::separate},
+    {"unzip", "", "-P", Attachment::separate},
+    {"ssh-keygen", "", "-N", Attachment::separate},
+    {"ssh-keygen", "", "-P", Attachment::separate},
+    {"snmpwalk", "", "-c", Attachment::either},
+    {"snmpbulkwalk", "", "-c", Attachment::either},
+    {"snmpget", "", "-c", Attachment::either},
+    {"snmpset", "", "-c", Attachment::either},
     {"7z", "", "-p", Attachment::joined},
     {"keytool", "", "-storepass", Attachment::separate},
     {"keytool", "", "-keypass", Attachment::separate},
@@ -147,18 +154,33 @@ bool namesPasswordCommand(std::string_view word) {
   return last == "password" || last == "passwd" || last == "passphrase";
 }
 
+// Windows tools pair "/U" with "/P" and a task's "/RU" with "/RP" ("schtasks /Create … /RU NAME /RP X").
 bool isUserOption(std::string_view option) {
-  return option == "-u" || option == "-U" || option == "--user" || option == "--username";
+  const std::string lower = text::asciiLowercased(option);
+  return lower == "-u" || option == "--user" || option == "--username" || lower == "/u" || lower == "/ru";
 }
 
 bool takesPasswordAfterUser(std::string_view option) {
-  return option == "-p" || option == "-P" || option == "-A" || option == "-X";
+  const std::string lower = text::asciiLowercased(option);
+  return option == "-p" || option == "-P" || option == "-A" || option == "-X" || lower == "/p" ||
+         lower == "/rp";
 }
 
 bool isUserPasswordOption(std::string_view option) {
   if (!option.starts_with("--")) return false;
   const std::string lower = text::asciiLowercased(option.substr(2));
   return lower == "user" || lower == "username" || lower == "creds" || lower.ends_with("-creds");
+}
+
+bool readsPasswordFromInput(std::string_view text) {
+  for (std::size_t at = text.find("--"); at != std::string_view::npos; at = text.find("--", at + 2)) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n", at), text.size());
+    const std::string option = text::asciiLowercased(text.substr(at + 2, end - at - 2));
+    if (option.ends_with("stdin") &&
+        (option.find("pass") != std::string::npos || option.find("pw") != std::string::npos))
+      return true;
+  }
+  return false;
 }
 
 bool isPasswordByForm(std::string_view value) {
@@ -189,7 +211,9 @@ std::string commandWordPattern() {
       "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
       R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
       "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
-  return start + wrappers + R"((?:[^\s;&|"'=]*[/\\])?)";
+  // A folder: a path's, or, inside the quote that opens the command, a path with blanks (PowerShell calls
+  // "& 'C:\Program Files\7-Zip\7z.exe' a -p…").
+  return start + wrappers + R"((?:(?<=["'])[^\r\n;&|"'=]*[/\\]|[^\s;&|"'=]*[/\\])?)";
 }
 
 std::string programOptionPattern(bool userKept) {
@@ -199,7 +223,8 @@ std::string programOptionPattern(bool userKept) {
     if (!pattern.empty()) pattern += '|';
     // The program as the command's word, also at the end of a path; never a later argument that happens to
     // be named like it ("docker run --name mongosh -p 8081:8081").
-    pattern += "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?i:\\.exe)?(?=[ \\t])";
+    pattern +=
+        "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?i:\\.exe)?[\"']?(?=[ \\t])";
     if (!entry.subcommand.empty()) pattern += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
     pattern += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
     if (!entry.passwordPrefix.empty()) pattern += "(?=[\"']?" + escaped(entry.passwordPrefix) + ")";

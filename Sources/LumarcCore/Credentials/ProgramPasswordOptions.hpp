@@ -13,7 +13,9 @@
 //                                          is hidden, the user name stays in view
 //   ldapsearch, ldapadd, ldapmodify, ldapdelete, ldapwhoami, ldappasswd   "-w X" or "-wX"
 //   sqlcmd                                 "-P X" or "-PX"
-//   zip                                    "-P X"
+//   zip, unzip                             "-P X"
+//   ssh-keygen                             "-N X", "-P X" (the new and the old pass phrase)
+//   snmpwalk, snmpbulkwalk, snmpget, snmpset  "-c X" (the community, SNMP's password before version 3)
 //   7z                                     "-pX"
 //   keytool                                "-storepass X", "-keypass X"
 //   openssl                                "-passin pass:X", "-passout pass:X", "-pass pass:X" (not
@@ -55,6 +57,10 @@ bool isUserPasswordOption(std::string_view option);
 // Whether the value of such a place is a password: judged by its form (a port or a port's mapping, a number,
 // words of letters are none), a value of several words as beside a strong name.
 bool isPasswordByForm(std::string_view value);
+
+// Whether `text` gives a program an option that reads a password from its input: "--password-stdin",
+// "--passwd-on-stdin", "--pw-stdin".
+bool readsPasswordFromInput(std::string_view text);
 
 // Where a command's program stands in a line: the start of a command, the programs that run another one, and
 // a folder; a PCRE2 pattern without capture groups, to be followed by the program's name.

@@ -32,6 +32,16 @@ TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
       {"$env: in PowerShell", "$env:VENDOR_API_TOKEN = \"vx-88213-kelp\"",
        "$env:VENDOR_API_TOKEN = <redacted>"},
       {"setx", "setx SMTP_PASSWORD \"Velvet-Lynx-09\"", "setx SMTP_PASSWORD <redacted>"},
+      {"a program called by its quoted path",
+       "PS C:\\> & 'C:\\Program Files\\Packer\\7z.exe' a -p\"Plum;Cider 5\" D:\\b.7z .\\notes",
+       "PS C:\\> & 'C:\\Program Files\\Packer\\7z.exe' a -p<redacted> D:\\b.7z .\\notes"},
+      {"a task's run-as password",
+       "schtasks /Create /TN Backup /TR C:\\b.cmd /RU CORP\\svc_bk /RP \"Quiet Harbor 3\"",
+       "schtasks /Create /TN Backup /TR C:\\b.cmd /RU CORP\\svc_bk /RP <redacted>"},
+      {"a remote query's password", "schtasks /Query /S fs02 /U CORP\\ops /P Wq8-lantern",
+       "schtasks /Query /S fs02 /U CORP\\ops /P <redacted>"},
+      {"options joined by a colon", "winrs -r:fs02 -u:CORP\\ops -p:\"Copper Kettle 8\" hostname",
+       "winrs -r:fs02 -u:CORP\\ops -p:<redacted> hostname"},
       // The same commands without a secret.
       {"a build property", "msbuild App.sln /p:Configuration=Release /m",
        "msbuild App.sln /p:Configuration=Release /m"},
@@ -43,6 +53,9 @@ TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
       {"setx of a path", "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\"",
        "setx JAVA_HOME \"C:\\Program Files\\Java\\jdk-21\""},
       {"$env: of a level", "$env:LOG_LEVEL = \"debug\"", "$env:LOG_LEVEL = \"debug\""},
+      {"a task run as the system", "schtasks /Create /TN Backup /TR C:\\b.cmd /RU SYSTEM /SC DAILY",
+       "schtasks /Create /TN Backup /TR C:\\b.cmd /RU SYSTEM /SC DAILY"},
+      {"a copy's switches", "xcopy C:\\src D:\\dst /U /P /Y", "xcopy C:\\src D:\\dst /U /P /Y"},
   });
   expectArguments({
       {"cmdkey", "cmdkey", {"/generic:TERMSRV/fs", "/user:ops", "/pass:Marigold-4471"}, true},
@@ -50,6 +63,10 @@ TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
       {"net user", "net", {"user", "deploy", "Quartz-5518", "/add"}, true},
       {"setx", "setx", {"SMTP_PASSWORD", "Velvet-Lynx-09"}, true},
       {"psexec", "psexec", {"\\\\build7", "-u", "svc", "-p", "Fjord!882", "cmd"}, true},
+      {"schtasks",
+       "schtasks",
+       {"/Create", "/TN", "Backup", "/RU", "CORP\\svc_bk", "/RP", "Quiet Harbor 3"},
+       true},
       {"a build property", "msbuild", {"App.sln", "/p:Configuration=Release"}, false},
       {"net user removing", "net", {"user", "deploy", "/delete"}, false},
       {"setx of a path", "setx", {"JAVA_HOME", "C:\\jdk-21"}, false},
@@ -70,6 +87,11 @@ TEST(CredentialCommandForms, StringLiteralsGivenAsACredentialsValueInCode) {
       {"a member assigned", "config.password = \"Basalt-Finch-6\"", "config.password = <redacted>"},
       {"a subscript assigned", "settings[\"api_secret\"] = \"as_7Hq2Lm9\"",
        "settings[\"api_secret\"] = <redacted>"},
+      {"a call that signs in",
+       "    do! client.AuthenticateAsync(\"kim@example.net\", \"Saffron Gate 6\") |> ignore",
+       "    do! client.AuthenticateAsync(\"kim@example.net\", <redacted>) |> ignore"},
+      {"a mail login", "server.login('alerts@example.net', 'g2#h8x#hAmAB3koJkp')",
+       "server.login('alerts@example.net', <redacted>)"},
       // Code that only reads a name, and literals beside other names.
       {"getenv without a default", "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")",
        "db_pass = os.getenv(\"ORDERS_DB_PASSWORD\")"},
@@ -80,6 +102,15 @@ TEST(CredentialCommandForms, StringLiteralsGivenAsACredentialsValueInCode) {
        "req.set(\"Authorization\", \"Bearer \" + token);"},
       {"a member read from elsewhere", "config.password = credentials.fetch(:db_password)",
        "config.password = credentials.fetch(:db_password)"},
+      {"a declared type before a read of the environment",
+       "val storePassword: String? = System.getenv(\"RELEASE_STORE_PASSWORD\")",
+       "val storePassword: String? = System.getenv(\"RELEASE_STORE_PASSWORD\")"},
+      {"a function named with a bang", "  relay_api_key: System.fetch_env!(\"RELAY_API_KEY\"),",
+       "  relay_api_key: System.fetch_env!(\"RELAY_API_KEY\"),"},
+      {"a line of code read as an option",
+       "-credentials += Credentials(Path.userHome / \".relay\" / \"creds\")",
+       "-credentials += Credentials(Path.userHome / \".relay\" / \"creds\")"},
+      {"a sign-in call given variables", "server.login(user, password)", "server.login(user, password)"},
   });
 }
 
@@ -99,6 +130,19 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
       {"a setup key in groups", "Enter this key: NB2W 45DF OIZA 4UQM", "Enter this key: <redacted>"},
       {"recovery codes", "Your recovery codes:\n  4f7a-91bc\n  0d3e-55a2\nKeep them safe.",
        "Your recovery codes:\n  <redacted>\n  <redacted>\nKeep them safe."},
+      {"a password store's entry",
+       "kim@desk:~$ pass show bank/credit-union\nCedar lantern 52\nurl: https://cu.example.net",
+       "kim@desk:~$ pass show bank/credit-union\n<redacted>\nurl: https://cu.example.net"},
+      {"cat of a pre-shared key",
+       "root@mon:~# cat "
+       "/etc/agent/agent.psk\nca555d8b902f4679c47d416faeeec2512d2d64ed32f97728d199817e768df6de",
+       "root@mon:~# cat /etc/agent/agent.psk\n<redacted>"},
+      {"tail of a secrets file behind a diff's mark",
+       "+$ sudo tail -1 /etc/mountd/secrets\n+https://dav.example.net/kim kim \"Walnut Dusk 2\"",
+       "+$ sudo tail -1 /etc/mountd/secrets\n<redacted>"},
+      {"an expect script's answer to a password's prompt",
+       "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"Marble Fox 71\\r\"\ninteract",
+       "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"<redacted>\\r\"\ninteract"},
       // What the same commands print when nothing secret is read.
       {"cat of a public key",
        "$ cat ~/.ssh/id_ed25519.pub\nssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBwF1BdKvwJNNqoHQqvKihoU2MUPrj "
@@ -108,6 +152,13 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
       {"cat of notes", "$ cat notes.txt\nbuy milk 2 litres", "$ cat notes.txt\nbuy milk 2 litres"},
       {"printenv of a folder", "printenv HOME\n/home/kim", "printenv HOME\n/home/kim"},
       {"echo of a setting", "echo $TOKENIZERS_PARALLELISM\nfalse", "echo $TOKENIZERS_PARALLELISM\nfalse"},
+      {"a password store copying to the clipboard",
+       "$ pass show -c bank/credit-union\nCopied bank/credit-union to clipboard. Will clear in 45 seconds.",
+       "$ pass show -c bank/credit-union\nCopied bank/credit-union to clipboard. Will clear in 45 seconds."},
+      {"a password store's list", "$ pass ls\nPassword Store\n`-- bank",
+       "$ pass ls\nPassword Store\n`-- bank"},
+      {"an expect script's answer to another prompt", "expect \"Continue? \"\nsend \"yes-2\\r\"",
+       "expect \"Continue? \"\nsend \"yes-2\\r\""},
       {"a sentence about codes", "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps",
        "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps"},
   });
@@ -142,6 +193,33 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
        "_shop_session=<redacted>"},
       {"capitals only", "key: QWRTZPLMKNBVCXYHGFDSJ", "key: <redacted>"},
       {"small base32", "otp seed mfrggzdfmztwq2lk", "otp seed <redacted>"},
+      {"a session's id in a log",
+       "2026-12-01 10:04:11,882 311 INFO prod relay.http: "
+       "session_id=94f11f362332504673521280fed71fcdb4c85020 uid=3",
+       "2026-12-01 10:04:11,882 311 INFO prod relay.http: session_id=<redacted> uid=3"},
+      {"a servlet's session", "JSESSIONID=2DCE3E9E287E1A43537924A5D5BE9C24", "JSESSIONID=<redacted>"},
+      {"a secret's generated id", "SecretID:         ca17fc12-b764-4bc2-88ab-94f8afe37c4b",
+       "SecretID:         <redacted>"},
+      {"HTTPie's user with a quoted password",
+       "http -a kim:\"Its Friday 3\" GET https://dav.example.net/files/",
+       "http -a <redacted> GET https://dav.example.net/files/"},
+      {"an IMAP login in a capture", "E..\\..@.@....a1 LOGIN backup g2#h8x#hAmAB3koJkp",
+       "E..\\..@.@....a1 LOGIN backup <redacted>"},
+      {"a network device's password with its type",
+       "R2(config)# username ops privilege 15 secret 0 Kelp$Harbor",
+       "R2(config)# username ops privilege 15 secret 0 <redacted>"},
+      {"an SNMP community", "[edit]\nkim@edge01# set snmp community Amber-Stoat authorization read-only",
+       "[edit]\nkim@edge01# set snmp community <redacted> authorization read-only"},
+      {"snmpwalk's community", "snmpwalk -v2c -c Amber-Stoat 10.0.0.1 system",
+       "snmpwalk -v2c -c <redacted> 10.0.0.1 system"},
+      {"a basic authentication's password after its user",
+       "$ poetry config http-basic.relay kim 'Fennel Cake 5'",
+       "$ poetry config http-basic.relay kim <redacted>"},
+      {"a password fed to another option that reads it",
+       "echo 'Pinecone#44' | sudo openconnect --user=kim --passwd-on-stdin vpn.example.net",
+       "echo <redacted> | sudo openconnect --user=kim --passwd-on-stdin vpn.example.net"},
+      {"a Wi-Fi profile's key", "    Key Content            : Laranja Doce 7",
+       "    Key Content            : <redacted>"},
       // Their ordinary neighbours.
       {"a Redis ACL with a hash",
        "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*",
@@ -153,6 +231,13 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
       {"smbclient listing", "smbclient -L //fs02 -N", "smbclient -L //fs02 -N"},
       {"a word in capitals", "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE",
        "ERROR: AUTHENTICATIONREQUIREDFORTHISPAGE"},
+      {"a secret's name by its id", "aws secretsmanager get-secret-value --secret-id prod/relay/db",
+       "aws secretsmanager get-secret-value --secret-id prod/relay/db"},
+      {"a session's count", "active_sessions=14 session_timeout=3600",
+       "active_sessions=14 session_timeout=3600"},
+      {"an IMAP login asked for", "a1 LOGIN backup {12}", "a1 LOGIN backup {12}"},
+      {"a password policy", "R2(config)# security passwords min-length 12",
+       "R2(config)# security passwords min-length 12"},
   });
   expectArguments({
       {"ssh runs mysql", "ssh", {"-p", "2222", "ops@db7", "mysql", "-uroot", "-pKiln-Ash-6"}, true},
@@ -168,6 +253,8 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
        true},
       {"an address without a scheme", "mongodump", {"--uri", "app:Nettle-882@db.internal:27017/shop"}, true},
       {"a shell's command", "bash", {"-c", "echo 'kim:Heather-Pike-5' | chpasswd"}, true},
+      {"snmpwalk", "snmpwalk", {"-v2c", "-c", "Amber-Stoat", "10.0.0.1"}, true},
+      {"ssh-keygen", "ssh-keygen", {"-p", "-f", "key", "-P", "Old Quay 3", "-N", "New Quay 4"}, true},
       {"ssh runs a command", "ssh", {"-p", "2222", "ops@db7", "uptime"}, false},
       {"kubectl exec pings",
        "kubectl",
@@ -181,6 +268,7 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
       {"OTP_SEED", "mfrggzdfmztwq2lk", true},
       {"SEED", "QWRTZPLMKNBVCXYHGFDSJ", true},
       {"SMTP_PW_FILE", "/run/secrets/smtp", false},
+      {"RELAY_SESSION_ID", "94f11f362332504673521280fed71fcdb4c85020", true},
   });
 }
 
@@ -231,9 +319,62 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "d9443c01a7336-21f2e3a4b5c6d7e8f9si1234567pla.123 - gsmtp)"},
       {"a queue id in a log", "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y",
        "postfix/qmgr[88]: message accepted, queued as 7Lq2Vx9Kp4Zt8Wn3Rb6Y"},
+      {"a key set's public members",
+       "{\"keys\":[{\"kty\":\"RSA\",\"kid\":\"ZOLaSeTNJ45xKdrFC0bdCEZHIlKnHi9bigmKDj4GSv0\",\"n\":\"QBnv_"
+       "FKq43G_Pse9NfsUk5IFoA6teD_"
+       "LYfeNE6EG4E38BAEvC3UmGG9b2BUKuMeU0ExCvAJ92HPtKaukq2wE7byjpWJOfPBl\",\"e\":\"AQAB\"}]}",
+       "{\"keys\":[{\"kty\":\"RSA\",\"kid\":\"ZOLaSeTNJ45xKdrFC0bdCEZHIlKnHi9bigmKDj4GSv0\",\"n\":\"QBnv_"
+       "FKq43G_Pse9NfsUk5IFoA6teD_"
+       "LYfeNE6EG4E38BAEvC3UmGG9b2BUKuMeU0ExCvAJ92HPtKaukq2wE7byjpWJOfPBl\",\"e\":\"AQAB\"}]}"},
+      {"addresses on a chain",
+       "transfer from=0x7a74e7c3629608e534ab88276636442058ff8b96 "
+       "to=0xc0e99b90aa1ac7fdf1fa27f66693b7e48da3f54f value=12",
+       "transfer from=0x7a74e7c3629608e534ab88276636442058ff8b96 "
+       "to=0xc0e99b90aa1ac7fdf1fa27f66693b7e48da3f54f value=12"},
+      {"an onion service's address",
+       "$ sudo cat "
+       "/var/lib/tor/site/hostname\ndzlarbfuvyyn75na2k2iviruzo6sluwfny2fuwif2isp3mi47bj7d4qv.onion",
+       "$ sudo cat "
+       "/var/lib/tor/site/hostname\ndzlarbfuvyyn75na2k2iviruzo6sluwfny2fuwif2isp3mi47bj7d4qv.onion"},
+      {"a published DNS record",
+       "_acme-challenge.relay.example.net.\t300\tIN\tTXT\t\"XB4SVj0zwoxvPgvBPbRwDpDItTCA9XVuiatX-IHklXg\"",
+       "_acme-challenge.relay.example.net.\t300\tIN\tTXT\t\"XB4SVj0zwoxvPgvBPbRwDpDItTCA9XVuiatX-IHklXg\""},
+      {"a signed commit's signature",
+       "gpgsig -----BEGIN SSH SIGNATURE-----\n "
+       "U1NIU0lHM9ZTtk051puRPJm6hcYKHOwhEasZE5l9e4ynLiez2MduBZODPhjJkWxakUyIdu\n"
+       " rCLJaMZ0UMbkKDsqEkF4qFRsjXf2msMc2ZkIdw24OHDh1g/n1OxYm1DOyHR8Oe1Ncy+K/b\n -----END SSH "
+       "SIGNATURE-----",
+       "gpgsig -----BEGIN SSH SIGNATURE-----\n "
+       "U1NIU0lHM9ZTtk051puRPJm6hcYKHOwhEasZE5l9e4ynLiez2MduBZODPhjJkWxakUyIdu\n"
+       " rCLJaMZ0UMbkKDsqEkF4qFRsjXf2msMc2ZkIdw24OHDh1g/n1OxYm1DOyHR8Oe1Ncy+K/b\n -----END SSH "
+       "SIGNATURE-----"},
+      {"what a command that prints an address prints",
+       "$ wallet address\n3GMmS9qiYYxLgPib6BVH51DiUMp5cx15pDiD7bzwyLNe",
+       "$ wallet address\n3GMmS9qiYYxLgPib6BVH51DiUMp5cx15pDiD7bzwyLNe"},
+      {"cat of a public key's file",
+       "$ cat /etc/release/base.pub\nuntrusted comment: base public key\n"
+       "RWSGWi86L9tEOGs1naFh2lbMadfS0t/NbOrweBaY590vCR7Kfl5VwPUM",
+       "$ cat /etc/release/base.pub\nuntrusted comment: base public key\n"
+       "RWSGWi86L9tEOGs1naFh2lbMadfS0t/NbOrweBaY590vCR7Kfl5VwPUM"},
+      {"a public key in bech32",
+       "Follow the notes: npub177gt46jedf4k5xq63relwujg73xfey2hylp3vgpdgqjlknsvkvh0m43ggs",
+       "Follow the notes: npub177gt46jedf4k5xq63relwujg73xfey2hylp3vgpdgqjlknsvkvh0m43ggs"},
+      {"a content-addressed key",
+       "SHA256E-s5055465--f3d56e2d3850f3cfb63284200eb7e976de068cc1d8d2b96962bd61dd8808c4e7.png",
+       "SHA256E-s5055465--f3d56e2d3850f3cfb63284200eb7e976de068cc1d8d2b96962bd61dd8808c4e7.png"},
+      {"a pipeline naming a secret kept elsewhere",
+       "      RELAY_AUTH_TOKEN:\n        from_secret: relay_token",
+       "      RELAY_AUTH_TOKEN:\n        from_secret: relay_token"},
+      {"a failure's message", "Failed to look up token: Unexpected response code: 403 (ACL not found)",
+       "Failed to look up token: Unexpected response code: 403 (ACL not found)"},
       // A credential's LDIF value keeps both colons before it.
       {"a password in LDIF", "userPassword:: e1NTSEF9cVg3bUwyelAwOWtUcjRXeWJONmNIMWZE",
        "userPassword:: <redacted>"},
+      // A private web key's own members are no public ones.
+      {"a private web key",
+       "{\"kty\":\"RSA\",\"e\":\"AQAB\",\"d\":\"HEB1qPMGtsX1fcl7IT2BeBT3d_UudwI7ktVxxUVa3Pf0d8D6OTFLs3i-_"
+       "Do43IrS\"}",
+       "{\"kty\":\"RSA\",\"e\":\"AQAB\",\"d\":\"<redacted>\"}"},
   });
   expectArguments({
       {"a password file", "restic", {"backup", "--password-file", "/etc/restic/pass"}, false},

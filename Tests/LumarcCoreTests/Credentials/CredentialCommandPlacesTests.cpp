@@ -80,11 +80,13 @@ TEST(CredentialCommandPlaces, TableRowsAreJudgedTheSameBehindEveryMark) {
 }
 
 TEST(CredentialCommandPlaces, HeldOutRowsJudgedRightAloneAreJudgedTheSameBehindEveryMark) {
-  for (const char* file : {"held-out.tsv", "held-out-2.tsv", "held-out-3.tsv"}) {
+  for (const char* file :
+       {"held-out.tsv", "held-out-2.tsv", "held-out-3.tsv", "held-out-4.tsv", "held-out-5.tsv"}) {
     for (const std::vector<std::string>& row : credentialrows::heldOutRows(file)) {
       if (row.at(0) == "secret" && hiddenEverywhere(row.at(2), row.at(3))) {
         for (const Place& place : commandPlaces()) {
-          // Lines of several rows given to a shell in quotes end in the closing quote: no list of codes.
+          // Lines of several rows given to a shell in quotes end in the closing quote: no list of codes, no
+          // file's block.
           if (place.name == "bash -c" && row.at(2).find('\n') != std::string::npos) continue;
           EXPECT_TRUE(hiddenEverywhere(place.around(row.at(2)), row.at(3)))
               << file << ", " << place.name << ": " << row.at(2);
@@ -92,6 +94,7 @@ TEST(CredentialCommandPlaces, HeldOutRowsJudgedRightAloneAreJudgedTheSameBehindE
       } else if (row.at(0) == "plain" && keptEverywhere(row.at(2))) {
         for (const Place& place : commandPlaces()) {
           if (readsAsSomethingElse(place, row.at(2))) continue;
+          if (place.name == "bash -c" && row.at(2).find('\n') != std::string::npos) continue;
           EXPECT_TRUE(keptEverywhere(place.around(row.at(2))))
               << file << ", " << place.name << ": " << row.at(2);
         }
