@@ -209,8 +209,11 @@ bool isSelfDescribingIdentifier(std::string_view run) {
       all(run, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'); })) {
     return true;
   }
-  // A number written in hex ("0x…"): an address or a hash, as a chain's explorer shows them.
-  if (run.size() > 2 && run.starts_with("0x") && all(run.substr(2), isHexDigit)) return true;
+  // A number written in hex ("0x…"): a pointer of a trace (16 digits at most) or an account's address on a
+  // chain (40); 64 digits may be a private key as well as a hash, so only a name beside them tells.
+  if (run.size() > 2 && run.starts_with("0x") && all(run.substr(2), isHexDigit) &&
+      (run.size() <= 18 || run.size() == 42))
+    return true;
   // A public key in bech32 whose readable part says so ("npub1…", as Nostr gives one).
   if (const std::size_t one = run.find("pub1");
       one != std::string_view::npos && one <= 4 && run.size() > one + 40 &&

@@ -34,8 +34,8 @@ bool looksGenerated(std::string_view run);
 bool introducesIdentifier(std::string_view before);
 
 // An identifier whose form says what it is, though its characters look random: a ULID, an IPFS content
-// identifier ("Qm…", "bafy…"), a number in hex ("0x…", an address on a chain), an onion service's address,
-// a content security policy's "nonce-…".
+// identifier ("Qm…", "bafy…"), a number in hex ("0x…": a pointer, an address on a chain), an onion service's
+// address, a content security policy's "nonce-…".
 bool isSelfDescribingIdentifier(std::string_view run);
 
 // Hex digits only, and dashes between groups as in a UUID: a hash or an identifier by its form.

@@ -217,9 +217,13 @@ namespace {
 // message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
 // in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp"), the salt and hash of a hashed known host
 // ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
-// ago", small letters and digits as a swarm's ids are).
+// ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…").
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
   if (after.starts_with(" - gsmtp")) return true;
+  // A part of a cloud resource's name ("arn:aws:lambda:…:function:thumbnailer-x7Kq…").
+  std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
+  while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
+  if (before.substr(wordStart).starts_with("arn:")) return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;

@@ -79,7 +79,7 @@ struct Rule {
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns.
-inline constexpr std::array<Rule, 89> kRules = {{
+inline constexpr std::array<Rule, 90> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -156,6 +156,9 @@ inline constexpr std::array<Rule, 89> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // A command whose own name names a pass phrase, given a name and the phrase ("wpa_passphrase SSID X").
+    {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}(?:htpasswd|mosquitto_passwd)(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // lftp's "-u user,X"; Windows' "net user NAME X" and "net use [X:] \\host\share X" ("*" asks for it);
@@ -181,7 +184,7 @@ inline constexpr std::array<Rule, 89> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((\b(?i:secret|password)[ \t]+[05789][ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re", "$1\x01",
      Judge::asStrongName, 0, 2},
-    {R"re(((?i:\bsnmp(?:-server)?)[ \t]+(?:[^\r\n]*?[ \t])?(?i:community)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s\x01])[^\s"';\x01]+))re",
+    {R"re(((?i:\bsnmp(?:-server)?)[ \t]+(?:[^\r\n]*?[ \t])?(?i:community)[ \t]+(?!(?i:strings?|names?|is|of|to|and|for)\b))("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s\x01])[^\s"';\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(((?<![^\s])(?i:config)[ \t]+(?:--?[A-Za-z][A-Za-z-]*[ \t]+)*[^\s"'\x01]*(?i:basic)[^\s"'\x01]*[ \t]+(?!-)[^\s"'\x01]+[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01-])[^\s"'\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -203,7 +206,7 @@ inline constexpr std::array<Rule, 89> kRules = {{
      "$1\x01", Judge::byName, 3, 4},
     // The password given to a call that signs in, after the user ("smtp.login(\"kim\", \"X\")",
     // "client.AuthenticateAsync(\"kim@example.net\", \"X\")").
-    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)[A-Za-z0-9_]*\s*\(\s*(?:"[^"\r\n]*"|'[^'\r\n]*')\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)(?:Async|_async)?\s*\(\s*(?:"[^"\r\n]*"|'[^'\r\n]*')\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password fed by a here-string to a program that reads one ("chpasswd <<< 'user:X'").
     {R"re((\b(?:passwd|chpasswd|smbpasswd)\b[^\r\n]*?<<<[ \t]*|--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",

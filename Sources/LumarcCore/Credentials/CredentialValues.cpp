@@ -252,7 +252,8 @@ bool namesNoCredential(const std::vector<std::string>& parts) {
 // A label that reports a failure ("Failed to look up token: …", "Unable to read password: …") is followed by
 // the failure's message.
 bool reportsFailure(const std::vector<std::string>& parts) {
-  for (const std::string_view word : {"failed", "unable", "cannot", "could", "error", "invalid", "missing"}) {
+  // "Invalid password: …" may print what was tried, so only a failure to do something counts.
+  for (const std::string_view word : {"failed", "unable", "cannot", "could"}) {
     if (parts.front() == word) return true;
   }
   return false;
@@ -315,7 +316,8 @@ bool namesIdentifier(std::string_view name) {
   std::vector<std::string> parts = nameParts(name);
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
-  if (parts.size() > 1 && parts.back() == "key" && parts[parts.size() - 2] == "public") return true;
+  // A key of a public kind names a record or an entry of a cache ("public key", "Cache key: …").
+  if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   static constexpr std::array<std::string_view, 34> kWords = {
       "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce",  "etag",

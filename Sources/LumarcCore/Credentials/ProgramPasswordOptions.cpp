@@ -335,7 +335,15 @@ std::optional<std::size_t> ProgramOptionScan::placeOfAnyProgram(std::string_view
       if (isPasswordByForm(argument)) found = std::size_t{0};
     }
   }
-  userGiven_ |= isUserOption(previous) && !argument.starts_with('-');
+  // Options joined to their value by ":" ("-u:NAME", "-p:X", as winrs takes them).
+  if (const std::size_t joined = argument.find(':');
+      joined != std::string_view::npos && joined + 1 < argument.size()) {
+    if (userGiven_ && takesPasswordAfterUser(argument.substr(0, joined)) &&
+        isPasswordByForm(argument.substr(joined + 1)))
+      found = joined + 1;
+    userGiven_ |= isUserOption(argument.substr(0, joined));
+  }
+  userGiven_ |= isUserOption(previous) && !argument.starts_with('-') && !argument.starts_with('/');
   passwordCommand_ |= namesPasswordCommand(argument);
   return found;
 }

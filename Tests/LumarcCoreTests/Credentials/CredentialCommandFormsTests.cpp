@@ -63,6 +63,7 @@ TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
       {"net user", "net", {"user", "deploy", "Quartz-5518", "/add"}, true},
       {"setx", "setx", {"SMTP_PASSWORD", "Velvet-Lynx-09"}, true},
       {"psexec", "psexec", {"\\\\build7", "-u", "svc", "-p", "Fjord!882", "cmd"}, true},
+      {"winrs", "winrs", {"-r:fs02", "-u:CORP\\ops", "-p:Copper Kettle 8", "hostname"}, true},
       {"schtasks",
        "schtasks",
        {"/Create", "/TN", "Backup", "/RU", "CORP\\svc_bk", "/RP", "Quiet Harbor 3"},
@@ -220,6 +221,8 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
        "echo <redacted> | sudo openconnect --user=kim --passwd-on-stdin vpn.example.net"},
       {"a Wi-Fi profile's key", "    Key Content            : Laranja Doce 7",
        "    Key Content            : <redacted>"},
+      {"a command named for a pass phrase", "wpa_passphrase CafeNet \"blue kettle at noon\"",
+       "wpa_passphrase CafeNet <redacted>"},
       // Their ordinary neighbours.
       {"a Redis ACL with a hash",
        "ACL SETUSER reports on #5e884898da28047151d0e56f8dc6292773603d0d6aabbdd62a11ef721d1542d8 ~reports:*",
@@ -238,6 +241,10 @@ TEST(CredentialCommandForms, ShortNamesAndPlacesOfPasswords) {
       {"an IMAP login asked for", "a1 LOGIN backup {12}", "a1 LOGIN backup {12}"},
       {"a password policy", "R2(config)# security passwords min-length 12",
        "R2(config)# security passwords min-length 12"},
+      {"a sentence about SNMP", "Set the SNMP community string before you enable polling.",
+       "Set the SNMP community string before you enable polling."},
+      {"a call about a sign-in", "audit.login_attempt(\"kim\", \"rejected-3\")",
+       "audit.login_attempt(\"kim\", \"rejected-3\")"},
   });
   expectArguments({
       {"ssh runs mysql", "ssh", {"-p", "2222", "ops@db7", "mysql", "-uroot", "-pKiln-Ash-6"}, true},
@@ -331,6 +338,9 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "to=0xc0e99b90aa1ac7fdf1fa27f66693b7e48da3f54f value=12",
        "transfer from=0x7a74e7c3629608e534ab88276636442058ff8b96 "
        "to=0xc0e99b90aa1ac7fdf1fa27f66693b7e48da3f54f value=12"},
+      {"a trace's pointers",
+       "#3  0x00007f3a9c2b1e40 in relay::flush (this=0x000055d1c2a4b8f0) at src/io.cc:88",
+       "#3  0x00007f3a9c2b1e40 in relay::flush (this=0x000055d1c2a4b8f0) at src/io.cc:88"},
       {"an onion service's address",
        "$ sudo cat "
        "/var/lib/tor/site/hostname\ndzlarbfuvyyn75na2k2iviruzo6sluwfny2fuwif2isp3mi47bj7d4qv.onion",
@@ -367,6 +377,12 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "      RELAY_AUTH_TOKEN:\n        from_secret: relay_token"},
       {"a failure's message", "Failed to look up token: Unexpected response code: 403 (ACL not found)",
        "Failed to look up token: Unexpected response code: 403 (ACL not found)"},
+      {"a cloud resource's name",
+       "arn:aws:lambda:eu-central-1:210987654321:function:resizer-Qx7vLm2KpT9wB3nY",
+       "arn:aws:lambda:eu-central-1:210987654321:function:resizer-Qx7vLm2KpT9wB3nY"},
+      {"a cache's key",
+       "Cache key: pip-Linux-3f9c2e7a1b8d4f60a5c2e9b7d1f3a8c6e4b2d0f9a7c5e3b1d9f7a5c3e1b9d7f5",
+       "Cache key: pip-Linux-3f9c2e7a1b8d4f60a5c2e9b7d1f3a8c6e4b2d0f9a7c5e3b1d9f7a5c3e1b9d7f5"},
       // A credential's LDIF value keeps both colons before it.
       {"a password in LDIF", "userPassword:: e1NTSEF9cVg3bUwyelAwOWtUcjRXeWJONmNIMWZE",
        "userPassword:: <redacted>"},
