@@ -30,8 +30,9 @@ bool saysNothingSecret(std::string_view value);
 bool saysNothingWithRemark(std::string_view value);
 
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
-// ("os.environ[\"X\"]", "getenv(\"X\")", "System.fetch_env!(\"X\")", also after a declared type: "String? = …"), a variable of the environment read by its program
-// ("process.env.API_KEY"), a PowerShell command ("Read-Host").
+// ("os.environ[\"X\"]", "getenv(\"X\")", "System.fetch_env!(\"X\")", also after a declared type: "String? =
+// …"), a variable of the environment read by its program ("process.env.API_KEY"), a PowerShell command
+// ("Read-Host").
 bool isCode(std::string_view value);
 
 // `value` without the blanks and one pair of quotes around it.

@@ -266,8 +266,14 @@ bool showsStoredPassword(const std::vector<std::string_view>& words) {
 bool expectsPasswordPrompt(const std::vector<std::string_view>& words) {
   if (words.size() < 2 || words[0] != "expect") return false;
   const std::string prompt = text::asciiLowercased(words.back());
-  for (const std::string_view word : {"password", "passphrase", "passwd", "pin"}) {
+  for (const std::string_view word : {"password", "passphrase", "passwd"}) {
     if (prompt.find(word) != std::string::npos) return true;
+  }
+  // A PIN only as a word of its own ("Enter PIN:", not "Spinning").
+  for (std::size_t at = prompt.find("pin"); at != std::string::npos; at = prompt.find("pin", at + 1)) {
+    const bool alone =
+        (at == 0 || !isAlnum(prompt[at - 1])) && (at + 3 >= prompt.size() || !isAlnum(prompt[at + 3]));
+    if (alone) return true;
   }
   return false;
 }

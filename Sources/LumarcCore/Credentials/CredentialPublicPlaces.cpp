@@ -312,7 +312,7 @@ bool inPublicWebKey(std::string_view before, std::string_view after) {
   if (end == 0 || before[end - 1] != ':') return false;
   --end;
   while (end > 0 && isBlank(before[end - 1])) --end;
-  if (end == 0 || before[end - 1] != '"') return false;
+  if (end < 2 || before[end - 1] != '"') return false;
   const std::size_t open = before.rfind('"', end - 2);
   if (open == std::string_view::npos) return false;
   const std::string_view name = before.substr(open + 1, end - 2 - open);

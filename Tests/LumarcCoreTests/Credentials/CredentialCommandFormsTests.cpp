@@ -160,6 +160,8 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
        "$ pass ls\nPassword Store\n`-- bank"},
       {"an expect script's answer to another prompt", "expect \"Continue? \"\nsend \"yes-2\\r\"",
        "expect \"Continue? \"\nsend \"yes-2\\r\""},
+      {"an expect script's answer to a prompt holding the letters",
+       "expect \"Spinning up:\"\nsend \"go-7\\r\"", "expect \"Spinning up:\"\nsend \"go-7\\r\""},
       {"a sentence about codes", "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps",
        "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps"},
   });
