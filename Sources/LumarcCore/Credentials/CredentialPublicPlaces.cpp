@@ -70,6 +70,20 @@ bool namedByWordBefore(std::string_view before) {
   return false;
 }
 
+// The value of an option that names an identifier, after a blank ("--client-id X", "--kid X"); after "=" the
+// name is read as any setting's (introducedAsContent).
+bool afterIdentifierOption(std::string_view before) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  std::string_view name = before.substr(start, end - start);
+  if (!name.starts_with('-')) return false;
+  while (name.starts_with('-')) name.remove_prefix(1);
+  return !name.empty() && namesIdentifier(name);
+}
+
 bool isBlankOrQuote(char c) {
   return c == ' ' || c == '\t' || c == '"' || c == '\'';
 }
@@ -98,7 +112,7 @@ bool introducedAsContent(std::string_view before) {
   // A mail server's queue id: "… queued as 4Xb9Lq2m7TzN".
   if (text::asciiLowercased(before.substr(before.size() >= 10 ? before.size() - 10 : 0)) == "queued as ")
     return true;
-  if (namedByWordBefore(before)) return true;
+  if (namedByWordBefore(before) || afterIdentifierOption(before)) return true;
   // The name the value is given to: quotes and blanks around ":" or "=".
   std::size_t end = before.size();
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;

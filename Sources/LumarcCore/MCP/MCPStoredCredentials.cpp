@@ -136,7 +136,12 @@ ArgumentKind ArgumentScan::next(std::string_view argument) {
     previous_.clear();
     return ArgumentKind::valueOfOption;
   }
-  return looksLikeCredential(argument) ? ArgumentKind::credential : ArgumentKind::plain;
+  if (!looksLikeCredential(argument)) return ArgumentKind::plain;
+  // An option's value is read with its option, as a line gives them: after one that names an identifier
+  // ("--client-id", "--kid") a run of random form is that identifier.
+  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument)))
+    return ArgumentKind::plain;
+  return ArgumentKind::credential;
 }
 
 bool looksLikeCredential(std::string_view text) {

@@ -43,8 +43,11 @@ std::vector<std::string> reviewedArguments(const std::string& command,
   mcpcredentials::ArgumentScan scan(command);
   std::vector<std::string> shown;
   for (const std::string& argument : arguments) {
-    if (scan.next(argument) == mcpcredentials::ArgumentKind::valueOfOption) {
+    const mcpcredentials::ArgumentKind kind = scan.next(argument);
+    if (kind == mcpcredentials::ArgumentKind::valueOfOption) {
       shown.push_back(argument.substr(0, scan.shownPrefix()) + "<已隐藏>");
+    } else if (kind == mcpcredentials::ArgumentKind::plain) {
+      shown.push_back(argument);
     } else {
       shown.push_back(credentials::redacted(argument, "<已隐藏>").value_or("<已隐藏>"));
     }

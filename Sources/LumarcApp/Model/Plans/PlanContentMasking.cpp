@@ -29,7 +29,11 @@ QString hiddenValue() {
 }
 
 QString ArgumentMasking::next(std::string_view argument) {
-  if (scan_.next(argument) != mcpcredentials::ArgumentKind::valueOfOption) return maskedCredentials(argument);
+  const mcpcredentials::ArgumentKind kind = scan_.next(argument);
+  // Read with the option before it, an argument may be plain though it would not be alone.
+  if (kind == mcpcredentials::ArgumentKind::plain)
+    return QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+  if (kind == mcpcredentials::ArgumentKind::credential) return maskedCredentials(argument);
   const std::string_view shown = argument.substr(0, scan_.shownPrefix());
   return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size())) + hiddenValue();
 }

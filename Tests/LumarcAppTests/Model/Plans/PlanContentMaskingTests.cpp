@@ -65,6 +65,11 @@ const ArgumentShape kShapes[] = {
     // Judged by form: a passphrase after a password option, a key nobody listed; a container's name before a
     // port, the name of a secret, a reference without braces and a commit stay as they are.
     {{"--password", "correct horse battery", "sk-0ac4574de0d4d07cde83cadae31f5dde"}, {u"--password"_s, kHidden, kHidden}},
+    // A random run after an option that names an identifier is that identifier; after a credential's, hidden.
+    {{"--client-id", "APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2uI7oP3lK9mN4bV8xC2zQ", "--client-secret",
+      "Ek3Lp9Qx2Mv7Wb5Tn8Rc1Yh4Jd6Fg0Sa3Ue7Io2Pk9Lm5Nq8Vx1Zb4Tc6Wr3"},
+     {u"--client-id"_s, u"APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2uI7oP3lK9mN4bV8xC2zQ"_s, u"--client-secret"_s,
+      kHidden}},
     {{"run", "--name", "mcp-token-proxy", "-p", "8080:80"},
      {u"run"_s, u"--name"_s, u"mcp-token-proxy"_s, u"-p"_s, u"8080:80"_s},
      "docker"},
