@@ -319,11 +319,12 @@ bool namesIdentifier(std::string_view name) {
   // A key of a public kind names a record or an entry of a cache ("public key", "Cache key: …").
   if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
-  static constexpr std::array<std::string_view, 34> kWords = {
+  // "kid" is a key's id, as a JSON web key and a token's header name it.
+  static constexpr std::array<std::string_view, 35> kWords = {
       "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce",  "etag",
       "digest", "checksum", "integrity", "fingerprint", "content", "contents",  "thumbnail", "image",  "icon",
       "avatar", "cid",      "oid",       "traceparent", "ray",     "publickey", "peer",      "state",  "challenge",
-      "sha1",   "sha256",   "sha384",    "sha512",      "md5",     "hash",      "pin"};
+      "sha1",   "sha256",   "sha384",    "sha512",      "md5",     "hash",      "pin",       "kid"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 

@@ -403,6 +403,7 @@ TEST(CredentialCommandForms, PublicAndEncryptedMaterialIdentifiersAndWordsAreKep
        "relay-mcp",
        {"--client-id", "APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2uI7oP3lK9mN4bV8xC2zQ", "--environment", "sandbox"},
        false},
+      {"a key's id", "jwks-check", {"--kid", "ZOLaSeTNJ45xKdrFC0bdCEZHIlKnHi9bigmKDj4GSv0"}, false},
       {"an option that names an identifier, then a secret",
        "relay-mcp",
        {"--client-id", "APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2uI7oP3lK9mN4bV8xC2zQ", "--client-secret",
