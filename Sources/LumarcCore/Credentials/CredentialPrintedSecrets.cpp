@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -26,14 +27,7 @@ bool isAlnum(char c) {
 }
 
 std::vector<std::string_view> wordsFrom(std::string_view line, std::size_t at) {
-  std::vector<std::string_view> words;
-  while (at < line.size()) {
-    while (at < line.size() && isBlank(line[at])) ++at;
-    const std::size_t start = at;
-    while (at < line.size() && !isBlank(line[at])) ++at;
-    if (at > start) words.push_back(line.substr(start, at - start));
-  }
-  return words;
+  return wordsOf(line.substr(std::min(at, line.size())));
 }
 
 std::string_view unquoted(std::string_view word) {

@@ -344,11 +344,8 @@ bool inPublicWebKey(std::string_view before, std::string_view after) {
 // ~/.ssh/id_ed25519.pub", "cat /etc/signify/base.pub"), or its words ask for an address or a public key
 // ("solana address", "wg pubkey").
 bool printsPublicMaterial(std::string_view command) {
-  for (std::size_t at = 0; at < command.size();) {
-    while (at < command.size() && isBlank(command[at])) ++at;
-    const std::size_t end = std::min(command.find_first_of(" \t", at), command.size());
-    std::string word = text::asciiLowercased(command.substr(at, end - at));
-    at = end;
+  for (const std::string_view written : wordsOf(command)) {
+    std::string word = text::asciiLowercased(written);
     while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';'))
       word.pop_back();
     for (const std::string_view file : {".pub", ".crt", ".cer"}) {
@@ -387,14 +384,12 @@ bool printedByPublicCommand(std::string_view before) {
 // published for anyone to read.
 bool inPublishedRecord(const std::string& line, std::size_t valueAt) {
   const std::string head = text::asciiLowercased(std::string_view(line).substr(0, valueAt));
-  std::string_view previous;
-  for (std::size_t at = 0; at < head.size();) {
-    while (at < head.size() && isBlank(head[at])) ++at;
-    const std::size_t end = std::min(head.find_first_of(" \t", at), head.size());
-    const std::string_view word = std::string_view(head).substr(at, end - at);
-    if (previous == "in" && word == "txt" && end < head.size()) return true;
-    previous = word;
-    at = end;
+  const std::vector<std::string_view> words = wordsOf(head);
+  // The record's class and type, then its text: the value is not the type's own word.
+  for (std::size_t index = 1; index < words.size(); ++index) {
+    if (words[index - 1] == "in" && words[index] == "txt" &&
+        words[index].data() + words[index].size() < head.data() + head.size())
+      return true;
   }
   return false;
 }

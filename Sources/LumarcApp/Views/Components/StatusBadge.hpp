@@ -3,7 +3,8 @@
 // A short coloured state word: the text on one line in AppFont::metadata made semibold, in the tone's colour,
 // on the same colour at 10 % opacity filling a rounded rectangle (radius 6), padded 8 left and right and 4
 // top and bottom. Offered less width than it wants, it cuts the text with an ellipsis, at the end unless told
-// otherwise (a badge that names a path keeps both ends); the tooltip always holds the whole text. The text is shown as passed (callers translate it).
+// otherwise (a badge that names a path keeps both ends); the tooltip always holds the whole text. The text is
+// shown as passed (callers translate it).
 
 #include <QString>
 #include <QWidget>
