@@ -194,10 +194,11 @@ TEST_F(ProcessSupervisorLossTest, AProgramThatStopsOrKillsItsSupervisorEndsTheRu
       if (returned) {
         EXPECT_FALSE(verdict.threw);
         EXPECT_LT(verdict.seconds, std::chrono::duration<double>(kBound).count());
-        // A caller that spins uses about as much CPU as wall time. Starting a run costs a few milliseconds
-        // (forking this large test program), more than a tenth of a run that ends at once, so the wall time
-        // counts as a second at least.
-        EXPECT_LT(verdict.cpuSeconds, 0.1 * std::max(verdict.seconds, 1.0))
+        // A caller that spins uses about as much CPU as wall time; one that waits uses the few milliseconds
+        // of starting the run (forking this large test program), which a loaded machine can make ten times
+        // longer but never comparable to the run. Half the wall time (a second at least) tells the two apart
+        // without depending on how busy the machine is.
+        EXPECT_LT(verdict.cpuSeconds, 0.5 * std::max(verdict.seconds, 1.0))
             << verdict.cpuSeconds << " s of CPU in " << verdict.seconds << " s";
         EXPECT_TRUE(verdict.supervisorLost);
         // A cgroup of the run reaches what left the group; a pidfd of the program reaches only its group.
