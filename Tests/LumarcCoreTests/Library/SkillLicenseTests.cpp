@@ -19,7 +19,7 @@ using testing::readFile;
 using testing::writeFile;
 
 const fs::path kCollections = LUMARC_PUBLIC_SKILLS_DIR;
-const fs::path kCommonLicences = "/usr/share/common-licenses";
+const fs::path kCommonLicences = LUMARC_LICENCE_TEXTS_DIR;
 
 constexpr const char* kMitText =
     "MIT License\n\nCopyright (c) 2025 K-Dense Inc.\n\nPermission is hereby granted, free of charge, ...\n";

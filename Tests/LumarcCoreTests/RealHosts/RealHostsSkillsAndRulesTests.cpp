@@ -22,8 +22,7 @@
 namespace lumarc::testing {
 namespace {
 
-// Public skill collections beside the checkout, where the project's shared fixtures lie; a checkout without them
-// runs the same rows with the test's own skills only.
+// Public skill collections carried in the repository's fixtures: skills nobody on this project wrote.
 const fs::path kCollections = LUMARC_PUBLIC_SKILLS_DIR;
 
 // Runs of white space as one space: Codex lists a description on one line.
@@ -142,7 +141,7 @@ TEST_F(RealHostsSkillsAndRules, ProjectAndUserLevelAppliesAreWhatBothHostsLoad) 
   // Codex brings its own skill-creator and skill-installer: the public copies of those are left out.
   for (const char* collection : {"openai-skills/skills/.curated", "openai-skills/skills/.experimental",
                                  "scientific-skills-subset/scientific-skills"}) {
-    if (!fs::is_directory(kCollections / collection)) continue;
+    ASSERT_TRUE(fs::is_directory(kCollections / collection)) << "missing fixture " << (kCollections / collection);
     std::vector<fs::path> folders;
     for (const auto& entry : fs::directory_iterator(kCollections / collection)) {
       if (fs::exists(entry.path() / "SKILL.md")) folders.push_back(entry.path());
