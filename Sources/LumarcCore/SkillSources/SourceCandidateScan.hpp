@@ -46,6 +46,9 @@ namespace lumarc {
 struct WorkspaceUsage {
   std::int64_t files = 0;
   std::int64_t bytes = 0;
+  // The largest non-empty file met, relative to the folder measured; empty when none.
+  std::string largestFile;
+  std::int64_t largestFileBytes = 0;
 
   bool operator==(const WorkspaceUsage&) const = default;
 };
