@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,8 @@ std::optional<double> phasePeakMB(const std::function<void()>& phase) {
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(channel[0]);
+    // Free memory the benchmark's heap kept resident goes back first: reused by the phase, it would not count.
+    ::malloc_trim(0);
     {
       std::ofstream("/proc/self/clear_refs") << "5";
     }
