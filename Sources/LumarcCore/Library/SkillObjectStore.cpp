@@ -9,6 +9,7 @@
 #include "LumarcCore/Support/PathRemovalGuard.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
+#include "LumarcCore/Support/SkillAssetFileReader.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -172,18 +173,25 @@ struct SkillObjectStore::PendingFiles {
   std::set<std::string> digests;  // already waiting: a second file with the same bytes stores nothing
 };
 
+std::string SkillObjectStore::sha256OfStored(const Path& location, std::int64_t* bytes) const {
+  Sha256 hasher;
+  const std::int64_t count = fileManager_.readPieces(location, [&](std::string_view piece) { hasher.update(piece); });
+  if (bytes) *bytes = count;
+  return hasher.finishHex();
+}
+
 bool SkillObjectStore::containsIntactObject(const std::string& digest) const {
   const Path location = objectURL(digest);
   if (!fileManager_.exists(location)) return false;
-  if (SkillAssetCopier::sha256(fileManager_.readFile(location)) == digest) return true;
+  if (sha256OfStored(location) == digest) return true;
   throw SkillObjectStoreError::objectCorrupt(digest);
 }
 
-void SkillObjectStore::writeTemporary(const Path& temporary, std::string_view bytes, const std::string& digest,
+void SkillObjectStore::writeTemporary(const Path& temporary, const ByteProducer& content, const std::string& digest,
                                       Durability durability) const {
   fileManager_.createDirectories(temporary.parent_path(), 0755, durability);
-  fileManager_.writeNewFile(temporary, bytes, objectMode, durability);  // exact bits, whatever the umask
-  if (!digest.empty() && SkillAssetCopier::sha256(fileManager_.readFile(temporary)) != digest) {
+  fileManager_.writeNewFileFrom(temporary, content, objectMode, durability);  // exact bits, whatever the umask
+  if (!digest.empty() && sha256OfStored(temporary) != digest) {
     throw SkillObjectStoreError::objectCorrupt(digest);
   }
 }
@@ -191,9 +199,9 @@ void SkillObjectStore::writeTemporary(const Path& temporary, std::string_view by
 void SkillObjectStore::writeTemporary(const ReservedFile& file) const {
   const auto attempt = [&] {
     if (file.digest_.empty()) {
-      file.writer_->writeNewFile(file.relativeTemporary_, file.bytes_, objectMode, Durability::deferred);
-    } else if (SkillAssetCopier::sha256(file.writer_->writeNewFileReadingBack(
-                   file.relativeTemporary_, file.bytes_, objectMode, Durability::deferred)) != file.digest_) {
+      file.writer_->writeNewFileFrom(file.relativeTemporary_, file.content_, objectMode, Durability::deferred);
+    } else if (file.writer_->writeNewFileHashingBack(file.relativeTemporary_, file.content_, objectMode,
+                                                     Durability::deferred) != file.digest_) {
       throw SkillObjectStoreError::objectCorrupt(file.digest_);
     }
   };
@@ -219,13 +227,13 @@ void SkillObjectStore::ReservedFile::write() const { store_->writeTemporary(*thi
 // A new stored file comes into being under a temporary name beside its final place: written there now, or
 // only reserved for a ReservedFile to write. In a batch it waits there under `key`; alone it is moved into
 // place at once.
-std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_view bytes, const std::string& key,
+std::int64_t SkillObjectStore::placeNewFile(const Path& location, ByteProducer content, const std::string& key,
                                             const std::string& digest, PendingFiles* batch,
                                             std::vector<ReservedFile>* reserved) const {
   assert(!reserved || batch);
   auto temporary = std::make_unique<PathRemovalGuard>(fileManager_, temporarySibling(location));
   if (!batch) {
-    writeTemporary(temporary->path(), bytes, digest, Durability::immediate);
+    writeTemporary(temporary->path(), content, digest, Durability::immediate);
     fileManager_.moveNoReplace(temporary->path(), location);
     temporary->dismiss();
     return 1;
@@ -234,12 +242,7 @@ std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_vi
   ReservedFile file;
   file.store_ = this;
   file.writer_ = batch->writer;
-  if (digest.empty() && reserved) {
-    file.owned_ = std::make_shared<const std::string>(bytes);
-    file.bytes_ = *file.owned_;
-  } else {
-    file.bytes_ = bytes;
-  }
+  file.content_ = std::move(content);
   file.digest_ = digest;
   file.temporary_ = temporary->path();
   file.relativeTemporary_ = relativeToRoot(file.temporary_);
@@ -254,13 +257,13 @@ std::int64_t SkillObjectStore::placeNewFile(const Path& location, std::string_vi
   return 1;
 }
 
-std::int64_t SkillObjectStore::writeObject(std::string_view bytes, const std::string& digest,
+std::int64_t SkillObjectStore::writeObject(const ByteProducer& content, const std::string& digest,
                                            PendingFiles* batch, std::optional<bool> known,
                                            std::vector<ReservedFile>* reserved) const {
   const Path location = objectURL(digest);
   if (known == true || (batch && batch->digests.contains(digest))) return 0;
   if (!known && containsIntactObject(digest)) return 0;
-  return placeNewFile(location, bytes, digest, digest, batch, reserved);
+  return placeNewFile(location, content, digest, digest, batch, reserved);
 }
 
 std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch,
@@ -268,7 +271,7 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
   const Path location = manifestURL(manifest.contentHash);
   // The same content hash gives the same bytes: one waiting in the batch is this manifest.
   if (batch && batch->digests.contains(manifest.contentHash)) return 0;
-  const std::string bytes = encodeManifestBytes(manifest);
+  auto bytes = std::make_shared<const std::string>(encodeManifestBytes(manifest));
   if (fileManager_.exists(location)) {
     std::string existing;
     try {
@@ -276,10 +279,12 @@ std::int64_t SkillObjectStore::writeManifest(const SkillObjectManifest& manifest
     } catch (const PlatformError&) {
       throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
     }
-    if (existing == bytes) return 0;
+    if (existing == *bytes) return 0;
     throw SkillObjectStoreError::objectCorrupt(manifest.contentHash);
   }
-  return placeNewFile(location, bytes, manifest.contentHash, "", batch, reserved);
+  // The encoding is owned by the producer: a reserved manifest is written after this call returns.
+  return placeNewFile(location, [bytes](const ByteSink& sink) { sink(*bytes); }, manifest.contentHash, "", batch,
+                      reserved);
 }
 
 void SkillObjectStore::publish(PendingFiles& batch, const WorkerPool& pool) const {
@@ -311,7 +316,27 @@ ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& sourc
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const Path& source, Batch& batch) const {
   ensureSafeRoot();
-  return materializeSkill(SkillAssetCopier::collect(source, fileManager_), batch);
+  ObjectMaterializationResult result;
+  std::vector<SkillAssetFile> files;
+  SkillAssetCopier::analyzeHandingOn(
+      source, [&](const std::string& relativePath, std::uint16_t mode, const std::string& digest, std::int64_t bytes,
+                  SkillAssetFileReader& content) {
+        // Copied from the descriptor just hashed; the stored bytes are hashed back, so a file that changed in
+        // between is refused (objectCorrupt) rather than stored under another digest. Written at once: the
+        // reader lives only while the walk is at this file.
+        const ByteProducer streamed = [&content](const ByteSink& sink) {
+          content.rewind();
+          content.stream(sink);
+        };
+        result.objectsWritten += writeObject(streamed, digest, batch.objects_.get());
+        result.bytes += bytes;
+        files.push_back({relativePath, digest, (mode & 0111) != 0, bytes});
+      });
+  sortByPath(files);
+  result.contentHash = contentHashOf(files);
+  result.objectsWritten += writeManifest(SkillObjectManifest::make(result.contentHash, files), batch.manifests_.get());
+  result.fileManifest = std::move(files);
+  return result;
 }
 
 ObjectMaterializationResult SkillObjectStore::materializeSkill(const SkillAssetCollection& collection,
@@ -347,7 +372,9 @@ ObjectMaterializationResult SkillObjectStore::materialize(const SkillAssetCollec
     std::optional<bool> known;
     if (intact.contains(digest)) known = true;
     if (absent.contains(digest)) known = false;
-    result.objectsWritten += writeObject(record.content, digest, batch.objects_.get(), known, reserved);
+    const std::string_view bytes = record.content;  // the collection outlives the writes
+    result.objectsWritten +=
+        writeObject([bytes](const ByteSink& sink) { sink(bytes); }, digest, batch.objects_.get(), known, reserved);
     const auto size = static_cast<std::int64_t>(record.content.size());
     result.bytes += size;
     files.push_back({record.relativePath, digest, (record.mode & 0111) != 0, size});
@@ -372,7 +399,7 @@ void SkillObjectStore::publish(Batch& batch, const WorkerPool& pool) const {
 std::string SkillObjectStore::materializeData(std::string_view bytes) const {
   ensureSafeRoot();
   std::string digest = SkillAssetCopier::sha256(bytes);
-  writeObject(bytes, digest);
+  writeObject([bytes](const ByteSink& sink) { sink(bytes); }, digest);
   return digest;
 }
 
@@ -418,12 +445,22 @@ void SkillObjectStore::restore(const std::vector<SkillAssetFile>& files, const P
     if (!FileManager::isStrictlyInside(destination, target))
       throw SkillObjectStoreError::unsafePath(file.path);
     if (!Sha256::isHexDigest(file.sha256)) throw SkillObjectStoreError::invalidDigest(file.sha256);
-    const std::string bytes = fileManager_.readFile(objectURL(file.sha256));
-    if (SkillAssetCopier::sha256(bytes) != file.sha256)
-      throw SkillObjectStoreError::objectCorrupt(file.sha256);
+    const Path object = objectURL(file.sha256);
     const mode_t mode = file.executable ? 0755 : 0644;
     fileManager_.createDirectories(destination.parent_path(), 0755, Durability::deferred);
-    fileManager_.writeNewFile(destination, bytes, mode, Durability::deferred);
+    // Copied while hashed: a stored file that no longer matches its digest leaves no file behind (the copy
+    // is removed as the check throws).
+    fileManager_.writeNewFileFrom(
+        destination,
+        [&](const ByteSink& sink) {
+          Sha256 hasher;
+          fileManager_.readPieces(object, [&](std::string_view piece) {
+            hasher.update(piece);
+            sink(piece);
+          });
+          if (hasher.finishHex() != file.sha256) throw SkillObjectStoreError::objectCorrupt(file.sha256);
+        },
+        mode, Durability::deferred);
     fileManager_.setPermissions(destination, mode);
   }
 }
@@ -447,10 +484,10 @@ ObjectStoreVerification SkillObjectStore::verify(const ProjectLockDocument& lock
   for (const std::string& digest : digests) {
     const Path location = objectURL(digest);
     if (!fileManager_.exists(location)) throw SkillObjectStoreError::objectMissing(digest);
-    const std::string bytes = fileManager_.readFile(location);
-    if (SkillAssetCopier::sha256(bytes) != digest) throw SkillObjectStoreError::objectCorrupt(digest);
+    std::int64_t bytes = 0;
+    if (sha256OfStored(location, &bytes) != digest) throw SkillObjectStoreError::objectCorrupt(digest);
     ++verification.checkedObjects;
-    verification.checkedBytes += static_cast<std::int64_t>(bytes.size());
+    verification.checkedBytes += bytes;
   }
   return verification;
 }

@@ -121,7 +121,9 @@ class SkillObjectStore {
   const Path& manifestsRootURL() const noexcept { return manifestsRootURL_; }  // <root>/objects/manifests
   const FileManager& fileManager() const noexcept { return fileManager_; }
 
-  // Stores every file of the skill folder and its manifest.
+  // Stores every file of the skill folder and its manifest. The folder is streamed, never held: each file is
+  // hashed, then, when its object is not stored yet, copied from the same descriptor and checked by hashing
+  // the stored bytes back.
   ObjectMaterializationResult materializeSkill(const Path& source) const;
 
   // New stored files of several skills, named together: materializeSkill with a batch writes and checks them
@@ -168,9 +170,8 @@ class SkillObjectStore {
     friend class SkillObjectStore;
     const SkillObjectStore* store_ = nullptr;
     std::shared_ptr<const FolderWriter> writer_;  // the batch's, on the store's root
-    std::string_view bytes_;                      // the collection's, or those of owned_
-    std::shared_ptr<const std::string> owned_;    // a manifest's encoding
-    std::string digest_;                          // empty for a manifest, which is not read back
+    ByteProducer content_;  // the collection's bytes, a manifest's encoding (owned), or a file streamed
+    std::string digest_;    // empty for a manifest, which is not read back
     Path temporary_;
     std::string relativeTemporary_;  // temporary_ below the store's root
   };
@@ -207,18 +208,20 @@ class SkillObjectStore {
                                           const std::set<std::string>& intact, const std::set<std::string>& absent,
                                           std::vector<ReservedFile>* reserved) const;
   // `known`: the object was just found intact (true) or missing (false).
-  std::int64_t writeObject(std::string_view bytes, const std::string& digest, PendingFiles* batch = nullptr,
+  std::int64_t writeObject(const ByteProducer& content, const std::string& digest, PendingFiles* batch = nullptr,
                            std::optional<bool> known = std::nullopt,
                            std::vector<ReservedFile>* reserved = nullptr) const;
   std::int64_t writeManifest(const SkillObjectManifest& manifest, PendingFiles* batch = nullptr,
                              std::vector<ReservedFile>* reserved = nullptr) const;
-  std::int64_t placeNewFile(const Path& location, std::string_view bytes, const std::string& key,
+  std::int64_t placeNewFile(const Path& location, ByteProducer content, const std::string& key,
                             const std::string& digest, PendingFiles* batch,
                             std::vector<ReservedFile>* reserved) const;
-  // Writes `bytes` as a new file at `temporary` (its folder made on the way) and, given a digest, reads it
-  // back and checks it.
-  void writeTemporary(const Path& temporary, std::string_view bytes, const std::string& digest,
+  // Writes `content` as a new file at `temporary` (its folder made on the way) and, given a digest, reads it
+  // back in pieces and checks it.
+  void writeTemporary(const Path& temporary, const ByteProducer& content, const std::string& digest,
                       Durability durability) const;
+  // The SHA-256 of a stored file, streamed; read errors as readFile's. The byte count goes to `bytes`.
+  std::string sha256OfStored(const Path& location, std::int64_t* bytes = nullptr) const;
   // The same for a batch's file, through the batch's writer, unflushed.
   void writeTemporary(const ReservedFile& file) const;
   // Where `location` lies below the store's root.

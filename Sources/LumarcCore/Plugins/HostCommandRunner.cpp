@@ -59,13 +59,21 @@ PluginCommandOutput HostCommandRunner::run(
     // cut.
     const bool outputCut = result.outputTruncated && result.standardOutput.size() == outputLimit;
     const bool errorCut = result.outputTruncated && result.standardError.size() == outputLimit;
+    output.stdoutRead = PluginCommandStream{result.standardOutputBytesRead,
+                                            static_cast<std::int64_t>(result.standardOutput.size()),
+                                            result.standardOutputSHA256};
+    output.stderrRead = PluginCommandStream{result.standardErrorBytesRead,
+                                            static_cast<std::int64_t>(result.standardError.size()),
+                                            result.standardErrorSHA256};
     output.standardOutput = commandOutputText(std::move(result.standardOutput), outputCut);
     output.standardError = commandOutputText(std::move(result.standardError), errorCut);
     output.timedOut = result.timedOut;
     output.supervisorLost = result.supervisorLost;
     output.leftoversPossible = result.leftoversPossible;
   } catch (const std::exception& error) {
-    output = PluginCommandOutput{-1, "", error.what(), false};
+    output = PluginCommandOutput{};
+    output.exitCode = -1;
+    output.standardError = error.what();
   }
   return output;
 }

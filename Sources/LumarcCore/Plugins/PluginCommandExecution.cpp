@@ -201,7 +201,14 @@ PluginLifecycleExecution PluginLifecycleManager::execute(const StoredDeploymentP
   journal.timedOut = output.timedOut;
   journal.sanitizedStdout = sanitizedCommandOutput(output.standardOutput);
   journal.sanitizedStderr = sanitizedCommandOutput(output.standardError);
-  journal.outputSHA256 = Sha256::hex(output.standardOutput + "\n" + output.standardError);
+  // A runner that gives the texts alone has them as all there was.
+  const auto wholeText = [](const std::string& text) {
+    const auto size = static_cast<std::int64_t>(text.size());
+    return PluginCommandStream{size, size, Sha256::hex(text)};
+  };
+  journal.stdoutRead = output.stdoutRead ? *output.stdoutRead : wholeText(output.standardOutput);
+  journal.stderrRead = output.stderrRead ? *output.stderrRead : wholeText(output.standardError);
+  journal.outputSHA256 = pluginOutputFingerprint(*journal.stdoutRead, *journal.stderrRead);
   journal.state = outcome.state;
   journal.message = outcome.message;
   write(journal);

@@ -1,5 +1,7 @@
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 
+#include "LumarcCore/Support/Sha256.hpp"
+
 namespace lumarc {
 
 std::string_view toString(OperationKind kind) noexcept {
@@ -55,6 +57,8 @@ void to_json(Json& json, const PluginLifecycleOperation& operation) {
   json::setOptional(json, "after", operation.after);
   json["sanitizedStdout"] = operation.sanitizedStdout;
   json["sanitizedStderr"] = operation.sanitizedStderr;
+  json::setOptional(json, "stdoutRead", operation.stdoutRead);
+  json::setOptional(json, "stderrRead", operation.stderrRead);
   json["outputSHA256"] = operation.outputSHA256;
   json["message"] = operation.message;
 }
@@ -82,8 +86,28 @@ void from_json(const Json& json, PluginLifecycleOperation& operation) {
   operation.after = json::optionalField<PluginLifecycleObservation>(json, "after");
   operation.sanitizedStdout = json::field<std::string>(json, "sanitizedStdout");
   operation.sanitizedStderr = json::field<std::string>(json, "sanitizedStderr");
+  operation.stdoutRead = json::optionalField<PluginCommandStream>(json, "stdoutRead");
+  operation.stderrRead = json::optionalField<PluginCommandStream>(json, "stderrRead");
   operation.outputSHA256 = json::field<std::string>(json, "outputSHA256");
   operation.message = json::field<std::string>(json, "message");
+}
+
+void to_json(Json& json, const PluginCommandStream& stream) {
+  json = Json::object();
+  json["bytesRead"] = stream.bytesRead;
+  json["bytesKept"] = stream.bytesKept;
+  json["sha256"] = stream.sha256;
+}
+
+void from_json(const Json& json, PluginCommandStream& stream) {
+  json::requireObject(json, "PluginCommandStream");
+  stream.bytesRead = json::field<std::int64_t>(json, "bytesRead");
+  stream.bytesKept = json::field<std::int64_t>(json, "bytesKept");
+  stream.sha256 = json::field<std::string>(json, "sha256");
+}
+
+std::string pluginOutputFingerprint(const PluginCommandStream& stdoutRead, const PluginCommandStream& stderrRead) {
+  return Sha256::hex(stdoutRead.sha256 + "\n" + stderrRead.sha256);
 }
 
 void to_json(Json& json, const PluginLifecycleExecution& execution) {

@@ -13,9 +13,10 @@
 // "failed-before-launch", "uncertain-interrupted". Recovery also treats "executing" as unfinished.
 //
 // JSON (all but the runner's output, which is never stored whole): keys equal the field names; UUIDs
-// upper-case, ISO dates; absent `finishedAt`, `exitCode` and `after` are left out, never null. The journal
+// upper-case, ISO dates; absent `finishedAt`, `exitCode`, `after`, `stdoutRead` and `stderrRead` are left
+// out, never null. The journal
 // file is pretty-printed with sorted keys, unescaped "/" and no final line feed (`pluginOperationBytes`).
-// Decoding requires every key but those three (and `plugin` of an inspection), ignores unknown keys and does
+// Decoding requires every key but those five (and `plugin` of an inspection), ignores unknown keys and does
 // not check `schemaVersion`; failures throw JsonDecodeError. The two stream texts of a journal are only ever
 // the cut and redacted ones.
 
@@ -33,6 +34,21 @@
 
 namespace lumarc {
 
+// One output stream of a run as the program printed it: every byte read, how many of them the record keeps
+// (the stream's text is made from those, before any repair or redaction) and the SHA-256 (hexadecimal) of all
+// of them, hashed as they were read. JSON keys are the field names, all required.
+struct PluginCommandStream {
+  std::int64_t bytesRead = 0;
+  std::int64_t bytesKept = 0;
+  std::string sha256;
+
+  bool cut() const noexcept { return bytesKept < bytesRead; }
+  bool operator==(const PluginCommandStream&) const = default;
+};
+
+void to_json(Json& json, const PluginCommandStream& stream);
+void from_json(const Json& json, PluginCommandStream& stream);
+
 struct PluginCommandOutput {
   std::int32_t exitCode = 0;  // exit status, the number of the signal that ended it, or -1: not started
   // The streams ("stdout" and "stderr"; the C library reserves those names): at most the runner's limit of
@@ -46,6 +62,10 @@ struct PluginCommandOutput {
   // reached.
   bool supervisorLost = false;
   bool leftoversPossible = false;
+  // What each stream delivered, whole; absent from a runner that gives the texts alone (they are then taken
+  // as all there was).
+  std::optional<PluginCommandStream> stdoutRead;
+  std::optional<PluginCommandStream> stderrRead;
 
   bool operator==(const PluginCommandOutput&) const = default;
 };
@@ -92,11 +112,21 @@ struct PluginLifecycleOperation {
   std::optional<PluginLifecycleObservation> after;
   std::string sanitizedStdout;  // cut, then redacted
   std::string sanitizedStderr;
-  std::string outputSHA256;  // of the raw stdout, "\n" and the raw stderr; empty while pending
+  // What each stream delivered and what of it was kept; absent while pending and in records written before
+  // they were kept.
+  std::optional<PluginCommandStream> stdoutRead;
+  std::optional<PluginCommandStream> stderrRead;
+  // The fingerprint of the whole output, empty while pending: with stdoutRead and stderrRead, the SHA-256 of
+  // their two digests joined by "\n" (every byte printed counts, kept or not: pluginOutputFingerprint); in a
+  // record without them, of the kept stdout text, "\n" and the kept stderr text.
+  std::string outputSHA256;
   std::string message;       // for the user; empty while pending
 
   bool operator==(const PluginLifecycleOperation&) const = default;
 };
+
+// The fingerprint of a whole output from its two streams' digests (outputSHA256).
+std::string pluginOutputFingerprint(const PluginCommandStream& stdoutRead, const PluginCommandStream& stderrRead);
 
 struct PluginLifecycleExecution {
   Uuid operationID;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "LumarcCore/Projects/CollectedBytes.hpp"
 #include "LumarcCore/Projects/Deployment.hpp"
 #include "LumarcCore/Transactions/DeploymentPlan.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
@@ -33,6 +34,7 @@ struct PreparedSkill {
   // The source folder read once, when it could be read within the bound on what is held in memory; else its
   // content hash alone, or neither when it cannot be analysed.
   std::optional<SkillAssetCollection> collection;
+  CollectedBytes::Share collectedBytes;  // what the collection counts against the run's capacity
   std::optional<std::string> contentHash;
   // The collection's files already stored and found intact, or the error checking them threw.
   std::set<std::string> intactObjects;
@@ -83,6 +85,10 @@ struct DeploymentRun {
   Uuid planID;
   Path stagingFolder;
 
+  // The bytes of skill folders held in memory at once (CollectedBytes.hpp): room for a few skills at the
+  // largest size read whole (SkillPlacement) and for many small ones, whatever the number of threads.
+  std::shared_ptr<CollectedBytes> collectedBytes = std::make_shared<CollectedBytes>(std::int64_t{32} << 20);
+
   std::vector<SkillEntry> selectedEntries;                     // manifest order
   std::vector<std::pair<std::string, std::string>> fragments;  // (identifier, text), manifest order
   std::optional<SkillObjectStore> objectStore;
@@ -95,6 +101,7 @@ struct DeploymentRun {
   // here until then.
   struct PendingWrites {
     std::vector<std::unique_ptr<const SkillAssetCollection>> collections;
+    std::vector<CollectedBytes::Share> collectedBytes;  // the collections' shares, given back with them
     std::vector<std::function<void()>> writes;
   } pendingWrites;
   // New pinned version folders of the link method, named together once every selected skill is placed.

@@ -52,8 +52,9 @@ class ScratchFolder {
   std::optional<Path> path_;
 };
 
-// A source folder is kept in memory, read once for both its hash and the object store, up to this size; a
-// larger one is hashed as a stream and read again when it is stored.
+// A source folder is kept in memory, read once for both its hash and the object store, up to this size and
+// while the run's capacity (DeploymentRun::collectedBytes) has room for it; else it is hashed as a stream and
+// streamed again where it is stored and copied.
 constexpr std::int64_t kCollectedBytesPerSkill = 8 << 20;
 
 // The content hash of the skill's current folder, or nothing when it cannot be analysed for any reason.
@@ -238,7 +239,11 @@ PreparedSkill prepareSelectedSkill(const DeploymentRun& run, const SkillEntry& e
     const Path source = sourceOf(run, entry);
     PreparedSkill prepared;
     try {
-      prepared.collection = SkillAssetCopier::collect(source, run.fileManager(), {{}, kCollectedBytesPerSkill, {}});
+      prepared.collectedBytes = CollectedBytes::Share(run.collectedBytes);
+      prepared.collection = SkillAssetCopier::collect(
+          source, run.fileManager(), {{}, kCollectedBytesPerSkill, {}}, [&](std::int64_t bytes) {
+            if (!prepared.collectedBytes.take(bytes)) throw SkillAssetLimitExceeded(0, bytes, 0);
+          });
       // Storing them checks the files already stored again: done here, on the pool, before the skill's turn.
       try {
         for (const SkillAssetFile& file : prepared.collection->analysis.fileManifest) {
@@ -250,6 +255,7 @@ PreparedSkill prepareSelectedSkill(const DeploymentRun& run, const SkillEntry& e
         prepared.objectError = std::current_exception();
       }
     } catch (const SkillAssetLimitExceeded&) {
+      prepared.collectedBytes = {};  // what the walk had read is gone with it
       prepared.contentHash = analysedHash(source, run.fileManager());
     } catch (const std::exception&) {
       // Not analysable: the skill's turn rebuilds it from the store, as for a changed folder.
@@ -321,6 +327,7 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
     collection = run.pendingWrites.collections
                      .emplace_back(std::make_unique<const SkillAssetCollection>(*std::move(prepared.collection)))
                      .get();
+    run.pendingWrites.collectedBytes.push_back(std::move(prepared.collectedBytes));
   }
   ObjectMaterializationResult materialized;
   if (collection) {

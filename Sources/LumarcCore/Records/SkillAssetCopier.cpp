@@ -67,8 +67,14 @@ SkillAssetCopyError::SkillAssetCopyError(std::string path, std::string reason)
       path_(std::move(path)),
       reason_(std::move(reason)) {}
 
-SkillAssetLimitExceeded::SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders)
-    : LumarcCodedError("SKILL_ASSET_LIMIT_EXCEEDED", ""), files_(files), bytes_(bytes), folders_(folders) {}
+SkillAssetLimitExceeded::SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders,
+                                                 std::string largestFile, std::int64_t largestFileBytes)
+    : LumarcCodedError("SKILL_ASSET_LIMIT_EXCEEDED", ""),
+      files_(files),
+      bytes_(bytes),
+      folders_(folders),
+      largestFile_(std::move(largestFile)),
+      largestFileBytes_(largestFileBytes) {}
 
 // ---- hashing ----
 
@@ -141,6 +147,28 @@ SkillAssetCopyResult SkillAssetCopier::analyze(const std::filesystem::path& from
   return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
 }
 
+SkillAssetCopyResult SkillAssetCopier::analyzeHandingOn(const std::filesystem::path& from, const HandedOnFile& handOn,
+                                                        const SkillAssetWalkLimits& limits) {
+  const SkillAssetRoot source = openSkillFolder(from);
+  std::vector<SkillAssetHashEntry> entries;
+  std::vector<SkillAssetFile> files;
+  std::int64_t total = 0;
+  walkSkillFolder(source, {{}, [&](const SkillAssetWalkFile& file) {
+                             SkillAssetFileReader& reader = file.reader();
+                             Sha256 hasher;
+                             const std::int64_t bytes = reader.stream([&](std::string_view piece) { hasher.update(piece); });
+                             const std::string digest = hasher.finishHex();
+                             total += bytes;
+                             entries.push_back({file.relativePath, file.mode, digest});
+                             files.push_back({file.relativePath, digest, isExecutable(file.mode), bytes});
+                             reader.rewind();
+                             handOn(file.relativePath, file.mode, digest, bytes, reader);
+                           }},
+                  limits);
+  std::string contentHash = hashManifest(std::move(entries));
+  return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
+}
+
 std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::filesystem::path& from,
                                                                  const FileManager&) {
   const SkillAssetRoot source = openSkillFolder(from);
@@ -153,7 +181,8 @@ std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::file
 }
 
 SkillAssetCollection SkillAssetCopier::collect(const std::filesystem::path& from, const FileManager&,
-                                               const SkillAssetWalkLimits& limits) {
+                                               const SkillAssetWalkLimits& limits,
+                                               const std::function<void(std::int64_t bytes)>& beforeHolding) {
   const SkillAssetRoot source = openSkillFolder(from);
   SkillAssetCollection collection;
   std::vector<SkillAssetHashEntry> entries;
@@ -161,8 +190,12 @@ SkillAssetCollection SkillAssetCopier::collect(const std::filesystem::path& from
   std::int64_t total = 0;
   walkSkillFolder(source, {[&](const std::string& relativePath) { collection.folders.push_back(relativePath); },
                            [&](const SkillAssetWalkFile& file) {
-                             std::string content = file.reader().readAll();
+                             SkillAssetFileReader& reader = file.reader();
+                             const std::int64_t announced = std::max<std::int64_t>(reader.size(), 0);
+                             if (beforeHolding) beforeHolding(announced);
+                             std::string content = reader.readAll();
                              const auto bytes = static_cast<std::int64_t>(content.size());
+                             if (beforeHolding && bytes > announced) beforeHolding(bytes - announced);
                              total += bytes;
                              entries.push_back({file.relativePath, file.mode, sha256(content)});
                              files.push_back({file.relativePath, entries.back().sha256, isExecutable(file.mode), bytes});

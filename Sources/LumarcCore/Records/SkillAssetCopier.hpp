@@ -43,6 +43,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@
 namespace lumarc {
 
 class FileManager;
+class SkillAssetFileReader;
 
 // One file of a skill folder. JSON keys are the field names; decoding requires all four.
 struct SkillAssetFile {
@@ -128,16 +130,23 @@ struct SkillAssetWalkLimits {
 // "SKILL_ASSET_LIMIT_EXCEEDED", no message: callers that set limits turn it into their own error.
 class SkillAssetLimitExceeded : public LumarcCodedError {
  public:
-  SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders);
+  // `largestFile`: the relative path of the largest file the walk met (that entry included), empty when it
+  // met none; `largestFileBytes` its size.
+  SkillAssetLimitExceeded(std::int64_t files, std::int64_t bytes, std::int64_t folders, std::string largestFile = {},
+                          std::int64_t largestFileBytes = 0);
 
   std::int64_t files() const noexcept { return files_; }
   std::int64_t bytes() const noexcept { return bytes_; }
   std::int64_t folders() const noexcept { return folders_; }
+  const std::string& largestFile() const noexcept { return largestFile_; }
+  std::int64_t largestFileBytes() const noexcept { return largestFileBytes_; }
 
  private:
   std::int64_t files_;
   std::int64_t bytes_;
   std::int64_t folders_;
+  std::string largestFile_;
+  std::int64_t largestFileBytes_;
 };
 
 // What the walk yields per file: the content is the whole file; mode is st_mode & 0777.
@@ -208,10 +217,25 @@ class SkillAssetCopier {
   static std::vector<SkillAssetFileRecord> collectFiles(const std::filesystem::path& from,
                                                         const FileManager& fileManager);
 
+  // One file handed on by analyzeHandingOn: its relative path, mode (st_mode & 0777), SHA-256 and content.
+  using HandedOnFile = std::function<void(const std::string& relativePath, std::uint16_t mode,
+                                          const std::string& sha256, std::int64_t bytes,
+                                          SkillAssetFileReader& content)>;
+  // analyze() on one thread, handing every file on in walk order once it is hashed, its reader back at the
+  // start of the file: a caller stores what it needs of the file from the very descriptor that was hashed,
+  // streaming it, without holding it. What the caller reads may differ from what was hashed when the file
+  // changes meanwhile; a caller that stores it checks what it stored. Throws as analyze() does, and whatever
+  // `handOn` throws.
+  static SkillAssetCopyResult analyzeHandingOn(const std::filesystem::path& from, const HandedOnFile& handOn,
+                                               const SkillAssetWalkLimits& limits = {});
+
   // collectFiles and analyze from one walk that reads each file once. Throws as analyze() does; `limits`
-  // bound the walk (and so what it holds in memory).
+  // bound the walk (and so what it holds in memory). `beforeHolding`, when given, is told the size of each
+  // file before it is read into memory (and of whatever it grew by while read); it may stop the walk by
+  // throwing.
   static SkillAssetCollection collect(const std::filesystem::path& from, const FileManager& fileManager,
-                                      const SkillAssetWalkLimits& limits = {});
+                                      const SkillAssetWalkLimits& limits = {},
+                                      const std::function<void(std::int64_t bytes)>& beforeHolding = {});
 
   // SHA-256 as 64 lower-case hexadecimal digits.
   static std::string sha256(std::string_view bytes);

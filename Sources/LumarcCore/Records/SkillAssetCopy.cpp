@@ -11,6 +11,7 @@
 #include "LumarcCore/Records/SkillAssetWalk.hpp"
 #include "LumarcCore/Support/FolderWriter.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Uuid.hpp"
 
 namespace lumarc {
@@ -142,10 +143,19 @@ SkillAssetCopyResult SkillAssetCopier::copy(const Path& from, const Path& to, co
          [&](const SkillAssetWalkFile& file) {
            SkillAssetFileReader& reader = file.reader();
            if (session != nullptr) session->chargeBytes(reader.size());
-           const std::string content = reader.readAll();
-           fileManager.writeNewFile(staging / file.relativePath, content, file.mode, durability);  // exact bits
-           const auto bytes = static_cast<std::int64_t>(content.size());
-           entries.push_back({file.relativePath, file.mode, sha256(content)});
+           // Copied while hashed, a piece at a time: what is held does not depend on the file's size.
+           Sha256 hasher;
+           std::int64_t bytes = 0;
+           fileManager.writeNewFileFrom(
+               staging / file.relativePath,
+               [&](const ByteSink& sink) {
+                 bytes = reader.stream([&](std::string_view piece) {
+                   hasher.update(piece);
+                   sink(piece);
+                 });
+               },
+               file.mode, durability);  // exact bits
+           entries.push_back({file.relativePath, file.mode, hasher.finishHex()});
            files.push_back({file.relativePath, entries.back().sha256, (file.mode & 0111) != 0, bytes});
            total += bytes;
          }},

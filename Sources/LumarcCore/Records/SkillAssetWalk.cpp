@@ -39,9 +39,14 @@ class Tally {
     ++folders_;
     checkLimits();
   }
-  void addFile(std::int64_t size) {
+  void addFile(std::int64_t size, const std::string& relativePath) {
     ++files_;
     bytes_ += std::max<std::int64_t>(size, 0);
+    // Only while limits are set: the walks without any pay nothing for it.
+    if (limited() && (largestFile_.empty() || size > largestFileBytes_)) {
+      largestFile_ = relativePath;
+      largestFileBytes_ = size;
+    }
     checkLimits();
   }
 
@@ -49,10 +54,11 @@ class Tally {
   static bool passes(std::int64_t count, const std::optional<std::int64_t>& limit) {
     return limit && count > *limit;
   }
+  bool limited() const noexcept { return limits_.maxFiles || limits_.maxBytes || limits_.maxFolders; }
   void checkLimits() const {
     if (passes(files_, limits_.maxFiles) || passes(bytes_, limits_.maxBytes) ||
         passes(folders_, limits_.maxFolders)) {
-      throw SkillAssetLimitExceeded(files_, bytes_, folders_);
+      throw SkillAssetLimitExceeded(files_, bytes_, folders_, largestFile_, largestFileBytes_);
     }
     if (session_ != nullptr) session_->chargePath();
   }
@@ -62,6 +68,8 @@ class Tally {
   std::int64_t files_ = 0;
   std::int64_t bytes_ = 0;
   std::int64_t folders_ = 0;
+  std::string largestFile_;
+  std::int64_t largestFileBytes_ = 0;
 };
 
 // A folder of the walk: where it lies below the root and, while it is being read, an open handle. The handle
@@ -168,7 +176,7 @@ struct Walker {
 
   void yield(int folderDescriptor, const std::string& name, const Path& path, const FileInfo& info,
              const std::string& relativePath) {
-    tally.addFile(info.size);
+    tally.addFile(info.size, relativePath);
     callbacks.onFile(SkillAssetWalkFile(relativePath, info, folderDescriptor, name, path));
   }
 };

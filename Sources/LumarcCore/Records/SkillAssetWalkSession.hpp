@@ -48,6 +48,9 @@ class SkillAssetWalkSession {
  public:
   SkillAssetWalkSession(std::int64_t maxPaths, std::int64_t maxBytes);
 
+  std::int64_t maxPaths() const noexcept { return maxPaths_; }
+  std::int64_t maxBytes() const noexcept { return maxBytes_; }
+
   // One more path visited.
   void chargePath();
   // Bytes read for hashing or copying.

@@ -192,7 +192,7 @@ SourcePreviewRecord SourceCandidateScan::scanWithin(const Path& checkout, const 
 
   const WorkspaceUsage usage = workspaceUsage(root, &session);
   if (usage.files > maxFiles || usage.bytes > maxBytes) {
-    throw workspaceLimitError(usage.files, usage.bytes);
+    throw workspaceLimitError(usage.files, usage.bytes, usage.largestFile, usage.largestFileBytes);
   }
 
   std::vector<SourceSkillCandidate> candidates = findCandidates(root, namespaceText, session);

@@ -21,8 +21,8 @@
 //     preview flow passes in): a file is hashed once however many nested candidates hold it, and every path
 //     the measure, the walk and the analyses visit is counted.
 //
-// Throws SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节") over the limits or the
-// budget, and PlatformError when a folder of the checkout cannot be listed. A candidate whose folder cannot
+// Throws SourcePreviewError::workspaceLimitExceeded (the figures beside their limits, and the largest file
+// met) over the limits or the budget, and PlatformError when a folder of the checkout cannot be listed. A candidate whose folder cannot
 // be analysed is not an error: it carries the analysis error's message as its one issue. The analysis of a
 // candidate is bounded by the same limits, every path through links to folders counted
 // (SourceWorkspaceBudget.hpp): a candidate that passes them carries that limit error's message as its issue.
@@ -46,6 +46,9 @@ namespace lumarc {
 struct WorkspaceUsage {
   std::int64_t files = 0;
   std::int64_t bytes = 0;
+  // The largest non-empty file met, relative to the folder measured; empty when none.
+  std::string largestFile;
+  std::int64_t largestFileBytes = 0;
 
   bool operator==(const WorkspaceUsage&) const = default;
 };

@@ -44,6 +44,11 @@ WorkspaceUsage SourceCandidateScan::workspaceUsage(const Path& folder, SkillAsse
       if (info.type == FileType::regular) {
         usage.files += 1;
         usage.bytes += info.size;
+        if (info.size > usage.largestFileBytes) {
+          const std::string below = next.relativePath();
+          usage.largestFile = below.empty() ? name : below + "/" + name;
+          usage.largestFileBytes = info.size;
+        }
         if (usage.files > maxFiles || usage.bytes > maxBytes) return usage;
       } else if (info.type == FileType::directory && !(next.real.empty() && name == gitFolder)) {
         pending.push_back(next.child(name, info));

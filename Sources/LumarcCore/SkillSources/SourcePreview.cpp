@@ -218,7 +218,7 @@ void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkou
     } else if (FileManager::resolve(entry) == entry) {
       const FileInfo info = fileManager.lstatInfo(entry);
       if (info.type != FileType::regular) continue;
-      budget.chargeFile(info.size, &session);
+      budget.chargeFile(info.size, name, &session);
       fileManager.copyFile(entry, checkout / name);
     }
   }

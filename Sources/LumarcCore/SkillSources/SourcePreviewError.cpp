@@ -1,6 +1,9 @@
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 
+#include <iterator>
 #include <utility>
+
+#include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
 namespace {
@@ -49,6 +52,50 @@ SourcePreviewError SourcePreviewError::gitFailed(std::string output) {
 SourcePreviewError SourcePreviewError::workspaceLimitExceeded(std::string detail) {
   return {Case::workspaceLimitExceeded, std::move(detail)};
 }
+SourcePreviewError SourcePreviewError::workspaceLimitExceeded(const SourceWorkspaceFigures& figures) {
+  std::string sentence;
+  std::vector<std::string> values;
+  if (figures.files > figures.maxFiles) {
+    sentence = sourcelimittext::filesText;
+    values = {std::to_string(figures.files), std::to_string(figures.maxFiles)};
+  } else if (figures.largestFile.empty()) {
+    sentence = sourcelimittext::sizeText;
+    values = {sourceSizeText(figures.bytes), sourceSizeText(figures.maxBytes)};
+  } else {
+    sentence = sourcelimittext::sizeWithLargestText;
+    values = {sourceSizeText(figures.bytes), sourceSizeText(figures.maxBytes), figures.largestFile,
+              sourceSizeText(figures.largestFileBytes)};
+  }
+  SourcePreviewError error(Case::workspaceLimitExceeded, text::filledSlots(sentence, values));
+  error.detailSentence_ = std::move(sentence);
+  error.detailValues_ = std::move(values);
+  return error;
+}
+
+std::string sourceSizeText(std::int64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  std::size_t unit = 0;
+  std::int64_t divisor = 1;
+  while (unit + 1 < std::size(kUnits) && bytes >= divisor * 1024) {
+    divisor *= 1024;
+    ++unit;
+  }
+  std::string number;
+  if (bytes % divisor == 0) {
+    number = std::to_string(bytes / divisor);
+  } else {
+    // Tenths, rounded half up, computed in integers: no locale decides the decimal mark.
+    std::int64_t tenths = (bytes * 10 + divisor / 2) / divisor;
+    if (tenths >= 10240 && unit + 1 < std::size(kUnits)) {  // rounded up to the next unit: 1.0 of it
+      divisor *= 1024;
+      ++unit;
+      tenths = (bytes * 10 + divisor / 2) / divisor;
+    }
+    number = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  }
+  return number + " " + kUnits[unit];
+}
+
 SourcePreviewError SourcePreviewError::corruptPreview(std::string pathOrID) {
   return {Case::corruptPreview, std::move(pathOrID)};
 }

@@ -17,18 +17,22 @@ SkillAssetWalkSession previewWorkSession() {
                                kTimes * SourceCandidateScan::maxBytes);
 }
 
-SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes) {
-  std::string detail = std::to_string(files);
-  detail.append(" 个文件 / ").append(std::to_string(bytes)).append(" 字节");
-  return SourcePreviewError::workspaceLimitExceeded(std::move(detail));
+SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes, std::string largestFile,
+                                       std::int64_t largestFileBytes) {
+  return SourcePreviewError::workspaceLimitExceeded(SourceWorkspaceFigures{files, SourceCandidateScan::maxFiles, bytes,
+                                                                           SourceCandidateScan::maxBytes,
+                                                                           std::move(largestFile), largestFileBytes});
 }
 
 SourcePreviewError workspaceLimitError(const SkillAssetLimitExceeded& stop) {
-  return workspaceLimitError(stop.files(), stop.bytes());
+  return workspaceLimitError(stop.files(), stop.bytes(), stop.largestFile(), stop.largestFileBytes());
 }
 
 SourcePreviewError workspaceLimitError(const SkillAssetBudgetExhausted& stop) {
-  return workspaceLimitError(stop.paths(), stop.bytes());
+  // The figures of the whole preview's work, beside the preview's budget.
+  const SkillAssetWalkSession budget = previewWorkSession();
+  return SourcePreviewError::workspaceLimitExceeded(
+      SourceWorkspaceFigures{stop.paths(), budget.maxPaths(), stop.bytes(), budget.maxBytes(), {}, 0});
 }
 
 SkillAssetCopyResult WorkspaceBudget::copySkillFolder(const std::filesystem::path& from,
@@ -43,19 +47,37 @@ SkillAssetCopyResult WorkspaceBudget::copySkillFolder(const std::filesystem::pat
         SkillAssetCopier::copy(from, to, fileManager, limits, Durability::immediate, session);
     files_ += static_cast<std::int64_t>(result.fileManifest.size());
     bytes_ += result.bytes;
+    // Named as in the checkout, where the copy lies under its own name.
+    const std::string prefix = to.filename().string() + "/";
+    for (const SkillAssetFile& file : result.fileManifest) noteFile(prefix + file.path, file.bytes);
     return result;
   } catch (const SkillAssetLimitExceeded& stop) {
-    throw workspaceLimitError(files_ + stop.files(), bytes_ + stop.bytes());
+    if (!stop.largestFile().empty()) noteFile(to.filename().string() + "/" + stop.largestFile(), stop.largestFileBytes());
+    throw refusal(files_ + stop.files(), bytes_ + stop.bytes());
   } catch (const SkillAssetBudgetExhausted& stop) {
     throw workspaceLimitError(stop);
   }
 }
 
-void WorkspaceBudget::chargeFile(std::int64_t bytes, SkillAssetWalkSession* session) {
+SourcePreviewError WorkspaceBudget::refusal(std::int64_t files, std::int64_t bytes) const {
+  return SourcePreviewError::workspaceLimitExceeded(
+      SourceWorkspaceFigures{files, limits_.maxFiles.value_or(SourceCandidateScan::maxFiles), bytes,
+                             limits_.maxBytes.value_or(SourceCandidateScan::maxBytes), largestFile_, largestFileBytes_});
+}
+
+void WorkspaceBudget::noteFile(const std::string& path, std::int64_t bytes) {
+  if (largestFile_.empty() || bytes > largestFileBytes_) {
+    largestFile_ = path;
+    largestFileBytes_ = bytes;
+  }
+}
+
+void WorkspaceBudget::chargeFile(std::int64_t bytes, const std::string& name, SkillAssetWalkSession* session) {
   files_ += 1;
   bytes_ += std::max<std::int64_t>(bytes, 0);
+  noteFile(name, bytes);
   if ((limits_.maxFiles && files_ > *limits_.maxFiles) || (limits_.maxBytes && bytes_ > *limits_.maxBytes)) {
-    throw workspaceLimitError(files_, bytes_);
+    throw refusal(files_, bytes_);
   }
   if (session == nullptr) return;
   try {

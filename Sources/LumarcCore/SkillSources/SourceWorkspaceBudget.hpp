@@ -13,8 +13,8 @@
 //   - WorkspaceBudget: the limits shared by the copies that together make one checkout (the local preview,
 //     and the installed-skill import's folder that the local preview then copies), so the copying stops as
 //     soon as the checkout would be refused, before writing the rest.
-// workspaceLimitError(files, bytes) is the preview's error for passing them:
-// SourcePreviewError::workspaceLimitExceeded("<files> 个文件 / <bytes> 字节").
+// workspaceLimitError(files, bytes, largest file) is the preview's error for passing them: the figures beside
+// their limits and the largest file met (SourcePreviewError::workspaceLimitExceeded(SourceWorkspaceFigures)).
 //
 // Those limits bound each walk on its own, and a preview makes many: the copies of a local folder, the
 // measure of the checkout, the candidate walk, and one analysis per candidate, each of which walks everything
@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
@@ -39,7 +40,9 @@ SkillAssetWalkLimits sourceWalkLimits();
 
 SkillAssetWalkSession previewWorkSession();
 
-SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes);
+// `largestFile`: relative to the source, empty when not known.
+SourcePreviewError workspaceLimitError(std::int64_t files, std::int64_t bytes, std::string largestFile = {},
+                                       std::int64_t largestFileBytes = 0);
 
 // The error for a walk bounded by sourceWalkLimits() that stopped.
 SourcePreviewError workspaceLimitError(const SkillAssetLimitExceeded& stop);
@@ -59,17 +62,24 @@ class WorkspaceBudget {
                                        const FileManager& fileManager,
                                        SkillAssetWalkSession* session = nullptr);
 
-  // Charges one plain file of `bytes` bytes before it is copied (to the session too, when one is given);
-  // throws workspaceLimitError with the totals when that passes a limit.
-  void chargeFile(std::int64_t bytes, SkillAssetWalkSession* session = nullptr);
+  // Charges one plain file of `bytes` bytes, `name` in the checkout, before it is copied (to the session too,
+  // when one is given); throws workspaceLimitError with the totals when that passes a limit.
+  void chargeFile(std::int64_t bytes, const std::string& name, SkillAssetWalkSession* session = nullptr);
 
   std::int64_t files() const noexcept { return files_; }
   std::int64_t bytes() const noexcept { return bytes_; }
 
  private:
+  // The largest file charged or copied so far, named as in the checkout.
+  void noteFile(const std::string& path, std::int64_t bytes);
+  // The refusal for these totals, beside this budget's limits.
+  SourcePreviewError refusal(std::int64_t files, std::int64_t bytes) const;
+
   SkillAssetWalkLimits limits_;
   std::int64_t files_ = 0;
   std::int64_t bytes_ = 0;
+  std::string largestFile_;
+  std::int64_t largestFileBytes_ = 0;
 };
 
 }  // namespace lumarc

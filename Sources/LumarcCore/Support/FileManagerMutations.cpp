@@ -196,6 +196,11 @@ void FileManager::writeAtomically(const Path& path, std::string_view bytes, std:
 
 void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t permissions,
                                Durability durability) const {
+  writeNewFileFrom(path, [bytes](const ByteSink& sink) { sink(bytes); }, permissions, durability);
+}
+
+void FileManager::writeNewFileFrom(const Path& path, const ByteProducer& content, mode_t permissions,
+                                   Durability durability) const {
   beforeMutation("writeNewFile", path);
   const std::string name = nameOf(path, "writeNewFile");
   const Path directory = parentOf(path);
@@ -205,7 +210,7 @@ void FileManager::writeNewFile(const Path& path, std::string_view bytes, mode_t 
   }));
   if (!file) fail("writeNewFile", path, errno);
   CreatedEntryGuard guard(directoryFd.get(), name);
-  writeAll(file.get(), bytes, "writeNewFile", path);
+  content([&](std::string_view piece) { writeAll(file.get(), piece, "writeNewFile", path); });
   if (::fchmod(file.get(), permissions) != 0) fail("writeNewFile", path, errno);
   const bool immediate = durability == Durability::immediate;
   if (immediate) fsyncOrFail(file.get(), "writeNewFile", path);

@@ -5,15 +5,20 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <memory>
 #include <utility>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 
 namespace lumarc {
 
 using namespace fsdetail;
 
 namespace {
+
+// The pieces a stored file is read back in.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 // Whether new entries of the folder take their bits from a default ACL rather than from the umask; an answer
 // the folder cannot give counts as yes, so that the bits are then set explicitly.
@@ -67,7 +72,7 @@ void FolderWriter::createDirectory(std::string_view relative, mode_t permissions
   if (durability == Durability::immediate) syncFolderOf(relative, "createDirectory");
 }
 
-UniqueFd FolderWriter::createFile(std::string_view relative, std::string_view bytes, mode_t permissions,
+UniqueFd FolderWriter::createFile(std::string_view relative, const ByteProducer& content, mode_t permissions,
                                   bool readable) const {
   const std::string name(relative);
   const bool exact = creationIsExact(permissions);
@@ -78,7 +83,7 @@ UniqueFd FolderWriter::createFile(std::string_view relative, std::string_view by
   }));
   if (!file) fail("writeNewFile", full(relative), errno);
   try {
-    writeAll(file.get(), bytes, "writeNewFile", full(relative));
+    content([&](std::string_view piece) { writeAll(file.get(), piece, "writeNewFile", full(relative)); });
     // Only where the creation could have narrowed the bits: exact bits, whatever the umask.
     if (!exact && ::fchmod(file.get(), permissions) != 0) fail("writeNewFile", full(relative), errno);
   } catch (...) {
@@ -102,29 +107,32 @@ void FolderWriter::finishFile(UniqueFd& file, std::string_view relative, Durabil
 
 void FolderWriter::writeNewFile(std::string_view relative, std::string_view bytes, mode_t permissions,
                                 Durability durability) const {
+  writeNewFileFrom(relative, [bytes](const ByteSink& sink) { sink(bytes); }, permissions, durability);
+}
+
+void FolderWriter::writeNewFileFrom(std::string_view relative, const ByteProducer& content, mode_t permissions,
+                                    Durability durability) const {
   if (fileManager_.faults()) fileManager_.faults()->beforeMutation("writeNewFile", full(relative));
-  UniqueFd file = createFile(relative, bytes, permissions, false);
+  UniqueFd file = createFile(relative, content, permissions, false);
   finishFile(file, relative, durability);
 }
 
-std::string FolderWriter::writeNewFileReadingBack(std::string_view relative, std::string_view bytes,
+std::string FolderWriter::writeNewFileHashingBack(std::string_view relative, const ByteProducer& content,
                                                   mode_t permissions, Durability durability) const {
   if (fileManager_.faults()) fileManager_.faults()->beforeMutation("writeNewFile", full(relative));
-  UniqueFd file = createFile(relative, bytes, permissions, true);
-  // One byte more than was written, so that a longer file shows.
-  std::string stored(bytes.size() + 1, '\0');
-  std::size_t have = 0;
-  while (have < stored.size()) {
-    const ssize_t got = retryOnInterrupt([&] {
-      return ::pread(file.get(), stored.data() + have, stored.size() - have, static_cast<off_t>(have));
-    });
+  UniqueFd file = createFile(relative, content, permissions, true);
+  // Read to the end, past what was produced, so that a longer file shows in the digest.
+  Sha256 stored;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
+  for (off_t have = 0;;) {
+    const ssize_t got = retryOnInterrupt([&] { return ::pread(file.get(), buffer.get(), kPieceSize, have); });
     if (got < 0) fail("read", full(relative), errno);
     if (got == 0) break;
-    have += static_cast<std::size_t>(got);
+    stored.update(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    have += got;
   }
-  stored.resize(have);
   finishFile(file, relative, durability);
-  return stored;
+  return stored.finishHex();
 }
 
 void FolderWriter::moveNoReplace(std::string_view from, std::string_view to, Durability durability) const {

@@ -43,15 +43,19 @@ class FolderWriter {
   // FileManager::writeNewFile (O_EXCL; the file is removed again when the write fails).
   void writeNewFile(std::string_view relative, std::string_view bytes, mode_t permissions,
                     Durability durability) const;
-  // writeNewFile, then the file's bytes read back from the disk's cache through the descriptor that wrote
-  // them (not from `bytes`), for a caller that checks what was stored. The file stays when the read fails.
-  std::string writeNewFileReadingBack(std::string_view relative, std::string_view bytes, mode_t permissions,
+  // FileManager::writeNewFileFrom: the content written piece by piece as it is produced.
+  void writeNewFileFrom(std::string_view relative, const ByteProducer& content, mode_t permissions,
+                        Durability durability) const;
+  // writeNewFileFrom, then the SHA-256 (hexadecimal) of the file's bytes read back in pieces from the disk's
+  // cache through the descriptor that wrote them, to its end (not of what was produced), for a caller that
+  // checks what was stored without holding it. The file stays when the read fails.
+  std::string writeNewFileHashingBack(std::string_view relative, const ByteProducer& content, mode_t permissions,
                                       Durability durability) const;
   // FileManager::moveNoReplace between two entries inside the folder.
   void moveNoReplace(std::string_view from, std::string_view to, Durability durability) const;
 
  private:
-  UniqueFd createFile(std::string_view relative, std::string_view bytes, mode_t permissions, bool readable) const;
+  UniqueFd createFile(std::string_view relative, const ByteProducer& content, mode_t permissions, bool readable) const;
   void finishFile(UniqueFd& file, std::string_view relative, Durability durability) const;
   // fsync of the folder holding `relative`.
   void syncFolderOf(std::string_view relative, std::string_view operation) const;

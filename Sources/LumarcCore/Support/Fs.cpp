@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
 #include "LumarcCore/Support/PathResolver.hpp"
@@ -169,6 +170,10 @@ std::string randomSuffix() {
 using namespace fsdetail;
 
 namespace {
+
+// The pieces a file is streamed in: large enough that the system calls cost nothing next to the bytes, small
+// enough that what is held never depends on the file's size.
+constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 std::string joinAbsolute(const std::vector<std::string>& parts, std::size_t count) {
   if (count == 0) return "/";
@@ -334,6 +339,21 @@ std::string FileManager::readFile(const Path& path, std::optional<std::uint64_t>
   std::string bytes = readUpTo(fd.get(), limit, static_cast<std::uint64_t>(info.st_size), path);
   if (maxBytes && bytes.size() > *maxBytes) fail("read", path, EFBIG);
   return bytes;
+}
+
+std::int64_t FileManager::readPieces(const Path& path, const ByteSink& sink) const {
+  struct stat info {};
+  const UniqueFd fd = openForReading(path, false, false, info);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
+  std::int64_t total = 0;
+  for (;;) {
+    const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.get(), kPieceSize); });
+    if (got < 0) fail("read", path, errno);
+    if (got == 0) break;
+    sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    total += got;
+  }
+  return total;
 }
 
 std::string FileManager::readPrefix(const Path& path, std::uint64_t maxBytes, bool noFollow) const {

@@ -32,6 +32,11 @@ enum class FileType { missing, regular, directory, symlink, other };
 // that many calls create together and that nothing relies on until one such record is written.
 enum class Durability { immediate, deferred };
 
+// Content handed on in pieces, so that no one holds a whole file: a producer calls the sink once per piece, in
+// order (never with more than the 1 MiB the readers use), and a piece is valid only during its call.
+using ByteSink = std::function<void(std::string_view piece)>;
+using ByteProducer = std::function<void(const ByteSink& sink)>;
+
 // One entry of a folder listing: its name as raw bytes and what lstat would call it.
 struct DirectoryEntry {
   std::string name;
@@ -148,6 +153,9 @@ class FileManager {
   // examined). An entry removed while the folder is listed is left out.
   std::vector<DirectoryEntry> listEntries(const Path& directory) const;
   std::string sha256OfFile(const Path& path) const;
+  // Hands the file's content to `sink` in pieces of at most 1 MiB and returns the number of bytes read; opened
+  // and refused as readFile opens and refuses (the same errors), never holding the file.
+  std::int64_t readPieces(const Path& path, const ByteSink& sink) const;
 
   // ---- mutations (each is one counted operation; throw PlatformError) ----
   // Exclusive sibling, write, fsync, rename onto the target, fsync the folder. On any failure the sibling is
@@ -160,6 +168,10 @@ class FileManager {
   // Writes a new file that must not exist yet (O_EXCL) and fsyncs it and its folder (deferred: neither).
   void writeNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644,
                     Durability durability = Durability::immediate) const;
+  // The same with the content produced piece by piece (a file copied as it is read); the file is removed again
+  // when the producer throws, and its error passes on.
+  void writeNewFileFrom(const Path& path, const ByteProducer& content, mode_t permissions = 0644,
+                        Durability durability = Durability::immediate) const;
   // Writes in place (O_TRUNC, created 0644 when missing) and fsyncs, for the few documents that are not
   // replaced atomically.
   void writeInPlace(const Path& path, std::string_view bytes) const;

@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "LumarcCore/Support/CaptureFolder.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/ProcessSupervisor.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
 
@@ -50,6 +51,8 @@ struct OutputStream {
   UniqueFd fd;
   std::string text;
   bool truncated = false;
+  std::int64_t bytesRead = 0;
+  Sha256 digest;  // of every byte read
 
   bool open() const noexcept { return fd.valid(); }
 
@@ -67,6 +70,8 @@ struct OutputStream {
         fd.reset();
         return;
       }
+      bytesRead += got;
+      digest.update(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
       const std::size_t room = limit - std::min(limit, text.size());
       const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
       text.append(buffer.data(), kept);
@@ -116,7 +121,9 @@ struct OutputTargets {
     if (errorPipe) errorPipe->writeEnd.reset();
   }
   static OutputStream stream(std::optional<Pipe>& pipe) {
-    return OutputStream{pipe ? std::move(pipe->readEnd) : UniqueFd(), {}, false};
+    OutputStream stream;
+    if (pipe) stream.fd = std::move(pipe->readEnd);
+    return stream;
   }
 };
 
@@ -231,7 +238,15 @@ ProcessResult Process::run(const ProcessRequest& request) {
     output.truncated = capturedOutput.truncated;
     error.text = std::move(capturedError.bytes);
     error.truncated = capturedError.truncated;
+    for (OutputStream* stream : {&output, &error}) {
+      stream->bytesRead = static_cast<std::int64_t>(stream->text.size());
+      stream->digest.update(stream->text);
+    }
   }
+  result.standardOutputBytesRead = output.bytesRead;
+  result.standardErrorBytesRead = error.bytesRead;
+  result.standardOutputSHA256 = output.digest.finishHex();
+  result.standardErrorSHA256 = error.digest.finishHex();
   result.standardOutput = std::move(output.text);
   result.standardError = std::move(error.text);
   result.outputTruncated = output.truncated || error.truncated;

@@ -40,6 +40,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -70,6 +71,13 @@ struct ProcessResult {
   std::string standardOutput;
   std::string standardError;
   bool outputTruncated = false;  // either stream went over the limit
+  // Every byte each stream delivered, kept or not, counted and hashed (SHA-256, hexadecimal) as the pipe was
+  // drained, so that two outputs that differ only past the limit are told apart. With a capture folder, of
+  // what was read back of the files (at most the limit; `outputTruncated` tells whether there was more).
+  std::int64_t standardOutputBytesRead = 0;
+  std::int64_t standardErrorBytesRead = 0;
+  std::string standardOutputSHA256;
+  std::string standardErrorSHA256;
   // The supervisor died, or did not answer by the run's deadline: the caller ended the run itself, through the
   // handle it holds, and what the program did is uncertain (its exit status is then usually unknown).
   bool supervisorLost = false;

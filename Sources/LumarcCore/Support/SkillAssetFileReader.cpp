@@ -65,6 +65,10 @@ std::string SkillAssetFileReader::readAll() {
   return content;
 }
 
+void SkillAssetFileReader::rewind() {
+  if (::lseek(descriptor_.get(), 0, SEEK_SET) != 0) throw PlatformError("seek", path_, errno);
+}
+
 std::int64_t SkillAssetFileReader::stream(const std::function<void(std::string_view)>& sink) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
   std::int64_t total = 0;

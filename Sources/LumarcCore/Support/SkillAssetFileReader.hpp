@@ -36,6 +36,8 @@ class SkillAssetFileReader {
   std::string readAll();
   // Hands the content to `sink` in chunks and returns the number of bytes read.
   std::int64_t stream(const std::function<void(std::string_view)>& sink);
+  // Back to the start of the file, to read it once more through the same descriptor.
+  void rewind();
 
  private:
   SkillAssetFileReader(UniqueFd descriptor, std::filesystem::path path, FileInfo info)

@@ -6,6 +6,7 @@
 
 #include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/Library/SkillLibraryTestSupport.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
@@ -291,6 +292,56 @@ TEST_F(SkillObjectStoreTest, VerifyFindsMissingAndCorruptObjectsAndCountsSharedO
     EXPECT_EQ(error.code(), "OFFLINE_OBJECT_MISSING");
     EXPECT_EQ(error.text(), emptyDigest);
     EXPECT_EQ(std::string(error.what()), "离线对象缺失：" + emptyDigest);
+  }
+}
+
+// Bytes that differ from piece to piece, so that a piece out of place or repeated shows in the digest.
+std::string patterned(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 2654435761u + seed) >> 13);
+  return bytes;
+}
+
+// Files of several streamed pieces are stored as they are, with the results a folder read whole into memory
+// gives, and a stored file cut short or changed in a later piece is still found by every check that reads it.
+TEST_F(SkillObjectStoreTest, LargeFilesAreStoredAndCheckedInPieces) {
+  const std::string large = patterned((5u << 19) + 17, 1);  // two and a half pieces and a little
+  writeFile(skill / "data" / "large.bin", large);
+  writeFile(skill / "data" / "same.bin", large);  // one stored object
+  writeFile(skill / "tool", patterned(1u << 20, 2), 0755);  // exactly one piece
+
+  const ObjectMaterializationResult streamed = store.materializeSkill(skill);
+  SkillObjectStore::Batch batch;
+  fs::create_directories(temporary / "other");
+  const SkillObjectStore inMemory(temporary / "other");
+  const ObjectMaterializationResult collected =
+      inMemory.materializeSkill(SkillAssetCopier::collect(skill, FileManager()), batch);
+  inMemory.publish(batch);
+  EXPECT_EQ(streamed, collected);
+  EXPECT_EQ(streamed.objectsWritten, 5);  // SKILL.md, run.sh, large, tool, the manifest
+  EXPECT_EQ(streamed.contentHash, SkillAssetCopier::analyze(skill, FileManager()).contentHash);
+  const std::string digest = Sha256::hex(large);
+  EXPECT_EQ(readFile(store.objectURL(digest)), large);
+  EXPECT_TRUE(store.containsIntactObject(digest));
+  const ProjectLockDocument lock = lockOf({streamed.fileManifest}, {});
+  EXPECT_EQ(store.verify(lock), (ObjectStoreVerification{4, static_cast<std::int64_t>(3 + large.size() + (1 << 20))}));
+
+  const fs::path target = temporary / "target";
+  store.restore(streamed.contentHash, target);
+  EXPECT_EQ(readFile(target / "data" / "large.bin"), large);
+  EXPECT_EQ(SkillAssetCopier::analyze(target, FileManager()).contentHash, streamed.contentHash);
+
+  std::string changed = large;
+  changed[(5u << 19) + 3] ^= 1;  // in the third piece
+  for (const std::string& stored : {large.substr(0, 3u << 19), changed, large + "x"}) {
+    SCOPED_TRACE(stored.size());
+    writeFile(store.objectURL(digest), stored);
+    EXPECT_EQ(codeThrownBy([&] { store.containsIntactObject(digest); }), "OFFLINE_OBJECT_CORRUPT");
+    EXPECT_EQ(codeThrownBy([&] { store.verify(lock); }), "OFFLINE_OBJECT_CORRUPT");
+    EXPECT_EQ(codeThrownBy([&] { store.materializeSkill(skill); }), "OFFLINE_OBJECT_CORRUPT");
+    EXPECT_EQ(codeThrownBy([&] { store.restore(streamed.fileManifest, temporary / "again"); }),
+              "OFFLINE_OBJECT_CORRUPT");
+    EXPECT_FALSE(fs::exists(temporary / "again" / "data" / "large.bin")) << "a copy that failed its check is removed";
   }
 }
 

@@ -121,22 +121,29 @@ TEST_F(PluginCommandExecutionTest, OutcomesFollowExitStatusTimeLimitAndReadBack)
   EXPECT_TRUE(hasEnded(leftover));
 }
 
+// The journal keeps the cut, redacted texts; it says what each stream printed and what of it was kept, and
+// its fingerprint covers every byte printed, so two outputs that differ only past what is kept differ in it.
 TEST_F(PluginCommandExecutionTest, TheJournalKeepsOnlyCutAndRedactedOutput) {
+  const std::string stderrPrinted = "GH_TOKEN=sekrit-4\n";
   const struct {
     const char* what;
     std::string standIn;
     std::string sanitizedStdout;
-    std::string rawStdout;  // what the digest covers
+    std::string printed;     // the whole stdout, as the program printed it
+    std::int64_t bytesKept;  // of it
   } rows[] = {
       {"70,000 bytes", "/usr/bin/head -c 70000 /dev/zero | /usr/bin/tr '\\0' a", std::string(32768, 'a'),
-       std::string(65536, 'a')},
-      {"not UTF-8", "printf 'x\\377y'", "<非 UTF-8 输出>", "<非 UTF-8 输出>"},
+       std::string(70000, 'a'), 65536},
+      {"70,000 bytes, the last one another", "/usr/bin/head -c 69999 /dev/zero | /usr/bin/tr '\\0' a; printf b",
+       std::string(32768, 'a'), std::string(69999, 'a') + "b", 65536},
+      {"not UTF-8", "printf 'x\\377y'", "<非 UTF-8 输出>", "x\377y", 3},
       {"credentials",
        "echo 'Authorization: Bearer sekrit-1'; echo 'https://me:sekrit-2@example.com'; echo "
        "'API_KEY=sekrit-3'",
        "Authorization: <redacted>\nhttps://me:<redacted>@example.com\nAPI_KEY=<redacted>\n",
-       "Authorization: Bearer sekrit-1\nhttps://me:sekrit-2@example.com\nAPI_KEY=sekrit-3\n"},
+       "Authorization: Bearer sekrit-1\nhttps://me:sekrit-2@example.com\nAPI_KEY=sekrit-3\n", 80},
   };
+  std::set<std::string> fingerprints;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
     const PluginLifecycleManager lifecycle = runningManager();
@@ -145,9 +152,17 @@ TEST_F(PluginCommandExecutionTest, TheJournalKeepsOnlyCutAndRedactedOutput) {
     const PluginLifecycleOperation journal = lifecycle.loadOperation(execution.operationID);
     EXPECT_EQ(journal.sanitizedStdout, row.sanitizedStdout);
     EXPECT_EQ(journal.sanitizedStderr, "GH_TOKEN=<redacted>\n");
-    EXPECT_EQ(journal.outputSHA256, Sha256::hex(row.rawStdout + "\nGH_TOKEN=sekrit-4\n"));
+    const PluginCommandStream stdoutRead{static_cast<std::int64_t>(row.printed.size()), row.bytesKept,
+                                         Sha256::hex(row.printed)};
+    const PluginCommandStream stderrRead{18, 18, Sha256::hex(stderrPrinted)};
+    EXPECT_EQ(journal.stdoutRead, stdoutRead);
+    EXPECT_EQ(journal.stderrRead, stderrRead);
+    EXPECT_EQ(journal.stdoutRead->cut(), row.bytesKept < static_cast<std::int64_t>(row.printed.size()));
+    EXPECT_EQ(journal.outputSHA256, Sha256::hex(stdoutRead.sha256 + "\n" + stderrRead.sha256));
+    fingerprints.insert(journal.outputSHA256);
     EXPECT_EQ(testing::readFile(execution.journalPath).find("sekrit"), std::string::npos);
   }
+  EXPECT_EQ(fingerprints.size(), std::size(rows));
 }
 
 TEST_F(PluginCommandExecutionTest, AMissingOrReplacedProgramIsNeverStarted) {

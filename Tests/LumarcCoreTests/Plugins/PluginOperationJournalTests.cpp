@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/Plugins/PluginLifecycleTestSupport.hpp"
 #include "LumarcCoreTests/TestSupport/ThrownError.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
@@ -40,7 +41,10 @@ TEST_F(PluginOperationJournalTest, AJournalBeforeTheLaunchHasNoOutcomeKeys) {
   manager().write(operation);  // written twice: replaced, not duplicated
   const Path path = operations() / operation.operationID.string() / "plugin-operation.json";
   const Json stored = Json::parse(testing::readFile(path));
-  for (const char* key : {"finishedAt", "exitCode", "after"}) EXPECT_FALSE(stored.contains(key)) << key;
+  // Also how a record written before the streams' figures were kept reads: without them.
+  for (const char* key : {"finishedAt", "exitCode", "after", "stdoutRead", "stderrRead"}) {
+    EXPECT_FALSE(stored.contains(key)) << key;
+  }
   EXPECT_EQ(stored["state"], "applying");
   EXPECT_EQ(stored["timedOut"], false);
   EXPECT_EQ(stored["outputSHA256"], "");
@@ -51,6 +55,27 @@ TEST_F(PluginOperationJournalTest, AJournalBeforeTheLaunchHasNoOutcomeKeys) {
   Json withoutBefore = stored;
   withoutBefore.erase("before");
   EXPECT_THROW(decodePluginOperation(withoutBefore.dump()), JsonDecodeError);
+}
+
+// A finished record says what each stream printed and kept, and reads back the same.
+TEST_F(PluginOperationJournalTest, AFinishedJournalKeepsWhatEachStreamPrinted) {
+  PluginLifecycleOperation operation = pending(PluginOperationState::applied);
+  operation.exitCode = 0;
+  operation.stdoutRead = PluginCommandStream{70000, 65536, Sha256::hex(std::string(70000, 'a'))};
+  operation.stderrRead = PluginCommandStream{0, 0, Sha256::hex("")};
+  operation.outputSHA256 = pluginOutputFingerprint(*operation.stdoutRead, *operation.stderrRead);
+  manager().write(operation);
+  const Path path = operations() / operation.operationID.string() / "plugin-operation.json";
+  const Json stored = Json::parse(testing::readFile(path));
+  EXPECT_EQ(stored["stdoutRead"],
+            Json({{"bytesRead", 70000}, {"bytesKept", 65536}, {"sha256", operation.stdoutRead->sha256}}));
+  EXPECT_EQ(manager().loadOperation(operation.operationID), operation);
+  EXPECT_TRUE(operation.stdoutRead->cut());
+  EXPECT_FALSE(operation.stderrRead->cut());
+
+  Json withoutKept = stored;
+  withoutKept["stdoutRead"].erase("bytesKept");
+  EXPECT_THROW(decodePluginOperation(withoutKept.dump()), JsonDecodeError);
 }
 
 TEST_F(PluginOperationJournalTest, LookupsTellAMissingJournalFromABrokenOne) {

@@ -128,6 +128,40 @@ TEST(DeploymentPlannerThreadsTest, OneAndEightThreadsStoreAndStageTheSameFiles) 
   }
 }
 
+// Skills past the room a run has for folders held in memory are streamed from the disk instead: whichever way
+// a skill went, what is stored and staged is its folder, byte for byte, and the plan is the same. (Trees are
+// compared by their content hashes: five skills of 7 MiB are too large to hold as snapshots.)
+TEST(DeploymentPlannerThreadsTest, SkillsPastTheRoomInMemoryAreStreamedWithTheSameResult) {
+  DeploymentWorld world;
+  std::vector<std::string> ids;
+  for (int skill = 0; skill < 5; ++skill) {
+    const std::string slug = "data-" + std::to_string(skill);
+    std::string data((7u << 20) + static_cast<unsigned>(skill), '\0');  // together past the room
+    for (std::size_t i = 0; i < data.size(); i += 4096) data[i] = static_cast<char>('a' + skill);
+    world.addSkill("team/" + slug, slug, {{"SKILL.md", "---\nname: " + slug + "\ndescription: test\n---\n"},
+                                          {"data.bin", data}});
+    ids.push_back("team/" + slug);
+  }
+  const auto request = world.request(ids, {"base"});
+  const auto hashOf = [](const fs::path& folder) { return SkillAssetCopier::analyze(folder, FileManager()).contentHash; };
+  std::vector<std::vector<std::string>> outcomes;
+  for (const std::size_t threads : {1, 8}) {
+    fs::remove_all(world.dataRoot / "objects");
+    const DeploymentPlan plan = planWith(world, request, threads);
+    outcomes.push_back({plan.digest, hashOf(world.dataRoot / "objects"),
+                        hashOf(world.dataRoot / "staging" / plan.id.string())});
+    for (const std::string& id : ids) {
+      const std::string slug = id.substr(5);
+      for (const char* skillsRoot : {".claude/skills", ".agents/skills"}) {
+        EXPECT_EQ(hashOf(world.dataRoot / "staging" / plan.id.string() / skillsRoot / slug),
+                  hashOf(world.dataRoot / "repo" / slug))
+            << slug;
+      }
+    }
+  }
+  EXPECT_EQ(outcomes[0], outcomes[1]);
+}
+
 // A deployed skill whose folder changed since is rebuilt from the store in its turn, which waits for what the
 // skills before it wrote; the skills read ahead meanwhile are placed as read.
 TEST(DeploymentPlannerThreadsTest, ASkillRebuiltFromTheStoreChangesNothingForTheOthers) {

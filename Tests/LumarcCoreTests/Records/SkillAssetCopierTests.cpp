@@ -14,6 +14,7 @@
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/Json.hpp"
+#include "LumarcCore/Support/SkillAssetFileReader.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LinkFanOut.hpp"
 #include "LumarcCoreTests/Fixtures/SkillAssetCopier/LongLinkChain.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
@@ -190,6 +191,36 @@ TEST_F(SkillAssetCopierTest, WorkedExampleAnalysisCollectionAndCopyAgree) {
   EXPECT_EQ(modeOf(copy / "scripts" / "run.sh"), 0755u);
   EXPECT_EQ(tree(temp / "out"), (std::set<std::string>{"d copy", "f copy/SKILL.md abc", "d copy/scripts",
                                                        "f copy/scripts/run.sh "}));
+}
+
+// A file of several pieces is copied while it is hashed: the copy holds its bytes and mode, and copy, analysis
+// and collection give one result.
+TEST_F(SkillAssetCopierTest, LargeFilesAreCopiedWhileHashedWithOneResult) {
+  std::string large((5u << 19) + 9, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 2654435761u) >> 11);
+  writeFile(skill / "SKILL.md", "abc");
+  writeFile(skill / "data" / "large.bin", large, 0750);
+  const SkillAssetCopyResult analysis = SkillAssetCopier::analyze(skill, fileManager);
+  EXPECT_EQ(SkillAssetCopier::collect(skill, fileManager).analysis, analysis);
+  const fs::path copy = temp / "out" / "copy";
+  EXPECT_EQ(SkillAssetCopier::copy(skill, copy, fileManager), analysis);
+  EXPECT_EQ(readFile(copy / "data" / "large.bin"), large);
+  EXPECT_EQ(modeOf(copy / "data" / "large.bin"), 0750u);
+  EXPECT_EQ(analysis.bytes, static_cast<std::int64_t>(3 + large.size()));
+
+  // Handed on after hashing, each file is read from its start again.
+  std::vector<std::string> handedOn;
+  EXPECT_EQ(SkillAssetCopier::analyzeHandingOn(
+                skill,
+                [&](const std::string& path, std::uint16_t, const std::string& digest, std::int64_t bytes,
+                    SkillAssetFileReader& content) {
+                  std::string read;
+                  EXPECT_EQ(content.stream([&](std::string_view piece) { read.append(piece); }), bytes);
+                  EXPECT_EQ(SkillAssetCopier::sha256(read), digest);
+                  handedOn.push_back(path);
+                }),
+            analysis);
+  EXPECT_EQ(handedOn, (std::vector<std::string>{"SKILL.md", "data/large.bin"}));
 }
 
 TEST_F(SkillAssetCopierTest, EmptyFoldersAreCopiedButNeverHashed) {

@@ -287,7 +287,7 @@ TEST(SourceCandidateScanTests, WorkspaceLimitsCountHiddenFilesButNotGitsOwnFolde
   writeFile(checkout / ".hidden", "");
   writeFile(checkout / ".dir/.also-hidden", "");
   for (int i = 0; i < 5; ++i) writeFile(checkout / ".git/objects" / std::to_string(i), "x");
-  EXPECT_EQ(makeScan().workspaceUsage(checkout), (WorkspaceUsage{12000, 0}));
+  EXPECT_EQ(makeScan().workspaceUsage(checkout), (WorkspaceUsage{12000, 0, "", 0}));
   EXPECT_NO_THROW(scanLocal(checkout));
 
   writeFile(checkout / "d1/.one-more", "");
@@ -296,7 +296,7 @@ TEST(SourceCandidateScanTests, WorkspaceLimitsCountHiddenFilesButNotGitsOwnFolde
     scanLocal(checkout);
     FAIL();
   } catch (const SourcePreviewError& error) {
-    EXPECT_EQ(error, SourcePreviewError::workspaceLimitExceeded("12001 个文件 / 0 字节"));
+    EXPECT_EQ(error.payload(), "12001 个文件，上限 12000 个");
   }
 }
 
@@ -311,7 +311,7 @@ TEST(SourceCandidateScanTests, WorkspaceLimitsOnBytesAreInclusive) {
     scanLocal(checkout);
     FAIL();
   } catch (const SourcePreviewError& error) {
-    EXPECT_EQ(error, SourcePreviewError::workspaceLimitExceeded("2 个文件 / 536870913 字节"));
+    EXPECT_EQ(error.payload(), "512.0 MiB，上限 512 MiB；最大的文件 big.bin，512 MiB");
   }
 }
 

@@ -26,6 +26,11 @@ TEST(SourcePreviewErrorTests, EveryCaseHasItsCodeAndMessage) {
        "仓库读取失败，请检查网络、仓库访问权限和分支名称，再重新预览。"},
       {SourcePreviewError::workspaceLimitExceeded("12001 个文件 / 4096 字节"), "SOURCE_LIMIT_EXCEEDED",
        "来源超出隔离预览限制：12001 个文件 / 4096 字节"},
+      {SourcePreviewError::workspaceLimitExceeded(
+           SourceWorkspaceFigures{2, 12000, 1073741894, 536870912, "skills/big/big.bin", 1073741824}),
+       "SOURCE_LIMIT_EXCEEDED", "来源超出隔离预览限制：1.0 GiB，上限 512 MiB；最大的文件 skills/big/big.bin，1 GiB"},
+      {SourcePreviewError::workspaceLimitExceeded(SourceWorkspaceFigures{12001, 12000, 4096, 536870912, "a", 9}),
+       "SOURCE_LIMIT_EXCEEDED", "来源超出隔离预览限制：12001 个文件，上限 12000 个"},
       {SourcePreviewError::corruptPreview("/x/preview.json"), "SOURCE_PREVIEW_CORRUPT",
        "来源预览记录无法读取：/x/preview.json"},
       {SourcePreviewError::credentialsInURL(), "SOURCE_CREDENTIALS_REJECTED",

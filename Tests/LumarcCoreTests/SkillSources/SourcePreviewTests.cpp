@@ -198,7 +198,7 @@ TEST_F(SourcePreviewTests, HostileRepositoryIsPreviewedWithoutReadingOrRunningAn
   const auto before = previewEntries();
   const SourcePreviewError limit = previewError([&] { previews.preview("https://git.test/owner/repo"); });
   EXPECT_EQ(limit.code(), "SOURCE_LIMIT_EXCEEDED");
-  EXPECT_TRUE(limit.payload()->starts_with("12001 个文件 / ")) << *limit.payload();
+  EXPECT_EQ(*limit.payload(), "12001 个文件，上限 12000 个");
   EXPECT_EQ(previewEntries(), before);
   EXPECT_FALSE(fs::exists(marker));
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 #include "LumarcCore/SkillSources/SourceWorkspaceBudget.hpp"
@@ -29,8 +31,8 @@ SourcePreviewError budgetError(const std::function<void()>& action) {
 
 TEST(SourceWorkspaceBudgetTests, OneWalkGetsTheCheckoutLimitsAndAsManyFoldersAsFiles) {
   EXPECT_EQ(sourceWalkLimits(), (SkillAssetWalkLimits{12000, 536870912, 12000}));
-  EXPECT_EQ(workspaceLimitError(SkillAssetLimitExceeded(12001, 7, 3)),
-            SourcePreviewError::workspaceLimitExceeded("12001 个文件 / 7 字节"));
+  EXPECT_EQ(workspaceLimitError(SkillAssetLimitExceeded(12001, 7, 3)).what(),
+            std::string("来源超出隔离预览限制：12001 个文件，上限 12000 个"));
 }
 
 TEST(SourceWorkspaceBudgetTests, CopiesAndPlainFilesShareTheLimits) {
@@ -44,19 +46,44 @@ TEST(SourceWorkspaceBudgetTests, CopiesAndPlainFilesShareTheLimits) {
 
   WorkspaceBudget budget(SkillAssetWalkLimits{5, 100, 10});
   EXPECT_EQ(budget.copySkillFolder(temp / "a", temp / "out/a", fileManager).bytes, 8);
-  budget.chargeFile(3);
+  budget.chargeFile(3, "c");
   EXPECT_EQ(budget.files(), 3);
   EXPECT_EQ(budget.bytes(), 11);
   // b's third file is the sixth of the checkout.
-  EXPECT_EQ(budgetError([&] { budget.copySkillFolder(temp / "b", temp / "out/b", fileManager); }),
-            SourcePreviewError::workspaceLimitExceeded("6 个文件 / 17 字节"));
+  EXPECT_EQ(budgetError([&] { budget.copySkillFolder(temp / "b", temp / "out/b", fileManager); }).payload(),
+            "6 个文件，上限 5 个");
   EXPECT_FALSE(fs::exists(temp / "out/b"));
   EXPECT_EQ(budget.files(), 3) << "a stopped copy is not charged";
 
   WorkspaceBudget bytes(SkillAssetWalkLimits{10, 100, 10});
-  bytes.chargeFile(60);
-  EXPECT_EQ(budgetError([&] { bytes.chargeFile(41); }),
-            SourcePreviewError::workspaceLimitExceeded("2 个文件 / 101 字节"));
+  bytes.chargeFile(60, "first");
+  EXPECT_EQ(budgetError([&] { bytes.chargeFile(41, "second"); }).payload(), "101 B，上限 100 B；最大的文件 first，60 B");
+}
+
+// A folder refused for its size is named by its size beside the limit and its largest file, found before a
+// byte of that file is read (the file is sparse: reading it would take seconds).
+TEST(SourceWorkspaceBudgetTests, ARefusalForSizeNamesTheLimitAndTheLargestFile) {
+  TemporaryDirectory temp;
+  writeFile(temp / "skills/big/SKILL.md", std::string(70, 'x'));
+  writeFile(temp / "skills/big/big.bin", "");
+  fs::resize_file(temp / "skills/big/big.bin", std::uintmax_t{1} << 30);
+  WorkspaceBudget budget;
+  const SourcePreviewError error =
+      budgetError([&] { budget.copySkillFolder(temp / "skills", temp / "out/skills", FileManager()); });
+  EXPECT_EQ(error.what(), std::string("来源超出隔离预览限制：1.0 GiB，上限 512 MiB；最大的文件 skills/big/big.bin，1 GiB"));
+  EXPECT_EQ(error.detailValues(),
+            (std::vector<std::string>{"1.0 GiB", "512 MiB", "skills/big/big.bin", "1 GiB"}));
+  EXPECT_FALSE(fs::exists(temp / "out/skills"));
+}
+
+TEST(SourceWorkspaceBudgetTests, SizesAreWordedInBinaryUnits) {
+  const struct {
+    std::int64_t bytes;
+    const char* text;
+  } rows[] = {{0, "0 B"},           {1023, "1023 B"},          {1024, "1 KiB"},
+              {1536, "1.5 KiB"},    {536870912, "512 MiB"},   {1073741894, "1.0 GiB"},
+              {(1 << 20) - 1, "1.0 MiB"}, {std::int64_t{3} << 40, "3 TiB"}};
+  for (const auto& row : rows) EXPECT_EQ(sourceSizeText(row.bytes), row.text) << row.bytes;
 }
 
 TEST(SourceWorkspaceBudgetTests, LinkFanOutStopsTheCopyAtItsFolderLimit) {

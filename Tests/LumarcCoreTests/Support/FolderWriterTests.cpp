@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCoreTests/TestSupport/ScopedUmask.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 #include "LumarcCoreTests/TestSupport/ThrownError.hpp"
@@ -26,6 +28,10 @@ mode_t modeOf(const Path& path) {
 
 using testing::ScopedUmask;
 
+ByteProducer piecesOf(std::string_view bytes) {
+  return [bytes](const ByteSink& sink) { sink(bytes); };
+}
+
 // Whether the bits are skipped on creation or set afterwards, they come out exact under any umask.
 TEST(FolderWriter, BitsAreExactWhateverTheUmask) {
   for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{027}, mode_t{077}}) {
@@ -36,7 +42,7 @@ TEST(FolderWriter, BitsAreExactWhateverTheUmask) {
       const FolderWriter writer(FileManager(), directory.path());
       writer.createDirectory("sub", bits | 0700, Durability::deferred);
       writer.writeNewFile("sub/file", "text", bits, Durability::immediate);
-      writer.writeNewFileReadingBack("stored", "text", bits, Durability::deferred);
+      writer.writeNewFileHashingBack("stored", piecesOf("text"), bits, Durability::deferred);
       EXPECT_EQ(modeOf(directory / "sub"), bits | 0700);
       EXPECT_EQ(modeOf(directory / "sub" / "file"), bits);
       EXPECT_EQ(modeOf(directory / "stored"), bits);
@@ -44,15 +50,28 @@ TEST(FolderWriter, BitsAreExactWhateverTheUmask) {
   }
 }
 
-TEST(FolderWriter, ReadsBackWhatTheFileHolds) {
+// The digest is of what the file holds, read back to its end, whatever the pieces it was written in.
+TEST(FolderWriter, HashesBackWhatTheFileHolds) {
   TemporaryDirectory directory;
   const FolderWriter writer(FileManager(), directory.path());
-  const std::string large(300'000, 'x');
+  const std::string large(3 * (1 << 20) + 17, 'x');
   for (const std::string& bytes : {std::string(), std::string("one line\n"), large}) {
     const std::string name = "file-" + std::to_string(bytes.size());
-    EXPECT_EQ(writer.writeNewFileReadingBack(name, bytes, 0644, Durability::deferred), bytes);
+    const ByteProducer inPieces = [&](const ByteSink& sink) {
+      for (std::size_t at = 0; at < bytes.size(); at += 100'000) sink(std::string_view(bytes).substr(at, 100'000));
+    };
+    EXPECT_EQ(writer.writeNewFileHashingBack(name, inPieces, 0644, Durability::deferred), Sha256::hex(bytes));
     EXPECT_EQ(FileManager().readFile(directory / name), bytes);
   }
+  // A producer that fails leaves no file behind, and its error passes on.
+  EXPECT_THROW(writer.writeNewFileFrom("failed",
+                                       [](const ByteSink& sink) {
+                                         sink("part");
+                                         throw std::runtime_error("source gone");
+                                       },
+                                       0644, Durability::deferred),
+               std::runtime_error);
+  EXPECT_FALSE(FileManager().exists(directory / "failed"));
 }
 
 // New names only: an existing entry is neither overwritten nor removed, and a missing folder on the way is
@@ -65,7 +84,7 @@ TEST(FolderWriter, NeverReplacesAnEntry) {
   const FolderWriter writer(fileManager, directory.path());
 
   EXPECT_EQ(errnoThrownBy([&] { writer.writeNewFile("kept", "new", 0644, Durability::deferred); }), EEXIST);
-  EXPECT_EQ(errnoThrownBy([&] { writer.writeNewFileReadingBack("kept", "new", 0644, Durability::deferred); }),
+  EXPECT_EQ(errnoThrownBy([&] { writer.writeNewFileHashingBack("kept", piecesOf("new"), 0644, Durability::deferred); }),
             EEXIST);
   EXPECT_EQ(errnoThrownBy([&] { writer.createDirectory("kept", 0755, Durability::deferred); }), EEXIST);
   EXPECT_EQ(errnoThrownBy([&] { writer.moveNoReplace("other", "kept", Durability::immediate); }), EEXIST);
@@ -89,7 +108,7 @@ TEST(FolderWriter, EachCallIsOneCountedMutation) {
   const FolderWriter writer(FileManager(recording), directory.path());
   writer.createDirectory("a", 0755, Durability::deferred);
   writer.writeNewFile("a/one", "1", 0644, Durability::deferred);
-  writer.writeNewFileReadingBack("a/two", "2", 0644, Durability::deferred);
+  writer.writeNewFileHashingBack("a/two", piecesOf("2"), 0644, Durability::deferred);
   writer.moveNoReplace("a/two", "a/three", Durability::deferred);
   EXPECT_EQ(recording->operationCount(), 4u);
   EXPECT_EQ(seen, std::vector<std::string>{"moveNoReplace " + (directory / "a" / "two").string()});
@@ -100,7 +119,7 @@ TEST(FolderWriter, EachCallIsOneCountedMutation) {
     EXPECT_EQ(errnoThrownBy([&] {
                 faulty.createDirectory("a", 0755, Durability::deferred);
                 faulty.writeNewFile("a/one", "1", 0644, Durability::deferred);
-                faulty.writeNewFileReadingBack("a/two", "2", 0644, Durability::deferred);
+                faulty.writeNewFileHashingBack("a/two", piecesOf("2"), 0644, Durability::deferred);
               }),
               EIO);
     const std::vector<std::string> names = FileManager().listNames(target.path());

@@ -15,6 +15,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedBlockReadBackError.hpp"
@@ -136,6 +137,8 @@ constexpr char16_t kRecordUnreadable[] =
     u"的所有者或权限）后再放弃。";
 // A place the transaction would not write to, named.
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
+// A source over the preview's limits; the detail is the figures beside their limits (sourcelimittext).
+constexpr char16_t kSourceTooLarge[] = u"来源超出预览限制：%@。请换一个较小的来源，或移走其中过大的文件后重新预览。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
 constexpr QStringView kDiskFull = u"磁盘空间不足，请清理空间后重试。";
@@ -288,6 +291,15 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedFenceText),
                                   {readBack->file(), readBack->line(), readBack->fence()}));
   }
+  // A source refused for its size: the sentence says by how much, beside the limit, and names the largest
+  // file.
+  if (const auto* source = dynamic_cast<const SourcePreviewError*>(&error);
+      source && !source->detailSentence().empty()) {
+    const LocalizedText detail(QString::fromStdString(source->detailSentence()),
+                               std::vector<LocalizedText::Argument>(source->detailValues().begin(),
+                                                                    source->detailValues().end()));
+    return L10n::tr(LocalizedText(QString::fromUtf16(kSourceTooLarge), {detail}));
+  }
   return messageFor(error).toString();
 }
 
@@ -332,7 +344,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
   if (fillsTemplate(sentence, QString::fromUtf16(kUnsafeDestination))) return true;
-  for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable}) {
+  for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable, kSourceTooLarge}) {
     if (fillsTemplate(sentence, QString::fromUtf16(frame))) return true;
   }
   // Nothing to write and a plan already carried out come through the error path but report no failure.

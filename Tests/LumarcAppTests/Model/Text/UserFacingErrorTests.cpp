@@ -16,6 +16,7 @@
 #include "LumarcCore/Plugins/PluginInventory.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
+#include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Process.hpp"
@@ -371,6 +372,43 @@ TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
             u"/p/.agents/skills/mine should be a skill folder, but a file stands there now; move or rename that file, "
             u"then make the plan again."_s);
   EXPECT_TRUE(UserFacingText::error(busy).startsWith(u"The system does not let /h/.claude.json be replaced"_s));
+}
+
+// A source refused for its size says by how much beside the limit, and names the largest file, in the
+// window's language.
+TEST(UserFacingText, ASourceTooLargeNamesTheLimitAndItsLargestFile) {
+  const struct {
+    const char* what;
+    SourceWorkspaceFigures figures;
+    QString chinese;
+    QString english;
+  } rows[] = {
+      {"size with its largest file",
+       {2, 12000, 1073741894, 536870912, "skills/big/big.bin", 1073741824},
+       u"来源超出预览限制：1.0 GiB，上限 512 MiB；最大的文件 skills/big/big.bin，1 GiB。请换一个较小的来源，或移走其中过大的文件后重新预览。"_s,
+       u"The source is over the preview limits: 1.0 GiB, limit 512 MiB; largest file skills/big/big.bin, 1 GiB. "
+       u"Choose a smaller source, or move its oversized files out and preview it again."_s},
+      {"size alone", {3, 12000, 600 << 20, 536870912, "", 0},
+       u"来源超出预览限制：600 MiB，上限 512 MiB。请换一个较小的来源，或移走其中过大的文件后重新预览。"_s,
+       u"The source is over the preview limits: 600 MiB, limit 512 MiB. Choose a smaller source, or move its "
+       u"oversized files out and preview it again."_s},
+      {"files", {12001, 12000, 4096, 536870912, "a/b", 100},
+       u"来源超出预览限制：12001 个文件，上限 12000 个。请换一个较小的来源，或移走其中过大的文件后重新预览。"_s,
+       u"The source is over the preview limits: 12001 files, limit 12000. Choose a smaller source, or move its "
+       u"oversized files out and preview it again."_s},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const SourcePreviewError error = SourcePreviewError::workspaceLimitExceeded(row.figures);
+    {
+      const testing::ScopedLanguage chinese(AppLanguage::chinese);
+      EXPECT_EQ(UserFacingText::error(error), row.chinese);
+      EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
+    }
+    const testing::ScopedLanguage english(AppLanguage::english);
+    EXPECT_EQ(UserFacingText::error(error), row.english);
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(error)));
+  }
 }
 
 TEST(UserFacingText, AProgramThatCannotBeStartedGetsTheProcessSentence) {
