@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <iterator>
 
 #include "LumarcCore/Library/SkillHeaderYaml.hpp"
@@ -68,50 +69,57 @@ bool looksLikeFileName(std::string_view word) {
                      [&](char c) { return isLetter(c) || (c >= '0' && c <= '9'); });
 }
 
-// The file of `folder` that `declared` points to ("Complete terms in LICENSE.txt", "see LICENSE"): a word of
-// it, without the quotes, brackets and punctuation around it, that names a regular file inside the folder
-// other than SKILL.md (the first such word); else, as `missing`, the first word written as a file's name that
-// the folder does not hold.
+// The file of `folder` that `declared` points to ("Complete terms in LICENSE.txt", "SEE LICENSE IN LICENSE.md",
+// "see LICENSE"): a word of it, without the quotes, brackets and punctuation around it, that names a regular
+// file inside the folder other than SKILL.md (the first such word). Where a word is written as a file's name,
+// only such words point ("LICENSE.md", not the "LICENSE" before it); the first of them the folder lacks is
+// `missing`.
 struct PointedFile {
   std::optional<std::string> present;
   std::optional<std::string> missing;
 };
 
-PointedFile pointedFile(std::string_view declared, const Path& folder, const FileManager& fileManager) {
+std::string_view pointerWord(std::string_view word) {
   constexpr std::string_view kLeading = "\"'([<`";
   constexpr std::string_view kTrailing = "\"'()[]<>`.,;:!?";
-  PointedFile pointed;
-  std::size_t words = 0;
-  for (const std::string& piece : text::splitDroppingEmpty(declared, ' ')) {
-    if (++words > 64) break;
-    std::string_view word = piece;
-    while (!word.empty() && kLeading.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
-    for (bool trimmed = true; trimmed;) {
-      trimmed = false;
-      while (!word.empty() && kTrailing.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
-      for (std::string_view mark : {std::string_view("。"), std::string_view("，"), std::string_view("；")}) {
-        if (word.ends_with(mark)) {
-          word.remove_suffix(mark.size());
-          trimmed = true;
-        }
+  while (!word.empty() && kLeading.find(word.front()) != std::string_view::npos) word.remove_prefix(1);
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    while (!word.empty() && kTrailing.find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+    for (std::string_view mark : {std::string_view("。"), std::string_view("，"), std::string_view("；")}) {
+      if (word.ends_with(mark)) {
+        word.remove_suffix(mark.size());
+        trimmed = true;
       }
     }
-    if (word.starts_with("./")) word.remove_prefix(2);
-    if (word.empty() || word == "." || word == ".." || word.find('/') != std::string_view::npos ||
-        word.find('\0') != std::string_view::npos || word == "SKILL.md" || !text::isValidUtf8(word)) {
-      continue;
-    }
+  }
+  if (word.starts_with("./")) word.remove_prefix(2);
+  if (word.empty() || word == "." || word == ".." || word.find('/') != std::string_view::npos ||
+      word.find('\0') != std::string_view::npos || word == "SKILL.md" || !text::isValidUtf8(word)) {
+    return {};
+  }
+  return word;
+}
+
+PointedFile pointedFile(std::string_view declared, const Path& folder, const FileManager& fileManager) {
+  std::vector<std::string> words;
+  for (const std::string& piece : text::splitDroppingEmpty(declared, ' ')) {
+    if (words.size() >= 64) break;
+    if (const std::string_view word = pointerWord(piece); !word.empty()) words.emplace_back(word);
+  }
+  if (std::any_of(words.begin(), words.end(), looksLikeFileName)) std::erase_if(words, std::not_fn(looksLikeFileName));
+  PointedFile pointed;
+  for (const std::string& word : words) {
     try {
-      const Path file = folder / std::string(word);
-      const Path resolved = FileManager::resolve(file);
+      const Path resolved = FileManager::resolve(folder / word);
       if (FileManager::isSameOrInside(resolved, FileManager::resolve(folder)) &&
           fileManager.lstatInfo(resolved).type == FileType::regular) {
-        pointed.present = std::string(word);
+        pointed.present = word;
         return pointed;
       }
     } catch (const PlatformError&) {
     }
-    if (!pointed.missing && looksLikeFileName(word)) pointed.missing = std::string(word);
+    if (!pointed.missing && looksLikeFileName(word)) pointed.missing = word;
   }
   return pointed;
 }
@@ -130,6 +138,10 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
       return "GPL";
     case LicenseKind::bsd:
       return "BSD";
+    case LicenseKind::nonCommercial:
+      return "CC BY-NC";
+    case LicenseKind::evaluationOnly:
+      return "Evaluation only";
     case LicenseKind::allRightsReserved:
       return "Proprietary";
     case LicenseKind::undetermined:
@@ -247,10 +259,23 @@ LicenseKind SkillOwnLicense::kind() const {
   return LicenseKind::undetermined;
 }
 
+namespace {
+
+bool grantsNothing(LicenseKind kind) {
+  return kind == LicenseKind::allRightsReserved || kind == LicenseKind::evaluationOnly;
+}
+
+}  // namespace
+
 bool SkillOwnLicense::reservesRights() const {
-  if (declaredKind() == LicenseKind::allRightsReserved) return true;
+  if (grantsNothing(declaredKind())) return true;
+  return std::any_of(files.begin(), files.end(), [](const LicenseFile& file) { return grantsNothing(file.kind); });
+}
+
+bool SkillOwnLicense::nonCommercialOnly() const {
+  if (declaredKind() == LicenseKind::nonCommercial) return true;
   return std::any_of(files.begin(), files.end(),
-                     [](const LicenseFile& file) { return file.kind == LicenseKind::allRightsReserved; });
+                     [](const LicenseFile& file) { return file.kind == LicenseKind::nonCommercial; });
 }
 
 std::string SkillOwnLicense::label() const {
@@ -259,6 +284,10 @@ std::string SkillOwnLicense::label() const {
     return "SKILL.md: " + *declared + "; " + other->name + ": " + std::string(licenseKindName(other->kind));
   }
   const LicenseFile* pointed = pointedFile();
+  if (declaresLicence() && !pointed) {
+    if (std::optional<std::string> id = licenceAddressIdentifier(*declared)) return *id;
+    if (isUnjudgedAddress(*declared)) return std::string(unjudgedAddressLabelHead) + *declared;
+  }
   if (declaresLicence() && (!pointed || pointed->kind == LicenseKind::undetermined)) return *declared;
   if (files.empty()) return {};
   std::string names;
@@ -277,7 +306,13 @@ bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<Licen
                            bool takenFromSource) {
   if (own.hasOwn()) return own.reservesRights();
   if (!takenFromSource) return false;
-  return !sourceKind || *sourceKind == LicenseKind::allRightsReserved;
+  return !sourceKind || grantsNothing(*sourceKind);
+}
+
+bool limitsToNonCommercialUse(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                              bool takenFromSource) {
+  if (own.hasOwn()) return own.nonCommercialOnly();
+  return takenFromSource && sourceKind == LicenseKind::nonCommercial;
 }
 
 namespace {
@@ -325,6 +360,12 @@ std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>
       continue;
     }
     reviews.push_back(skill.entry.licenceNote());
+    if (limitsToNonCommercialUse(own, sourceKind, takenFromSource(skill.entry))) {
+      // The condition travels with the skill: whoever receives the project may use it non-commercially only.
+      const std::string label = own.hasOwn() ? own.label() : std::string(licenseKindName(*sourceKind));
+      licences.push_back(skill.entry.id + std::string(nonCommercialLicenseNoteMiddle) + label + "。");
+      continue;
+    }
     if (std::optional<std::string> note = differingNote(skill.entry, own, sourceKind)) {
       licences.push_back(std::move(*note));
     }

@@ -41,9 +41,12 @@
 
 namespace lumarc {
 
-enum class LicenseKind { mit, mit0, apache, gpl, bsd, allRightsReserved, undetermined };
+// nonCommercial: a Creative Commons licence that allows non-commercial use only (CC BY-NC and its variants),
+// passed on with that condition; evaluationOnly: terms that let the work be tried and grant nothing else.
+enum class LicenseKind { mit, mit0, apache, gpl, bsd, nonCommercial, evaluationOnly, allRightsReserved, undetermined };
 
-// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "Proprietary"; "" for undetermined.
+// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "CC BY-NC", "Evaluation only", "Proprietary"; "" for
+// undetermined.
 std::string_view licenseKindName(LicenseKind kind) noexcept;
 
 struct LicenseFile {
@@ -71,13 +74,17 @@ struct SkillOwnLicense {
   // where it names one, else the kind of the file it points to where that is known, else the
   // first file whose kind is known, else undetermined.
   LicenseKind kind() const;
-  // Whether the declared value or one of the licence files reserves all rights: then, whatever else the
-  // folder says, the skill may not be passed on.
+  // Whether the declared value or one of the licence files reserves all rights (UNLICENSED and evaluation-only
+  // terms among them): then, whatever else the folder says, the skill may not be passed on.
   bool reservesRights() const;
+  // Whether the licence allows non-commercial use only: the skill may be passed on with that condition.
+  bool nonCommercialOnly() const;
   // How the licence is named to the user: both where the declared value and a file disagree
   // ("SKILL.md: MIT; LICENSE.txt: Apache-2.0"), else the declared value as written (unless it only points to
   // a file whose kind is known, or to a missing one), else the files' kind and names
-  // ("Apache-2.0 · LICENSE.txt"), else the file names alone; "" without a licence of its own.
+  // ("Apache-2.0 · LICENSE.txt"), else the file names alone; "" without a licence of its own. A declared
+  // address names the licence it is the address of ("MIT" for https://opensource.org/licenses/MIT); one that
+  // names none is unjudgedAddressLabelHead and the address.
   std::string label() const;
   // Whether the skill's own licence is not plainly the source's: it has one, and its kind is undetermined or
   // differs from `sourceKind` (none: the source has no root licence file).
@@ -98,7 +105,18 @@ inline constexpr std::uint64_t maxLicenseProbeBytes = 262144;
 inline constexpr std::size_t maxLicenseFiles = 32;
 inline constexpr std::string_view sourceLicenseFolderName = "_source_licenses";
 
+// The label head of a declared address that names no licence this program knows: its terms are not judged.
+inline constexpr std::string_view unjudgedAddressLabelHead = "未判断的许可地址 ";
+
+// The kind a licence text grants, judged by the sentence that makes each grant: a licence quoted, or named as
+// a contrast to the text's own terms ("Unlike the MIT License, which says 'Permission is hereby granted…', this
+// Agreement grants you none of those rights"), grants nothing.
 LicenseKind classifyLicenseText(std::string_view utf8);
+// The licence identifier a register's address names, as written ("MIT" of https://opensource.org/licenses/MIT,
+// "Apache-2.0" of https://spdx.org/licenses/Apache-2.0.html), where it names a known licence.
+std::optional<std::string> licenceAddressIdentifier(std::string_view declared);
+// Whether `declared` is an address alone that names no known licence: what lies there is not judged.
+bool isUnjudgedAddress(std::string_view declared);
 LicenseKind classifyDeclaredLicense(std::string_view declared);
 // The kinds of the licences an expression joins with OR or AND, in order; the value's one kind where any of
 // them is not known.
@@ -121,6 +139,9 @@ std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const File
 // no source licence to be missing, so only its own licence can forbid it.
 bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
                            bool takenFromSource);
+// Whether the licence that holds for a skill allows non-commercial use only (its own, else its source's).
+bool limitsToNonCommercialUse(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                              bool takenFromSource);
 
 // The plan's note on a skill taken from a source whose own licence is not plainly the source's:
 // "<id> 自带许可，与来源的许可不同：<label>。" (`folder` is the skill's folder, the source's files kept in it); none for
@@ -139,6 +160,8 @@ inline constexpr std::string_view restrictedLinkedLicenseNoteMiddle = " 的许�
 inline constexpr std::string_view missingLicenseFileLabelHead = "缺少文件 ";
 inline constexpr std::string_view noLicenseFoundLabel = "未找到许可";
 inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
+// The plan's note on a skill whose licence allows non-commercial use only: "<id> 的许可仅限非商业用途：<label>。"
+inline constexpr std::string_view nonCommercialLicenseNoteMiddle = " 的许可仅限非商业用途：";
 
 // One skill a plan selects, with its folder (the source's licence files kept in it).
 struct PlannedSkillFolder {
@@ -147,8 +170,8 @@ struct PlannedSkillFolder {
 };
 
 // A plan's notes on the licences of its skills, in this order: each skill's review (SkillEntry::licenceNote),
-// then each skill's licence note: that its licence does not allow redistribution, else that its own licence
-// differs from its source's (ownLicenseNote). A skill whose licence does not allow redistribution has no
+// then each skill's licence note: that its licence does not allow redistribution, else that it allows
+// non-commercial use only, else that its own licence differs from its source's (ownLicenseNote). A skill whose licence does not allow redistribution has no
 // review note: the stronger note says it. The skills in `installedSkillIDs` are the user's own, collected
 // from the hosts' skill folders: no licence of another is weighed for them, and they have no note.
 std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>& skills,

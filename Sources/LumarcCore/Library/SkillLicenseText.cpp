@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,9 +154,11 @@ std::string_view ownPart(std::string_view upper) {
 // what holds.
 struct LicenceGrant {
   LicenseKind kind;
-  std::string_view phrase;  // upper case, single-spaced
+  std::string_view phrase;  // upper case, words parted by single spaces
 };
-constexpr std::array<LicenceGrant, 6> kLicenceGrants = {{
+constexpr std::array<LicenceGrant, 8> kLicenceGrants = {{
+    {LicenseKind::nonCommercial, "ATTRIBUTION NONCOMMERCIAL"},
+    {LicenseKind::nonCommercial, "CC BY NC"},
     {LicenseKind::mit0, "MIT NO ATTRIBUTION"},
     {LicenseKind::mit, "MIT LICENSE"},
     {LicenseKind::mit, "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY"},
@@ -165,9 +169,108 @@ constexpr std::array<LicenceGrant, 6> kLicenceGrants = {{
 // The MIT grant without its one condition (keeping the notice) is MIT No Attribution's.
 constexpr std::string_view kMitCondition = "SUBJECT TO THE FOLLOWING CONDITIONS";
 
+// Terms that let the work be tried and nothing more: whoever receives a copy has no licence to it.
+constexpr std::array<std::string_view, 5> kEvaluationTerms = {
+    "EVALUATION PURPOSES ONLY", "FOR EVALUATION ONLY", "SOLELY FOR EVALUATION", "EVALUATION LICENSE",
+    "EVALUATION AGREEMENT"};
+// Terms that keep every right: a proprietary agreement need not say "All rights reserved".
+constexpr std::array<std::string_view, 6> kReservingTerms = {
+    "ALL RIGHTS RESERVED", "PROPRIETARY",           "GRANTS YOU NONE",
+    "GRANTS YOU NO ",      "NO RIGHTS ARE GRANTED", "NO LICENSE IS GRANTED"};
+
+// Words by which a sentence names a licence only to set the work's own terms against it ("Unlike the MIT
+// License, which says …, this Agreement grants you none of those rights").
+constexpr std::array<std::string_view, 9> kContrasts = {
+    "UNLIKE ", "IN CONTRAST", "RATHER THAN ", "INSTEAD OF ", "NONE OF ", "DOES NOT ", "IS NOT ", "ARE NOT ",
+    "DO NOT GRANT"};
+
+// Whether the text before `at` in its sentence opens a quotation it does not close: straight double quotes,
+// curly quotes, and a single quote that opens after a space (an apostrophe stands between letters).
+bool insideQuotation(std::string_view sentence) {
+  bool straight = false;
+  int curly = 0;
+  bool single = false;
+  for (std::size_t index = 0; index < sentence.size(); ++index) {
+    const std::string_view rest = sentence.substr(index);
+    if (rest.starts_with("\xE2\x80\x9C") || rest.starts_with("\xE2\x80\x98")) {
+      ++curly;
+    } else if ((rest.starts_with("\xE2\x80\x9D") || rest.starts_with("\xE2\x80\x99")) && curly > 0) {
+      --curly;
+    } else if (sentence[index] == '"') {
+      straight = !straight;
+    } else if (sentence[index] == '\'') {
+      const bool afterSpace = index == 0 || isSpace(sentence[index - 1]) || sentence[index - 1] == '(';
+      if (afterSpace) {
+        single = true;
+      } else if (index + 1 == sentence.size() || !std::isalnum(static_cast<unsigned char>(sentence[index + 1]))) {
+        single = false;
+      }
+    }
+  }
+  return straight || curly > 0 || single;
+}
+
+// Whether the phrase found at `at` of `text` is a grant its sentence makes: neither quoted nor named as a
+// contrast to the text's own terms.
+bool grantedBySentence(std::string_view text, std::size_t at) {
+  const std::size_t start = sentenceStart(text, at);
+  if (insideQuotation(text.substr(start, at - start))) return false;
+  const std::string sentence = " " + collapsedSpaces(text.substr(start, sentenceEnd(text, at) - start)) + " ";
+  return std::none_of(kContrasts.begin(), kContrasts.end(),
+                      [&](std::string_view contrast) { return has(sentence, " " + std::string(contrast)); });
+}
+
+// Whether `text` makes the grant `phrase` names in a sentence of its own (words parted by any white space).
+bool makesGrant(std::string_view text, std::string_view phrase) {
+  const std::string_view head = phrase.substr(0, phrase.find(' '));
+  for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
+    if (matchedLength(text, at, phrase) > 0 && grantedBySentence(text, at)) return true;
+  }
+  return false;
+}
+
+// The licence an address is the address of: the identifier in a licence register's address
+// ("https://opensource.org/licenses/MIT", "https://spdx.org/licenses/Apache-2.0.html"), as written.
+std::optional<std::string_view> registeredIdentifier(std::string_view address) {
+  std::string_view rest = address;
+  for (std::string_view scheme : {std::string_view("https://"), std::string_view("http://")}) {
+    if (text::lowercased(rest.substr(0, scheme.size())) == scheme) rest.remove_prefix(scheme.size());
+  }
+  if (rest.size() == address.size()) return std::nullopt;
+  if (text::lowercased(rest.substr(0, 4)) == "www.") rest.remove_prefix(4);
+  constexpr std::array<std::string_view, 3> kRegisters = {"opensource.org/licenses/", "spdx.org/licenses/",
+                                                          "choosealicense.com/licenses/"};
+  for (std::string_view prefix : kRegisters) {
+    if (text::lowercased(rest.substr(0, prefix.size())) != prefix) continue;
+    std::string_view id = rest.substr(prefix.size());
+    id = id.substr(0, id.find_first_of("/?#"));
+    for (std::string_view suffix : {std::string_view(".html"), std::string_view(".json"), std::string_view(".php")}) {
+      if (id.size() > suffix.size() && text::lowercased(id.substr(id.size() - suffix.size())) == suffix) {
+        id.remove_suffix(suffix.size());
+      }
+    }
+    if (!id.empty()) return id;
+  }
+  return std::nullopt;
+}
+
+bool isAddress(std::string_view upper) {
+  return upper.starts_with("HTTPS://") || upper.starts_with("HTTP://");
+}
+
 LicenseKind classifyOneDeclared(std::string_view upper) {
   while (!upper.empty() && (upper.front() == '(' || upper.front() == ' ')) upper.remove_prefix(1);
   while (!upper.empty() && (upper.back() == ')' || upper.back() == ' ')) upper.remove_suffix(1);
+  if (isAddress(upper)) {
+    const std::optional<std::string_view> id = registeredIdentifier(upper);
+    return id && !isAddress(*id) ? classifyOneDeclared(*id) : LicenseKind::undetermined;
+  }
+  // The package manifests' word for "no rights granted" (not "Unlicense", which gives the work away).
+  if (upper == "UNLICENSED") return LicenseKind::allRightsReserved;
+  if (upper.starts_with("CC-BY-NC") || upper.starts_with("CC BY-NC") || upper.starts_with("CC BY NC") ||
+      has(upper, "NONCOMMERCIAL") || has(upper, "NON-COMMERCIAL")) {
+    return LicenseKind::nonCommercial;
+  }
   if (upper == "MIT-0" || upper.starts_with("MIT-0 ") || upper.starts_with("MIT NO ATTRIBUTION")) {
     return LicenseKind::mit0;
   }
@@ -175,6 +278,7 @@ LicenseKind classifyOneDeclared(std::string_view upper) {
   if (upper.starts_with("APACHE")) return LicenseKind::apache;
   if (upper.starts_with("GPL") || upper.starts_with("GNU GENERAL PUBLIC")) return LicenseKind::gpl;
   if (upper.starts_with("BSD")) return LicenseKind::bsd;
+  if (has(upper, "EVALUATION")) return LicenseKind::evaluationOnly;
   if (upper.starts_with("PROPRIETARY") || has(upper, "ALL RIGHTS RESERVED"))
     return LicenseKind::allRightsReserved;
   return LicenseKind::undetermined;
@@ -185,14 +289,30 @@ LicenseKind classifyOneDeclared(std::string_view upper) {
 LicenseKind classifyLicenseText(std::string_view utf8) {
   if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
   const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
-  const std::string probe = collapsedSpaces(ownPart(upper));
+  const std::string_view own = ownPart(upper);
   for (const LicenceGrant& grant : kLicenceGrants) {
-    if (!has(probe, grant.phrase)) continue;
-    if (grant.phrase.starts_with("PERMISSION") && !has(probe, kMitCondition)) return LicenseKind::mit0;
+    if (!makesGrant(own, grant.phrase)) continue;
+    if (grant.phrase.starts_with("PERMISSION") && !has(collapsedSpaces(own), kMitCondition)) return LicenseKind::mit0;
     return grant.kind;
   }
-  if (has(probe, "ALL RIGHTS RESERVED") || has(probe, "PROPRIETARY")) return LicenseKind::allRightsReserved;
+  const std::string probe = collapsedSpaces(own);
+  const auto holds = [&](std::string_view term) { return has(probe, term); };
+  if (std::any_of(kEvaluationTerms.begin(), kEvaluationTerms.end(), holds)) return LicenseKind::evaluationOnly;
+  if (std::any_of(kReservingTerms.begin(), kReservingTerms.end(), holds)) return LicenseKind::allRightsReserved;
   return LicenseKind::undetermined;
+}
+
+std::optional<std::string> licenceAddressIdentifier(std::string_view declared) {
+  const std::string trimmed = text::trimWhitespaceAndNewlines(declared);
+  const std::optional<std::string_view> id = registeredIdentifier(trimmed);
+  if (!id || classifyDeclaredLicense(*id) == LicenseKind::undetermined) return std::nullopt;
+  return std::string(*id);
+}
+
+bool isUnjudgedAddress(std::string_view declared) {
+  const std::string trimmed = text::trimWhitespaceAndNewlines(declared);
+  if (trimmed.find(' ') != std::string::npos || !isAddress(upperCasedPrefix(trimmed, 8))) return false;
+  return !licenceAddressIdentifier(trimmed);
 }
 
 std::vector<LicenseKind> classifyDeclaredLicenses(std::string_view declared) {

@@ -64,12 +64,12 @@ inline constexpr const char* kTokenOverAddressCredentialsNoteTail =
     " 中的令牌（Authorization: Bearer），服务器收到的是这个令牌，而不是地址中的凭据。";
 
 // The plan note for an HTTP server given a token variable: the host sends the token only where the variable
-// is set in the environment it is started from. Between head and tail the variable's name; the tail says what
+// is set in the environment it is started from (for Claude Code also in the "env" of its settings.json). Between head and tail the variable's name; the tail says what
 // each host does without it (Claude Code sends "Bearer ${NAME}" as written, Codex does not start the server).
 inline constexpr const char* kTokenVariableNoteHead = "令牌取自环境变量 ";
 inline constexpr const char* kClaudeTokenVariableNoteTail =
-    "：只有在启动 Claude Code 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Claude Code "
-    "会把变量名原样当作令牌发送。";
+    "：只有在启动 Claude Code 的环境中，或在 Claude Code 的 settings.json 的 \"env\" 中设置了这个变量，服务器才会收到令牌；"
+    "两处都未设置时，Claude Code 会把变量名原样当作令牌发送。";
 inline constexpr const char* kCodexTokenVariableNoteTail =
     "：只有在启动 Codex 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Codex 不会启动这个服务。";
 

@@ -1,21 +1,28 @@
 #pragma once
 
-// Which project rules file Claude Code will read after a plan, said as plan notes where that changes or where
-// it reaches rules chosen for Codex alone. How Claude Code 2.1.328 reads them:
-//   - it reads the project's CLAUDE.md, .claude/CLAUDE.md and CLAUDE.local.md, and those of the folders
-//   above;
-//   - it reads the AGENTS.md files of those folders instead while none of these files holds anything but
-//   white
-//     space and HTML comments: creating a CLAUDE.md that holds rules stops it reading the user's AGENTS.md,
-//     and removing the last one makes it read AGENTS.md again;
-//   - its user-level CLAUDE.md counts for neither.
-// Codex reads AGENTS.md only (CodexReach.hpp), so rules chosen for Claude Code never reach it.
+// Which rules files each host will read of a project after a plan, said as plan notes where that changes or
+// where rules chosen for one host reach the other. How Claude Code 2.1.328 reads them:
+//   - it reads CLAUDE.md, .claude/CLAUDE.md and CLAUDE.local.md of the project folder and of every folder above
+//     it; a folder's .claude/CLAUDE.md that is Claude Code's own user-level file (in CLAUDE_CONFIG_DIR, else
+//     ~/.claude) is the user's file and counts for nothing here, while ~/.claude/CLAUDE.md is an ordinary
+//     folder's file where CLAUDE_CONFIG_DIR points elsewhere;
+//   - while none of those files holds anything but white space, HTML comments and a byte-order mark, it reads
+//     instead the AGENTS.md of the project folder and of every folder above it (past a repository's root
+//     too): creating a CLAUDE.md that holds rules anywhere there stops it reading every such AGENTS.md, and
+//     removing the last one makes it read them again;
+//   - it follows the imports of the files it reads (`@AGENTS.md`, `@./AGENTS.md`, "See @AGENTS.md" inside a
+//     sentence; not inside a fenced code block or code span), relative to the importing file's folder, and
+//     reads a link as the file it leads to: a CLAUDE.md that imports AGENTS.md or is a link to it carries the
+//     rules chosen for Codex to Claude Code.
+// Codex reads AGENTS.md only (CodexReach.hpp): an AGENTS.md that is a link to CLAUDE.md carries the rules
+// chosen for Claude Code to Codex.
 //
 // Everything here reads only, within bounds, and never fails: a file that cannot be read counts as absent
 // (the planner reads the project's own files itself and reports their errors).
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,32 +34,61 @@ namespace lumarc::ClaudeReach {
 inline constexpr std::string_view kAgentsFileName = "AGENTS.md";
 inline constexpr std::string_view kRulesFileName = "CLAUDE.md";
 
-// The notes, each "AGENTS.md" + one of these.
+// The notes, each "<file>" + one of these: the project's own file by its name ("AGENTS.md"), a file of a
+// folder above it by its whole path.
 inline constexpr std::string_view kStopsReadingAgentsNote =
-    "：改动后项目有不为空的 CLAUDE.md，Claude Code 将只读 CLAUDE.md，不再读取 AGENTS.md；如仍需要 Claude "
-    "Code 读到 "
-    "AGENTS.md 的内容，请在 CLAUDE.md 中另起一行写 @AGENTS.md。";
+    "：改动后项目有不为空的 CLAUDE.md，Claude Code 将只读 CLAUDE.md，不再读取这个 AGENTS.md；如仍需要 Claude "
+    "Code 读到它的内容，可在 CLAUDE.md 中另起一行写 @AGENTS.md，但这样只为 Codex 选择的规则 Claude Code 也会读到。";
+inline constexpr std::string_view kStopsReadingOuterAgentsNote =
+    "：改动后项目有不为空的 CLAUDE.md，Claude Code 不再读取这个上层文件夹的 AGENTS.md。";
 inline constexpr std::string_view kReadsAgentsAgainNote =
-    "：改动后项目不再有不为空的 CLAUDE.md，Claude Code 将重新读取 AGENTS.md。";
+    "：改动后 Claude Code 读取的文件夹中不再有不为空的 CLAUDE.md，Claude Code 将重新读取这个 AGENTS.md。";
 inline constexpr std::string_view kCodexRulesReachClaudeNote =
     "：项目没有不为空的 CLAUDE.md，Claude Code 也读取 AGENTS.md，只为 Codex 选择的规则 Claude Code "
     "同样会读到。";
+inline constexpr std::string_view kImportCarriesCodexRulesNote =
+    "：CLAUDE.md 导入了这个文件（@AGENTS.md），Claude Code 也读取它，只为 Codex 选择的规则 Claude Code 同样会读到。";
+inline constexpr std::string_view kLinkCarriesCodexRulesNote =
+    "：CLAUDE.md 是指向这个文件的链接，Claude Code 读取的就是它，只为 Codex 选择的规则 Claude Code 同样会读到。";
+inline constexpr std::string_view kLinkCarriesClaudeRulesNote =
+    "：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。";
+inline constexpr std::string_view kReadTwiceNote =
+    "：CLAUDE.md 导入了 AGENTS.md，为两个 AI 工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。";
 
-// Whether Claude Code takes `text` for an empty rules file: nothing but white space and HTML comments.
+// Whether Claude Code takes `text` for an empty rules file: nothing but a byte-order mark, white space and
+// HTML comments.
 bool readsAsEmpty(std::string_view text);
 
 // A project's rules files as a plan leaves them: by name relative to the project folder, the new text, or
 // none for a file the plan removes. A file not named is as it lies on disk.
 using RulesFileTexts = std::map<std::string, std::optional<std::string>>;
 
-// Whether Claude Code reads the project's AGENTS.md with the project's files as `texts` says.
-bool readsProjectAgentsFile(const Path& projectRoot, const RulesFileTexts& texts,
-                            const FileManager& fileManager);
+// Where Claude Code is started: the project folder (canonical) and Claude Code's own user-level folder
+// (CLAUDE_CONFIG_DIR, else ~/.claude; resolved), whose CLAUDE.md is the user's.
+struct Reading {
+  Path projectRoot;
+  std::optional<Path> claudeRoot;
+};
 
-// Notes for a plan that leaves the project's rules files as `after` says: Claude Code stops reading
-// AGENTS.md, reads it again, or (`codexRulesOnly`: the plan puts rules in AGENTS.md for Codex and none for
-// Claude Code) reads the rules chosen for Codex.
-std::vector<std::string> projectRuleNotes(const Path& projectRoot, const RulesFileTexts& after,
-                                          bool codexRulesOnly, const FileManager& fileManager);
+// The files whose text Claude Code reads with the project's files as `texts` says, each by the path it
+// resolves to (a link by the file it leads to).
+std::set<Path> filesRead(const Reading& reading, const RulesFileTexts& texts, const FileManager& fileManager);
+
+// Whether Claude Code reads the project's AGENTS.md with the project's files as `texts` says, in place of a
+// CLAUDE.md (not through an import or a link).
+bool readsProjectAgentsFile(const Path& projectRoot, const RulesFileTexts& texts, const FileManager& fileManager,
+                            const std::optional<Path>& claudeRoot = std::nullopt);
+
+// The hosts a plan writes rules for.
+struct RulesFor {
+  bool codex = false;
+  bool claudeCode = false;
+};
+
+// Notes for a plan that leaves the project's rules files as `after` says: Claude Code stops reading an
+// AGENTS.md, reads it again; the rules the plan chooses for one host (`rulesFor`, where the plan writes
+// rules) reach the other; Claude Code reads the rules chosen for both twice.
+std::vector<std::string> projectRuleNotes(const Reading& reading, const RulesFileTexts& after, RulesFor rulesFor,
+                                          const FileManager& fileManager);
 
 }  // namespace lumarc::ClaudeReach

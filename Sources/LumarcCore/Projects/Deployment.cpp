@@ -90,8 +90,8 @@ void noteWhatCodexMisses(DeploymentRun& run) {
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 
-// Which rules file Claude Code reads after the plan, where the plan changes it or it reaches the rules
-// chosen for Codex alone.
+// Which rules files each host reads after the plan, where the plan changes it or the rules chosen for one host
+// reach the other.
 void noteWhatClaudeReads(DeploymentRun& run) {
   const FileManager& fileManager = run.fileManager();
   ClaudeReach::RulesFileTexts after;
@@ -111,14 +111,14 @@ void noteWhatClaudeReads(DeploymentRun& run) {
       return;  // the plan's own staged file: the rules stage has just written it
     }
   }
+  const bool writesRules = !ProjectRuleBlocks::ruleBody(run.fragments).empty();
   const auto targets = [&](std::string_view agent) {
-    return std::any_of(run.targets.begin(), run.targets.end(),
-                       [&](const ProjectDeploymentTarget& target) { return target.agent == agent; });
+    return writesRules && std::any_of(run.targets.begin(), run.targets.end(),
+                                      [&](const ProjectDeploymentTarget& target) { return target.agent == agent; });
   };
-  const bool codexRulesOnly =
-      targets("codex") && !targets("claude-code") && !ProjectRuleBlocks::ruleBody(run.fragments).empty();
   const std::vector<std::string> notes =
-      ClaudeReach::projectRuleNotes(run.projectRoot, after, codexRulesOnly, fileManager);
+      ClaudeReach::projectRuleNotes({run.projectRoot, run.planner.claudeRoot}, after,
+                                    {.codex = targets("codex"), .claudeCode = targets("claude-code")}, fileManager);
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 

@@ -60,6 +60,9 @@ class DeploymentPlanner {
   // Codex's home, whose config.toml sets how much of a project's rules Codex reads (CodexReach.hpp); without
   // it the plan counts with Codex's default limit. Not set by the constructor.
   std::optional<Path> codexRoot;
+  // Claude Code's own folder (CLAUDE_CONFIG_DIR, else ~/.claude), whose CLAUDE.md is the user's rather than a
+  // folder's above the project (ClaudeReach.hpp). Not set by the constructor.
+  std::optional<Path> claudeRoot;
   // The skills the user collected from the hosts' own skill folders (the installed-skill scan's imports):
   // their own, so the plan weighs no licence for them. Not set by the constructor.
   std::set<std::string> installedSkillIDs;

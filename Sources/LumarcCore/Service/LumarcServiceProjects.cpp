@@ -81,6 +81,7 @@ StoredDeploymentPlan LumarcService::makePlan(const Uuid& projectID, const std::v
   DeploymentPlanner planner(snapshot_.catalog, dataRoot(), paths_.stagingRoot(), executor_.operationsRoot(),
                             resolvedSkillSources(), paths_.versionsRoot());
   planner.codexRoot = globalConfiguration_.locations.codexRoot;
+  planner.claudeRoot = globalConfiguration_.locations.claudeRoot;
   planner.installedSkillIDs = SkillLibraryStore(paths_.libraryRoot()).installedSkillIDs(paths_.localImportsRoot());
   std::vector<std::string> sortedSkills = skillIDs;
   std::sort(sortedSkills.begin(), sortedSkills.end());

@@ -45,6 +45,17 @@ constexpr const char* kMitZeroText =
     "limitation the rights to use, copy, modify, merge, publish, distribute, sublicense, and/or sell copies of the "
     "Software, and to permit persons to whom the Software is furnished to do so.\n\nTHE SOFTWARE IS PROVIDED "
     "\"AS IS\", WITHOUT WARRANTY OF ANY KIND.\n";
+// A proprietary agreement that quotes the MIT grant to say it grants none of it.
+constexpr const char* kAgreementQuotingMit =
+    "SOFTWARE LICENSE AGREEMENT\n\nCopyright 2025 Example Corp.\n\nUnlike the MIT License, which says 'Permission is "
+    "hereby granted, free of charge, to any person obtaining a copy of this software…', this Agreement grants you "
+    "none of those rights. You may use the skill only as your subscription allows.\n";
+constexpr const char* kEvaluationText =
+    "EVALUATION LICENSE\n\nThis skill is provided to you for evaluation purposes only. You may not copy, "
+    "redistribute or use it in production.\n";
+constexpr const char* kNonCommercialText =
+    "Attribution-NonCommercial 4.0 International\n\n=======================================================\n\n"
+    "Creative Commons Corporation (\"Creative Commons\") is not a law firm and does not provide legal services.\n";
 constexpr const char* kBsdText =
     "BSD 3-Clause License\n\nCopyright (c) 2024, Someone\nAll rights reserved.\n\nRedistribution and use in source "
     "and binary forms, with or without modification, are permitted provided that ...\n";
@@ -67,6 +78,8 @@ struct LicenseCase {
   bool differs = false;
   std::optional<std::string> missingFile = std::nullopt;
   bool hasOwn = true;
+  bool forbids = false;  // not to be passed on (forbidsRedistribution of a skill taken from a source)
+  bool nonCommercial = false;
 };
 
 TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
@@ -81,7 +94,8 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
                        .ownFiles = {{"LICENSE.txt", LicenseKind::allRightsReserved}},
                        .kind = LicenseKind::allRightsReserved,
                        .label = proprietary,
-                       .differs = true};
+                       .differs = true,
+                       .forbids = true};
   };
   const std::vector<LicenseCase> cases = {
       proprietaryUnderMit("proprietary skill in an MIT collection", kReservedText),
@@ -164,7 +178,8 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        .header = "license: Complete terms in LICENSE.txt or SKILL.md\n",
        .declared = "Complete terms in LICENSE.txt or SKILL.md",
        .missingFile = "LICENSE.txt",
-       .hasOwn = false},
+       .hasOwn = false,
+       .forbids = true},
       {.title = "a missing file the header points to leaves the files the skill holds as its licence",
        .header = "license: See TERMS.md\n",
        .files = {{"LICENSE", kApacheText}},
@@ -191,7 +206,85 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
            "a licence list in the header is no licence text, and a file in a subfolder is not the skill's",
        .header = "license:\n  - MIT\n",
        .files = {{"docs/LICENSE", kMitText}},
-       .hasOwn = false},
+       .hasOwn = false,
+       .forbids = true},
+      {.title = "UNLICENSED grants nothing, whatever the source's root grants",
+       .header = "license: UNLICENSED\n",
+       .mitRoot = true,
+       .declared = "UNLICENSED",
+       .kind = LicenseKind::allRightsReserved,
+       .label = "UNLICENSED",
+       .differs = true,
+       .forbids = true},
+      {.title = "the Unlicense is not UNLICENSED",
+       .header = "license: Unlicense\n",
+       .mitRoot = true,
+       .declared = "Unlicense",
+       .label = "Unlicense",
+       .differs = true},
+      {.title = "a header pointing to a file is judged by that file, not by another the words name",
+       .header = "license: SEE LICENSE IN LICENSE.md\n",
+       .files = {{"LICENSE", kMitText}, {"LICENSE.md", kReservedText}},
+       .mitRoot = true,
+       .declared = "SEE LICENSE IN LICENSE.md",
+       .ownFiles = {{"LICENSE", LicenseKind::mit}, {"LICENSE.md", LicenseKind::allRightsReserved}},
+       .kind = LicenseKind::allRightsReserved,
+       .label = "Proprietary · LICENSE, LICENSE.md",
+       .differs = true,
+       .forbids = true},
+      {.title = "a header pointing to an MIT file is MIT",
+       .header = "license: SEE LICENSE IN LICENSE.md\n",
+       .files = {{"LICENSE.md", kMitText}},
+       .mitRoot = true,
+       .declared = "SEE LICENSE IN LICENSE.md",
+       .ownFiles = {{"LICENSE.md", LicenseKind::mit}},
+       .kind = LicenseKind::mit,
+       .label = "MIT · LICENSE.md"},
+      {.title = "an evaluation-only licence the header points to is not to be passed on",
+       .header = "license: Complete terms in LICENSE.txt\n",
+       .files = {{"LICENSE.txt", kEvaluationText}},
+       .mitRoot = true,
+       .declared = "Complete terms in LICENSE.txt",
+       .ownFiles = {{"LICENSE.txt", LicenseKind::evaluationOnly}},
+       .kind = LicenseKind::evaluationOnly,
+       .label = "Evaluation only · LICENSE.txt",
+       .differs = true,
+       .forbids = true},
+      {.title = "a proprietary agreement quoting the MIT grant is not MIT",
+       .files = {{"LICENSE", kAgreementQuotingMit}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE", LicenseKind::allRightsReserved}},
+       .kind = LicenseKind::allRightsReserved,
+       .label = "Proprietary · LICENSE",
+       .differs = true,
+       .forbids = true},
+      {.title = "a register's address names the licence it is the address of",
+       .header = "license: https://opensource.org/licenses/MIT\n",
+       .mitRoot = true,
+       .declared = "https://opensource.org/licenses/MIT",
+       .kind = LicenseKind::mit,
+       .label = "MIT"},
+      {.title = "so does SPDX's page of a licence",
+       .header = "license: https://spdx.org/licenses/Apache-2.0.html\n",
+       .mitRoot = true,
+       .declared = "https://spdx.org/licenses/Apache-2.0.html",
+       .kind = LicenseKind::apache,
+       .label = "Apache-2.0",
+       .differs = true},
+      {.title = "any other address is said not to be judged",
+       .header = "license: https://example.com/terms\n",
+       .mitRoot = true,
+       .declared = "https://example.com/terms",
+       .label = "未判断的许可地址 https://example.com/terms",
+       .differs = true},
+      {.title = "a non-commercial licence may be passed on with its condition",
+       .header = "license: CC-BY-NC-4.0\n",
+       .mitRoot = true,
+       .declared = "CC-BY-NC-4.0",
+       .kind = LicenseKind::nonCommercial,
+       .label = "CC-BY-NC-4.0",
+       .differs = true,
+       .nonCommercial = true},
   };
   const FileManager fileManager;
   for (const LicenseCase& c : cases) {
@@ -211,6 +304,8 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
     EXPECT_EQ(own.differsFrom(sourceKind), c.differs);
     EXPECT_EQ(own.missingFile, c.missingFile);
     EXPECT_EQ(own.hasOwn(), c.hasOwn);
+    EXPECT_EQ(forbidsRedistribution(own, sourceKind, true), c.forbids);
+    EXPECT_EQ(limitsToNonCommercialUse(own, sourceKind, true), c.nonCommercial);
   }
 }
 
@@ -279,6 +374,18 @@ TEST(SkillLicenseTest, ALicenceTextIsTheLicenceWhosePermissionsItGrants) {
        LicenseKind::mit0},
       {"MIT No Attribution's grant without its title", kMitZeroText, LicenseKind::mit0},
       {"no known licence", "Use at your own risk.\n", LicenseKind::undetermined},
+      {"a proprietary agreement quoting the MIT grant as a contrast", kAgreementQuotingMit,
+       LicenseKind::allRightsReserved},
+      {"the grant in curly quotes, the title named as what the terms are not",
+       "These terms are not the MIT License. The words “Permission is hereby granted, free of charge, to any person "
+       "obtaining a copy, subject to the following conditions” appear nowhere in them; all rights reserved.\n",
+       LicenseKind::allRightsReserved},
+      {"the MIT grant after a sentence that quotes something else",
+       "MIT License\n\nThe \"Software\" is this skill.\n\nPermission is hereby granted, free of charge, to any person "
+       "obtaining a copy of this software, subject to the following conditions:\n",
+       LicenseKind::mit},
+      {"evaluation-only terms", kEvaluationText, LicenseKind::evaluationOnly},
+      {"a Creative Commons non-commercial licence", kNonCommercialText, LicenseKind::nonCommercial},
   };
   for (const Text& text : texts) {
     SCOPED_TRACE(text.title);
@@ -360,6 +467,13 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
         {"LICENSE.txt", kReservedWithMitPortions},
         {sourceMit, kMitText}}},
       {"unknown", source, {{"SKILL.md", skillDocument("license: Unknown\n")}, {sourceMit, kMitText}}},
+      {"unlicensed", source, {{"SKILL.md", skillDocument("license: UNLICENSED\n")}, {sourceMit, kMitText}}},
+      {"evaluation", source,
+       {{"SKILL.md", skillDocument("license: Complete terms in LICENSE.txt\n")},
+        {"LICENSE.txt", kEvaluationText},
+        {sourceMit, kMitText}}},
+      {"noncommercial", source, {{"SKILL.md", skillDocument("license: CC BY-NC 4.0\n")}, {sourceMit, kMitText}}},
+      {"quoting", source, {{"SKILL.md", skillDocument("")}, {"LICENSE", kAgreementQuotingMit}, {sourceMit, kMitText}}},
   };
   std::vector<SkillEntry> entries;
   for (const Skill& skill : skills) {
@@ -384,6 +498,7 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                 review(prefix + "creator"),
                 review("personal"),
                 review(prefix + "unknown"),
+                review(prefix + "noncommercial"),
                 prefix + "docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。",
                 prefix + "reserved 的许可不允许再分发：Proprietary · LICENSE。",
                 prefix + "vendored 的许可不允许再分发：Proprietary · LICENSE.txt。",
@@ -392,6 +507,10 @@ TEST(SkillLicenseTest, APlanNamesTheSkillsThatMayNotBePassedOnApartFromThoseWith
                 prefix + "creator 自带许可，与来源的许可不同：Apache-2.0 · LICENSE.txt。",
                 prefix + "pointing 的许可不允许再分发：缺少文件 LICENSE.txt。",
                 prefix + "portions 的许可不允许再分发：Proprietary。",
+                prefix + "unlicensed 的许可不允许再分发：UNLICENSED。",
+                prefix + "evaluation 的许可不允许再分发：Evaluation only · LICENSE.txt。",
+                prefix + "noncommercial 的许可仅限非商业用途：CC BY-NC 4.0。",
+                prefix + "quoting 的许可不允许再分发：Proprietary · LICENSE。",
             }));
   // A plan that links its skills says so in the note.
   EXPECT_EQ(skillLicenceNotes({planned[0]}, {}, LicenceNoteTarget::projectLink, FileManager()),

@@ -48,6 +48,33 @@ TEST(ClaudeReachTest, ClaudeCodeReadsAgentsFileWhileNoClaudeFileHoldsRules) {
       {"CLAUDE.md with rules in the folder above",
        {{"project/AGENTS.md", kRules}, {"CLAUDE.md", "Tabs.\n"}},
        false},
+      {"a CLAUDE.md holding a byte-order mark alone",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "\xEF\xBB\xBF\n"}},
+       true},
+      {"a byte-order mark after a comment",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "<!-- c -->\n\xEF\xBB\xBF\n"}},
+       true},
+      {"a byte-order mark, then a comment on the next line",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "\xEF\xBB\xBF\n<!-- c -->\n"}},
+       true},
+      {"a no-break space alone", {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "\xC2\xA0\n"}}, true},
+      {"two comments on one line", {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "<!-- a --> <!-- b -->\n"}},
+       true},
+      {"a comment behind a byte-order mark on its line is text",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "\xEF\xBB\xBF<!-- c -->\r\n"}},
+       false},
+      {"a comment indented four spaces is code",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "    <!-- c -->\n"}},
+       false},
+      {"a comment behind a tab is code", {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "\t<!-- c -->\n"}},
+       false},
+      {"text after a comment", {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "<!-- c --> text\n"}}, false},
+      {".claude/CLAUDE.md with rules in the folder above",
+       {{"project/AGENTS.md", kRules}, {".claude/CLAUDE.md", "Tabs.\n"}},
+       false},
+      {"a CLAUDE.md importing AGENTS.md reads it by the import, not in its place",
+       {{"project/AGENTS.md", kRules}, {"project/CLAUDE.md", "@AGENTS.md\n"}},
+       false},
       {"an empty AGENTS.md", {{"project/AGENTS.md", "\n"}}, false},
       {"no AGENTS.md", {}, false},
   };
@@ -68,24 +95,97 @@ TEST(ClaudeReachTest, APlanSaysWhenClaudeCodeStopsOrStartsReadingAgentsFile) {
   const fs::path project = temporary / "project";
   writeFile(project / "AGENTS.md", kRules);
   const FileManager fileManager;
+  const ClaudeReach::Reading reading{project, std::nullopt};
   const std::string stops = "AGENTS.md" + std::string(ClaudeReach::kStopsReadingAgentsNote);
   const std::string again = "AGENTS.md" + std::string(ClaudeReach::kReadsAgentsAgainNote);
   const std::string reaches = "AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote);
+  const ClaudeReach::RulesFor codexAlone{.codex = true};
 
-  EXPECT_EQ(
-      ClaudeReach::projectRuleNotes(project, {{"CLAUDE.md", "<!-- block -->\nRules.\n"}}, false, fileManager),
-      std::vector<std::string>{stops});
-  EXPECT_EQ(
-      ClaudeReach::projectRuleNotes(project, {{"CLAUDE.md", "<!-- nothing yet -->\n"}}, false, fileManager),
-      std::vector<std::string>{});
-  EXPECT_EQ(ClaudeReach::projectRuleNotes(project, {{"AGENTS.md", "Rules.\n"}}, true, fileManager),
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"CLAUDE.md", "<!-- block -->\nRules.\n"}}, {}, fileManager),
+            std::vector<std::string>{stops});
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"CLAUDE.md", "<!-- nothing yet -->\n"}}, {}, fileManager),
+            std::vector<std::string>{});
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"AGENTS.md", "Rules.\n"}}, codexAlone, fileManager),
             std::vector<std::string>{reaches});
 
   writeFile(project / "CLAUDE.md", "Rules.\n");
-  EXPECT_EQ(ClaudeReach::projectRuleNotes(project, {{"CLAUDE.md", std::nullopt}}, true, fileManager),
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"CLAUDE.md", std::nullopt}}, codexAlone, fileManager),
             (std::vector<std::string>{again, reaches}));
-  EXPECT_EQ(ClaudeReach::projectRuleNotes(project, {{"AGENTS.md", "More rules.\n"}}, true, fileManager),
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"AGENTS.md", "More rules.\n"}}, codexAlone, fileManager),
             std::vector<std::string>{});
+}
+
+// Rules chosen for one host that reach the other through an import or a link, and rules read twice.
+TEST(ClaudeReachTest, APlanSaysWhereRulesForOneHostReachTheOther) {
+  struct Layout {
+    const char* title;
+    std::map<std::string, std::string> files;      // under the project
+    std::map<std::string, std::string> links;      // link -> target, under the project
+    ClaudeReach::RulesFor rulesFor;
+    ClaudeReach::RulesFileTexts after;
+    std::vector<std::string> notes;
+  };
+  const auto note = [](const char* name, std::string_view tail) { return std::string(name) + std::string(tail); };
+  const std::vector<Layout> layouts = {
+      {"an import on a line of its own", {{"AGENTS.md", kRules}, {"CLAUDE.md", "@AGENTS.md\n"}}, {}, {.codex = true},
+       {{"AGENTS.md", "Rules.\n"}}, {note("AGENTS.md", ClaudeReach::kImportCarriesCodexRulesNote)}},
+      {"an import with ./", {{"AGENTS.md", kRules}, {"CLAUDE.md", "Tabs.\n@./AGENTS.md\n"}}, {}, {.codex = true},
+       {{"AGENTS.md", "Rules.\n"}}, {note("AGENTS.md", ClaudeReach::kImportCarriesCodexRulesNote)}},
+      {"an import inside a sentence", {{"AGENTS.md", kRules}, {"CLAUDE.md", "See @AGENTS.md for the rules.\n"}}, {},
+       {.codex = true}, {{"AGENTS.md", "Rules.\n"}}, {note("AGENTS.md", ClaudeReach::kImportCarriesCodexRulesNote)}},
+      {"an import inside a fenced code block is text",
+       {{"AGENTS.md", kRules}, {"CLAUDE.md", "Tabs.\n```\n@AGENTS.md\n```\n"}}, {}, {.codex = true},
+       {{"AGENTS.md", "Rules.\n"}}, {}},
+      {"an import inside a code span is text", {{"AGENTS.md", kRules}, {"CLAUDE.md", "Write `@AGENTS.md` to import.\n"}},
+       {}, {.codex = true}, {{"AGENTS.md", "Rules.\n"}}, {}},
+      {"the rules for both hosts read twice through the import",
+       {{"AGENTS.md", kRules}, {"CLAUDE.md", "@AGENTS.md\n"}}, {}, {.codex = true, .claudeCode = true},
+       {{"AGENTS.md", "Rules.\n"}, {"CLAUDE.md", "@AGENTS.md\nRules.\n"}},
+       {note("CLAUDE.md", ClaudeReach::kReadTwiceNote)}},
+      {"CLAUDE.md a link to AGENTS.md", {{"AGENTS.md", kRules}}, {{"CLAUDE.md", "AGENTS.md"}}, {.codex = true},
+       {{"AGENTS.md", "Rules.\n"}}, {note("AGENTS.md", ClaudeReach::kLinkCarriesCodexRulesNote)}},
+      {"AGENTS.md a link to CLAUDE.md", {{"CLAUDE.md", "Tabs.\n"}}, {{"AGENTS.md", "CLAUDE.md"}},
+       {.claudeCode = true}, {{"CLAUDE.md", "Rules.\n"}}, {note("CLAUDE.md", ClaudeReach::kLinkCarriesClaudeRulesNote)}},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.title);
+    testing::TemporaryDirectory temporary;
+    const fs::path project = temporary / "project";
+    fs::create_directories(project);
+    for (const auto& [path, text] : layout.files) writeFile(project / path, text);
+    for (const auto& [link, target] : layout.links) fs::create_symlink(target, project / link);
+    EXPECT_EQ(ClaudeReach::projectRuleNotes({project, std::nullopt}, layout.after, layout.rulesFor, FileManager()),
+              layout.notes);
+  }
+}
+
+// A project folder inside a repository whose root holds the team's AGENTS.md: the line names the root's file
+// by its path; a .claude/CLAUDE.md above the project keeps Claude Code from reading any AGENTS.md, unless it is
+// Claude Code's own user-level file.
+TEST(ClaudeReachTest, ALineNamesTheAgentsFileOfAFolderAboveByItsPath) {
+  testing::TemporaryDirectory temporary;
+  const fs::path repository = temporary / "repository";
+  fs::create_directories(repository / ".git");
+  writeFile(repository / "AGENTS.md", kRules);
+  const fs::path project = repository / "packages" / "app";
+  fs::create_directories(project);
+  const FileManager fileManager;
+  const ClaudeReach::Reading reading{project, temporary / "claude-home"};
+  const std::string rootAgents = (repository / "AGENTS.md").string();
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"CLAUDE.md", "Rules.\n"}}, {.claudeCode = true}, fileManager),
+            std::vector<std::string>{rootAgents + std::string(ClaudeReach::kStopsReadingOuterAgentsNote)});
+  writeFile(project / "CLAUDE.md", "Rules.\n");
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"CLAUDE.md", std::nullopt}}, {}, fileManager),
+            std::vector<std::string>{rootAgents + std::string(ClaudeReach::kReadsAgentsAgainNote)});
+  fs::remove(project / "CLAUDE.md");
+
+  writeFile(repository / ".claude" / "CLAUDE.md", "Tabs.\n");
+  EXPECT_EQ(ClaudeReach::projectRuleNotes(reading, {{"AGENTS.md", "Rules.\n"}}, {.codex = true}, fileManager),
+            std::vector<std::string>{});
+  // The same file as Claude Code's own folder is the user's file: Claude Code reads AGENTS.md again.
+  EXPECT_EQ(ClaudeReach::projectRuleNotes({project, repository / ".claude"}, {{"AGENTS.md", "Rules.\n"}},
+                                          {.codex = true}, fileManager),
+            std::vector<std::string>{"AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote)});
 }
 
 }  // namespace

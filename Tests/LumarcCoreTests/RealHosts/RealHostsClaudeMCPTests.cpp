@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
+#include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCoreTests/MCP/MCPTestSupport.hpp"
 #include "LumarcCoreTests/RealHosts/GoldenMCPCases.hpp"
@@ -232,16 +233,17 @@ class RealHostsClaudeToken : public ServiceWorld {
     facade.apply(stored.id(), stored.plan.digest);
   }
 
-  // Has Claude Code show the server "docs" with DOCS_TOKEN set; every request the endpoint receives must carry
-  // the token as a bearer token.
-  void expectTokenReaches(LoopbackHttpRecorder& endpoint) {
+  // Has Claude Code show the server "docs" with DOCS_TOKEN set in the environment it starts from (or, with
+  // `inEnvironment` false, only in the "env" of its settings.json); every request the endpoint receives must
+  // carry the token as a bearer token.
+  void expectTokenReaches(LoopbackHttpRecorder& endpoint, bool inEnvironment = true) {
     ASSERT_EQ(readFile(written).find("token-value-42"), std::string::npos);
     RealHostRun run;
     run.host = RealHost::claude;
     run.arguments = {"mcp", "get", "docs"};
     run.home = home;
     run.claudeConfigDir = home / ".claude";
-    run.extraEnvironment = {{"DOCS_TOKEN", "token-value-42"}};
+    if (inEnvironment) run.extraEnvironment = {{"DOCS_TOKEN", "token-value-42"}};
     run.isolateNetwork = false;  // the endpoint is on the loopback address; the hosts' own switches stay on
     run.timeLimit = std::chrono::seconds(30);
     const ProcessResult shown = runRealHost(run);
@@ -263,6 +265,24 @@ TEST_F(RealHostsClaudeToken, AnHTTPDraftsTokenReachesTheEndpointAsABearerToken) 
   const LumarcService facade = service();
   approveAndApply(facade, facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false));
   expectTokenReaches(endpoint);
+}
+
+// Claude Code also takes the variable from the "env" of its settings.json: set there alone, the token still
+// reaches the server, and the plan's line says both places.
+TEST_F(RealHostsClaudeToken, ATokenSetOnlyInTheSettingsEnvReachesTheEndpointAndThePlanSaysSo) {
+  LUMARC_REQUIRE_REAL_HOSTS();
+  LoopbackHttpRecorder endpoint;
+  const MCPConfigurationDraft draft = mcpDraft("docs", MCPHost::claudeCode, MCPConfigurationScope::user,
+                                               "streamable-http", endpoint.url("/mcp"), {}, {"DOCS_TOKEN"});
+  const LumarcService facade = service();
+  const StoredDeploymentPlan stored = facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false);
+  const std::string note = std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kClaudeTokenVariableNoteTail;
+  ASSERT_NE(std::find(stored.plan.warnings.begin(), stored.plan.warnings.end(), note), stored.plan.warnings.end());
+  EXPECT_NE(note.find("settings.json"), std::string::npos) << note;
+  EXPECT_NE(note.find("启动 Claude Code 的环境"), std::string::npos) << note;
+  approveAndApply(facade, stored);
+  writeFile(home / ".claude" / "settings.json", "{\"env\": {\"DOCS_TOKEN\": \"token-value-42\"}}\n");
+  expectTokenReaches(endpoint, false);
 }
 
 // An entry of the earlier form, its token name in "env" (which Claude Code never sends for an HTTP server),

@@ -134,12 +134,22 @@ constexpr NamedNote kNamedNotes[] = {
      u"%@：SKILL.md 的头部不是 YAML，AI 工具读到的名称和描述可能与这里显示的不同，Codex 可能跳过这个技能。", true},
     {ClaudeReach::kStopsReadingAgentsNote, {}, {},
      u"%@：改动后项目中有不为空的 CLAUDE.md，Claude Code 将只读 CLAUDE.md，不再读取这个文件。如仍需要 Claude Code "
-     u"读到它的内容，请在 CLAUDE.md 中另起一行写 @AGENTS.md。",
+     u"读到它的内容，可在 CLAUDE.md 中另起一行写 @AGENTS.md，但这样只为 Codex 选择的规则 Claude Code 也会读到。",
      true},
+    {ClaudeReach::kStopsReadingOuterAgentsNote, {}, {},
+     u"%@：改动后项目中有不为空的 CLAUDE.md，Claude Code 不再读取上层文件夹中的这个文件。", true},
     {ClaudeReach::kReadsAgentsAgainNote, {}, {},
      u"%@：改动后项目中不再有不为空的 CLAUDE.md，Claude Code 将重新读取这个文件。"},
     {ClaudeReach::kCodexRulesReachClaudeNote, {}, {},
      u"%@：项目中没有不为空的 CLAUDE.md，Claude Code 也读取这个文件，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+    {ClaudeReach::kImportCarriesCodexRulesNote, {}, {},
+     u"%@：CLAUDE.md 导入了这个文件（@AGENTS.md），Claude Code 也读取它，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+    {ClaudeReach::kLinkCarriesCodexRulesNote, {}, {},
+     u"%@：CLAUDE.md 是指向这个文件的链接，Claude Code 读取的就是它，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+    {ClaudeReach::kLinkCarriesClaudeRulesNote, {}, {},
+     u"%@：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。"},
+    {ClaudeReach::kReadTwiceNote, {}, {},
+     u"%@：CLAUDE.md 导入了 AGENTS.md，为两个 AI 工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。"},
     {CodexReach::kLinkedWithoutNameNote, {}, {},
      u"%@：SKILL.md 的头部没有 name，以软链接安装时 Codex 会以内容指纹作为技能名称。请改用复制方式安装，或在头部写明 "
      u"name。",
@@ -192,6 +202,12 @@ std::optional<UserFacingText::PlanNote> objectStoreNote(std::string_view note) {
       false};
 }
 
+// A licence label of a note in the window's language (UserFacingText::licenceLabel).
+QString shownLicence(std::string_view licence) {
+  const LocalizedText::Argument label = UserFacingText::licenceLabel(licence);
+  return label.isLocalized() ? L10n::tr(label.localized()) : label.raw();
+}
+
 // "<skill> 自带许可，与来源的许可不同：<licence>。": the skill's name with its licence, as one name, so that the
 // review names every such skill in one sentence.
 std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
@@ -201,7 +217,7 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
   std::string_view licence = note.substr(at + ownLicenseNoteMiddle.size());
   licence.remove_suffix(std::string_view("。").size());
   if (name.find('\n') != std::string_view::npos || licence.empty()) return std::nullopt;
-  const QString named = QString::fromUtf8(shownName(name)) + u" ("_s + QString::fromUtf8(licence) + u")"_s;
+  const QString named = QString::fromUtf8(shownName(name)) + u" ("_s + shownLicence(licence) + u")"_s;
   return UserFacingText::PlanNote{
       LocalizedText(u"这些技能自带的许可与来源的许可不同，请按各自的许可使用：%@。"_s, {named}), true};
 }
@@ -210,13 +226,16 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
 // 项目中只放链接：<licence>。" (one that links them) or "<skill> 的许可不允许再分发，只供本机使用：<licence>。" (a
 // user-level plan), the licence empty where none was found, or naming the file the skill's header points to
 // and lacks: the skill's name with its licence, as one name, so that the review names every such skill in one
-// sentence of its own. Each sentence says only what is true of its install method.
+// sentence of its own. Each sentence says only what is true of its install method. "<skill> 的许可仅限非商业
+// 用途：<licence>。" names a skill that may be passed on with that condition.
 std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view note) {
   struct Form {
     std::string_view middle;
     QStringView sentence;
   };
   constexpr Form kForms[] = {
+      {nonCommercialLicenseNoteMiddle,
+       u"这些技能的许可仅限非商业用途：%@。随项目或配置分享给他人时，对方同样只能用于非商业用途。"},
       {restrictedUserLevelLicenseNoteMiddle,
        u"这些技能的许可不允许再分发：%@。用户级安装只供你自己使用，请勿把它们的文件分享给他人。"},
       {restrictedLinkedLicenseNoteMiddle,
@@ -236,7 +255,7 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
       continue;
     }
     QString shown = licence.empty() || licence == noLicenseFoundLabel ? L10n::text(u"未找到许可"_s)
-                                                                      : QString::fromUtf8(licence);
+                                                                      : shownLicence(licence);
     if (licence.starts_with(missingLicenseFileLabelHead) &&
         licence.size() > missingLicenseFileLabelHead.size()) {
       licence.remove_prefix(missingLicenseFileLabelHead.size());
@@ -262,8 +281,8 @@ constexpr EnclosedNote kEnclosedNotes[] = {
     {kDroppedValueNoteHead, kDroppedValueNoteTail, u"改动会删除 %@ 中写在配置里的值；如仍需要，请先另行保存。",
      true},
     {kTokenVariableNoteHead, kClaudeTokenVariableNoteTail,
-     u"令牌取自环境变量 %@：只有在启动 Claude Code 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Claude Code "
-     u"会把变量名原样当作令牌发送。"},
+     u"令牌取自环境变量 %@：只有在启动 Claude Code 的环境中，或在 Claude Code 的 settings.json 的 \"env\" "
+     u"中设置了这个变量，服务器才会收到令牌；两处都未设置时，Claude Code 会把变量名原样当作令牌发送。"},
     {kTokenVariableNoteHead, kCodexTokenVariableNoteTail,
      u"令牌取自环境变量 %@：只有在启动 Codex 的环境中设置了这个变量，服务器才会收到令牌；未设置时，Codex 不会启动这个服务。"},
     {kCodexUninstallNoteHead, kCodexUninstallNoteTail,

@@ -11,6 +11,13 @@ namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
 
+LocalizedText::Argument UserFacingText::licenceLabel(std::string_view label) {
+  if (label.starts_with(unjudgedAddressLabelHead) && label.size() > unjudgedAddressLabelHead.size()) {
+    return LocalizedText(u"未判断的许可地址 %@"_s, {label.substr(unjudgedAddressLabelHead.size())});
+  }
+  return label;
+}
+
 std::optional<LicenseKind> UserFacingText::evidenceKind(std::string_view evidence) {
   if (evidence == SourceCandidateScan::mitLicense) return LicenseKind::mit;
   if (evidence == SourceCandidateScan::apacheLicense) return LicenseKind::apache;
@@ -22,10 +29,11 @@ std::optional<LicenseKind> UserFacingText::evidenceKind(std::string_view evidenc
 std::optional<LocalizedText> UserFacingText::skillLicense(const SkillOwnLicense& own,
                                                           const std::optional<std::string>& sourceEvidence,
                                                           const std::optional<LicenseKind>& sourceKind) {
-  const QString label = QString::fromStdString(own.label());
+  const LocalizedText::Argument label = licenceLabel(own.label());
   if (own.hasOwn()) {
     // The plan's judgement (forbidsRedistribution), said here in the same words.
     if (own.reservesRights()) return LocalizedText(u"%@（技能自带的许可，不允许再分发）"_s, {label});
+    if (own.nonCommercialOnly()) return LocalizedText(u"%@（技能自带的许可，仅限非商业用途）"_s, {label});
     if (!sourceEvidence) return LocalizedText(u"%@（技能自带的许可）"_s, {label});
     return own.differsFrom(sourceKind) ? LocalizedText(u"%@（技能自带的许可，与来源的许可不同）"_s, {label})
                                        : LocalizedText(u"%@（技能自带的许可，与来源的许可相同）"_s, {label});
@@ -73,8 +81,9 @@ std::optional<LocalizedText> UserFacingText::candidateLicense(const SkillOwnLice
     return LocalizedText(u"未找到许可：SKILL.md 指向的 %@ 不存在"_s,
                          {QString::fromStdString(*own.missingFile)});
   }
-  const QString label = QString::fromStdString(own.label());
+  const LocalizedText::Argument label = licenceLabel(own.label());
   if (own.reservesRights()) return LocalizedText(u"自带许可：%@（不允许再分发）"_s, {label});
+  if (own.nonCommercialOnly()) return LocalizedText(u"自带许可：%@（仅限非商业用途）"_s, {label});
   return own.differsFrom(evidenceKind(evidence)) ? LocalizedText(u"自带许可：%@（与仓库许可不同）"_s, {label})
                                                  : LocalizedText(u"自带许可：%@"_s, {label});
 }

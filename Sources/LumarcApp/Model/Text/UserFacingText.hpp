@@ -105,6 +105,10 @@ class UserFacingText {
 
   // ---- licences of skills and sources (UserFacingLicence.cpp) ----
 
+  // A licence label of the core (SkillOwnLicense::label) as shown: an address whose licence is not judged
+  // says so in the language of the window.
+  static LocalizedText::Argument licenceLabel(std::string_view label);
+
   // The licence of a library skill: its own (saying whether it is its source's), else the source's licence
   // that covers it (`sourceEvidence`, the preview's label, with `sourceKind`, the kind of the source's root
   // files kept with it: none when it kept none); none for a skill that has neither (the review state says it).

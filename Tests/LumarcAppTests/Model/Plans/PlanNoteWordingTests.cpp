@@ -12,6 +12,7 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/ClaudeReach.hpp"
@@ -81,6 +82,18 @@ const std::vector<NoteCase>& coreNotes() {
       {"AGENTS.md" + std::string(ClaudeReach::kStopsReadingAgentsNote), true, u"AGENTS.md"_s},
       {"AGENTS.md" + std::string(ClaudeReach::kReadsAgentsAgainNote), false, u"AGENTS.md"_s},
       {"AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote), false, u"AGENTS.md"_s},
+      {"/work/repository/AGENTS.md" + std::string(ClaudeReach::kStopsReadingOuterAgentsNote), true,
+       u"/work/repository/AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kImportCarriesCodexRulesNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kLinkCarriesCodexRulesNote), false, u"AGENTS.md"_s},
+      {"CLAUDE.md" + std::string(ClaudeReach::kLinkCarriesClaudeRulesNote), false, u"CLAUDE.md"_s},
+      {"CLAUDE.md" + std::string(ClaudeReach::kReadTwiceNote), false, u"CLAUDE.md"_s},
+      {"source-" + std::string(64, 'a') + "/0123456789ab/nc" + std::string(nonCommercialLicenseNoteMiddle) +
+           "CC-BY-NC-4.0。",
+       true, u"nc (CC-BY-NC-4.0)"_s},
+      {"source-" + std::string(64, 'a') + "/0123456789ab/web" + std::string(ownLicenseNoteMiddle) +
+           std::string(unjudgedAddressLabelHead) + "https://example.com/terms。",
+       true, u"https://example.com/terms"_s},
       {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kClaudeTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
       {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kCodexTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
   };
