@@ -18,7 +18,6 @@
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Plans/WholeItemScrollArea.hpp"
 
 namespace lumarc {
 namespace {
@@ -54,7 +53,6 @@ TEST(ComponentLookup, AComponentIsFoundByItsTypeAndNoOtherWidgetIs) {
       [](QWidget* page) { return new EmptyState(u"key"_s, u"Nothing"_s, u"Yet"_s, page); });
   expectFoundAlone<SymbolView>(
       [](QWidget* page) { return new SymbolView(u"key"_s, 16, AppColor::ink, page); });
-  expectFoundAlone<WholeItemScrollArea>([](QWidget* page) { return new WholeItemScrollArea(page); });
 }
 
 }  // namespace

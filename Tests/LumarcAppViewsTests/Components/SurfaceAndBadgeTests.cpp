@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include "LumarcApp/Views/Components/PathBadge.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -126,6 +127,35 @@ TEST(StatusBadge, StaysOneLinePaddedAndKeepsTheWholeTextInItsTooltip) {
   badge.setText(QStringLiteral("正常"));
   EXPECT_EQ(badge.toolTip(), QStringLiteral("正常"));
   EXPECT_EQ(badge.sizeHint().width(), metrics.horizontalAdvance(QStringLiteral("正常")) + 16);
+}
+
+}  // namespace
+}  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+// A badge naming a long absolute path, given less width than it asks for: the folders give way, the file's
+// name and the words around the path stay whole; the tooltip keeps everything. Narrower still than the
+// words and the name, it is cut as a whole.
+TEST(PathBadge, CutsThePathsFoldersAndKeepsTheFileName) {
+  using namespace Qt::Literals::StringLiterals;
+  const QString path = u"/tmp/lumarc-test-home-3f9a/projects/a-project-with-a-long-name/nested/AGENTS.md"_s;
+  const QString text = u"Conflict in "_s + path + u": check it first"_s;
+  PathBadge badge(text, path, BadgeTone::warning);
+  const QFontMetrics metrics(badge.font());
+  for (const int less : {40, 120, 260}) {
+    SCOPED_TRACE(less);
+    badge.resize(badge.sizeHint().width() - less, badge.sizeHint().height());
+    const QString shown = badge.shownText();
+    EXPECT_TRUE(shown.startsWith(u"Conflict in "_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u"/AGENTS.md: check it first"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), badge.width() - 16) << shown.toStdString();
+  }
+  EXPECT_EQ(badge.toolTip(), text);
+  badge.resize(60, badge.sizeHint().height());
+  EXPECT_LE(metrics.horizontalAdvance(badge.shownText()), 60 - 16);
 }
 
 }  // namespace

@@ -127,10 +127,11 @@ TEST(MCPRowWhere, ALongPathNeverMakesARowTallerAndItsTooltipHoldsItWhole) {
 }
 
 // The page as a user sees it in the smallest and the starting window, with both hosts' files in a home whose
-// path is long enough to be cut: what tells the servers apart, host and scope, is read whole on every row.
+// path is long enough to be cut: what tells the servers apart, name, host and scope, is read whole on every
+// row.
 class MCPRowsInTheWindow : public testing::MCPFixture, public ::testing::Test {};
 
-TEST_F(MCPRowsInTheWindow, EveryRowShowsItsHostAndScopeWholeAndUsesTheRowsWidth) {
+TEST_F(MCPRowsInTheWindow, EveryRowShowsItsNameHostAndScopeWholeAndUsesTheRowsWidth) {
   testing::ModelWindow window(*model, NavigationItem::mcp);
   auto* list = window.find<MCPServerList>(u"mcp.list"_s);
   ASSERT_NE(list, nullptr);
@@ -152,7 +153,10 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsHostAndScopeWholeAndUsesTheRowsWidth)
         QStyleOptionViewItem option;
         option.rect = view.visualRect(index);
         option.widget = &view;
-        const QString shown = static_cast<MCPServerRowDelegate*>(view.itemDelegate())->shownWhere(option, index);
+        const auto& delegate = *static_cast<MCPServerRowDelegate*>(view.itemDelegate());
+        // The name, what the user picks a server by, is never cut in a row that has room for it.
+        EXPECT_EQ(delegate.shownName(option, index), index.data(Qt::DisplayRole).toString());
+        const QString shown = delegate.shownWhere(option, index);
         const QString head = where.first(where.size() - path.size());
         EXPECT_TRUE(head.endsWith(scopeWord + u" · "_s)) << head.toStdString();
         // On one line, or with the path on a line of its own where not even the file's name fits beside them.

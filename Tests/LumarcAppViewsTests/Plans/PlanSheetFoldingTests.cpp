@@ -11,7 +11,6 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Plans/PlanChangeCard.hpp"
 #include "LumarcApp/Views/Plans/PlanSheet.hpp"
-#include "LumarcApp/Views/Plans/WholeItemScrollArea.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetPlans.hpp"
@@ -107,7 +106,7 @@ TEST(PlanSheetFolding, LongTextsAndTheStateFilesAreClosedAndOpenInPlace) {
 }
 
 // A long text opened by a click on its header fills the list's view below the header at once, its lines
-// shown down to the last one the view holds whole, not a blank view that waits for another click.
+// shown down to the view's edge, not a blank view that waits for another click.
 TEST(PlanSheetFolding, ALongTextOpenedByItsHeaderFillsTheViewAtOnce) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     SCOPED_TRACE(language == AppLanguage::chinese ? "Chinese" : "English");
@@ -117,7 +116,7 @@ TEST(PlanSheetFolding, ALongTextOpenedByItsHeaderFillsTheViewAtOnce) {
     const auto placement = testing::openOnSmallestScreen(rig.window(), rig.preferences());
     const testing::PlanFixture project = testing::projectPlanOf24Changes(rig.homes);
     PlanSheet& sheet = openOver(rig, rig.window().size(), project.stored);
-    auto& list = *sheet.findChild<WholeItemScrollArea*>(u"plan.changes"_s);
+    auto& list = *sheet.findChild<QScrollArea*>(u"plan.changes"_s);
     const auto boxes = contentBoxes(sheet);
     ASSERT_FALSE(boxes.empty());
     const PlanDisclosure& box = *boxes.front();
@@ -126,14 +125,14 @@ TEST(PlanSheetFolding, ALongTextOpenedByItsHeaderFillsTheViewAtOnce) {
     testing::settleLayouts();
     const QRect header = shownInArea(*box.group().header(), list);
     ASSERT_FALSE(header.isEmpty());
-    ASSERT_LT(header.bottom(), list.height() / 2);
+    ASSERT_LT(header.bottom(), list.height() * 3 / 4);
     open(box.group());
 
     const auto& lines = *box.findChild<QLabel*>(u"plan.content.lines"_s);
     const int lineHeight = lines.fontMetrics().lineSpacing();
     const int below = list.height() - shownInArea(*box.group().header(), list).bottom();
     EXPECT_GE(shownInArea(lines, list).height(), below - 3 * lineHeight)
-        << "the lines fill the view under the header; the view is drawn in by " << list.cut();
+        << "the lines fill the view under the header";
     testing::saveScreenshots(
         sheet, u"plan-sheet-rule-text-opened-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
         sheet.size());

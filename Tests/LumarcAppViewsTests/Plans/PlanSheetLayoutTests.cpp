@@ -1,17 +1,21 @@
 // The plan sheet opened over the window at its smallest and its starting size, in both languages, for plans
-// of every shape the reviewer meets (24 changes of a project, a user-level plan, an MCP plan, a plugin plan,
-// a plan with more notes than are shown at once, a plan with eight notes that ask for care, a plan that
-// cannot be approved): the sheet stays inside the window; the changes scroll in their own list, which shows
-// whole cards and not the state files among them, and gives its height to the orange notes down to one whole
-// card at the smallest window and two at the starting size; what must be read before approving (the notices,
-// every orange note, a problem that blocks approval and what to do then) is in view without scrolling, and
-// only informing notes fold under "还有 N 条"; no text is squeezed, cut or drawn over another. Each state is
-// pictured.
+// of every shape the reviewer meets (24 and 36 changes of a project, a user-level plan, an MCP plan, a plugin
+// plan, a plan with more notes than are shown at once, a plan with eight notes that ask for care, a plan that
+// cannot be approved): the sheet stays inside the window; the changes scroll in their own list, which fills
+// its view (a card cut at its edge shows more follow, no blank strip), shows whole cards and not the state
+// files among them, and gives its height to the orange notes down to one whole card at the smallest window
+// and two at the starting size; what must be read before approving (every orange note, a problem that blocks
+// approval and what to do then) is in view without scrolling, and only neutral lines (the promises, the
+// informing notes) fold under "还有 N 条", as they do for a long list; no text is squeezed or drawn over
+// another. Each state is pictured.
 
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
@@ -67,7 +71,21 @@ const PlanShape kShapes[] = {
     {"many-notes", &testing::planWithManyNotes, 5, 6, false, false, 1, 1},
     {"many-warnings", &testing::planWithEightWarnings, 8, 5, false, false, 1, 2},
     {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true, 1, 2},
+    // The neutral checklist folds for a long list: three whole cards where one was shown at the smallest.
+    {"project-36-copies", &testing::projectPlanOf36Copies, 0, 0, true, false, 3, 4},
 };
+
+// The widgets of `layout` and of the layouts nested in it, as rows of `content`: the list's items.
+void itemRows(const QLayout& layout, std::vector<std::pair<int, int>>& rows) {
+  for (int index = 0; index < layout.count(); ++index) {
+    QLayoutItem* item = layout.itemAt(index);
+    if (QWidget* widget = item->widget()) {
+      if (widget->isVisibleTo(widget->parentWidget())) rows.emplace_back(widget->y(), widget->y() + widget->height());
+    } else if (const QLayout* nested = item->layout()) {
+      itemRows(*nested, rows);
+    }
+  }
+}
 
 TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
   for (const PlanShape& shape : kShapes) {
@@ -113,8 +131,16 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           }
           return why;
         };
-        // The three promises, the same for every plan of a kind, make room for more than three orange notes.
-        const bool promisesFolded = warnings.size() > PlanNotices::kFirstNotes;
+        // The three promises, the same for every plan of a kind, make room for more than three orange notes,
+        // and with every informing note for a long list of changes.
+        const auto fileChanges = std::count_if(review.changes.begin(), review.changes.end(),
+                                               [](const PlanChangeRow& row) { return !row.projectState; });
+        const bool longList = fileChanges > PlanNotices::kFewChanges;
+        const bool promisesFolded = warnings.size() > PlanNotices::kFirstNotes || longList;
+        const qsizetype moreNotes =
+            longList && !shape.blocked
+                ? (review.information.isEmpty() ? 0 : review.information.split(u'\n').size()) + 3
+                : shape.moreNotes;
         if (shape.blocked) {
           // A plan that cannot be approved says what blocks it, and nothing about approving it.
           EXPECT_EQ(sheet->findChild<QWidget*>(u"plan.notices"_s), nullptr);
@@ -156,14 +182,14 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
         EXPECT_EQ(shownWarnings ? shownWarnings->findChildren<SymbolLabel*>(u"plan.note"_s).size() : 0,
                   shape.warnings);
         const DisclosureGroup* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s);
-        if (shape.moreNotes == 0) {
+        if (moreNotes == 0) {
           EXPECT_EQ(more, nullptr);
         } else {
           ASSERT_NE(more, nullptr);
           EXPECT_FALSE(more->isExpanded());
           EXPECT_EQ(notInView(*more->header(), *sheet), "");
           EXPECT_EQ(more->header()->accessibleLabel(),
-                    L10n::tr(LocalizedText(u"还有 %@ 条"_s, {shape.moreNotes})));
+                    L10n::tr(LocalizedText(u"还有 %@ 条"_s, {moreNotes})));
           // Only notes that inform are folded.
           for (const QLabel* folded : more->content()->findChildren<QLabel*>()) {
             for (const QString& warning : warnings) {
@@ -220,23 +246,23 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           }
         }
 
-        // The list ends on a whole line, and on a whole card wherever a card fits in half its view: no text
-        // and no card is cut through at its lower edge.
+        // The list fills its view: where more follows than it shows, an item runs across its lower edge (a
+        // card cut by the edge shows there is more), never a blank strip over the next change.
         if (changeList != nullptr) {
-          const QRect view(changeList->viewport()->mapTo(sheet, QPoint(0, 0)), changeList->viewport()->size());
-          const auto cutAtTheEdge = [&](const QWidget& part) {
-            const QRect whole(part.mapTo(sheet, QPoint(0, 0)), part.size());
-            return whole.top() < view.bottom() && whole.bottom() > view.bottom() && whole.top() >= view.top();
-          };
-          for (const QLabel* label : changeList->widget()->findChildren<QLabel*>()) {
-            if (!label->isVisibleTo(sheet) || label->text().isEmpty()) continue;
-            EXPECT_FALSE(cutAtTheEdge(*label)) << "a line cut at the list's edge: " << label->text().toStdString();
-          }
-          for (const QString& name : {u"plan.change"_s, u"plan.identifiers"_s, u"plan.stateFiles"_s}) {
-            for (const QWidget* card : changeList->widget()->findChildren<QWidget*>(name)) {
-              if (!card->isVisibleTo(sheet) || card->height() > view.height() / 2) continue;
-              EXPECT_FALSE(cutAtTheEdge(*card)) << name.toStdString() << " cut at the list's edge";
+          const int top = changeList->verticalScrollBar()->value();
+          const int bottom = top + changeList->viewport()->height();
+          EXPECT_GE(changeList->viewport()->geometry().bottom(), changeList->height() - 2 * changeList->frameWidth() - 1)
+              << "the view reaches the list's own edge";
+          std::vector<std::pair<int, int>> rows;
+          itemRows(*changeList->widget()->layout(), rows);
+          const bool more = std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row.second > bottom; });
+          if (more) {
+            int lowest = top;
+            for (const auto& [from, to] : rows) {
+              if (from < bottom) lowest = std::max(lowest, std::min(to, bottom));
             }
+            // At most the room between two cards is left blank.
+            EXPECT_GE(lowest, bottom - 10) << "a blank strip of " << bottom - lowest << " px under the last item";
           }
         }
 

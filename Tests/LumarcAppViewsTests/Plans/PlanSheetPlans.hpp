@@ -24,11 +24,11 @@ inline std::string longRuleBlock() {
   return rules + "<!-- lumarc:end id=project-rules -->\n";
 }
 
-// Ten skills for both hosts: twenty skill folders, both rule files, the two state files, and the notes the
-// planner adds (each skill's licence, the object store).
-inline PlanFixture projectPlanOf24Changes(const ModelHomes& homes) {
+// `skills` skills copied for both hosts and both rule files, the two state files, and the notes the planner
+// adds (each skill's licence, the object store).
+inline PlanFixture projectPlanOfSkills(const ModelHomes& homes, int skills) {
   PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
-  for (int skill = 0; skill < 10; ++skill) {
+  for (int skill = 0; skill < skills; ++skill) {
     const std::string name = "skill-" + std::to_string(skill);
     for (const char* folder : {".agents/skills/", ".claude/skills/"}) {
       plan.change("add", folder + name, std::nullopt, std::string(64, 'a'));
@@ -38,9 +38,16 @@ inline PlanFixture projectPlanOf24Changes(const ModelHomes& homes) {
   plan.staged("add", "AGENTS.md", longRuleBlock()).staged("add", "CLAUDE.md", longRuleBlock());
   plan.change("add", "lumarc.json", std::nullopt, std::string(64, 'c'), "project-state")
       .change("add", "lumarc.lock.json", std::nullopt, std::string(64, 'd'), "project-state");
-  plan.warning("对象存储新增 40 个对象，共 81234 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
+  plan.warning("对象存储新增 " + std::to_string(4 * skills) + " 个对象，共 81234 字节；项目锁绑定 manifest " +
+               std::string(64, 'e') + "。");
   return plan;
 }
+
+// Ten skills: twenty skill folders and both rule files.
+inline PlanFixture projectPlanOf24Changes(const ModelHomes& homes) { return projectPlanOfSkills(homes, 10); }
+
+// Seventeen skills: 34 skill folders and both rule files, 36 changes of the project's files.
+inline PlanFixture projectPlanOf36Copies(const ModelHomes& homes) { return projectPlanOfSkills(homes, 17); }
 
 // The skills and rules of Codex for the current user.
 inline PlanFixture userLevelPlan(const ModelHomes& homes) {

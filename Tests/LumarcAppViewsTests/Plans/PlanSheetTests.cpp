@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QTimer>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -16,6 +17,8 @@
 #include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+#include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
 namespace lumarc {
@@ -55,12 +58,10 @@ std::optional<QString> ownSentence(testing::ProjectsWindowRig&, const StoredDepl
 TEST(PlanSheetRefusals, ARefusedApprovalKeepsTheSheetOpenWithItsReasonAndTheProjectUntouched) {
   testing::ScopedLanguage chinese{AppLanguage::chinese};
   const std::vector<Refusal> refusals = {
+      // The moment passed between the sheet's last drawing and the press (its timer not yet run).
       {"expired",
-       [](testing::ProjectsWindowRig& rig, PlanSheet& sheet) {
+       [](testing::ProjectsWindowRig& rig, PlanSheet&) {
          *rig.homes.now = rig.model().preparedPlan()->expiresAt + 1s;
-         sheet.redraw();
-         EXPECT_EQ(sheet.review().badge->text, u"已过期"_s);
-         EXPECT_EQ(sheet.review().badge->tone, BadgeTone::danger);
        },
        // Said as the expiry, with its moment.
        [](testing::ProjectsWindowRig&, const StoredDeploymentPlan& plan) -> std::optional<QString> {
@@ -343,6 +344,113 @@ TEST_F(PlanSheetKinds, TheConfirmationAndTheEnglishSheetArePictured) {
   sheet.redraw();
   EXPECT_EQ(sheet.approveButton().text(), L10n::text(u"批准并执行命令"_s));
   testing::saveScreenshots(sheet, u"plan-sheet-plugin-english"_s, PlanSheet::kSize);
+}
+
+// A plan past its approval time, in the sheet: opened after the moment, or left open across it, the sheet
+// says it has expired (the badge, a red line saying to make the plan again) and offers no approval, at the
+// time the plan names. The model's clock stands in for the time: the timer is set from it, and run at once
+// once the clock has passed the moment.
+
+// The timer's moment has come: the clock is past it, and the timer runs now rather than after its interval.
+void timePasses(testing::ProjectsWindowRig& rig, PlanSheet& sheet, Date to) {
+  *rig.homes.now = to;
+  ASSERT_TRUE(sheet.expiryTimer().isActive());
+  sheet.expiryTimer().start(0);
+  QApplication::processEvents();
+}
+
+void expectExpired(testing::ProjectsWindowRig& rig, PlanSheet& sheet, const std::string& state) {
+  SCOPED_TRACE(state);
+  ASSERT_TRUE(sheet.review().badge.has_value());
+  EXPECT_EQ(sheet.review().badge->text, L10n::text(u"已过期"_s));
+  EXPECT_EQ(sheet.review().badge->tone, BadgeTone::danger);
+  EXPECT_FALSE(sheet.approveButton().isVisible()) << "an expired plan has no approve button";
+  EXPECT_FALSE(sheet.discardButton().isVisible());
+  EXPECT_TRUE(sheet.cancelButton().isVisible());
+  const auto* next = sheet.findChild<QLabel*>(u"plan.nextStep"_s);
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(next->isVisible());
+  EXPECT_EQ(next->text(),
+            L10n::tr(LocalizedText(
+                u"这份计划已于 %@ 过期，不能再批准，也不会写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
+                {L10n::date(std::min(rig.model().preparedPlan()->expiresAt,
+                                     Date(rig.model().preparedPlan()->plan.createdAt + kPlanLifetime)))})));
+  EXPECT_FALSE(sheet.expiryTimer().isActive());
+}
+
+TEST(PlanSheetExpiry, ASheetLeftOpenTurnsToExpiredAtTheTimeThePlanNames) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    rig.window().resize(testing::kWindowSizes.front());
+    PlanSheet& sheet = openPlan(rig);
+    const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+    // The model's clock at the moment the plan was made.
+    *rig.homes.now = plan.plan.createdAt;
+    sheet.redraw();
+    EXPECT_EQ(sheet.review().badge->text, L10n::text(u"待人工批准"_s));
+    // Due one second after the plan's last second, measured from the model's clock.
+    ASSERT_TRUE(sheet.expiryTimer().isActive());
+    EXPECT_EQ(sheet.expiryTimer().interval(),
+              std::chrono::duration_cast<std::chrono::milliseconds>(plan.expiresAt + 1s - *rig.homes.now).count());
+
+    // A timer that runs a moment early changes nothing and is set again for what is left.
+    timePasses(rig, sheet, plan.expiresAt);
+    EXPECT_EQ(sheet.review().badge->text, L10n::text(u"待人工批准"_s));
+    EXPECT_TRUE(sheet.approveButton().isVisible());
+    EXPECT_TRUE(sheet.approveButton().isEnabled());
+    EXPECT_EQ(sheet.expiryTimer().interval(), 1000);
+
+    // The confirmation open at the moment closes with it: nothing is left to confirm.
+    QTest::mouseClick(&sheet.approveButton(), Qt::LeftButton);
+    ASSERT_NE(sheet.confirmation(), nullptr);
+    const auto before = testing::TreeSnapshot::of(rig.folder("alpha"));
+    timePasses(rig, sheet, plan.expiresAt + 1s);
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.confirmation(), nullptr);
+    expectExpired(rig, sheet, "left open across the moment");
+    EXPECT_EQ(testing::TreeSnapshot::differences(before, testing::TreeSnapshot::of(rig.folder("alpha"))), "");
+    testing::settleLayouts();
+    testing::saveScreenshots(sheet, u"plan-sheet-expired-"_s + languageName, sheet.size());
+  }
+}
+
+TEST(PlanSheetExpiry, ASheetOpenedPastTheMomentIsExpiredFromTheStart) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+  PlanSheet& first = openPlan(rig);
+  const StoredDeploymentPlan plan = *rig.model().preparedPlan();
+  QTest::mouseClick(&first.cancelButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(rig.sheet(), nullptr);
+
+  *rig.homes.now = plan.expiresAt + 5s;
+  rig.model().setPreparedPlan(plan);
+  rig.model().setPlanPresented(true);
+  QApplication::processEvents();
+  ASSERT_NE(rig.sheet(), nullptr);
+  expectExpired(rig, *rig.sheet(), "opened past the moment");
+}
+
+// The store's second limit: a record whose expiresAt lies later than its lifetime allows expires with the
+// lifetime, and the timer is set for that.
+TEST(PlanSheetExpiry, TheTimerFollowsTheStoresEarlierLimit) {
+  testing::ScopedLanguage chinese{AppLanguage::chinese};
+  testing::ProjectsWindowRig rig;
+  openPlan(rig);
+  StoredDeploymentPlan plan = *rig.model().preparedPlan();
+  plan.expiresAt = plan.plan.createdAt + kPlanLifetime + 1h;
+  *rig.homes.now = plan.plan.createdAt;
+  rig.model().setPreparedPlan(plan);
+  PlanSheet& sheet = *rig.sheet();
+  EXPECT_EQ(sheet.expiryTimer().interval(),
+            std::chrono::duration_cast<std::chrono::milliseconds>(plan.plan.createdAt + kPlanLifetime + 1s -
+                                                                  *rig.homes.now)
+                .count());
 }
 
 }  // namespace

@@ -67,17 +67,15 @@ void expectTitleAndListInView(testing::ProjectsWindowRig& rig, const std::string
   EXPECT_GE(list.height(), detail.height() / 2) << "the list beside the detail, not blank room, " << state;
 }
 
-// The question takes a few lines of the window: its warning line and its choices in view, the files each
-// choice names folded under "详情", which opens them in place.
+// The question takes a few lines of the window: its warning line, what each choice does and the choices, all
+// in view.
 void expectQuestionLeavesItsRoom(testing::ProjectsWindowRig& rig, const std::string& state) {
   const QWidget& window = rig.window();
   const QWidget& panel = rig.named(u"window.status.question"_s);
-  EXPECT_LE(panel.height(), window.height() / 4) << "the question's height, " << state;
+  EXPECT_LE(panel.height(), window.height() / 3) << "the question's height, " << state;
   EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.questionText"_s), window)) << state;
+  EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.questionChoices"_s), window)) << state;
   EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), window)) << state;
-  auto& details = rig.named<DisclosureGroup>(u"window.status.questionDetails"_s);
-  EXPECT_FALSE(details.isExpanded());
-  EXPECT_FALSE(details.content()->isVisible());
 }
 
 TEST(ProjectsPageRoom, TheTitleAndTheListStayInViewBesideThePlansTheLineLeadsTo) {

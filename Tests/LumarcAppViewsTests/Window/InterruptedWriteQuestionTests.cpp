@@ -8,11 +8,13 @@
 #include <QLabel>
 #include <QRegularExpression>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Window/StatusLine.hpp"
+#include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
@@ -226,6 +228,58 @@ TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideTheP
         testing::expectTextWhole(rig.window(), picture);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A write killed before anyone touched its file: the start-up rolls it back and the line under the page says
+// it was undone and that its plan waits for an approval again, with no question to answer. Both languages,
+// the smallest window, pictured.
+TEST(InterruptedWriteQuestion, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanWaiting) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    testing::ScopedLanguage chosen(language);
+    testing::InterruptedWrite write;
+    std::optional<StoredDeploymentPlan> plan;
+    testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+      write.leaveIn(homes, homes.temp / "projects" / "beta", false);
+      testing::PlanFixture fixture(homes.temp / "plans", "skill-deployment", *homes.now);
+      fixture.stored.approvalState = DeploymentApprovalState::approved;
+      plan = fixture.save(homes.dataRoot());
+      const std::filesystem::path journal = homes.paths().operationsRoot() / write.operation.string() / "journal.json";
+      FileTransactionJournal recorded = decodeFileTransactionJournal(testing::readFile(journal));
+      recorded.planID = plan->plan.id;
+      recorded.planDigest = plan->plan.digest;
+      testing::writeFile(journal, encodeFileTransactionJournal(recorded));
+    });
+    rig.preferences().setLanguage(language);
+    rig.window().resize(testing::kWindowSizes.front());
+    testing::settleLayouts();
+    auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->question().isEmpty());
+    EXPECT_EQ(testing::readFile(write.agents), "# Rules\n") << "rolled back";
+    const QString said = line->text();
+    // The plan's title is written as the start-up named it, in the language the window started in.
+    const QString titleAtStart = [&] {
+      const testing::ScopedLanguage atStart(AppLanguage::chinese);
+      return PlanName::of(*plan).title;
+    }();
+    EXPECT_EQ(said, L10n::tr(LocalizedText(
+                        u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划重新等待批准，%@ 前可再次审阅。"_s,
+                        {titleAtStart, LocalizedText::Argument(plan->expiresAt)})));
+    EXPECT_FALSE(line->showsFailure());
+    const QString picture = u"window-write-undone-at-start-"_s + languageName;
+    testing::saveScreenshots(rig.window(), picture, testing::kWindowSizes.front());
+    testing::expectTextWhole(rig.window(), picture);
   }
 }
 

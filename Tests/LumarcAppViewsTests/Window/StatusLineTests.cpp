@@ -16,6 +16,7 @@
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
@@ -298,19 +299,19 @@ TEST(StatusLine, AnInterruptedWriteOffersBothChoicesAndOnePressSettlesIt) {
                                                              : u"window-interrupted-write"_s;
     testing::saveScreenshots(rig.window(), picture, rig.window().size());
     testing::expectTextWholeEverywhere(rig.window(), picture);
-    // The files each choice names wait under "详情", which opens them in place; the warning line names the
-    // file the user changed.
+    // The warning line names the file the user changed; what each choice does to the whole operation (what
+    // stays, what goes back, where the current content is kept) stands under it in view before a press,
+    // folded under nothing.
     const auto& warning = rig.named<QLabel>(u"window.status.questionText"_s);
     EXPECT_TRUE(warning.text().contains(QString::fromStdString(write.agents.string())));
-    auto& details = rig.named<DisclosureGroup>(u"window.status.questionDetails"_s);
-    const auto& folded = rig.named<QLabel>(u"window.status.questionDetailsText"_s);
-    EXPECT_FALSE(folded.isVisible());
-    EXPECT_TRUE(folded.text().contains(QString::fromStdString(write.currentCopy().string())));
-    EXPECT_EQ(details.header()->accessibleLabel(), L10n::text(u"详情"_s));
-    QTest::mouseClick(details.header(), Qt::LeftButton);
-    testing::settleLayouts();
-    EXPECT_TRUE(folded.isVisible());
-    testing::saveScreenshots(rig.window(), picture + u"-details"_s, rig.window().size());
+    const auto& choices = rig.named<QLabel>(u"window.status.questionChoices"_s);
+    EXPECT_TRUE(testing::wholeInView(choices, rig.window()));
+    for (const QString& said : {L10n::text(u"保留现状"_s), L10n::text(u"放回原内容"_s),
+                                QString::fromStdString(write.currentCopy().string()),
+                                L10n::tr(LocalizedText(u"%@ 保持现在的样子"_s, {u"AGENTS.md"_s}))}) {
+      EXPECT_TRUE(choices.text().contains(said)) << said.toStdString() << " in " << choices.text().toStdString();
+    }
+    EXPECT_EQ(rig.window().findChild<DisclosureGroup*>(u"window.status.questionDetails"_s), nullptr);
 
     rig.click(u"window.status.putOriginalBack"_s);
     EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");

@@ -246,6 +246,11 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
       setMismatchLines(review, *mismatch);
     } else if (!verified) {
       review.nextStep = L10n::text(u"这份计划无法批准，也不会写入或运行任何内容。请放弃这份计划，然后重新生成计划。"_s);
+    } else if (stored->isExpired(now)) {
+      review.expired = true;
+      review.nextStep = L10n::tr(LocalizedText(
+          u"这份计划已于 %@ 过期，不能再批准，也不会写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
+          {L10n::date(std::min(stored->expiresAt, Date(stored->plan.createdAt + kPlanLifetime)))}));
     }
   }
   review.rows = {
@@ -268,7 +273,8 @@ PlanReview PlanReview::of(const std::optional<StoredDeploymentPlan>& stored,
   // A plan that cannot be approved says what blocks it and how to take it away, nothing else: the notes and
   // promises are what to weigh before an approval that will not come.
   if (review.isBlocked()) {
-    review.subtitle = L10n::text(u"这份计划无法批准，只能放弃。"_s);
+    review.subtitle = review.expired ? L10n::text(u"这份计划已过期，不能再批准。"_s)
+                                     : L10n::text(u"这份计划无法批准，只能放弃。"_s);
     review.firstNotice.clear();
     review.thirdNotice.clear();
     return review;

@@ -91,6 +91,9 @@ struct PlanReview {
   // otherwise. Such a plan can be discarded from the review.
   QString nextStep;
   bool isBlocked() const noexcept { return !nextStep.isEmpty(); }
+  // Past its approval time (and not applied): blocked too, but nothing to discard, since the store lets it go
+  // by itself; the next step is to make the plan again.
+  bool expired = false;
   // The summary rows (the validity, which says how long after it was made a plan may be approved, only for a
   // plan that can be approved), then the rows of a user-level or plugin plan. A plan that cannot be approved
   // has the subtitle that says so, and no notes or notices: nothing on its sheet speaks of approving it.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/ConflictedWrite.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
@@ -70,6 +71,46 @@ std::vector<Path> keptCopiesOfRecovered(const LumarcService& service, const Reco
   return copies;
 }
 
+// What start-up did to writes it found cut short and rolled back: undone, every file as before, and their
+// plans waiting again for an approval (the approval given before stays, so the plan can be applied again
+// until it expires). One write is named by what its plan does; several are counted.
+LocalizedText undoneMessage(const LumarcService& service, const std::vector<Uuid>& undone, Date now) {
+  std::size_t waiting = 0;
+  std::optional<StoredDeploymentPlan> only;
+  for (const Uuid& operationID : undone) {
+    ignoringOrdinaryErrors([&] {
+      const StoredDeploymentPlan stored = service.plan(service.operation(operationID).planID);
+      if (stored.approvalState == DeploymentApprovalState::applied || stored.isExpired(now)) {
+        if (undone.size() == 1) only = stored;
+        return;
+      }
+      ++waiting;
+      if (undone.size() == 1) only = stored;
+    });
+  }
+  if (only) {
+    const QString title = PlanName::of(*only).title;
+    if (only->approvalState != DeploymentApprovalState::applied && !only->isExpired(now)) {
+      const LocalizedText::Argument until(std::min(only->expiresAt, Date(only->plan.createdAt + kPlanLifetime)));
+      return LocalizedText(
+          u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划重新等待批准，%@ 前可再次审阅。"_s,
+          {title, until});
+    }
+    if (only->isExpired(now)) {
+      return LocalizedText(
+          u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划已过期，如仍需要请重新生成。"_s,
+          {title});
+    }
+  }
+  const QString count = QString::number(undone.size());
+  if (waiting > 0) {
+    return LocalizedText(
+        u"上次中断的 %@ 次写入已撤销，它们改过的文件都已回到写入前的样子；其中 %@ 份计划重新等待批准。"_s,
+        {count, QString::number(waiting)});
+  }
+  return LocalizedText(u"上次中断的 %@ 次写入已撤销，它们改过的文件都已回到写入前的样子。"_s, {count});
+}
+
 }  // namespace
 
 LumarcService AppModel::makeService(const std::optional<GlobalConfigurationLocations>& locations) const {
@@ -86,6 +127,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   }
 
   std::size_t recoveredCount = 0;
+  std::vector<Uuid> undone;
   std::vector<Path> keptCopies;
   std::optional<LocalizedText> recoveryFailure;
   try {
@@ -106,6 +148,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       const DataRootLock held(runtimePaths_.applicationSupportRoot());
       const RecoveryOutcome outcome = service_->recover(held);
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
+      undone = outcome.transactions.recovered;
       keptCopies = keptCopiesOfRecovered(*service_, outcome);
       recoveryFailure = takeRecoveryOutcome(outcome);
     }
@@ -126,6 +169,8 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     for (const Path& copy : keptCopies) paths.push_back(QString::fromStdString(copy.string()));
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作；写入后改动过的内容另存在 %@。"_s,
                                    {QString::number(recoveredCount), paths.join(u", "_s)}));
+  } else if (recoveredCount > 0 && undone.size() == recoveredCount && service_) {
+    setActionMessage(undoneMessage(*service_, undone, clock_()));
   } else if (recoveredCount > 0) {
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {QString::number(recoveredCount)}));
   } else if (!projects_.empty()) {

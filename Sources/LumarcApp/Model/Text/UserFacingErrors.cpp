@@ -128,8 +128,8 @@ constexpr char16_t kMarkerDamageAtLine[] = u"规则文件第 %@ 行：%@请检�
 
 constexpr QStringView kFallback = u"操作未完成，请重新读取当前状态后再试。";
 constexpr char16_t kInterruptedWrite[] =
-    u"一次中断的写入操作尚未结束：请先按窗口下方状态栏的提示处理它（重试，或选择保留现状、放回原内容），再重"
-    u"新生成计划。操作记录在 %@。";
+    u"一次中断的写入操作尚未结束：请先回答窗口下方状态栏里关于它的问题（那里写明每个选择会做什么），再重新生成"
+    u"计划。操作记录在 %@。";
 // An operation record the disk will not give back now: it may be the unfinished write of the very plan.
 constexpr char16_t kRecordUnreadable[] =
     u"操作记录 %@ "
@@ -250,7 +250,8 @@ QString UserFacingText::error(const std::exception& error) {
                                   std::vector<LocalizedText::Argument>(target->values().begin(), target->values().end())));
   }
   // An unfinished journal that reads fine: the write waits for the user's choice, which the status line
-  // offers; the sentence says so and where its record is.
+  // offers; the sentence says so and where its record is, naming no choice (which ones are offered depends
+  // on what stands in the way).
   if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
       transaction && transaction->kind() == FileTransactionError::Case::interruptedWrite) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kInterruptedWrite),

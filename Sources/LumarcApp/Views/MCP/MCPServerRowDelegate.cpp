@@ -9,6 +9,7 @@
 
 #include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/PathCut.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
@@ -58,27 +59,6 @@ const Symbol& plainTextSymbol() {
   return symbol;
 }
 
-// `path` cut in its middle to fit `room`: its first letters, the ellipsis, and its end whole: the file's name
-// always (beside at least "…"), the folders before it (a project's folder tells its .mcp.json from another)
-// as long as the end takes no more than two thirds of the room. Where the name does not fit beside "…/", it
-// stands alone, whole ("/tmp/….json" would name no file); a file name too long even for that is cut in its
-// own middle.
-QString cutPath(const QFontMetrics& metrics, const QString& path, int room) {
-  const int ellipsis = metrics.horizontalAdvance(QChar(0x2026));
-  qsizetype tailStart = path.lastIndexOf(u'/');
-  if (tailStart < 0) return metrics.elidedText(path, Qt::ElideMiddle, room);
-  if (metrics.horizontalAdvance(path.mid(tailStart)) > room - ellipsis) {
-    return metrics.elidedText(path.mid(tailStart + 1), Qt::ElideMiddle, room);
-  }
-  for (qsizetype earlier = path.lastIndexOf(u'/', tailStart - 1); earlier > 0;
-       earlier = path.lastIndexOf(u'/', earlier - 1)) {
-    if (metrics.horizontalAdvance(path.mid(earlier)) > std::min(room * 2 / 3, room - ellipsis)) break;
-    tailStart = earlier;
-  }
-  const QString tail = path.mid(tailStart);
-  return metrics.elidedText(path.first(tailStart), Qt::ElideRight, room - metrics.horizontalAdvance(tail)) + tail;
-}
-
 }  // namespace
 
 MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
@@ -125,20 +105,31 @@ QString MCPServerRowDelegate::shownWhere(const QStyleOptionViewItem& option, con
       .text;
 }
 
+QString MCPServerRowDelegate::shownName(int width, const QModelIndex& index) {
+  return QFontMetrics(nameFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width);
+}
+
+QString MCPServerRowDelegate::shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return shownName(place(option.rect, index).name.width(), index);
+}
+
 MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
                                                             const QModelIndex& index) const {
   Placement placement;
   const QRect label = rowRect.adjusted(0, 0, 0, -kRowGap);
   const QRect content = label.adjusted(kHorizontal, kVertical, -kHorizontal, -kVertical);
   placement.symbol = QRect(content.left(), content.top(), kSymbolSize, kSymbolSize);
-  // A badge that fits its column stands beside the texts; a longer one (English) goes whole under them.
+  // A badge that fits its column stands beside the name where the name fits beside it whole; a longer badge
+  // (English), or one beside a name it would cut, goes whole under the texts.
   const QSize badge = statusBadgeSize(index.data(MCPServerListModel::StateRole).toString());
-  const bool beside = badge.width() <= kBadgeWidth;
+  const QString name = index.data(Qt::DisplayRole).toString();
   const int textLeft = placement.symbol.right() + 1 + kColumnSpacing;
+  const int roomBeside = content.right() + 1 - badge.width() - kColumnSpacing - textLeft;
+  const bool beside =
+      badge.width() <= kBadgeWidth && QFontMetrics(nameFont()).horizontalAdvance(name) <= roomBeside;
   const int textRight = beside ? content.right() + 1 - badge.width() - kColumnSpacing : content.right() + 1;
   const int textWidth = std::max(kNarrowestText, textRight - textLeft);
   // Measured as drawn: a line with Chinese in it takes the taller lines of the font that supplies it.
-  const QString name = index.data(Qt::DisplayRole).toString();
   placement.name =
       QRect(textLeft, content.top(), textWidth,
             QFontMetrics(nameFont()).size(Qt::TextSingleLine, name.isEmpty() ? u" "_s : name).height());
@@ -183,12 +174,10 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
                       (selected ? AppColor::accentText : SystemColor::secondary).resolved(scheme));
   }
 
-  const QFontMetrics nameMetrics(nameFont());
   painter->setFont(nameFont());
   painter->setPen(AppColor::ink.resolved(scheme));
-  painter->drawText(
-      placement.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, placement.name.width()));
+  painter->drawText(placement.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                    shownName(placement.name.width(), index));
   painter->setFont(AppFont::secondary());
   painter->setPen(SystemColor::secondary.resolved(scheme));
   painter->drawText(placement.where, kWhereFlags,

@@ -10,7 +10,8 @@
 // whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's
 // name); where not even the file's name fits beside the host and the scope, the path goes whole or so cut on a
 // line of its own under them, so that the file is always named; the tooltip holds the line whole. At the right, beside
-// the name, the state badge in its list tone, cut short beyond 96 wide (its tooltip holds the whole word). Rows lie 12 apart. Every row has the height of its lines, whatever the list's
+// the name, the state badge in its list tone, cut short beyond 96 wide (its tooltip holds the whole word); a
+// name that would not fit beside the badge takes the row's width and the badge goes under the lines. Rows lie 12 apart. Every row has the height of its lines, whatever the list's
 // width; only rows in view are drawn. The current row of a focused list has a focus ring.
 // Main thread only.
 
@@ -36,6 +37,8 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   static QString shownWhere(const QString& where, const QString& path, int width);
   // The line as the row drawn into `option.rect` shows it.
   QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  // The server's name as the row drawn into `option.rect` shows it.
+  QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   struct Placement {
@@ -53,6 +56,7 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
     int height = 0;
   };
   const ShownWhere& shownWhereMeasured(const QString& where, const QString& path, int width) const;
+  static QString shownName(int width, const QModelIndex& index);
 
   mutable QHash<QString, ShownWhere> shownWheres_;
 };

@@ -56,13 +56,18 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
                                   SystemColor::secondary, box));
   // Every note that asks for care is in view. The informing notes past the first fold, and so do the three
   // promises, which are the same for every plan of a kind, once the notes that ask for care outnumber
-  // kFirstNotes and need their room.
+  // kFirstNotes and need their room, or the list of changes does.
   const QStringList warnings = linesOf(review.warnings);
   const QStringList information = linesOf(review.information);
-  const bool folds = warnings.size() + information.size() > kFirstNotes + 1;
-  const bool promisesFold = folds && warnings.size() > kFirstNotes;
+  // A list of more changes than a few needs every line the neutral part can give up: the promises and every
+  // informing note fold, and the notes that ask for care stay.
+  const auto changes = std::count_if(review.changes.begin(), review.changes.end(),
+                                     [](const PlanChangeRow& row) { return !row.projectState; });
+  const bool longList = changes > kFewChanges;
+  const bool folds = longList || warnings.size() + information.size() > kFirstNotes + 1;
+  const bool promisesFold = folds && (longList || warnings.size() > kFirstNotes);
   const qsizetype firstInformation =
-      folds ? std::max<qsizetype>(0, kFirstNotes - warnings.size()) : information.size();
+      longList ? 0 : folds ? std::max<qsizetype>(0, kFirstNotes - warnings.size()) : information.size();
   const QStringList rest = information.mid(firstInformation);
   QWidget* folded = folds ? new QWidget : nullptr;
   if (folded != nullptr) {

@@ -5,7 +5,9 @@
 // warning symbol of its own, its wrapped lines under its text), then the notes that only inform (likewise). The notes that ask for care are never folded, however
 // many there are. The informing notes of a plan with more notes than kFirstNotes + 1 fold, past the first
 // kFirstNotes less the orange ones, into "还有 N 条", a disclosure that opens them in place; the three
-// promises join them there once the orange notes alone outnumber kFirstNotes.
+// promises join them there once the orange notes alone outnumber kFirstNotes. A plan of more than
+// kFewChanges changes (its state files apart) folds the promises and every informing note there, so that
+// the list of changes gets their height; its orange notes stay in view.
 //
 // The box is the content of a scroll area of its own. The area asks for the box's whole height; at least for
 // everything but the opened informing notes (those the reviewer must see before approving), and for those
@@ -24,6 +26,7 @@ class DisclosureGroup;
 class PlanNotices : public QScrollArea {
  public:
   static constexpr qsizetype kFirstNotes = 3;
+  static constexpr qsizetype kFewChanges = 3;
 
   explicit PlanNotices(const PlanReview& review, QWidget* parent = nullptr);
 

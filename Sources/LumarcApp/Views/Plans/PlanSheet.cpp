@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <limits>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -24,7 +26,6 @@
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Plans/PlanDisclosure.hpp"
 #include "LumarcApp/Views/Plans/PlanNotices.hpp"
-#include "LumarcApp/Views/Plans/WholeItemScrollArea.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
@@ -67,8 +68,14 @@ PlanSheet::PlanSheet(AppModel& model, QWidget* parent)
       failureLine_(wrappedLabel({}, AppFont::secondary(), SystemColor::red, this)),
       discard_(new ActionButton({}, ActionButton::Style::prominent, {}, this)),
       cancel_(new QPushButton(this)),
-      approve_(new ActionButton({}, ActionButton::Style::prominent, {}, this)) {
+      approve_(new ActionButton({}, ActionButton::Style::prominent, {}, this)),
+      expiry_(new QTimer(this)) {
   setObjectName(u"sheet.plan"_s);
+  expiry_->setObjectName(u"plan.expiry"_s);
+  expiry_->setSingleShot(true);
+  // A coarse timer may fire a little early; a redraw before the moment only sets the timer again.
+  expiry_->setTimerType(Qt::PreciseTimer);
+  connect(expiry_, &QTimer::timeout, this, &PlanSheet::redraw);
   setWindowModality(Qt::WindowModal);
   setMinimumSize(kMinimumSize);
   setSizeGripEnabled(true);
@@ -258,8 +265,12 @@ void PlanSheet::redraw() {
   failureLine_->setVisible(failure_.has_value());
   discard_->setText(buttonText(L10n::text(u"放弃计划"_s)));
   giveSideRoom(*discard_);
-  discard_->setVisible(review_.isBlocked());
+  // An expired plan has no way on in this sheet: the store lets it go, and a new plan is made elsewhere.
+  discard_->setVisible(review_.isBlocked() && !review_.expired);
   approve_->setVisible(!review_.isBlocked());
+  // A question about approving a plan that cannot be approved any more is no question.
+  if (review_.isBlocked() && confirmation_) confirmation_->reject();
+  watchExpiry();
   cancel_->setText(buttonText(L10n::text(u"取消"_s)));
   approve_->setText(buttonText(review_.approvalTitle));
   updateButtons();
@@ -326,8 +337,8 @@ QWidget* PlanSheet::makePlanSection() {
   if (QWidget* stateFiles = makeStateFiles(*list)) column->addWidget(stateFiles);
   if (!identifiers.empty()) column->addWidget(makeIdentifiers(identifiers, keyWidth, *list));
   column->addStretch(1);
-  // It ends on a whole card or line, never through one.
-  auto* scroll = new WholeItemScrollArea(section);
+  // It fills its view: a card cut by the edge shows that more follow, where a blank strip would hide them.
+  auto* scroll = new QScrollArea(section);
   changes_ = scroll;
   scroll->installEventFilter(this);
   scroll->setObjectName(u"plan.changes"_s);
@@ -417,6 +428,17 @@ void PlanSheet::updateButtons() {
   const bool applied = plan && plan->approvalState == DeploymentApprovalState::applied;
   approve_->setEnabled(plan && !model_.isWorking() && !applied && !review_.isBlocked());
   discard_->setEnabled(plan && !model_.isWorking());
+}
+
+void PlanSheet::watchExpiry() {
+  expiry_->stop();
+  const std::optional<StoredDeploymentPlan>& plan = model_.preparedPlan();
+  if (!plan || plan->approvalState == DeploymentApprovalState::applied || review_.isBlocked()) return;
+  // Expired strictly after its last second; the store's two limits, whichever comes first.
+  const Date last = std::min(plan->expiresAt, Date(plan->plan.createdAt + kPlanLifetime));
+  const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(last + std::chrono::seconds(1) - model_.now());
+  constexpr auto longest = std::chrono::milliseconds(std::numeric_limits<int>::max());
+  expiry_->start(std::clamp(due, std::chrono::milliseconds(0), longest));
 }
 
 void PlanSheet::discard() {

@@ -18,8 +18,8 @@
 // stay on it and the list of changes gives up its height. Below the plan's rows, the change
 // cards scroll in a list of their own: every change of a file the plan writes, then what will be written or
 // run (long texts such as a whole rule block closed, each opening in place), then the program's own state
-// files of the project under one closed line "鸾匣状态文件"; the list's view ends on a whole card or line
-// (WholeItemScrollArea). A plugin plan's command and an MCP plan's server
+// files of the project under one closed line "鸾匣状态文件"; the list fills its view down to its edge, where a
+// card cut through shows that more follow. A plugin plan's command and an MCP plan's server
 // entry lead the list instead, so that what runs or is written, every argument included, is in view. The
 // plan's identifier and fingerprints give up their rows above the list to it and to the notes, and stand
 // under "计划标识" at the list's end. Below the list, never scrolled with it, the notices before approval and the plan's notes
@@ -35,8 +35,13 @@
 // sheet's main button (filled, in the place of the approve button, which such a plan does not show), takes the
 // plan out of the store (the model's discardPreparedPlan(); a refusal stays in the red line). Such a sheet
 // shows no notices and no notes (PlanReview leaves them out with the validity): nothing on it speaks of
-// approving. An
-// expired plan stays approvable: the plan store refuses it with its own message.
+// approving.
+//
+// A plan past its approval time is drawn as expired: the badge "已过期", no approve button and no discard
+// (the store lets an expired plan go by itself), and a red line saying to make the plan again. A sheet left
+// open turns to that at the time the plan names, by a timer set for that moment from the model's clock; an
+// open confirmation closes then. Should an approval still reach the store after that moment, the store's own
+// refusal is shown as any other.
 //
 // Main thread only.
 
@@ -51,6 +56,7 @@
 
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 
 namespace lumarc {
@@ -86,6 +92,8 @@ class PlanSheet : public QDialog {
   QPushButton& discardButton() const noexcept { return *discard_; }
   // The open confirmation, none while closed.
   PlanConfirmation* confirmation() const { return confirmation_.data(); }
+  // Fires at the moment the plan under review expires; idle for a plan that cannot expire any more.
+  QTimer& expiryTimer() const noexcept { return *expiry_; }
   // The red line of a refused or failed approval; empty while there is none.
   QString failureText() const;
 
@@ -113,6 +121,8 @@ class PlanSheet : public QDialog {
   void fitNotices();
   int firstItemHeight() const;
   void updateButtons();
+  // Sets the expiry timer for the plan under review.
+  void watchExpiry();
   void appendChangeCards(std::size_t count);
   void askToApprove();
   void approve();
@@ -134,6 +144,7 @@ class PlanSheet : public QDialog {
   QPushButton* cancel_;
   QPushButton* approve_;
   QPointer<PlanConfirmation> confirmation_;
+  QTimer* expiry_;
   QPointer<QWidget> changeList_;
   QPointer<QScrollArea> changes_;
   QPointer<PlanNotices> notices_;

@@ -10,6 +10,7 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PathBadge.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
@@ -76,10 +77,10 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   if (conflict != model_.projectConflicts().end()) {
     // The last preview was refused for this file: neither the record nor the draft can be called in order
     // until a preview passes.
-    auto* badge = new StatusBadge(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {conflict->second})),
-                                  BadgeTone::warning);
+    // The folders give way, never the file's name.
+    auto* badge = new PathBadge(L10n::tr(LocalizedText(u"%@ 有冲突，需先核对"_s, {conflict->second})),
+                                conflict->second, BadgeTone::warning);
     badge->setObjectName(u"projects.conflict"_s);
-    badge->setElideMode(Qt::ElideMiddle);
     badges_->addShorteningBadge(badge);
     badges_->addBadge(new StatusBadge(L10n::text(u"草稿待重新预览"_s), BadgeTone::warning));
   } else {

@@ -10,7 +10,6 @@
 #include "LumarcApp/Model/Plans/PlanReviewRefusal.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
-#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
@@ -43,7 +42,8 @@ LocalizedText withoutQuestion(const LocalizedText& message, const std::optional<
   return message;
 }
 
-// The question's first sentence, what happened to which file, and the sentences after it.
+// The question's first sentence, what happened to which file, and the sentences after it: what to check and
+// what each choice does.
 std::pair<QString, QString> firstSentence(const QString& text) {
   // A Chinese full stop, or an English one before the next sentence.
   static const QRegularExpression end(QString(QChar(0x3002)) + u"|\\. "_s);
@@ -77,13 +77,10 @@ QWidget* StatusLine::makeQuestion() {
   questionText_->setObjectName(u"window.status.questionText"_s);
   questionText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   column->addWidget(questionText_);
-  questionDetailsText_ = wrappedLabel({}, AppFont::secondary(), AppColor::ink, nullptr);
-  questionDetailsText_->setObjectName(u"window.status.questionDetailsText"_s);
-  questionDetailsText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  questionDetailsTitle_ = new TokenLabel({}, AppFont::secondary(), AppColor::accentText);
-  questionDetails_ = new DisclosureGroup(questionDetailsTitle_, questionDetailsText_, question_);
-  questionDetails_->setObjectName(u"window.status.questionDetails"_s);
-  column->addWidget(questionDetails_);
+  questionChoices_ = wrappedLabel({}, AppFont::body(), AppColor::ink, question_);
+  questionChoices_->setObjectName(u"window.status.questionChoices"_s);
+  questionChoices_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  column->addWidget(questionChoices_);
   keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   keepFiles_->setObjectName(u"window.status.keepFiles"_s);
   connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperation(); });
@@ -121,11 +118,10 @@ void StatusLine::changeEvent(QEvent* event) {
 void StatusLine::redraw() {
   assertMainThread();
   const std::optional<LocalizedText> asked = model_.conflictQuestion();
-  const auto [line, details] = firstSentence(asked ? L10n::tr(*asked) : QString());
+  const auto [line, choices] = firstSentence(asked ? L10n::tr(*asked) : QString());
   questionText_->setText(line);
-  questionDetailsText_->setText(details);
-  questionDetailsTitle_->setText(L10n::text(u"详情"_s));
-  questionDetails_->setVisible(!details.isEmpty());
+  questionChoices_->setText(choices);
+  questionChoices_->setVisible(!choices.isEmpty());
   keepFiles_->setLabel(L10n::text(u"保留现状"_s));
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
   retryRecovery_->setLabel(L10n::text(u"重试"_s));

@@ -6,9 +6,10 @@
 // neither finish nor roll back (AppModel::conflictedOperations): the model's conflictQuestion about the
 // user's own file, drawn as a warning that waits for an answer, on an orange-tinted panel with an orange
 // edge, led by a warning symbol, with its two choices under it as buttons of the window's usual size. Its
-// first sentence, what happened to which file, is the warning line, always in view
-// ("window.status.questionText"); the sentences after it, which name every file each choice keeps or puts
-// back, fold under "详情" ("window.status.questionDetails"), so that the question leaves the page its room.
+// first sentence, what happened to which file, is the warning line ("window.status.questionText"); the
+// sentences after it, what each choice does to the whole operation (which files stay, which go back, which
+// were never written, where the current content is kept), stand under it in view
+// ("window.status.questionChoices"): a choice is made on them, so none of them folds.
 // The choices: "保留现状" (window.status.keepFiles) keeps the files of the operation the question names as
 // they are, "放回原内容" (window.status.putOriginalBack) puts the original back. Where the file system refused
 // the recovery, "重试" (window.status.retryRecovery) runs it again in place of putting the original back. It
@@ -29,7 +30,6 @@ namespace lumarc {
 
 class ActionButton;
 class AppModel;
-class DisclosureGroup;
 class SymbolLabel;
 class TokenLabel;
 
@@ -40,7 +40,7 @@ class StatusLine : public QWidget {
   // The message shown, empty while hidden.
   QString text() const;
   bool showsFailure() const noexcept { return failure_; }
-  // The question shown, folded part included; empty while none waits.
+  // The question shown, whole; empty while none waits.
   QString question() const;
 
  protected:
@@ -53,9 +53,7 @@ class StatusLine : public QWidget {
   AppModel& model_;
   QWidget* question_ = nullptr;
   TokenLabel* questionText_ = nullptr;
-  DisclosureGroup* questionDetails_ = nullptr;
-  TokenLabel* questionDetailsText_ = nullptr;
-  TokenLabel* questionDetailsTitle_ = nullptr;
+  TokenLabel* questionChoices_ = nullptr;
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
   ActionButton* retryRecovery_ = nullptr;

@@ -332,6 +332,17 @@ TEST_F(PlanReviewKinds, TheBadgeFollowsExpiryAndApplication) {
   EXPECT_EQ(PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s).badge,
             (PlanStateBadge{u"已过期"_s, BadgeTone::danger}));
   EXPECT_TRUE(PlanReview::of(plan.stored, paths, plan.stored.expiresAt).nextStep.isEmpty());
+  EXPECT_FALSE(PlanReview::of(plan.stored, paths, plan.stored.expiresAt).expired);
+  // Past its time: blocked, nothing said of approving it, and the next step is to make it again.
+  const PlanReview expired = PlanReview::of(plan.stored, paths, plan.stored.expiresAt + 1s);
+  EXPECT_TRUE(expired.expired);
+  EXPECT_TRUE(expired.isBlocked());
+  EXPECT_EQ(expired.nextStep,
+            L10n::tr(LocalizedText(
+                u"这份计划已于 %@ 过期，不能再批准，也不会写入或运行任何内容。如仍需要这些变更，请重新生成计划并审阅。"_s,
+                {L10n::date(plan.stored.expiresAt)})));
+  EXPECT_EQ(expired.subtitle, u"这份计划已过期，不能再批准。"_s);
+  EXPECT_TRUE(expired.warnings.isEmpty() && expired.information.isEmpty() && expired.firstNotice.isEmpty());
   // What it would write cannot be verified: no approval can mend that, expired or not; the sheet says what to
   // do instead.
   for (const Date now : {plan.stored.expiresAt, plan.stored.expiresAt + 1s}) {

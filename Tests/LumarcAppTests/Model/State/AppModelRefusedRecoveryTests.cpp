@@ -12,8 +12,10 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 
@@ -94,6 +96,33 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
   EXPECT_EQ(readFile(agents), "The original.\n");
   EXPECT_FALSE(executor().loadJournal(stuck).state.isUnfinished());
   expectTheProjectGoesOn(alpha);
+}
+
+// While the question offers a retry and keeping the files only, a plan refused for the waiting write points
+// to the question without naming a choice it lacks; the English question begins as a sentence does.
+TEST_F(FileSystemRefusal, APlanRefusedMeanwhileNamesNoChoiceTheQuestionLacks) {
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  const auto model = homes.model(std::nullopt);
+  ASSERT_TRUE(model->conflictQuestion().has_value());
+  ASSERT_FALSE(model->conflictOffersOriginalBack());
+  const QString english = L10n::tr(*model->conflictQuestion(), AppLanguage::english);
+  EXPECT_TRUE(english.front().isUpper()) << english.toStdString();
+
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const ScopedLanguage chosen(language);
+    QString refusal;
+    try {
+      const LumarcService service(homes.paths());
+      service.makePlan(alpha.id, {}, {"base-zh"}, std::nullopt, "project-rules", SkillInstallMethod::copy);
+      ADD_FAILURE() << "the plan was made while the write waits";
+    } catch (...) {
+      refusal = UserFacingText::error(std::current_exception());
+    }
+    EXPECT_TRUE(refusal.contains(L10n::text(u"一次中断的写入操作尚未结束：请先回答窗口下方状态栏里关于它的问题（那里写明每个选择会做什么），再重新生成计划。操作记录在 %@。"_s).section(u"%@"_s, 0, 0)))
+        << refusal.toStdString();
+    EXPECT_FALSE(refusal.contains(L10n::text(u"放回原内容"_s))) << refusal.toStdString();
+  }
 }
 
 TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands) {

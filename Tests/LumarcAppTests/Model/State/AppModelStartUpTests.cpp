@@ -15,7 +15,9 @@
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
+#include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
@@ -83,12 +85,57 @@ TEST_F(StartUp, TwoInterruptedWritesAreRolledBackAndCounted) {
   const Uuid second = writeUnfinishedJournal(projectFolder("alpha"));
 
   const auto model = homes.model(std::nullopt);
-  EXPECT_EQ(model->actionMessage(), LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {u"2"_s}))
+  EXPECT_EQ(model->actionMessage(),
+            LocalizedText(u"上次中断的 %@ 次写入已撤销，它们改过的文件都已回到写入前的样子。"_s, {u"2"_s}))
       << "the recovery is reported even though a project exists";
   EXPECT_EQ(model->projects().size(), 1u);
   const FileTransactionExecutor executor(homes.paths().operationsRoot(), homes.paths().versionsRoot());
   for (const Uuid& operation : {first, second}) {
     EXPECT_FALSE(executor.loadJournal(operation).state.isUnfinished());
+  }
+}
+
+// A write killed before the user touched anything is rolled back at the next start: the line says it was
+// undone and that its plan, approved before, waits for an approval again until it expires; once it has
+// expired, it says to make the plan again.
+TEST_F(StartUp, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanWaitingAgain) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds later;
+    bool waits;
+  };
+  for (const Case& state : {Case{"within its time", std::chrono::seconds(60), true},
+                            Case{"past its time", std::chrono::seconds(3600), false}}) {
+    SCOPED_TRACE(state.name);
+    ModelHomes world;
+    const fs::path project = world.temp / "projects" / "alpha";
+    PlanFixture fixture(world.temp / "plans", "", *world.now);
+    fixture.stored.approvalState = DeploymentApprovalState::approved;
+    const StoredDeploymentPlan plan = fixture.save(world.dataRoot());
+    FileTransactionJournal journal;
+    journal.operationID = Uuid::random();
+    journal.projectPath = project.string();
+    journal.planID = plan.plan.id;
+    journal.planDigest = plan.plan.digest;
+    journal.createdAt = *world.now;
+    journal.state = FileTransactionJournalState::applying;
+    writeFile(world.paths().operationsRoot() / journal.operationID.string() / "journal.json",
+              encodeFileTransactionJournal(journal));
+    *world.now += state.later;
+
+    const auto model = world.model(std::nullopt);
+    const QString title = PlanName::of(plan).title;
+    const LocalizedText expected =
+        state.waits
+            ? LocalizedText(
+                  u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划重新等待批准，%@ 前可再次审阅。"_s,
+                  {title, LocalizedText::Argument(plan.expiresAt)})
+            : LocalizedText(
+                  u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划已过期，如仍需要请重新生成。"_s,
+                  {title});
+    EXPECT_EQ(model->actionMessage(), expected) << L10n::tr(model->actionMessage()).toStdString();
+    EXPECT_FALSE(L10n::tr(model->actionMessage(), AppLanguage::english).contains(QChar(0x4E0A)));
+    EXPECT_EQ(model->pendingPlans().size(), state.waits ? 1u : 0u) << "the plan waits where the line says";
   }
 }
 
