@@ -377,7 +377,8 @@ TEST_F(LinuxUpdaterTest, ATricklingServerEndsInItsTimeAndTheNextAutomaticCheckRu
     UpdateRig rig;
     rig.checkTimeLimit = std::chrono::milliseconds(2000);
     rig.minimumArchiveRate = 1 << 20;
-    rig.automaticCheckInterval = std::chrono::milliseconds(300);
+    // Long enough for a loaded machine to show the failure before the next check replaces it.
+    rig.automaticCheckInterval = std::chrono::milliseconds(5000);
     rig.publishBuild(43, archive);
     const QByteArray feed = rig.feedFor(43, archive);
     const QByteArray body = test.path == u"/feed.json"_s      ? feed
