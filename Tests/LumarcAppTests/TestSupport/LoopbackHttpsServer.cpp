@@ -1,6 +1,7 @@
 #include "LumarcAppTests/TestSupport/LoopbackHttpsServer.hpp"
 
 #include <QSslSocket>
+#include <QTimer>
 #include <stdexcept>
 
 namespace lumarc::testing {
@@ -73,8 +74,24 @@ void LoopbackHttpsServer::answer(QSslSocket* socket) {
   if (response.announceLength) head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
   head += "Connection: close\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-  socket->write(head + "\r\n" + response.body);
-  socket->disconnectFromHost();
+  if (response.trickle.count() <= 0) {
+    socket->write(head + "\r\n" + response.body);
+    socket->disconnectFromHost();
+    return;
+  }
+  socket->write(head + "\r\n");
+  // The timer goes with the socket: a client that gives up ends the trickle.
+  auto* timer = new QTimer(socket);
+  QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, body = response.body, sent = qsizetype{0}]() mutable {
+    if (sent == body.size()) {
+      timer->stop();
+      socket->disconnectFromHost();
+      return;
+    }
+    socket->write(body.mid(sent, 1));
+    ++sent;
+  });
+  timer->start(response.trickle);
 }
 
 }  // namespace lumarc::testing

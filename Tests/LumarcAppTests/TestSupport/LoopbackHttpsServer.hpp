@@ -10,6 +10,7 @@
 #include <QSslServer>
 #include <QStringList>
 #include <QUrl>
+#include <chrono>
 #include <map>
 
 #include "LumarcAppTests/TestSupport/TestKeys.hpp"
@@ -22,6 +23,9 @@ struct HttpResponse {
   QList<QPair<QByteArray, QByteArray>> headers;
   bool stall = false;          // read the request and never answer
   bool announceLength = true;  // false: no Content-Length; the body ends when the connection closes
+  // Above zero: the head at once, then the body one byte per this interval, as a server that keeps a
+  // connection alive without ever finishing would.
+  std::chrono::milliseconds trickle{0};
 
   static HttpResponse ok(QByteArray body) { return {200, std::move(body), {}, false, true}; }
   static HttpResponse unannounced(QByteArray body) { return {200, std::move(body), {}, false, false}; }
@@ -30,6 +34,9 @@ struct HttpResponse {
   }
   static HttpResponse notFound() { return {404, "not found", {}, false, true}; }
   static HttpResponse stalled() { return {200, {}, {}, true, true}; }
+  static HttpResponse trickling(QByteArray body, std::chrono::milliseconds interval) {
+    return {200, std::move(body), {}, false, true, interval};
+  }
 };
 
 class LoopbackHttpsServer {

@@ -5,12 +5,18 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace lumarc::testing {
 
 namespace {
 
 constexpr std::size_t kBlock = 512;
+
+// A file, and the records that come before an entry: pax ('x', 'g') and GNU long names ('L').
+bool carriesContent(char type) {
+  return type == '0' || type == 'x' || type == 'g' || type == 'L';
+}
 
 void put(std::string& header, std::size_t offset, std::string_view value) {
   std::memcpy(header.data() + offset, value.data(), value.size());
@@ -29,7 +35,7 @@ std::string headerOf(const TarItem& item) {
   putOctal(header, 100, 8, item.mode);
   putOctal(header, 108, 8, 1000);
   putOctal(header, 116, 8, 1000);
-  putOctal(header, 124, 12, item.type == '0' ? item.content.size() : 0);
+  putOctal(header, 124, 12, carriesContent(item.type) ? item.content.size() : 0);
   putOctal(header, 136, 12, 1'700'000'000);
   put(header, 148, "        ");
   header[156] = item.type;
@@ -54,12 +60,19 @@ std::string tarOf(const std::vector<TarItem>& items) {
   std::string archive;
   for (const TarItem& item : items) {
     archive += headerOf(item);
-    if (item.type != '0') continue;
+    if (!carriesContent(item.type)) continue;
     archive += item.content;
     archive.append((kBlock - item.content.size() % kBlock) % kBlock, '\0');
   }
   archive.append(2 * kBlock, '\0');
   return archive;
+}
+
+std::string paxRecord(const std::string& key, const std::string& value) {
+  const std::size_t body = 1 + key.size() + 1 + value.size() + 1;  // " key=value\n"
+  std::size_t length = body + 1;
+  while (std::to_string(length).size() + body != length) ++length;
+  return std::to_string(length) + " " + key + "=" + value + "\n";
 }
 
 std::string gzip(std::string_view data) {

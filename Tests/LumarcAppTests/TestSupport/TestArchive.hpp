@@ -22,7 +22,9 @@ struct TarItem {
         linkName(std::move(linkName)) {}
 
   std::string name;
-  char type = '0';  // '0' file, '5' folder, '2' symbolic link, '1' hard link, '3' device, '6' FIFO
+  // '0' file, '5' folder, '2' symbolic link, '1' hard link, '3' device, '6' FIFO; 'x' pax records for the
+  // next entry (`content`, see paxRecord), 'L' a GNU long name for it
+  char type = '0';
   std::string content;
   mode_t mode = 0644;
   std::string linkName;
@@ -30,6 +32,8 @@ struct TarItem {
 
 // The items as one ustar archive, closed by two zero blocks.
 std::string tarOf(const std::vector<TarItem>& items);
+// One pax record: "<length> <key>=<value>\n", the length counting itself.
+std::string paxRecord(const std::string& key, const std::string& value);
 // `data` as one gzip member.
 std::string gzip(std::string_view data);
 

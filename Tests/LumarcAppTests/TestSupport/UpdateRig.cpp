@@ -100,7 +100,11 @@ std::unique_ptr<AppUpdates> UpdateRig::makeUpdates() {
     options.relaunch = [this](const Path& program) { relaunched_.push_back(program); };
     options.certificateAuthorities = trusted;
     options.inactivityLimit = inactivityLimit;
+    options.checkTimeLimit = checkTimeLimit;
+    options.minimumArchiveRate = minimumArchiveRate;
     options.firstAutomaticCheckDelay = firstAutomaticCheckDelay;
+    options.automaticCheckInterval = automaticCheckInterval;
+    options.diskSpace = diskSpace;
     options.fileManager = fileManager;
     auto updater = std::make_unique<LinuxUpdater>(configuration, std::move(options));
     updater_ = updater.get();

@@ -54,7 +54,12 @@ class UpdateRig {
 
   // Options of the updater the next makeUpdates() builds.
   std::chrono::milliseconds inactivityLimit{10'000};
+  std::chrono::milliseconds checkTimeLimit{std::chrono::minutes(2)};
+  std::int64_t minimumArchiveRate = 16 * 1024;
   std::chrono::milliseconds firstAutomaticCheckDelay{60'000};
+  std::chrono::milliseconds automaticCheckInterval{std::chrono::hours(24)};
+  // Plenty of room unless a test says otherwise: a test never depends on the machine's own disk.
+  DiskSpaceQuery diskSpace = [](const Path&) { return DiskSpace{std::uint64_t{100} << 30, std::uint64_t{1} << 40}; };
   std::optional<QList<QSslCertificate>> trusted;
   FileManager fileManager;
 

@@ -69,7 +69,8 @@ class AppUpdates : public QObject {
   void setAutomaticallyChecksForUpdates(bool enabled);
   // Installs the offer of the last check when the user asks for it (the update dialog's button).
   void installUpdate();
-  // Stops the download of that offer (the update dialog's cancel button); ignored once it has ended.
+  // Stops a check, or the download of that offer (the update dialog's cancel button); ignored once it has
+  // ended.
   void cancelUpdate();
 
   // "<version> (<build number>)", an em dash for either that is missing or not a text.

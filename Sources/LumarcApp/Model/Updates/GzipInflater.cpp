@@ -19,21 +19,20 @@ constexpr std::size_t kInputPiece = std::size_t{1} << 20;
 
 }  // namespace
 
-GzipInflater::GzipInflater(std::string_view compressed) : remaining_(compressed) {
+GzipInflater::GzipInflater(Source source) : source_(std::move(source)), input_(kInputPiece) {
   if (inflateInit2(&stream_, kGzipWindowBits) != Z_OK) damaged("cannot start");
-  feed();
 }
 
 GzipInflater::~GzipInflater() {
   inflateEnd(&stream_);
 }
 
-void GzipInflater::feed() {
-  const std::size_t piece = std::min(remaining_.size(), kInputPiece);
+bool GzipInflater::feed() {
+  const std::size_t got = source_(input_.data(), input_.size());
   // zlib reads through a non-const pointer but never writes the input.
-  stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(remaining_.data()));
-  stream_.avail_in = static_cast<uInt>(piece);
-  remaining_.remove_prefix(piece);
+  stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
+  stream_.avail_in = static_cast<uInt>(got);
+  return got > 0;
 }
 
 std::size_t GzipInflater::read(char* buffer, std::size_t size) {
@@ -41,18 +40,19 @@ std::size_t GzipInflater::read(char* buffer, std::size_t size) {
   stream_.next_out = reinterpret_cast<Bytef*>(buffer);
   stream_.avail_out = static_cast<uInt>(size);
   while (stream_.avail_out > 0 && !ended_) {
-    if (stream_.avail_in == 0) feed();
+    // A member's end is seen below; input running out anywhere else is data cut short.
+    if (stream_.avail_in == 0 && !feed()) damaged("data ends early");
     const uInt before = stream_.avail_out;
     const int result = inflate(&stream_, Z_NO_FLUSH);
     if (result == Z_STREAM_END) {
-      if (stream_.avail_in == 0 && remaining_.empty()) {
+      // Another member may follow: the data ends here only when nothing does.
+      if (stream_.avail_in == 0 && !feed()) {
         ended_ = true;
       } else if (inflateReset(&stream_) != Z_OK) {
         damaged("cannot read the next member");
       }
       continue;
     }
-    if (result == Z_BUF_ERROR && stream_.avail_in == 0 && remaining_.empty()) damaged("data ends early");
     if (result != Z_OK && result != Z_BUF_ERROR) damaged("damaged data");
     if (result == Z_BUF_ERROR && before == stream_.avail_out && stream_.avail_in > 0) damaged("no progress");
   }

@@ -43,6 +43,8 @@ HttpsFetch::HttpsFetch(QNetworkAccessManager& network, const QUrl& url, const QS
   inactivity_.setSingleShot(true);
   inactivity_.setInterval(limits_.inactivityLimit);
   connect(&inactivity_, &QTimer::timeout, this, [this] { fail(updateError(UpdateError::Reason::timedOut)); });
+  deadline_.setSingleShot(true);
+  connect(&deadline_, &QTimer::timeout, this, [this] { fail(updateError(UpdateError::Reason::tooSlow)); });
 
   reply_ = network.get(requestFor(url, tls));
   connect(reply_, &QNetworkReply::metaDataChanged, this, &HttpsFetch::checkAnnouncedLength);
@@ -53,6 +55,7 @@ HttpsFetch::HttpsFetch(QNetworkAccessManager& network, const QUrl& url, const QS
   connect(reply_, &QNetworkReply::encrypted, &inactivity_, qOverload<>(&QTimer::start));
   connect(reply_, &QNetworkReply::downloadProgress, &inactivity_, qOverload<>(&QTimer::start));
   inactivity_.start();
+  if (!limits_.deadline.isForever()) deadline_.start(std::chrono::ceil<std::chrono::milliseconds>(limits_.deadline.remainingTimeAsDuration()));
 }
 
 HttpsFetch::~HttpsFetch() {
@@ -61,6 +64,7 @@ HttpsFetch::~HttpsFetch() {
 
 void HttpsFetch::cancel() {
   inactivity_.stop();
+  deadline_.stop();
   consume_ = nullptr;
   done_ = nullptr;
   if (reply_ == nullptr) return;
@@ -112,6 +116,7 @@ void HttpsFetch::fail(std::exception_ptr error) {
   if (failure_ || reply_ == nullptr) return;
   failure_ = std::move(error);
   inactivity_.stop();
+  deadline_.stop();
   // finish() reports: when the aborted reply says it has finished, or right after this call when the reply
   // had finished already (finish() reads the last bytes itself).
   if (!reply_->isFinished()) reply_->abort();
@@ -135,6 +140,7 @@ std::exception_ptr HttpsFetch::outcome() const {
 void HttpsFetch::finish() {
   if (reply_ == nullptr) return;
   inactivity_.stop();
+  deadline_.stop();
   if (!failure_ && reply_->error() == QNetworkReply::NoError) receive();  // whatever arrived last
   const std::exception_ptr result = outcome();
   disconnect(reply_, nullptr, this, nullptr);

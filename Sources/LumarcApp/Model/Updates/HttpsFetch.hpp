@@ -8,7 +8,8 @@
 //     anything else stops the fetch (insecureRedirect).
 //   - Status: only 200 is accepted (serverRefused otherwise); nothing of another answer is handed on.
 //   - Size: more than `maximumLength` bytes, announced or received, stops the fetch (`overLimit`).
-//   - Time: no progress for `inactivityLimit` stops the fetch (timedOut).
+//   - Time: no progress for `inactivityLimit` stops the fetch (timedOut), and so does not having ended by
+//     `deadline` (tooSlow): a server that keeps sending a byte now and then ends all the same.
 //   - No cache, no stored cookies or credentials are used.
 // Failing to reach the server at all is a NetworkError.
 //
@@ -18,6 +19,7 @@
 // HttpsFetch::Pointer: letting go cancels it at once and deletes it later, which is safe inside `done`.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QObject>
@@ -42,6 +44,7 @@ class HttpsFetch : public QObject {
     std::int64_t maximumLength = 0;
     UpdateError::Reason overLimit = UpdateError::Reason::tooLarge;
     std::chrono::milliseconds inactivityLimit{30'000};
+    QDeadlineTimer deadline{QDeadlineTimer::Forever};
   };
   using Consume = std::function<void(QByteArrayView bytes)>;
   using Done = std::function<void(std::exception_ptr error)>;
@@ -74,6 +77,7 @@ class HttpsFetch : public QObject {
   Consume consume_;
   Done done_;
   QTimer inactivity_;
+  QTimer deadline_;
   std::int64_t received_ = 0;
   std::exception_ptr failure_;
 };

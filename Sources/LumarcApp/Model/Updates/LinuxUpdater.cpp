@@ -120,22 +120,27 @@ void LinuxUpdater::beginCheck(bool userInitiated) {
   setStatus({UpdateStage::checking, std::nullopt, LocalizedText(u"正在检查更新…"), userInitiated});
   feed_.clear();
   signature_.clear();
+  // One time limit for the feed and its signature together.
+  const QDeadlineTimer deadline(options_.checkTimeLimit);
   fetch_ = fetch(
-      configuration_.feedURL, {.maximumLength = UpdateFeed::maximumFeedLength},
+      configuration_.feedURL, {.maximumLength = UpdateFeed::maximumFeedLength, .deadline = deadline},
       [this](QByteArrayView bytes) { feed_.append(bytes); },
-      [this, userInitiated](std::exception_ptr error) {
+      [this, userInitiated, deadline](std::exception_ptr error) {
         if (error) {
           endCheck();
           fail(error);
         } else {
-          fetchSignature(userInitiated);
+          fetchSignature(userInitiated, deadline);
         }
       });
 }
 
-void LinuxUpdater::fetchSignature(bool userInitiated) {
-  fetch_ = fetch(
-      UpdateFeed::signatureURL(configuration_.feedURL), {.maximumLength = UpdateFeed::signatureLength},
+void LinuxUpdater::fetchSignature(bool userInitiated, QDeadlineTimer deadline) {
+  // A signature is exactly 64 bytes: one byte more is no signature, whatever else it is.
+  fetch_ = fetch(UpdateFeed::signatureURL(configuration_.feedURL),
+                 {.maximumLength = UpdateFeed::signatureLength,
+                  .overLimit = UpdateError::Reason::signatureInvalid,
+                  .deadline = deadline},
       [this](QByteArrayView bytes) { signature_.append(bytes); },
       [this, userInitiated](std::exception_ptr error) {
         endCheck();

@@ -16,15 +16,25 @@
 // (UpdateInstallation::recoverLeftovers); when an update kept the previous program whole, the status
 // becomes `kept`, saying where it is, why, and that the next start removes it.
 //
+// Nothing waits on a server for ever: besides the inactivity limit of each fetch, a check (the feed, at most
+// 1 MiB, and its 64-byte signature) ends within `checkTimeLimit`, and an archive must arrive at no less than
+// `minimumArchiveRate` on average (it has `checkTimeLimit` plus its signed length at that rate). A check, like
+// a download, can be cancelled (cancelUpdate); its status is then `idle` again.
+//
+// Before the archive is downloaded, and before each file is unpacked, the disk must hold it and keep its
+// reserve free (UpdateDiskSpace; `diskSpace` says how much room there is).
+//
 // Automatic checks (off until the user turns them on) and the time of the last check are kept in the
 // application's settings ("updates.automaticallyChecks", "updates.lastCheckTime"). While on, a check runs at
-// the earliest `firstAutomaticCheckDelay` after the start and then once per `automaticCheckInterval`.
+// the earliest `firstAutomaticCheckDelay` after the start and then once per `automaticCheckInterval`; however
+// a check ends (found, failed, timed out or cancelled), the next one is scheduled.
 //
 // start() throws UpdateError(unavailable) when the running build number is not a whole number above 0, or
 // when the program does not lie in an install folder of its own ("<install>/bin/<program>"). Everything
 // else a check or an installation meets ends in the `failed` status with its sentence; nothing is thrown.
 // Lives on, and reports from, the thread that made it (the main thread).
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>
@@ -41,6 +51,7 @@
 #include "LumarcApp/Model/Updates/AppUpdates.hpp"
 #include "LumarcApp/Model/Updates/HttpsFetch.hpp"
 #include "LumarcApp/Model/Updates/UpdateConfiguration.hpp"
+#include "LumarcApp/Model/Updates/UpdateDiskSpace.hpp"
 #include "LumarcApp/Model/Updates/UpdateInstallation.hpp"
 #include "LumarcApp/Model/Updates/Updater.hpp"
 #include "LumarcCore/Support/Fs.hpp"
@@ -59,6 +70,9 @@ struct LinuxUpdaterOptions {
   // The only authorities server certificates may chain to; none: the system's.
   std::optional<QList<QSslCertificate>> certificateAuthorities;
   std::chrono::milliseconds inactivityLimit{30'000};
+  std::chrono::milliseconds checkTimeLimit{std::chrono::minutes(2)};
+  std::int64_t minimumArchiveRate = 16 * 1024;  // bytes per second: a 128 kbit/s line
+  DiskSpaceQuery diskSpace = diskSpaceAt;
   std::chrono::milliseconds firstAutomaticCheckDelay{60'000};
   std::chrono::milliseconds automaticCheckInterval{std::chrono::hours(24)};
   FileManager fileManager;
@@ -94,7 +108,7 @@ class LinuxUpdater final : public Updater {
   };
 
   void beginCheck(bool userInitiated);
-  void fetchSignature(bool userInitiated);
+  void fetchSignature(bool userInitiated, QDeadlineTimer deadline);
   void finishCheck(bool userInitiated);
   void endCheck();
   void beginDownload(const UpdateOffer& offer);

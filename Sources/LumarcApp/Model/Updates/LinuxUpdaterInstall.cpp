@@ -46,16 +46,25 @@ void LinuxUpdater::installUpdate() {
 }
 
 void LinuxUpdater::beginDownload(const UpdateOffer& offer) {
+  const auto length = static_cast<std::uint64_t>(offer.archiveLength);
+  const DiskSpace space = options_.diskSpace(options_.installFolder.parent_path());
+  if (!space.holds(length)) throw UpdateError::notEnoughRoomFor(length + space.reserve(), space.available);
   installation_ = std::make_shared<UpdateInstallation>(options_.fileManager, options_.installFolder,
-                                                       options_.programPath);
+                                                       options_.programPath, options_.diskSpace);
   archive_ = std::make_unique<QFile>(QString::fromStdString(installation_->archivePath().string()));
   if (!archive_->open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
     throw UpdateError(UpdateError::Reason::installFailed, archive_->errorString().toStdString());
   archiveHash_ = std::make_unique<Sha256>();
   downloaded_ = 0;
+  // The least average rate an archive must arrive at, after the time a check has to begin with.
+  const std::chrono::milliseconds timeLimit =
+      options_.checkTimeLimit +
+      std::chrono::milliseconds(offer.archiveLength * 1000 / std::max<std::int64_t>(options_.minimumArchiveRate, 1));
   fetch_ = fetch(
       offer.archiveURL,
-      {.maximumLength = offer.archiveLength, .overLimit = UpdateError::Reason::archiveMismatch},
+      {.maximumLength = offer.archiveLength,
+       .overLimit = UpdateError::Reason::archiveMismatch,
+       .deadline = QDeadlineTimer(timeLimit)},
       [this, offer](QByteArrayView bytes) {
         if (archive_->write(bytes.constData(), bytes.size()) != bytes.size())
           throw UpdateError(UpdateError::Reason::installFailed, archive_->errorString().toStdString());
@@ -78,6 +87,12 @@ void LinuxUpdater::reportProgress(const UpdateOffer& offer, std::int64_t receive
 }
 
 void LinuxUpdater::cancelUpdate() {
+  if (status_.stage == UpdateStage::checking && fetch_) {
+    const bool userInitiated = status_.userInitiated;
+    endCheck();
+    setStatus({UpdateStage::idle, std::nullopt, LocalizedText(), userInitiated});
+    return;
+  }
   if (status_.stage != UpdateStage::downloading || !status_.offer) return;
   const UpdateOffer offer = *status_.offer;
   fetch_.reset();

@@ -205,11 +205,11 @@ std::optional<TarEntry> TarReader::next() {
   }
 }
 
-std::string TarReader::readContent() {
-  std::string content(static_cast<std::size_t>(unread_), '\0');
-  readExactly(content.data(), content.size());
-  unread_ = 0;
-  return content;
+std::size_t TarReader::readContent(char* buffer, std::size_t size) {
+  const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(unread_, static_cast<std::int64_t>(size)));
+  readExactly(buffer, piece);
+  unread_ -= static_cast<std::int64_t>(piece);
+  return piece;
 }
 
 }  // namespace lumarc

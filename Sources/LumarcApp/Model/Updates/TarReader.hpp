@@ -33,8 +33,9 @@ class TarReader {
 
   // The next entry, or none at the archive's end (a zero block, or the data's end between entries).
   std::optional<TarEntry> next();
-  // The content of the entry `next` returned last; call once at most, before the next call of `next`.
-  std::string readContent();
+  // Up to `size` bytes of the content of the entry `next` returned last, in order; 0 once all of it is read.
+  // Nothing is held here: a size a header declares is only a count of bytes still to come.
+  std::size_t readContent(char* buffer, std::size_t size);
 
  private:
   bool readBlock(char* block);  // false at the data's end before the block begins

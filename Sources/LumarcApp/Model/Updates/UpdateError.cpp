@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "LumarcApp/Model/Updates/UpdateDiskSpace.hpp"
+
 namespace lumarc {
 
 namespace {
@@ -22,6 +24,8 @@ ReasonWording wording(UpdateError::Reason reason) {
       return {"UPDATE_SERVER_REFUSED", u"更新服务器没有提供所需的文件，请稍后再试。"};
     case Reason::timedOut:
       return {"UPDATE_TIMED_OUT", u"更新服务器长时间没有响应，请稍后再试。"};
+    case Reason::tooSlow:
+      return {"UPDATE_TOO_SLOW", u"更新服务器传送得太慢，没有在限定的时间内完成，已停止更新，请稍后再试。"};
     case Reason::tooLarge:
       return {"UPDATE_TOO_LARGE", u"更新服务器返回的内容超出允许的大小，已停止更新。"};
     case Reason::signatureInvalid:
@@ -40,6 +44,10 @@ ReasonWording wording(UpdateError::Reason reason) {
       return {"UPDATE_INSTALL_RECORD_MISSING",
               u"安装文件夹 %@ 里没有鸾匣的安装记录，无法确认其中只有鸾匣的文件，所以没有更新。"
               u"请把新版本安装到只属于鸾匣的文件夹，例如 ~/.local/opt/lumarc。"};
+    case Reason::notEnoughRoom:
+      return {"UPDATE_NOT_ENOUGH_ROOM",
+              u"磁盘空间不够：这次更新至少需要 %@ 的可用空间，现在只有 %@。已停止安装，程序没有改动；"
+              u"请腾出空间后再试。"};
     case Reason::installFailed:
       return {"UPDATE_INSTALL_FAILED", u"新版本未能安装，原来的程序保持不变。"};
     case Reason::unavailable:
@@ -52,29 +60,46 @@ bool showsDetail(UpdateError::Reason reason) {
   return reason == UpdateError::Reason::locationUnsupported || reason == UpdateError::Reason::installRecordMissing;
 }
 
-LocalizedText textOf(UpdateError::Reason reason, const std::string& detail) {
-  const QString key = QString::fromUtf16(wording(reason).sentence);
-  if (showsDetail(reason)) return LocalizedText(key, {QString::fromStdString(detail)});
-  return LocalizedText(key);
+QStringList shownOf(UpdateError::Reason reason, const std::string& detail) {
+  if (showsDetail(reason)) return {QString::fromStdString(detail)};
+  return {};
 }
 
-// The Chinese sentence with its value, for what(): what a log or a test sees.
-std::string messageOf(UpdateError::Reason reason, const std::string& detail) {
-  QString message = QString::fromUtf16(wording(reason).sentence);
-  if (showsDetail(reason))
-    message.replace(QStringLiteral("%@"), QString::fromStdString(detail));
-  return message.toStdString();
+// The Chinese sentence with its values, for what(): what a log or a test sees.
+std::string messageOf(UpdateError::Reason reason, const QStringList& shown) {
+  const QString key = QString::fromUtf16(wording(reason).sentence);
+  QString message;
+  qsizetype start = 0;
+  for (const QString& value : shown) {
+    const qsizetype slot = key.indexOf(QStringLiteral("%@"), start);
+    if (slot < 0) break;
+    message += key.mid(start, slot - start) + value;
+    start = slot + 2;
+  }
+  return (message + key.mid(start)).toStdString();
 }
 
 }  // namespace
 
 UpdateError::UpdateError(Reason reason, std::string detail)
-    : LumarcCodedError(std::string(wording(reason).code), messageOf(reason, detail)),
+    : UpdateError(reason, detail, shownOf(reason, detail)) {}
+
+UpdateError::UpdateError(Reason reason, std::string detail, QStringList shown)
+    : LumarcCodedError(std::string(wording(reason).code), messageOf(reason, shown)),
       reason_(reason),
-      detail_(std::move(detail)) {}
+      detail_(std::move(detail)),
+      shown_(std::move(shown)) {}
+
+UpdateError UpdateError::notEnoughRoomFor(std::uint64_t needed, std::uint64_t available) {
+  return UpdateError(Reason::notEnoughRoom,
+                     std::to_string(needed) + " bytes needed, " + std::to_string(available) + " available",
+                     {sizeText(needed, Rounding::up), sizeText(available, Rounding::down)});
+}
 
 LocalizedText UpdateError::text() const {
-  return textOf(reason_, detail_);
+  std::vector<LocalizedText::Argument> arguments;
+  for (const QString& value : shown_) arguments.emplace_back(value);
+  return LocalizedText(QString::fromUtf16(wording(reason_).sentence), arguments);
 }
 
 }  // namespace lumarc

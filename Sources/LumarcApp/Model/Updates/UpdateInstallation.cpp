@@ -23,10 +23,12 @@ bool holdsProgram(const FileManager& files, const Path& folder, const Path& prog
 
 }  // namespace
 
-UpdateInstallation::UpdateInstallation(FileManager fileManager, Path installFolder, Path programPath)
+UpdateInstallation::UpdateInstallation(FileManager fileManager, Path installFolder, Path programPath,
+                                       DiskSpaceQuery diskSpace)
     : fileManager_(std::move(fileManager)),
       installFolder_(FileManager::standardize(installFolder)),
       programPath_(std::move(programPath)),
+      diskSpace_(std::move(diskSpace)),
       workingFolder_(UpdateLeftovers::workingFolderBeside(installFolder_)) {
   try {
     fileManager_.createDirectory(workingFolder_, kPrivateFolder);
@@ -57,7 +59,7 @@ Path UpdateInstallation::install() {
   } catch (const PlatformError& error) {
     throw UpdateError(UpdateError::Reason::installFailed, error.what());
   }
-  unpackUpdateArchive(fileManager_, archivePath(), build);
+  unpackUpdateArchive(fileManager_, archivePath(), build, diskSpace_);
   requireProgram(build);
   try {
     keepHelperFolder(build);

@@ -13,7 +13,8 @@
 //   1. checks that the install folder is a folder (not a link) and the program's alone: every entry in it, at
 //      any depth, must be one the running build installed (UpdateInstallationManifest). A shared prefix such
 //      as /usr/local or ~/.local fails this, and is never swapped away with what else lies in it;
-//   2. unpacks the archive (UpdateArchive's rules) into the working folder;
+//   2. unpacks the archive (UpdateArchive's rules, the room on the disk judged by `diskSpace`) into the
+//      working folder;
 //   3. checks that the new build holds the program (`programPath`, relative to the install folder) as an
 //      executable regular file, and writes the record of what it holds into it;
 //   4. gives the new build the install folder's permission bits and swaps the two folders in one step
@@ -25,7 +26,7 @@
 //      kept whole beside the install folder (UpdateLeftovers: where, and how the user hears of it).
 // It returns the new program's path. Nothing is run.
 //
-// Throws UpdateError: archiveInvalid (also for a build without the program), locationUnsupported (the install
+// Throws UpdateError: archiveInvalid (also for a build without the program), notEnoughRoom, locationUnsupported (the install
 // folder is not a folder, is a link, or holds an entry the running build did not install; the error names
 // it), installRecordMissing (the running build left no record of what it installed), installFailed (a write
 // failed, or the file system cannot swap folders; the install folder is as it was).
@@ -42,6 +43,7 @@
 
 #include <optional>
 
+#include "LumarcApp/Model/Updates/UpdateDiskSpace.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 
 namespace lumarc {
@@ -49,7 +51,8 @@ namespace lumarc {
 class UpdateInstallation {
  public:
   // Throws UpdateError(installFailed) when the working folder cannot be made.
-  UpdateInstallation(FileManager fileManager, Path installFolder, Path programPath);
+  UpdateInstallation(FileManager fileManager, Path installFolder, Path programPath,
+                     DiskSpaceQuery diskSpace = diskSpaceAt);
   ~UpdateInstallation();
   UpdateInstallation(const UpdateInstallation&) = delete;
   UpdateInstallation& operator=(const UpdateInstallation&) = delete;
@@ -72,6 +75,7 @@ class UpdateInstallation {
   FileManager fileManager_;
   Path installFolder_;
   Path programPath_;
+  DiskSpaceQuery diskSpace_;
   Path workingFolder_;
   bool movedBack_ = false;  // the swap happened and the old program's move-back ended
 };

@@ -71,6 +71,14 @@ bool insideHelperFolder(const std::string& relative) {
   return relative.size() > helper.size() && relative.starts_with(helper) && relative[helper.size()] == '/';
 }
 
+// Whether a line of the record gives back exactly this name: a plain relative path without a control
+// character (a line feed would split it, a carriage return at its end would be taken for a line end's).
+bool lineHolds(std::string_view name) {
+  return isPlainRelative(name) &&
+         std::none_of(name.begin(), name.end(), [](char byte) { return byte >= 0 && byte < 0x20; }) &&
+         name.find('\x7F') == std::string_view::npos;
+}
+
 // Appends the entries below `root` the record does not account for, relative to it and in sorted order; an
 // unaccounted folder is one entry, its content not listed apart. Stops after the first when `firstOnly`.
 void unaccounted(const FileManager& files, const Record& record, const Path& root, const std::string& prefix,
@@ -111,7 +119,15 @@ void UpdateInstallationManifest::write(const FileManager& fileManager, const Pat
     names.insert(std::upper_bound(names.begin(), names.end(), own), own);
   }
   std::string text;
-  for (const std::string& name : names) text += name + "\n";
+  for (const std::string& name : names) {
+    if (!lineHolds(name)) {
+      // The helper folder is the package's whatever the record says, so what is in it need not be listed;
+      // anywhere else a name the record cannot give back would later be taken for someone else's.
+      if (insideHelperFolder(name)) continue;
+      throw UpdateError(UpdateError::Reason::archiveInvalid, "a name no record line can hold: " + name);
+    }
+    text += name + "\n";
+  }
   fileManager.writeAtomically(path, text, 0644);
 }
 

@@ -36,7 +36,8 @@ class Updater : public QObject {
   // Downloads, verifies and installs the offer the last check found, then reopens the program; ignored
   // unless an offer is available.
   virtual void installUpdate() = 0;
-  // Stops a download under way; the offer is available again. Ignored once the download has ended.
+  // Stops a check under way (the status is idle again) or a download under way (the offer is available
+  // again). Ignored once either has ended.
   virtual void cancelUpdate() = 0;
 
  signals:

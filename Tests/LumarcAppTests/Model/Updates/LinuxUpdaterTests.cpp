@@ -135,6 +135,19 @@ TEST_F(LinuxUpdaterTest, ACheckOffersOnlyANewerBuildOfAFeedThatVerifies) {
          rig.publishFeed(feed, rig.key().sign(feed).left(63));
        },
        UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a signature with a line end, announced",
+       [&](UpdateRig& rig) {
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.publishFeed(feed, rig.key().sign(feed) + "\n");
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
+      {"a signature with a line end, not announced",
+       [&](UpdateRig& rig) {
+         rig.publishBuild(43, archive);
+         const QByteArray feed = rig.feedFor(43, archive);
+         rig.server().serve(u"/feed.json.sig"_s, HttpResponse::unannounced(rig.key().sign(feed) + "\n"));
+       },
+       UpdateStage::failed, sentence(Reason::signatureInvalid)},
       {"a signed document that is no feed",
        [&](UpdateRig& rig) { rig.publishFeed(R"({"version": "1.3.0", "build": 43})"); }, UpdateStage::failed,
        sentence(Reason::feedInvalid)},
@@ -302,6 +315,158 @@ TEST_F(LinuxUpdaterTest, ACancelledDownloadLeavesNothingBehindAndTheOfferStandsA
   EXPECT_EQ(updates->updateStatus().message, offered.message);
   EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
   expectUntouched(rig, before, "cancelled");
+}
+
+// A name the install record could not give back is refused at unpacking; nothing of it is installed, so the
+// next update is not blocked by an entry the record does not list.
+TEST_F(LinuxUpdaterTest, ANameWithAControlCharacterIsRefusedAndTheNextUpdateInstalls) {
+  auto withExtra = [](std::vector<TarItem> extra) {
+    std::vector<TarItem> items = UpdateRig::nextBuildItems();
+    items.insert(items.end(), extra.begin(), extra.end());
+    return items;
+  };
+  const std::vector<std::pair<const char*, std::vector<TarItem>>> cases = {
+      {"a line feed", withExtra({{"share/lumarc/a\nb.txt", '0', "x\n"}})},
+      {"a carriage return at the end", withExtra({{"share/lumarc/notes.txt\r", '0', "x\n"}})},
+      {"a line feed in a pax path",
+       withExtra({{"PaxHeader/c", 'x', testing::paxRecord("path", "share/lumarc/c\nd.txt")},
+                  {"share/lumarc/c", '0', "x\n"}})},
+  };
+  for (const auto& [what, items] : cases) {
+    UpdateRig rig;
+    rig.publishBuild(43, archiveOf(items));
+    const TreeSnapshot before = rig.installedTree();
+    auto updates = rig.makeUpdates();
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << what;
+    ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available) << what;
+    ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << what;
+    EXPECT_EQ(updates->updateStatus().stage, UpdateStage::failed) << what;
+    EXPECT_EQ(updates->updateStatus().message, sentence(UpdateError::Reason::archiveInvalid))
+        << what << ": " << updates->updateStatus().message.key().toStdString();
+    expectUntouched(rig, before, what);
+
+    // The program as the user reopens it, the failure no longer on show.
+    rig.publishBuild(43, nextBuildArchive());
+    updates.reset();
+    updates = rig.makeUpdates();
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << what;
+    ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << what;
+    EXPECT_EQ(updates->updateStatus().stage, UpdateStage::installed)
+        << what << ": " << updates->updateStatus().message.key().toStdString();
+    EXPECT_EQ(rig.installedTree(), rig.nextBuildTree()) << what;
+  }
+}
+
+// A server that sends a byte now and then keeps no check, and no download, running for ever: each ends in
+// its time with a sentence, the user may check again, and the automatic checks go on (the next one finds
+// the server mended).
+TEST_F(LinuxUpdaterTest, ATricklingServerEndsInItsTimeAndTheNextAutomaticCheckRuns) {
+  const QByteArray archive = nextBuildArchive();
+  constexpr std::chrono::milliseconds kByteInterval(200);
+  struct TrickleCase {
+    const char* what;
+    QString path;
+    bool install;  // the trickle is met by the download, not the check
+  };
+  const std::vector<TrickleCase> cases = {
+      {"the feed", u"/feed.json"_s, false},
+      {"the signature", u"/feed.json.sig"_s, false},
+      {"the archive", u"/lumarc.tar.gz"_s, true},
+  };
+  for (const TrickleCase& test : cases) {
+    UpdateRig rig;
+    rig.checkTimeLimit = std::chrono::milliseconds(2000);
+    rig.minimumArchiveRate = 1 << 20;
+    // Long enough for a loaded machine to show the failure before the next check replaces it.
+    rig.automaticCheckInterval = std::chrono::milliseconds(5000);
+    rig.publishBuild(43, archive);
+    const QByteArray feed = rig.feedFor(43, archive);
+    const QByteArray body = test.path == u"/feed.json"_s      ? feed
+                            : test.path == u"/feed.json.sig"_s ? rig.key().sign(feed)
+                                                               : archive;
+    rig.server().serve(test.path, HttpResponse::trickling(body, kByteInterval));
+    const TreeSnapshot before = rig.installedTree();
+    const auto updates = rig.makeUpdates();
+    updates->setAutomaticallyChecksForUpdates(true);
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << test.what;
+    if (test.install) {
+      ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available) << test.what;
+      ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << test.what;
+    }
+    EXPECT_EQ(updates->updateStatus().stage, UpdateStage::failed) << test.what;
+    EXPECT_EQ(updates->updateStatus().message, sentence(UpdateError::Reason::tooSlow))
+        << test.what << ": " << updates->updateStatus().message.key().toStdString();
+    EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); })) << test.what;
+    expectUntouched(rig, before, test.what);
+
+    rig.server().serve(test.path, HttpResponse::ok(body));
+    EXPECT_TRUE(UpdateRig::waitUntil([&] {
+      const UpdateStatus& status = updates->updateStatus();
+      return status.stage == UpdateStage::available && !status.userInitiated;
+    })) << test.what << ": " << updates->updateStatus().message.key().toStdString();
+  }
+}
+
+TEST_F(LinuxUpdaterTest, AUserCancelsACheckAndMayCheckAgain) {
+  UpdateRig rig;
+  rig.server().serve(u"/feed.json"_s, HttpResponse::stalled());
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+  updates->checkForUpdates();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] {
+    return updates->updateStatus().stage == UpdateStage::checking && !updates->canCheckForUpdates() &&
+           rig.server().requests().contains(u"/feed.json"_s);
+  }));
+  updates->cancelUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] {
+    return updates->updateStatus().stage == UpdateStage::idle && updates->canCheckForUpdates();
+  })) << updates->updateStatus().message.key().toStdString();
+
+  rig.publishBuild(43, nextBuildArchive());
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  EXPECT_EQ(updates->updateStatus().stage, UpdateStage::available)
+      << updates->updateStatus().message.key().toStdString();
+  EXPECT_TRUE(rig.leftovers().empty());
+}
+
+// The disk keeps its reserve (2 % of a 1 GiB disk is below the least, 64 MiB): an update it cannot hold is
+// refused before the download or before the file that would not fit, saying how much room it needs (the
+// archive's files, the archive itself and the reserve) against the room there is (the archive counted).
+TEST_F(LinuxUpdaterTest, AnUpdateTheDiskCannotHoldIsRefusedBeforeTheDiskFillsSayingWhatItNeeds) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  std::vector<TarItem> large = UpdateRig::nextBuildItems();
+  for (int index = 0; index < 8; ++index) {
+    large.push_back({"share/lumarc/zeros-" + std::to_string(index), '0', std::string(kMiB, '\0')});
+  }
+  const QByteArray largeArchive = archiveOf(large);
+  struct RoomCase {
+    const char* what;
+    std::uint64_t available;
+    LocalizedText::Argument needs;  // what the sentence says the update needs, and what there is
+    LocalizedText::Argument has;
+  };
+  const std::vector<RoomCase> cases = {
+      // The archive (about 30 KiB) and the reserve.
+      {"no room for the download", 64 * kMiB + 1, u"65 MiB"_s, u"64 MiB"_s},
+      // Five of the eight files fit above the reserve, the sixth does not: the eight files (8 MiB and a
+      // little), the archive and the reserve are needed, with 70 MiB free and the archive beside it.
+      {"no room for the unpacked files", 70 * kMiB, u"73 MiB"_s, u"70 MiB"_s},
+  };
+  for (const RoomCase& test : cases) {
+    UpdateRig rig;
+    rig.diskSpace = [available = test.available](const Path&) { return DiskSpace{available, std::uint64_t{1} << 30}; };
+    rig.publishBuild(43, largeArchive);
+    const TreeSnapshot before = rig.installedTree();
+    const auto updates = rig.makeUpdates();
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates)) << test.what;
+    ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available) << test.what;
+    ASSERT_TRUE(UpdateRig::installToTheEnd(*updates)) << test.what;
+    const UpdateStatus& status = updates->updateStatus();
+    EXPECT_EQ(status.stage, UpdateStage::failed) << test.what;
+    EXPECT_EQ(status.message, LocalizedText(sentence(UpdateError::Reason::notEnoughRoom).key(), {test.needs, test.has}))
+        << test.what << ": " << status.message.key().toStdString();
+    expectUntouched(rig, before, test.what);
+  }
 }
 
 TEST_F(LinuxUpdaterTest, AtStartWhatAnInterruptedInstallationLeftBesideTheProgramIsRemoved) {

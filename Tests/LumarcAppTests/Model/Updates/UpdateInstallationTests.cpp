@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <map>
 #include <optional>
@@ -84,6 +85,98 @@ TEST(UpdateArchive, RefusesWhatCouldLeaveTheFolderOrIsNeitherFileNorFolder) {
     EXPECT_FALSE(files.exists(folder / "escaped")) << test.what;
     EXPECT_FALSE(files.exists(folder / "work/escaped")) << test.what;
   }
+}
+
+std::string refusalDetail(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const UpdateError& error) {
+    return error.code() + " " + error.detail();
+  }
+  return "(nothing thrown)";
+}
+
+// The install record holds one name per line: a name with a control character is refused, named (its
+// control characters written out), however the archive spells it.
+TEST(UpdateArchive, RefusesANameWithAControlCharacterNamingTheEntry) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {gzippedTar({{"bin/lumarc", '0', "x", 0755}, {"share/a\nb.txt", '0', "x"}}), "share/a\\x0ab.txt"},
+      {gzippedTar({{"share/notes.txt\r", '0', "x"}}), "share/notes.txt\\x0d"},
+      {gzippedTar({{"share/tab\there", '5'}}), "share/tab\\x09here"},
+      {gzippedTar({{"PaxHeader/c", 'x', testing::paxRecord("path", "share/c\nd.txt")}, {"share/c", '0', "x"}}),
+       "share/c\\x0ad.txt"},
+      {gzippedTar({{"././@LongLink", 'L', "share/long\x7fname.txt"s + '\0'}, {"share/long", '0', "x"}}),
+       "share/long\\x7fname.txt"},
+  };
+  for (const auto& [archive, shown] : cases) {
+    const TemporaryDirectory folder;
+    const FileManager files;
+    files.writeNewFile(folder / "archive.tar.gz", archive, 0600);
+    EXPECT_EQ(refusalDetail([&] { unpackUpdateArchive(files, folder / "archive.tar.gz", folder / "build"); }),
+              "UPDATE_ARCHIVE_INVALID an entry name holds a control character: " + shown);
+  }
+}
+
+// A small file system of its own (tmpfs), unmounted at the end; none where this process may not mount.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const Path& at, std::uint64_t bytes) : at_(at) {
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
+    mounted_ = ::mount("tmpfs", at.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const noexcept { return mounted_; }
+
+ private:
+  Path at_;
+  bool mounted_ = false;
+};
+
+// A bomb: 300 MiB of zeros in a few hundred KB (a gzip member per file, as they may follow one another),
+// unpacked onto a 200 MiB file system. It stops while the file system still has its reserve (64 MiB) free.
+TEST(UpdateArchive, ABombOnASmallFileSystemStopsBeforeTheReserveIsTaken) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  const TemporaryDirectory folder;
+  const FileManager files;
+  files.createDirectory(folder / "small");
+  const SmallFileSystem small(folder / "small", 200 * kMiB);
+  if (!small.mounted()) GTEST_SKIP() << "this process cannot mount a small file system";
+  std::string bomb;
+  for (int index = 0; index < 75; ++index) {
+    const std::string tar = testing::tarOf({{"share/zeros-" + std::to_string(index), '0', std::string(4 * kMiB, '\0')}});
+    bomb += testing::gzip(std::string_view(tar).substr(0, tar.size() - 1024));  // without the end blocks
+  }
+  bomb += testing::gzip(std::string(1024, '\0'));
+  files.writeNewFile(folder / "bomb.tar.gz", bomb, 0600);
+  ASSERT_LT(bomb.size(), 2 * kMiB);
+
+  EXPECT_EQ(reasonCode([&] { unpackUpdateArchive(files, folder / "bomb.tar.gz", folder / "small/build"); }),
+            "UPDATE_NOT_ENOUGH_ROOM");
+  EXPECT_GE(diskSpaceAt(folder / "small").available, 64 * kMiB);
+}
+
+// Whatever the record lists, it reads back as it was written: a name no line can hold is refused, except in
+// the helper folder, whose content the record need not list.
+TEST(UpdateInstallationManifest, TheRecordReadsBackExactlyWhatItWrote) {
+  const TemporaryDirectory folder;
+  const FileManager files;
+  files.createDirectories(folder / "bin");
+  files.writeNewFile(folder / "bin/lumarc", "program", 0755);
+  files.createDirectories(folder / "libexec/lumarc");
+  files.writeNewFile(folder / "libexec/lumarc/companion\nnotes", "packager's", 0644);
+  UpdateInstallationManifest::write(files, folder.path());
+  EXPECT_EQ(files.readFile(folder / UpdateInstallationManifest::manifestPath),
+            "bin\nbin/lumarc\nlibexec\nlibexec/lumarc\nshare\nshare/lumarc\nshare/lumarc/install-manifest.txt\n");
+  EXPECT_EQ(UpdateInstallationManifest::firstForeignEntry(files, folder.path()), std::nullopt);
+
+  files.writeNewFile(folder / "bin/notes\r", "someone's", 0644);
+  const std::string before = files.readFile(folder / UpdateInstallationManifest::manifestPath);
+  EXPECT_EQ(reasonCode([&] { UpdateInstallationManifest::write(files, folder.path()); }), "UPDATE_ARCHIVE_INVALID");
+  EXPECT_EQ(files.readFile(folder / UpdateInstallationManifest::manifestPath), before);
 }
 
 TEST(UpdateArchive, UnpacksFilesAndFoldersWithPlainModes) {
