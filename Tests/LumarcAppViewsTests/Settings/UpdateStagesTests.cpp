@@ -38,7 +38,7 @@ struct StageCase {
   UpdateStatus status;
   QString chinese;      // the status line; empty: none
   bool install;         // "安装并重新打开" offered
-  bool cancel;          // "取消下载" offered
+  bool cancel;          // "取消检查" or "取消下载" offered
   int progressMaximum;  // -1: no bar; 0: a bar that moves; 100: the download's measure
   int progressValue;
   bool banner;  // the window's banner tells of it
@@ -53,7 +53,7 @@ std::vector<StageCase> stageCases() {
        {UpdateStage::checking, std::nullopt, LocalizedText(u"正在检查更新…"_s), true},
        u"正在检查更新…"_s,
        false,
-       false,
+       true,
        0,
        0,
        true},
@@ -266,9 +266,16 @@ TEST(UpdateStages, InstallingReachesTheUpdaterOnceAndOnlyAfterTheUserConfirmed) 
     EXPECT_EQ(fake.installs, 1);
 
     window.report(stageCases().at(4).status);
+    EXPECT_EQ(window.find<QPushButton>(prefix + u".cancel"_s).text(), u"取消下载"_s);
     QTest::mouseClick(&window.find<QPushButton>(prefix + u".cancel"_s), Qt::LeftButton);
     EXPECT_EQ(fake.cancels, 1);
     EXPECT_EQ(fake.installs, 1);
+
+    // A check that a slow server holds is cancelled the same way, under its own name.
+    window.report(stageCases().at(1).status);
+    EXPECT_EQ(window.find<QPushButton>(prefix + u".cancel"_s).text(), u"取消检查"_s);
+    QTest::mouseClick(&window.find<QPushButton>(prefix + u".cancel"_s), Qt::LeftButton);
+    EXPECT_EQ(fake.cancels, 2);
   }
 }
 

@@ -58,6 +58,7 @@ void UpdateControls::render() {
   if (measured) progress_->setValue(*shown.percent);
   install_->setVisible(shown.offersInstall);
   cancel_->setVisible(shown.offersCancel);
+  if (shown.offersCancel) cancel_->setLabel(shown.cancelText);
   setVisible(shown.busy || measured || shown.offersInstall || shown.offersCancel);
 }
 
@@ -68,7 +69,7 @@ void UpdateControls::changeEvent(QEvent* event) {
 
 void UpdateControls::retranslate() {
   install_->setLabel(L10n::text(u"安装并重新打开"_s));
-  cancel_->setLabel(L10n::text(u"取消下载"_s));
+  render();
 }
 
 }  // namespace lumarc

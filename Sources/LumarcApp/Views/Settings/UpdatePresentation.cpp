@@ -33,6 +33,11 @@ UpdatePresentation UpdatePresentation::of(const AppUpdates& updates) {
   if (status.stage != UpdateStage::idle) shown.text = L10n::tr(status.message);
   switch (status.stage) {
     case UpdateStage::checking:
+      // A server that answers slowly holds the check until its time runs out: the user need not wait.
+      shown.busy = true;
+      shown.offersCancel = true;
+      shown.cancelText = L10n::text(u"取消检查"_s);
+      break;
     case UpdateStage::installing:
       shown.busy = true;
       break;
@@ -41,6 +46,7 @@ UpdatePresentation UpdatePresentation::of(const AppUpdates& updates) {
       break;
     case UpdateStage::downloading:
       shown.offersCancel = true;
+      shown.cancelText = L10n::text(u"取消下载"_s);
       shown.percent = percentOf(status);
       break;
     case UpdateStage::failed:

@@ -6,7 +6,7 @@
 //   stage          status line                                  controls
 //   not available  the reason (此版本尚未开启在线更新。 …)          none
 //   idle           none                                         none
-//   checking       正在检查更新…                                  busy bar
+//   checking       正在检查更新…                                  busy bar, 取消检查
 //   upToDate       当前已是最新版本 <version>。                     none
 //   available      发现新版本 <version>，可以安装。                  安装并重新打开
 //   downloading    正在下载新版本 <version>…                        progress bar, 取消下载
@@ -33,6 +33,7 @@ struct UpdatePresentation {
   bool failure = false;  // said in the error tone, not as news
   bool offersInstall = false;
   bool offersCancel = false;
+  QString cancelText;  // translated: "取消检查" while a check runs, "取消下载" while the archive arrives
   bool busy = false;                  // a bar that moves without a measure
   std::optional<int> percent;         // how much of the download arrived, 0 to 100
 
