@@ -153,17 +153,18 @@ TEST(UncommittedCopies, EveryCutOfAnApplyLeavesNothingOfTheProgramsThatGitShows)
 // is named while it stands and goes at the next start-up once the obstacle is lifted: nothing of the
 // program's stays in the project.
 TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp) {
-  // Cut after the exchange, before the journal says so; then the user edits the file: a conflict.
+  // A rules update cut between its steps, then the user's edit of AGENTS.md: the rollback meets it.
   std::optional<Uuid> conflicted;
-  const std::uint64_t count = operationsOf(kProjectMCP);
+  const std::uint64_t count = operationsOf(kRulesUpdate);
   for (std::uint64_t cut = 1; !conflicted && cut < count; ++cut) {
     Machine attempt;
-    const StoredDeploymentPlan plan = kProjectMCP.plan(attempt, attempt.facade());
-    const std::string original = readFile(attempt.project / ".mcp.json");
+    const StoredDeploymentPlan plan = kRulesUpdate.plan(attempt, attempt.facade());
+    const fs::path agents = attempt.project / "AGENTS.md";
+    const std::string original = readFile(agents);
     EXPECT_THROW(attempt.facade(FileManager(FaultInjector::crashingAt(cut))).apply(plan.id(), plan.plan.digest),
                  SimulatedCrash);
-    if (readFile(attempt.project / ".mcp.json") == original) continue;
-    writeFile(attempt.project / ".mcp.json", readFile(attempt.project / ".mcp.json") + "\n");
+    if (readFile(agents) == original) continue;
+    writeFile(agents, "Edited by hand.\n" + readFile(agents));
     const std::vector<Uuid> left = testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot);
     if (left.empty()) continue;
     conflicted = left.front();
@@ -176,7 +177,7 @@ TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp)
     const std::vector<Path> standing = blocked.copiesLeftBeside(ended);
     ASSERT_FALSE(standing.empty());
     for (const Path& copy : standing) EXPECT_EQ(copy.parent_path(), attempt.project / ".lumarc");
-    EXPECT_EQ(strangersInStatus(attempt.project, {}), std::vector<std::string>{});
+    EXPECT_EQ(strangersInStatus(attempt.project, kRulesUpdate.targets), std::vector<std::string>{});
 
     EXPECT_TRUE(testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot).empty());
     EXPECT_FALSE(fs::exists(attempt.project / ".lumarc"));

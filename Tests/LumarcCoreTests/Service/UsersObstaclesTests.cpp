@@ -61,6 +61,7 @@ TEST_F(UsersObstacles, ARefusedRecoveryNamesTheImmutableEntryAndTheSkillFolderIt
   std::optional<testing::WriteObstacle> obstacle(std::in_place, skill() / "SKILL.md");
   if (!obstacle->immutable()) GTEST_SKIP() << "no file can be marked immutable here";
 
+  std::optional<Path> named;
   for (int attempt = 0; attempt < 2; ++attempt) {  // the start-up, then a retry while it stands
     const DataRootLock held(dataRoot);
     const RecoveryOutcome outcome = facade().recover(held);
@@ -70,11 +71,15 @@ TEST_F(UsersObstacles, ARefusedRecoveryNamesTheImmutableEntryAndTheSkillFolderIt
     } catch (const PlatformError& error) {
       EXPECT_EQ(error.errorNumber(), EPERM);
       EXPECT_EQ(error.path().filename(), "SKILL.md") << error.path();
+      named = error.path();
       EXPECT_EQ(FileTransactionExecutor::targetOfCopy(error.path()).value_or(error.path().parent_path()), skill())
           << error.path();
     }
   }
-  obstacle->lift();
+  // What the user does: chattr -i on the file the sentence names.
+  ASSERT_TRUE(named);
+  testing::WriteObstacle(*named).lift();
+  obstacle.reset();
   {
     const DataRootLock held(dataRoot);
     EXPECT_TRUE(facade().recover(held).transactions.failures.empty());

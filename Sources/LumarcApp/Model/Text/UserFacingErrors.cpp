@@ -140,8 +140,8 @@ constexpr char16_t kRecordUnreadable[] =
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
-constexpr QStringView kFileSystemRefusal = u"文件系统拒绝%@ %@：%@然后重试。";
-constexpr QStringView kRuleBlockNotOurs =
+constexpr char16_t kFileSystemRefusal[] = u"文件系统拒绝%@ %@：%@然后重试。";
+constexpr char16_t kRuleBlockNotOurs[] =
     u"%@ 中的鸾匣规则块已被改动或不是鸾匣写入的，现在算作你自己的内容，鸾匣不会替换它。要继续：删去这个规则块，或去掉它的开始和结束标记、把内容留作你自己的规则，然后重新生成计划；也可以在计划中不选规则片段。";
 constexpr QStringView kDiskFull = u"磁盘空间不足，请清理空间后重试。";
 constexpr QStringView kNetwork = u"网络连接失败，请检查网络后重试。";
