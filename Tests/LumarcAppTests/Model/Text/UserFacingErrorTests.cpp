@@ -194,6 +194,7 @@ struct ErrorCase {
 };
 
 TEST(UserFacingText, ErrorsWithoutACodeAreKnownByTheirSystemError) {
+  const testing::ScopedLanguage chinese(AppLanguage::chinese);  // the sentences that name a path are rendered
   const std::filesystem::path file = "/tmp/x";
   const std::vector<ErrorCase> cases = {
       {"file missing", std::make_exception_ptr(PlatformError("read", file, ENOENT)), kFileMissing},
