@@ -176,7 +176,8 @@ TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp)
     const FileTransactionJournal ended = blocked.keepFilesAsTheyAre(*conflicted);
     const std::vector<Path> standing = blocked.copiesLeftBeside(ended);
     ASSERT_FALSE(standing.empty());
-    for (const Path& copy : standing) EXPECT_EQ(copy.parent_path(), attempt.project / ".lumarc");
+    // In the holding folder beside each target: the project's, or the state folder's under the data root.
+    for (const Path& copy : standing) EXPECT_EQ(copy.parent_path().filename(), ".lumarc") << copy;
     EXPECT_EQ(strangersInStatus(attempt.project, kRulesUpdate.targets), std::vector<std::string>{});
 
     EXPECT_TRUE(testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot).empty());
