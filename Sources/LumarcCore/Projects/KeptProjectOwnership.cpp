@@ -101,49 +101,97 @@ Hashes heldEntries(const Hashes& written, const Hashes& before, HashAt hashAt,
   return held;
 }
 
-// The lock in force before the operation, while its file still holds it: an operation cut short never wrote
-// its own.
-std::optional<ProjectLockDocument> lockBeforeOnDisk(const ProjectLockStore& store,
-                                                    const std::optional<std::string>& lockBefore) {
-  if (!lockBefore) return std::nullopt;
-  try {
-    const FileManager& fileManager = store.fileManager();
-    if (fileManager.typeOf(store.lockURL()) != FileType::regular) return std::nullopt;
-    const std::string bytes = readRegularFile(fileManager, store.lockURL(), ProjectLockStore::lockByteLimit);
-    if (SkillAssetCopier::sha256(bytes) != *lockBefore) return std::nullopt;
-    return decodeProjectLock(bytes);
-  } catch (const std::exception&) {
-    return std::nullopt;
+// Where the operation keeps its copy of the records it replaced: the first "保留现状" puts the lock in force
+// before the operation there before it writes its own records over it, so that the choice taken again after a
+// cut reads the same records, never the ones the cut left on disk.
+constexpr const char* kRecordsBeforeFolder = "records-before";
+
+// The lock in force before the operation, from the operation's own copies, each taken only while it holds
+// exactly the bytes the journal names: its backup, a sibling the apply set it aside in, the copy an earlier
+// "保留现状" kept, or the lock file itself while the operation never wrote it. Kept in the operation's folder
+// once found.
+std::optional<ProjectLockDocument> earlierLockOf(const FileTransactionJournal& journal, const ProjectLockStore& store,
+                                                 const Path& operationsRoot, const std::optional<std::string>& hash) {
+  if (!hash) return std::nullopt;
+  const FileManager& fileManager = store.fileManager();
+  const Path operation = FileManager::standardize(operationsRoot) / journal.operationID.string();
+  const Path kept = operation / kRecordsBeforeFolder / ProjectLockStore::lockFileName;
+  std::vector<Path> places{kept, operation / "backup" / ProjectLockStore::lockFileName};
+  for (const FileTransactionStep& step : journal.steps) {
+    if (step.scope != kProjectStateScope || step.relativePath != ProjectLockStore::lockFileName) continue;
+    for (const auto* sibling : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
+      if (*sibling) places.emplace_back(**sibling);
+    }
   }
+  places.push_back(store.lockURL());
+  for (const Path& place : places) {
+    std::string bytes;
+    std::optional<ProjectLockDocument> document;
+    try {
+      if (fileManager.typeOf(place) != FileType::regular) continue;
+      bytes = readRegularFile(fileManager, place, ProjectLockStore::lockByteLimit);
+      if (SkillAssetCopier::sha256(bytes) != *hash) continue;
+      document = decodeProjectLock(bytes);
+    } catch (const std::exception&) {
+      continue;  // a copy that cannot be read proves nothing; the next one may
+    }
+    // Durable before the records it replaces are written over.
+    if (place != kept) {
+      fileManager.createDirectories(kept.parent_path());
+      fileManager.writeAtomically(kept, bytes);
+    }
+    return document;
+  }
+  return std::nullopt;
 }
 
-// A skill the plan dropped whose folder the operation never reached stays as the earlier records had it, so
-// the records written now name it again: its earlier lock entry, and its place in the selection, which the
-// lock must pin exactly. The plan's lock and manifest are returned unchanged when nothing was left behind.
-void keepUnreachedSkills(std::string& manifestBytes, std::string& lockBytes,
-                         const std::optional<ProjectLockDocument>& earlierLock,
-                         const std::set<std::string>& skillsFromBefore) {
-  if (!earlierLock || skillsFromBefore.empty()) return;
+bool inTarget(const ProjectDeploymentTarget& target, const std::set<std::string>& skills,
+              const std::set<std::string>& rules) {
+  const std::string prefix = target.skillsRoot + "/";
+  return std::any_of(skills.begin(), skills.end(), [&](const std::string& path) { return path.starts_with(prefix); }) ||
+         std::any_of(rules.begin(), rules.end(), [&](const std::string& key) {
+           return key.substr(0, key.rfind('#')) == target.instructionsFile;
+         });
+}
+
+// What the operation never reached stays as the earlier records had it, so the records written now name it
+// again: a host the plan dropped whose skill folders or rule block the disk still holds as before keeps its
+// place, and a skill the plan dropped whose folder the disk still holds as before keeps its earlier lock entry
+// and its place in the selection, which the lock must pin exactly. The plan's lock and manifest are returned
+// unchanged when nothing was left behind.
+void keepUnreached(std::string& manifestBytes, std::string& lockBytes,
+                   const std::optional<ProjectLockDocument>& earlierLock,
+                   const std::set<std::string>& skillsFromBefore, const std::set<std::string>& rulesFromBefore) {
+  if (!earlierLock || (skillsFromBefore.empty() && rulesFromBefore.empty())) return;
   ProjectManifest manifest = decodeProjectManifest(manifestBytes);
   ProjectLockDocument lock = decodeProjectLock(lockBytes);
+  std::vector<std::string> agents = manifest.agents;
+  for (const ProjectDeploymentTarget& earlier : earlierLock->targets) {
+    if (std::find(agents.begin(), agents.end(), earlier.agent) != agents.end()) continue;
+    if (earlier.ruleBlockID != manifest.ruleBlockID || !inTarget(earlier, skillsFromBefore, rulesFromBefore)) continue;
+    agents.push_back(earlier.agent);
+  }
+  const ProjectManifest withHosts(manifest.schemaVersion, agents, manifest.skills, manifest.instructions,
+                                  manifest.ruleBlockID);
+  const std::vector<ProjectDeploymentTarget> targets = AgentDeploymentAdapter::targets(withHosts);
   std::vector<std::string> selection = manifest.skills;
   std::vector<LockedSkillRevision> skills = lock.skills;
   for (const LockedSkillRevision& skill : earlierLock->skills) {
     const bool planned = std::any_of(lock.skills.begin(), lock.skills.end(),
                                      [&](const LockedSkillRevision& kept) { return kept.id == skill.id; });
     const std::string name = lockedSkillFolderName(skill.id);
-    const bool leftBehind = std::any_of(lock.targets.begin(), lock.targets.end(), [&](const auto& target) {
+    const bool leftBehind = std::any_of(targets.begin(), targets.end(), [&](const ProjectDeploymentTarget& target) {
       return skillsFromBefore.contains(target.skillsRoot + "/" + name);
     });
     if (planned || !leftBehind) continue;
     selection.push_back(skill.id);
     skills.push_back(skill);
   }
-  if (skills.size() == lock.skills.size()) return;
-  const ProjectManifest kept(manifest.schemaVersion, manifest.agents, std::move(selection),
-                             manifest.instructions, manifest.ruleBlockID);
+  if (skills.size() == lock.skills.size() && targets == lock.targets) return;
+  const ProjectManifest kept(manifest.schemaVersion, std::move(agents), std::move(selection), manifest.instructions,
+                             manifest.ruleBlockID);
   const ProjectLockDocument keptLock(lock.schemaVersion, kept.digest(), lock.hashAlgorithm, lock.objectStore,
-                                     lock.adapterVersion, lock.targets, std::move(skills), lock.instructions,
+                                     lock.adapterVersion, targets, std::move(skills), lock.instructions,
                                      lock.managementRevision);
   keptLock.validate(kept);
   manifestBytes = kept.encodedData();
@@ -174,17 +222,17 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
         return step.scope == kProjectStateScope && step.relativePath == ProjectLockStore::lockFileName;
       });
   std::optional<ProjectOwnershipReceipt> before;
-  const std::optional<std::string> lockBefore =
+  const std::optional<std::string> lockBeforeHash =
       lockStep == journal.steps.end() ? written.lockHash : lockStep->beforeHash;
-  if (lockBefore) {
+  if (lockBeforeHash) {
     try {
-      before = ProjectOwnershipReader::receiptProving(projectRoot, operationsRoot, *lockBefore, fileManager);
+      before = ProjectOwnershipReader::receiptProving(projectRoot, operationsRoot, *lockBeforeHash, fileManager);
     } catch (const std::exception&) {
       before.reset();  // records that cannot be read prove nothing
     }
   }
   const ProjectOwnershipReceipt earlier = before.value_or(ProjectOwnershipReceipt{});
-  const std::optional<ProjectLockDocument> earlierLock = lockBeforeOnDisk(store, lockBefore);
+  const std::optional<ProjectLockDocument> earlierLock = earlierLockOf(journal, store, operationsRoot, lockBeforeHash);
 
   const ProjectPathSafety safety{fileManager, versionsRoot};
   std::set<std::string> skillsFromBefore;
@@ -215,7 +263,7 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
   if (!separators.empty()) kept.ruleSeparators = std::move(separators);
   if (!created.empty()) kept.createdRuleFiles.emplace(created.begin(), created.end());
   try {
-    keepUnreachedSkills(*manifest, *lock, earlierLock, skillsFromBefore);
+    keepUnreached(*manifest, *lock, earlierLock, skillsFromBefore, rulesFromBefore);
   } catch (const std::exception&) {
     return std::nullopt;  // records that no longer fit together prove nothing
   }

@@ -13,7 +13,12 @@
 //     text), and every one the records proved before the operation that the disk still holds as it was (what
 //     the operation never reached). What the user changed is in neither, and so is the user's. A skill the
 //     plan dropped whose folder the disk still holds as the records before had it keeps its earlier lock
-//     entry and its place in the selection, so the records written name every folder the receipt proves.
+//     entry and its place in the selection, and a host the plan dropped whose folders or block the disk
+//     still holds so keeps its place, so the records written name every folder and block the receipt proves,
+//     for every host the earlier records had. The records before are the operation's own: the lock in force
+//     before it is read from its backup, a sibling, or the copy the first choice keeps in the operation's
+//     folder (`records-before/`) before it writes over the lock, never from what a cut left at the lock's
+//     place; so the choice cut at any of its steps and taken again writes the same records.
 //     Nothing is written, and nothing returned, for a journal without a receipt or whose plan's records can
 //     no longer be found with the hashes the journal names.
 //

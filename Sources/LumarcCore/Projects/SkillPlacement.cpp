@@ -10,6 +10,7 @@
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 #include "LumarcCore/Projects/ProjectPathSafety.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/PathComponent.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -89,6 +90,16 @@ std::optional<PreparedSkill::TargetDigest> digestAhead(const DeploymentRun& run,
   return taken;
 }
 
+// A link at a skill folder's place that is no managed link into the pinned versions: the user's.
+bool isUsersLink(const DeploymentRun& run, const Path& destination) {
+  if (run.fileManager().lstatInfo(destination).type != FileType::symlink) return false;
+  try {
+    return !run.safety.managedLinkHash(destination);
+  } catch (const std::exception&) {
+    return true;  // a link the managed-link test refuses is none of the program's
+  }
+}
+
 std::optional<std::string> digestAt(const DeploymentRun& run, const Path& destination,
                                     const std::optional<PreparedSkill::TargetDigest>& ahead) {
   if (!ahead) return run.safety.directoryDigest(destination);
@@ -143,6 +154,9 @@ void placeForTarget(DeploymentRun& run, Placement& placement, const ProjectDeplo
   const Path destination = run.projectRoot / path;
   const auto owned = run.ownedSkillHashes.find(path);
   const bool isOwned = owned != run.ownedSkillHashes.end();
+  if (isOwned && isUsersLink(run, destination)) {
+    throw TargetPathError::skillFolderLinked(destination.string(), fileManager.readLink(destination));
+  }
   run.safety.ensureSafeTarget(destination, run.projectRoot, isOwned);
   const std::optional<std::string> current = digestAt(run, destination, ahead);
   run.observations.emplace_back(path, current);
@@ -477,8 +491,21 @@ void planDeselectedSkills(DeploymentRun& run) {
   std::stable_sort(owned.begin(), owned.end(), [](const auto& a, const auto& b) { return text::less(a.first, b.first); });
   for (const auto& [path, ownedHash] : owned) {
     if (desired.contains(path)) continue;
-    if (!previous.contains(path)) throw DeploymentError::invalidPlan();
     const Path destination = run.projectRoot / path;
+    // A link the user put where the program's folder was is the user's, like an edit: it stays, and the
+    // records written with this plan no longer name it.
+    if (isUsersLink(run, destination)) {
+      run.warnings.push_back(path + "：已被替换为符号链接，视为你的内容，保留不动并不再记录。");
+      continue;
+    }
+    if (!previous.contains(path)) {
+      // Proven by a receipt the records in force do not explain (a host or skill the lock no longer names):
+      // records that do not fit together prove nothing, and the folder stays as it is, as a changed one does.
+      if (fileManager.exists(run.projectRoot / path)) {
+        run.warnings.push_back(path + "：缺少本机管理记录，保留已有内容，不自动删除。");
+      }
+      continue;
+    }
     run.safety.ensureSafeTarget(destination, run.projectRoot, true);
     const std::optional<std::string> current = run.safety.directoryDigest(destination);
     run.observations.emplace_back(path, current);

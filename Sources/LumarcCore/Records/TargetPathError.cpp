@@ -25,6 +25,10 @@ TargetPathError TargetPathError::fileInsteadOfFolder(std::string path) {
   return {"SKILL_TARGET_CONFLICT", targetpathtext::fileInsteadOfFolderText, {std::move(path)}};
 }
 
+TargetPathError TargetPathError::skillFolderLinked(std::string path, std::string pointsTo) {
+  return {"SKILL_TARGET_CONFLICT", targetpathtext::skillFolderLinkedText, {std::move(path), std::move(pointsTo)}};
+}
+
 TargetPathError TargetPathError::busy(std::string path) {
   return {"PATH_BUSY", targetpathtext::busyText, {std::move(path)}};
 }

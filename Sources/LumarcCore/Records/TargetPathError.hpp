@@ -29,6 +29,10 @@ inline constexpr const char* linkedToMissingFolderText =
 // "%@" for the path.
 inline constexpr const char* fileInsteadOfFolderText =
     "%@ 处应是一个技能文件夹，现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。";
+// "%@" for the skill folder's place and where the link there points.
+inline constexpr const char* skillFolderLinkedText =
+    "%@ 原是鸾匣写入的技能文件夹，现在是指向 %@ 的符号链接，已视为你自己的内容，鸾匣不会写入或删除它。请把链接移走，或在计划中"
+    "取消选择这个技能（链接会保留），然后重新生成计划。";
 // "%@" for the path.
 inline constexpr const char* busyText =
     "系统不允许替换 %@（设备或资源忙）：它很可能是单独挂载进来的文件（例如容器里绑定挂载的配置），只能原地修改，不能整体替换。"
@@ -44,6 +48,8 @@ class TargetPathError : public LumarcCodedError {
                                                std::string missing);        // "PATH_SYMLINK"
   static TargetPathError fileInsteadOfFolder(std::string path);          // "SKILL_TARGET_CONFLICT"
   static TargetPathError busy(std::string path);                         // "PATH_BUSY"
+  // A link of the user's where the program wrote a skill folder: the way on is to move it or deselect the skill.
+  static TargetPathError skillFolderLinked(std::string path, std::string pointsTo);  // "SKILL_TARGET_CONFLICT"
 
   // The link nearest to `path` among `path` and the folders above it up to `root` (exclusive), with where it
   // points: linked(), none when no such component is a link.

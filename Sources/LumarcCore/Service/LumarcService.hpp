@@ -307,7 +307,9 @@ class LumarcService {
   // The finished operation that made the plan's change, if one did. Throws RECOVERY_REQUIRED naming the
   // operation folder while an unfinished operation names the plan, or while one cannot be read (whose it is
   // stays unknown).
-  std::optional<Uuid> finishedOperationOfPlan(const Uuid& planID) const;
+  // `undecoded` gets the operation folders whose transaction journal reads but does not decode (whose plan
+  // is unknown).
+  std::optional<Uuid> finishedOperationOfPlan(const Uuid& planID, std::vector<Path>* undecoded = nullptr) const;
   // Stores a planned plan pending; when that fails its staging folder is removed.
   StoredDeploymentPlan storePending(const DeploymentPlan& plan) const;
 

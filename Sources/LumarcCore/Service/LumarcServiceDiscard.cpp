@@ -39,7 +39,7 @@ std::optional<Path> LumarcService::changedTarget(const StoredDeploymentPlan& sto
   return executor_.changedTarget(stored.plan);
 }
 
-std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) const {
+std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID, std::vector<Path>* undecoded) const {
   const FileManager& fileManager = executor_.fileManager();
   const Path& operations = executor_.operationsRoot();
   if (fileManager.lstatInfo(operations).type == FileType::missing) return std::nullopt;
@@ -50,6 +50,9 @@ std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID) c
     const Path folder = operations / name;
     const std::optional<FileTransactionJournal> journal =
         readableRecord(fileManager, folder / "journal.json", decodeFileTransactionJournal);
+    if (!journal && undecoded && fileManager.lstatInfo(folder / "journal.json").type == FileType::regular) {
+      undecoded->push_back(folder);
+    }
     if (journal) {
       if (journal->planID != planID) continue;
       // Recovery or the user's choice still reads the plan's record and staged content.
@@ -73,14 +76,20 @@ void LumarcService::discardPlan(const Uuid& planID, const std::string& digest) c
   const DataRootLock held(dataRoot());
   const StoredDeploymentPlan stored = planStore_.load(planID);
   if (stored.plan.digest != digest) throw DeploymentPlanStoreError::digestMismatch();
+  std::vector<Path> undecoded;
   if (stored.approvalState == DeploymentApprovalState::approved) {
     // An operation that ended without making the change (refused, rolled back, the files kept as they are)
     // keeps its own record: its journal and backups, never the plan's. One that made the change and died
     // before it marked the plan is marked now, as recovery would, and the plan stays as the applied one.
-    if (const std::optional<Uuid> applied = finishedOperationOfPlan(planID)) {
+    if (const std::optional<Uuid> applied = finishedOperationOfPlan(planID, &undecoded)) {
       markFinishedApply(stored, *applied, held);
       throw DeploymentPlanStoreError::alreadyApplied(planID.string());
     }
+  }
+  // A journal that does not decode now may be made whole later (restored from a backup) and name this plan:
+  // its operation is then rolled back, never finished, since the user discarded the plan it carries out.
+  for (const Path& folder : undecoded) {
+    ignoringOrdinaryErrors([&] { executor_.noteDiscardedPlan(folder.filename().string(), planID); });
   }
   planStore_.discard(planID, digest, held);
   // Only the folder the planners stage into for this plan; a record naming another place is not followed.

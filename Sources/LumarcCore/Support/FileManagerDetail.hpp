@@ -56,7 +56,8 @@ void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& f
                      const Path& toForErrors);
 
 // Removes `name` inside the folder `parentFd` (a whole tree when it is a folder), never following a link.
-// Returns 0 or an errno.
-int removeTreeAt(int parentFd, const char* name);
+// Returns 0 or an errno; `refused`, when given, is then set to the path (relative to the folder, beginning with
+// `name`) of the entry whose removal failed, or of the folder that refused it.
+int removeTreeAt(int parentFd, const char* name, std::string* refused = nullptr);
 
 }  // namespace lumarc::fsdetail

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <stdio.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -68,9 +70,11 @@ void removeItemOnce(const Path& given, bool ignoreAbsence) {
     if (ignoreAbsence && (errno == ENOENT || errno == ENOTDIR)) return;
     fail("remove", path, errno);
   }
-  const int error = removeTreeAt(parentFd.get(), name.c_str());
-  if (error == ENOENT && ignoreAbsence) return;
-  if (error != 0) fail("remove", path, error);
+  std::string refused;
+  const int error = removeTreeAt(parentFd.get(), name.c_str(), &refused);
+  if (error == ENOENT && ignoreAbsence && refused == name) return;
+  // The entry the system refused, not the folder the removal began at: that is what the user can change.
+  if (error != 0) fail("remove", refused.empty() ? path : parent / refused, error);
   fsyncOrFail(parentFd.get(), "remove", parent);
 }
 
@@ -135,29 +139,66 @@ void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& f
   }
 }
 
-int removeTreeAt(int parentFd, const char* name) {
+namespace {
+
+// Whether the entry carries a flag that refuses its own removal (chattr +i or +a).
+bool refusesItsOwnRemoval(int parentFd, const char* name) {
+  const UniqueFd entry(::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!entry) return false;
+  int flags = 0;
+  if (::ioctl(entry.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+std::string joined(const std::string& folder, const char* name) {
+  return folder.empty() ? std::string(name) : folder + "/" + name;
+}
+
+// removeTreeAt below `folder` (the relative path of parentFd's folder from the top, empty at the top).
+int removeTreeBelow(int parentFd, const char* name, const std::string& folder, std::string* refused) {
+  const std::string here = joined(folder, name);
+  const auto refuse = [&](int error, const std::string& entry) {
+    if (refused) *refused = entry;
+    return error;
+  };
   struct stat st {};
-  if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parentFd, name, 0) == 0 ? 0 : errno;
+  if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return refuse(errno, here);
+  const auto unlinked = [&](int flags) {
+    if (::unlinkat(parentFd, name, flags) == 0) return 0;
+    const int error = errno;
+    // Refused by the folder it lies in (its own flag, or its owner and mode) rather than by the entry itself:
+    // the folder is what the user must change.
+    if ((error == EPERM || error == EACCES) && !folder.empty() && !refusesItsOwnRemoval(parentFd, name)) {
+      return refuse(error, folder);
+    }
+    return refuse(error, here);
+  };
+  if (!S_ISDIR(st.st_mode)) return unlinked(0);
   // A folder this process owns may have been made read-only (a copied package keeps its modes); removing it
   // on purpose needs the owner's rights back first.
   if (st.st_uid == ::geteuid() && (st.st_mode & S_IRWXU) != S_IRWXU) {
-    if (::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0) != 0) return errno;
+    if (::fchmodat(parentFd, name, (st.st_mode & 07777) | S_IRWXU, 0) != 0) return refuse(errno, here);
   }
   UniqueFd directory(::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!directory) return errno;
+  if (!directory) return refuse(errno, here);
   std::vector<std::string> names;
   try {
     names = namesIn(directory.get(), Path(name));
   } catch (const PlatformError& error) {
-    return error.errorNumber();
+    return refuse(error.errorNumber(), here);
   }
   for (const std::string& child : names) {
-    const int error = removeTreeAt(directory.get(), child.c_str());
+    const int error = removeTreeBelow(directory.get(), child.c_str(), here, refused);
     if (error != 0 && error != ENOENT) return error;
   }
   directory.reset();
-  return ::unlinkat(parentFd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
+  return unlinked(AT_REMOVEDIR);
+}
+
+}  // namespace
+
+int removeTreeAt(int parentFd, const char* name, std::string* refused) {
+  return removeTreeBelow(parentFd, name, "", refused);
 }
 
 }  // namespace fsdetail
@@ -217,6 +258,41 @@ void FileManager::writeNewFileFrom(const Path& path, const ByteProducer& content
   if (file.closeChecked() != 0) fail("writeNewFile", path, errno);
   guard.dismiss();
   if (immediate) fsyncOrFail(directoryFd.get(), "writeNewFile", directory);
+}
+
+void FileManager::publishNewFile(const Path& path, std::string_view bytes, mode_t permissions) const {
+  beforeMutation("publishNewFile", path);
+  const std::string name = nameOf(path, "publishNewFile");
+  const Path directory = parentOf(path);
+  const UniqueFd directoryFd = openDirectory(directory, "publishNewFile");
+  UniqueFd file(retryOnInterrupt([&] { return ::openat(directoryFd.get(), ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600); }));
+  if (!file) {
+    // EOPNOTSUPP or EISDIR: no unnamed files here. The named temporary is whole before it takes the name.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail("publishNewFile", path, errno);
+    const std::string temporary = "." + name + "." + randomSuffix() + ".tmp";
+    UniqueFd named(retryOnInterrupt([&] {
+      return ::openat(directoryFd.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    }));
+    if (!named) fail("publishNewFile", path, errno);
+    CreatedEntryGuard guard(directoryFd.get(), temporary);
+    writeAll(named.get(), bytes, "publishNewFile", path);
+    if (::fchmod(named.get(), permissions) != 0) fail("publishNewFile", path, errno);
+    fsyncOrFail(named.get(), "publishNewFile", path);
+    if (named.closeChecked() != 0) fail("publishNewFile", path, errno);
+    moveNoReplaceAt(directoryFd.get(), temporary.c_str(), name.c_str(), directory / temporary, path);
+    guard.dismiss();
+    fsyncOrFail(directoryFd.get(), "publishNewFile", directory);
+    return;
+  }
+  writeAll(file.get(), bytes, "publishNewFile", path);
+  if (::fchmod(file.get(), permissions) != 0) fail("publishNewFile", path, errno);
+  fsyncOrFail(file.get(), "publishNewFile", path);
+  // Linking an unnamed file by its descriptor needs a privilege; through /proc it needs none.
+  const std::string self = "/proc/self/fd/" + std::to_string(file.get());
+  if (::linkat(AT_FDCWD, self.c_str(), directoryFd.get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    fail("publishNewFile", path, errno);
+  }
+  fsyncOrFail(directoryFd.get(), "publishNewFile", directory);
 }
 
 void FileManager::writeInPlace(const Path& path, std::string_view bytes) const {

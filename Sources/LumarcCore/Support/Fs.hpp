@@ -172,6 +172,11 @@ class FileManager {
   // when the producer throws, and its error passes on.
   void writeNewFileFrom(const Path& path, const ByteProducer& content, mode_t permissions = 0644,
                         Durability durability = Durability::immediate) const;
+  // Writes a new file that must not exist yet and that appears whole or not at all, even when the process is
+  // killed while it writes: an unnamed file in the folder (O_TMPFILE), written and fsynced, then linked under
+  // its name (EEXIST when taken), the folder fsynced. Where the file system has no unnamed files, the bytes go
+  // to a hidden ".<name>.<random>.tmp" first and are moved under the name.
+  void publishNewFile(const Path& path, std::string_view bytes, mode_t permissions = 0644) const;
   // Writes in place (O_TRUNC, created 0644 when missing) and fsyncs, for the few documents that are not
   // replaced atomically.
   void writeInPlace(const Path& path, std::string_view bytes) const;

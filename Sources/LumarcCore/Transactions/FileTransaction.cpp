@@ -152,9 +152,13 @@ void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path
 
 bool FileTransactionExecutor::writesSkillFolder(const FileTransactionStep& step, const Path& target,
                                                 const Uuid& operationID) const {
+  // Every sibling lies in the holding folder now, a file's too: only a folder or link there tells.
   const Path holding = holdingFolderOf(target);
   for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
-    if (*path && FileManager::standardize(Path(**path)).parent_path() == holding) return true;
+    if (*path && FileManager::standardize(Path(**path)).parent_path() == holding &&
+        isFolderOrLink(fileManager_.lstatInfo(Path(**path)).type)) {
+      return true;
+    }
   }
   return isFolderOrLink(fileManager_.lstatInfo(target).type) ||
          isFolderOrLink(fileManager_.lstatInfo(backupURL(operationID, step.relativePath)).type);
@@ -209,6 +213,32 @@ Path FileTransactionExecutor::holdingFolderOf(const Path& target) {
   return FileManager::standardize(target).parent_path() / kHoldingFolderName;
 }
 
+std::optional<Path> FileTransactionExecutor::targetOfCopy(const Path& path) {
+  // ".lumarc-[scratch-]<36 characters of a UUID>-<suffix>-<name>" in a holding folder.
+  constexpr std::string_view suffixes[] = {"staged", "previous", "removed", "restore", "discarded"};
+  for (Path current = FileManager::standardize(path); current.has_parent_path() && current.parent_path() != current;
+       current = current.parent_path()) {
+    if (current.parent_path().filename() != kHoldingFolderName) continue;
+    std::string name = current.filename().string();
+    if (name.starts_with(kScratchPrefix)) {
+      name.erase(0, kScratchPrefix.size());
+    } else if (name.starts_with(kSiblingPrefix)) {
+      name.erase(0, kSiblingPrefix.size());
+    } else {
+      continue;
+    }
+    if (name.size() < 38 || !Uuid::parse(name.substr(0, 36)) || name[36] != '-') continue;
+    name.erase(0, 37);
+    for (const std::string_view suffix : suffixes) {
+      const std::string mark = std::string(suffix) + "-";
+      if (name.starts_with(mark) && name.size() > mark.size()) {
+        return current.parent_path().parent_path() / name.substr(mark.size());
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 Path FileTransactionExecutor::siblingFolderOf(const Path& target, bool skillFolder) {
   // Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
   // and Codex every visible one at any depth: a copy of a skill beside it would be loaded as a skill, one in
@@ -216,9 +246,11 @@ Path FileTransactionExecutor::siblingFolderOf(const Path& target, bool skillFold
   return skillFolder ? holdingFolderOf(target) : FileManager::standardize(target).parent_path();
 }
 
-Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix, bool skillFolder) const {
+Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {
+  // A file's copies too: a repository's pattern for `.mcp.json` does not match a name beside it, and the copy
+  // holds the same tokens; the holding folder's `.gitignore` keeps every copy out of the project's commits.
   const Path standardized = FileManager::standardize(target);
-  return siblingFolderOf(standardized, skillFolder) /
+  return holdingFolderOf(standardized) /
          (std::string(kSiblingPrefix) + Uuid::random().lowercaseString() + "-" + std::string(suffix) + "-" +
           standardized.filename().string());
 }
@@ -234,7 +266,7 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
       for (int attempt = 1;; ++attempt) {
         try {
           fileManager_.createDirectory(holding, 0700);
-          fileManager_.writeNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+          markHoldingFolder(holding);
           break;
         } catch (const PlatformError& error) {
           if (attempt == 3) throw;
@@ -245,7 +277,7 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
         }
       }
       break;
-    case FileType::directory: break;
+    case FileType::directory: repairHoldingMark(holding); break;
     default: throw FileTransactionError::unsafeDestination(holding.string());  // a link or file of someone's
   }
   // A mount of its own (a bind mount shares the device): no rename reaches the target from there.
@@ -254,6 +286,25 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
   if (holdingMount && skillsMount && holdingMount != skillsMount) {
     throw FileTransactionError::unsafeDestination(holding.string());
   }
+}
+
+void FileTransactionExecutor::markHoldingFolder(const Path& holding) const {
+  // Whole or not at all: an empty `.gitignore` would make the folder look like someone's own and leave every
+  // copy in it to the project's commits.
+  fileManager_.publishNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+}
+
+void FileTransactionExecutor::repairHoldingMark(const Path& holding) const {
+  // An earlier version wrote the mark in place: a kill in the middle left it empty. A folder holding nothing
+  // but the program's copies beside an empty mark is the program's, and gets its mark whole.
+  const Path marker = holding / kHoldingMarkerName;
+  const FileInfo info = fileManager_.lstatInfo(marker);
+  if (info.type != FileType::regular || info.size != 0) return;
+  for (const std::string& name : fileManager_.listNames(holding)) {
+    if (name != kHoldingMarkerName && !name.starts_with(kSiblingPrefix)) return;
+  }
+  fileManager_.removeFile(marker);
+  markHoldingFolder(holding);
 }
 
 bool FileTransactionExecutor::isOwnEmptyHoldingFolder(const Path& folder) const {
@@ -295,7 +346,7 @@ void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJou
       } catch (const PlatformError& error) {
         if (error.errorNumber() == ENOENT) return;  // another writer removed it first
         if (error.errorNumber() != ENOTEMPTY && error.errorNumber() != EEXIST) throw;
-        fileManager_.writeNewFile(marker, kHoldingMarker, 0600);
+        markHoldingFolder(folder);
       }
     };
     if (failures == HoldingFolderFailures::ignored) {
@@ -306,19 +357,15 @@ void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJou
   }
 }
 
-namespace {
-
 // Where a recorded sibling's content goes while it is deleted, and where a copy is built before it becomes a
 // recorded sibling. Whatever lies there was already judged disposable, so a crash in the middle of a long
 // delete or copy never leaves half a tree under a name that the journal vouches for.
-Path scratchOf(const Path& sibling) {
+Path FileTransactionExecutor::scratchOf(const Path& sibling) {
   std::string name = sibling.filename().string();
   name = name.starts_with(kSiblingPrefix) ? std::string(kScratchPrefix) + name.substr(kSiblingPrefix.size())
                                           : std::string(kScratchPrefix) + name;
   return sibling.parent_path() / name;
 }
-
-}  // namespace
 
 void FileTransactionExecutor::removeSibling(const Path& sibling) const {
   const Path scratch = scratchOf(sibling);
@@ -339,7 +386,7 @@ void FileTransactionExecutor::copyIntoSibling(const Path& source, const Path& si
   // cut short between its mark and the folder) gets its mark again, so that the copy is never committed.
   const Path holding = FileManager::standardize(sibling).parent_path();
   if (holding.filename() == kHoldingFolderName && fileManager_.listNames(holding).empty()) {
-    fileManager_.writeNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+    markHoldingFolder(holding);
   }
   const Path scratch = scratchOf(sibling);
   if (fileManager_.lstatInfo(scratch).type != FileType::missing) fileManager_.removeItem(scratch);

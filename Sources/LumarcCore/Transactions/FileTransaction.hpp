@@ -109,24 +109,27 @@
 // the siblings and copy it recorded (a target written again since gets a copy of its own, the earlier copy
 // stays and is named).
 //
-// Where siblings lie (siblingFolderOf): what the plan writes decides. A skill folder (a step whose staged
-// copy or target is a folder or a link: the plans write folders and links only as skill folders, directly in
-// a skills folder a host scans) has its staged, set-aside, restore, discarded and kept copies in the hidden
-// holding folder `.lumarc` one level inside that skills folder (holdingFolderOf), as
-// `.lumarc/<copy>/SKILL.md` (a folder the program makes carries a `.gitignore` of `*`, so that no copy is
-// committed with the project, and that file marks it as the program's; a `.lumarc` of the user's is used as
-// it is and never removed): Claude Code loads every folder directly inside a skills folder that holds a
-// SKILL.md, hidden ones included, and Codex visible folders at any depth, so neither loads a copy there. The
-// skills folder is the target's parent with every link resolved (roots are stored resolved and no link may
-// lie below them), whatever it is named, and the holding folder is reachable by a rename from the target: it
-// lies in the same folder, and it is refused (unsafeDestination) when it is a mount of its own, judged by
-// mount and not by device number (a bind mount shares the device and still refuses the rename). The holding
-// folder is made when a copy first goes there and removed once nothing but its `.gitignore` is left at the
-// end of an apply, rollback or choice; a holding folder another writer removed meanwhile (two data roots
-// writing into one skills folder) is no failure of the moves out of it. Every other target (a rules,
-// configuration or state file) has its siblings beside it. Siblings that journals of earlier versions
-// recorded (beside the target, or beside a `skills/` folder) are still recovered where they lie. A rename
-// refused across mounts (EXDEV) is unsafeDestination with the refused path, never a bare platform error.
+// Where siblings lie (siblingTemporaryURL): every staged, set-aside, restore and discarded copy lies in the
+// hidden holding folder `.lumarc` beside its target (holdingFolderOf), a file's as well as a skill folder's, as
+// `.lumarc/<copy>` (a folder the program makes carries a `.gitignore` of `*`, written whole or not at all, so
+// that no copy is committed with the project, and that file marks it as the program's; a `.lumarc` of the
+// user's is used as it is and never removed). A skill folder's holding folder is one level inside its skills
+// folder: Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones
+// included, and Codex visible folders at any depth, so neither loads a copy there. A file's copy of
+// `.mcp.json`, `AGENTS.md` or `.claude.json` holds what the file holds, tokens included, and a repository's
+// pattern for the file does not match a name beside it. The target's folder is taken with every link
+// resolved (roots are stored resolved and no link may lie below them), whatever it is named, and the holding
+// folder is reachable by a rename from the target: it lies in the same folder, and it is refused
+// (unsafeDestination) when it is a mount of its own, judged by mount and not by device number (a bind mount
+// shares the device and still refuses the rename). The holding folder is made when a copy first goes there
+// and removed once nothing but its `.gitignore` is left at the end of an apply, rollback or choice; a holding
+// folder another writer removed meanwhile (two data roots writing into one folder) is no failure of the moves
+// out of it. An operation that ends with a copy it could not remove marks its folder (kCopiesLeftMarkName),
+// and the next recovery removes what of it is the program's (removeCopiesLeft). The copy putOriginalBack keeps
+// of a target's current content is the user's: a skill folder's lies in the holding folder, a file's beside
+// it (siblingFolderOf). Siblings that journals of earlier versions recorded (beside the target, or beside a
+// `skills/` folder) are still recovered where they lie. A rename refused across mounts (EXDEV) is
+// unsafeDestination with the refused path, never a bare platform error.
 //
 // Concurrency: apply, rollback and recovery hold the DataRootLock of the data root (the parent of
 // operationsRoot) for their whole run. The overloads taking a `const DataRootLock&` are for callers that
@@ -193,6 +196,15 @@ struct OriginalBackObstacle {
 
 class FileTransactionExecutor {
  public:
+  // In an ended operation's folder: recorded copies stood when it ended (removeCopiesLeft).
+  static constexpr std::string_view kCopiesLeftMarkName = "copies-left";
+  // In an operation's folder: the plans the user discarded while its journal did not decode, one a line.
+  static constexpr std::string_view kDiscardedPlansName = "discarded-plans";
+
+  // Records that the user discarded `planID` while the journal of the operation (named by its folder) did
+  // not decode: recovery rolls that operation back should it name the plan once it decodes, never finishes
+  // it. Durable when it returns.
+  void noteDiscardedPlan(const std::string& operationFolderName, const Uuid& planID) const;
   // `workerPool` hashes the backups and staged siblings of a batch; the journal and every result are the same
   // whatever its thread count.
   FileTransactionExecutor(Path operationsRoot, std::optional<Path> versionsRoot, FileManager fileManager = FileManager(),
@@ -247,10 +259,14 @@ class FileTransactionExecutor {
   // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
   // unsafeDestination when a target is no longer safe to write (then nothing is changed).
   FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held) const;
-  // The hidden folder one level inside the target's skills folder that holds the copies of a skill folder.
+  // The hidden folder beside the target that holds its temporary copies (for a skill folder: one level inside
+  // its skills folder).
   static Path holdingFolderOf(const Path& target);
-  // Where the transaction's temporary siblings of `target` lie, and the copies a choice keeps: the holding
-  // folder for a skill folder, beside the target otherwise (see above).
+  // The target whose temporary copy (or the scratch name of one) `path` is, or lies in: none for a path in no
+  // copy the program names that way. What a sentence names beside a refused entry inside a copy.
+  static std::optional<Path> targetOfCopy(const Path& path);
+  // Where the copy putOriginalBack keeps of what `target` holds lies: the holding folder for a skill folder,
+  // beside the target otherwise (see above). Temporary siblings always lie in the holding folder.
   static Path siblingFolderOf(const Path& target, bool skillFolder);
   // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target, a folder or link
   // stands at the target now), "<name>.current-<first 8 hex digits of the operation's identifier>".
@@ -264,6 +280,11 @@ class FileTransactionExecutor {
   // Why putOriginalBack cannot go on for the unfinished journal: a target no longer safe to write, a recorded
   // sibling that is a link or special file, a backup missing or changed; none when nothing stands in its way.
   std::optional<OriginalBackObstacle> originalBackObstacle(const FileTransactionJournal& journal) const;
+  // For an ended journal whose end could not remove every copy it left (a copy the file system refused to
+  // delete, marked in its operation folder): removes those of them that are the program's, as the choice did,
+  // and the mark once none is left. Nothing for an unfinished journal or one without the mark, or while
+  // another holder works on the operation. Recovery runs it for every ended journal.
+  void removeCopiesLeft(const FileTransactionJournal& journal, const HeldElsewhere& heldElsewhere = {}) const;
   // The journal's recorded siblings that hold something now, and the copies putOriginalBack kept: what a choice
   // left beside the targets (or their skills folders).
   std::vector<Path> siblingsLeft(const FileTransactionJournal& journal) const;
@@ -321,13 +342,18 @@ class FileTransactionExecutor {
   // Whether a step of a journal writes a skill folder: its recorded siblings lie in the holding folder, or a
   // folder or link stands at its target or in its backup.
   bool writesSkillFolder(const FileTransactionStep& step, const Path& target, const Uuid& operationID) const;
-  Path siblingTemporaryURL(const Path& target, std::string_view suffix, bool skillFolder) const;
+  // A new name for a temporary sibling of `target`, in its holding folder.
+  Path siblingTemporaryURL(const Path& target, std::string_view suffix) const;
   // Makes the holding folder a sibling is about to go into, when it lies in one; unsafeDestination when the
   // holding folder is a mount of its own (nothing could be renamed between it and the target).
   void prepareSiblingFolder(const Path& sibling) const;
   // `write` of a sibling, made once more after its holding folder is made again where another writer removed
   // it meanwhile.
   void intoSiblingFolder(const Path& sibling, const std::function<void()>& write) const;
+  // Writes the program's `.gitignore` into a holding folder, whole or not at all.
+  void markHoldingFolder(const Path& holding) const;
+  // A holding folder whose mark a kill left empty, holding nothing but the program's copies, gets it whole.
+  void repairHoldingMark(const Path& holding) const;
   // A holding folder the program made (it carries the program's `.gitignore`) that holds nothing else.
   bool isOwnEmptyHoldingFolder(const Path& folder) const;
   // Removes the holding folders of the journal's steps that are empty. An apply fails (and rolls back) when
@@ -335,6 +361,8 @@ class FileTransactionExecutor {
   enum class HoldingFolderFailures { thrown, ignored };
   void removeEmptyHoldingFolders(const FileTransactionJournal& journal,
                                  HoldingFolderFailures failures = HoldingFolderFailures::ignored) const;
+  // The scratch name beside a recorded sibling through which it is deleted or copied.
+  static Path scratchOf(const Path& sibling);
   // Deletes a recorded sibling (and what an interrupted earlier delete or copy left of it) without ever
   // leaving a partial tree under the recorded name.
   void removeSibling(const Path& sibling) const;
@@ -393,6 +421,13 @@ class FileTransactionExecutor {
   // The journal of an operation, read again under its folder's lock (kept in `lock`).
   FileTransactionJournal lockedUnfinishedJournal(const Uuid& operationID, const DataRootLock& held,
                                                  std::optional<TransactionFolderLock>& lock) const;
+  // Whether the user discarded the journal's plan while the journal did not decode (noteDiscardedPlan).
+  bool planDiscarded(const FileTransactionJournal& journal) const;
+  // Whether a recorded sibling (or the scratch copy of one) still stands.
+  bool hasSpareSiblingsLeft(const FileTransactionJournal& journal) const;
+  // Marks the operation folder while recorded siblings still stand after the operation ended, so that a
+  // later start-up removes them once it can (removeCopiesLeft); takes the mark away once none stands.
+  void noteCopiesLeft(const FileTransactionJournal& journal) const;
   // Deletes the recorded siblings that hold what the transaction wrote, or content from before that the backup
   // holds too; the others stay.
   void removeSpareSiblings(const FileTransactionJournal& journal,

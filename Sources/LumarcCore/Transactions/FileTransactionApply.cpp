@@ -117,19 +117,11 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
          folder = folder.parent_path()) {
       missingFolders.insert(folder);
     }
-    // What the step writes or takes away decides where its copies lie: a folder or a link is a skill folder.
-    const auto folderOrLink = [&](const Path& path) {
-      const FileType type = fileManager_.lstatInfo(path).type;
-      return type == FileType::directory || type == FileType::symlink;
-    };
-    const bool skillFolder =
-        folderOrLink(target) || (action != FileTransactionAction::remove &&
-                                 folderOrLink(Path(stagingRoot.string() + "/" + change.relativePath)));
     if (action == FileTransactionAction::remove) {
-      step.displacedPath = siblingTemporaryURL(target, "removed", skillFolder).string();
+      step.displacedPath = siblingTemporaryURL(target, "removed").string();
     } else {
-      step.temporaryPath = siblingTemporaryURL(target, "staged", skillFolder).string();
-      step.displacedPath = siblingTemporaryURL(target, "previous", skillFolder).string();
+      step.temporaryPath = siblingTemporaryURL(target, "staged").string();
+      step.displacedPath = siblingTemporaryURL(target, "previous").string();
     }
     run.journal.steps.push_back(std::move(step));
   }

@@ -177,6 +177,45 @@ void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& 
   }
 }
 
+bool FileTransactionExecutor::hasSpareSiblingsLeft(const FileTransactionJournal& journal) const {
+  for (const FileTransactionStep& step : journal.steps) {
+    for (const auto* path : {&step.displacedPath, &step.temporaryPath, &step.restorePath, &step.discardedPath}) {
+      if (!*path) continue;
+      const Path sibling(**path);
+      if (fileManager_.lstatInfo(sibling).type != FileType::missing ||
+          fileManager_.lstatInfo(scratchOf(sibling)).type != FileType::missing) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void FileTransactionExecutor::noteCopiesLeft(const FileTransactionJournal& journal) const {
+  const Path mark = operationFolder(journal.operationID) / kCopiesLeftMarkName;
+  // The mark is the program's own, under the data root: a start-up looks only where it stands.
+  ignoringOrdinaryErrors([&] {
+    if (hasSpareSiblingsLeft(journal)) {
+      if (fileManager_.lstatInfo(mark).type == FileType::missing) fileManager_.writeNewFile(mark, "");
+    } else {
+      fileManager_.removeIfPresent(mark);
+    }
+  });
+}
+
+void FileTransactionExecutor::removeCopiesLeft(const FileTransactionJournal& journal,
+                                               const HeldElsewhere& heldElsewhere) const {
+  if (journal.state.isUnfinished()) return;
+  if (fileManager_.lstatInfo(operationFolder(journal.operationID) / kCopiesLeftMarkName).type == FileType::missing) {
+    return;
+  }
+  const auto lock = TransactionFolderLock::tryAcquire(operationFolder(journal.operationID));
+  if (!lock) return;
+  removeSpareSiblings(journal, heldElsewhere);
+  removeEmptyHoldingFolders(journal);
+  noteCopiesLeft(journal);
+}
+
 std::vector<Path> FileTransactionExecutor::siblingsLeft(const FileTransactionJournal& journal) const {
   std::vector<Path> left;
   for (const FileTransactionStep& step : journal.steps) {
@@ -217,6 +256,7 @@ FileTransactionJournal FileTransactionExecutor::keepFilesAsTheyAre(const Uuid& o
   if (recordKept) recordKept(ended);
   removeSpareSiblings(journal, heldElsewhere);
   removeEmptyHoldingFolders(journal);
+  noteCopiesLeft(journal);
   ended.state = FileTransactionJournalState::recovered;
   writeJournal(ended);
   return ended;
@@ -246,6 +286,7 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& oper
   }
   removeSpareSiblings(journal);
   removeEmptyHoldingFolders(journal);
+  noteCopiesLeft(journal);
   removeCreatedFolders(journal);
   journal.state = FileTransactionJournalState::rolledBack;
   writeJournal(journal);
@@ -289,8 +330,7 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   // What comes out of the target is deleted once it is the content just copied or the transaction's own;
   // anything else was written at that very moment, and goes back to the target (discardChecked). A choice
   // repeated after a cut uses the siblings it recorded, so that none is left behind unnamed.
-  const bool skillFolder = writesSkillFolder(step, target, journal.operationID);
-  if (!step.discardedPath) step.discardedPath = siblingTemporaryURL(target, "discarded", skillFolder).string();
+  if (!step.discardedPath) step.discardedPath = siblingTemporaryURL(target, "discarded").string();
   const Path discarded(*step.discardedPath);
   if (!step.beforeHash) {
     // The transaction added the target: originally there was nothing.
@@ -303,7 +343,7 @@ void FileTransactionExecutor::putStepOriginalBack(FileTransactionJournal& journa
   }
   const Path backup = backupURL(journal.operationID, step.relativePath);
   if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
-  if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore", skillFolder).string();
+  if (!step.restorePath) step.restorePath = siblingTemporaryURL(target, "restore").string();
   const Path restore(*step.restorePath);
   writeJournal(journal);
   clearForChoice(step, discarded, target, current);

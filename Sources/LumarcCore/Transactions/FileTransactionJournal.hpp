@@ -29,9 +29,9 @@
 //
 // Temporary siblings are named ".lumarc-<lower-case uuid>-<suffix>-<name>", the suffix being "staged" and
 // "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded" during rollback. They lie
-// in FileTransactionExecutor::siblingFolderOf(target): beside the target, or beside the `skills/` folder that
-// holds it. Journals of earlier versions, whose siblings all lie beside their targets, are read and recovered the
-// same way (the paths are recorded whole). "keptCopies" is newer and optional; earlier versions ignore it.
+// in the hidden holding folder beside the target (FileTransactionExecutor::holdingFolderOf). Journals of earlier
+// versions, whose siblings lie beside their targets (a file's) or beside the `skills/` folder that holds them,
+// are read and recovered the same way (the paths are recorded whole). "keptCopies" is newer and optional; earlier versions ignore it.
 //
 // `journal.json`: the journal object, pretty-printed, keys sorted, "/" unescaped, ISO dates, upper-case UUIDs,
 // no final line feed; absent optionals are left out. Decoding requires every non-optional key, reads a missing

@@ -1,4 +1,5 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
 // Rollback of a finished operation on request, and start-up recovery of every unfinished one (finished when
@@ -44,6 +45,26 @@ std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRo
   return report.recovered;
 }
 
+void FileTransactionExecutor::noteDiscardedPlan(const std::string& operationFolderName, const Uuid& planID) const {
+  const std::optional<Uuid> operationID = Uuid::parse(operationFolderName);
+  if (!operationID) return;
+  const Path record = operationFolder(*operationID) / kDiscardedPlansName;
+  std::string lines;
+  if (fileManager_.lstatInfo(record).type == FileType::regular) lines = fileManager_.readFile(record);
+  lines += planID.string() + "\n";
+  fileManager_.writeAtomically(record, lines);
+}
+
+bool FileTransactionExecutor::planDiscarded(const FileTransactionJournal& journal) const {
+  const Path record = operationFolder(journal.operationID) / kDiscardedPlansName;
+  if (fileManager_.lstatInfo(record).type == FileType::missing) return false;
+  // A record that cannot be read says nothing either way: the journal is rolled back, the safer end for a plan
+  // that may have been discarded.
+  std::string lines;
+  if (!ignoringOrdinaryErrors([&] { lines = fileManager_.readFile(record); })) return true;
+  return lines.find(journal.planID.string()) != std::string::npos;
+}
+
 RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& held,
                                                                        const FinishCommitted& finishCommitted) const {
   held.requireGuarding(dataRoot());
@@ -55,7 +76,13 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
     const auto operationID = Uuid::parse(name);
     if (!operationID) continue;
     try {
-      if (!loadJournal(*operationID).state.isUnfinished()) continue;
+      const FileTransactionJournal found = loadJournal(*operationID);
+      if (!found.state.isUnfinished()) {
+        // What an ended operation could not remove then (an immutable copy, a folder it could not enter) goes
+        // once the file system lets it.
+        ignoringOrdinaryErrors([&] { removeCopiesLeft(found); });
+        continue;
+      }
     } catch (const FileTransactionError& error) {
       // No journal (a plugin operation) or one that does not decode: not a file transaction to recover.
       if (error.kind() == FileTransactionError::Case::journalCorrupt)
@@ -79,7 +106,7 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
       // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
       const FileTransactionJournal settled = settledJournal(journal);
-      if (settled.isCommitted()) {
+      if (settled.isCommitted() && !planDiscarded(settled)) {
         // Recorded before any sibling goes: deleting them deletes the proof.
         if (!(settled == journal)) writeJournal(settled);
         finishCommittedLocked(settled, finishCommitted);

@@ -93,6 +93,7 @@ std::vector<std::string> FileTransactionExecutor::rollbackLocked(const FileTrans
   }
   removeSpareSiblings(undoneBefore);
   removeEmptyHoldingFolders(working);
+  noteCopiesLeft(working);
   removeCreatedFolders(working);
 
   working.state = FileTransactionJournalState::rolledBack;
@@ -155,8 +156,7 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     // tell it from a user's edit.
     if (fileManager_.lstatInfo(target).type != FileType::missing) {
       cleanupRollbackTemporaries(step, target);
-      const Path discarded =
-          siblingTemporaryURL(target, "discarded", writesSkillFolder(step, target, working.operationID));
+      const Path discarded = siblingTemporaryURL(target, "discarded");
       step.discardedPath = discarded.string();
       writeJournal(working);
       moveAsideForRestore(step, target, discarded);
@@ -167,9 +167,8 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
     if (currentContentHash(backup) != step.beforeHash) throw FileTransactionError::rollbackConflict(step.relativePath);
     cleanupRollbackTemporaries(step, target);
 
-    const bool skillFolder = writesSkillFolder(step, target, working.operationID);
-    const Path restore = siblingTemporaryURL(target, "restore", skillFolder);
-    const Path discarded = siblingTemporaryURL(target, "discarded", skillFolder);
+    const Path restore = siblingTemporaryURL(target, "restore");
+    const Path discarded = siblingTemporaryURL(target, "discarded");
     step.restorePath = restore.string();
     step.discardedPath = discarded.string();
     writeJournal(working);

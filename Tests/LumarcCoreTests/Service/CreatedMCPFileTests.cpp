@@ -25,15 +25,7 @@ using testing::ServiceWorld;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-MCPConfigurationDraft projectDraft(const std::string& name) {
-  MCPConfigurationDraft draft;
-  draft.name = name;
-  draft.host = MCPHost::claudeCode;
-  draft.scope = MCPConfigurationScope::project;
-  draft.transport = "stdio";
-  draft.commandOrURL = "/usr/bin/" + name + "-server";
-  return draft;
-}
+MCPConfigurationDraft projectDraft(const std::string& name) { return testing::claudeCodeProjectDraft(name); }
 
 class CreatedMCPFileTest : public ServiceWorld {
  protected:

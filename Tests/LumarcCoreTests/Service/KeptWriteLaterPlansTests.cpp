@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -58,6 +59,7 @@ struct UpdatedMachine : testing::ServiceWorld {
 
   UpdatedMachine() : first(addPersonalSkill("first")), second(addPersonalSkill("second")) {}
 
+  using ServiceWorld::dataRoot;
   using ServiceWorld::facade;
 
   // The plan of `skills` and rule `fragments`, made and approved through `with`.
@@ -117,7 +119,7 @@ struct UpdatedMachine : testing::ServiceWorld {
 };
 
 // What the update does besides the new revisions of the first two skills.
-enum class Update { addsSkill, swapsSkill, dropsRules };
+enum class Update { addsSkill, swapsSkill, dropsRules, dropsHost };
 
 struct UpdatedProject : UpdatedMachine {
   explicit UpdatedProject(Update shape = Update::addsSkill) : shape(shape) {
@@ -144,6 +146,12 @@ struct UpdatedProject : UpdatedMachine {
         return approved(facade(), {first.id, third.id}, {"base-zh"});
       case Update::dropsRules:
         return approved(facade(), {first.id, second.id, third.id}, {});
+      case Update::dropsHost: {
+        const StoredDeploymentPlan stored =
+            facade().makePlan(projectID, {first.id, second.id, third.id}, {"base-zh"},
+                              std::vector<std::string>{"codex"}, "project-rules", SkillInstallMethod::copy);
+        return facade().approve(stored.id(), stored.plan.digest);
+      }
       case Update::addsSkill:
         break;
     }
@@ -167,16 +175,21 @@ const Edit kRulesEdit{
       return std::map<std::string, std::string>{{"AGENTS.md", "Edited by hand.\n# My own rules\n"}};
     }};
 
-const Edit kSkillEdit{"an edit of a skill folder", [](const fs::path& project) {
-                        const fs::path skill = project / ".claude/skills/first";
-                        std::map<std::string, std::string> users{{"AGENTS.md", "# My own rules\n"}};
-                        if (!fs::exists(skill / "SKILL.md")) return users;
-                        writeFile(skill / "SKILL.md", readFile(skill / "SKILL.md") + "My note.\n");
-                        for (const auto& [path, content] : filesBelow(skill)) {
-                          users[".claude/skills/first/" + path] = content;
-                        }
-                        return users;
-                      }};
+// An edit of the copy of the skill "first" in `skills`; the user's files are the rules file and that copy.
+std::map<std::string, std::string> editSkillCopy(const fs::path& project, const std::string& skills) {
+  const fs::path skill = project / skills / "first";
+  std::map<std::string, std::string> users{{"AGENTS.md", "# My own rules\n"}};
+  if (!fs::exists(skill / "SKILL.md")) return users;
+  writeFile(skill / "SKILL.md", readFile(skill / "SKILL.md") + "My note.\n");
+  for (const auto& [path, content] : filesBelow(skill)) users[skills + "/first/" + path] = content;
+  return users;
+}
+
+const Edit kSkillEdit{"an edit of a skill folder",
+                      [](const fs::path& project) { return editSkillCopy(project, ".claude/skills"); }};
+
+const Edit kOtherHostsSkillEdit{"an edit of Codex's copy of a skill",
+                                [](const fs::path& project) { return editSkillCopy(project, ".agents/skills"); }};
 
 // Cuts the update at `cut`, makes the edit and keeps the files where the start-up leaves a conflict. Returns
 // the user's files, or nothing where no conflict was left.
@@ -234,6 +247,86 @@ TEST(KeptWriteLaterPlans, EveryLaterPlanAppliesAndNothingLeavesExactlyTheUsersFi
       EXPECT_GT(kept, 0) << update << edit->name;
       std::cout << "[ table    ] " << update << edit->name << ": " << count << " cuts, " << kept << " kept\n";
     }
+}
+
+// What the project's records say: the manifest whole, and the lock's hosts and skills (its revision mark is
+// each plan's own).
+std::string recordsOf(const UpdatedProject& machine) {
+  const ProjectLockStore store(machine.folder, machine.dataRoot);
+  const std::optional<ProjectManifest> manifest = store.loadManifest();
+  const std::optional<ProjectLockDocument> lock = store.loadLock();
+  std::string text = manifest ? manifest->encodedData() : "no manifest";
+  if (!lock) return text + "; no lock";
+  for (const ProjectDeploymentTarget& target : lock->targets) text += "; host " + target.agent;
+  for (const LockedSkillRevision& skill : lock->skills) text += "; skill " + skill.id + " " + skill.contentHash;
+  return text;
+}
+
+// "保留现状" itself cut at each of its own file operations, after an update that drops a skill or a host was
+// cut and a file it wrote was edited: the start-up asks again, "保留现状" again writes the records an uncut
+// choice writes (every folder and block the operation proves, for every host the records before had), and the
+// same selection, the rules only and nothing are made and applied, the last leaving exactly the user's files.
+TEST(KeptWriteLaterPlans, AChoiceCutAtEachOfItsStepsAndTakenAgainWritesTheSameRecords) {
+  const std::vector<std::pair<Update, const Edit*>> rows{{Update::swapsSkill, &kRulesEdit},
+                                                         {Update::dropsHost, &kOtherHostsSkillEdit}};
+  for (const auto& [shape, edit] : rows) {
+    const std::uint64_t count = UpdatedProject(shape).updateOperations();
+    int rowsRun = 0;
+    for (std::uint64_t cut = 1; cut <= count; ++cut) {
+      UpdatedProject reference(shape);
+      const auto users = keptAfterCut(reference, *edit, cut);
+      if (!users) continue;
+      const std::string records = recordsOf(reference);
+      // How many file operations the choice makes, at this cut.
+      std::uint64_t choiceOperations = 0;
+      {
+        UpdatedProject counted(shape);
+        const StoredDeploymentPlan stored = counted.update();
+        EXPECT_THROW(counted.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+                     SimulatedCrash);
+        edit->apply(counted.folder);
+        const std::vector<Uuid> conflicted = counted.recover();
+        ASSERT_EQ(conflicted.size(), 1u);
+        const auto counter = FaultInjector::counting();
+        counted.facade(FileManager(counter)).keepFilesAsTheyAre(conflicted.front());
+        choiceOperations = counter->operationCount();
+      }
+      for (std::uint64_t choiceCut = 1; choiceCut <= choiceOperations; ++choiceCut) {
+        SCOPED_TRACE(std::string(edit->name) + ", update cut at " + std::to_string(cut) + " of " +
+                     std::to_string(count) + ", choice cut at " + std::to_string(choiceCut) + " of " +
+                     std::to_string(choiceOperations));
+        UpdatedProject machine(shape);
+        const StoredDeploymentPlan stored = machine.update();
+        EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+                     SimulatedCrash);
+        edit->apply(machine.folder);
+        const std::vector<Uuid> conflicted = machine.recover();
+        ASSERT_EQ(conflicted.size(), 1u);
+        EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))).keepFilesAsTheyAre(conflicted.front()),
+                     SimulatedCrash);
+        EXPECT_EQ(machine.recover(), conflicted) << "the question is asked again";
+        machine.facade().keepFilesAsTheyAre(conflicted.front());
+        EXPECT_TRUE(machine.recover().empty());
+        EXPECT_EQ(recordsOf(machine), records);
+        const LumarcService facade = machine.facade();
+        const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> later{
+            {{machine.first.id, machine.second.id, machine.third.id}, {"base-zh"}}, {{}, {"base-zh"}}, {{}, {}}};
+        for (const auto& [skills, rules] : later) {
+          std::string made = machine.applyLater(facade, skills, rules);
+          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+          // Overwriting the folder the user edited is refused by naming exactly that folder.
+          if (!skills.empty() && made.starts_with("SKILL_TARGET_CONFLICT|") && made.ends_with("skills/first")) {
+            made = "ok";
+          }
+          EXPECT_EQ(made, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
+        }
+        EXPECT_EQ(filesBelow(machine.folder), *users);
+        ++rowsRun;
+      }
+    }
+    EXPECT_GT(rowsRun, 0);
+    std::cout << "[ table    ] choice cut, update " << static_cast<int>(shape) << ": " << rowsRun << " rows\n";
+  }
 }
 
 // The same at user level, for each host: two skills copied and then updated, a third and the rule fragment

@@ -44,6 +44,17 @@ inline MCPConfigurationDraft claudeCodeDocsDraft() {
   return draft;
 }
 
+// A stdio server `name` for a project's `.mcp.json` (Claude Code).
+inline MCPConfigurationDraft claudeCodeProjectDraft(const std::string& name) {
+  MCPConfigurationDraft draft;
+  draft.name = name;
+  draft.host = MCPHost::claudeCode;
+  draft.scope = MCPConfigurationScope::project;
+  draft.transport = "stdio";
+  draft.commandOrURL = "/usr/bin/" + name + "-server";
+  return draft;
+}
+
 // The start-up's recovery of the data root; the operations it leaves to the user.
 inline std::vector<Uuid> conflictedAtStartUp(const LumarcService& facade, const fs::path& dataRoot) {
   const DataRootLock held(dataRoot);

@@ -44,6 +44,8 @@ void AppModel::retryRecovery() {
       outcome = recovered > 1
                     ? LocalizedText(u"已重试，恢复了 %@ 个中断的写入操作。"_s, {QString::number(recovered)})
                     : asked.retried();
+    } else {
+      outcome = LocalizedText(u"已重试，文件系统再次拒绝了恢复："_s);
     }
   } catch (const std::exception&) {
     failure = std::current_exception();

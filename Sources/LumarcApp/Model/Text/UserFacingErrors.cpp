@@ -12,7 +12,9 @@
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcApp/Model/Text/NetworkError.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
+#include "LumarcApp/Model/Text/FileRefusalText.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
@@ -141,6 +143,9 @@ constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：
 constexpr char16_t kSourceTooLarge[] = u"来源超出预览限制：%@。请换一个较小的来源，或移走其中过大的文件后重新预览。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
+constexpr char16_t kFileSystemRefusal[] = u"文件系统拒绝%@ %@：%@然后重试。";
+constexpr char16_t kRuleBlockNotOurs[] =
+    u"%@ 中的鸾匣规则块已被改动或不是鸾匣写入的，现在算作你自己的内容，鸾匣不会替换它。要继续：删去这个规则块，或去掉它的开始和结束标记、把内容留作你自己的规则，然后重新生成计划；也可以在计划中不选规则片段。";
 constexpr QStringView kDiskFull = u"磁盘空间不足，请清理空间后重试。";
 constexpr QStringView kNetwork = u"网络连接失败，请检查网络后重试。";
 constexpr QStringView kProcessNoPermission = u"没有访问文件或运行命令的权限，请检查权限后重试。";
@@ -301,6 +306,22 @@ QString UserFacingText::error(const std::exception& error) {
                                                                     source->detailValues().end()));
     return L10n::tr(LocalizedText(QString::fromUtf16(kSourceTooLarge), {detail}));
   }
+  // A rule block of the program's that the user edited inside, or one of someone else's under its marker: the
+  // sentence names the file and the ways on.
+  if (const auto* deployment = dynamic_cast<const DeploymentError*>(&error);
+      deployment && deployment->kind() == DeploymentError::Case::unmanagedRuleConflict && deployment->payload()) {
+    return L10n::tr(LocalizedText(QString::fromUtf16(kRuleBlockNotOurs), {QString::fromStdString(*deployment->payload())}));
+  }
+  // A file the system refused to change: the sentence names it and what lifts the obstacle, as the start-up's
+  // question does.
+  if (const auto* platform = dynamic_cast<const PlatformError*>(&error);
+      platform && platform->operation() != kProgramStartOperation && !platform->path().empty() &&
+      (platform->errorNumber() == EPERM || platform->errorNumber() == EACCES || platform->errorNumber() == EROFS)) {
+    return L10n::tr(LocalizedText(QString::fromUtf16(kFileSystemRefusal),
+                                  {filerefusal::operationWord(platform->operation()),
+                                   QString::fromStdString(platform->path().string()),
+                                   filerefusal::whatToDo(platform->errorNumber())}));
+  }
   return messageFor(error).toString();
 }
 
@@ -339,12 +360,15 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   for (const char* frame : {managedblocktext::unclosedFenceText, managedblocktext::unclosedHtmlText,
                             managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText,
                             targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
+                            targetpathtext::skillFolderLinkedText,
                             targetpathtext::fileInsteadOfFolderText,
                             targetpathtext::busyText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;
   if (fillsTemplate(sentence, QString::fromUtf16(kUnsafeDestination))) return true;
+  if (fillsTemplate(sentence, QString::fromUtf16(kFileSystemRefusal))) return true;
+  if (fillsTemplate(sentence, QString::fromUtf16(kRuleBlockNotOurs))) return true;
   for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable, kSourceTooLarge}) {
     if (fillsTemplate(sentence, QString::fromUtf16(frame))) return true;
   }

@@ -87,6 +87,7 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_TRUE(model->conflictOffersRetry());
   EXPECT_TRUE(said(*model).contains(QString::fromStdString(agents.string()))) << said(*model).toStdString();
+  EXPECT_TRUE(said(*model).startsWith(u"已重试，文件系统再次拒绝了恢复："_s)) << said(*model).toStdString();
 
   obstacle->lift();
   model->retryRecovery();

@@ -14,6 +14,7 @@
 #include "LumarcCore/Library/SkillObjectStore.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
+#include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
@@ -194,16 +195,21 @@ struct ErrorCase {
 };
 
 TEST(UserFacingText, ErrorsWithoutACodeAreKnownByTheirSystemError) {
+  const testing::ScopedLanguage chinese(AppLanguage::chinese);  // the sentences that name a path are rendered
   const std::filesystem::path file = "/tmp/x";
   const std::vector<ErrorCase> cases = {
       {"file missing", std::make_exception_ptr(PlatformError("read", file, ENOENT)), kFileMissing},
+      // A refusal names the path and what lifts it, as the start-up's question does.
       {"file: permission denied", std::make_exception_ptr(PlatformError("open", file, EACCES)),
-       kFilePermission},
-      {"file: operation not permitted", std::make_exception_ptr(PlatformError("rename", file, EPERM)),
+       u"文件系统拒绝读取 /tmp/x：没有权限，请检查它和它所在文件夹的所有者与权限并改好，然后重试。"_s},
+      {"file: operation not permitted", std::make_exception_ptr(PlatformError("remove", file, EPERM)),
+       u"文件系统拒绝删去 /tmp/x：这个文件或文件夹被设为不可更改或只能追加（chattr +i / +a），请先解除（chattr -i），然后重试。"_s},
+      {"file: permission denied, no path", std::make_exception_ptr(PlatformError("open", "", EACCES)),
        kFilePermission},
       {"file: disk full", std::make_exception_ptr(PlatformError("write", file, ENOSPC)), kDiskFull},
       {"file: another errno", std::make_exception_ptr(PlatformError("write", file, EIO)), kFallback},
-      {"file: read-only volume", std::make_exception_ptr(PlatformError("write", file, EROFS)), kFallback},
+      {"file: read-only volume", std::make_exception_ptr(PlatformError("write", file, EROFS)),
+       u"文件系统拒绝写入 /tmp/x：它所在的文件系统是只读的，请以可写方式重新挂载，然后重试。"_s},
       {"program missing", std::make_exception_ptr(PlatformError("spawn", file, ENOENT)), kProcessMissing},
       {"program not executable", std::make_exception_ptr(PlatformError("spawn", file, EACCES)),
        kProcessPermission},
@@ -356,9 +362,10 @@ TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
   const auto linked = TargetPathError::linked("/h/.agents", "/h/dotfiles/agents");
   const auto file = TargetPathError::fileInsteadOfFolder("/p/.agents/skills/mine");
   const auto busy = TargetPathError::busy("/h/.claude.json");
+  const auto userLink = TargetPathError::skillFolderLinked("/p/.claude/skills/alpha", "/h/dotfiles/alpha");
   {
     const testing::ScopedLanguage chinese(AppLanguage::chinese);
-    for (const TargetPathError* error : {&linked, &file, &busy}) {
+    for (const TargetPathError* error : {&linked, &file, &busy, &userLink}) {
       EXPECT_EQ(UserFacingText::error(*error), QString::fromUtf8(error->what()));
       EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(*error)));
     }
@@ -372,6 +379,28 @@ TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
             u"/p/.agents/skills/mine should be a skill folder, but a file stands there now; move or rename that file, "
             u"then make the plan again."_s);
   EXPECT_TRUE(UserFacingText::error(busy).startsWith(u"The system does not let /h/.claude.json be replaced"_s));
+  EXPECT_TRUE(UserFacingText::error(userLink).startsWith(
+      u"/p/.claude/skills/alpha was a skill folder Lumarc wrote and is now a symbolic link to /h/dotfiles/alpha"_s));
+}
+
+// A refusal of the file system names the path and what lifts it; a rule block that is no longer the
+// program's names the file and the ways on. Both in the window's language.
+TEST(UserFacingText, ARefusalNamesThePathAndTheWayOn) {
+  const auto refused = std::make_exception_ptr(PlatformError("remove", "/p/.claude/skills/alpha/SKILL.md", EPERM));
+  const auto block = std::make_exception_ptr(DeploymentError::unmanagedRuleConflict("AGENTS.md"));
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_TRUE(UserFacingText::error(refused).contains(u"/p/.claude/skills/alpha/SKILL.md"_s));
+    EXPECT_TRUE(UserFacingText::error(refused).contains(u"chattr -i"_s));
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(refused)));
+    EXPECT_TRUE(UserFacingText::error(block).startsWith(u"AGENTS.md 中的鸾匣规则块"_s));
+    EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(block)));
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(UserFacingText::error(refused),
+            u"The file system refused to delete /p/.claude/skills/alpha/SKILL.md: the file or folder is marked "
+            u"immutable or append-only (chattr +i / +a); lift that (chattr -i), then try again."_s);
+  EXPECT_TRUE(UserFacingText::error(block).startsWith(u"The Lumarc rule block in AGENTS.md"_s));
 }
 
 // A source refused for its size says by how much beside the limit, and names the largest file, in the

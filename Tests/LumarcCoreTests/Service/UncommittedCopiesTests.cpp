@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
+
+// Nothing the program stages or leaves behind is committed with a project: an apply cut at every file
+// operation, in a git project that ignores `.mcp.json`, leaves nothing of the program's that `git status`
+// shows, neither before the start-up's recovery nor after it; copies an ended operation could not remove go
+// at the next start-up.
+
+namespace lumarc {
+namespace {
+
+using testing::readFile;
+using testing::writeFile;
+namespace fs = std::filesystem;
+
+std::string run(const std::string& command) {
+  std::string output;
+  const std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  if (!pipe) return "popen failed";
+  char buffer[512];
+  while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe.get())) output.append(buffer, got);
+  return output;
+}
+
+std::string git(const fs::path& folder, const std::string& arguments) {
+  return run("GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@example.com -c init.defaultBranch=main -C '" +
+             folder.string() + "' " + arguments + " 2>&1");
+}
+
+// The lines `git status` shows that are not one of the files the plan meant to change.
+std::vector<std::string> strangersInStatus(const fs::path& project, const std::vector<std::string>& targets) {
+  std::vector<std::string> strangers;
+  std::istringstream lines(git(project, "status --porcelain --untracked-files=all"));
+  for (std::string line; std::getline(lines, line);) {
+    const std::string path = line.size() > 3 ? line.substr(3) : line;
+    if (std::find(targets.begin(), targets.end(), path) == targets.end()) strangers.push_back(line);
+  }
+  return strangers;
+}
+
+struct Machine : testing::ServiceWorld {
+  void TestBody() override {}
+  using ServiceWorld::dataRoot;
+  using ServiceWorld::facade;
+  using ServiceWorld::registerProject;
+  using ServiceWorld::temp;
+  fs::path project;
+  std::optional<Uuid> projectID;
+};
+
+MCPConfigurationDraft projectDraft(const std::string& name) { return testing::claudeCodeProjectDraft(name); }
+
+// A project under git whose `.gitignore` names `.mcp.json` (it holds a token), with the user's own files
+// committed.
+void makeRepository(Machine& machine, const std::vector<std::string>& agents) {
+  const ProjectRegistration registration = machine.registerProject("app", agents);
+  machine.project = registration.canonicalPath;
+  machine.projectID = registration.id;
+  writeFile(machine.project / ".gitignore", ".mcp.json\n");
+  writeFile(machine.project / ".mcp.json",
+            R"({"mcpServers": {"mine": {"command": "/usr/bin/mine", "env": {"TOKEN": "sk-live-0123456789abcdef"}}}})");
+  writeFile(machine.project / "AGENTS.md", "# My own rules\n");
+  git(machine.project, "init -q");
+  git(machine.project, "add -A");
+  git(machine.project, "commit -q -m start");
+}
+
+struct Scenario {
+  const char* name;
+  std::function<StoredDeploymentPlan(Machine&, const LumarcService&)> plan;
+  std::vector<std::string> targets;  // the files the plan changes, as `git status` names them
+};
+
+StoredDeploymentPlan approved(const LumarcService& facade, const StoredDeploymentPlan& stored) {
+  return facade.approve(stored.id(), stored.plan.digest);
+}
+
+const Scenario kProjectMCP{
+    "a project MCP add into the user's .mcp.json",
+    [](Machine& machine, const LumarcService& facade) {
+      if (!machine.projectID) makeRepository(machine, {"claude-code"});
+      return approved(facade, facade.makeMCPConfigPlan(*machine.projectID, projectDraft("docs"), std::nullopt,
+                                                       false, false));
+    },
+    {},
+};
+
+const Scenario kRulesUpdate{
+    "a rules update of AGENTS.md and CLAUDE.md",
+    [](Machine& machine, const LumarcService& facade) {
+      if (!machine.projectID) {
+        makeRepository(machine, {"codex", "claude-code"});
+        const StoredDeploymentPlan first = approved(
+            facade, facade.makePlan(*machine.projectID, {}, {"base-zh"}, std::nullopt, "project-rules",
+                                    SkillInstallMethod::copy));
+        facade.apply(first.id(), first.plan.digest);
+        git(machine.project, "add -A");
+        git(machine.project, "commit -q -m rules");
+      }
+      return approved(facade, facade.makePlan(*machine.projectID, {}, {"base-zh", "engineering"}, std::nullopt,
+                                              "project-rules", SkillInstallMethod::copy));
+    },
+    {"AGENTS.md", "CLAUDE.md"},
+};
+
+std::uint64_t operationsOf(const Scenario& scenario) {
+  Machine machine;
+  const StoredDeploymentPlan stored = scenario.plan(machine, machine.facade());
+  const auto counter = FaultInjector::counting();
+  machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+  return counter->operationCount();
+}
+
+TEST(UncommittedCopies, EveryCutOfAnApplyLeavesNothingOfTheProgramsThatGitShows) {
+  for (const Scenario* scenario : {&kProjectMCP, &kRulesUpdate}) {
+    const std::uint64_t count = operationsOf(*scenario);
+    ASSERT_GT(count, 5u);
+    std::uint64_t cutsWithCopies = 0;
+    for (std::uint64_t cut = 1; cut <= count; ++cut) {
+      SCOPED_TRACE(std::string(scenario->name) + ", cut at operation " + std::to_string(cut));
+      Machine machine;
+      const StoredDeploymentPlan stored = scenario->plan(machine, machine.facade());
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      cutsWithCopies += fs::exists(machine.project / ".lumarc");
+      // What a `git add -A` would take right after the crash, and after the start-up.
+      EXPECT_EQ(strangersInStatus(machine.project, scenario->targets), std::vector<std::string>{});
+      {
+        const DataRootLock held(machine.dataRoot);
+        EXPECT_TRUE(machine.facade().recover(held).transactions.failures.empty());
+      }
+      EXPECT_EQ(strangersInStatus(machine.project, scenario->targets), std::vector<std::string>{});
+      EXPECT_FALSE(fs::exists(machine.project / ".lumarc"));
+    }
+    EXPECT_GT(cutsWithCopies, 0u) << scenario->name << ": no cut leaves a copy";
+  }
+}
+
+// A copy the file system would not let "保留现状" delete (here: every removal in the holding folder refused)
+// is named while it stands and goes at the next start-up once the obstacle is lifted: nothing of the
+// program's stays in the project.
+TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp) {
+  // A rules update cut between its steps, then the user's edit of AGENTS.md: the rollback meets it.
+  std::optional<Uuid> conflicted;
+  const std::uint64_t count = operationsOf(kRulesUpdate);
+  for (std::uint64_t cut = 1; !conflicted && cut < count; ++cut) {
+    Machine attempt;
+    const StoredDeploymentPlan plan = kRulesUpdate.plan(attempt, attempt.facade());
+    const fs::path agents = attempt.project / "AGENTS.md";
+    const std::string original = readFile(agents);
+    EXPECT_THROW(attempt.facade(FileManager(FaultInjector::crashingAt(cut))).apply(plan.id(), plan.plan.digest),
+                 SimulatedCrash);
+    if (readFile(agents) == original) continue;
+    writeFile(agents, "Edited by hand.\n" + readFile(agents));
+    const std::vector<Uuid> left = testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot);
+    if (left.empty()) continue;
+    conflicted = left.front();
+    SCOPED_TRACE("cut at operation " + std::to_string(cut));
+    const auto refused = FaultInjector::failingWhere([](std::string_view, const Path& path) {
+      return path.string().find("/.lumarc/") != std::string::npos;
+    });
+    const LumarcService blocked = attempt.facade(FileManager(refused));
+    const FileTransactionJournal ended = blocked.keepFilesAsTheyAre(*conflicted);
+    const std::vector<Path> standing = blocked.copiesLeftBeside(ended);
+    ASSERT_FALSE(standing.empty());
+    // In the holding folder beside each target: the project's, or the state folder's under the data root.
+    for (const Path& copy : standing) EXPECT_EQ(copy.parent_path().filename(), ".lumarc") << copy;
+    EXPECT_EQ(strangersInStatus(attempt.project, kRulesUpdate.targets), std::vector<std::string>{});
+
+    EXPECT_TRUE(testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot).empty());
+    EXPECT_FALSE(fs::exists(attempt.project / ".lumarc"));
+    EXPECT_TRUE(attempt.facade().copiesLeftBeside(ended).empty());
+    EXPECT_FALSE(fs::exists(attempt.dataRoot / "operations" / conflicted->string() /
+                            std::string(FileTransactionExecutor::kCopiesLeftMarkName)));
+  }
+  EXPECT_TRUE(conflicted) << "no cut leaves a conflict";
+}
+
+}  // namespace
+}  // namespace lumarc
