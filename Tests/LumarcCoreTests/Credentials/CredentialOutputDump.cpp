@@ -1,7 +1,7 @@
 // Not a test: writes what the credential judgement makes of a fixed body of text (the mixed output of the
 // benchmarks as one whole text, the held-out sets' lines and the tables' lines, alone and behind every
 // place a command stands after), so that two builds can be compared byte for byte. Disabled; run it with
-//   LUMARC_REDACTION_DUMP=/tmp/out.txt LumarcCoreTests --gtest_also_run_disabled_tests \
+//   LUMARC_REDACTION_DUMP=/tmp/out.txt LumarcCoreTests --gtest_also_run_disabled_tests
 //     --gtest_filter='*CredentialOutputDump*'
 
 #include <gtest/gtest.h>
