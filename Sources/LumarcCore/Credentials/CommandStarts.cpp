@@ -253,7 +253,14 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
     };
     std::size_t next = npos;
     if (isAssignment(raw)) {
+      // A run of assignments ("A=1 B=2 cmd", every logfmt line) puts one command after the run: a start
+      // after each would read the rest of the line again once per pair.
       next = end;
+      for (std::size_t word = skipBlanks(line, next); word < line.size(); word = skipBlanks(line, next)) {
+        const std::size_t wordStop = wordEnd(line, word);
+        if (!isAssignment(line.substr(word, wordStop - word))) break;
+        next = wordStop;
+      }
     } else if (program == "sudo" || program == "doas" || program == "env" || program == "time" ||
                program == "nohup" || program == "exec" || program == "command" || program == "builtin" ||
                program == "xargs" || program == "nice" || program == "ionice" || program == "stdbuf" ||

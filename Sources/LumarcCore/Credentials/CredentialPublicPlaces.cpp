@@ -8,6 +8,7 @@
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialKeyBlocks.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Base64.hpp"
@@ -20,13 +21,6 @@ namespace {
 using ascii::isBlank;
 using ascii::isSpace;
 constexpr auto isAsciiLetter = ascii::isLetter;
-
-// Inside a block that holds a public document ("-----BEGIN CERTIFICATE-----" … "-----END …"): its base64
-// lines are no credential.
-bool insidePublicBlock(std::string_view before) {
-  const std::size_t begin = before.rfind("-----BEGIN ");
-  return begin != std::string_view::npos && before.find("-----END ", begin) == std::string_view::npos;
-}
 
 }  // namespace
 
@@ -245,7 +239,9 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   for (const std::size_t start : commandStarts(lineAround(before, value, after))) {
     if (start <= column) lineBefore = before.substr(lineStart + start);
   }
-  const std::size_t hashed = before.rfind("|1|");
+  // Looked for on the value's line only, not over the whole text before it.
+  std::size_t hashed = before.substr(lineStart).rfind("|1|");
+  if (hashed != std::string_view::npos) hashed += lineStart;
   if (hashed != std::string_view::npos && hashed >= lineStart &&
       (hashed == 0 ||
        !(isAsciiLetter(before[hashed - 1]) || (before[hashed - 1] >= '0' && before[hashed - 1] <= '9'))) &&
@@ -400,7 +396,7 @@ bool publicByPlace(std::string_view before, std::string_view value, std::string_
   const std::string line = lineAround(before, value, after);
   const std::size_t lineStart = before.find_last_of('\n');
   const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
-  return introducesIdentifier(before) || insidePublicBlock(before) || introducedAsContent(before) ||
+  return introducesIdentifier(before) || insidePublicBlock(before, after) || introducedAsContent(before) ||
          inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
          printedByPublicCommand(before) || introducedAsContent(beforeWholeValue(before)) ||
          namedInsideToken(before) || isIdentifierByForm(before, value, after) ||

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
+#include "LumarcCore/Credentials/CredentialKeyBlocks.hpp"
 #include "LumarcCore/Credentials/CredentialPrintedSecrets.hpp"
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
 #include "LumarcCore/Credentials/CredentialRuleJudges.hpp"
@@ -66,6 +68,8 @@ const std::array<Code, kRules.size()>& compiledRules() {
       const std::string source = patternSource(kRules[index].pattern);
       compiled[index].reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
                                           PCRE2_UTF | PCRE2_UCP, &error, &offset, nullptr));
+      // Where the machine has no JIT, matching falls back to the interpreter with the same results.
+      if (compiled[index]) pcre2_jit_compile(compiled[index].get(), PCRE2_JIT_COMPLETE);
     }
     return compiled;
   }();
@@ -157,8 +161,13 @@ std::optional<std::string> applied(const pcre2_code* code, const Rule& rule, con
   std::size_t copied = 0;
   std::size_t start = 0;
   while (start <= subject.size()) {
-    const int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                                   PCRE2_NO_UTF_CHECK, matchData.get(), nullptr);
+    int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                             PCRE2_NO_UTF_CHECK, matchData.get(), nullptr);
+    // The compiled matcher has a smaller stack than the interpreter: a match it cannot finish (a deeply
+    // nested JSON value) is tried again by the interpreter, so that the outcome never depends on the JIT.
+    if (groups < 0 && groups != PCRE2_ERROR_NOMATCH)
+      groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
+                           PCRE2_NO_UTF_CHECK | PCRE2_NO_JIT, matchData.get(), nullptr);
     if (groups == PCRE2_ERROR_NOMATCH) break;
     if (groups <= 0) return std::nullopt;
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(matchData.get());
@@ -192,11 +201,19 @@ struct Outcome {
   Findings findings;
 };
 
-// Every rule in order over the text, each on what the rules before it left.
-bool applyRules(std::string& text, Findings& findings) {
+using Clock = std::chrono::steady_clock;
+
+// How long the readings of one line may take. The judgement is linear in a line's length, so an ordinary line
+// takes a small part of it; a line that still takes longer is withheld, as a text the matcher gave up on,
+// rather than holding up the journal for seconds.
+constexpr Clock::duration kLineBudget = std::chrono::milliseconds(500);
+
+// Every rule in order over the text, each on what the rules before it left; false when the matcher gave up
+// or the time ran out.
+bool applyRules(std::string& text, Findings& findings, Clock::time_point deadline = Clock::time_point::max()) {
   const auto& rules = compiledRules();
   for (std::size_t index = 0; index < kRules.size(); ++index) {
-    if (!rules[index]) return false;
+    if (!rules[index] || Clock::now() > deadline) return false;
     bool hidSome = false;
     std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], text, hidSome);
     if (!replaced) return false;
@@ -220,14 +237,19 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     // A block may open after a header's name ("gpgsig -----BEGIN SSH SIGNATURE-----", as git shows a
-    // signed commit) and its lines be indented under it.
-    if (line.find("-----BEGIN ") != std::string::npos)
-      publicBlock = line.find("PRIVATE") == std::string::npos;
+    // signed commit) and its lines be indented under it. It holds only its own lines: a BEGIN alone makes
+    // nothing after it public.
+    if (line.find("-----BEGIN ") != std::string::npos) {
+      publicBlock = opensPublicBlock(line);
+    } else if (publicBlock && !isBlockLine(line) && line.find("-----END ") == std::string::npos) {
+      publicBlock = false;
+    }
     if (line.find("-----END ") != std::string::npos) publicBlock = false;
     // A block's first line is read with the block, by the whole text.
     if (!publicBlock && line.find("-----BEGIN ") == std::string::npos && !inSignedHeader(output, line)) {
       std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
       const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
+      const Clock::time_point deadline = Clock::now() + kLineBudget;
       for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
         // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read up
         // to its closing quote.
@@ -237,7 +259,7 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
             line.find(line[open], open + 1) == end - 1)
           --end;
         std::string rest = line.substr(*start, end - *start);
-        if (!applyRules(rest, findings)) return false;
+        if (!applyRules(rest, findings, deadline)) return false;
         line.replace(*start, end - *start, rest);
         length = length - (end - *start) + rest.size();
       }
@@ -252,6 +274,8 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
 
 std::optional<Outcome> run(std::string_view text) {
   Outcome outcome{prepared(text), {}};
+  // A private key's block first, whole, before any line of it is read as a line of its own.
+  if (hideKeyBlocks(outcome.text, kHidden)) outcome.findings.credential = true;
   if (!applyToCommandStarts(outcome.text, outcome.findings)) return std::nullopt;
   if (!applyRules(outcome.text, outcome.findings)) return std::nullopt;
   if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;

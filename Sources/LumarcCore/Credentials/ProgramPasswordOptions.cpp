@@ -217,19 +217,32 @@ std::string commandWordPattern() {
 }
 
 std::string programOptionPattern(bool userKept) {
-  std::string pattern;
-  for (const ProgramOption& entry : kOptions) {
-    if (entry.userKept != userKept) continue;
-    if (!pattern.empty()) pattern += '|';
+  // The command's word is found once, then each program's options looked up after it: the word's pattern
+  // repeated inside every program's alternative made the rule many times larger and slower.
+  std::string programs;
+  std::string_view program;
+  std::string options;
+  const auto close = [&] {
+    if (program.empty()) return;
+    if (!programs.empty()) programs += '|';
     // The program as the command's word, also at the end of a path; never a later argument that happens to
     // be named like it ("docker run --name mongosh -p 8081:8081").
-    pattern +=
-        "(?:" + commandWordPattern() + ")(?i:" + escaped(entry.program) + ")(?i:\\.exe)?[\"']?(?=[ \\t])";
-    if (!entry.subcommand.empty()) pattern += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
-    pattern += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
-    if (!entry.passwordPrefix.empty()) pattern += "(?=[\"']?" + escaped(entry.passwordPrefix) + ")";
+    programs += "(?i:" + escaped(program) + ")(?i:\\.exe)?[\"']?(?=[ \\t])(?:" + options + ")";
+    options.clear();
+  };
+  for (const ProgramOption& entry : kOptions) {
+    if (entry.userKept != userKept) continue;
+    if (entry.program != program) {
+      close();
+      program = entry.program;
+    }
+    if (!options.empty()) options += '|';
+    if (!entry.subcommand.empty()) options += "[ \\t]+" + escaped(entry.subcommand) + "(?=[ \\t])";
+    options += "[^\\r\\n]*?[ \\t]" + escaped(entry.option) + gapPattern(entry);
+    if (!entry.passwordPrefix.empty()) options += "(?=[\"']?" + escaped(entry.passwordPrefix) + ")";
   }
-  return "(?:" + pattern + ")";
+  close();
+  return "(?:(?:" + commandWordPattern() + ")(?:" + programs + "))";
 }
 
 ProgramOptionScan::ProgramOptionScan(std::string_view program) {

@@ -182,6 +182,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
   printCounts("held-out-4.tsv", true);
   printCounts("held-out-5.tsv", false);
   printCounts("held-out-5.tsv", true);
+  printCounts("held-out-6.tsv", false);
+  printCounts("held-out-6.tsv", true);
 }
 
 }  // namespace

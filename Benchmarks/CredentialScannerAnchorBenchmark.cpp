@@ -1,0 +1,169 @@
+// The plugin journal's redaction of a long run's output against one pass of a secret scanner over the same
+// bytes: about twenty JIT-compiled PCRE2 patterns of the kind such scanners use, every match replaced,
+// measured in the same run. The output reaches the journal in pieces of its character limit, each
+// sanitized as one stream. Counter "ratio": redaction time over the scanner's time. Every planted secret must
+// be hidden, or the benchmark fails.
+//
+// And one long logfmt line against the same bytes as lines of 1 KB: the judgement's time must grow with a
+// line's length, not with its square. Counter "ratio": the long line's time over the short lines'.
+
+#include <benchmark/benchmark.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/MixedOutput.hpp"
+
+namespace lumarc {
+namespace {
+
+double seconds(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration<double>(duration).count();
+}
+
+struct CodeDeleter {
+  void operator()(pcre2_code* code) const noexcept { pcre2_code_free(code); }
+};
+using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
+
+// Patterns of the kind secret scanners ship: prefixed tokens, key blocks, assignments to credential names.
+constexpr std::array<std::string_view, 20> kScannerPatterns = {
+    R"(gh[pousr]_[A-Za-z0-9]{36,})",
+    R"(github_pat_[A-Za-z0-9_]{60,})",
+    R"(glpat-[A-Za-z0-9_-]{20})",
+    R"((?:AKIA|ASIA)[A-Z0-9]{16})",
+    R"(xox[abposr]-[A-Za-z0-9-]{10,})",
+    R"(sk_(?:live|test)_[A-Za-z0-9]{24,})",
+    R"(sk-[A-Za-z0-9_-]{32,})",
+    R"(AIza[0-9A-Za-z_-]{35})",
+    R"(SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,})",
+    R"(npm_[A-Za-z0-9]{36})",
+    R"(eyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)",
+    R"(-----BEGIN [A-Z ]*PRIVATE KEY-----(?s:.*?)-----END [A-Z ]*PRIVATE KEY-----)",
+    R"([a-z][a-z0-9+.-]*://[^/\s:@]+:[^/\s@]+@)",
+    R"((?i)(?:password|passwd|pwd)\s*[:=]\s*['"]?[^\s'"]{6,})",
+    R"((?i)(?:api[_-]?key|apikey)\s*[:=]\s*['"]?[A-Za-z0-9_\-]{16,})",
+    R"((?i)(?:secret|token)\s*[:=]\s*['"]?[A-Za-z0-9_\-/+=]{16,})",
+    R"((?i)authorization:\s*(?:bearer|basic)\s+[A-Za-z0-9._~+/=-]+)",
+    R"((?i)aws_secret_access_key\s*[:=]\s*[A-Za-z0-9/+=]{40})",
+    R"([0-9]{8,10}:[A-Za-z0-9_-]{35})",
+    R"(https://hooks\.slack\.com/services/[A-Za-z0-9/]+)",
+};
+
+std::vector<Code> scannerPatterns() {
+  std::vector<Code> codes;
+  for (const std::string_view pattern : kScannerPatterns) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    Code code(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), PCRE2_UTF, &error,
+                            &offset, nullptr));
+    if (code) pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE);
+    codes.push_back(std::move(code));
+  }
+  return codes;
+}
+
+// One scanner pass: each pattern over the text, every match replaced.
+std::string scanned(const std::vector<Code>& codes, std::string text) {
+  std::string output;
+  for (const Code& code : codes) {
+    if (!code) continue;
+    PCRE2_SIZE length = text.size() + 256;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      output.resize(length);
+      const int replaced = pcre2_substitute(
+          code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+          PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH, nullptr, nullptr,
+          reinterpret_cast<PCRE2_SPTR>("<redacted>"), 10, reinterpret_cast<PCRE2_UCHAR*>(output.data()), &length);
+      if (replaced != PCRE2_ERROR_NOMEMORY) break;
+    }
+    output.resize(length);
+    text.swap(output);
+  }
+  return text;
+}
+
+// The output as it reaches the journal: pieces of its character limit (the text is ASCII).
+std::vector<std::string_view> pieces(std::string_view text) {
+  std::vector<std::string_view> parts;
+  for (std::size_t at = 0; at < text.size(); at += kSanitizedOutputCharacters)
+    parts.push_back(text.substr(at, kSanitizedOutputCharacters));
+  return parts;
+}
+
+void BM_RedactMixedOutputAgainstScanner(benchmark::State& state) {
+  const mixedoutput::Output output = mixedoutput::mixedOutput(static_cast<std::size_t>(state.range(0)));
+  const std::vector<Code> codes = scannerPatterns();
+  double redactSeconds = 0;
+  double scanSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    std::string journal;
+    for (const std::string_view piece : pieces(output.text)) journal += sanitizedCommandOutput(piece);
+    redactSeconds += seconds(std::chrono::steady_clock::now() - start);
+
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(scanned(codes, output.text));
+    scanSeconds += seconds(std::chrono::steady_clock::now() - start);
+
+    for (const std::string& secret : output.secrets) {
+      if (journal.find(secret) != std::string::npos) {
+        state.SkipWithError(("a planted secret is shown: " + secret).c_str());
+        return;
+      }
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(output.text.size());
+  state.counters["redact_ms"] = redactSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = scanSeconds > 0 ? redactSeconds / scanSeconds : 0;
+}
+
+BENCHMARK(BM_RedactMixedOutputAgainstScanner)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// `bytes` of logfmt pairs, as lines of `lineBytes`.
+std::string logfmtLines(std::size_t bytes, std::size_t lineBytes) {
+  std::string text;
+  std::string line;
+  for (int n = 0; text.size() < bytes; ++n) {
+    const std::string pair = "key" + std::to_string(n % 97) + "=value-" + std::to_string(n) + " ";
+    if (line.size() + pair.size() >= lineBytes) {
+      text += line + "\n";
+      line.clear();
+    }
+    line += pair;
+  }
+  return text + line;
+}
+
+void BM_RedactLongLogfmtLine(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const std::string longLine = logfmtLines(bytes, bytes + 1);
+  const std::string shortLines = logfmtLines(bytes, 1024);
+  double longSeconds = 0;
+  double shortSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(credentials::redacted(longLine, "<redacted>"));
+    longSeconds += seconds(std::chrono::steady_clock::now() - start);
+
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(credentials::redacted(shortLines, "<redacted>"));
+    shortSeconds += seconds(std::chrono::steady_clock::now() - start);
+  }
+  state.counters["long_ms"] = longSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = shortSeconds > 0 ? longSeconds / shortSeconds : 0;
+}
+
+BENCHMARK(BM_RedactLongLogfmtLine)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+}  // namespace lumarc
