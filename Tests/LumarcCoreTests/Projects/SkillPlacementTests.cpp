@@ -295,7 +295,9 @@ TEST_F(DeselectionTest, SkillWhoseIdentifierDoesNotEndInItsSlugCanBeDeselected) 
             "PLAN_NO_CHANGES|计划没有可执行的变更。");
 }
 
-TEST_F(DeselectionTest, OwnershipTheLockCannotExplainIsRefused) {
+// Records that do not fit together never stop the project: what the lock cannot explain is left alone, and
+// the plan says so.
+TEST_F(DeselectionTest, OwnershipTheLockCannotExplainIsLeftAloneAndSaidSo) {
   const TransactionResult applied = world.apply(world.plan(codexRequest(SkillInstallMethod::copy)));
   // A journal claiming a folder of the user's that no locked revision accounts for.
   fs::copy(world.dataRoot / beta.path, world.project / ".agents/skills/mine", fs::copy_options::recursive);
@@ -303,8 +305,13 @@ TEST_F(DeselectionTest, OwnershipTheLockCannotExplainIsRefused) {
   journal.ownershipReceipt->skillHashes[".agents/skills/mine"] = beta.contentHash;
   writeFile(applied.journalURL, encodeFileTransactionJournal(journal));
 
-  EXPECT_EQ(outcomeOf([&] { world.plan(codexRequest(SkillInstallMethod::copy, {"base"})); }),
-            "PLAN_INVALID|计划不完整或已过期。");
+  const DeploymentPlan plan = world.plan(codexRequest(SkillInstallMethod::copy, {"base"}));
+  EXPECT_EQ(changeAt(plan, ".agents/skills/mine"), nullptr);
+  EXPECT_TRUE(std::any_of(plan.warnings.begin(), plan.warnings.end(), [](const std::string& warning) {
+    return warning.find(".agents/skills/mine") != std::string::npos &&
+           warning.find("缺少本机管理记录") != std::string::npos;
+  }));
+  world.apply(plan);
   EXPECT_TRUE(fs::exists(world.project / ".agents/skills/mine/SKILL.md"));
 }
 

@@ -127,7 +127,8 @@ TEST(FileTransactionBatchTest, TheJournalIsWrittenAsOftenWhateverTheNumberOfStep
     }
     // "applying", the batch "staged", the batch "applied", "applied".
     EXPECT_EQ(journalWrites, 4) << files << " files";
-    EXPECT_EQ(folderSyncs, 1) << files << " files: the moves share one folder";
+    // The files' folder and the hidden holding folder beside it, where their staged copies lie.
+    EXPECT_EQ(folderSyncs, 2) << files << " files: the moves share two folders";
     EXPECT_EQ(fileSystemSyncs, 1) << files << " files: one file system";
   }
 }
