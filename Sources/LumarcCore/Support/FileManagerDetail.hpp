@@ -55,6 +55,10 @@ std::string randomSuffix();
 void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& fromForErrors,
                      const Path& toForErrors);
 
+// Whether the entry `name` inside the folder `parentFd` carries a flag that refuses its own removal (chattr +i
+// or +a). A link is not followed; an entry that cannot be opened or asked counts as not flagged.
+bool refusesItsOwnRemoval(int parentFd, const char* name);
+
 // Removes `name` inside the folder `parentFd` (a whole tree when it is a folder), never following a link.
 // Returns 0 or an errno; `refused`, when given, is then set to the path (relative to the folder, beginning with
 // `name`) of the entry whose removal failed, or of the folder that refused it.

@@ -139,9 +139,6 @@ void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& f
   }
 }
 
-namespace {
-
-// Whether the entry carries a flag that refuses its own removal (chattr +i or +a).
 bool refusesItsOwnRemoval(int parentFd, const char* name) {
   const UniqueFd entry(::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!entry) return false;
@@ -149,6 +146,8 @@ bool refusesItsOwnRemoval(int parentFd, const char* name) {
   if (::ioctl(entry.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
   return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
+
+namespace {
 
 std::string joined(const std::string& folder, const char* name) {
   return folder.empty() ? std::string(name) : folder + "/" + name;

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCore/Support/RemovalCheck.hpp"
 #include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Transactions/FileTransactionApplyRun.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
@@ -93,6 +94,9 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
   const Path& target = location.target;
   if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
+  // An old folder goes away entry by entry once it is aside; one entry the file system would keep (marked
+  // immutable, say) is named now, where the user finds it, before anything of the folder has moved.
+  if (step.beforeHash && fileManager_.lstatInfo(target).type == FileType::directory) requireRemovable(target);
   if (step.action == FileTransactionAction::remove) {
     backUp(run, index, target);
     prepareSiblingFolder(Path(*step.displacedPath));

@@ -5,6 +5,7 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/RemovalCheck.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
 // Rollback of one journal: a check pass that changes nothing, then a restore pass from the last step to the
@@ -216,6 +217,9 @@ void FileTransactionExecutor::lookBeforeRestore(const FileTransactionStep& step,
   if (currentContentHash(target) != step.expectedAfterApply()) {
     throw FileTransactionError::rollbackConflict(step.relativePath);
   }
+  // What the transaction wrote goes away entry by entry once it is aside: an entry the file system would keep
+  // is named where the user finds it, while the folder still stands there whole.
+  if (fileManager_.lstatInfo(target).type == FileType::directory) requireRemovable(target);
 }
 
 void FileTransactionExecutor::moveAsideForRestore(const FileTransactionStep& step, const Path& target,

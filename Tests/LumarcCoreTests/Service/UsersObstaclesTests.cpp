@@ -88,6 +88,32 @@ TEST_F(UsersObstacles, ARefusedRecoveryNamesTheImmutableEntryAndTheSkillFolderIt
   EXPECT_FALSE(fs::exists(folder() / ".claude/skills/.lumarc"));
 }
 
+// A plan that takes a written skill folder away, one file of it marked immutable: the apply is refused naming
+// that file where the user finds it, and the project stays as it was, the folder whole in its place. Once the
+// user lifts the mark, the same wish is planned and applied.
+TEST_F(UsersObstacles, AnApplyTheFileSystemRefusesLeavesTheSkillFolderWholeAndNamesTheFile) {
+  apply(approved({alpha.id}));
+  const std::string before = readFile(skill() / "SKILL.md");
+  std::optional<testing::WriteObstacle> obstacle(std::in_place, skill() / "SKILL.md");
+  if (!obstacle->immutable()) GTEST_SKIP() << "no file can be marked immutable here";
+
+  const StoredDeploymentPlan removal = approved({});
+  try {
+    apply(removal);
+    ADD_FAILURE() << "the apply went through";
+  } catch (const PlatformError& error) {
+    EXPECT_EQ(error.errorNumber(), EPERM);
+    EXPECT_EQ(error.path(), skill() / "SKILL.md");
+  }
+  EXPECT_EQ(readFile(skill() / "SKILL.md"), before);
+  EXPECT_FALSE(fs::exists(folder() / ".claude/skills/.lumarc"));
+
+  obstacle.reset();
+  EXPECT_EQ(outcomeOf([&] { apply(approved({})); }), "ok");
+  EXPECT_FALSE(fs::exists(skill()));
+  EXPECT_FALSE(fs::exists(folder() / ".claude/skills/.lumarc"));
+}
+
 TEST(CopyNames, ThePathInsideACopyNamesTheTargetItIsACopyOf) {
   const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
   EXPECT_EQ(FileTransactionExecutor::targetOfCopy("/p/.claude/skills/.lumarc/.lumarc-scratch-" + id +
