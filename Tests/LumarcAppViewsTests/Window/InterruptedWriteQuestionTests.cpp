@@ -78,6 +78,26 @@ TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
   }
 }
 
+// A choice must read as a button where it stands: its edge or its face 3:1 at least against the question's
+// tinted panel, in both appearances (a face in the button colour alone measured 1.08:1 in the dark one).
+TEST(InterruptedWriteQuestion, ItsButtonsStandOutFromThePanelInBothAppearances) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  QuestionRig world;
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::settleLayouts();
+    for (const QString& name : {u"window.status.keepFiles"_s, u"window.status.putOriginalBack"_s}) {
+      SCOPED_TRACE(name.toStdString() + " in " + testing::nameOf(scheme));
+      const auto& button = world.rig.named<QPushButton>(name);
+      ASSERT_TRUE(button.isVisible());
+      const testing::ButtonOnGround drawn = testing::buttonOnGround(world.rig.window(), button);
+      EXPECT_GE(drawn.ratio(), 3.0) << "edge " << drawn.edge.name().toStdString() << ", face "
+                                    << drawn.face.name().toStdString() << " on "
+                                    << drawn.ground.name().toStdString();
+    }
+  }
+}
+
 struct LaterMessage {
   const char* name;
   std::function<void(testing::ProjectsWindowRig&)> act;
