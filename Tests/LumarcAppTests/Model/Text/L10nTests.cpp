@@ -128,6 +128,20 @@ TEST(Translator, NoBlankStandsBetweenATranslatedArgumentsChineseEndAndChineseTex
   EXPECT_EQ(chinese.render(LocalizedText(u"把 %@ 放回"_s, {counted})), u"把 a、b、c 等共 8 个放回"_s);
 }
 
+// A translated text set in quotation marks names a thing (a plan's title): in English it begins with a capital,
+// though the same phrase begins in lower case inside a sentence; a raw name in quotation marks stays as it is.
+TEST(Translator, ATranslatedTextInQuotationMarksBeginsWithACapital) {
+  const TranslationTable table = TranslationTable::fromJson(
+      R"({"“%@”这次写入": "the write “%@”", "写入规则到 %@": "writes rules into %@", "%@；%@": "%@; %@"})");
+  const Translator english(table, AppLanguage::english);
+  const LocalizedText title(u"%@；%@"_s, {LocalizedText(u"写入规则到 %@"_s, {u"AGENTS.md"_s}),
+                                          LocalizedText(u"写入规则到 %@"_s, {u"CLAUDE.md"_s})});
+  EXPECT_EQ(english.render(LocalizedText(u"“%@”这次写入"_s, {title})),
+            u"the write “Writes rules into AGENTS.md; writes rules into CLAUDE.md”"_s);
+  EXPECT_EQ(english.render(LocalizedText(u"“%@”这次写入"_s, {u"docx"_s})), u"the write “docx”"_s);
+  EXPECT_EQ(english.render(title), u"writes rules into AGENTS.md; writes rules into CLAUDE.md"_s);
+}
+
 TEST(TranslationTable, ATableThatIsNotAnObjectOfStringsIsEmpty) {
   for (const char* document :
        {"", "not json", "[]", "\"text\"", R"({"取消": 1})", R"({"取消": "Cancel", "好": null})",
