@@ -252,9 +252,20 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   plan.projectPath = projectRoot.string();
   plan.createdAt = clock();
   plan.changes = std::move(effective);
+  // Only what the plan copies or links in is passed on by it: a skill it leaves as it is, or only removes
+  // from a host, brings no licence to weigh.
+  std::set<std::string> placedPaths;
+  for (const PlannedChange& change : plan.changes) {
+    if (!change.scope && (change.action == "add" || change.action == "update"))
+      placedPaths.insert(change.relativePath);
+  }
   std::vector<PlannedSkillFolder> licensed;
   for (const SkillEntry& entry : run.selectedEntries) {
-    licensed.push_back({entry, SkillPlacement::sourceOf(run, entry)});
+    const bool placed =
+        std::any_of(run.targets.begin(), run.targets.end(), [&](const ProjectDeploymentTarget& target) {
+          return placedPaths.contains(SkillPlacement::skillFolderPath(target, entry));
+        });
+    if (placed) licensed.push_back({entry, SkillPlacement::sourceOf(run, entry)});
   }
   // A link leaves nothing of the skill in the project, a copy leaves its files: the note says which.
   const LicenceNoteTarget noteTarget = run.request.installMethod == SkillInstallMethod::symlink

@@ -242,10 +242,14 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
   ManagedSkillLink::PendingVersions pendingVersions;
   Deployment run{*this,         builder,         host, saved, next, sourceURLs, takeOverExisting,
                  installMethod, pendingVersions, {},   {}};
-  // Each selected skill's licence is put before the reviewer, as a project plan does.
+  // The licence of each skill the plan copies or links in is put before the reviewer, as a project plan does;
+  // a skill it leaves as it stands, or only removes, is passed on by no one.
   std::vector<PlannedSkillFolder> licensed;
   for (const std::string& id : selection.skillIDs) {
-    if (const SkillEntry* entry = catalogEntry(catalog, id)) {
+    const std::size_t changesBefore = builder.changes().size();
+    placeSkill(run, catalog, id);
+    const SkillEntry* entry = catalogEntry(catalog, id);
+    if (entry && builder.changes().size() > changesBefore) {
       licensed.push_back({*entry, sourceFolder(*this, *entry, sourceURLs)});
     }
   }
@@ -254,7 +258,6 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
   for (std::string& note : skillLicenceNotes(licensed, installed, LicenceNoteTarget::userLevel, fileManager)) {
     builder.note(std::move(note));
   }
-  for (const std::string& id : selection.skillIDs) placeSkill(run, catalog, id);
   // The staged links already name their version folders; from here on those folders exist.
   ManagedSkillLink::publish(pendingVersions, fileManager);
   planRules(run, selection, fragments);

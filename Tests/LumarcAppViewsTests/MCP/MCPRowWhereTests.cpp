@@ -181,5 +181,66 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsNameHostAndScopeWholeAndUsesTheRowsWi
   }
 }
 
+// Servers named at length, as teams name them (a Chinese name, an English one of several words), on both
+// hosts: the name, what a user picks a server by, shows whole on its row at both window sizes in both
+// languages, on further lines where it is wider than the row; the badge goes under the lines where the name
+// would not fit beside it.
+class MCPLongNamesInTheWindow : public testing::MCPFixture, public ::testing::Test {
+ protected:
+  MCPLongNamesInTheWindow() {
+    testing::writeFile(
+        codexConfig(),
+        "[mcp_servers.\"公司知识库全文检索与同步服务\"]\n"
+        "command = \"kb-sync\"\n\n"
+        "[mcp_servers.customer-portal-analytics-warehouse]\nurl = \"https://mcp.example.test/warehouse\"\n");
+    testing::writeFile(claudeJson(), R"({
+  "mcpServers": {
+    "设计稿库与组件规范查询": {"type": "stdio", "command": "design-lookup", "args": []},
+    "github-enterprise-pull-requests": {"type": "stdio", "command": "gh-mcp", "args": []}
+  }
+}
+)");
+    model = homes.model();
+  }
+};
+
+TEST_F(MCPLongNamesInTheWindow, EveryNameShowsWholeAtBothWindowSizesInBothLanguages) {
+  testing::ModelWindow window(*model, NavigationItem::mcp);
+  auto* list = window.find<MCPServerList>(u"mcp.list"_s);
+  ASSERT_NE(list, nullptr);
+  QListView& view = *list->rowView();
+  const QStringList expected = {u"公司知识库全文检索与同步服务"_s, u"customer-portal-analytics-warehouse"_s,
+                                u"设计稿库与组件规范查询"_s, u"github-enterprise-pull-requests"_s};
+  for (const QSize size : testing::kWindowSizes) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const QString tag = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      SCOPED_TRACE(tag.toStdString() + " at " + std::to_string(size.width()));
+      window.preferences().setLanguage(language);
+      window.window().resize(size);
+      testing::settleLayouts();
+      QStringList names;
+      const auto& delegate = *static_cast<MCPServerRowDelegate*>(view.itemDelegate());
+      for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        const QString name = index.data(Qt::DisplayRole).toString();
+        names << name;
+        QStyleOptionViewItem option;
+        option.rect = view.visualRect(index);
+        option.widget = &view;
+        // Whole, over as many lines as it needs, each within the row.
+        const QString shown = delegate.shownName(option, index);
+        EXPECT_EQ(QString(shown).remove(u'\n'), name) << "in a row " << option.rect.width() << " wide";
+        for (const QString& line : shown.split(u'\n')) {
+          EXPECT_LE(QFontMetrics(AppFont::semibold(AppFont::body())).horizontalAdvance(line), option.rect.width())
+              << line.toStdString();
+        }
+      }
+      for (const QString& name : expected) EXPECT_TRUE(names.contains(name)) << name.toStdString();
+      testing::saveScreenshots(
+          window.window(), u"mcp-rows-long-names-%1x%2-"_s.arg(size.width()).arg(size.height()) + tag, size);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumarc

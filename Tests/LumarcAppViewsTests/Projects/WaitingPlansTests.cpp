@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <chrono>
 #include <tuple>
 
@@ -95,6 +96,54 @@ QStringList titlesShown(const QWidget& root, const QString& name) {
 QStringList sorted(QStringList texts) {
   texts.sort();
   return texts;
+}
+
+// Whether `label`, laid out at its width as it wraps, ends a line inside `part` of its text.
+bool breaksInside(const QLabel& label, const QString& part) {
+  const QString text = label.text();
+  const qsizetype begin = text.indexOf(part);
+  if (begin < 0) return false;
+  QTextLayout layout(text, label.font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(label.contentsRect().width() - 2 * label.margin());
+  }
+  layout.endLayout();
+  return layout.lineForTextPosition(static_cast<int>(begin)).lineNumber() !=
+         layout.lineForTextPosition(static_cast<int>(begin + part.size() - 1)).lineNumber();
+}
+
+// The narrow column of a project's waiting plans says until when each may be approved and when it was made: a
+// date stays whole on its line ("2026年12" over "月16日" was read as two things), in both languages, at every
+// window size.
+TEST(WaitingPlans, TheirDatesNeverBreakInsideThemselves) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    const TwoWaiting waiting = leaveTwoPlansWaiting(rig);
+    rig.click(u"projects.showPendingPlans"_s);
+    for (const QSize size : testing::kWindowSizes) {
+      SCOPED_TRACE((language == AppLanguage::chinese ? "zh at " : "en at ") + std::to_string(size.width()));
+      rig.window().resize(size);
+      testing::settleLayouts();
+      std::size_t datesShown = 0;
+      for (const StoredDeploymentPlan* plan : {&waiting.open, &waiting.blocked}) {
+        for (const QString& date : {L10n::date(plan->expiresAt), L10n::date(plan->plan.createdAt)}) {
+          for (const QLabel* label : rig.page().findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(&rig.page()) || !label->text().contains(date)) continue;
+            ++datesShown;
+            EXPECT_FALSE(breaksInside(*label, date))
+                << label->text().toStdString() << " at " << label->width() << " px";
+          }
+        }
+      }
+      EXPECT_GE(datesShown, 3u) << "both plans' times and the open one's validity are shown";
+    }
+  }
 }
 
 TEST(WaitingPlans, AreInViewAsTheProjectOpensNamedByWhatTheyDo) {

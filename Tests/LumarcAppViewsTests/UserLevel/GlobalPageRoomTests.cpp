@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
+#include "LumarcAppViewsTests/TestSupport/Contrast.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
+#include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
 
 namespace lumarc {
@@ -65,6 +69,36 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
         testing::expectTextWhole(rig.window(), picture);
       }
     }
+  }
+}
+
+// "管理 MCP 服务" stands on its host's card: its edge or its face 3:1 at least against the card, in both
+// appearances (the button colour alone measured 1.12:1 on the dark card). In the window at 1080 x 700, both
+// languages; pictured.
+TEST(GlobalPageRoom, TheManageMCPButtonStandsOutFromItsCardInBothAppearances) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    rig.window().resize(testing::kWindowSizes.front());
+    rig.state().setSection(NavigationItem::globalConfiguration);
+    QApplication::processEvents();
+    testing::settleLayouts();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      SCOPED_TRACE(languageName.toStdString() + " in " + testing::nameOf(scheme));
+      const testing::ScopedAppearance appearance(scheme);
+      testing::settleLayouts();
+      const auto& manage = rig.named<QPushButton>(u"global.manageMCP"_s);
+      ASSERT_TRUE(testing::wholeInView(manage, rig.window()));
+      const testing::ButtonOnGround drawn = testing::buttonOnGround(rig.window(), manage);
+      EXPECT_EQ(drawn.ground, AppColor::surface.resolved(scheme)) << "measured on the card itself";
+      EXPECT_GE(drawn.ratio(), 3.0) << "edge " << drawn.edge.name().toStdString() << ", face "
+                                    << drawn.face.name().toStdString() << " on "
+                                    << drawn.ground.name().toStdString();
+    }
+    testing::saveScreenshots(rig.window(), u"window-global-manage-mcp-%1-1080"_s.arg(languageName),
+                             testing::kWindowSizes.front());
   }
 }
 

@@ -78,6 +78,26 @@ TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
   }
 }
 
+// A choice must read as a button where it stands: its edge or its face 3:1 at least against the question's
+// tinted panel, in both appearances (a face in the button colour alone measured 1.08:1 in the dark one).
+TEST(InterruptedWriteQuestion, ItsButtonsStandOutFromThePanelInBothAppearances) {
+  testing::ScopedLanguage chinese(AppLanguage::chinese);
+  QuestionRig world;
+  for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+    const testing::ScopedAppearance appearance(scheme);
+    testing::settleLayouts();
+    for (const QString& name : {u"window.status.keepFiles"_s, u"window.status.putOriginalBack"_s}) {
+      SCOPED_TRACE(name.toStdString() + " in " + testing::nameOf(scheme));
+      const auto& button = world.rig.named<QPushButton>(name);
+      ASSERT_TRUE(button.isVisible());
+      const testing::ButtonOnGround drawn = testing::buttonOnGround(world.rig.window(), button);
+      EXPECT_GE(drawn.ratio(), 3.0) << "edge " << drawn.edge.name().toStdString() << ", face "
+                                    << drawn.face.name().toStdString() << " on "
+                                    << drawn.ground.name().toStdString();
+    }
+  }
+}
+
 struct LaterMessage {
   const char* name;
   std::function<void(testing::ProjectsWindowRig&)> act;
@@ -240,10 +260,12 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 // A write killed before anyone touched its file: the start-up rolls it back and the line under the page says
-// it was undone and that its plan waits for an approval again, with no question to answer. Both languages,
-// the smallest window, pictured.
+// it was undone and that its plan waits for an approval again, with no question to answer. The plan is named
+// by its title in the window's language, also after a switch of language once started. Both languages, the
+// smallest window, pictured.
 TEST(InterruptedWriteQuestion, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanWaiting) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const AppLanguage other = language == AppLanguage::chinese ? AppLanguage::english : AppLanguage::chinese;
     const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
     SCOPED_TRACE(languageName.toStdString());
     testing::ScopedLanguage chosen(language);
@@ -252,6 +274,8 @@ TEST(InterruptedWriteQuestion, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanW
     testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
       write.leaveIn(homes, homes.temp / "projects" / "beta", false);
       testing::PlanFixture fixture(homes.temp / "plans", "skill-deployment", *homes.now);
+      fixture.change("update", "AGENTS.md", std::string(64, 'a'), std::string(64, 'b'))
+          .change("update", "CLAUDE.md", std::string(64, 'a'), std::string(64, 'c'));
       fixture.stored.approvalState = DeploymentApprovalState::approved;
       plan = fixture.save(homes.dataRoot());
       const std::filesystem::path journal = homes.paths().operationsRoot() / write.operation.string() / "journal.json";
@@ -267,19 +291,29 @@ TEST(InterruptedWriteQuestion, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanW
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->question().isEmpty());
     EXPECT_EQ(testing::readFile(write.agents), "# Rules\n") << "rolled back";
-    const QString said = line->text();
-    // The plan's title is written as the start-up named it, in the language the window started in.
-    const QString titleAtStart = [&] {
-      const testing::ScopedLanguage atStart(AppLanguage::chinese);
+    const LocalizedText undone(
+        u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划重新等待批准，%@ 前可再次审阅。"_s,
+        {PlanName::titleOf(*plan), LocalizedText::Argument(plan->expiresAt)});
+    const auto titleIn = [&](AppLanguage shownIn) {
+      const testing::ScopedLanguage in(shownIn);
       return PlanName::of(*plan).title;
-    }();
-    EXPECT_EQ(said, L10n::tr(LocalizedText(
-                        u"上次中断的写入“%@”已撤销，它改过的文件都已回到写入前的样子；这份计划重新等待批准，%@ 前可再次审阅。"_s,
-                        {titleAtStart, LocalizedText::Argument(plan->expiresAt)})));
+    };
+    EXPECT_EQ(line->text(), L10n::tr(undone, language));
+    EXPECT_TRUE(line->text().contains(u"“"_s + titleIn(language) + u"”"_s)) << line->text().toStdString();
     EXPECT_FALSE(line->showsFailure());
     const QString picture = u"window-write-undone-at-start-"_s + languageName;
     testing::saveScreenshots(rig.window(), picture, testing::kWindowSizes.front());
     testing::expectTextWhole(rig.window(), picture);
+
+    // Switched once started: the sentence, and the plan's title in it, in the other language.
+    rig.preferences().setLanguage(other);
+    testing::settleLayouts();
+    EXPECT_EQ(line->text(), L10n::tr(undone, other));
+    EXPECT_TRUE(line->text().contains(u"“"_s + titleIn(other) + u"”"_s)) << line->text().toStdString();
+    EXPECT_NE(titleIn(other), titleIn(language));
+    const QString switched =
+        u"window-write-undone-at-start-switched-to-"_s + (other == AppLanguage::chinese ? u"zh"_s : u"en"_s);
+    testing::saveScreenshots(rig.window(), switched, testing::kWindowSizes.front());
   }
 }
 

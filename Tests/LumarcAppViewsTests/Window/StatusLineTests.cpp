@@ -168,6 +168,10 @@ TEST(ProjectHeader, ARefusedPreviewShowsTheConflictUntilAPreviewPasses) {
     } else {
       testing::saveScreenshots(rig.window(), u"window-project-conflict"_s, rig.window().size());
     }
+    testing::saveScreenshots(
+        rig.window(),
+        u"window-project-conflict-%1-1080"_s.arg(language == AppLanguage::english ? u"en"_s : u"zh"_s),
+        testing::kWindowSizes.front());
     rig.model().setSection(NavigationItem::skills);
     rig.model().setSection(NavigationItem::projects);
     QApplication::processEvents();

@@ -1,6 +1,7 @@
 // A project plan names each skill taken from a source whose own licence is not its source's, so that the
 // licence line of the review says which licence holds for it, and apart from them the skills whose licence
-// does not allow redistribution; the user's own installed skills it leaves out.
+// does not allow redistribution; the user's own installed skills it leaves out, and so it does every skill
+// the plan does not copy or link in (one it only removes, or leaves as it stands).
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,51 @@ TEST(DeploymentLicenceNote, TheUsersOwnInstalledSkillsGetNoLicenceNote) {
   EXPECT_FALSE(std::any_of(own.warnings.begin(), own.warnings.end(), [&](const std::string& note) {
     return note.starts_with(named);
   }));
+}
+
+// A licence is weighed where a plan passes a skill on: only the skills it copies into the project are named.
+TEST(DeploymentLicenceNote, OnlyTheSkillsAPlanCopiesInAreNamed) {
+  enum Skill { kept, dropped, added };
+  struct Row {
+    const char* name;
+    std::vector<Skill> selected;
+    std::vector<std::string> agents;
+    std::vector<Skill> named;
+  };
+  const std::vector<Row> rows = {
+      {"deselecting a skill", {kept}, {"claude-code", "codex"}, {}},
+      {"dropping a host", {kept, dropped}, {"claude-code"}, {}},
+      {"dropping a host and a skill", {kept}, {"codex"}, {}},
+      {"adding a skill beside those in place", {kept, dropped, added}, {"claude-code", "codex"}, {added}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing::DeploymentWorld world;
+    const std::string source = "source-" + std::string(64, 'c');
+    std::vector<std::string> ids;
+    for (const char* slug : {"kept", "dropped", "added"}) {
+      ids.push_back(
+          world
+              .addSkill(source + "/0123456789ab/" + slug, slug,
+                        {{"SKILL.md", std::string("---\nname: ") + slug + "\ndescription: d\n---\n"}})
+              .id);
+      world.catalog.entries.back().sourceId = source;
+    }
+    world.deploy(world.request({ids[kept], ids[dropped]}));
+    std::vector<std::string> selected;
+    for (const Skill skill : row.selected) selected.push_back(ids[skill]);
+    const DeploymentPlan plan = world.plan(world.request(selected, {}, row.agents));
+    std::vector<std::string> named;
+    for (const std::string& id : ids) {
+      if (std::any_of(plan.warnings.begin(), plan.warnings.end(),
+                      [&](const std::string& note) { return note.starts_with(id); })) {
+        named.push_back(id);
+      }
+    }
+    std::vector<std::string> expected;
+    for (const Skill skill : row.named) expected.push_back(ids[skill]);
+    EXPECT_EQ(named, expected);
+  }
 }
 
 }  // namespace

@@ -94,6 +94,36 @@ TEST_F(GlobalDeploymentTest, APlanNamesTheSkillsWhoseOwnLicenceDiffersFromTheSou
                                             "LICENSE.txt has complete terms。"});
 }
 
+// Only what a plan copies or links in is passed on by it: a skill it leaves in place or only removes brings
+// no licence line.
+TEST_F(GlobalDeploymentTest, OnlyTheSkillsAPlanPlacesAreNamedForTheirLicence) {
+  world.addSkill("team/gamma", "gamma");
+  world.apply(world.plan(MCPHost::codex, selectionOf({"team/alpha", "team/beta"})));
+  const struct {
+    const char* name;
+    std::vector<std::string> selected;
+    std::vector<std::string> named;
+  } rows[] = {
+      {"deselecting a skill", {"team/alpha"}, {}},
+      {"deselecting every skill", {}, {}},
+      {"adding a skill beside those in place", {"team/alpha", "team/beta", "team/gamma"}, {"team/gamma"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto stored = world.plan(MCPHost::codex, selectionOf(row.selected));
+    std::vector<std::string> named;
+    for (const std::string id : {"team/alpha", "team/beta", "team/gamma"}) {
+      for (const std::string& note : stored.plan.warnings) {
+        if (note.starts_with(id + " ")) {
+          named.push_back(id);
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(named, row.named);
+  }
+}
+
 TEST_F(GlobalDeploymentTest, SelectionsThatCannotBePlaced) {
   const struct {
     GlobalConfigurationDraft selection;

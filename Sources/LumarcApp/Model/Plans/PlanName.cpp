@@ -31,10 +31,14 @@ class NameList {
     if (!names_.contains(name)) names_.append(name);
   }
   bool empty() const { return names_.isEmpty(); }
-  QString text() const {
-    const QString spelled = names_.first(std::min(names_.size(), kNamesSpelledOut)).join(L10n::text(u"、"_s));
-    if (names_.size() <= kNamesSpelledOut) return spelled;
-    return L10n::tr(LocalizedText(u"%@ 等共 %@ 个"_s, {spelled, names_.size()}));
+  LocalizedText::Argument text() const {
+    const qsizetype spelled = std::min(names_.size(), kNamesSpelledOut);
+    LocalizedText::Argument joined = names_[spelled - 1];
+    for (qsizetype index = spelled - 2; index >= 0; --index) {
+      joined = LocalizedText(u"%@、%@"_s, {names_[index], joined});
+    }
+    if (names_.size() <= kNamesSpelledOut) return joined;
+    return LocalizedText(u"%@ 等共 %@ 个"_s, {joined, names_.size()});
   }
 
  private:
@@ -100,10 +104,10 @@ ProjectPlanParts projectPlanParts(const DeploymentPlan& plan) {
   return parts;
 }
 
-QString projectPlanTitle(const ProjectPlanParts& parts) {
-  QStringList said;
+LocalizedText projectPlanTitle(const ProjectPlanParts& parts) {
+  std::vector<LocalizedText> said;
   const auto say = [&said](const NameList& names, const char16_t* key) {
-    if (!names.empty()) said.append(L10n::tr(LocalizedText(QString::fromUtf16(key), {names.text()})));
+    if (!names.empty()) said.push_back(LocalizedText(QString::fromUtf16(key), {names.text()}));
   };
   say(parts.added, u"添加技能 %@");
   say(parts.replaced, u"更新技能 %@");
@@ -111,54 +115,72 @@ QString projectPlanTitle(const ProjectPlanParts& parts) {
   say(parts.rulesWritten, u"写入规则到 %@");
   say(parts.rulesRemoved, u"从 %@ 移除规则");
   say(parts.rulesUpdated, u"更新 %@ 中的规则");
-  if (parts.otherFiles > 0) said.append(L10n::tr(LocalizedText(u"改动其他 %@ 个文件"_s, {parts.otherFiles})));
-  if (said.isEmpty()) return L10n::text(u"只更新鸾匣的项目记录"_s);
-  // The parts are phrases of one sentence; in English the first begins it.
-  QString title = said.join(L10n::text(u"；"_s));
-  title[0] = title[0].toUpper();
-  return title;
+  if (parts.otherFiles > 0) said.push_back(LocalizedText(u"改动其他 %@ 个文件"_s, {parts.otherFiles}));
+  if (said.empty()) return LocalizedText(u"只更新鸾匣的项目记录"_s);
+  // The parts are phrases of one sentence.
+  LocalizedText joined = said.back();
+  for (auto part = said.rbegin() + 1; part != said.rend(); ++part) {
+    joined = LocalizedText(u"%@；%@"_s, {*part, joined});
+  }
+  return joined;
 }
 
-QString mcpTitle(const DeploymentPlan& plan) {
+LocalizedText mcpTitle(const DeploymentPlan& plan) {
   const QString server = utf8(planMetadataValue(plan, "serverName").value_or(""));
-  return planMetadataValue(plan, "mcpAction") == "remove"
-             ? L10n::tr(LocalizedText(u"移除 MCP 服务 %@"_s, {server}))
-             : L10n::tr(LocalizedText(u"写入 MCP 服务 %@"_s, {server}));
+  return planMetadataValue(plan, "mcpAction") == "remove" ? LocalizedText(u"移除 MCP 服务 %@"_s, {server})
+                                                          : LocalizedText(u"写入 MCP 服务 %@"_s, {server});
 }
 
-QString pluginTitle(const DeploymentPlan& plan) {
-  const QString action =
-      L10n::text(UserFacingText::changeAction(planMetadataValue(plan, "pluginAction").value_or("")));
-  return L10n::tr(LocalizedText(u"%@插件 %@"_s, {action, utf8(planMetadataValue(plan, "pluginID").value_or(""))}));
+LocalizedText pluginTitle(const DeploymentPlan& plan) {
+  const QString action = UserFacingText::changeAction(planMetadataValue(plan, "pluginAction").value_or(""));
+  return LocalizedText(u"%@插件 %@"_s,
+                       {LocalizedText(action), utf8(planMetadataValue(plan, "pluginID").value_or(""))});
 }
 
 }  // namespace
 
+LocalizedText PlanName::titleOf(const StoredDeploymentPlan& stored) {
+  const DeploymentPlan& plan = stored.plan;
+  switch (planKindOf(stored)) {
+    case PlanKind::project:
+      return projectPlanTitle(projectPlanParts(plan));
+    case PlanKind::userLevel:
+      return LocalizedText(u"更新全局配置（%@ 项变更）"_s, {plan.changes.size()});
+    case PlanKind::mcp:
+      return mcpTitle(plan);
+    case PlanKind::plugin:
+      return pluginTitle(plan);
+  }
+  return LocalizedText();
+}
+
+LocalizedText PlanName::theWrite(const LocalizedText& title) {
+  if (title.key().isEmpty()) return LocalizedText(u"一次写入"_s);
+  return LocalizedText(u"“%@”这次写入"_s, {title});
+}
+
 PlanName PlanName::of(const StoredDeploymentPlan& stored) {
   const DeploymentPlan& plan = stored.plan;
   PlanName name;
+  name.title = L10n::tr(titleOf(stored));
+  // A title stands alone here: in English its first phrase begins it.
+  if (!name.title.isEmpty()) name.title[0] = name.title[0].toUpper();
   QString where = folderName(plan.projectPath);
   std::set<MCPHost> hosts;
   switch (planKindOf(stored)) {
-    case PlanKind::project: {
-      const ProjectPlanParts parts = projectPlanParts(plan);
-      name.title = projectPlanTitle(parts);
-      hosts = parts.hosts;
+    case PlanKind::project:
+      hosts = projectPlanParts(plan).hosts;
       break;
-    }
     case PlanKind::userLevel:
       hosts = hostNamed(planMetadataValue(plan, "globalHost"));
-      name.title = L10n::tr(LocalizedText(u"更新全局配置（%@ 项变更）"_s, {plan.changes.size()}));
       where = L10n::text(u"当前用户"_s);
       break;
     case PlanKind::mcp:
       hosts = hostNamed(planMetadataValue(plan, "host"));
-      name.title = mcpTitle(plan);
       if (planMetadataValue(plan, "scope") == "user") where = L10n::text(u"当前用户"_s);
       break;
     case PlanKind::plugin:
       hosts = hostNamed(planMetadataValue(plan, "pluginHost"));
-      name.title = pluginTitle(plan);
       where = L10n::text(UserFacingText::metadata(planMetadataValue(plan, "pluginScope").value_or(""),
                                                   UserFacingText::MetadataField::pluginScope));
       break;

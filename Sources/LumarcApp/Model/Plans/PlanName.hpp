@@ -17,10 +17,12 @@
 //             "AGENTS.md" are Codex's, ".claude/skills" and "CLAUDE.md" Claude Code's; the other kinds' by
 //             their metadata), and "生成于" with the moment it was made.
 //
-// Both texts are rendered in the window's language when the name is made.
+// Both texts are rendered in the window's language when the name is made. titleOf keeps the title unrendered,
+// for a sentence that quotes it and must follow a later change of language.
 
 #include <QString>
 
+#include "LumarcApp/Model/Text/LocalizedText.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 
 namespace lumarc {
@@ -30,6 +32,10 @@ struct PlanName {
   QString context;
 
   static PlanName of(const StoredDeploymentPlan& stored);
+  static LocalizedText titleOf(const StoredDeploymentPlan& stored);
+  // A write named by its plan's title in a sentence ("“…”这次写入"); "一次写入" where the plan's record is gone
+  // (an empty title).
+  static LocalizedText theWrite(const LocalizedText& title);
 
   bool operator==(const PlanName&) const = default;
 };

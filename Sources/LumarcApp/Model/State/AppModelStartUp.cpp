@@ -89,7 +89,7 @@ LocalizedText undoneMessage(const LumarcService& service, const std::vector<Uuid
     });
   }
   if (only) {
-    const QString title = PlanName::of(*only).title;
+    const LocalizedText title = PlanName::titleOf(*only);
     if (only->approvalState != DeploymentApprovalState::applied && !only->isExpired(now)) {
       const LocalizedText::Argument until(std::min(only->expiresAt, Date(only->plan.createdAt + kPlanLifetime)));
       return LocalizedText(

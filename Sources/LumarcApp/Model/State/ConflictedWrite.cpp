@@ -51,12 +51,6 @@ LocalizedText names(const std::vector<std::string>& paths) {
   return LocalizedText(u"%@ 等共 %@ 个"_s, {std::move(joined), QString::number(paths.size())});
 }
 
-// The write, by what its plan does where its record is still there.
-LocalizedText theWrite(const QString& planTitle) {
-  if (planTitle.isEmpty()) return LocalizedText(u"一次写入"_s);
-  return LocalizedText(u"“%@”这次写入"_s, {planTitle});
-}
-
 // What "保留现状" does to the whole operation: what was written stays as it is now, and the files it never
 // reached (or a rollback had put back already) stay as they were before it.
 LocalizedText keeping(const std::vector<std::string>& written, std::size_t neverWritten, std::size_t undone) {
@@ -176,7 +170,7 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
   conflict.original = operation / "backup" / relativePath;
   ignoringOrdinaryErrors([&] {
     const FileTransactionJournal journal = service.operation(operationID);
-    ignoringOrdinaryErrors([&] { conflict.planTitle = PlanName::of(service.plan(journal.planID)).title; });
+    ignoringOrdinaryErrors([&] { conflict.planTitle = PlanName::titleOf(service.plan(journal.planID)); });
     const FileTransactionJournal settled = service.settledOperation(journal);
     for (const FileTransactionStep& step : settled.steps) {
       // The program's own records of a project are no files of the user's.
@@ -224,7 +218,7 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
 }
 
 LocalizedText ConflictedWrite::question() const {
-  const LocalizedText write = theWrite(planTitle);
+  const LocalizedText write = PlanName::theWrite(planTitle);
   const LocalizedText keeps = keeping(goBack, neverWritten, undone);
   if (obstacle) {
     switch (obstacle->kind) {
@@ -262,7 +256,7 @@ LocalizedText ConflictedWrite::question() const {
 
 LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& originalCopy,
                                     const std::vector<std::filesystem::path>& left) const {
-  const LocalizedText write = theWrite(planTitle);
+  const LocalizedText write = PlanName::theWrite(planTitle);
   const LocalizedText keeps = keeping(goBack, neverWritten, undone);
   // The copy that holds the original is named in the sentence itself, not once more among the others.
   std::vector<std::filesystem::path> others;

@@ -32,7 +32,7 @@ struct ConflictedWrite {
   std::optional<std::filesystem::path> currentCopy;  // where putting the original back keeps the current content
   std::optional<OriginalBackObstacle> obstacle;   // why the original cannot be put back; none when it can
   bool isFolder = false;                          // a skill folder (or a link to one), not a file
-  QString planTitle;                              // what the write's plan does; empty when its record is gone
+  LocalizedText planTitle;                        // what the write's plan does; empty when its record is gone
   std::vector<std::string> touched;  // the files and folders the write touched (its own records left out)
   std::vector<std::string> goBack;   // those "放回原内容" puts back: every one the write had changed
   std::size_t neverWritten = 0;      // of the others, those the write never reached

@@ -19,15 +19,6 @@ using filerefusal::isRefusal;
 using filerefusal::operationWord;
 using filerefusal::whatToDo;
 
-namespace {
-
-LocalizedText theWrite(const QString& planTitle) {
-  if (planTitle.isEmpty()) return LocalizedText(u"一次写入"_s);
-  return LocalizedText(u"“%@”这次写入"_s, {planTitle});
-}
-
-}  // namespace
-
 RefusedRecovery RefusedRecovery::of(const LumarcService& service, const RecoveryReport::Failure& failure) {
   RefusedRecovery refused;
   refused.operationID = failure.operationID;
@@ -50,7 +41,7 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
     refused.otherFailure = LocalizedText(UserFacingText::error(failure.error));
   }
   ignoringOrdinaryErrors([&] {
-    refused.planTitle = PlanName::of(service.plan(service.operation(failure.operationID).planID)).title;
+    refused.planTitle = PlanName::titleOf(service.plan(service.operation(failure.operationID).planID));
   });
   return refused;
 }
@@ -59,27 +50,27 @@ LocalizedText RefusedRecovery::question() const {
   if (otherFailure) {
     return LocalizedText(
         u"%@中断了，恢复它时出错：%@ 排除之后请选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
-        {theWrite(planTitle), *otherFailure});
+        {PlanName::theWrite(planTitle), *otherFailure});
   }
   // An entry inside a temporary copy is named as it is, with the file or skill folder the copy is of.
   if (const std::optional<Path> target = FileTransactionExecutor::targetOfCopy(path)) {
     return LocalizedText(
         u"%@中断了，恢复它时文件系统拒绝%@ %@（%@ 的临时副本中的项目）：%@然后选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
-        {theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
+        {PlanName::theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
          QString::fromStdString(target->string()), whatToDo(errorNumber)});
   }
   return LocalizedText(
       u"%@中断了，恢复它时文件系统拒绝%@ %@：%@然后选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
-      {theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
+      {PlanName::theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
        whatToDo(errorNumber)});
 }
 
 LocalizedText RefusedRecovery::kept() const {
-  return LocalizedText(u"已保留现状，%@已结束：所有文件保持现在的样子。"_s, {theWrite(planTitle)});
+  return LocalizedText(u"已保留现状，%@已结束：所有文件保持现在的样子。"_s, {PlanName::theWrite(planTitle)});
 }
 
 LocalizedText RefusedRecovery::retried() const {
-  return LocalizedText(u"已重试，%@已恢复完毕。"_s, {theWrite(planTitle)});
+  return LocalizedText(u"已重试，%@已恢复完毕。"_s, {PlanName::theWrite(planTitle)});
 }
 
 }  // namespace lumarc

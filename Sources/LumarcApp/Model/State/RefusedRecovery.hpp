@@ -24,7 +24,7 @@ struct RefusedRecovery {
   std::filesystem::path path;  // the path the file system refused
   std::string operation;       // what was done to it, as the core names the call
   int errorNumber = 0;
-  QString planTitle;  // what the write's plan does; empty when its record is gone
+  LocalizedText planTitle;  // what the write's plan does; empty when its record is gone
   // The error's sentence where the failure is no refusal of the file system by a known errno.
   std::optional<LocalizedText> otherFailure;
 

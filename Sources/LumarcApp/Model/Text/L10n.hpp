@@ -9,7 +9,8 @@
 //   text(key)          the string to show for a fixed label or a word that comes from data
 //   tr(text)           a LocalizedText rendered (see Translator for the slot rule)
 //   date(instant)      year, abbreviated month, day, hour and minute in the resolved language's locale
-//                      ("zh-Hans" or "en"), in the platform's current time zone
+//                      ("zh-Hans" or "en"), in the platform's current time zone, set so that no line breaks
+//                      inside it (no-break spaces, word joiners beside Chinese characters)
 //   byteCount(count)   a size in decimal multiples (file sizes), zero as a figure like every other
 //
 // date and byteCount have no language parameter: they follow the choice, and keep the English locale even

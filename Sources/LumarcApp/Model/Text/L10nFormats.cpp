@@ -19,6 +19,25 @@ QString datePattern(AppLanguage language) {
   return language == AppLanguage::chinese ? u"yyyy年M月d日 HH:mm"_s : u"MMM d, yyyy 'at' h:mm AP"_s;
 }
 
+// A date is read as one unit, so a narrow column must not break it ("2026年12" over "月16日"): its blanks
+// become no-break spaces, and a word joiner (U+2060, drawn as nothing) stands wherever a Chinese character
+// meets another character, since Chinese text may otherwise break beside any of its characters.
+QString unbreakable(const QString& date) {
+  constexpr QChar kWordJoiner(0x2060);
+  constexpr QChar kNoBreakSpace(0x00A0);
+  QString joined;
+  joined.reserve(date.size() * 2);
+  for (qsizetype index = 0; index < date.size(); ++index) {
+    const QChar character = date[index];
+    if (index > 0 && !character.isLowSurrogate() &&
+        (character.script() == QChar::Script_Han || date[index - 1].script() == QChar::Script_Han)) {
+      joined += kWordJoiner;
+    }
+    joined += character == u' ' ? kNoBreakSpace : character;
+  }
+  return joined;
+}
+
 struct SizeUnit {
   QStringView symbol;
   int fractionDigits;
@@ -55,7 +74,7 @@ QString L10n::date(std::chrono::sys_seconds instant) {
 
 QString L10n::date(std::chrono::sys_seconds instant, AppLanguage language) {
   const QDateTime localTime = QDateTime::fromSecsSinceEpoch(instant.time_since_epoch().count());
-  return locale(language).toString(localTime, datePattern(language));
+  return unbreakable(locale(language).toString(localTime, datePattern(language)));
 }
 
 QString L10n::byteCount(std::int64_t count) {

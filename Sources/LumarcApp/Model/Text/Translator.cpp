@@ -24,6 +24,13 @@ QStringView withoutBlankBetweenHan(const QString& inserted, QStringView followin
   return following;
 }
 
+// A text set in quotation marks names a thing, as a plan's title does ("the write “Adds skills: docx”"): it
+// begins with a capital letter, though the same phrase begins in lower case inside a sentence.
+QString quoted(QString inserted, QStringView before) {
+  if (!inserted.isEmpty() && before.endsWith(u'\u201C')) inserted[0] = inserted[0].toUpper();
+  return inserted;
+}
+
 }  // namespace
 
 QString Translator::text(const QString& key) const {
@@ -49,7 +56,7 @@ QString Translator::render(const LocalizedText& text) const {
       rendered += L10n::date(argument.date(), language_);
       rendered += following;
     } else {
-      const QString inserted = render(argument.localized());
+      const QString inserted = quoted(render(argument.localized()), pieces[static_cast<qsizetype>(index)]);
       rendered += inserted;
       rendered += withoutBlankBetweenHan(inserted, following);
     }

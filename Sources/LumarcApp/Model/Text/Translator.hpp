@@ -8,7 +8,8 @@
 // after the split, so a "%@" or "%1" inside a value is shown as it stands and fills nothing. A template
 // whose slot count differs from the number of arguments renders as the untranslated key with its slots
 // unfilled; nothing is reported. A blank the template puts after a slot is left out where a translated
-// argument ends in a Chinese character and a Chinese character follows the blank.
+// argument ends in a Chinese character and a Chinese character follows the blank. A translated argument in a
+// slot right after an opening quotation mark (“) begins with a capital letter.
 
 #include <QString>
 

@@ -56,9 +56,11 @@ inline constexpr AdaptiveColor secondary{0x675F57, 0xB3AAA0};
 inline constexpr AdaptiveColor orange{0x8F4F00, 0xFF9F0A};
 inline constexpr AdaptiveColor red{0xB8231A, 0xFF8078};
 inline constexpr AdaptiveColor windowBackground{0xF4F0EA, 0x1F1D1B};
-// The edge of a field the user types into: 3:1 at least against the field's own fill and against what the
-// field stands on (a card, the window, a selected row, a button's face), in both appearances.
-inline constexpr AdaptiveColor fieldEdge{0x877F76, 0x8A8178};
+// The edge of a field the user types into and of a plain button: 3:1 at least against the field's own fill
+// and against what the control stands on (a card, the window, a selected row, a button's face, a question's
+// orange-tinted panel), in both appearances. A plain button's face is too close to the card's colour to
+// stand out by itself, so its edge has to.
+inline constexpr AdaptiveColor fieldEdge{0x7E766D, 0x948B82};
 
 }  // namespace SystemColor
 

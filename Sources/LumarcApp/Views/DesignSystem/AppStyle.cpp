@@ -101,7 +101,9 @@ void drawScrollBar(const QStyleOptionSlider& bar, QPainter& painter, const QStyl
 // Every push button is drawn flat in one colour, so that its text keeps the ratio the palette pairs promise:
 // Fusion's gradient would lighten it. A button given a fill of its own (a prominent button, a chosen segment
 // in the accent) is drawn in that very colour; an ordinary chosen segment in the soft accent, outlined in the
-// accent; any other in the palette's button colour, edged like Fusion's, in the accent while it has the focus.
+// accent; any other in the palette's button colour, edged in the field's edge colour (the face alone differs
+// from a card by 1.1:1 in the dark appearance), in the accent while it has the focus. That thin edge is laid
+// on whole pixels: set half a pixel off it would spread over two at half strength and lose its contrast.
 void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter) {
   const ColorScheme scheme = colorSchemeOf(button.palette);
   const QColor given = button.palette.color(QPalette::Button);
@@ -116,12 +118,13 @@ void drawButtonPanel(const QStyleOptionButton& button, QPainter& painter) {
     edge = AppColor::accent.resolved(scheme);
   } else if (ordinary) {
     const bool focused = (button.state & QStyle::State_HasFocus) && (button.state & QStyle::State_KeyboardFocusChange);
-    edge = enabled && focused ? AppColor::accent.resolved(scheme) : button.palette.color(QPalette::Dark);
+    edge = (enabled && focused ? AppColor::accent : SystemColor::fieldEdge).resolved(scheme);
   }
+  const bool thin = ordinary && !chosen;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   fillRounded(painter, rect, 4, fill);
-  strokeRoundedInside(painter, rect, 4, ordinary && !chosen ? 1.0 : kEdge, edge);
+  strokeRoundedInside(painter, thin ? QRectF(button.rect) : rect, 4, thin ? 1.0 : kEdge, edge);
   painter.restore();
 }
 

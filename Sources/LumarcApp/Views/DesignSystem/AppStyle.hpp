@@ -10,7 +10,7 @@
 //                    AppColor::accent, filled with AppColor::accentSoft (or with the fill the segment was given)
 //   scroll bar       a rounded thumb in SystemColor::secondary on no groove of its own
 //   push button      flat in the colour its palette gives it (Fusion's gradient lightens a dark button until
-//                    red or ink text on it falls below 4.5:1), edged in QPalette::Dark, AppColor::accent
+//                    red or ink text on it falls below 4.5:1), edged in SystemColor::fieldEdge, AppColor::accent
 //                    while it has the focus
 //   framed field     a line edit with a frame keeps fieldPadding around its text; a framed line edit's and a
 //                    text editor's edge is SystemColor::fieldEdge, AppColor::accent while it has the focus

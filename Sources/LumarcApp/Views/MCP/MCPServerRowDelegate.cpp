@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 
@@ -59,6 +60,11 @@ const Symbol& plainTextSymbol() {
   return symbol;
 }
 
+// Where a name may go on to its next line: after one of these, when that leaves the line at least half full.
+bool endsAPart(QChar character) {
+  return character == u'-' || character == u'_' || character == u'.' || character == u' ' || character == u'/';
+}
+
 }  // namespace
 
 MCPServerRowDelegate::MCPServerRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {
@@ -106,7 +112,26 @@ QString MCPServerRowDelegate::shownWhere(const QStyleOptionViewItem& option, con
 }
 
 QString MCPServerRowDelegate::shownName(int width, const QModelIndex& index) {
-  return QFontMetrics(nameFont()).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width);
+  const QFontMetrics metrics(nameFont());
+  QString rest = index.data(Qt::DisplayRole).toString();
+  QStringList lines;
+  while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+    qsizetype fits = 1;
+    while (fits < rest.size() && metrics.horizontalAdvance(rest.first(fits + 1)) <= width) ++fits;
+    qsizetype cut = fits;
+    for (qsizetype at = fits; at > fits / 2; --at) {
+      if (endsAPart(rest[at - 1])) {
+        cut = at;
+        break;
+      }
+    }
+    // Never between the two halves of one character.
+    if (cut < rest.size() && rest[cut].isLowSurrogate()) cut = cut > 1 ? cut - 1 : cut + 1;
+    lines.append(rest.first(cut));
+    rest = rest.mid(cut);
+  }
+  lines.append(rest);
+  return lines.join(u'\n');
 }
 
 QString MCPServerRowDelegate::shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -130,9 +155,9 @@ MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect
   const int textRight = beside ? content.right() + 1 - badge.width() - kColumnSpacing : content.right() + 1;
   const int textWidth = std::max(kNarrowestText, textRight - textLeft);
   // Measured as drawn: a line with Chinese in it takes the taller lines of the font that supplies it.
+  const QString shown = shownName(textWidth, index);
   placement.name =
-      QRect(textLeft, content.top(), textWidth,
-            QFontMetrics(nameFont()).size(Qt::TextSingleLine, name.isEmpty() ? u" "_s : name).height());
+      QRect(textLeft, content.top(), textWidth, QFontMetrics(nameFont()).size(0, shown.isEmpty() ? u" "_s : shown).height());
   // The line under the name runs to the row's end: a badge beside the name stands above it, never beside it.
   const QRect besideBadge(QPoint(content.right() + 1 - badge.width(), content.top()), badge);
   int whereTop = placement.name.bottom() + 1 + kLineSpacing;
@@ -176,8 +201,7 @@ void MCPServerRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
   painter->setFont(nameFont());
   painter->setPen(AppColor::ink.resolved(scheme));
-  painter->drawText(placement.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    shownName(placement.name.width(), index));
+  painter->drawText(placement.name, Qt::AlignLeft | Qt::AlignTop, shownName(placement.name.width(), index));
   painter->setFont(AppFont::secondary());
   painter->setPen(SystemColor::secondary.resolved(scheme));
   painter->drawText(placement.where, kWhereFlags,

@@ -5,7 +5,9 @@
 // "point.3.connected.trianglepath.dotted" (accent text colour when selected, else secondary), or, for a server
 // that keeps what looks like a credential as plain text, an orange "exclamationmark.triangle" whose tooltip says
 // so; 10 further on
-// the name (body, semibold, one line) and 4 below it (2 below a badge beside the name) the host, scope and file
+// the name (body, semibold; a name wider than the room it has goes on over further lines, broken after a
+// hyphen, underscore, dot, slash or blank where one falls in the line's second half, else where the line is
+// full: a name, what a user picks a server by, is never cut) and 4 below it (2 below a badge beside the name) the host, scope and file
 // line (secondary), one line across the row's whole width: where it does not fit, the host and the scope stay
 // whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's
 // name); where not even the file's name fits beside the host and the scope, the path goes whole or so cut on a
@@ -37,7 +39,7 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   static QString shownWhere(const QString& where, const QString& path, int width);
   // The line as the row drawn into `option.rect` shows it.
   QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-  // The server's name as the row drawn into `option.rect` shows it.
+  // The server's name as the row drawn into `option.rect` shows it ("\n" between its lines).
   QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
 namespace lumarc::testing {
@@ -81,11 +83,24 @@ TEST_F(ConflictChoice, TheQuestionNamesTheWriteByItsPlanAndEveryFileEachChoiceCo
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   const QString question = said(*model);
-  EXPECT_EQ(question, u"“"_s + PlanName::of(plan).title + u"”这次写入中断了，无法自动完成或回滚："_s + shown(skill) +
-                          u" 在之后被改动过。请核对这个文件夹后选择：“保留现状”让 .agents/skills/review、AGENTS.md 保持现在的样子；“放回原内容”把 .agents/skills/review、AGENTS.md 放回写入前的样子，这个文件夹现在的内容另存为 "_s +
-                          shown(FileTransactionExecutor::currentContentCopy(skill, stuck)) + u"。"_s);
+  EXPECT_EQ(
+      question,
+      u"“"_s + L10n::tr(PlanName::titleOf(plan), AppLanguage::chinese) +
+          u"”这次写入中断了，无法自动完成或回滚："_s + shown(skill) +
+          u" 在之后被改动过。请核对这个文件夹后选择：“保留现状”让 .agents/skills/review、AGENTS.md 保持现在的样子；“放回原内容”把 .agents/skills/review、AGENTS.md 放回写入前的样子，这个文件夹现在的内容另存为 "_s +
+          shown(FileTransactionExecutor::currentContentCopy(skill, stuck)) + u"。"_s);
   EXPECT_FALSE(question.contains(QString::fromStdString(stuck.string())));
   EXPECT_FALSE(question.contains(QString::fromStdString(plan.id().string())));
+  // The same question read after a switch to English names the write by its English title.
+  const ScopedLanguage english(AppLanguage::english);
+  const QString inEnglish = L10n::tr(model->actionMessage());
+  EXPECT_TRUE(inEnglish.contains(u"the write “"_s + PlanName::of(plan).title + u"”"_s))
+      << inEnglish.toStdString();
+  EXPECT_TRUE(PlanName::of(plan).title.startsWith(u"Writes rules into AGENTS.md"_s))
+      << PlanName::of(plan).title.toStdString();
+  EXPECT_FALSE(std::any_of(inEnglish.begin(), inEnglish.end(), [](QChar c) {
+    return c.script() == QChar::Script_Han;
+  })) << inEnglish.toStdString();
 }
 
 // The backup is gone: the original cannot go back, so the line says why and offers keeping the files only; the

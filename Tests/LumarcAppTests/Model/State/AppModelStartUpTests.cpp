@@ -3,22 +3,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
-#include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcCore/Plugins/PluginOperationRecords.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Service/PresetStore.hpp"
@@ -95,6 +98,20 @@ TEST_F(StartUp, TwoInterruptedWritesAreRolledBackAndCounted) {
   }
 }
 
+// The journal of `plan`'s write to `project`, killed while applying before any step was written.
+void leaveAWriteKilledBeforeItsFirstStep(const ModelHomes& world, const StoredDeploymentPlan& plan,
+                                         const fs::path& project) {
+  FileTransactionJournal journal;
+  journal.operationID = Uuid::random();
+  journal.projectPath = project.string();
+  journal.planID = plan.plan.id;
+  journal.planDigest = plan.plan.digest;
+  journal.createdAt = *world.now;
+  journal.state = FileTransactionJournalState::applying;
+  writeFile(world.paths().operationsRoot() / journal.operationID.string() / "journal.json",
+            encodeFileTransactionJournal(journal));
+}
+
 // A write killed before the user touched anything is rolled back at the next start: the line says it was
 // undone and that its plan, approved before, waits for an approval again until it expires; once it has
 // expired, it says to make the plan again.
@@ -112,19 +129,11 @@ TEST_F(StartUp, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanWaitingAgain) {
     PlanFixture fixture(world.temp / "plans", "", *world.now);
     fixture.stored.approvalState = DeploymentApprovalState::approved;
     const StoredDeploymentPlan plan = fixture.save(world.dataRoot());
-    FileTransactionJournal journal;
-    journal.operationID = Uuid::random();
-    journal.projectPath = project.string();
-    journal.planID = plan.plan.id;
-    journal.planDigest = plan.plan.digest;
-    journal.createdAt = *world.now;
-    journal.state = FileTransactionJournalState::applying;
-    writeFile(world.paths().operationsRoot() / journal.operationID.string() / "journal.json",
-              encodeFileTransactionJournal(journal));
+    leaveAWriteKilledBeforeItsFirstStep(world, plan, project);
     *world.now += state.later;
 
     const auto model = world.model(std::nullopt);
-    const QString title = PlanName::of(plan).title;
+    const LocalizedText title = PlanName::titleOf(plan);
     const LocalizedText expected =
         state.waits
             ? LocalizedText(
@@ -137,6 +146,42 @@ TEST_F(StartUp, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanWaitingAgain) {
     EXPECT_FALSE(L10n::tr(model->actionMessage(), AppLanguage::english).contains(QChar(0x4E0A)));
     EXPECT_EQ(model->pendingPlans().size(), state.waits ? 1u : 0u) << "the plan waits where the line says";
   }
+}
+
+// The start-up line names the undone write by what its plan does, in the window's language at every moment:
+// started in Chinese and switched to English afterwards, it says the English title (no Chinese title left
+// inside an English sentence), and back again.
+TEST_F(StartUp, TheUndoneWritesTitleFollowsTheLanguageAfterStartUp) {
+  ModelHomes world;
+  PlanFixture fixture(world.temp / "plans", "", *world.now);
+  fixture.change("add", ".claude/skills/docx", std::nullopt, std::string(64, 'e'))
+      .change("update", "AGENTS.md", std::string(64, 'a'), std::string(64, 'b'))
+      .change("update", "CLAUDE.md", std::string(64, 'a'), std::string(64, 'c'));
+  fixture.stored.approvalState = DeploymentApprovalState::approved;
+  const StoredDeploymentPlan plan = fixture.save(world.dataRoot());
+  leaveAWriteKilledBeforeItsFirstStep(world, plan, world.temp / "projects" / "alpha");
+
+  std::unique_ptr<AppModel> model;
+  {
+    const ScopedLanguage chinese(AppLanguage::chinese);
+    model = world.model(std::nullopt);
+    EXPECT_TRUE(L10n::tr(model->actionMessage())
+                    .startsWith(u"上次中断的写入“添加技能 docx；更新 AGENTS.md、CLAUDE.md 中的规则”已撤销"_s))
+        << L10n::tr(model->actionMessage()).toStdString();
+  }
+  {
+    const ScopedLanguage english(AppLanguage::english);
+    const QString shown = L10n::tr(model->actionMessage());
+    EXPECT_TRUE(shown.startsWith(
+        u"The write “Adds skills: docx; updates the rules in AGENTS.md, CLAUDE.md”, cut short"_s))
+        << shown.toStdString();
+    EXPECT_FALSE(std::any_of(shown.begin(), shown.end(), [](QChar c) {
+      return c.script() == QChar::Script_Han;
+    })) << shown.toStdString();
+    EXPECT_EQ(PlanName::of(plan).title, u"Adds skills: docx; updates the rules in AGENTS.md, CLAUDE.md"_s);
+  }
+  const ScopedLanguage chineseAgain(AppLanguage::chinese);
+  EXPECT_EQ(PlanName::of(plan).title, u"添加技能 docx；更新 AGENTS.md、CLAUDE.md 中的规则"_s);
 }
 
 // The start-up line names the file and the way on; until the user takes it the project stays blocked, once

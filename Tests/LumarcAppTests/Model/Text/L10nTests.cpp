@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTextBoundaryFinder>
 #include <chrono>
 #include <optional>
 
@@ -127,6 +128,20 @@ TEST(Translator, NoBlankStandsBetweenATranslatedArgumentsChineseEndAndChineseTex
   EXPECT_EQ(chinese.render(LocalizedText(u"把 %@ 放回"_s, {counted})), u"把 a、b、c 等共 8 个放回"_s);
 }
 
+// A translated text set in quotation marks names a thing (a plan's title): in English it begins with a capital,
+// though the same phrase begins in lower case inside a sentence; a raw name in quotation marks stays as it is.
+TEST(Translator, ATranslatedTextInQuotationMarksBeginsWithACapital) {
+  const TranslationTable table = TranslationTable::fromJson(
+      R"({"“%@”这次写入": "the write “%@”", "写入规则到 %@": "writes rules into %@", "%@；%@": "%@; %@"})");
+  const Translator english(table, AppLanguage::english);
+  const LocalizedText title(u"%@；%@"_s, {LocalizedText(u"写入规则到 %@"_s, {u"AGENTS.md"_s}),
+                                          LocalizedText(u"写入规则到 %@"_s, {u"CLAUDE.md"_s})});
+  EXPECT_EQ(english.render(LocalizedText(u"“%@”这次写入"_s, {title})),
+            u"the write “Writes rules into AGENTS.md; writes rules into CLAUDE.md”"_s);
+  EXPECT_EQ(english.render(LocalizedText(u"“%@”这次写入"_s, {u"docx"_s})), u"the write “docx”"_s);
+  EXPECT_EQ(english.render(title), u"writes rules into AGENTS.md; writes rules into CLAUDE.md"_s);
+}
+
 TEST(TranslationTable, ATableThatIsNotAnObjectOfStringsIsEmpty) {
   for (const char* document :
        {"", "not json", "[]", "\"text\"", R"({"取消": 1})", R"({"取消": "Cancel", "好": null})",
@@ -172,10 +187,34 @@ TEST(L10n, DatesShowYearMonthDayHourAndMinuteInTheLanguagesLocale) {
       {1773047100, u"2026年3月9日 09:05"_s, u"Mar 9, 2026 at 9:05 AM"_s},
       {0, u"1970年1月1日 00:00"_s, u"Jan 1, 1970 at 12:00 AM"_s},
   };
+  // What is read: the joiners and no-break spaces that hold a date together are read as nothing and a blank.
+  const auto read = [](QString shown) { return shown.remove(QChar(0x2060)).replace(QChar(0x00A0), u' '); };
   for (const DateCase& test : cases) {
     const std::chrono::sys_seconds instant{std::chrono::seconds(test.secondsSinceEpoch)};
-    EXPECT_EQ(inBothLanguages([&] { return L10n::date(instant); }),
+    EXPECT_EQ(inBothLanguages([&] { return read(L10n::date(instant)); }),
               (InBothLanguages{test.chinese, test.english}));
+  }
+}
+
+// A date never breaks across lines, however narrow the column it stands in ("2026年12" over "月16日"): no
+// line may end anywhere inside it, in either language, while a sentence around it may still break before and
+// after.
+TEST(L10n, ADateHasNoPlaceInsideItWhereALineMayBreak) {
+  const std::chrono::sys_seconds instant{std::chrono::seconds(1797422400)};  // 2026-12-16 12:00 UTC
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    SCOPED_TRACE(language == AppLanguage::chinese ? "zh" : "en");
+    testing::ScopedLanguage chosen(language);
+    const QString date = L10n::date(instant);
+    const QString sentence = u"有效期至 "_s + date + u" 之后"_s;
+    const qsizetype begin = sentence.indexOf(date);
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, sentence);
+    std::vector<qsizetype> inside;
+    for (qsizetype at = lines.toNextBoundary(); at != -1; at = lines.toNextBoundary()) {
+      if (at > begin && at < begin + date.size()) inside.push_back(at - begin);
+    }
+    EXPECT_TRUE(inside.empty()) << date.toStdString() << " may break at " << inside.size() << " places";
+    EXPECT_TRUE(date.startsWith(language == AppLanguage::chinese ? u"2026"_s : u"Dec"_s))
+        << date.toStdString();
   }
 }
 
