@@ -304,6 +304,7 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
 }  // namespace
 
 std::vector<std::size_t> commandStarts(std::string_view line) {
+  if (line.empty()) return {};
   std::vector<std::size_t> starts;
   addLeads(line, starts);
   // After an operator: "|", "||", "&&", ";", "$(", a back-quote; and after " -- " of the programs that run
@@ -344,11 +345,12 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   // ("ssh host C:\> setx …"); each place these give is read the same way ("+$ sudo tail …", a diff of a
   // session). A line holds few places, so the list stays short.
   addWrappers(line, 0, starts);
+  // Each place is read once, however often it is found: a line of many operators finds some many times.
+  std::vector<bool> read(line.size() + 1, false);
   for (std::size_t index = 0; index < starts.size(); ++index) {
     const std::size_t at = starts[index];
-    if (std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(index), at) !=
-        starts.begin() + static_cast<std::ptrdiff_t>(index))
-      continue;
+    if (read[at]) continue;
+    read[at] = true;
     addWrappers(line, at, starts);
     const std::size_t end = promptEnd(line, at);
     if (end != npos && skipBlanks(line, end) < line.size()) starts.push_back(skipBlanks(line, end));
@@ -357,6 +359,12 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   starts.erase(std::remove(starts.begin(), starts.end(), std::size_t{0}), starts.end());
   return starts;
+}
+
+const std::vector<std::size_t>& LineCommandStarts::of(std::string_view line) {
+  const auto found = lines_.find({line.data(), line.size()});
+  if (found != lines_.end()) return found->second;
+  return lines_.emplace(std::pair{line.data(), line.size()}, commandStarts(line)).first->second;
 }
 
 bool startsWithPrompt(std::string_view line) {

@@ -162,7 +162,7 @@ bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view 
 // Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
 // is the text before the name (before the match, for rules without one).
 bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
-           std::string_view after) {
+           std::string_view after, LineCommandStarts& lines) {
   if (value.find(kHidden) != std::string_view::npos) return false;
   switch (rule.judge) {
     case Judge::always:
@@ -189,11 +189,11 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
-      return looksGenerated(value) && !publicByPlace(before, value, after);
+      return looksGenerated(value) && !publicByPlace(before, value, after, lines);
     case Judge::base64:
-      return isBase64Run(value) && !publicByPlace(before, value, after);
+      return isBase64Run(value) && !publicByPlace(before, value, after, lines);
     case Judge::joinedRun:
-      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after);
+      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after, lines);
     case Judge::spacedKey:
       return isSpacedKey(value);
     case Judge::redisAcl:
