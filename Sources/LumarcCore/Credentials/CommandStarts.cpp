@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -256,11 +257,16 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
       // A run of assignments ("A=1 B=2 cmd", every logfmt line) puts one command after the run: a start
       // after each would read the rest of the line again once per pair.
       next = end;
+      std::string_view last = raw;
       for (std::size_t word = skipBlanks(line, next); word < line.size(); word = skipBlanks(line, next)) {
         const std::size_t wordStop = wordEnd(line, word);
         if (!isAssignment(line.substr(word, wordStop - word))) break;
+        last = line.substr(word, wordStop - word);
         next = wordStop;
       }
+      // A public key's algorithm as the value ("PUBLIC_KEY=ssh-ed25519 AAAA… me@host"): the key goes on in
+      // the words after it, no command.
+      if (isPublicKey(last.substr(last.find('=') + 1))) return;
     } else if (program == "sudo" || program == "doas" || program == "env" || program == "time" ||
                program == "nohup" || program == "exec" || program == "command" || program == "builtin" ||
                program == "xargs" || program == "nice" || program == "ionice" || program == "stdbuf" ||

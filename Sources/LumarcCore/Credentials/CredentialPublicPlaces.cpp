@@ -224,7 +224,8 @@ namespace {
 // message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
 // in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp"), the salt and hash of a hashed known host
 // ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
-// ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…").
+// ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…",
+// "ocid1.…").
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after,
                         LineCommandStarts& lines) {
   if (after.starts_with(" - gsmtp")) return true;
@@ -232,6 +233,10 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
   if (before.substr(wordStart).starts_with("arn:")) return true;
+  // A cloud resource's id that names its kind and region before its unique part ("ocid1.instance.oc1.…").
+  if (before.substr(wordStart).starts_with("ocid1.") ||
+      (wordStart == before.size() && value.starts_with("ocid1.")))
+    return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;

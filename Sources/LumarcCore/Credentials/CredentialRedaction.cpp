@@ -67,17 +67,29 @@ class MatchStack {
 constexpr std::string_view kJsonDefinitions =
     R"re((?(DEFINE)(?<string>"(?:[^"\\\r\n]|\\.)*")(?<box>[\[{](?:[^\[\]{}"]|(?&string)|(?&box))*[\]}])(?<value>(?&string)|(?&box)|[^\s,\[\]{}"]+)(?<member>(?&string)\s*:\s*(?&value)\s*,\s*)))re";
 
-// The rule's pattern with its slots written out: the programs' options and the JSON definitions.
+// A call's argument: a string, or a word with the arguments of a call of its own.
+constexpr std::string_view kArgument =
+    R"re((?:"(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'|[^\s,()"']+(?:\([^()\r\n]*\))?))re";
+// An argument that gives a user: a string, or a variable named for one ("$user", "dbUser", "$this->login").
+constexpr std::string_view kUserArgument =
+    R"re((?:"(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'|[$@]?(?:[A-Za-z_][A-Za-z0-9_.>$-]*?)?(?i:user|login|uid)[A-Za-z0-9_]*(?![A-Za-z0-9_.(])))re";
+// A word that says a command stores or prints a secret.
+constexpr std::string_view kStoreWord =
+    "(?i:secrets?|passwords?|credentials?|vault|kv|keychain|keyring|keyvault|secretsmanager)";
+
+// The rule's pattern with its slots written out: the programs' options, the JSON definitions and the pieces
+// above, each wherever it stands.
 std::string patternSource(std::string_view pattern) {
   std::string source(pattern);
   const std::pair<std::string_view, std::string> slots[] = {
-      {"{{program}}", programOptionPattern(false)},
-      {"{{user}}", programOptionPattern(true)},
-      {"{{cmd}}", "(?:" + commandWordPattern() + ")"},
-      {"{{json}}", std::string(kJsonDefinitions)},
+      {"{{program}}", programOptionPattern(false)},    {"{{user}}", programOptionPattern(true)},
+      {"{{cmd}}", "(?:" + commandWordPattern() + ")"}, {"{{json}}", std::string(kJsonDefinitions)},
+      {"{{argument}}", std::string(kArgument)},        {"{{user_argument}}", std::string(kUserArgument)},
+      {"{{store}}", std::string(kStoreWord)},
   };
   for (const auto& [slot, text] : slots) {
-    if (const std::size_t at = source.find(slot); at != std::string::npos)
+    for (std::size_t at = source.find(slot); at != std::string::npos;
+         at = source.find(slot, at + text.size()))
       source.replace(at, slot.size(), text);
   }
   return source;

@@ -144,6 +144,28 @@ bool givesUser(const std::vector<std::string_view>& words) {
   return false;
 }
 
+// A setting command's flag that says the setting is secret ("config set --secret NAME X"): it stands
+// before the setting's name, which is no secret; its value is one.
+bool isSecretFlag(std::string_view word) {
+  return word == "--secret" || word == "--secure" || word == "--sensitive";
+}
+bool isSettingCommand(const std::vector<std::string_view>& words) {
+  const auto has = [&](std::string_view wanted) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text::asciiLowercased(word) == wanted; });
+  };
+  return has("config") && has("set");
+}
+bool flagsSecretSetting(std::string_view before, std::string_view name) {
+  return isSecretFlag("--" + std::string(name)) && isSettingCommand(commandWordsBefore(before));
+}
+bool marksSecretSetting(std::string_view before) {
+  const std::vector<std::string_view> words = commandWordsBefore(before);
+  if (words.empty() || !isSettingCommand(words)) return false;
+  std::string_view last = words.back();
+  return isSecretFlag(last);
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -176,6 +198,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (namesSignedHeader(name)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
+      if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
@@ -185,6 +208,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::bearer:
       return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
+      if (flagsSecretSetting(before, name)) return false;
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
@@ -212,6 +236,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return givesUser(commandWordsBefore(before)) && isPasswordByForm(value);
     case Judge::passwordCommand: {
       const std::vector<std::string_view> words = commandWordsBefore(before);
+      if (isValueOption(name) && std::any_of(words.begin(), words.end(), namesSecretStore))
+        return isCredentialValue(value, NameStrength::strong);
       return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
     }
   }
