@@ -58,7 +58,7 @@ bool namedByWordBefore(std::string_view before) {
   // Nouns only: a verb before a run ("upload pypi-…", "run …") says nothing of what it is.
   for (const std::string_view thing :
        {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
-        "ticket", "incident", "instance", "snapshot", "volume"}) {
+        "ticket", "incident", "instance", "snapshot", "volume", "tx", "transaction", "block"}) {
     if (word == thing) return true;
   }
   return false;
@@ -233,6 +233,9 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
   if (before.substr(wordStart).starts_with("arn:")) return true;
+  // A SIP request's branch id, which starts with its fixed cookie ("branch=z9hG4bK…").
+  const std::string_view token = before.substr(before.find_last_of(" \t\n\"'=(;") + 1);
+  if ((token.empty() ? value.substr(value.rfind('=') + 1) : token).starts_with("z9hG4bK")) return true;
   // A cloud resource's id that names its kind and region before its unique part ("ocid1.instance.oc1.…").
   if (before.substr(wordStart).starts_with("ocid1.") ||
       (wordStart == before.size() && value.starts_with("ocid1.")))
@@ -243,6 +246,17 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   std::string_view lineBefore = before.substr(lineStart);
   for (const std::size_t start : lines.of(lineAround(before, value, after))) {
     if (start <= column) lineBefore = before.substr(lineStart + start);
+  }
+  // The second column of a table whose first names an identifier ("lease_id    database/creds/ro/…",
+  // "request_id   …"), as a store prints a key and its value.
+  {
+    const std::string_view head = beforeWholeValue(lineBefore);
+    const std::size_t labelStart = head.find_first_not_of(" \t");
+    const std::size_t labelEnd = head.find_first_of(" \t", labelStart);
+    if (labelStart != std::string_view::npos && labelEnd != std::string_view::npos &&
+        head.find_first_not_of(" \t", labelEnd) == std::string_view::npos && head.size() - labelEnd >= 2 &&
+        namesIdentifier(head.substr(labelStart, labelEnd - labelStart)))
+      return true;
   }
   // Looked for on the value's line only, not over the whole text before it.
   std::size_t hashed = before.substr(lineStart).rfind("|1|");

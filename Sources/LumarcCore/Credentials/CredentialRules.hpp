@@ -80,7 +80,7 @@ struct Rule {
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns, {{argument}} for a call's argument, {{user_argument}} for one that gives a user (a
 // string, or a variable named for one), {{store}} for a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 96> kRules = {{
+inline constexpr std::array<Rule, 97> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -282,6 +282,11 @@ inline constexpr std::array<Rule, 96> kRules = {{
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
      "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
+    // A table's row whose label of a few words is aligned before its "=" ("Secret ID    = …", "Client
+    // Secret   = two words"): the rest of the line. A shell's assignment has no blank before its "=", code
+    // one.
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z][A-Za-z0-9_.]*(?:[ \t][A-Za-z][A-Za-z0-9_.]*){1,4})[ \t]{2,}=(?![=>~])[ \t]*)(?=\S)([^\r\n]+))re",
+     "$1\x01", Judge::byName, 2, 3},
     // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the
     // start
     // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
