@@ -250,11 +250,15 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   // The second column of a table whose first names an identifier ("lease_id    database/creds/ro/…",
   // "request_id   …"), as a store prints a key and its value.
   {
+    // Read back from the value, so that a long line is not read again for each of its values.
     const std::string_view head = beforeWholeValue(lineBefore);
-    const std::size_t labelStart = head.find_first_not_of(" \t");
-    const std::size_t labelEnd = head.find_first_of(" \t", labelStart);
-    if (labelStart != std::string_view::npos && labelEnd != std::string_view::npos &&
-        head.find_first_not_of(" \t", labelEnd) == std::string_view::npos && head.size() - labelEnd >= 2 &&
+    std::size_t labelEnd = head.size();
+    while (labelEnd > 0 && isBlank(head[labelEnd - 1])) --labelEnd;
+    std::size_t labelStart = labelEnd;
+    while (labelStart > 0 && !isSpace(head[labelStart - 1])) --labelStart;
+    std::size_t indent = labelStart;
+    while (indent > 0 && isBlank(head[indent - 1])) --indent;
+    if (indent == 0 && head.size() - labelEnd >= 2 && labelStart < labelEnd &&
         namesIdentifier(head.substr(labelStart, labelEnd - labelStart)))
       return true;
   }

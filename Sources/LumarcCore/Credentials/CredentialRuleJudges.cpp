@@ -160,10 +160,13 @@ bool flagsSecretSetting(std::string_view before, std::string_view name) {
   return isSecretFlag("--" + std::string(name)) && isSettingCommand(commandWordsBefore(before));
 }
 bool marksSecretSetting(std::string_view before) {
-  const std::vector<std::string_view> words = commandWordsBefore(before);
-  if (words.empty() || !isSettingCommand(words)) return false;
-  std::string_view last = words.back();
-  return isSecretFlag(last);
+  // The flag first, read back from the name: most names have none, and the command's words are the whole
+  // line before.
+  std::size_t end = before.size();
+  while (end > 0 && (isBlank(before[end - 1]) || before[end - 1] == '"' || before[end - 1] == '\'')) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  return isSecretFlag(before.substr(start, end - start)) && isSettingCommand(commandWordsBefore(before));
 }
 
 }  // namespace
