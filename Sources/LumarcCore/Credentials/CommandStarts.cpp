@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -256,11 +257,16 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
       // A run of assignments ("A=1 B=2 cmd", every logfmt line) puts one command after the run: a start
       // after each would read the rest of the line again once per pair.
       next = end;
+      std::string_view last = raw;
       for (std::size_t word = skipBlanks(line, next); word < line.size(); word = skipBlanks(line, next)) {
         const std::size_t wordStop = wordEnd(line, word);
         if (!isAssignment(line.substr(word, wordStop - word))) break;
+        last = line.substr(word, wordStop - word);
         next = wordStop;
       }
+      // A public key's algorithm as the value ("PUBLIC_KEY=ssh-ed25519 AAAA… me@host"): the key goes on in
+      // the words after it, no command.
+      if (isPublicKey(last.substr(last.find('=') + 1))) return;
     } else if (program == "sudo" || program == "doas" || program == "env" || program == "time" ||
                program == "nohup" || program == "exec" || program == "command" || program == "builtin" ||
                program == "xargs" || program == "nice" || program == "ionice" || program == "stdbuf" ||
@@ -304,6 +310,7 @@ void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>
 }  // namespace
 
 std::vector<std::size_t> commandStarts(std::string_view line) {
+  if (line.empty()) return {};
   std::vector<std::size_t> starts;
   addLeads(line, starts);
   // After an operator: "|", "||", "&&", ";", "$(", a back-quote; and after " -- " of the programs that run
@@ -344,11 +351,12 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   // ("ssh host C:\> setx …"); each place these give is read the same way ("+$ sudo tail …", a diff of a
   // session). A line holds few places, so the list stays short.
   addWrappers(line, 0, starts);
+  // Each place is read once, however often it is found: a line of many operators finds some many times.
+  std::vector<bool> read(line.size() + 1, false);
   for (std::size_t index = 0; index < starts.size(); ++index) {
     const std::size_t at = starts[index];
-    if (std::find(starts.begin(), starts.begin() + static_cast<std::ptrdiff_t>(index), at) !=
-        starts.begin() + static_cast<std::ptrdiff_t>(index))
-      continue;
+    if (read[at]) continue;
+    read[at] = true;
     addWrappers(line, at, starts);
     const std::size_t end = promptEnd(line, at);
     if (end != npos && skipBlanks(line, end) < line.size()) starts.push_back(skipBlanks(line, end));
@@ -357,6 +365,12 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   starts.erase(std::remove(starts.begin(), starts.end(), std::size_t{0}), starts.end());
   return starts;
+}
+
+const std::vector<std::size_t>& LineCommandStarts::of(std::string_view line) {
+  const auto found = lines_.find({line.data(), line.size()});
+  if (found != lines_.end()) return found->second;
+  return lines_.emplace(std::pair{line.data(), line.size()}, commandStarts(line)).first->second;
 }
 
 bool startsWithPrompt(std::string_view line) {

@@ -17,7 +17,9 @@
 // a reading only ever hides more.
 
 #include <cstddef>
+#include <map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumarc::credentials {
@@ -25,6 +27,17 @@ namespace lumarc::credentials {
 // The offsets in `line` (one line, without its end) where a command may start, each after the first byte;
 // ascending, without repeats.
 std::vector<std::size_t> commandStarts(std::string_view line);
+
+// The command starts of the lines of one text, each line read once however many of its values are judged.
+// Valid only while that text stays as it is: a line is known by where it stands.
+class LineCommandStarts {
+ public:
+  // The starts of `line`, a view into the text.
+  const std::vector<std::size_t>& of(std::string_view line);
+
+ private:
+  std::map<std::pair<const char*, std::size_t>, std::vector<std::size_t>> lines_;
+};
 
 // Whether the line starts with a prompt or a shell trace's mark: a new command, not the output of the one
 // before it.

@@ -506,6 +506,35 @@ bool isOperator(std::string_view value) {
   });
 }
 
+// The name of a hash, cipher or signature algorithm ("SHA256", "sha512", "md5", "hmac-sha256",
+// "aes-256-gcm", "ed25519"): what a setting uses, not a secret of its own.
+bool isAlgorithmName(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  std::string_view rest = lower;
+  if (rest.starts_with("hmac-") || rest.starts_with("hmac_")) rest.remove_prefix(5);
+  bool family = false;
+  for (const std::string_view name : {"sha", "md", "aes", "des", "3des", "rsa", "ecdsa", "ed", "blake", "crc",
+                                      "chacha", "pbkdf", "scram-sha-", "sm"}) {
+    if (rest.starts_with(name)) {
+      rest.remove_prefix(name.size());
+      family = true;
+      break;
+    }
+  }
+  if (!family || rest.empty() || (!(rest.front() >= '0' && rest.front() <= '9') && rest.front() != '-'))
+    return false;
+  for (const std::string_view mode : {"-gcm", "-cbc", "-ctr", "-poly1305", "b", "s"}) {
+    if (rest.ends_with(mode)) {
+      rest.remove_suffix(mode.size());
+      break;
+    }
+  }
+  return rest.size() <= 8 &&
+         std::all_of(rest.begin(), rest.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '_'; }) &&
+         std::any_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 }  // namespace
 
 bool saysNothingSecret(std::string_view value) {
@@ -515,7 +544,7 @@ bool saysNothingSecret(std::string_view value) {
          isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
          saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value) ||
          isNamedPath(value) || isEncryptedForCommit(value) || isSecurityIdentifier(value) ||
-         isMessageAboutCredential(value);
+         isMessageAboutCredential(value) || isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials

@@ -53,6 +53,16 @@ bool namesSecretFile(std::string_view path) {
   if (name.ends_with(".key") || name.ends_with(".keytab") || name.ends_with(".psk") ||
       name.starts_with("id_"))
     return true;
+  // A VPN's file of its user and password ("/etc/openvpn/auth.txt", "client/login.conf", "vpn-creds").
+  const std::string folder =
+      text::asciiLowercased(slash == std::string_view::npos ? "" : path.substr(0, slash));
+  if (folder.find("vpn") != std::string::npos || name.find("vpn") != std::string::npos) {
+    for (const std::string_view word : {"auth", "login", "pass", "creds", "userpass", "user-pass"}) {
+      if (name.starts_with(word) || name.find("-" + std::string(word)) != std::string::npos ||
+          name.find("_" + std::string(word)) != std::string::npos)
+        return true;
+    }
+  }
   if (name.ends_with(".pem") &&
       (name.find("key") != std::string::npos || name.find("priv") != std::string::npos))
     return true;
@@ -255,6 +265,30 @@ bool showsStoredPassword(const std::vector<std::string_view>& words) {
   return false;
 }
 
+// A command whose own words name a secret store and that prints a stored secret's value bare: it accesses a
+// version of it ("gcloud secrets versions access latest --secret=NAME"), or gets or shows it with an output
+// of values alone ("az keyvault secret show … --query value -o tsv", "security find-generic-password -w",
+// "… --raw", "… -field=…").
+bool printsStoredSecret(const std::vector<std::string_view>& words) {
+  if (std::none_of(words.begin(), words.end(), namesSecretStore)) return false;
+  bool verb = false;
+  bool bare = false;
+  for (std::size_t at = 0; at < words.size(); ++at) {
+    const std::string lower = text::asciiLowercased(words[at]);
+    if (lower.starts_with('|') || lower.starts_with('>')) return false;
+    if (lower == "access" || lower == "get" || lower == "show" || lower == "read" || lower == "reveal" ||
+        lower.starts_with("get-") || lower.starts_with("find-"))
+      verb = true;
+    if (lower == "access" || lower == "-w" || lower == "--raw" || lower == "--plaintext" ||
+        lower.starts_with("-field=") || lower.starts_with("--field=") || lower == "--output=tsv" ||
+        lower == "-o=tsv" ||
+        ((lower == "-o" || lower == "--output") && at + 1 < words.size() &&
+         (words[at + 1] == "tsv" || words[at + 1] == "raw")))
+      bare = true;
+  }
+  return verb && bare;
+}
+
 // An expect script's wait for a prompt that asks for a password ("expect \"Password:\"", "expect -re
 // \"passphrase.*\""): the "send" after it answers with the password.
 bool expectsPasswordPrompt(const std::vector<std::string_view>& words) {
@@ -338,7 +372,8 @@ State commandReading(std::string_view line) {
     if (!name.empty() && nameStrength(name) >= NameStrength::weak)
       return {Reading::value, nameStrength(name), {}, false};
     if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
-    if (showsStoredPassword(words)) return {Reading::storedPassword, NameStrength::strong, {}, false};
+    if (showsStoredPassword(words) || printsStoredSecret(words))
+      return {Reading::storedPassword, NameStrength::strong, {}, false};
     if (expectsPasswordPrompt(words)) return {Reading::sentPassword, NameStrength::strong, {}, false};
   }
   if (const std::optional<std::string> end = passwordHereDocument(line))
@@ -419,7 +454,8 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         state = {};
         break;
       case Reading::storedPassword:
-        if (!trimmed.starts_with("Error:") && isCredentialValue(trimmed, NameStrength::strong))
+        if (!text::asciiLowercased(trimmed.substr(0, 6)).starts_with("error") &&
+            isCredentialValue(trimmed, NameStrength::strong))
           hid |= hideLine(line, 0, hidden);
         consumed = true;
         state = {};

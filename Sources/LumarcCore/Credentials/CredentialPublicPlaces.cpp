@@ -58,7 +58,7 @@ bool namedByWordBefore(std::string_view before) {
   // Nouns only: a verb before a run ("upload pypi-…", "run …") says nothing of what it is.
   for (const std::string_view thing :
        {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
-        "ticket", "incident", "instance", "snapshot", "volume"}) {
+        "ticket", "incident", "instance", "snapshot", "volume", "tx", "transaction", "block"}) {
     if (word == thing) return true;
   }
   return false;
@@ -151,12 +151,11 @@ std::string_view beforeWholeValue(std::string_view before) {
   return before.substr(0, start);
 }
 
-// The line that `before` and `after` surround.
-std::string lineAround(std::string_view before, std::string_view value, std::string_view after) {
-  const std::size_t start = before.find_last_of('\n');
+// The line that `before` and `after` surround, a view into the text the three follow one another in.
+std::string_view lineAround(std::string_view before, std::string_view value, std::string_view after) {
+  const std::size_t start = before.find_last_of('\n') + 1;
   const std::size_t end = std::min(after.find_first_of("\r\n"), after.size());
-  return std::string(start == std::string_view::npos ? before : before.substr(start + 1)) +
-         std::string(value) + std::string(after.substr(0, end));
+  return {before.data() + start, before.size() - start + value.size() + end};
 }
 
 bool isBase64Text(std::string_view text) {
@@ -225,19 +224,43 @@ namespace {
 // message id ("<local@host>", as Message-ID, In-Reply-To and References give it), a mail server's queue id
 // in its reply ("250 2.0.0 OK  1734567890 <id> - gsmtp"), the salt and hash of a hashed known host
 // ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
-// ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…").
-bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after) {
+// ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…",
+// "ocid1.…").
+bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after,
+                        LineCommandStarts& lines) {
   if (after.starts_with(" - gsmtp")) return true;
   // A part of a cloud resource's name ("arn:aws:lambda:…:function:thumbnailer-x7Kq…").
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
   if (before.substr(wordStart).starts_with("arn:")) return true;
+  // A SIP request's branch id, which starts with its fixed cookie ("branch=z9hG4bK…").
+  const std::string_view token = before.substr(before.find_last_of(" \t\n\"'=(;") + 1);
+  if ((token.empty() ? value.substr(value.rfind('=') + 1) : token).starts_with("z9hG4bK")) return true;
+  // A cloud resource's id that names its kind and region before its unique part ("ocid1.instance.oc1.…").
+  if (before.substr(wordStart).starts_with("ocid1.") ||
+      (wordStart == before.size() && value.starts_with("ocid1.")))
+    return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;
   std::string_view lineBefore = before.substr(lineStart);
-  for (const std::size_t start : commandStarts(lineAround(before, value, after))) {
+  for (const std::size_t start : lines.of(lineAround(before, value, after))) {
     if (start <= column) lineBefore = before.substr(lineStart + start);
+  }
+  // The second column of a table whose first names an identifier ("lease_id    database/creds/ro/…",
+  // "request_id   …"), as a store prints a key and its value.
+  {
+    // Read back from the value, so that a long line is not read again for each of its values.
+    const std::string_view head = beforeWholeValue(lineBefore);
+    std::size_t labelEnd = head.size();
+    while (labelEnd > 0 && isBlank(head[labelEnd - 1])) --labelEnd;
+    std::size_t labelStart = labelEnd;
+    while (labelStart > 0 && !isSpace(head[labelStart - 1])) --labelStart;
+    std::size_t indent = labelStart;
+    while (indent > 0 && isBlank(head[indent - 1])) --indent;
+    if (indent == 0 && head.size() - labelEnd >= 2 && labelStart < labelEnd &&
+        namesIdentifier(head.substr(labelStart, labelEnd - labelStart)))
+      return true;
   }
   // Looked for on the value's line only, not over the whole text before it.
   std::size_t hashed = before.substr(lineStart).rfind("|1|");
@@ -356,21 +379,21 @@ bool printsPublicMaterial(std::string_view command) {
 }
 
 // A line that gives a command: a prompt starts it, also behind a diff's or a quote's mark ("+$ …", "> $ …").
-bool startsWithCommand(std::string_view line) {
+bool startsWithCommand(std::string_view line, LineCommandStarts& lines) {
   if (startsWithPrompt(line)) return true;
-  const std::vector<std::size_t> starts = commandStarts(line);
+  const std::vector<std::size_t>& starts = lines.of(line);
   return std::any_of(starts.begin(), starts.end(),
                      [&](std::size_t at) { return startsWithPrompt(line.substr(at)); });
 }
 
 // The run stands in what such a command printed: the last line before it that gives a command is that one.
-bool printedByPublicCommand(std::string_view before) {
+bool printedByPublicCommand(std::string_view before, LineCommandStarts& lines) {
   std::size_t end = before.find_last_of('\n');
-  for (int lines = 0; end != std::string_view::npos && lines < 64; ++lines) {
+  for (int read = 0; end != std::string_view::npos && read < 64; ++read) {
     const std::size_t start = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
     const std::string_view line = before.substr(start == std::string_view::npos ? 0 : start + 1,
                                                 end - (start == std::string_view::npos ? 0 : start + 1));
-    if (startsWithCommand(line)) return printsPublicMaterial(line);
+    if (startsWithCommand(line, lines)) return printsPublicMaterial(line);
     end = start;
   }
   return false;
@@ -378,7 +401,7 @@ bool printedByPublicCommand(std::string_view before) {
 
 // A DNS record's text ("_acme-challenge.example.net. 60 IN TXT \"…\"", as a zone file and dig print it) is
 // published for anyone to read.
-bool inPublishedRecord(const std::string& line, std::size_t valueAt) {
+bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
   const std::string head = text::asciiLowercased(std::string_view(line).substr(0, valueAt));
   const std::vector<std::string_view> words = wordsOf(head);
   // The record's class and type, then its text: the value is not the type's own word.
@@ -392,14 +415,15 @@ bool inPublishedRecord(const std::string& line, std::size_t valueAt) {
 
 }  // namespace
 
-bool publicByPlace(std::string_view before, std::string_view value, std::string_view after) {
-  const std::string line = lineAround(before, value, after);
+bool publicByPlace(std::string_view before, std::string_view value, std::string_view after,
+                   LineCommandStarts& lines) {
+  const std::string_view line = lineAround(before, value, after);
   const std::size_t lineStart = before.find_last_of('\n');
   const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
   return introducesIdentifier(before) || insidePublicBlock(before, after) || introducedAsContent(before) ||
          inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
-         printedByPublicCommand(before) || introducedAsContent(beforeWholeValue(before)) ||
-         namedInsideToken(before) || isIdentifierByForm(before, value, after) ||
+         printedByPublicCommand(before, lines) || introducedAsContent(beforeWholeValue(before)) ||
+         namedInsideToken(before) || isIdentifierByForm(before, value, after, lines) ||
          isCommittedCiphertext(line) || inSignedHeader(before, line) || encodesText(value);
 }
 

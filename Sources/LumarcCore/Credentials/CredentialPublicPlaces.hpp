@@ -9,10 +9,14 @@
 
 #include <string_view>
 
+#include "LumarcCore/Credentials/CommandStarts.hpp"
+
 namespace lumarc::credentials {
 
 // Whether the run `value`, between `before` and `after` in the text, is public or an identifier by its place.
-bool publicByPlace(std::string_view before, std::string_view value, std::string_view after);
+// The three follow one another in one text, whose lines' command starts `lines` keeps.
+bool publicByPlace(std::string_view before, std::string_view value, std::string_view after,
+                   LineCommandStarts& lines);
 
 // Base64 that "/" or "+" cuts into parts, none of which is a word of small letters, with a generated form.
 bool isBase64Run(std::string_view run);

@@ -34,25 +34,63 @@ struct CodeDeleter {
 struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const noexcept { pcre2_match_data_free(data); }
 };
+struct MatchContextDeleter {
+  void operator()(pcre2_match_context* context) const noexcept { pcre2_match_context_free(context); }
+};
+struct JitStackDeleter {
+  void operator()(pcre2_jit_stack* stack) const noexcept { pcre2_jit_stack_free(stack); }
+};
 using Code = std::unique_ptr<pcre2_code, CodeDeleter>;
 using MatchData = std::unique_ptr<pcre2_match_data, MatchDataDeleter>;
 
-// JSON values as subpatterns: a string, a list or object (nested), a scalar, and a member followed by a comma.
-// Their groups come last in a pattern, so that the groups before them keep their numbers.
+// The compiled matcher's stack for one redaction. Its default 32 KB runs out on a long line that a rule with
+// a repeated group reads through (a logfmt line of 2,000 "key=value" pairs), and the interpreter that then
+// takes over is many times slower; a stack that may grow to 1 MB keeps lines of 100 KB in the compiled
+// matcher. The results are the same either way.
+class MatchStack {
+ public:
+  MatchStack()
+      : context_(pcre2_match_context_create(nullptr)),
+        stack_(pcre2_jit_stack_create(32 * 1024, 1024 * 1024, nullptr)) {
+    if (context_ && stack_) pcre2_jit_stack_assign(context_.get(), nullptr, stack_.get());
+  }
+  // Null when it could not be made: matching then uses the default stack.
+  pcre2_match_context* context() const { return context_.get(); }
+
+ private:
+  std::unique_ptr<pcre2_match_context, MatchContextDeleter> context_;
+  std::unique_ptr<pcre2_jit_stack, JitStackDeleter> stack_;
+};
+
+// JSON values as subpatterns: a string, a list or object (nested), a scalar, and a member followed by a
+// comma. Their groups come last in a pattern, so that the groups before them keep their numbers.
 constexpr std::string_view kJsonDefinitions =
     R"re((?(DEFINE)(?<string>"(?:[^"\\\r\n]|\\.)*")(?<box>[\[{](?:[^\[\]{}"]|(?&string)|(?&box))*[\]}])(?<value>(?&string)|(?&box)|[^\s,\[\]{}"]+)(?<member>(?&string)\s*:\s*(?&value)\s*,\s*)))re";
 
-// The rule's pattern with its slots written out: the programs' options and the JSON definitions.
+// A call's argument: a string, or a word with the arguments of a call of its own.
+constexpr std::string_view kArgument =
+    R"re((?:"(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'|[^\s,()"']+(?:\([^()\r\n]*\))?))re";
+// An argument that gives a user: a string, or a variable named for one ("$user", "dbUser", "$this->login").
+constexpr std::string_view kUserArgument =
+    R"re((?:"(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'|[$@]?(?:[A-Za-z_][A-Za-z0-9_.>$-]*?)?(?i:user|login|uid)[A-Za-z0-9_]*(?![A-Za-z0-9_.(])))re";
+// A word that says a command stores or prints a secret.
+constexpr std::string_view kStoreWord =
+    "(?i:secrets?|passwords?|credentials?|vault|kv|keychain|keyring|keyvault|secretsmanager)";
+
+// The rule's pattern with its slots written out: the programs' options, the JSON definitions and the pieces
+// above, each wherever it stands.
 std::string patternSource(std::string_view pattern) {
   std::string source(pattern);
   const std::pair<std::string_view, std::string> slots[] = {
-      {"{{program}}", programOptionPattern(false)},
-      {"{{user}}", programOptionPattern(true)},
-      {"{{cmd}}", "(?:" + commandWordPattern() + ")"},
-      {"{{json}}", std::string(kJsonDefinitions)},
+      {"{{program}}", programOptionPattern(false)},    {"{{user}}", programOptionPattern(true)},
+      {"{{cmd}}", "(?:" + commandWordPattern() + ")"}, {"{{json}}", std::string(kJsonDefinitions)},
+      {"{{argument}}", std::string(kArgument)},        {"{{user_argument}}", std::string(kUserArgument)},
+      {"{{store}}", std::string(kStoreWord)},
   };
   for (const auto& [slot, text] : slots) {
-    if (const std::size_t at = source.find(slot); at != std::string::npos) source.replace(at, slot.size(), text);
+    for (std::size_t at = source.find(slot); at != std::string::npos;
+         at = source.find(slot, at + text.size()))
+      source.replace(at, slot.size(), text);
   }
   return source;
 }
@@ -151,18 +189,19 @@ std::string expanded(std::string_view replacement, const std::string& subject, c
   return output;
 }
 
-// Every match the rule hides replaced; nothing when the matcher gives up. A match whose value is not hidden is
-// skipped, and the search goes on from the next character.
+// Every match the rule hides replaced; nothing when the matcher gives up. A match whose value is not hidden
+// is skipped, and the search goes on from the next character.
 std::optional<std::string> applied(const pcre2_code* code, const Rule& rule, const std::string& subject,
-                                   bool& hidSome) {
+                                   bool& hidSome, const MatchStack& stack) {
   const MatchData matchData(pcre2_match_data_create_from_pattern(code, nullptr));
   if (!matchData) return std::nullopt;
+  LineCommandStarts lines;
   std::string output;
   std::size_t copied = 0;
   std::size_t start = 0;
   while (start <= subject.size()) {
     int groups = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), start,
-                             PCRE2_NO_UTF_CHECK, matchData.get(), nullptr);
+                             PCRE2_NO_UTF_CHECK, matchData.get(), stack.context());
     // The compiled matcher has a smaller stack than the interpreter: a match it cannot finish (a deeply
     // nested JSON value) is tried again by the interpreter, so that the outcome never depends on the JIT.
     if (groups < 0 && groups != PCRE2_ERROR_NOMATCH)
@@ -173,15 +212,16 @@ std::optional<std::string> applied(const pcre2_code* code, const Rule& rule, con
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(matchData.get());
     const auto group = [&](int number) -> std::string_view {
       if (number >= groups || offsets[2 * number] == PCRE2_UNSET) return {};
-      return std::string_view(subject).substr(offsets[2 * number], offsets[2 * number + 1] - offsets[2 * number]);
+      return std::string_view(subject).substr(offsets[2 * number],
+                                              offsets[2 * number + 1] - offsets[2 * number]);
     };
     const std::size_t matchStart = offsets[0];
     const std::size_t matchEnd = offsets[1];
     const std::string_view name = group(rule.nameGroup);
     const std::string_view before =
         std::string_view(subject).substr(0, name.empty() ? matchStart : name.data() - subject.data());
-    if (matchEnd > matchStart &&
-        hides(rule, name, group(rule.valueGroup), before, std::string_view(subject).substr(matchEnd))) {
+    if (matchEnd > matchStart && hides(rule, name, group(rule.valueGroup), before,
+                                       std::string_view(subject).substr(matchEnd), lines)) {
       output.append(subject, copied, matchStart - copied);
       output += expanded(rule.replacement, subject, offsets, groups);
       copied = matchEnd;
@@ -210,12 +250,13 @@ constexpr Clock::duration kLineBudget = std::chrono::milliseconds(500);
 
 // Every rule in order over the text, each on what the rules before it left; false when the matcher gave up
 // or the time ran out.
-bool applyRules(std::string& text, Findings& findings, Clock::time_point deadline = Clock::time_point::max()) {
+bool applyRules(std::string& text, Findings& findings, const MatchStack& stack,
+                Clock::time_point deadline = Clock::time_point::max()) {
   const auto& rules = compiledRules();
   for (std::size_t index = 0; index < kRules.size(); ++index) {
     if (!rules[index] || Clock::now() > deadline) return false;
     bool hidSome = false;
-    std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], text, hidSome);
+    std::optional<std::string> replaced = applied(rules[index].get(), kRules[index], text, hidSome, stack);
     if (!replaced) return false;
     text = std::move(*replaced);
     if (hidSome) (kRules[index].address ? findings.addressUserInformation : findings.credential) = true;
@@ -227,7 +268,7 @@ bool applyRules(std::string& text, Findings& findings, Clock::time_point deadlin
 // its own, the rightmost first, before the whole text is read: a reading only hides, and what it hid stays
 // hidden for the readings after it. The lines of a public document's block are left to the whole text, which
 // knows them as such.
-bool applyToCommandStarts(std::string& text, Findings& findings) {
+bool applyToCommandStarts(std::string& text, Findings& findings, const MatchStack& stack) {
   std::string output;
   output.reserve(text.size());
   bool publicBlock = false;
@@ -259,7 +300,7 @@ bool applyToCommandStarts(std::string& text, Findings& findings) {
             line.find(line[open], open + 1) == end - 1)
           --end;
         std::string rest = line.substr(*start, end - *start);
-        if (!applyRules(rest, findings, deadline)) return false;
+        if (!applyRules(rest, findings, stack, deadline)) return false;
         line.replace(*start, end - *start, rest);
         length = length - (end - *start) + rest.size();
       }
@@ -276,8 +317,9 @@ std::optional<Outcome> run(std::string_view text) {
   Outcome outcome{prepared(text), {}};
   // A private key's block first, whole, before any line of it is read as a line of its own.
   if (hideKeyBlocks(outcome.text, kHidden)) outcome.findings.credential = true;
-  if (!applyToCommandStarts(outcome.text, outcome.findings)) return std::nullopt;
-  if (!applyRules(outcome.text, outcome.findings)) return std::nullopt;
+  const MatchStack stack;
+  if (!applyToCommandStarts(outcome.text, outcome.findings, stack)) return std::nullopt;
+  if (!applyRules(outcome.text, outcome.findings, stack)) return std::nullopt;
   if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
   return outcome;
 }
@@ -308,7 +350,8 @@ Findings find(std::string_view text) {
 bool hidesValueAfter(std::string_view option, std::string_view value) {
   // A Windows option ("/password", "/pw") and its value as the next argument.
   if (option.size() > 1 && option.starts_with('/') &&
-      std::all_of(option.begin() + 1, option.end(), [](char c) { return isAsciiLetter(c) || c == '-' || c == '_'; }))
+      std::all_of(option.begin() + 1, option.end(),
+                  [](char c) { return isAsciiLetter(c) || c == '-' || c == '_'; }))
     return hidesAfterSlashOption(option.substr(1), false, value);
   if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
   if (!std::all_of(option.begin(), option.end(), [](char c) {

@@ -144,6 +144,31 @@ bool givesUser(const std::vector<std::string_view>& words) {
   return false;
 }
 
+// A setting command's flag that says the setting is secret ("config set --secret NAME X"): it stands
+// before the setting's name, which is no secret; its value is one.
+bool isSecretFlag(std::string_view word) {
+  return word == "--secret" || word == "--secure" || word == "--sensitive";
+}
+bool isSettingCommand(const std::vector<std::string_view>& words) {
+  const auto has = [&](std::string_view wanted) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](std::string_view word) { return text::asciiLowercased(word) == wanted; });
+  };
+  return has("config") && has("set");
+}
+bool flagsSecretSetting(std::string_view before, std::string_view name) {
+  return isSecretFlag("--" + std::string(name)) && isSettingCommand(commandWordsBefore(before));
+}
+bool marksSecretSetting(std::string_view before) {
+  // The flag first, read back from the name: most names have none, and the command's words are the whole
+  // line before.
+  std::size_t end = before.size();
+  while (end > 0 && (isBlank(before[end - 1]) || before[end - 1] == '"' || before[end - 1] == '\'')) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  return isSecretFlag(before.substr(start, end - start)) && isSettingCommand(commandWordsBefore(before));
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -162,7 +187,7 @@ bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view 
 // Whether the match's value is hidden. A value already hidden by an earlier rule is left as it is. `before`
 // is the text before the name (before the match, for rules without one).
 bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
-           std::string_view after) {
+           std::string_view after, LineCommandStarts& lines) {
   if (value.find(kHidden) != std::string_view::npos) return false;
   switch (rule.judge) {
     case Judge::always:
@@ -176,6 +201,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (namesSignedHeader(name)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
+      if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
@@ -185,15 +211,16 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::bearer:
       return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
+      if (flagsSecretSetting(before, name)) return false;
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
-      return looksGenerated(value) && !publicByPlace(before, value, after);
+      return looksGenerated(value) && !publicByPlace(before, value, after, lines);
     case Judge::base64:
-      return isBase64Run(value) && !publicByPlace(before, value, after);
+      return isBase64Run(value) && !publicByPlace(before, value, after, lines);
     case Judge::joinedRun:
-      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after);
+      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after, lines);
     case Judge::spacedKey:
       return isSpacedKey(value);
     case Judge::redisAcl:
@@ -212,6 +239,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return givesUser(commandWordsBefore(before)) && isPasswordByForm(value);
     case Judge::passwordCommand: {
       const std::vector<std::string_view> words = commandWordsBefore(before);
+      if (isValueOption(name) && std::any_of(words.begin(), words.end(), namesSecretStore))
+        return isCredentialValue(value, NameStrength::strong);
       return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
     }
   }

@@ -78,8 +78,9 @@ struct Rule {
 // Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
-// values as subpatterns.
-inline constexpr std::array<Rule, 90> kRules = {{
+// values as subpatterns, {{argument}} for a call's argument, {{user_argument}} for one that gives a user (a
+// string, or a variable named for one), {{store}} for a word that says a command stores or prints a secret.
+inline constexpr std::array<Rule, 97> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -152,6 +153,9 @@ inline constexpr std::array<Rule, 90> kRules = {{
     // --value X"), judged by their form (Judge::passwordCommand).
     {R"re((?<![^\s])(--?[A-Za-z][A-Za-z0-9-]*)(=|[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re",
      "$1$2\x01", Judge::passwordCommand, 1, 3},
+    // A key-value store's "kv put PATH X": the value judged by the path's last part ("…/db/pass").
+    {R"re(((?<![^\s])(?i:kv)[ \t]+(?i:put|set)[ \t]+(?:-\S+[ \t]+)*(?:[^\s=/\x01]*/)*)([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01@-][^\s"'\x01]*)(?=[ \t]*(?:\r?\n|\z|[|;&])))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
     {R"re(({{cmd}}rabbitmqctl(?:[ \t]+-\S+)*[ \t]+(?:add_user|change_password)[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
@@ -205,11 +209,22 @@ inline constexpr std::array<Rule, 90> kRules = {{
     {R"re((\[\s*(["'])([A-Za-z0-9_.\-]+)\2\s*\]\s*=\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
      "$1\x01", Judge::byName, 3, 4},
     // The password given to a call that signs in, after the user ("smtp.login(\"kim\", \"X\")",
-    // "client.AuthenticateAsync(\"kim@example.net\", \"X\")").
-    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)(?:Async|_async)?\s*\(\s*(?:"[^"\r\n]*"|'[^'\r\n]*')\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+    // "client.AuthenticateAsync(\"kim@example.net\", \"X\")", "ftp.login(user, 'X')"). The call is known by
+    // its name: a call that records an attempt ("audit.login_attempt(…)") is none.
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)(?:Async|_async)?\s*\(\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    // A password fed by a here-string to a program that reads one ("chpasswd <<< 'user:X'").
-    {R"re((\b(?:passwd|chpasswd|smbpasswd)\b[^\r\n]*?<<<[ \t]*|--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",
+    // A call that connects with the user and the password after its address ("new PDO($dsn, $user, 'X')",
+    // "DriverManager.getConnection(url, user, \"X\")", "mysqli_connect(\"db\", \"app\", \"X\")"); a port
+    // there ("connect(host, 5432, \"app\")") is no user. A mail or file client started with its address
+    // first: SMTP's start takes the user fourth and the password fifth, FTP's open the user second.
+    {R"re((\b(?:new[ \t]+PDO|[A-Za-z0-9_]*(?i:connect|getconnection))\s*\(\s*{{argument}}\s*,\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((\b(?:SMTP(?:_SSL)?\.start\s*\(\s*(?:{{argument}}\s*,\s*){3}|FTP(?:_TLS)?\.(?:open|new)\s*\(\s*{{argument}}\s*,\s*){{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A password fed by a here-string to a program that reads one ("chpasswd <<< 'user:X'", "sudo -S … <<<
+    // X") or to a command whose own words say it stores a secret ("gcloud secrets versions add NAME
+    // --data-file=- <<< X", "keyring set SERVICE USER <<< X").
+    {R"re((\b(?:passwd|chpasswd|smbpasswd|{{store}}|sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S(?![^\s]))\b[^\r\n]*?<<<[ \t]*|--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b[^\r\n]*?<<<[ \t]*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // HTTPie's query items ("api_key==X"), judged by their name as a query's are.
     {R"re((?<=[ \t])(([A-Za-z0-9_.\-]+)==)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))re", "$1\x01", Judge::queryItem,
@@ -229,6 +244,11 @@ inline constexpr std::array<Rule, 90> kRules = {{
     // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin".
     {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // The same into a command whose own words say it stores a secret ("echo X | gcloud secrets create NAME
+    // --data-file=-"), not into one that searches for the word ("| grep secret"); a "name=value" pair given
+    // to it is judged by its name.
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"=\r\n]*"|'[^'=\r\n]*'|[^\s|;&"'=\x01]+)(?=[ \t]*\|[ \t]*+(?!(?:[ef]?grep|rg|awk|sed|jq|yq)\b)[^\r\n|;&]*?\b{{store}}\b))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
      Judge::asStrongName, 0, 3, true},
@@ -236,6 +256,12 @@ inline constexpr std::array<Rule, 90> kRules = {{
     {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"))re", "$1\x01", Judge::asStrongName, 0, 2},
+    // SQL: "SET PASSWORD FOR 'app'@'%' = '…'", also "= PASSWORD('…')".
+    {R"re((?i)(\bset[ \t]+password\b[^=\r\n]*=[ \t]*(?:password[ \t]*\([ \t]*)?)('[^'\r\n]*'|"[^"\r\n]*"))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A password file's scheme that says the password follows in clear ("user:{PLAIN}…:…", as mail servers
+    // keep them).
+    {R"re((\{(?i:plain|cleartext)\})((?=[^\s:\x01])[^\s:\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::asStrongName, 0, 3},
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
@@ -256,6 +282,11 @@ inline constexpr std::array<Rule, 90> kRules = {{
     // A YAML block scalar ("password: |" and the lines indented under it).
     {R"re((?m)^([ \t]*)([A-Za-z0-9_.-]+)([ \t]*:[ \t]*[|>][-+0-9]*[ \t]*)((?:\r?\n\1[ \t]+[^\r\n]*\S[^\r\n]*)+))re",
      "$1$2$3\n$1  \x01", Judge::byName, 2, 4},
+    // A table's row whose label of a few words is aligned before its "=" ("Secret ID    = …", "Client
+    // Secret   = two words"): the rest of the line. A shell's assignment has no blank before its "=", code
+    // one.
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z][A-Za-z0-9_.]*(?:[ \t][A-Za-z][A-Za-z0-9_.]*){1,4})[ \t]{2,}=(?![=>~])[ \t]*)(?=\S)([^\r\n]+))re",
+     "$1\x01", Judge::byName, 2, 3},
     // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the
     // start
     // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
@@ -305,14 +336,14 @@ inline constexpr std::array<Rule, 90> kRules = {{
     // A list item that gives a name, and its value on the next line, indented ("- name: X⏎  value: Y", an
     // environment list of a container): the value is judged by the item's name. A "valueFrom:" reads it
     // elsewhere.
-    {R"re((?m)((?:^|[ \t])-[ \t]+name[ \t]*:[ \t]*(["']?)([A-Za-z_][A-Za-z0-9_.\-]*)\2[ \t]*\r?\n[ \t]+value[ \t]*:[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    {R"re((?m)((?:^[+>]?|[ \t])-[ \t]+name[ \t]*:[ \t]*(["']?)([A-Za-z_][A-Za-z0-9_.\-]*)\2[ \t]*\r?\n[+>]?[ \t]+value[ \t]*:[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::byName, 3, 4},
     // A registry listing's columns: a value's name, its string type and the value ("NAME    REG_SZ    X").
     {R"re((?<![^\s])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+REG_(?:SZ|EXPAND_SZ|MULTI_SZ)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*::?[ \t]*)(?=\S)([^\r\n]+))re",
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",

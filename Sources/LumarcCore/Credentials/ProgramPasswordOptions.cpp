@@ -73,8 +73,8 @@ constexpr std::array<ProgramOption, 43> kOptions = {{
 
 // Programs that run the program named after them (and their options, and "NAME=value" for env).
 bool isWrapper(std::string_view program) {
-  for (const std::string_view wrapper :
-       {"sudo", "doas", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time", "exec", "xargs", "nice", "stdbuf"}) {
+  for (const std::string_view wrapper : {"sudo", "doas", "env", "npx", "pnpx", "bunx", "uvx", "nohup", "time",
+                                         "exec", "xargs", "nice", "stdbuf"}) {
     if (program == wrapper) return true;
   }
   return false;
@@ -83,21 +83,23 @@ bool isWrapper(std::string_view program) {
 // Options of those programs (and of "docker exec") that take the next argument as their value.
 bool takesValue(std::string_view program, std::string_view option) {
   if (program == "ssh") {
-    for (const std::string_view known : {"-p", "-i", "-l", "-o", "-F", "-J", "-L", "-R", "-D", "-b", "-c", "-e",
-                                         "-m", "-S", "-W", "-w", "-E", "-I", "-O", "-Q"}) {
+    for (const std::string_view known : {"-p", "-i", "-l", "-o", "-F", "-J", "-L", "-R", "-D", "-b",
+                                         "-c", "-e", "-m", "-S", "-W", "-w", "-E", "-I", "-O", "-Q"}) {
       if (option == known) return true;
     }
     return false;
   }
-  for (const std::string_view known : {"-u", "-g", "-p", "-e", "-w", "-C", "-D", "--user", "--group", "--env",
-                                       "--workdir", "--env-file", "--package", "--from", "--with", "-n", "-I",
-                                       "-P", "-L"}) {
+  for (const std::string_view known :
+       {"-u", "-g", "-p", "-e", "-w", "-C", "-D", "--user", "--group", "--env", "--workdir", "--env-file",
+        "--package", "--from", "--with", "-n", "-I", "-P", "-L"}) {
     if (option == known) return true;
   }
   return false;
 }
 
-bool isLongOption(std::string_view option) { return option.starts_with("--"); }
+bool isLongOption(std::string_view option) {
+  return option.starts_with("--");
+}
 
 // What joins a value to its option: nothing after a short option, "=" after a long one.
 std::string joinedForm(std::string_view option) {
@@ -133,7 +135,8 @@ std::optional<std::size_t> hiddenFrom(const ProgramOption& entry, std::string_vi
   if (!entry.passwordPrefix.empty() && !value.starts_with(entry.passwordPrefix)) return std::nullopt;
   if (entry.userKept) {
     const std::size_t colon = value.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;  // a user name alone: curl asks for the password
+    if (colon == std::string_view::npos)
+      return std::nullopt;  // a user name alone: curl asks for the password
     start = colon + 1;
   }
   if (!isCredentialValue(value.substr(start), NameStrength::strong)) return std::nullopt;
@@ -152,6 +155,34 @@ bool namesPasswordCommand(std::string_view word) {
     return false;
   const std::string_view last = std::string_view(lower).substr(joint + 1);
   return last == "password" || last == "passwd" || last == "passphrase";
+}
+
+bool namesSecretStore(std::string_view word) {
+  if (word.starts_with('-')) return false;
+  const std::string lower = text::asciiLowercased(word);
+  // Its parts, cut by anything but letters and digits: "put-secret-value", "secrets/db",
+  // "add-generic-password".
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= lower.size(); ++index) {
+    if (index < lower.size() &&
+        ((lower[index] >= 'a' && lower[index] <= 'z') || (lower[index] >= '0' && lower[index] <= '9')))
+      continue;
+    const std::string_view part = std::string_view(lower).substr(start, index - start);
+    for (const std::string_view store :
+         {"secret", "secrets", "password", "passwords", "credential", "credentials", "vault", "kv",
+          "keychain", "keyring", "keyvault", "secretsmanager"}) {
+      if (part == store) return true;
+    }
+    start = index + 1;
+  }
+  return false;
+}
+
+bool isValueOption(std::string_view option) {
+  while (option.starts_with('-')) option.remove_prefix(1);
+  const std::string lower = text::asciiLowercased(option);
+  return lower == "value" || lower.ends_with("-value") || lower.ends_with("-string") || lower == "body" ||
+         lower == "payload" || lower == "plaintext";
 }
 
 // Windows tools pair "/U" with "/P" and a task's "/RU" with "/RP" ("schtasks /Create … /RU NAME /RP X").
@@ -424,7 +455,8 @@ std::optional<std::size_t> ProgramOptionScan::programPlace(std::string_view prev
       found = std::size_t{0};
   } else if (program_ == "lftp") {
     const std::size_t comma = argument.find(',');
-    if ((previous == "-u" || previous == "--user") && comma != std::string_view::npos) found = hidden(comma + 1);
+    if ((previous == "-u" || previous == "--user") && comma != std::string_view::npos)
+      found = hidden(comma + 1);
   } else if (program_ == "http" || program_ == "https" || program_ == "xh") {
     // HTTPie's query items: "api_key==X".
     const std::size_t equals = argument.find("==");

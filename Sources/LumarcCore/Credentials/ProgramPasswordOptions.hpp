@@ -49,8 +49,12 @@ namespace lumarc::credentials {
 //     form;
 //   - a user option ("-u NAME", "-U NAME", "--user NAME", "--username NAME"), after which "-p", "-P", and
 //     SNMPv3's "-A" and "-X" take a password;
-//   - "--user NAME:X" and "--…-creds NAME:X", whose "X" is judged by its form: a group is none.
+//   - "--user NAME:X" and "--…-creds NAME:X", whose "X" is judged by its form: a group is none;
+//   - a command whose own words say it stores a secret ("secretsmanager", "keyvault secret set", "kv put"):
+//     its value options ("--secret-string X", "--value X", "--body X") give the secret.
 bool namesPasswordCommand(std::string_view word);
+bool namesSecretStore(std::string_view word);
+bool isValueOption(std::string_view option);
 bool isUserOption(std::string_view option);
 bool takesPasswordAfterUser(std::string_view option);
 bool isUserPasswordOption(std::string_view option);
@@ -94,9 +98,9 @@ class ProgramOptionScan {
   };
 
   std::string program_;
-  std::size_t read_ = 0;       // arguments read so far
-  std::string subcommand_;     // the first argument
-  int pending_ = -1;           // the option before, whose value this argument is; an index into the table
+  std::size_t read_ = 0;    // arguments read so far
+  std::string subcommand_;  // the first argument
+  int pending_ = -1;        // the option before, whose value this argument is; an index into the table
   std::vector<std::string> positionals_;  // the program's arguments that are no option or option's value
   std::string previous_;
   Place place_;
