@@ -1,8 +1,9 @@
 // The start-up recovery (LumarcService::recover) of a data root that holds 200 finished operation folders,
-// each with the journal of a 20-step apply and its backup folder, and nothing left to recover. Anchor,
-// measured in the same run: reading and decoding each journal once. Counters: "recover_ms", "anchor_ms" and
-// "ratio" (recovery over anchor); with every record read once the ratio stays near 1 (the rest is listing the
-// folders and the plans).
+// each with the journal of a 20-step apply and its backup folder, and nothing left to recover; once with no
+// plan waiting, once with approved plans waiting (whose operations recovery must look for). Anchor, measured
+// in the same run: reading and decoding each journal once. Counters: "recover_ms", "anchor_ms" and "ratio"
+// (recovery over anchor); with every record read once the ratio stays near 1 (the rest is listing the folders
+// and the plans).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Support/Json.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
+#include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCoreTests/TestSupport/FileContents.hpp"
 
 namespace lumarc {
@@ -63,8 +65,25 @@ struct FinishedOperations : benchmarks::BenchmarkHome {
   }
 };
 
-void BM_RecoveryOfFinishedOperations(benchmark::State& state) {
-  const FinishedOperations fixture;
+constexpr int kApprovedPlansWaiting = 5;
+
+// Approved plans no operation carried out yet, each with its staging folder.
+void approvePlansWaiting(const FinishedOperations& fixture) {
+  const DeploymentPlanStore store(fixture.paths().plansRoot());
+  for (int index = 0; index < kApprovedPlansWaiting; ++index) {
+    DeploymentPlan plan;
+    plan.id = Uuid::random();
+    plan.projectPath = (fixture.home / "project").string();
+    plan.createdAt = systemNow();
+    plan.digest = std::string(64, 'd');
+    const fs::path staging = fixture.paths().stagingRoot() / plan.id.string();
+    fs::create_directories(staging);
+    const StoredDeploymentPlan stored = store.save(plan, staging.string());
+    store.approve(stored.id(), stored.plan.digest);
+  }
+}
+
+void measureRecovery(benchmark::State& state, const FinishedOperations& fixture) {
   const LumarcService facade(fixture.paths());
   double recoverSeconds = 0;
   double anchorSeconds = 0;
@@ -82,7 +101,19 @@ void BM_RecoveryOfFinishedOperations(benchmark::State& state) {
   state.counters["anchor_ms"] = anchorSeconds * 1e3 / iterations;
   state.counters["ratio"] = anchorSeconds > 0 ? recoverSeconds / anchorSeconds : 0;
 }
+
+void BM_RecoveryOfFinishedOperations(benchmark::State& state) {
+  const FinishedOperations fixture;
+  measureRecovery(state, fixture);
+}
 BENCHMARK(BM_RecoveryOfFinishedOperations)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void BM_RecoveryWithApprovedPlansWaiting(benchmark::State& state) {
+  const FinishedOperations fixture;
+  approvePlansWaiting(fixture);
+  measureRecovery(state, fixture);
+}
+BENCHMARK(BM_RecoveryWithApprovedPlansWaiting)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 }  // namespace lumarc

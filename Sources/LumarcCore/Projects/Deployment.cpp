@@ -122,6 +122,21 @@ void noteWhatClaudeReads(DeploymentRun& run) {
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 
+// Records that do not fit together (a lock naming a host or skill the manifest does not, or one without its
+// manifest) never stop the project: what the lock still vouches for is used, and a folder only the rest names
+// is content the program cannot prove is its own, left alone as a changed one is.
+void keepWhatFits(DeploymentRun& run) {
+  if (run.previousManifest) {
+    try {
+      run.previousLock->validate(*run.previousManifest);
+      return;
+    } catch (const ProjectLockError&) {
+    }
+  }
+  run.previousLock = run.previousManifest ? run.previousLock->fittingPart(*run.previousManifest) : std::nullopt;
+  run.warnings.emplace_back(ProjectLockStore::recordsDoNotFitNote);
+}
+
 }  // namespace
 
 DeploymentPlanner::DeploymentPlanner(CatalogDocument catalog, Path repositoryRoot, Path stagingRoot,
@@ -155,10 +170,7 @@ DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const Deploy
   // 4. Previous documents.
   run.previousManifest = run.lockStore.loadManifest();
   run.previousLock = run.lockStore.loadLock();
-  if (run.previousLock) {
-    if (!run.previousManifest) throw ProjectLockError::lockStale();
-    run.previousLock->validate(*run.previousManifest);
-  }
+  if (run.previousLock) keepWhatFits(run);
 
   // 5. What applied operations prove the system owns.
   if (const std::optional<ProjectOwnershipReceipt> receipt =

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LumarcCore/Records/ProjectLock.hpp"
@@ -49,6 +50,10 @@ class ProjectLockStore {
   // at most 200 skills); a lock lists every file of every skill, about 200 bytes each.
   static constexpr std::uint64_t manifestByteLimit = 1u << 20;
   static constexpr std::uint64_t lockByteLimit = 16u << 20;
+  // The planner's note when the manifest and lock in force do not fit together: it goes on with the part of the
+  // lock that fits (ProjectLockDocument::fittingPart), and what only the rest names stays as it is.
+  static constexpr std::string_view recordsDoNotFitNote =
+      "本机项目记录 lumarc.json 与 lumarc.lock.json 彼此不一致：只按两者一致的部分处理，其余内容无法证明由本程序写入，保留不动，不自动删除。";
 
   // Both roots are stored with symbolic links resolved and standardised. Never fails.
   ProjectLockStore(const Path& projectRoot, const Path& stateRoot, FileManager fileManager = FileManager());

@@ -113,6 +113,25 @@ bool isUnsafeProjectRelativePath(std::string_view path) {
   return path.empty() || path.front() == '/' || hasParentComponent(path);
 }
 
+namespace {
+
+// Whether a locked skill's files are safe paths with hashes that make up its content hash.
+bool pinsItsFiles(const LockedSkillRevision& skill) {
+  std::vector<SkillAssetHashEntry> entries;
+  entries.reserve(skill.files.size());
+  for (const auto& file : skill.files) {
+    if (isUnsafeProjectRelativePath(file.path) || !Sha256::isHexDigest(file.sha256)) return false;
+    entries.push_back(SkillAssetCopier::hashEntry(file));
+  }
+  return SkillAssetCopier::hashManifest(std::move(entries)) == skill.contentHash;
+}
+
+bool isSoundFragment(const LockedInstructionRevision& instruction) {
+  return !isUnsafeSourcePath(instruction.sourcePath) && Sha256::isHexDigest(instruction.sha256);
+}
+
+}  // namespace
+
 // ---- ProjectManifest ----
 
 ProjectManifest::ProjectManifest(std::int64_t schemaVersion, std::vector<std::string> agents,
@@ -253,21 +272,37 @@ void ProjectLockDocument::validate(const ProjectManifest& manifest) const {
 
   for (const auto& skill : skills) {
     if (isUnsafeSourcePath(skill.sourcePath)) throw ProjectLockError::unsafeRelativePath(skill.sourcePath);
-    std::vector<SkillAssetHashEntry> entries;
-    entries.reserve(skill.files.size());
-    for (const auto& file : skill.files) {
-      if (isUnsafeProjectRelativePath(file.path) || !Sha256::isHexDigest(file.sha256)) {
-        throw ProjectLockError::lockStale();
-      }
-      entries.push_back(SkillAssetCopier::hashEntry(file));
-    }
-    if (SkillAssetCopier::hashManifest(std::move(entries)) != skill.contentHash) throw ProjectLockError::lockStale();
+    if (!pinsItsFiles(skill)) throw ProjectLockError::lockStale();
   }
   for (const auto& instruction : instructions) {
-    if (isUnsafeSourcePath(instruction.sourcePath) || !Sha256::isHexDigest(instruction.sha256)) {
-      throw ProjectLockError::lockStale();
-    }
+    if (!isSoundFragment(instruction)) throw ProjectLockError::lockStale();
   }
+}
+
+std::optional<ProjectLockDocument> ProjectLockDocument::fittingPart(const ProjectManifest& manifest) const {
+  if (schemaVersion != 1 || hashAlgorithm != contentHashAlgorithm) return std::nullopt;
+  ProjectLockDocument part = *this;
+  part.manifestDigest = manifest.digest();
+  const std::vector<ProjectDeploymentTarget> wanted = AgentDeploymentAdapter::targets(manifest);
+  std::erase_if(part.targets, [&](const ProjectDeploymentTarget& target) {
+    return std::find(wanted.begin(), wanted.end(), target) == wanted.end();
+  });
+  // An identifier pinned twice vouches for neither revision.
+  const auto namedOnce = [](const auto& revisions, const std::string& id) {
+    return std::count_if(revisions.begin(), revisions.end(),
+                         [&](const auto& revision) { return text::nfc(revision.id) == text::nfc(id); }) == 1;
+  };
+  const std::set<std::string> selectedSkills = canonicalSet(manifest.skills);
+  std::erase_if(part.skills, [&](const LockedSkillRevision& skill) {
+    return !selectedSkills.contains(text::nfc(skill.id)) || !namedOnce(skills, skill.id) ||
+           isUnsafeSourcePath(skill.sourcePath) || !pinsItsFiles(skill);
+  });
+  const std::set<std::string> selectedFragments = canonicalSet(manifest.instructions);
+  std::erase_if(part.instructions, [&](const LockedInstructionRevision& instruction) {
+    return !selectedFragments.contains(text::nfc(instruction.id)) || !namedOnce(instructions, instruction.id) ||
+           !isSoundFragment(instruction);
+  });
+  return part;
 }
 
 // ---- JSON ----

@@ -175,6 +175,11 @@ struct ProjectLockDocument {
 
   // Throws ProjectLockError when this lock does not pin exactly the manifest's selection.
   void validate(const ProjectManifest& manifest) const;
+  // What of this lock a manifest it does not fit still vouches for: the hosts whose targets equal the
+  // manifest's, and the skills and fragments the manifest names that are each pinned soundly (named once, a
+  // safe source path, files whose hashes make up the content hash), bound to the manifest's digest. None where
+  // nothing can be read against it (another schema or hash algorithm).
+  std::optional<ProjectLockDocument> fittingPart(const ProjectManifest& manifest) const;
 
   bool operator==(const ProjectLockDocument&) const = default;
 };

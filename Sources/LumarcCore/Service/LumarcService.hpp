@@ -60,6 +60,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
@@ -152,8 +153,8 @@ class LumarcService {
   //      interrupted command is spent and never runs twice);
   //   4. the staging sweep, only after the marking read what it needed, keeping the folder of every plan
   //      that could not be marked; skipped when the marking could not run at all.
-  // Throws only when the operations folder cannot be listed for step 1 (PlatformError); everything else is
-  // in the outcome.
+  // Throws only when the operations folder cannot be listed for step 1 (FileTransactionError
+  // operationsUnreadable, naming it); everything else is in the outcome.
   RecoveryOutcome recover(const DataRootLock& held) const;
   // recover() under its own hold of the lock. The file transactions rolled back and the plugin operations
   // marked; once every step ran, throws the first failure (a transaction, then the marking).
@@ -165,7 +166,8 @@ class LumarcService {
   // twice. A plan record that cannot be read is skipped and named; a plan that cannot be marked is named
   // with its error and the others are still marked. Throws when the plans or operations folder cannot be
   // listed.
-  FinishedApplyMarking markFinishedApplies(const DataRootLock& held) const;
+  // With `read`, the journals a recovery of this hold read are not read again.
+  FinishedApplyMarking markFinishedApplies(const DataRootLock& held, const RecoveryReport* read = nullptr) const;
 
   // Removes the staging folders no pending plan or operation needs (StagingSweep.hpp): at start-up, and
   // before each new plan. The finished applies of the plans whose folders would go are marked first under
@@ -290,10 +292,12 @@ class LumarcService {
   // The sweep before a new plan: what fails stays for the next one and never stops the plan.
   void sweepBeforePlanning() const;
   // The sweep once `marking` is done: the plans it could not mark keep their folders.
-  std::vector<Uuid> sweepKeeping(const DataRootLock& held, const FinishedApplyMarking& marking) const;
+  // `unfinishedPlans`: the plans the unfinished journals name, where a recovery of this hold knows them all.
+  std::vector<Uuid> sweepKeeping(const DataRootLock& held, const FinishedApplyMarking& marking,
+                                 const std::optional<std::set<Uuid>>& unfinishedPlans = std::nullopt) const;
   // markFinishedApplies among `plans` only (those not approved are passed over).
-  FinishedApplyMarking markFinishedApplies(const DataRootLock& held,
-                                           std::vector<StoredDeploymentPlan> plans) const;
+  FinishedApplyMarking markFinishedApplies(const DataRootLock& held, std::vector<StoredDeploymentPlan> plans,
+                                           const RecoveryReport* read = nullptr) const;
   // Marks one approved plan applied by `operationID` (an MCP plan's ownership recorded first).
   void markFinishedApply(const StoredDeploymentPlan& stored, const Uuid& operationID,
                          const DataRootLock& held) const;

@@ -42,9 +42,8 @@ std::optional<Path> LumarcService::changedTarget(const StoredDeploymentPlan& sto
 std::optional<Uuid> LumarcService::finishedOperationOfPlan(const Uuid& planID, std::vector<Path>* undecoded) const {
   const FileManager& fileManager = executor_.fileManager();
   const Path& operations = executor_.operationsRoot();
-  if (fileManager.lstatInfo(operations).type == FileType::missing) return std::nullopt;
   std::optional<Uuid> applied;
-  for (const std::string& name : fileManager.listNames(operations)) {
+  for (const std::string& name : executor_.operationFolderNames()) {
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID || operationID->string() != name) continue;
     const Path folder = operations / name;

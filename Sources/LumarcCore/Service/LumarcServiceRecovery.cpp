@@ -3,6 +3,8 @@
 // process that made it died before it marked the plan.
 
 #include <map>
+#include <optional>
+#include <set>
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Projects/KeptProjectOwnership.hpp"
@@ -15,6 +17,22 @@
 #include "LumarcCore/UserLevel/KeptGlobalState.hpp"
 
 namespace lumarc {
+
+namespace {
+
+// The plans the unfinished journals name, as recovery left them; none where a journal another holder was at
+// work on was not read.
+std::optional<std::set<Uuid>> unfinishedPlansOf(const RecoveryReport& report) {
+  if (!report.inProgress.empty()) return std::nullopt;
+  std::set<Uuid> plans;
+  for (const RecoveryReport::JournalRead& journal : report.read) {
+    if (journal.state.isUnfinished()) plans.insert(journal.planID);
+  }
+  return plans;
+}
+
+}  // namespace
+
 RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   held.requireGuarding(dataRoot());
   endAbandonedRuns();  // first: a run whose caller died may still be changing files
@@ -33,18 +51,18 @@ RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
   outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
   // After both: a folder either of them still uses has its record by now.
   ignoringOrdinaryErrors([&] {
-    outcome.operationFolders =
-        checkOperationFolders(executor_, pluginLifecycle_, held, outcome.transactions.unreadable);
+    outcome.operationFolders = checkOperationFolders(executor_, pluginLifecycle_, held, outcome.transactions);
   });
   // A discard cut short left its plan's folder under a name no listing takes: nothing reads it any more.
   ignoringOrdinaryErrors([&] { planStore_.removeDiscardedLeftovers(held); });
   try {
-    outcome.marking = markFinishedApplies(held);
+    outcome.marking = markFinishedApplies(held, &outcome.transactions);
   } catch (const std::exception&) {
     outcome.markingError = std::current_exception();
     return outcome;
   }
-  ignoringOrdinaryErrors([&] { outcome.swept = sweepKeeping(held, outcome.marking); });
+  ignoringOrdinaryErrors(
+      [&] { outcome.swept = sweepKeeping(held, outcome.marking, unfinishedPlansOf(outcome.transactions)); });
   return outcome;
 }
 
@@ -60,15 +78,16 @@ std::vector<Uuid> LumarcService::recoverPendingOperations() const {
   return recovered;
 }
 
-FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held) const {
+FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held, const RecoveryReport* read) const {
   DeploymentPlanStore::Listing listing = planStore_.listing();
-  FinishedApplyMarking marking = markFinishedApplies(held, std::move(listing.plans));
+  FinishedApplyMarking marking = markFinishedApplies(held, std::move(listing.plans), read);
   marking.unreadablePlans = std::move(listing.unreadable);
   return marking;
 }
 
 FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held,
-                                                        std::vector<StoredDeploymentPlan> plans) const {
+                                                        std::vector<StoredDeploymentPlan> plans,
+                                                        const RecoveryReport* read) const {
   held.requireGuarding(dataRoot());
   FinishedApplyMarking marking;
   std::map<std::string, StoredDeploymentPlan> approved;
@@ -77,27 +96,35 @@ FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held
       approved.emplace(stored.id().string(), std::move(stored));
     }
   }
-  const FileManager& fileManager = executor_.fileManager();
-  const Path& operations = executor_.operationsRoot();
-  if (approved.empty() || fileManager.lstatInfo(operations).type == FileType::missing) return marking;
+  if (approved.empty()) return marking;
+  std::map<Uuid, const RecoveryReport::JournalRead*> known;
+  if (read) {
+    for (const RecoveryReport::JournalRead& journal : read->read) known.emplace(journal.operationID, &journal);
+  }
 
-  for (const std::string& name : fileManager.listNames(operations)) {
+  for (const std::string& name : executor_.operationFolderNames()) {
     if (name.starts_with('.')) continue;
     const std::optional<Uuid> operationID = Uuid::parse(name);
     if (!operationID) continue;
     std::optional<Uuid> planID;
     // An operation the user kept as it is spent its plan too; its ownership records were written then.
     bool kept = false;
-    try {
-      const FileTransactionJournal journal = executor_.loadJournal(*operationID);
-      kept = journal.state == FileTransactionJournalState::recovered;
-      if (journal.state == FileTransactionJournalState::applied || kept) planID = journal.planID;
-    } catch (const std::exception&) {
-      // No transaction journal, or one that cannot be read: a plugin operation's folder, or nothing to mark.
-      ignoringOrdinaryErrors([&] {
-        const PluginLifecycleOperation plugin = pluginLifecycle_.loadOperation(*operationID);
-        if (PluginOperationState::spentPlan(plugin.state)) planID = plugin.planID;
-      });
+    if (const auto journal = known.find(*operationID); journal != known.end()) {
+      // Read by the recovery just before, as it left the journal.
+      kept = journal->second->state == FileTransactionJournalState::recovered;
+      if (journal->second->state == FileTransactionJournalState::applied || kept) planID = journal->second->planID;
+    } else {
+      try {
+        const FileTransactionJournal journal = executor_.loadJournal(*operationID);
+        kept = journal.state == FileTransactionJournalState::recovered;
+        if (journal.state == FileTransactionJournalState::applied || kept) planID = journal.planID;
+      } catch (const std::exception&) {
+        // No transaction journal, or one that cannot be read: a plugin operation's folder, or nothing to mark.
+        ignoringOrdinaryErrors([&] {
+          const PluginLifecycleOperation plugin = pluginLifecycle_.loadOperation(*operationID);
+          if (PluginOperationState::spentPlan(plugin.state)) planID = plugin.planID;
+        });
+      }
     }
     const auto found = planID ? approved.find(planID->string()) : approved.end();
     if (found == approved.end()) continue;

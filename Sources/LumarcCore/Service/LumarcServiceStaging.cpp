@@ -23,11 +23,11 @@ std::vector<Uuid> LumarcService::sweepStaging(const DataRootLock& held) const {
   return sweepKeeping(held, markFinishedApplies(held, expired));
 }
 
-std::vector<Uuid> LumarcService::sweepKeeping(const DataRootLock& held,
-                                              const FinishedApplyMarking& marking) const {
+std::vector<Uuid> LumarcService::sweepKeeping(const DataRootLock& held, const FinishedApplyMarking& marking,
+                                              const std::optional<std::set<Uuid>>& unfinishedPlans) const {
   std::vector<Uuid> kept;
   for (const FinishedApplyMarking::Failure& failure : marking.failures) kept.push_back(failure.planID);
-  return StagingSweep(paths_, planStore_, globalConfiguration_).sweep(held, kept);
+  return StagingSweep(paths_, planStore_, globalConfiguration_).sweep(held, kept, unfinishedPlans);
 }
 
 void LumarcService::sweepBeforePlanning() const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -39,16 +40,24 @@ void removeAtomicWriteLeftovers(const FileManager& fileManager, const Path& fold
 
 OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& executor,
                                            const PluginLifecycleManager& plugins, const DataRootLock& held,
-                                           const std::vector<Uuid>& unreadableJournals) {
+                                           const RecoveryReport& transactions) {
   OperationFolderCheck check;
   const FileManager& fileManager = executor.fileManager();
   const Path& operations = executor.operationsRoot();
   held.requireGuarding(operations.parent_path());
-  if (fileManager.lstatInfo(operations).type == FileType::missing) return check;
+  const std::vector<Uuid>& unreadableJournals = transactions.unreadable;
+  const std::vector<Uuid> unchecked = executor.uncheckedOperations();
+  std::set<Uuid> endedBefore;
+  for (const RecoveryReport::JournalRead& journal : transactions.read) {
+    if (!transactions.actedOn(journal.operationID) &&
+        std::find(unchecked.begin(), unchecked.end(), journal.operationID) == unchecked.end()) {
+      endedBefore.insert(journal.operationID);
+    }
+  }
 
-  for (const std::string& name : fileManager.listNames(operations)) {
+  for (const std::string& name : executor.operationFolderNames()) {
     const std::optional<Uuid> operationID = Uuid::parse(name);
-    if (!operationID || operationID->string() != name) continue;
+    if (!operationID || operationID->string() != name || endedBefore.contains(*operationID)) continue;
     const Path folder = operations / name;
     if (fileManager.lstatInfo(folder).type != FileType::directory) continue;
     const bool hasJournal = fileManager.lstatInfo(folder / kJournalFileName).type != FileType::missing;
@@ -94,6 +103,8 @@ OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& execut
       check.unreadable.push_back(folder);
     }
   }
+  // Every folder the index named was looked into above, or is gone.
+  for (const Uuid& operationID : unchecked) ignoringOrdinaryErrors([&] { executor.forgetUnchecked(operationID); });
   return check;
 }
 

@@ -12,11 +12,15 @@
 //
 // A folder with a record that reads keeps it; what a write of that record cut short left beside it (the same
 // hidden `.<record>.<random>.tmp`) goes. Transaction journals are not read again here: the recovery that ran
-// just before names those it could not read or decode (`unreadableJournals`).
+// just before names those it could not read or decode (`transactions.unreadable`). A journal that recovery
+// read ended before this run is passed by without a look into its folder, unless an apply started since the
+// last check names it in the unchecked-folders index (FileTransactionExecutor::kUncheckedFoldersName): a write
+// of a journal cut short leaves it unfinished, so its leftover is looked for in the run that ends it
+// (`transactions.actedOn`) or in the first start-up after its apply. The index is emptied as it is read.
 //
 // Runs under the caller's hold of the data-root lock; a folder another holder has locked
 // (TransactionFolderLock) is left alone. A folder that cannot be removed or listed is named as unreadable.
-// Throws PlatformError only when the operations folder itself cannot be listed.
+// Throws only when the operations folder itself cannot be listed (FileTransactionError operationsUnreadable).
 
 #include <vector>
 
@@ -37,6 +41,6 @@ struct OperationFolderCheck {
 
 OperationFolderCheck checkOperationFolders(const FileTransactionExecutor& executor,
                                            const PluginLifecycleManager& plugins, const DataRootLock& held,
-                                           const std::vector<Uuid>& unreadableJournals);
+                                           const RecoveryReport& transactions);
 
 }  // namespace lumarc

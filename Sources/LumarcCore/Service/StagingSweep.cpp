@@ -48,10 +48,11 @@ StagingSweep::StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planSto
       userLevel_(userLevel),
       fileManager_(std::move(fileManager)) {}
 
-std::vector<Uuid> StagingSweep::sweep(const DataRootLock& held, const std::vector<Uuid>& kept) const {
+std::vector<Uuid> StagingSweep::sweep(const DataRootLock& held, const std::vector<Uuid>& kept,
+                                      const std::optional<std::set<Uuid>>& unfinishedPlans) const {
   held.requireGuarding(paths_.applicationSupportRoot());
   // Read once, and only when some folder would go: most sweeps remove nothing.
-  std::optional<std::set<Uuid>> unfinished;
+  std::optional<std::set<Uuid>> unfinished = unfinishedPlans;
   std::vector<Uuid> swept;
   for (const Uuid& planID : planFolders()) {
     if (std::find(kept.begin(), kept.end(), planID) != kept.end()) continue;

@@ -39,6 +39,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -63,7 +64,10 @@ class StagingSweep {
   StagingSweep(LumarcRuntimePaths paths, DeploymentPlanStore planStore, const GlobalConfigurationManager& userLevel,
                FileManager fileManager = FileManager());
 
-  std::vector<Uuid> sweep(const DataRootLock& held, const std::vector<Uuid>& kept) const;
+  // `unfinishedPlans`, where given, are the plans the unfinished journals name (a recovery just read them all):
+  // the journals are then not read again.
+  std::vector<Uuid> sweep(const DataRootLock& held, const std::vector<Uuid>& kept,
+                          const std::optional<std::set<Uuid>>& unfinishedPlans = std::nullopt) const;
   // The approved plans whose folders a sweep would remove now (expired, never marked applied): what applied
   // one of them must be marked first. Plans whose records cannot be read are left out, as are their folders.
   std::vector<StoredDeploymentPlan> expiredApproved() const;

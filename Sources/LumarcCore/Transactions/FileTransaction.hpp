@@ -181,6 +181,20 @@ struct RecoveryReport {
   std::vector<Failure> failures; // could not be finished or rolled back; the journal stays unfinished
   // Journals that are there but could not be read (also among `failures`) or do not decode: left as they are.
   std::vector<Uuid> unreadable;
+  // Every journal recovery read, as it stands once recovery is done with it (one another holder is at work on
+  // left out): the rest of the start-up takes each operation's plan and state from here instead of reading
+  // its journal again.
+  struct JournalRead {
+    Uuid operationID;
+    Uuid planID;
+    FileTransactionJournalState state;
+
+    bool operator==(const JournalRead&) const = default;
+  };
+  std::vector<JournalRead> read;
+  // Whether recovery acted on the operation in this run (finished, rolled back, or failed to): what a write of
+  // its journal cut short may have left beside it is looked for there only.
+  bool actedOn(const Uuid& operationID) const;
 
   bool operator==(const RecoveryReport&) const = default;
 };
@@ -200,6 +214,15 @@ class FileTransactionExecutor {
   static constexpr std::string_view kCopiesLeftMarkName = "copies-left";
   // In an operation's folder: the plans the user discarded while its journal did not decode, one a line.
   static constexpr std::string_view kDiscardedPlansName = "discarded-plans";
+  // Beside the operations folder: an empty file named by each operation an apply started since the start-up
+  // last looked into the folders for what cut-short record writes leave (OperationFolderCheck.hpp), so that
+  // the start-up looks into those only, not into every folder.
+  static constexpr std::string_view kUncheckedFoldersName = "operations-unchecked";
+
+  // The operations named in the unchecked-folders index; none when it cannot be read.
+  std::vector<Uuid> uncheckedOperations() const;
+  // Takes an operation out of the index once its folder was looked into (or is gone).
+  void forgetUnchecked(const Uuid& operationID) const;
 
   // Records that the user discarded `planID` while the journal of the operation (named by its folder) did
   // not decode: recovery rolls that operation back should it name the plan once it decodes, never finishes
@@ -212,6 +235,9 @@ class FileTransactionExecutor {
                           WorkerPool workerPool = WorkerPool());
 
   const Path& operationsRoot() const noexcept { return operationsRoot_; }
+  // The names in the operations folder; none while it does not exist. Throws
+  // FileTransactionError::operationsUnreadable when it cannot be listed.
+  std::vector<std::string> operationFolderNames() const;
   const std::optional<Path>& versionsRoot() const noexcept { return versionsRoot_; }
   const FileManager& fileManager() const noexcept { return fileManager_; }
 
@@ -235,7 +261,8 @@ class FileTransactionExecutor {
   // failure once every journal was examined.
   std::vector<Uuid> recoverPendingOperations() const;
   std::vector<Uuid> recoverPendingOperations(const DataRootLock& held) const;
-  // The same run, reporting the failures instead of throwing them (a listing failure is thrown).
+  // The same run, reporting the failures instead of throwing them (a listing failure is thrown:
+  // FileTransactionError::operationsUnreadable).
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
                                                 const FinishCommitted& finishCommitted = {}) const;
 
@@ -285,6 +312,10 @@ class FileTransactionExecutor {
   // and the mark once none is left. Nothing for an unfinished journal or one without the mark, or while
   // another holder works on the operation. Recovery runs it for every ended journal.
   void removeCopiesLeft(const FileTransactionJournal& journal, const HeldElsewhere& heldElsewhere = {}) const;
+  // removeCopiesLeft for every ended operation of `projectFolder` that left the mark: an apply there runs it
+  // before it stages anything, so that what an earlier operation left in the holding folders goes with the next
+  // write of them. What cannot be removed yet stays, marked; nothing here stops the apply.
+  void removeCopiesLeftOf(const Path& projectFolder) const;
   // The journal's recorded siblings that hold something now, and the copies putOriginalBack kept: what a choice
   // left beside the targets (or their skills folders).
   std::vector<Path> siblingsLeft(const FileTransactionJournal& journal) const;

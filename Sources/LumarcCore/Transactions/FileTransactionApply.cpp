@@ -72,6 +72,7 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
                                                                 const BeforeCommit& beforeCommit) const {
   const Path projectFolder = FileManager::standardize(plan.projectPath);
   validate(plan, stagingRoot, projectFolder);
+  removeCopiesLeftOf(projectFolder);
 
   const Uuid operationID = idGenerator_();
   if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) {
@@ -79,6 +80,16 @@ TransactionResult FileTransactionExecutor::applyHoldingDataRoot(const Deployment
   }
   // Never createDirectories here: an identifier that names an existing operation must fail, not reuse it.
   fileManager_.createDirectory(operationFolder(operationID));
+  // Named for the next start-up, which looks for what a journal write cut short leaves in this folder only.
+  // Bookkeeping of the program's own that touches no target and that nothing depends on (without the name a
+  // leftover of the program's merely stays): written past the executor's file manager, so that it neither
+  // counts among the apply's steps nor stops one.
+  ignoringOrdinaryErrors([&] {
+    const FileManager bookkeeping;
+    const Path index = dataRoot() / kUncheckedFoldersName;
+    bookkeeping.createDirectories(index, 0700, Durability::deferred);
+    bookkeeping.writeNewFile(index / operationID.string(), "", 0600, Durability::deferred);
+  });
   // Held until apply returns, so that no recovery or rollback elsewhere takes this transaction for a dead one.
   const auto folderLock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!folderLock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);

@@ -216,6 +216,28 @@ void FileTransactionExecutor::removeCopiesLeft(const FileTransactionJournal& jou
   noteCopiesLeft(journal);
 }
 
+void FileTransactionExecutor::removeCopiesLeftOf(const Path& projectFolder) const {
+  // Looking for marks is no step of the apply: past the executor's file manager, so that it neither counts
+  // among the apply's steps nor stops one. Removing what a mark names is, as at start-up.
+  const FileManager look;
+  std::vector<std::string> names;
+  if (!ignoringOrdinaryErrors([&] {
+        if (look.lstatInfo(operationsRoot_).type == FileType::directory) names = look.listNames(operationsRoot_);
+      })) {
+    return;
+  }
+  for (const std::string& name : names) {
+    const std::optional<Uuid> operationID = Uuid::parse(name);
+    if (!operationID || operationID->string() != name) continue;
+    ignoringOrdinaryErrors([&] {
+      // Only a marked folder's journal is read: most operations ended with nothing left.
+      if (look.lstatInfo(operationFolder(*operationID) / kCopiesLeftMarkName).type == FileType::missing) return;
+      const FileTransactionJournal journal = loadJournal(*operationID);
+      if (FileManager::standardize(journal.projectPath) == projectFolder) removeCopiesLeft(journal);
+    });
+  }
+}
+
 std::vector<Path> FileTransactionExecutor::siblingsLeft(const FileTransactionJournal& journal) const {
   std::vector<Path> left;
   for (const FileTransactionStep& step : journal.steps) {

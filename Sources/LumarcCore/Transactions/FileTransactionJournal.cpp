@@ -18,6 +18,8 @@ FileTransactionError::FileTransactionError(Case kind, std::string payload)
                              return "中断的写入操作尚未结束，要先重试恢复或作出选择，操作记录在：" + payload;
                            case Case::recordUnreadable:
                              return "操作记录现在无法读取：" + payload;
+                           case Case::operationsUnreadable:
+                             return "操作记录文件夹现在无法读取：" + payload;
                          }
                          return payload;
                        }()),
@@ -48,6 +50,9 @@ FileTransactionError FileTransactionError::interruptedWrite(std::string path) {
 FileTransactionError FileTransactionError::recordUnreadable(std::string path) {
   return {Case::recordUnreadable, std::move(path)};
 }
+FileTransactionError FileTransactionError::operationsUnreadable(std::string path) {
+  return {Case::operationsUnreadable, std::move(path)};
+}
 
 std::string_view FileTransactionError::codeOf(Case kind) noexcept {
   switch (kind) {
@@ -56,6 +61,7 @@ std::string_view FileTransactionError::codeOf(Case kind) noexcept {
     case Case::journalCorrupt:
     case Case::interruptedWrite:
     case Case::recordUnreadable:
+    case Case::operationsUnreadable:
       return "RECOVERY_REQUIRED";
     case Case::rollbackConflict: return "ROLLBACK_CONFLICT";
     case Case::operationNotFound: return "OPERATION_NOT_FOUND";

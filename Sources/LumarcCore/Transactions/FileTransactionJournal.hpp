@@ -67,7 +67,8 @@ class FileTransactionError : public LumarcCodedError {
     operationNotFound,
     invalidStaging,
     interruptedWrite,
-    recordUnreadable
+    recordUnreadable,
+    operationsUnreadable
   };
 
   static FileTransactionError staleFile(std::string relativePath);       // "PLAN_STALE"
@@ -83,6 +84,10 @@ class FileTransactionError : public LumarcCodedError {
   // not known, so nothing that must not pass by an unfinished operation goes on ("RECOVERY_REQUIRED"; the
   // payload is the record's path).
   static FileTransactionError recordUnreadable(std::string path);
+  // The folder of the operations cannot be listed (a mode of 000, an owner another account, left by a run
+  // under sudo): whether an unfinished operation lies in it is not known ("RECOVERY_REQUIRED"; the payload is
+  // the folder's path).
+  static FileTransactionError operationsUnreadable(std::string path);
 
   static std::string_view codeOf(Case kind) noexcept;
 

@@ -1,4 +1,8 @@
 #include "LumarcCore/Transactions/FileTransaction.hpp"
+
+#include <algorithm>
+#include <optional>
+
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
 #include "LumarcCore/Support/TransactionFolderLock.hpp"
 
@@ -32,6 +36,41 @@ FileTransactionJournal FileTransactionExecutor::settledJournal(FileTransactionJo
     if (step.state == FileTransactionStepState::restoring) step.state = FileTransactionStepState::staged;
   }
   return journal;
+}
+
+std::vector<std::string> FileTransactionExecutor::operationFolderNames() const {
+  try {
+    if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) return {};
+    return fileManager_.listNames(operationsRoot_);
+  } catch (const PlatformError&) {
+    throw FileTransactionError::operationsUnreadable(operationsRoot_.string());
+  }
+}
+
+bool RecoveryReport::actedOn(const Uuid& operationID) const {
+  const auto named = [&](const std::vector<Uuid>& operations) {
+    return std::find(operations.begin(), operations.end(), operationID) != operations.end();
+  };
+  return named(recovered) || named(finished) ||
+         std::any_of(failures.begin(), failures.end(), [&](const Failure& failure) { return failure.operationID == operationID; });
+}
+
+std::vector<Uuid> FileTransactionExecutor::uncheckedOperations() const {
+  const Path index = dataRoot() / kUncheckedFoldersName;
+  std::vector<Uuid> operations;
+  ignoringOrdinaryErrors([&] {
+    if (fileManager_.lstatInfo(index).type != FileType::directory) return;
+    for (const std::string& name : fileManager_.listNames(index)) {
+      if (const std::optional<Uuid> operationID = Uuid::parse(name); operationID && operationID->string() == name) {
+        operations.push_back(*operationID);
+      }
+    }
+  });
+  return operations;
+}
+
+void FileTransactionExecutor::forgetUnchecked(const Uuid& operationID) const {
+  fileManager_.removeIfPresent(dataRoot() / kUncheckedFoldersName / operationID.string());
 }
 
 std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations() const {
@@ -69,18 +108,18 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
                                                                        const FinishCommitted& finishCommitted) const {
   held.requireGuarding(dataRoot());
   RecoveryReport report;
-  if (fileManager_.lstatInfo(operationsRoot_).type == FileType::missing) return report;
-
-  for (const std::string& name : fileManager_.listNames(operationsRoot_)) {
+  for (const std::string& name : operationFolderNames()) {
     if (name.starts_with(".")) continue;
     const auto operationID = Uuid::parse(name);
     if (!operationID) continue;
+    std::optional<FileTransactionJournal> found;
     try {
-      const FileTransactionJournal found = loadJournal(*operationID);
-      if (!found.state.isUnfinished()) {
+      found = loadJournal(*operationID);
+      if (!found->state.isUnfinished()) {
+        report.read.push_back({*operationID, found->planID, found->state});
         // What an ended operation could not remove then (an immutable copy, a folder it could not enter) goes
         // once the file system lets it.
-        ignoringOrdinaryErrors([&] { removeCopiesLeft(found); });
+        ignoringOrdinaryErrors([&] { removeCopiesLeft(*found); });
         continue;
       }
     } catch (const FileTransactionError& error) {
@@ -102,7 +141,10 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         continue;
       }
       const FileTransactionJournal journal = loadJournal(*operationID);
-      if (!journal.state.isUnfinished()) continue;  // its holder finished meanwhile
+      if (!journal.state.isUnfinished()) {  // its holder finished meanwhile
+        report.read.push_back({*operationID, journal.planID, journal.state});
+        continue;
+      }
       // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
       // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
       const FileTransactionJournal settled = settledJournal(journal);
@@ -111,14 +153,17 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         if (!(settled == journal)) writeJournal(settled);
         finishCommittedLocked(settled, finishCommitted);
         report.finished.push_back(*operationID);
+        report.read.push_back({*operationID, settled.planID, FileTransactionJournalState::applied});
       } else {
         rollbackLocked(settled);  // the steps settled already need no second look at their siblings
         report.recovered.push_back(*operationID);
+        report.read.push_back({*operationID, settled.planID, FileTransactionJournalState::rolledBack});
       }
     } catch (const std::exception&) {
       // One journal that cannot be finished or rolled back must not hide the others. (A SimulatedCrash is no
-      // std::exception: a dying process examines nothing more.)
+      // std::exception: a dying process examines nothing more.) Its journal stays unfinished.
       report.failures.push_back({*operationID, std::current_exception()});
+      report.read.push_back({*operationID, found->planID, found->state});
     }
   }
   return report;

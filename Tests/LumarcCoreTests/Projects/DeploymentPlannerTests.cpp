@@ -80,11 +80,14 @@ TEST_F(DeploymentPlannerTest, RequestsThatCannotBePlannedChangeNothing) {
   EXPECT_EQ(outcomeOf([&] { world.plan(request({"team/alpha"}, {}, std::string(64, 'r'))); }), "ok");
 }
 
-TEST_F(DeploymentPlannerTest, LockWithoutItsManifestIsStale) {
+// A lock without its manifest vouches for nothing: the plan is made as for a project without records, and says
+// that the records did not fit.
+TEST_F(DeploymentPlannerTest, LockWithoutItsManifestIsReadAsNoneAndSaidSo) {
   const ProjectLockStore store(world.project, world.dataRoot);
   writeFile(store.lockURL(), ProjectLockDocument().encodedData());
-  EXPECT_EQ(outcomeOf([&] { world.plan(world.request({"team/alpha"})); }),
-            "PROJECT_LOCK_STALE|本机项目版本记录与安装选择不一致，需要重新生成计划。");
+  const DeploymentPlan plan = world.plan(world.request({"team/alpha"}));
+  EXPECT_NE(std::find(plan.warnings.begin(), plan.warnings.end(), ProjectLockStore::recordsDoNotFitNote),
+            plan.warnings.end());
 }
 
 TEST_F(DeploymentPlannerTest, PlanCarriesMetadataReceiptWarningsObservationsAndDigest) {

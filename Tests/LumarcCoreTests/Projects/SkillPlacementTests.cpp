@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "LumarcCoreTests/Projects/DeploymentTestSupport.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
 
@@ -313,6 +316,71 @@ TEST_F(DeselectionTest, OwnershipTheLockCannotExplainIsLeftAloneAndSaidSo) {
   }));
   world.apply(plan);
   EXPECT_TRUE(fs::exists(world.project / ".agents/skills/mine/SKILL.md"));
+}
+
+// Records that do not fit together (a lock naming a host or skill its manifest does not, a host in the manifest
+// only, a lock without its manifest) never refuse a plan: the same selection, rules only and nothing are all
+// planned by what fits and say so, a folder only the rest names stays as it is, and removing everything
+// leaves the records fitting again.
+TEST(RecordsThatDoNotFit, ArePlannedByWhatFitsAndWhatOnlyTheRestNamesIsLeftAlone) {
+  const std::vector<std::string> bothHosts = {"claude-code", "codex"};
+  const std::vector<std::string> bothSkills = {"team/alpha", "team/beta"};
+  struct Row {
+    std::string name;
+    std::vector<std::string> deployedHosts;
+    // The manifest found beside the lock the deployment wrote; none: the manifest is gone.
+    std::optional<ProjectManifest> manifest;
+    std::vector<std::string> leftAlone;  // folders the fitting part cannot explain
+  };
+  const std::vector<Row> rows = {
+      {"the lock names a skill the manifest does not", bothHosts,
+       ProjectManifest(1, bothHosts, {"team/alpha"}, {"base"}, "project-rules"),
+       {".agents/skills/beta", ".claude/skills/beta"}},
+      {"the lock names a host the manifest does not", bothHosts,
+       ProjectManifest(1, {"codex"}, bothSkills, {"base"}, "project-rules"),
+       {".claude/skills/alpha", ".claude/skills/beta"}},
+      {"the manifest names a host the lock does not", {"codex"},
+       ProjectManifest(1, bothHosts, bothSkills, {"base"}, "project-rules"), {}},
+      {"a lock without its manifest", bothHosts, std::nullopt,
+       {".agents/skills/alpha", ".agents/skills/beta", ".claude/skills/alpha", ".claude/skills/beta"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AlphaProject fixture;
+    DeploymentWorld& world = fixture.world;
+    world.addSkill("team/beta", "beta");
+    world.deploy(world.request(bothSkills, {"base"}, row.deployedHosts, SkillInstallMethod::copy, false));
+    const ProjectLockStore store(world.project, world.dataRoot);
+    if (row.manifest) {
+      writeFile(store.manifestURL(), row.manifest->encodedData());
+    } else {
+      fs::remove(store.manifestURL());
+    }
+
+    const std::string note(ProjectLockStore::recordsDoNotFitNote);
+    for (const auto& [skills, rules] : std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>>{
+             {bothSkills, {"base"}}, {{}, {"base"}}, {{}, {}}}) {
+      const DeploymentRequest request = world.request(skills, rules, bothHosts, SkillInstallMethod::copy, false);
+      std::optional<DeploymentPlan> plan;
+      const std::string outcome = outcomeOf([&] { plan = world.plan(request); });
+      ASSERT_EQ(outcome, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
+      EXPECT_TRUE(hasWarning(*plan, note));
+      for (const std::string& folder : row.leftAlone) {
+        EXPECT_EQ(changeAt(*plan, folder), nullptr) << folder;
+        if (!skills.empty()) continue;
+        EXPECT_TRUE(hasWarning(*plan, folder + "：缺少本机管理记录，保留已有内容，不自动删除。")) << folder;
+      }
+      if (skills.empty() && rules.empty()) world.apply(*plan);
+    }
+    for (const char* folder :
+         {".agents/skills/alpha", ".agents/skills/beta", ".claude/skills/alpha", ".claude/skills/beta"}) {
+      const bool leftAlone = std::find(row.leftAlone.begin(), row.leftAlone.end(), folder) != row.leftAlone.end();
+      EXPECT_EQ(fs::exists(world.project / folder / "SKILL.md"), leftAlone) << folder;
+    }
+    // The records the last plan wrote fit together again.
+    ASSERT_TRUE(store.loadLock() && store.loadManifest());
+    EXPECT_EQ(outcomeOf([&] { store.loadLock()->validate(*store.loadManifest()); }), "ok");
+  }
 }
 
 }  // namespace

@@ -189,6 +189,58 @@ TEST_F(PlanDiscardTest, ARecordThatCannotBeReadKeepsThePlanWhileOneThatDoesNotDe
   }
 }
 
+// The operations folder cannot be listed (left to root by a run under sudo): the start-up recovery and the
+// discard of an approved plan are refused with a coded error naming the folder, change nothing, and go on once
+// it can be read again.
+TEST_F(PlanDiscardTest, AnOperationsFolderThatCannotBeListedIsNamedByRecoveryAndDiscard) {
+  const struct {
+    std::string_view name;
+    bool needsPermissions;  // a mode of 000 keeps no one but root out
+    std::function<void(const fs::path& operations)> block;
+    std::function<void(const fs::path& operations)> lift;
+  } cases[] = {
+      {"unlistable by its mode", true,
+       [](const fs::path& operations) { fs::permissions(operations, fs::perms::none); },
+       [](const fs::path& operations) { fs::permissions(operations, fs::perms::owner_all); }},
+      {"a file where the folder was", false,
+       [](const fs::path& operations) {
+         fs::rename(operations, operations.string() + ".aside");
+         testing::writeFile(operations, "not a folder\n");
+       },
+       [](const fs::path& operations) {
+         fs::remove(operations);
+         fs::rename(operations.string() + ".aside", operations);
+       }},
+  };
+  int index = 0;
+  for (const auto& row : cases) {
+    SCOPED_TRACE(std::string(row.name));
+    const std::string tag = std::to_string(++index);
+    if (row.needsPermissions && ::geteuid() == 0) continue;
+    const SkillEntry skill = addPersonalSkill("mine-" + tag);
+    const SkillEntry other = addPersonalSkill("other-" + tag);
+    const ProjectRegistration project = registerProject("app-" + tag);
+    const LumarcService facade = service();
+    const StoredDeploymentPlan applied = plan(facade, project, skill);
+    facade.approve(applied.id(), applied.plan.digest);
+    facade.apply(applied.id(), applied.plan.digest);
+    const StoredDeploymentPlan waiting = plan(facade, project, other);
+    facade.approve(waiting.id(), waiting.plan.digest);
+    const fs::path operations = facade.paths().operationsRoot();
+    row.block(operations);
+
+    const std::string refused = "RECOVERY_REQUIRED|操作记录文件夹现在无法读取：" + operations.string();
+    EXPECT_EQ(outcomeOf([&] { facade.recoverPendingOperations(); }), refused);
+    EXPECT_EQ(outcomeOf([&] { facade.discardPlan(waiting.id(), waiting.plan.digest); }), refused);
+    EXPECT_EQ(facade.plan(waiting.id()).approvalState, DeploymentApprovalState::approved);
+    EXPECT_TRUE(fs::exists(waiting.stagingPath));
+
+    row.lift(operations);
+    EXPECT_EQ(outcomeOf([&] { facade.recoverPendingOperations(); }), "ok");
+    EXPECT_EQ(outcomeOf([&] { facade.discardPlan(waiting.id(), waiting.plan.digest); }), "ok");
+  }
+}
+
 TEST_F(PlanDiscardTest, WhatADiscardCutShortLeftIsRemovedByTheNextRecovery) {
   const SkillEntry skill = addPersonalSkill("mine");
   const ProjectRegistration project = registerProject("app");

@@ -17,7 +17,7 @@
 // Nothing the program stages or leaves behind is committed with a project: an apply cut at every file
 // operation, in a git project that ignores `.mcp.json`, leaves nothing of the program's that `git status`
 // shows, neither before the start-up's recovery nor after it; copies an ended operation could not remove go
-// at the next start-up.
+// at the next start-up or at the next apply in that project.
 
 namespace lumarc {
 namespace {
@@ -149,11 +149,9 @@ TEST(UncommittedCopies, EveryCutOfAnApplyLeavesNothingOfTheProgramsThatGitShows)
   }
 }
 
-// A copy the file system would not let "保留现状" delete (here: every removal in the holding folder refused)
-// is named while it stands and goes at the next start-up once the obstacle is lifted: nothing of the
-// program's stays in the project.
-TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp) {
-  // A rules update cut between its steps, then the user's edit of AGENTS.md: the rollback meets it.
+// A rules update cut between its steps, then the user's edit of AGENTS.md, and "保留现状" with every removal in
+// the holding folder refused: `next` is given the machine and the ended journal while the copies still stand.
+void withCopiesAnEndedOperationLeft(const std::function<void(Machine&, const FileTransactionJournal&)>& next) {
   std::optional<Uuid> conflicted;
   const std::uint64_t count = operationsOf(kRulesUpdate);
   for (std::uint64_t cut = 1; !conflicted && cut < count; ++cut) {
@@ -179,14 +177,32 @@ TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp)
     // In the holding folder beside each target: the project's, or the state folder's under the data root.
     for (const Path& copy : standing) EXPECT_EQ(copy.parent_path().filename(), ".lumarc") << copy;
     EXPECT_EQ(strangersInStatus(attempt.project, kRulesUpdate.targets), std::vector<std::string>{});
-
-    EXPECT_TRUE(testing::conflictedAtStartUp(attempt.facade(), attempt.dataRoot).empty());
+    next(attempt, ended);
     EXPECT_FALSE(fs::exists(attempt.project / ".lumarc"));
     EXPECT_TRUE(attempt.facade().copiesLeftBeside(ended).empty());
     EXPECT_FALSE(fs::exists(attempt.dataRoot / "operations" / conflicted->string() /
                             std::string(FileTransactionExecutor::kCopiesLeftMarkName)));
   }
   EXPECT_TRUE(conflicted) << "no cut leaves a conflict";
+}
+
+// A copy the file system would not let "保留现状" delete is named while it stands and goes at the next start-up
+// once the obstacle is lifted: nothing of the program's stays in the project.
+TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextStartUp) {
+  withCopiesAnEndedOperationLeft([](Machine& machine, const FileTransactionJournal&) {
+    EXPECT_TRUE(testing::conflictedAtStartUp(machine.facade(), machine.dataRoot).empty());
+  });
+}
+
+// The same copies go at the next apply in that project, before it stages its own, with no start-up between.
+TEST(UncommittedCopies, ACopyAnEndedOperationCouldNotRemoveGoesAtTheNextApplyThere) {
+  withCopiesAnEndedOperationLeft([](Machine& machine, const FileTransactionJournal&) {
+    const LumarcService facade = machine.facade();
+    const StoredDeploymentPlan later = approved(
+        facade, facade.makePlan(*machine.projectID, {}, {"engineering"}, std::nullopt, "project-rules",
+                                SkillInstallMethod::copy));
+    facade.apply(later.id(), later.plan.digest);
+  });
 }
 
 }  // namespace

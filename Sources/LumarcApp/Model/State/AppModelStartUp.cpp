@@ -225,14 +225,23 @@ void AppModel::putOriginalBackOfConflictedOperation() {
   if (!conflictOffersOriginalBack()) return;  // the line said why, and offers keeping the files only
   settleConflictedOperation([this](const ConflictedWrite& conflict) {
     const FileTransactionJournal journal = service_->putOriginalBack(conflict.operationID);
-    // The copy the choice kept, under the name it recorded (another one when the first was taken).
+    // The copies the choice kept, under the names it recorded (another one when the first was taken): the one
+    // of the file the question named, and those of the other targets the user had changed.
     std::optional<std::filesystem::path> copy;
+    std::vector<ConflictedWrite::OtherEdit> otherCopies;
     for (const FileTransactionStep& step : journal.steps) {
-      if (step.relativePath != conflict.relativePath || !step.keptCopies || step.keptCopies->empty()) continue;
+      if (!step.keptCopies || step.keptCopies->empty()) continue;
       const Path last(step.keptCopies->back());
-      if (FileManager().lstatInfo(last).type != FileType::missing) copy = last;
+      if (FileManager().lstatInfo(last).type == FileType::missing) continue;
+      if (step.relativePath == conflict.relativePath) {
+        copy = last;
+      } else {
+        for (const ConflictedWrite::OtherEdit& edit : conflict.otherEdits) {
+          if (edit.relativePath == step.relativePath) otherCopies.push_back({edit.relativePath, edit.target, last});
+        }
+      }
     }
-    return conflict.restored(copy, service_->copiesLeftBeside(journal));
+    return conflict.restored(copy, otherCopies, service_->copiesLeftBeside(journal));
   });
 }
 

@@ -37,6 +37,20 @@ LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::file
   return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"另有内容留在：%@"_s, {paths.join(u", "_s)})});
 }
 
+// The sentence, followed on a line of its own by each other target the user changed and where the choice keeps
+// (`frame` before it is pressed) or kept (after) what it held.
+LocalizedText withOtherEdits(LocalizedText sentence, const std::vector<ConflictedWrite::OtherEdit>& edits,
+                             QStringView frame) {
+  for (const ConflictedWrite::OtherEdit& edit : edits) {
+    sentence = LocalizedText(u"%@\n%@"_s, {std::move(sentence),
+                                            LocalizedText(frame.toString(), {shown(edit.target), shown(edit.copy)})});
+  }
+  return sentence;
+}
+
+constexpr QStringView kOtherEditAsked = u"%@ 也在之后被改动过：“放回原内容”会把它现在的内容另存为 %@";
+constexpr QStringView kOtherEditKept = u"%@ 之前的内容另存为 %@";
+
 // The files and folders named one by one where they are few, else the first ones and how many in all; the
 // separators are translated with the sentence.
 LocalizedText names(const std::vector<std::string>& paths) {
@@ -51,17 +65,34 @@ LocalizedText names(const std::vector<std::string>& paths) {
   return LocalizedText(u"%@ 等共 %@ 个"_s, {std::move(joined), QString::number(paths.size())});
 }
 
-// What "保留现状" does to the whole operation: what was written stays as it is now, and the files it never
-// reached (or a rollback had put back already) stay as they were before it.
-LocalizedText keeping(const std::vector<std::string>& written, std::size_t neverWritten, std::size_t undone) {
-  if (neverWritten == 0 && undone == 0) return LocalizedText(u"%@ 保持现在的样子"_s, {names(written)});
-  const QString rest = QString::number(neverWritten + undone);
-  if (undone == 0) {
-    return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入，保持写入前的样子"_s,
-                         {names(written), rest});
+// What "保留现状" does to the whole operation, as the disk has it: what was written stays as it is now, a target
+// the write would have left that the disk does not hold stays absent (never "as written"), and the files it
+// never reached (or a rollback had put back already) stay as they were before it.
+LocalizedText keeping(const ConflictedWrite& conflict) {
+  const std::size_t rest = conflict.neverWritten + conflict.undone;
+  const QString others = QString::number(rest);
+  if (conflict.written.empty() && conflict.absent.empty()) {
+    return LocalizedText(u"%@ 保持现在的样子"_s, {names(conflict.goBack)});
   }
-  return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入或已放回，保持写入前的样子"_s,
-                       {names(written), rest});
+  if (conflict.absent.empty()) {
+    if (rest == 0) return LocalizedText(u"%@ 保持现在的样子"_s, {names(conflict.written)});
+    if (conflict.undone == 0) {
+      return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入，保持写入前的样子"_s,
+                           {names(conflict.written), others});
+    }
+    return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入或已放回，保持写入前的样子"_s,
+                         {names(conflict.written), others});
+  }
+  LocalizedText absent(u"%@ 保持现在的样子（不存在）"_s, {names(conflict.absent)});
+  if (!conflict.written.empty()) {
+    LocalizedText written(u"%@ 保持现在的样子（已写入）"_s, {names(conflict.written)});
+    absent = LocalizedText(u"%@；%@"_s, {std::move(written), std::move(absent)});
+  }
+  if (rest == 0) return absent;
+  if (conflict.undone == 0) {
+    return LocalizedText(u"%@，其余 %@ 个从未写入，保持写入前的样子"_s, {std::move(absent), others});
+  }
+  return LocalizedText(u"%@，其余 %@ 个从未写入或已放回，保持写入前的样子"_s, {std::move(absent), others});
 }
 
 // The first folder on the way to `path` (or the path itself) that is a link: what the user replaced.
@@ -127,6 +158,30 @@ std::optional<std::filesystem::path> changedTarget(const LumarcService& service,
   return std::nullopt;
 }
 
+// The targets other than `relativePath` that hold neither what the write left nor what was there before (the
+// user changed them too), with the copy "放回原内容" would keep of each.
+std::vector<ConflictedWrite::OtherEdit> otherEditedTargets(const LumarcService& service,
+                                                           const FileTransactionJournal& journal,
+                                                           const FileTransactionJournal& settled,
+                                                           const std::string& relativePath) {
+  const FileTransactionExecutor executor(service.paths().operationsRoot(), service.paths().versionsRoot());
+  std::vector<ConflictedWrite::OtherEdit> edits;
+  for (const FileTransactionStep& step : settled.steps) {
+    if (step.scope || step.relativePath == relativePath || step.state == FileTransactionStepState::pending ||
+        step.state == FileTransactionStepState::rolledBack) {
+      continue;
+    }
+    const std::filesystem::path target = targetOf(service, journal, step);
+    std::optional<std::string> current;
+    if (!ignoringOrdinaryErrors([&] { current = executor.currentContentHash(target); })) continue;
+    if (!current || current == step.expectedAfterApply() || current == step.beforeHash) continue;
+    std::optional<Path> copy;
+    ignoringOrdinaryErrors([&] { copy = service.currentContentCopy(journal, step.relativePath); });
+    if (copy) edits.push_back({step.relativePath, target, *copy});
+  }
+  return edits;
+}
+
 }  // namespace
 
 std::optional<ConflictedWrite> ConflictedWrite::of(const LumarcService& service,
@@ -182,6 +237,14 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
           ++conflict.undone;
         } else {
           conflict.goBack.push_back(step.relativePath);
+          if (step.state == FileTransactionStepState::staged) {
+            ++conflict.neverWritten;  // its copy waits beside the target, which holds what it held
+          } else if (step.action != FileTransactionAction::remove &&
+                     FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing) {
+            conflict.absent.push_back(step.relativePath);
+          } else {
+            conflict.written.push_back(step.relativePath);
+          }
         }
       }
       for (const std::string& copy : step.keptCopies.value_or(std::vector<std::string>{})) {
@@ -194,6 +257,7 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
     }
     conflict.obstacle = service.originalBackObstacle(journal);
     conflict.currentCopy = service.currentContentCopy(journal, relativePath);
+    if (!conflict.obstacle) conflict.otherEdits = otherEditedTargets(service, journal, settled, relativePath);
     if (conflict.obstacle && conflict.obstacle->kind == OriginalBackObstacle::Kind::backupChanged) {
       conflict.changed = changedTarget(service, journal, settled);
     }
@@ -219,7 +283,7 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
 
 LocalizedText ConflictedWrite::question() const {
   const LocalizedText write = PlanName::theWrite(planTitle);
-  const LocalizedText keeps = keeping(goBack, neverWritten, undone);
+  const LocalizedText keeps = keeping(*this);
   if (obstacle) {
     switch (obstacle->kind) {
       case OriginalBackObstacle::Kind::unsafeSibling:
@@ -242,22 +306,26 @@ LocalizedText ConflictedWrite::question() const {
     // Whether the interrupted write created it is not known (its copies may be gone); only that there was
     // none when it began.
     return withCopiesLeft(
-        LocalizedText(
-            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
-            {write, shown(file), keeps, names(goBack), thisOne(isFolder), copy}),
+        withOtherEdits(
+            LocalizedText(
+                u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，写入前它并不存在。请核对后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+                {write, shown(file), keeps, names(goBack), thisOne(isFolder), copy}),
+            otherEdits, kOtherEditAsked),
         copiesLeft);
   }
   return withCopiesLeft(
-      LocalizedText(
-          u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过。请核对%@后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
-          {write, shown(file), thisOne(isFolder), keeps, names(goBack), thisOne(isFolder), copy}),
+      withOtherEdits(
+          LocalizedText(
+              u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过。请核对%@后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子，%@现在的内容另存为 %@。"_s,
+              {write, shown(file), thisOne(isFolder), keeps, names(goBack), thisOne(isFolder), copy}),
+          otherEdits, kOtherEditAsked),
       copiesLeft);
 }
 
 LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& originalCopy,
                                     const std::vector<std::filesystem::path>& left) const {
   const LocalizedText write = PlanName::theWrite(planTitle);
-  const LocalizedText keeps = keeping(goBack, neverWritten, undone);
+  const LocalizedText keeps = keeping(*this);
   // The copy that holds the original is named in the sentence itself, not once more among the others.
   std::vector<std::filesystem::path> others;
   std::copy_if(left.begin(), left.end(), std::back_inserter(others),
@@ -276,15 +344,19 @@ LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& 
 }
 
 LocalizedText ConflictedWrite::restored(const std::optional<std::filesystem::path>& copy,
+                                        const std::vector<OtherEdit>& otherCopies,
                                         const std::vector<std::filesystem::path>& left) const {
-  // The copy this choice made is named in the sentence itself, not once more among the others.
+  // The copies this choice made are named in the sentence itself, not once more among the others.
   std::vector<std::filesystem::path> others;
-  std::copy_if(left.begin(), left.end(), std::back_inserter(others),
-               [&](const std::filesystem::path& path) { return !copy || path != *copy; });
+  std::copy_if(left.begin(), left.end(), std::back_inserter(others), [&](const std::filesystem::path& path) {
+    return (!copy || path != *copy) && std::none_of(otherCopies.begin(), otherCopies.end(),
+                                                    [&](const OtherEdit& edit) { return edit.copy == path; });
+  });
   return withCopiesLeft(
-      copy ? LocalizedText(u"已放回原内容：%@ 回到写入前的样子，%@ 之前的内容另存为 %@。"_s,
-                           {names(goBack), shown(file), shown(*copy)})
-           : LocalizedText(u"已放回原内容：%@ 回到写入前的样子。"_s, {names(goBack)}),
+      withOtherEdits(copy ? LocalizedText(u"已放回原内容：%@ 回到写入前的样子，%@ 之前的内容另存为 %@。"_s,
+                                          {names(goBack), shown(file), shown(*copy)})
+                          : LocalizedText(u"已放回原内容：%@ 回到写入前的样子。"_s, {names(goBack)}),
+                     otherCopies, kOtherEditKept),
       others);
 }
 

@@ -35,13 +35,24 @@ struct ConflictedWrite {
   LocalizedText planTitle;                        // what the write's plan does; empty when its record is gone
   std::vector<std::string> touched;  // the files and folders the write touched (its own records left out)
   std::vector<std::string> goBack;   // those "放回原内容" puts back: every one the write had changed
-  std::size_t neverWritten = 0;      // of the others, those the write never reached
+  std::vector<std::string> written;  // of these, those the disk holds as written (or removed, as planned)
+  std::vector<std::string> absent;   // and those it would have left that the disk does not hold
+  std::size_t neverWritten = 0;      // those the write never reached (a copy staged beside one included)
   std::size_t undone = 0;            // and those a rollback had put back already
   // With the backup gone: the target changed since the write (what the question names), and whether it is a
   // folder. None when no target holds anything but what the write left or what was there before.
   std::optional<std::filesystem::path> changed;
   bool changedIsFolder = false;
   std::vector<std::filesystem::path> copiesLeft;  // copies an earlier choice cut short left, still there
+  // The operation's other targets the user changed since (the second host's copy of the same skill), each with
+  // the copy "放回原内容" keeps of what it holds now; none where that choice is not offered.
+  struct OtherEdit {
+    std::string relativePath;  // the step's path, as the journal records it
+    std::filesystem::path target;
+    std::filesystem::path copy;
+    bool operator==(const OtherEdit&) const = default;
+  };
+  std::vector<OtherEdit> otherEdits;
 
   // The conflict a recovery failure reports; none for any other failure.
   static std::optional<ConflictedWrite> of(const LumarcService& service, const RecoveryReport::Failure& failure);
@@ -57,9 +68,9 @@ struct ConflictedWrite {
   // copy does), and each copy a choice left (`left`).
   LocalizedText kept(const std::optional<std::filesystem::path>& originalCopy,
                      const std::vector<std::filesystem::path>& left) const;
-  // After "放回原内容": the files put back, where the current content went when it was kept (`copy`), and the
-  // other copies left.
-  LocalizedText restored(const std::optional<std::filesystem::path>& copy,
+  // After "放回原内容": the files put back, where the current content went when it was kept (`copy`), where
+  // that of each other target the user had changed went (`otherCopies`), and the other copies left.
+  LocalizedText restored(const std::optional<std::filesystem::path>& copy, const std::vector<OtherEdit>& otherCopies,
                          const std::vector<std::filesystem::path>& left) const;
 };
 

@@ -13,6 +13,7 @@
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
+#include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
 namespace lumarc {
@@ -72,6 +73,9 @@ constexpr DiagnosticRule kPlanRules[] = {
     {Test::equals, "此计划以文件系统根目录 / 为事务根目录：该 AI 工具的配置目录与鸾匣数据目录不在同一主目录下。",
      u"该 AI 工具的配置目录与鸾匣数据目录不在同一主目录下，本次写入以文件系统根目录 / 为范围。", true},
     {Test::contains, "保留原归属", u"项目原有内容会保留，取消选择不会删除。"},
+    {Test::equals, ProjectLockStore::recordsDoNotFitNote,
+     u"鸾匣的本机项目记录彼此不一致：计划只按一致的部分处理；只有不一致的部分提到的内容无法证明由鸾匣写入，会保留，不会删除。",
+     true},
     {Test::contains, "缺少本机管理记录",
      u"无法确认这些内容是否由鸾匣写入，会保留已有文件。请先核对来源和内容。", true},
     {Test::contains, "许可审查", u"技能许可尚未完成审查，请核对许可后再批准。"},

@@ -137,6 +137,12 @@ constexpr char16_t kRecordUnreadable[] =
     u"操作记录 %@ "
     u"现在无法读取，它可能属于这份计划尚未结束的一次写入，所以计划没有放弃。请让这个文件可以读取（例如改回它"
     u"的所有者或权限）后再放弃。";
+// The folder of the operations cannot be listed, typically owned by root after a run under sudo: whether an
+// unfinished write lies in it is not known, so the start-up or discard stops there; the sentence says how to
+// give it back.
+constexpr char16_t kOperationsUnreadable[] =
+    u"操作记录文件夹 %@ 现在无法读取（以 sudo 运行鸾匣后，它常常归 root 所有），鸾匣无法确认其中有没有中断的写入，"
+    u"所以没有继续。请把它还给你自己，例如在终端运行：sudo chown -R \"$USER\" %@ ，然后重新打开鸾匣或重试。";
 // A place the transaction would not write to, named.
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 // A source over the preview's limits; the detail is the figures beside their limits (sourcelimittext).
@@ -268,6 +274,11 @@ QString UserFacingText::error(const std::exception& error) {
                                   {QString::fromStdString(transaction->payload())}));
   }
   if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
+      transaction && transaction->kind() == FileTransactionError::Case::operationsUnreadable) {
+    const QString folder = QString::fromStdString(transaction->payload());
+    return L10n::tr(LocalizedText(QString::fromUtf16(kOperationsUnreadable), {folder, folder}));
+  }
+  if (const auto* transaction = dynamic_cast<const FileTransactionError*>(&error);
       transaction && transaction->kind() == FileTransactionError::Case::unsafeDestination) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kUnsafeDestination), {QString::fromStdString(transaction->payload())}));
   }
@@ -369,7 +380,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   if (fillsTemplate(sentence, QString::fromUtf16(kUnsafeDestination))) return true;
   if (fillsTemplate(sentence, QString::fromUtf16(kFileSystemRefusal))) return true;
   if (fillsTemplate(sentence, QString::fromUtf16(kRuleBlockNotOurs))) return true;
-  for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable, kSourceTooLarge}) {
+  for (const char16_t* frame : {kMarkerDamageInFile, kMarkerDamageAtLine, kRecordUnreadable, kOperationsUnreadable,
+                                         kSourceTooLarge}) {
     if (fillsTemplate(sentence, QString::fromUtf16(frame))) return true;
   }
   // Nothing to write and a plan already carried out come through the error path but report no failure.

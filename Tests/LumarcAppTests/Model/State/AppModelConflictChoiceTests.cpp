@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,51 @@ TEST_F(ConflictChoice, TheQuestionNamesTheWriteByItsPlanAndEveryFileEachChoiceCo
   EXPECT_FALSE(std::any_of(inEnglish.begin(), inEnglish.end(), [](QChar c) {
     return c.script() == QChar::Script_Han;
   })) << inEnglish.toStdString();
+}
+
+// Both hosts' copies of one skill were written, then edited by the user before the restart: the question names
+// the second copy's edit and where "放回原内容" keeps it, as well as the first's, and so does the outcome.
+TEST_F(ConflictChoice, BothCopiesOfASkillEditedAreEachNamedWithWhereTheirEditIsKept) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  std::vector<FileTransactionStep> steps;
+  std::map<std::string, std::string> backups;
+  for (const char* host : {".agents/skills/review", ".claude/skills/review"}) {
+    writeFile(folder / host / "SKILL.md", "The version the plan wrote.\n");
+    steps.emplace_back(host, FileTransactionAction::update, std::string(64, 'a'),
+                       executor().currentContentHash(folder / host), FileTransactionStepState::applied);
+    backups[std::string(host) + "/SKILL.md"] = "The version before.\n";
+  }
+  const Uuid stuck = writeJournalWithBackups(folder, steps, FileTransactionJournalState::failed, backups);
+  writeFile(folder / ".agents/skills/review/SKILL.md", "Codex's copy, edited by hand.\n");
+  writeFile(folder / ".claude/skills/review/SKILL.md", "Claude Code's copy, edited by hand.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  const QString question = said(*model);
+  std::map<std::string, fs::path> copies;
+  for (const char* host : {".agents/skills/review", ".claude/skills/review"}) {
+    copies[host] = FileTransactionExecutor::currentContentCopy(folder / host, stuck);
+    EXPECT_TRUE(question.contains(shown(copies[host]))) << host << ": " << question.toStdString();
+  }
+  // The one the question does not name first is said to be changed too.
+  const bool codexFirst = question.contains(u"："_s + shown(folder / ".agents/skills/review") + u" 在之后被改动过"_s);
+  const std::string second = codexFirst ? ".claude/skills/review" : ".agents/skills/review";
+  EXPECT_TRUE(question.contains(shown(folder / second) + u" 也在之后被改动过：“放回原内容”会把它现在的内容另存为 "_s +
+                                shown(copies[second])))
+      << question.toStdString();
+
+  model->putOriginalBackOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  const QString outcome = said(*model);
+  EXPECT_TRUE(outcome.contains(shown(folder / second) + u" 之前的内容另存为 "_s + shown(copies[second])))
+      << outcome.toStdString();
+  EXPECT_FALSE(outcome.contains(u"另有内容留在"_s)) << outcome.toStdString();
+  EXPECT_EQ(readFile(copies[".agents/skills/review"] / "SKILL.md"), "Codex's copy, edited by hand.\n");
+  EXPECT_EQ(readFile(copies[".claude/skills/review"] / "SKILL.md"), "Claude Code's copy, edited by hand.\n");
+  for (const char* host : {".agents/skills/review", ".claude/skills/review"}) {
+    EXPECT_EQ(readFile(folder / host / "SKILL.md"), "The version before.\n") << host;
+  }
 }
 
 // The backup is gone: the original cannot go back, so the line says why and offers keeping the files only; the

@@ -75,6 +75,36 @@ TEST_F(KeptWrite, TheChoiceCountsWhatWasWrittenApartFromWhatNeverWas) {
       << said(*model).toStdString();
 }
 
+// The journal says a skill folder was written, but the disk does not hold it (a cut left it elsewhere, or it
+// was taken away since): "保留现状" says it stays absent, never that it stays as written, before it is pressed
+// and after.
+TEST_F(KeptWrite, AFolderTheDiskDoesNotHoldIsNeverSaidToStayAsWritten) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  writeFile(folder / "AGENTS.md", "The rules the plan wrote.\n");
+  const std::vector<FileTransactionStep> steps{
+      FileTransactionStep("AGENTS.md", FileTransactionAction::update, std::nullopt, hashOf(folder / "AGENTS.md"),
+                          FileTransactionStepState::applied),
+      FileTransactionStep(".agents/skills/gone", FileTransactionAction::add, std::nullopt, std::string(64, 'c'),
+                          FileTransactionStepState::applied),
+      FileTransactionStep(".agents/skills/later", FileTransactionAction::add, std::nullopt, std::string(64, 'c'),
+                          FileTransactionStepState::pending)};
+  const Uuid id = stuck(folder, steps, {{"AGENTS.md", "The rules before.\n"}});
+  writeFile(folder / "AGENTS.md", "Edited by hand since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
+  const QString keeps =
+      u"AGENTS.md 保持现在的样子（已写入）；.agents/skills/gone 保持现在的样子（不存在），其余 1 个从未写入，保持写入前的样子"_s;
+  EXPECT_TRUE(said(*model).contains(u"“保留现状”让 "_s + keeps + u"；“放回原内容”"_s)) << said(*model).toStdString();
+  EXPECT_TRUE(inEnglish(*model).contains(
+      u"leaves AGENTS.md, which it wrote, as it is now, and leaves .agents/skills/gone as it is now: absent, and the other 1, never written, as before the write"_s))
+      << inEnglish(*model).toStdString();
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(said(*model).startsWith(u"已保留现状，一次写入已结束："_s + keeps + u"；"_s)) << said(*model).toStdString();
+  EXPECT_FALSE(fs::exists(folder / ".agents/skills/gone"));
+}
+
 // The backup is gone and the folder the write removed as planned fails the rollback first: the question names
 // AGENTS.md, which the user changed, as a file, and the backup that is missing; never the removed folder as
 // changed.

@@ -60,6 +60,29 @@ TEST_F(StartUp, AnEmptyDataRootLoadsTheBuiltInContentAndNoProject) {
   EXPECT_FALSE(model->mcpConfigInspections().empty()) << "both hosts' files are read, present or not";
 }
 
+// The operations folder cannot be listed (a run under sudo left it to root; a file stands there here, which
+// stops root too): the start-up names the folder and how to give it back, in the window's language.
+TEST_F(StartUp, AnOperationsFolderThatCannotBeListedIsNamedWithTheWayOn) {
+  const fs::path operations = homes.paths().operationsRoot();
+  fs::create_directories(operations.parent_path());
+  writeFile(operations, "not a folder\n");
+  const auto model = homes.model(std::nullopt);
+  const QString folder = QString::fromStdString(operations.string());
+  const QString said = L10n::tr(model->actionMessage(), AppLanguage::chinese);
+  EXPECT_TRUE(said.contains(folder + u" "_s)) << said.toStdString();
+  EXPECT_TRUE(said.contains(u"sudo chown -R \"$USER\" "_s + folder)) << said.toStdString();
+  // The sentence in each language names the folder and the way on.
+  const FileTransactionError refused = FileTransactionError::operationsUnreadable(operations.string());
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage chosen(language);
+    const QString sentence = UserFacingText::error(refused);
+    EXPECT_TRUE(sentence.startsWith(language == AppLanguage::chinese ? u"操作记录文件夹 "_s + folder
+                                                                     : u"The operations folder "_s + folder))
+        << sentence.toStdString();
+    EXPECT_TRUE(sentence.contains(u"sudo chown -R \"$USER\" "_s + folder)) << sentence.toStdString();
+  }
+}
+
 TEST_F(StartUp, LoadsTheLibraryAndTheProjectsWithTheirInitialDrafts) {
   const SkillEntry skill = addPersonalSkill("writer");
   const ProjectRegistration alpha = registerProject("alpha");
