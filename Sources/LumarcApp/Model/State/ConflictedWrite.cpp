@@ -86,7 +86,7 @@ LocalizedText keeping(const ConflictedWrite& conflict) {
   LocalizedText absent(u"%@ 保持现在的样子（不存在）"_s, {names(conflict.absent)});
   if (!conflict.written.empty()) {
     LocalizedText written(u"%@ 保持现在的样子（已写入）"_s, {names(conflict.written)});
-    absent = LocalizedText(u"%@；%@"_s, {std::move(written), std::move(absent)});
+    absent = LocalizedText(u"%@，%@"_s, {std::move(written), std::move(absent)});
   }
   if (rest == 0) return absent;
   if (conflict.undone == 0) {

@@ -95,7 +95,7 @@ TEST_F(KeptWrite, AFolderTheDiskDoesNotHoldIsNeverSaidToStayAsWritten) {
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
   const QString keeps =
-      u"AGENTS.md 保持现在的样子（已写入）；.agents/skills/gone 保持现在的样子（不存在），其余 1 个从未写入，保持写入前的样子"_s;
+      u"AGENTS.md 保持现在的样子（已写入），.agents/skills/gone 保持现在的样子（不存在），其余 1 个从未写入，保持写入前的样子"_s;
   EXPECT_TRUE(said(*model).contains(u"“保留现状”让 "_s + keeps + u"；“放回原内容”"_s)) << said(*model).toStdString();
   EXPECT_TRUE(inEnglish(*model).contains(
       u"leaves AGENTS.md, which it wrote, as it is now, and leaves .agents/skills/gone as it is now: absent, and the other 1, never written, as before the write"_s))
