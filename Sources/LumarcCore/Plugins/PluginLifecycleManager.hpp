@@ -31,6 +31,7 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,8 +150,9 @@ class PluginLifecycleManager {
   // Throws operationNotFound (no journal) or operationCorrupt (unreadable or undecodable).
   PluginLifecycleOperation loadOperation(const Uuid& operationID) const;
   // The identifiers of the journals it marked, in listing order. Throws PlatformError when the operations
-  // folder cannot be listed or a journal cannot be written back (those marked before stay marked).
-  std::vector<Uuid> recoverInterruptedOperations() const;
+  // folder cannot be listed or a journal cannot be written back (those marked before stay marked). The
+  // folders of `transactionOperations` hold a file transaction's journal, read already: not looked into.
+  std::vector<Uuid> recoverInterruptedOperations(const std::set<Uuid>& transactionOperations = {}) const;
 
  private:
   PluginInventorySnapshot inventory(const std::optional<Path>& projectRoot) const;

@@ -33,13 +33,14 @@ PluginLifecycleOperation PluginLifecycleManager::loadOperation(const Uuid& opera
   throw PluginLifecycleError::operationCorrupt(path.string());
 }
 
-std::vector<Uuid> PluginLifecycleManager::recoverInterruptedOperations() const {
+std::vector<Uuid> PluginLifecycleManager::recoverInterruptedOperations(
+    const std::set<Uuid>& transactionOperations) const {
   if (!fileManager_.exists(operationsRoot_)) return {};
   std::vector<Uuid> marked;
   for (const std::string& name : fileManager_.listNames(operationsRoot_)) {
     if (name.starts_with('.')) continue;
     const std::optional<Uuid> operationID = Uuid::parse(name);
-    if (!operationID) continue;
+    if (!operationID || transactionOperations.contains(*operationID)) continue;
     PluginLifecycleOperation operation;
     try {
       operation = loadOperation(*operationID);

@@ -48,7 +48,11 @@ RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
     });
     if (found) keepForRecovery(*stored, staging, journal.operationID);
   });
-  outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations();
+  std::set<Uuid> transactionOperations;
+  for (const RecoveryReport::JournalRead& journal : outcome.transactions.read) {
+    transactionOperations.insert(journal.operationID);
+  }
+  outcome.interruptedPlugins = pluginLifecycle_.recoverInterruptedOperations(transactionOperations);
   // After both: a folder either of them still uses has its record by now.
   ignoringOrdinaryErrors([&] {
     outcome.operationFolders = checkOperationFolders(executor_, pluginLifecycle_, held, outcome.transactions);
