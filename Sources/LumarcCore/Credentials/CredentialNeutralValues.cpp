@@ -8,6 +8,7 @@
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
@@ -205,6 +206,9 @@ bool isCode(std::string_view value) {
   std::size_t at = 0;
   bool bracket = false;
   bool member = false;  // "a.b", or a string inside brackets: what a password with brackets has not
+  // A member that names a credential ("cfg.Token", "settings.DB_PASSWORD"): the value is read from where it
+  // is kept, which a password of words and dots does not say.
+  bool namedMember = false;
   while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
   while (at < value.size()) {
     const char c = value[at];
@@ -226,11 +230,12 @@ bool isCode(std::string_view value) {
       const std::size_t start = at;
       while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
       if (at == start && (at >= value.size() || (value[at] != '(' && value[at] != '['))) return false;
+      namedMember |= at > start && nameStrength(value.substr(start, at - start)) >= NameStrength::weak;
     } else {
       return false;
     }
   }
-  return bracket && member;
+  return member && (bracket || namedMember);
 }
 
 namespace {

@@ -31,8 +31,8 @@ bool saysNothingWithRemark(std::string_view value);
 
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
 // ("os.environ[\"X\"]", "getenv(\"X\")", "System.fetch_env!(\"X\")", also after a declared type: "String? =
-// …"), a variable of the environment read by its program ("process.env.API_KEY"), a PowerShell command
-// ("Read-Host").
+// …"), a variable of the environment read by its program ("process.env.API_KEY"), a member that names a
+// credential ("cfg.Token", "settings.DB_PASSWORD"), a PowerShell command ("Read-Host").
 bool isCode(std::string_view value);
 
 // `value` without the blanks and one pair of quotes around it.

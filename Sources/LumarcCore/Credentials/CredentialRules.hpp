@@ -80,7 +80,7 @@ struct Rule {
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
 // values as subpatterns, {{argument}} for a call's argument, {{user_argument}} for one that gives a user (a
 // string, or a variable named for one), {{store}} for a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 97> kRules = {{
+inline constexpr std::array<Rule, 98> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -262,6 +262,11 @@ inline constexpr std::array<Rule, 97> kRules = {{
     // A password file's scheme that says the password follows in clear ("user:{PLAIN}…:…", as mail servers
     // keep them).
     {R"re((\{(?i:plain|cleartext)\})((?=[^\s:\x01])[^\s:\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
+    // What a mail server's client authenticator sends to sign in: "client_send = ^user^password" (the
+    // PLAIN mechanism, "^" standing for its zero bytes) or ": user : password" (LOGIN); the user stays, and so does
+    // an expansion that reads it from elsewhere ("${extract{2}{:}{$auth1}}").
+    {R"re((?i)(\bclient_send[ \t]*=[ \t]*(?:\^[^\^\r\n]*\^|:[^:\r\n]*:[ \t]*))((?=[^\s\x01$])[^\r\n\x01]*[^\s\x01]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::asStrongName, 0, 3},
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
