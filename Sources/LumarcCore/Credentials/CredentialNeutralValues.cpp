@@ -176,6 +176,25 @@ std::optional<std::string_view> afterDeclaredType(std::string_view value) {
 // Code that computes a value rather than a value: a name followed by calls, subscripts and members
 // ("os.environ[\"X\"]", "getenv(\"X\")", "req.headers.authorization?.split(\" \")[1];"), or the start of one
 // that a rule's reading cut at its first bracket ("os.environ[").
+namespace {
+
+// A type's full name, as a program prints an object it does not show ("System.Security.SecureString"):
+// three capitalised names or more, joined by dots.
+bool isTypeName(std::string_view value) {
+  std::size_t names = 0;
+  for (std::size_t at = 0; at <= value.size(); ++names) {
+    const std::size_t end = std::min(value.find('.', at), value.size());
+    const std::string_view name = value.substr(at, end - at);
+    if (name.empty() || !isUpper(name.front()) ||
+        !std::all_of(name.begin(), name.end(), isIdentifierCharacter))
+      return false;
+    at = end + 1;
+  }
+  return names >= 3;
+}
+
+}  // namespace
+
 bool isCode(std::string_view value) {
   while (!value.empty() &&
          (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
@@ -235,7 +254,7 @@ bool isCode(std::string_view value) {
       return false;
     }
   }
-  return member && (bracket || namedMember);
+  return member && (bracket || namedMember || isTypeName(value));
 }
 
 namespace {
@@ -460,7 +479,13 @@ std::size_t referenceLength(std::string_view value) {
     if (close == std::string_view::npos) return 0;
     const std::string_view inside = value.substr(2, close - 2);
     const std::size_t name = std::min(inside.find(':'), inside.size());
-    return isVariableName(inside.substr(0, name)) ? close + 1 : 0;
+    // A name may be read from a scope of the tool's own ("${env.DB_PASSWORD}", "${secrets.relay}").
+    std::string_view scoped = inside.substr(0, name);
+    for (std::size_t dot = scoped.find('.'); dot != std::string_view::npos; dot = scoped.find('.')) {
+      if (!isVariableName(scoped.substr(0, dot))) return 0;
+      scoped.remove_prefix(dot + 1);
+    }
+    return isVariableName(scoped) ? close + 1 : 0;
   }
   // PowerShell's variable of the environment: "$env:NAME".
   if (value.size() > 5 && text::asciiLowercased(value.substr(0, 5)) == "$env:") {
@@ -540,16 +565,38 @@ bool isAlgorithmName(std::string_view value) {
          std::any_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// A schema's type where a value would stand ("password: String!", "password: string & =~\"^.{12,}$\"",
+// "token: Option<String>"): a field declared, not given.
+bool isSchemaType(std::string_view value) {
+  const std::size_t end = std::min(value.find_first_of(" \t!?<[&|=(,;"), value.size());
+  const std::string lower = text::asciiLowercased(value.substr(0, end));
+  static constexpr std::array<std::string_view, 9> kTypes = {
+      "string", "str", "text", "bytes", "secretstr", "secret", "option", "optional", "securestring"};
+  if (std::find(kTypes.begin(), kTypes.end(), lower) == kTypes.end()) return false;
+  // What may follow a type: a mark that it is required or optional, its parameter, a list's brackets, or a
+  // constraint ("& =~…", "| *\"x\"", "= Field(...)").
+  std::string_view rest = value.substr(end);
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  if (lower == "secret" || lower == "option" || lower == "optional") return rest.starts_with('<');
+  return rest.empty() || std::string_view("!?<[&|=(").find(rest.front()) != std::string_view::npos;
+}
+
+// A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
+bool isPromptRemark(std::string_view value) {
+  return value.size() > 3 && value.front() == '(' && value.ends_with("):") &&
+         value.find_first_of("()", 1) == value.size() - 2;
+}
+
 }  // namespace
 
 bool saysNothingSecret(std::string_view value) {
   if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
-  return isEmptyValue(value) || isReference(value) || isOption(value) || isKeyword(value) || isNone(value) ||
-         isMasked(value) || isSize(value) || isPath(value) || isPublicKey(value) ||
-         saysNothingWithRemark(value) || isNameServiceList(value) || isSecretMount(value) ||
-         isNamedPath(value) || isEncryptedForCommit(value) || isSecurityIdentifier(value) ||
-         isMessageAboutCredential(value) || isAlgorithmName(value);
+  return isSchemaType(value) || isPromptRemark(value) || isEmptyValue(value) || isReference(value) ||
+         isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) || isSize(value) ||
+         isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) || isNameServiceList(value) ||
+         isSecretMount(value) || isNamedPath(value) || isEncryptedForCommit(value) ||
+         isSecurityIdentifier(value) || isMessageAboutCredential(value) || isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialEvaluations.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
@@ -339,7 +340,8 @@ enum class Reading {
   heading,
   gotValue,
   storedPassword,
-  sentPassword
+  sentPassword,
+  evaluated
 };
 
 struct State {
@@ -349,7 +351,11 @@ struct State {
   bool blankSeen = false;
   std::size_t indent = 0;      // a heading's
   bool closedHeading = false;  // the heading ends in its colon, no blank after it
+  std::size_t linesLeft = 0;   // of an evaluation's value
 };
+
+// The most lines an interpreter prints for one value ("▿ Optional<String>", "  - some : \"…\"").
+constexpr std::size_t kEvaluatedLines = 3;
 
 // What the command on `line` prints on the lines after it, if it reads a secret.
 State commandReading(std::string_view line) {
@@ -375,6 +381,11 @@ State commandReading(std::string_view line) {
     if (showsStoredPassword(words) || printsStoredSecret(words))
       return {Reading::storedPassword, NameStrength::strong, {}, false};
     if (expectsPasswordPrompt(words)) return {Reading::sentPassword, NameStrength::strong, {}, false};
+  }
+  if (evaluatesCredential(line)) {
+    State evaluated{Reading::evaluated, NameStrength::strong, {}, false};
+    evaluated.linesLeft = kEvaluatedLines;
+    return evaluated;
   }
   if (const std::optional<std::string> end = passwordHereDocument(line))
     return {Reading::hereDocument, NameStrength::none, *end, false};
@@ -481,6 +492,15 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
           state = {};
         }
         break;
+      case Reading::evaluated: {
+        if (isBlankLine(trimmed) || startsWithPrompt(trimmed) || evaluatesCredential(trimmed)) break;
+        const std::size_t start = evaluatedValueStart(trimmed);
+        if (isCredentialValue(trimmed.substr(start), NameStrength::strong))
+          hid |= hideLine(line, start, hidden);
+        consumed = true;
+        if (--state.linesLeft == 0) state = {};
+        break;
+      }
       case Reading::none:
         break;
     }

@@ -6,6 +6,8 @@
 //     next prompt; not of a public key or certificate ("id_ed25519.pub", "*.crt") or an example;
 //   - the line after "printenv NAME", "echo $NAME", "echo $env:NAME", "echo %NAME%" of a credential's name,
 //     judged as that name's value;
+//   - what an interpreter or a debugger prints for an expression that reads a credential, on the few lines
+//     after it (CredentialEvaluations.hpp), from the value on;
 //   - the one word a command that gets a credential's value prints on the line after it ("vault kv get
 //     -field=password …", "heroku config:get DB_PASSWORD", "bw get password …");
 //   - the lines of a list of recovery or backup codes under the heading that introduces them;

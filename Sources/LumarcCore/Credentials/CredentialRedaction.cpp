@@ -73,6 +73,10 @@ constexpr std::string_view kArgument =
 // An argument that gives a user: a string, or a variable named for one ("$user", "dbUser", "$this->login").
 constexpr std::string_view kUserArgument =
     R"re((?:"(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'|[$@]?(?:[A-Za-z_][A-Za-z0-9_.>$-]*?)?(?i:user|login|uid)[A-Za-z0-9_]*(?![A-Za-z0-9_.(])))re";
+// An argument that gives an address: a string with a dot, a colon or a slash in it, or a variable named for
+// one ("url", "$dsn", "host").
+constexpr std::string_view kAddressArgument =
+    R"re((?:"[^"\r\n]*[.:/][^"\r\n]*"|'[^'\r\n]*[.:/][^'\r\n]*'|[$@]?(?:[A-Za-z_][A-Za-z0-9_.>$-]*?)?(?i:url|uri|host|dsn|address|addr|server|endpoint)[A-Za-z0-9_]*(?![A-Za-z0-9_.(])))re";
 // A word that says a command stores or prints a secret.
 constexpr std::string_view kStoreWord =
     "(?i:secrets?|passwords?|credentials?|vault|kv|keychain|keyring|keyvault|secretsmanager)";
@@ -85,6 +89,7 @@ std::string patternSource(std::string_view pattern) {
       {"{{program}}", programOptionPattern(false)},    {"{{user}}", programOptionPattern(true)},
       {"{{cmd}}", "(?:" + commandWordPattern() + ")"}, {"{{json}}", std::string(kJsonDefinitions)},
       {"{{argument}}", std::string(kArgument)},        {"{{user_argument}}", std::string(kUserArgument)},
+      {"{{address_argument}}", std::string(kAddressArgument)},
       {"{{store}}", std::string(kStoreWord)},
   };
   for (const auto& [slot, text] : slots) {

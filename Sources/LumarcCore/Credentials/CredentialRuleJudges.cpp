@@ -144,6 +144,27 @@ bool givesUser(const std::vector<std::string_view>& words) {
   return false;
 }
 
+// A command that signs in ("conan remote login REMOTE NAME -p X", "registry login"): its "-p" is the
+// password, not a port.
+bool signsIn(const std::vector<std::string_view>& words) {
+  return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+    const std::string lower = text::asciiLowercased(word);
+    return lower == "login" || lower == "signin" || lower == "sign-in" || lower == "log-in";
+  });
+}
+
+// A directory's bind name ("-D cn=admin,dc=example,dc=net") or a principal ("-p admin/admin"): what the
+// password of "-w" belongs to, as LDAP's tools and Kerberos' kadmin take it. Elsewhere "-w" is a width, a
+// wait or a format.
+bool bindsIdentity(const std::vector<std::string_view>& words) {
+  for (std::size_t index = 0; index + 1 < words.size(); ++index) {
+    const std::string_view identity = words[index + 1];
+    if (words[index] == "-D" && !identity.starts_with('-')) return true;
+    if (words[index] == "-p" && identity.find_first_of("/@") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // A setting command's flag that says the setting is secret ("config set --secret NAME X"): it stands
 // before the setting's name, which is no secret; its value is one.
 bool isSecretFlag(std::string_view word) {
@@ -235,8 +256,12 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return isWebhookSecret(value);
     case Judge::userPassword:
       return isPasswordByForm(value);
-    case Judge::afterUser:
-      return givesUser(commandWordsBefore(before)) && isPasswordByForm(value);
+    case Judge::afterUser: {
+      const std::vector<std::string_view> words = commandWordsBefore(before);
+      const bool given =
+          name == "-w" ? bindsIdentity(words) : givesUser(words) || (name == "-p" && signsIn(words));
+      return given && isPasswordByForm(value);
+    }
     case Judge::passwordCommand: {
       const std::vector<std::string_view> words = commandWordsBefore(before);
       if (isValueOption(name) && std::any_of(words.begin(), words.end(), namesSecretStore))

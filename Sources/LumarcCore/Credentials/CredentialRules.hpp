@@ -40,7 +40,8 @@ inline constexpr char kHidden = '\x01';
 //                    ("….yml.enc": data--iv--tag alone on its line) is none;
 //   userPassword     the password of "--user NAME:X" by its form, a group ("1000", "www-data") being none;
 //   afterUser        a value of "-p", "-P", "-A", "-X" (also joined by ":", "-p:X") in a command that gave a
-//                    user option before it ("-u NAME", "-u:NAME"), by its
+//                    user option before it ("-u NAME", "-u:NAME") or signs in ("-p" of "… login"), "-w"
+//                    after a bind name or a principal ("-D cn=…", "-p admin/admin"), by its
 //                    form (a port, a database's name, a method are none), in quotes as beside a strong name;
 //   passwordCommand  an option's value in a command whose own words name a password ("hash-password"), by
 //                    its form.
@@ -78,9 +79,10 @@ struct Rule {
 // Names are read by the rules with any spelling and judged afterwards: a credential's name is one by its
 // parts, and its value must not say nothing secret. {{program}} and {{user}} stand for the programs and
 // options of ProgramPasswordOptions.hpp, {{cmd}} for where a command's program stands, {{json}} for JSON
-// values as subpatterns, {{argument}} for a call's argument, {{user_argument}} for one that gives a user (a
-// string, or a variable named for one), {{store}} for a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 98> kRules = {{
+// values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
+// address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
+// a word that says a command stores or prints a secret.
+inline constexpr std::array<Rule, 104> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -145,9 +147,10 @@ inline constexpr std::array<Rule, 98> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 3},
     {R"re(((?<![^\s"'=])[A-Za-z][A-Za-z0-9_$#.]*/)([^\s/@"'\x01]+)@(?=//|[A-Za-z0-9][A-Za-z0-9.\-]*:[0-9]+(?![^\s/"'])))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
-    // A password option after a user option, whatever the program: "-u NAME -p X", "-U NAME -P X", and
-    // SNMPv3's pass phrases "-A X", "-X X" (Judge::afterUser); a port, a database or a method there is none.
-    {R"re((?<![^\s])(-[pPAX])([ \t]+|:)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re", "$1$2\x01",
+    // A password option after a user option, whatever the program: "-u NAME -p X", "-U NAME -P X",
+    // SNMPv3's pass phrases "-A X", "-X X", "-p X" of a command that signs in, "-w X" after a bind name or a
+    // principal (Judge::afterUser); a port, a database or a method there is none.
+    {R"re((?<![^\s])(-[pPAXw])([ \t]+|:)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*))re", "$1$2\x01",
      Judge::afterUser, 1, 3},
     // The options of a command whose own words name a password ("hash-password --plaintext X", "set-password
     // --value X"), judged by their form (Judge::passwordCommand).
@@ -209,15 +212,31 @@ inline constexpr std::array<Rule, 98> kRules = {{
     {R"re((\[\s*(["'])([A-Za-z0-9_.\-]+)\2\s*\]\s*=\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
      "$1\x01", Judge::byName, 3, 4},
     // The password given to a call that signs in, after the user ("smtp.login(\"kim\", \"X\")",
-    // "client.AuthenticateAsync(\"kim@example.net\", \"X\")", "ftp.login(user, 'X')"). The call is known by
-    // its name: a call that records an attempt ("audit.login_attempt(…)") is none.
-    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate)(?:Async|_async)?\s*\(\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+    // "client.AuthenticateAsync(\"kim@example.net\", \"X\")", "ftp.login(user, 'X')"), and the credentials
+    // made of both ("new NetworkCredential(\"kim\", \"X\")", "Credentials::new(user, \"X\".to_owned())",
+    // "HTTPBasicAuth('kim', 'X')"). The call is known by its name: a call that records an attempt
+    // ("audit.login_attempt(…)") is none.
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate|credentials?|basic_?auth)(?:Async|_async)?(?:::new|\.new)?\s*\(\s*{{user_argument}}(?:\.[A-Za-z_]+\(\))?\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,).]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // The same after the basic scheme's name, as clients take it ("f.request :authorization, :basic,
+    // \"kim\", \"X\"").
+    {R"re(((?::basic|["']basic["'])\s*,\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=[ \t]*(?:[,)]|\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A call that connects with the user and the password after its address ("new PDO($dsn, $user, 'X')",
     // "DriverManager.getConnection(url, user, \"X\")", "mysqli_connect(\"db\", \"app\", \"X\")"); a port
     // there ("connect(host, 5432, \"app\")") is no user. A mail or file client started with its address
     // first: SMTP's start takes the user fourth and the password fifth, FTP's open the user second.
     {R"re((\b(?:new[ \t]+PDO|[A-Za-z0-9_]*(?i:connect|getconnection))\s*\(\s*{{argument}}\s*,\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A client, connection or session made with an address, a user and the password ("new
+    // FtpClient(\"ftp.example.net\", \"kim\", \"X\")", "Sql.newInstance('jdbc:…', 'kim', 'X', driver)"): the
+    // first argument must be an address, so that other constructors of three strings are none.
+    {R"re((\b(?:[A-Za-z0-9_]*(?:Client|Connection|Session)|newInstance)\s*\(\s*{{address_argument}}\s*,\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A key given to a client's constructor as a literal ("DeepgramClient(\"…\")", "new ApiClient(\"id\",
+    // \"…\")", "ld.MakeClient(\"sdk-…\", 5*time.Second)"): a run of twelve letters and digits or more, digits
+    // and letters both among them; names and addresses have words instead.
+    {R"re((\b[A-Za-z0-9_]*(?:Client|client)\s*\((?:\s*{{argument}}\s*,)*?\s*)((["'])(?=[^"'\r\n]*?[A-Za-z0-9]{12})(?=(?:[^"'\r\n0-9]*[0-9]){3})(?=(?:[^"'\r\nA-Za-z]*[A-Za-z]){3})[A-Za-z0-9_.\-]{16,}\3)(?=\s*[,)]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((\b(?:SMTP(?:_SSL)?\.start\s*\(\s*(?:{{argument}}\s*,\s*){3}|FTP(?:_TLS)?\.(?:open|new)\s*\(\s*{{argument}}\s*,\s*){{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -259,6 +278,11 @@ inline constexpr std::array<Rule, 98> kRules = {{
     // SQL: "SET PASSWORD FOR 'app'@'%' = '…'", also "= PASSWORD('…')".
     {R"re((?i)(\bset[ \t]+password\b[^=\r\n]*=[ \t]*(?:password[ \t]*\([ \t]*)?)('[^'\r\n]*'|"[^"\r\n]*"))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // A network device's password line whose mode word says the value follows in clear or reversibly
+    // ("password manager user-name admin plaintext X", "local-user admin password irreversible-cipher X",
+    // "username admin password 0 X"): the value last on its line.
+    {R"re((?i)(\bpassword[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*\r?$))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A password file's scheme that says the password follows in clear ("user:{PLAIN}…:…", as mail servers
     // keep them).
     {R"re((\{(?i:plain|cleartext)\})((?=[^\s:\x01])[^\s:\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
@@ -267,10 +291,10 @@ inline constexpr std::array<Rule, 98> kRules = {{
     // an expansion that reads it from elsewhere ("${extract{2}{:}{$auth1}}").
     {R"re((?i)(\bclient_send[ \t]*=[ \t]*(?:\^[^\^\r\n]*\^|:[^:\r\n]*:[ \t]*))((?=[^\s\x01$])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re((?i)\b((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
+    {R"re((?i)(?<![A-Za-z0-9_.:/-])((?:x-)?api-key|x-auth-token|x-access-token|private-token|(?:set-)?cookie)([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::asStrongName, 0, 3},
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
-    {R"re((?i)\b([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re",
+    {R"re((?i)(?<![A-Za-z0-9_.:/-])([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // A header inside a quoted argument ("-H 'apikey: …'").
     {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
@@ -299,8 +323,9 @@ inline constexpr std::array<Rule, 98> kRules = {{
     // another assignment follows on it.
     {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
-    // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=….
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+    // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
+    // ("{{ keyring \"smtp\" | quote }}") whole.
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").
@@ -315,6 +340,14 @@ inline constexpr std::array<Rule, 98> kRules = {{
      Judge::asStrongName, 0, 2},
     {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re", "$1\x01",
      Judge::asStrongName, 0, 2},
+    // A named argument or a member of a map by a bare name, in quotes ("authenticate(username: \"kim\",
+    // password: \"X\")", "#{password => \"X\"}", ":password => 'X'").
+    {R"re((?<![A-Za-z0-9_.\-:"'$@])(:?)([A-Za-z_][A-Za-z0-9_]*)([ \t]*(?:=>|:(?![:=/]))[ \t]*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
+     "$1$2$3\x01", Judge::byName, 2, 4},
+    // A setter given the value alone ("ds.setPassword(\"X\")", ".password(\"X\")", "WithToken(\"X\")"); a call
+    // that looks a credential up by its name ("getSecret(\"db\")", "readToken(…)") is none.
+    {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*\)))re",
+     "$1\x01", Judge::byName, 2, 3},
     // JSON members: "api_key": "X", "auth": "X", "pat": "X"; a number too ("password": 83921774).
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01",

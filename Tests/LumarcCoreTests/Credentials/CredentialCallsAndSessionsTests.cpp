@@ -1,0 +1,134 @@
+// Where code and interactive sessions hand a secret over, both ways and on every path: a named argument or a
+// map's member by a bare name, a setter, the credentials or client a call makes from a user and a password,
+// a key given to a client as a literal, what an interpreter or a debugger prints for an expression that reads
+// a credential, a network device's password line, and the password options of commands that sign in or bind;
+// and the ordinary code, schemas, templates and prompts beside them that stay whole.
+
+#include <gtest/gtest.h>
+
+#include "LumarcCoreTests/Credentials/JudgedForms.hpp"
+
+namespace lumarc {
+namespace {
+
+using judgedforms::expectJudged;
+
+TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThePassword) {
+  expectJudged({
+      {"a named argument", "    .authenticate(username: \"kim\", password: \"Harbor Lights 4\")",
+       "    .authenticate(username: \"kim\", password: <redacted>)"},
+      {"a map's member by a bare name",
+       "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => \"River Stone 7\"}).",
+       "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => <redacted>})."},
+      {"a symbol's pair", "conn.auth :password => 'Meadow 88'", "conn.auth :password => <redacted>"},
+      {"a setter", "  ds.setPassword(\"Glacier1966\");", "  ds.setPassword(<redacted>);"},
+      {"a builder's member", "builder.password(\"Tin Soldier 2\")", "builder.password(<redacted>)"},
+      {"credentials made of a user and a password",
+       "let creds = Credentials::new(\"kim@example.net\".to_owned(), \"Ginger Cake 11\".to_owned());",
+       "let creds = Credentials::new(\"kim@example.net\".to_owned(), <redacted>.to_owned());"},
+      {"a network credential", "var nc = new NetworkCredential(\"kim\", \"Paper Moon 3\");",
+       "var nc = new NetworkCredential(\"kim\", <redacted>);"},
+      {"the basic scheme's user and password", "  f.request :authorization, :basic, \"kim\", \"Teapot1999\"",
+       "  f.request :authorization, :basic, \"kim\", <redacted>"},
+      {"a client made with an address, a user and a password",
+       "var c = new FtpClient(\"ftp.example.net\", \"kim\", \"Pebble Road 5\");",
+       "var c = new FtpClient(\"ftp.example.net\", \"kim\", <redacted>);"},
+      {"a connection made from an address",
+       "def db = Sql.newInstance('jdbc:mysql://db.example.net/shop', 'report', 'salt&pepper', 'org.Driver')",
+       "def db = Sql.newInstance('jdbc:mysql://db.example.net/shop', 'report', <redacted>, 'org.Driver')"},
+      {"a client's key alone", "client = WeatherClient(\"a94f2c0e7b3d4e1f9a8b7c6d5e4f3a2b1c0d9e8f\")",
+       "client = WeatherClient(<redacted>)"},
+      {"a client's id and key",
+       "var api = new ApiClient(\"f00dfeed1234abc\", \"0a1b2c3d4e5f60718293a4b5c6d7e8f9a0b1c2d3\");",
+       "var api = new ApiClient(\"f00dfeed1234abc\", <redacted>);"},
+      // Their ordinary neighbours.
+      {"a credential looked up by its name", "db := getSecret(\"db-password\")",
+       "db := getSecret(\"db-password\")"},
+      {"a token read from a file", "tok = readToken(\"~/.relay\")", "tok = readToken(\"~/.relay\")"},
+      {"a client named for its service", "redis = RedisClient(\"redis-cluster-primary-01\")",
+       "redis = RedisClient(\"redis-cluster-primary-01\")"},
+      {"a client of three strings without an address", "var h = new HttpClient(handler, \"x\", \"json\");",
+       "var h = new HttpClient(handler, \"x\", \"json\");"},
+      {"a named argument of a message", "logger.info(msg: \"token refreshed\")",
+       "logger.info(msg: \"token refreshed\")"},
+  });
+}
+
+TEST(CredentialCallsAndSessions, WhatAnInterpreterOrADebuggerPrintsForACredentialIsHidden) {
+  expectJudged({
+      {"a debugger's print of a member", "(Pdb) p self.mail_password\n'Orange*Jam'",
+       "(Pdb) p self.mail_password\n<redacted>"},
+      {"an interpreter's output cell", "In [7]: settings.SMTP_PASSWORD\nOut[7]: 'Blue Whale 2020'",
+       "In [7]: settings.SMTP_PASSWORD\nOut[7]: <redacted>"},
+      {"a value over two lines", "(lldb) po login.password\n▿ Optional<String>\n  - some : \"Kiwi!77\"",
+       "(lldb) po login.password\n<redacted>\n  - some : <redacted>"},
+      {"a bare name", "(byebug) password\n\"tram-line-express\"", "(byebug) password\n<redacted>"},
+      {"a subscript of the environment", "irb(main):001:0> ENV['DEPLOY_TOKEN']\n=> \"Lq83pZv0xWm2Rt7\"",
+       "irb(main):001:0> ENV['DEPLOY_TOKEN']\n=> <redacted>"},
+      {"a getter", "jshell> cfg.getPassword()\n$2 ==> \"Pine Cone 4\"",
+       "jshell> cfg.getPassword()\n$2 ==> <redacted>"},
+      {"a variable of C", "(gdb) p password\n$1 = 0x5555 \"Gravel Path 6\"",
+       "(gdb) p password\n$1 = 0x5555 <redacted>"},
+      // Their ordinary neighbours.
+      {"a credential that is not set", "(Pdb) p self.mail_password\nNone",
+       "(Pdb) p self.mail_password\nNone"},
+      {"a user's name", "(Pdb) p self.username\n'kim'", "(Pdb) p self.username\n'kim'"},
+      {"a count of tokens", ">>> token_count\n42", ">>> token_count\n42"},
+      {"a quoted reply that speaks of a password", "> see the password policy\nsecond line",
+       "> see the password policy\nsecond line"},
+  });
+}
+
+TEST(CredentialCallsAndSessions, ANetworkDevicesPasswordAndTheOptionsOfCommandsThatSignInOrBind) {
+  expectJudged({
+      {"a password in clear by its mode word",
+       "sw(config)# password manager user-name admin plaintext Lantern#9",
+       "sw(config)# password manager user-name admin plaintext <redacted>"},
+      {"a password to be kept as a hash", "[HW-aaa] local-user admin password irreversible-cipher Kettle@3",
+       "[HW-aaa] local-user admin password irreversible-cipher <redacted>"},
+      {"a password of type 0", "username admin privilege 15 password 0 Harbor!22",
+       "username admin privilege 15 password 0 <redacted>"},
+      {"the -p of a command that signs in", "$ conan remote login acme-conan kim -p 'Sun Dial 1860'",
+       "$ conan remote login acme-conan kim -p <redacted>"},
+      {"the -w after a bind name",
+       "ldapsearch -x -D cn=admin,dc=example,dc=net -w 'Slate Roof 9' -b dc=example,dc=net",
+       "ldapsearch -x -D cn=admin,dc=example,dc=net -w <redacted> -b dc=example,dc=net"},
+      {"the -w after a principal", "kadmin -p admin/admin -w 'Black Forest 4' -q listprincs",
+       "kadmin -p admin/admin -w <redacted> -q listprincs"},
+      // Their ordinary neighbours.
+      {"a sentence about passwords", "Your password must be at least 12 characters",
+       "Your password must be at least 12 characters"},
+      {"a wait", "ping -w 5 host", "ping -w 5 host"},
+      {"a format after a user", "curl -u kim -w '%{http_code}' https://api.example.net",
+       "curl -u kim -w '%{http_code}' https://api.example.net"},
+      {"a port", "ssh -p 2222 host", "ssh -p 2222 host"},
+      {"a published port", "docker run -p 8080:80 nginx", "docker run -p 8080:80 nginx"},
+  });
+}
+
+TEST(CredentialCallsAndSessions, SchemasTemplatesPromptsAndTypeNamesStayWhole) {
+  expectJudged({
+      {"a schema's required string", "  password: String!", "  password: String!"},
+      {"a schema's string with its constraint", "\tpassword: string & =~\"^.{12,}$\"",
+       "\tpassword: string & =~\"^.{12,}$\""},
+      {"a template's expression", "    password = {{ keyring \"smtp.example.net\" \"kim\" | quote }}",
+       "    password = {{ keyring \"smtp.example.net\" \"kim\" | quote }}"},
+      {"a variable read from a tool's scope", "password = \"${env.SHOP_DB_PASSWORD}\"",
+       "password = \"${env.SHOP_DB_PASSWORD}\""},
+      {"a prompt's remark", "Password (again):", "Password (again):"},
+      {"a type's full name", "Password            : System.Security.SecureString",
+       "Password            : System.Security.SecureString"},
+      {"a header's name inside a finding's fingerprint",
+       "Fingerprint: 17a8c0d:deploy/.env.example:generic-api-key:4",
+       "Fingerprint: 17a8c0d:deploy/.env.example:generic-api-key:4"},
+      {"a checksum", "      \"sum\": \"0n7UM93w++6ZIg8vBoAMnDB8z+gbapJqYiFq3ZuX1ww=\"",
+       "      \"sum\": \"0n7UM93w++6ZIg8vBoAMnDB8z+gbapJqYiFq3ZuX1ww=\""},
+      // Their secret neighbours.
+      {"a string that is no type", "  password: Stringer42", "  password: <redacted>"},
+      {"a header of its own", "X-Api-Key: abcdef123456", "X-Api-Key: <redacted>"},
+      {"an unclosed template", "password = {{ abc", "password = <redacted>"},
+  });
+}
+
+}  // namespace
+}  // namespace lumarc
