@@ -64,6 +64,12 @@ bool namesSecretFile(std::string_view path) {
         return true;
     }
   }
+  // A client's file of its users and passwords named for what it holds ("~/.config/deluge/auth",
+  // "auth.json"), not a log of sign-ins ("/var/log/auth.log").
+  for (const std::string_view file : {"auth", "auth.txt", "auth.json", "auth.conf", "auth.cfg", "auth.ini",
+                                      "auth.yaml", "auth.yml"}) {
+    if (name == file) return true;
+  }
   if (name.ends_with(".pem") &&
       (name.find("key") != std::string::npos || name.find("priv") != std::string::npos))
     return true;

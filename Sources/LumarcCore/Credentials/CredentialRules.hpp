@@ -82,7 +82,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 104> kRules = {{
+inline constexpr std::array<Rule, 106> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -281,8 +281,17 @@ inline constexpr std::array<Rule, 104> kRules = {{
     // A network device's password line whose mode word says the value follows in clear or reversibly
     // ("password manager user-name admin plaintext X", "local-user admin password irreversible-cipher X",
     // "username admin password 0 X"): the value last on its line.
-    {R"re((?i)(\bpassword[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*\r?$))re",
+    {R"re((?i)(\bpassword[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // A command a client runs for its password that only echoes it ("--ldap_password_cmd=\"echo -n 'X'\"",
+    // "passwordeval \"echo X\"", "PassCmd \"printf X\"").
+    {R"re((?i)(\b[A-Za-z_-]*pass(?:word)?[A-Za-z_-]*(?:cmd|command|eval)["']?(?:[ \t]*[=:][ \t]*|[ \t]+)["']?(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)('[^'\r\n]*'|"[^"\r\n]*"|[^\s"'|;&\x01](?:[^"'|;&\r\n\x01]*[^\s"'|;&\x01])?))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // The first argument of a call named for a password that is given a literal ("Hash::make('X')" beside
+    // its name, "password_hash('X', PASSWORD_DEFAULT)", "bcrypt.hashpw(b\"X\", salt)"): the password in
+    // clear, before it is hashed. A call that looks one up ("getPassword(\"db\")") is none.
+    {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)]))re",
+     "$1$2\x01$2", Judge::asStrongName, 0, 3},
     // A password file's scheme that says the password follows in clear ("user:{PLAIN}…:…", as mail servers
     // keep them).
     {R"re((\{(?i:plain|cleartext)\})((?=[^\s:\x01])[^\s:\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
@@ -346,8 +355,8 @@ inline constexpr std::array<Rule, 104> kRules = {{
      "$1$2$3\x01", Judge::byName, 2, 4},
     // A setter given the value alone ("ds.setPassword(\"X\")", ".password(\"X\")", "WithToken(\"X\")"); a call
     // that looks a credential up by its name ("getSecret(\"db\")", "readToken(…)") is none.
-    {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*\)))re",
-     "$1\x01", Judge::byName, 2, 3},
+    {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)(["'])((?:(?!\3)[^\\\r\n]|\\.)*)\3(?=\s*\)))re",
+     "$1$3\x01$3", Judge::byName, 2, 4},
     // JSON members: "api_key": "X", "auth": "X", "pat": "X"; a number too ("password": 83921774).
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01",

@@ -128,12 +128,14 @@ bool namesSession(const std::vector<std::string>& parts) {
 }
 
 // Words after the credential's own that still name it: its data or value ("client-key-data"), and in a label
-// what was done with it ("Admin API access token created: …").
+// what was done with it ("Admin API access token created: …", "Access token was successfully created: …").
 bool namesWhatComesBefore(std::string_view part, bool label) {
   // A Wi-Fi profile's "Key Content" too.
   if (part == "data" || part == "value" || part == "content") return true;
-  return label &&
-         (part == "created" || part == "generated" || part == "issued" || part == "is" || part == "was");
+  static constexpr std::array<std::string_view, 12> kDone = {"created", "generated", "regenerated", "issued",
+                                                             "added",   "saved",     "rotated",     "is",
+                                                             "was",     "has",       "been",        "successfully"};
+  return label && std::find(kDone.begin(), kDone.end(), part) != kDone.end();
 }
 
 bool startsWithDigits(std::string_view value) {

@@ -1,8 +1,9 @@
 // Where code and interactive sessions hand a secret over, both ways and on every path: a named argument or a
 // map's member by a bare name, a setter, the credentials or client a call makes from a user and a password,
-// a key given to a client as a literal, what an interpreter or a debugger prints for an expression that reads
-// a credential, a network device's password line, and the password options of commands that sign in or bind;
-// and the ordinary code, schemas, templates and prompts beside them that stay whole.
+// a key given to a client as a literal, a password given to be hashed or echoed by a password command, what
+// an interpreter or a debugger prints for an expression that reads a credential, a table's credential column,
+// a network device's password line, and the password options of commands that sign in or bind; and the
+// ordinary code, schemas, templates and prompts beside them that stay whole.
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@ TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThe
        "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => \"River Stone 7\"}).",
        "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => <redacted>})."},
       {"a symbol's pair", "conn.auth :password => 'Meadow 88'", "conn.auth :password => <redacted>"},
-      {"a setter", "  ds.setPassword(\"Glacier1966\");", "  ds.setPassword(<redacted>);"},
-      {"a builder's member", "builder.password(\"Tin Soldier 2\")", "builder.password(<redacted>)"},
+      {"a setter", "  ds.setPassword(\"Glacier1966\");", "  ds.setPassword(\"<redacted>\");"},
+      {"a builder's member", "builder.password(\"Tin Soldier 2\")", "builder.password(\"<redacted>\")"},
       {"credentials made of a user and a password",
        "let creds = Credentials::new(\"kim@example.net\".to_owned(), \"Ginger Cake 11\".to_owned());",
        "let creds = Credentials::new(\"kim@example.net\".to_owned(), <redacted>.to_owned());"},
@@ -41,7 +42,21 @@ TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThe
       {"a client's id and key",
        "var api = new ApiClient(\"f00dfeed1234abc\", \"0a1b2c3d4e5f60718293a4b5c6d7e8f9a0b1c2d3\");",
        "var api = new ApiClient(\"f00dfeed1234abc\", <redacted>);"},
+      {"a password given to be hashed",
+       "> User::create(['name' => 'Kim', 'password' => Hash::make('Apple pie 2')]);",
+       "> User::create(['name' => 'Kim', 'password' => Hash::make('<redacted>')]);"},
+      {"a password hashed by a call named for it",
+       "$hash = password_hash('Salted Caramel 5', PASSWORD_DEFAULT);",
+       "$hash = password_hash('<redacted>', PASSWORD_DEFAULT);"},
+      {"a password command that only echoes it",
+       "$ impala-shell -i db.example.net:21050 -l -u kim --ldap_password_cmd=\"echo -n 'Woodruff 6'\"",
+       "$ impala-shell -i db.example.net:21050 -l -u kim --ldap_password_cmd=\"echo -n <redacted>\""},
+      {"a password command of words", "passwordeval \"echo Hunter Lake 2\"",
+       "passwordeval \"echo <redacted>\""},
       // Their ordinary neighbours.
+      {"a variable given to be hashed", "$hash = password_hash($input, PASSWORD_DEFAULT);",
+       "$hash = password_hash($input, PASSWORD_DEFAULT);"},
+      {"a password looked up by its name", "x = getPassword(\"db\")", "x = getPassword(\"db\")"},
       {"a credential looked up by its name", "db := getSecret(\"db-password\")",
        "db := getSecret(\"db-password\")"},
       {"a token read from a file", "tok = readToken(\"~/.relay\")", "tok = readToken(\"~/.relay\")"},
@@ -76,6 +91,42 @@ TEST(CredentialCallsAndSessions, WhatAnInterpreterOrADebuggerPrintsForACredentia
       {"a count of tokens", ">>> token_count\n42", ">>> token_count\n42"},
       {"a quoted reply that speaks of a password", "> see the password policy\nsecond line",
        "> see the password policy\nsecond line"},
+  });
+}
+
+TEST(CredentialCallsAndSessions, WhatACommandPrintsInACredentialsColumnOrOfAClientsAuthFileIsHidden) {
+  expectJudged({
+      {"a key column between bars",
+       "$ tsnet keys list --user ops\nID | Key                                              | Reusable\n"
+       "1  | 9bed40ca4f57a3c75933b59da0c40dd59f4ea2096dae3a4 | true\n"
+       "2  | 0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5f6a7b8c9d0e1f2a3b | false",
+       "$ tsnet keys list --user ops\nID | Key                                              | Reusable\n"
+       "1  | <redacted> | true\n2  | <redacted> | false"},
+      {"an aligned token column",
+       "NAME        TOKEN                              EXPIRES\nci-runner   Lq83pZv0xWm2Rt7Kn4Vb9Cd6Hj1Qw3Ez "
+       "  2026-12-20",
+       "NAME        TOKEN                              EXPIRES\nci-runner   <redacted>   2026-12-20"},
+      {"an aligned password column of words",
+       "Name      Password        Host\nkim       Harbor Lights   db.example.net",
+       "Name      Password        Host\nkim       <redacted>   db.example.net"},
+      {"a client's auth file read",
+       "kim@box:~$ cat ~/.config/relay/auth\nlocal:5f1c2a9e77b14c1e9a0b3d2e4f5a6b7c:10",
+       "kim@box:~$ cat ~/.config/relay/auth\n<redacted>"},
+      {"a token a command reports it created",
+       "Access token was successfully created: 5f1c2a9e77b14c1e9a0b3d2e4f5a6b7c",
+       "Access token was successfully created: <redacted>"},
+      // Their ordinary neighbours.
+      {"a column that says nothing is set", "NAME        TOKEN       EXPIRES\ndeploy      <none>      never",
+       "NAME        TOKEN       EXPIRES\ndeploy      <none>      never"},
+      {"the keys of a table of settings",
+       "KEY             VALUE          TYPE\napp.name        shop           String\ndb.host2        "
+       "db2.example    String",
+       "KEY             VALUE          TYPE\napp.name        shop           String\ndb.host2        "
+       "db2.example    String"},
+      {"a column that counts tokens", "Token usage  Requests  Errors\n1234         56        0",
+       "Token usage  Requests  Errors\n1234         56        0"},
+      {"a log of sign-ins read", "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim",
+       "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim"},
   });
 }
 

@@ -1,0 +1,181 @@
+#include "LumarcCore/Credentials/CredentialTableColumns.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+#include "LumarcCore/Support/Text.hpp"
+
+namespace lumarc::credentials {
+
+namespace {
+
+using ascii::isBlank;
+
+// A cell: where its text starts and ends in its line.
+struct Cell {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+std::vector<Cell> barCells(std::string_view line) {
+  std::vector<Cell> cells;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= line.size(); ++at) {
+    if (at < line.size() && line[at] != '|') continue;
+    std::size_t first = start;
+    std::size_t last = at;
+    while (first < last && isBlank(line[first])) ++first;
+    while (last > first && isBlank(line[last - 1])) --last;
+    cells.push_back({first, last});
+    start = at + 1;
+  }
+  // A frame's outer bars leave an empty cell at either end.
+  if (!cells.empty() && cells.front().start == cells.front().end) cells.erase(cells.begin());
+  if (!cells.empty() && cells.back().start == cells.back().end) cells.pop_back();
+  return cells;
+}
+
+// The labels of an aligned header, each ended by two blanks or more (or the line's end).
+std::vector<Cell> alignedCells(std::string_view line) {
+  std::vector<Cell> cells;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    while (at < line.size() && isBlank(line[at])) ++at;
+    if (at >= line.size()) break;
+    const std::size_t start = at;
+    while (at < line.size() && !(isBlank(line[at]) && (at + 1 >= line.size() || isBlank(line[at + 1])))) ++at;
+    cells.push_back({start, at});
+  }
+  return cells;
+}
+
+bool isLabel(std::string_view label) {
+  return !label.empty() && label.size() <= 32 && ascii::isLetter(label.front()) &&
+         std::all_of(label.begin(), label.end(), [](char c) {
+           return ascii::isLetter(c) || ascii::isDigit(c) || c == ' ' || c == '_' || c == '-';
+         });
+}
+
+// A key's hex digits: 32 or more, as a key is printed in a "Key" column (a hash is named "Digest", "SHA").
+bool isLongHex(std::string_view value) {
+  return value.size() >= 32 && std::all_of(value.begin(), value.end(), [](char c) {
+           return ascii::isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+struct Table {
+  bool bars = false;
+  std::vector<Cell> header;
+  std::vector<std::pair<std::size_t, NameStrength>> credentialColumns;  // index, strength
+};
+
+// The table `line` is the header of, when it names a credential's column.
+std::optional<Table> headerOf(std::string_view line) {
+  Table table;
+  table.bars = std::count(line.begin(), line.end(), '|') >= 2;
+  table.header = table.bars ? barCells(line) : alignedCells(line);
+  if (table.header.size() < 3) return std::nullopt;
+  bool values = false;
+  for (std::size_t index = 0; index < table.header.size(); ++index) {
+    const Cell cell = table.header[index];
+    const std::string_view label = line.substr(cell.start, cell.end - cell.start);
+    if (!isLabel(label)) return std::nullopt;
+    const NameStrength strength = nameStrength(label);
+    if ((strength >= NameStrength::weak || strength == NameStrength::bare) && !namesIdentifier(label))
+      table.credentialColumns.push_back({index, strength});
+    values |= text::asciiLowercased(label) == "value";
+  }
+  // A bare "Key" beside a "Value" names each row's entry, not a key.
+  if (values)
+    std::erase_if(table.credentialColumns,
+                  [](const auto& column) { return column.second == NameStrength::bare; });
+  if (table.credentialColumns.empty()) return std::nullopt;
+  return table;
+}
+
+bool isRule(std::string_view line) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+    return c == '-' || c == '+' || c == '|' || c == '=' || c == ':' || isBlank(c);
+  });
+}
+
+// The row's cells in the header's columns; nothing when the line does not have them.
+std::optional<std::vector<Cell>> rowCells(const Table& table, std::string_view line) {
+  if (table.bars) {
+    std::vector<Cell> cells = barCells(line);
+    if (cells.size() != table.header.size()) return std::nullopt;
+    return cells;
+  }
+  // Each cell starts where its label starts, after a blank, and runs to the next column's start.
+  std::vector<Cell> cells;
+  for (std::size_t index = 0; index < table.header.size(); ++index) {
+    const std::size_t start = table.header[index].start;
+    const std::size_t next = index + 1 < table.header.size() ? table.header[index + 1].start : line.size();
+    if (start > line.size() ||
+        (start > 0 && start <= line.size() && start < line.size() && !isBlank(line[start - 1])))
+      return std::nullopt;
+    std::size_t end = std::min(next, line.size());
+    while (end > start && isBlank(line[end - 1])) --end;
+    if (index + 1 < table.header.size() && next < line.size() && !isBlank(line[next - 1]))
+      return std::nullopt;
+    cells.push_back({start, end});
+  }
+  return cells;
+}
+
+}  // namespace
+
+bool hideCredentialColumns(std::string& text, char hidden) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.emplace_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  bool hid = false;
+  std::optional<Table> table;
+  for (std::string& line : lines) {
+    const std::string_view trimmed =
+        std::string_view(line).substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
+    if (table) {
+      if (std::all_of(trimmed.begin(), trimmed.end(), isBlank)) {
+        table.reset();
+        continue;
+      }
+      if (isRule(trimmed)) continue;
+      if (const std::optional<std::vector<Cell>> cells = rowCells(*table, trimmed)) {
+        // Right to left, so that a cell replaced leaves the places of those before it.
+        for (auto column = table->credentialColumns.rbegin(); column != table->credentialColumns.rend();
+             ++column) {
+          const Cell cell = (*cells)[column->first];
+          const std::string_view value = trimmed.substr(cell.start, cell.end - cell.start);
+          if (value.empty() || value.find(hidden) != std::string_view::npos) continue;
+          const bool credential = column->second == NameStrength::bare
+                                      ? holdsGeneratedRun(value) || isLongHex(value)
+                                      : isCredentialValue(value, column->second);
+          if (!credential) continue;
+          line.replace(cell.start, cell.end - cell.start, 1, hidden);
+          hid = true;
+        }
+        continue;
+      }
+      table.reset();
+    }
+    table = headerOf(trimmed);
+  }
+  if (!hid) return false;
+  std::string joined;
+  joined.reserve(text.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (index > 0) joined += '\n';
+    joined += lines[index];
+  }
+  text = std::move(joined);
+  return true;
+}
+
+}  // namespace lumarc::credentials
