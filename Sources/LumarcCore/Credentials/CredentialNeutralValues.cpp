@@ -178,6 +178,21 @@ std::optional<std::string_view> afterDeclaredType(std::string_view value) {
 // that a rule's reading cut at its first bracket ("os.environ[").
 namespace {
 
+// A PowerShell command that computes the value ("Read-Host", "ConvertTo-SecureString", "Get-Secret").
+bool isPowerShellCommand(std::string_view value) {
+  if (const std::size_t dash = value.find('-'); dash != std::string_view::npos) {
+    const std::string_view verb = value.substr(0, dash);
+    const std::string_view noun = value.substr(dash + 1, value.find_first_of(" \t", dash) - dash - 1);
+    for (const std::string_view known : {"Get", "Set", "New", "Read", "ConvertTo", "ConvertFrom", "Import",
+                                         "Export", "Invoke", "Select", "Join", "Resolve"}) {
+      if (verb == known && !noun.empty() && isUpper(noun.front()) &&
+          std::all_of(noun.begin(), noun.end(), isLetter))
+        return true;
+    }
+  }
+  return false;
+}
+
 // A type's full name, as a program prints an object it does not show ("System.Security.SecureString"):
 // three capitalised names or more, joined by dots.
 bool isTypeName(std::string_view value) {
@@ -199,6 +214,8 @@ bool isCode(std::string_view value) {
   while (!value.empty() &&
          (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
     value.remove_suffix(1);
+  // A subexpression that computes it ("(ConvertTo-SecureString -AsPlainText … -Force)").
+  if (value.starts_with('(')) return isPowerShellCommand(value.substr(1));
   if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
     return false;
   // A declaration's type before the code that gives the value ("String? = System.getenv(\"X\")").
@@ -211,17 +228,7 @@ bool isCode(std::string_view value) {
       return true;
     }
   }
-  // A PowerShell command that computes the value ("Read-Host", "ConvertTo-SecureString", "Get-Secret").
-  if (const std::size_t dash = value.find('-'); dash != std::string_view::npos) {
-    const std::string_view verb = value.substr(0, dash);
-    const std::string_view noun = value.substr(dash + 1, value.find_first_of(" \t", dash) - dash - 1);
-    for (const std::string_view known : {"Get", "Set", "New", "Read", "ConvertTo", "ConvertFrom", "Import",
-                                         "Export", "Invoke", "Select", "Join", "Resolve"}) {
-      if (verb == known && !noun.empty() && isUpper(noun.front()) &&
-          std::all_of(noun.begin(), noun.end(), isLetter))
-        return true;
-    }
-  }
+  if (isPowerShellCommand(value)) return true;
   std::size_t at = 0;
   bool bracket = false;
   bool member = false;  // "a.b", or a string inside brackets: what a password with brackets has not
@@ -275,20 +282,29 @@ bool isNameServiceList(std::string_view value) {
 }
 
 // A mount of a secret kept elsewhere, named by its id and where it comes from ("id=pip,src=$HOME/.pip.conf",
-// "id=aws,env=AWS_PROFILE"), as build tools take it.
+// "id=aws,env=AWS_PROFILE"), as build tools take it, or by its name and where it goes ("db_key,type=env,
+// target=DB_KEY"), as containers do.
 bool isSecretMount(std::string_view value) {
   bool named = false;
+  bool byName = false;
   std::size_t at = 0;
   while (at <= value.size()) {
     const std::size_t end = std::min(value.find(',', at), value.size());
     const std::string_view item = value.substr(at, end - at);
     const std::size_t equals = item.find('=');
+    // A container's secret by its name first ("db_key,type=env,target=DB_KEY").
+    if (equals == std::string_view::npos && at == 0 && end < value.size() && !item.empty() &&
+        std::all_of(item.begin(), item.end(), isIdentifierCharacter)) {
+      byName = true;
+      at = end + 1;
+      continue;
+    }
     if (equals == std::string_view::npos) return false;
     const std::string key = text::asciiLowercased(item.substr(0, equals));
     static constexpr std::array<std::string_view, 10> kKeys = {"id",     "src", "source",   "env",  "type",
                                                                "target", "dst", "required", "mode", "uid"};
     if (std::find(kKeys.begin(), kKeys.end(), key) == kKeys.end()) return false;
-    named |= key == "id";
+    named |= key == "id" || (key == "target" && byName);
     at = end + 1;
   }
   return named;
@@ -486,6 +502,11 @@ std::size_t referenceLength(std::string_view value) {
       scoped.remove_prefix(dot + 1);
     }
     return isVariableName(scoped) ? close + 1 : 0;
+  }
+  // A macro of a pipeline or a makefile: "$(REGISTRY_PASSWORD)".
+  if (value.starts_with("$(")) {
+    const std::size_t close = value.find(')');
+    return close != std::string_view::npos && isVariableName(value.substr(2, close - 2)) ? close + 1 : 0;
   }
   // PowerShell's variable of the environment: "$env:NAME".
   if (value.size() > 5 && text::asciiLowercased(value.substr(0, 5)) == "$env:") {

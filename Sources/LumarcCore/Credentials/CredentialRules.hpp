@@ -82,7 +82,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 106> kRules = {{
+inline constexpr std::array<Rule, 111> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -216,7 +216,7 @@ inline constexpr std::array<Rule, 106> kRules = {{
     // made of both ("new NetworkCredential(\"kim\", \"X\")", "Credentials::new(user, \"X\".to_owned())",
     // "HTTPBasicAuth('kim', 'X')"). The call is known by its name: a call that records an attempt
     // ("audit.login_attempt(…)") is none.
-    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate|credentials?|basic_?auth)(?:Async|_async)?(?:::new|\.new)?\s*\(\s*{{user_argument}}(?:\.[A-Za-z_]+\(\))?\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,).]))re",
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate|credentials?|basic_?auth)(?:Async|_async)?(?:(?:::|\.)(?:new|basic|create|of))?\s*\(\s*{{user_argument}}(?:\.[A-Za-z_]+\(\))?\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,).]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The same after the basic scheme's name, as clients take it ("f.request :authorization, :basic,
     // \"kim\", \"X\"").
@@ -261,13 +261,13 @@ inline constexpr std::array<Rule, 106> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
     // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin".
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
-     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
+     "$1\x01", Judge::asStrongName, 0, 3},
     // The same into a command whose own words say it stores a secret ("echo X | gcloud secrets create NAME
     // --data-file=-"), not into one that searches for the word ("| grep secret"); a "name=value" pair given
     // to it is judged by its name.
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*)("[^"=\r\n]*"|'[^'=\r\n]*'|[^\s|;&"'=\x01]+)(?=[ \t]*\|[ \t]*+(?!(?:[ef]?grep|rg|awk|sed|jq|yq)\b)[^\r\n|;&]*?\b{{store}}\b))re",
-     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"=\r\n]*"|'[^'=\r\n]*'|[^\s|;&"'=\x01]+)(?=[ \t]*\|[ \t]*+(?!(?:[ef]?grep|rg|awk|sed|jq|yq)\b)[^\r\n|;&]*?\b{{store}}\b))re",
+     "$1\x01", Judge::asStrongName, 0, 3},
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
      Judge::asStrongName, 0, 3, true},
@@ -292,6 +292,24 @@ inline constexpr std::array<Rule, 106> kRules = {{
     // clear, before it is hashed. A call that looks one up ("getPassword(\"db\")") is none.
     {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)]))re",
      "$1$2\x01$2", Judge::asStrongName, 0, 3},
+    // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X").
+    {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // The password command of a line protocol, as a client sends it (FTP's, POP3's and IRC's "PASS X", also
+    // behind a trace's ">").
+    {R"re((?m)^((?:[<>][ \t])?PASS[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    // A user's password joined to it after a setting that signs in ("stats auth admin:X", "basic_auth
+    // kim:X").
+    {R"re((?i)((?<![A-Za-z0-9_-])(?:auth|basic[-_]?auth|userpass)[ \t]+[A-Za-z0-9_.@-]+:)((?=[^\s\x01])[^\s\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A mail address and its password at the end of a map's line ("[smtp.example.net]:587
+    // kim@example.net:X", as a relay's password map keeps them); a path after it is a copy's target.
+    {R"re((?<![^\s"'])([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}:)((?=[^\s/~\x01])[^\r\n/\x01]*[^\s/\x01])(?=[ \t]*(?:\r?\n|\z)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // The text PowerShell makes a secure string of ("ConvertTo-SecureString -AsPlainText \"X\" -Force").
+    {R"re((?i)(\bConvertTo-SecureString(?:[ \t]+-(?:AsPlainText|Force|String))*[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A password file's scheme that says the password follows in clear ("user:{PLAIN}…:…", as mail servers
     // keep them).
     {R"re((\{(?i:plain|cleartext)\})((?=[^\s:\x01])[^\s:\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
@@ -388,9 +406,10 @@ inline constexpr std::array<Rule, 106> kRules = {{
     // A registry listing's columns: a value's name, its string type and the value ("NAME    REG_SZ    X").
     {R"re((?<![^\s])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+REG_(?:SZ|EXPAND_SZ|MULTI_SZ)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
-    // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …"), also under a label of a
+    // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …", a scoped
+    // "profile::mysql::root_password: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
+    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",

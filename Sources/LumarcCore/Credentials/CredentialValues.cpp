@@ -13,11 +13,21 @@ namespace lumarc::credentials {
 
 namespace {
 
-bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return isLower(c) || isUpper(c); }
-bool isAlnum(char c) { return isLetter(c) || isDigit(c); }
+bool isLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return isLower(c) || isUpper(c);
+}
+bool isAlnum(char c) {
+  return isLetter(c) || isDigit(c);
+}
 
 // "X-Api-Key" → x, api, key; "apiKey" → api, key; "HTTPServerToken" → http, server, token; "KEYBOARD" →
 // keyboard.
@@ -49,7 +59,8 @@ bool holdsStrongWord(std::string_view part) {
   while (!part.empty() && isDigit(part.back())) part.remove_suffix(1);
   // The word ends the part ("PGPASSWORD", "clientsecret", "authtoken", "sessioncookie"); a longer word that
   // only begins with it names something else ("secretary", "passwordless", "tokenizer", "tokens").
-  for (const std::string_view word : {"secret", "password", "passwd", "passphrase", "credential", "token", "cookie"}) {
+  for (const std::string_view word :
+       {"secret", "password", "passwd", "passphrase", "credential", "token", "cookie"}) {
     if (part.ends_with(word)) return true;
   }
   // Short spellings of a password: "pw", "pwd", and a compound ending in "pw" ("bindpw", "rootpw").
@@ -94,9 +105,10 @@ std::string_view keyKind(std::string_view part) {
 bool isPublicKind(std::string_view kind) {
   // A public key, also in a compound ("pubkey", "pinnedpubkey").
   if (kind.ends_with("pub") || kind.ends_with("public")) return true;
-  for (const std::string_view word : {"signing", "public", "host", "gpg", "pgp", "cache", "primary", "foreign",
-                                      "sort", "partition", "routing", "idempotency", "dedup", "dedupe", "hash",
-                                      "lookup", "index", "unique", "composite", "range", "shard"}) {
+  for (const std::string_view word :
+       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary",
+        "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe",
+        "hash",    "lookup", "index",     "unique",  "composite",   "range", "shard"}) {
     if (kind == word) return true;
   }
   return false;
@@ -114,10 +126,10 @@ bool isPlural(std::string_view part) {
 // credential (where it is, what kind it is), whose value is no credential.
 bool isDescriptor(std::string_view part) {
   static constexpr std::array<std::string_view, 36> kDescriptors = {
-      "file",   "path",    "dir",     "type",   "name",   "id",     "count",    "length",  "size",
-      "url",    "uri",     "endpoint", "format", "version", "expires", "expiry",  "ttl",     "scope",
-      "scopes", "usage",   "limit",   "mode",   "var",    "hint",   "helper",   "method",  "policy",
-      "ref",    "source",  "command", "cmd",    "store",  "provider", "required", "prompt", "algorithm"};
+      "file",   "path",   "dir",      "type",   "name",    "id",       "count",    "length", "size",
+      "url",    "uri",    "endpoint", "format", "version", "expires",  "expiry",   "ttl",    "scope",
+      "scopes", "usage",  "limit",    "mode",   "var",     "hint",     "helper",   "method", "policy",
+      "ref",    "source", "command",  "cmd",    "store",   "provider", "required", "prompt", "algorithm"};
   return std::find(kDescriptors.begin(), kDescriptors.end(), part) != kDescriptors.end();
 }
 
@@ -132,10 +144,20 @@ bool namesSession(const std::vector<std::string>& parts) {
 bool namesWhatComesBefore(std::string_view part, bool label) {
   // A Wi-Fi profile's "Key Content" too.
   if (part == "data" || part == "value" || part == "content") return true;
-  static constexpr std::array<std::string_view, 12> kDone = {"created", "generated", "regenerated", "issued",
-                                                             "added",   "saved",     "rotated",     "is",
-                                                             "was",     "has",       "been",        "successfully"};
+  static constexpr std::array<std::string_view, 12> kDone = {
+      "created", "generated", "regenerated", "issued", "added", "saved",
+      "rotated", "is",        "was",         "has",    "been",  "successfully"};
   return label && std::find(kDone.begin(), kDone.end(), part) != kDone.end();
+}
+
+// A part that names an account or the service it signs in to, so that a "pass" after it is that account's
+// password ("user_pass", "ADMIN_PASS", "imap_pass", "smtp-pass"), where "first_pass" or "bypass" is none.
+bool namesAccount(std::string_view part) {
+  static constexpr std::array<std::string_view, 27> kAccounts = {
+      "user", "admin", "root",  "db",   "mysql", "pg",    "postgres", "master",  "smtp",
+      "imap", "pop",   "pop3",  "mail", "ftp",   "sftp",  "login",    "account", "bind",
+      "ldap", "sql",   "redis", "rpc",  "vnc",   "proxy", "sasl",     "wifi",    "auth"};
+  return std::find(kAccounts.begin(), kAccounts.end(), part) != kAccounts.end();
 }
 
 bool startsWithDigits(std::string_view value) {
@@ -173,7 +195,8 @@ bool isKeyChord(std::string_view value) {
     if (end == std::string::npos) break;
     const std::string_view modifier = std::string_view(lower).substr(at, end - at);
     static constexpr std::array<std::string_view, 13> kModifiers = {
-        "ctrl", "control", "cmd", "command", "alt", "option", "opt", "shift", "meta", "super", "win", "mod", "hyper"};
+        "ctrl",  "control", "cmd",   "command", "alt", "option", "opt",
+        "shift", "meta",    "super", "win",     "mod", "hyper"};
     // Emacs spells Control and Meta as one capital and a hyphen ("C-x", "M-x"); "s-4" is no chord.
     const bool emacs = end - at == 1 && (value[at] == 'C' || value[at] == 'M') && value[end] == '-';
     if (!emacs && std::find(kModifiers.begin(), kModifiers.end(), modifier) == kModifiers.end()) return false;
@@ -230,8 +253,8 @@ bool isWords(std::string_view value) {
     std::size_t end = value.find_first_of(" -_.", start);
     if (end == std::string_view::npos) end = value.size();
     if (end > start && !isShortWord(value.substr(start, end - start)) &&
-        !std::all_of(value.begin() + static_cast<std::ptrdiff_t>(start), value.begin() + static_cast<std::ptrdiff_t>(end),
-                     isLower)) {
+        !std::all_of(value.begin() + static_cast<std::ptrdiff_t>(start),
+                     value.begin() + static_cast<std::ptrdiff_t>(end), isLower)) {
       return false;
     }
     start = end + 1;
@@ -304,13 +327,13 @@ NameStrength nameStrength(std::string_view name) {
     return NameStrength::none;
   if (last == "key" || last == "pass") {
     if (parts.size() == 1) return NameStrength::bare;
+    if (last == "pass" && !label && namesAccount(parts[parts.size() - 2])) return NameStrength::strong;
     return label ? NameStrength::none : NameStrength::weak;
   }
   if (isWeakWord(last)) return NameStrength::weak;
   if (label) return NameStrength::none;
-  const bool strongBefore = std::any_of(parts.begin(), parts.end() - 1, [](const std::string& part) {
-    return holdsStrongWord(part);
-  });
+  const bool strongBefore = std::any_of(parts.begin(), parts.end() - 1,
+                                        [](const std::string& part) { return holdsStrongWord(part); });
   return strongBefore ? NameStrength::mentioned : NameStrength::none;
 }
 
@@ -323,11 +346,11 @@ bool namesIdentifier(std::string_view name) {
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
   static constexpr std::array<std::string_view, 37> kWords = {
-      "id",     "ids",      "uid",       "guid",        "uuid",    "ulid",      "ref",       "nonce",  "etag",
-      "digest", "checksum", "integrity", "fingerprint", "content", "contents",  "thumbnail", "image",  "icon",
-      "avatar", "cid",      "oid",       "traceparent", "ray",     "publickey", "peer",      "state",  "challenge",
-      "sha1",   "sha256",   "sha384",    "sha512",      "md5",     "hash",      "pin",       "kid",    "sum",
-      "sums"};
+      "id",    "ids",    "uid",       "guid",      "uuid",        "ulid",        "ref",      "nonce",
+      "etag",  "digest", "checksum",  "integrity", "fingerprint", "content",     "contents", "thumbnail",
+      "image", "icon",   "avatar",    "cid",       "oid",         "traceparent", "ray",      "publickey",
+      "peer",  "state",  "challenge", "sha1",      "sha256",      "sha384",      "sha512",   "md5",
+      "hash",  "pin",    "kid",       "sum",       "sums"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 
@@ -363,7 +386,8 @@ bool isCredentialValue(std::string_view value, NameStrength strength) {
   if (strength == NameStrength::strong) return true;
   if (holdsGeneratedRun(value)) return true;
   if (strength == NameStrength::mentioned) return isHexIdentifier(value) && value.size() >= 16;
-  if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value)) return false;
+  if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value))
+    return false;
   return strength == NameStrength::weak || std::any_of(value.begin(), value.end(), isDigit);
 }
 
