@@ -602,6 +602,12 @@ bool isSchemaType(std::string_view value) {
   return rest.empty() || std::string_view("!?<[&|=(").find(rest.front()) != std::string_view::npos;
 }
 
+// The closing of the brackets around an empty setting ("[env: MEILI_MASTER_KEY=]").
+bool isClosingOnly(std::string_view value) {
+  return !value.empty() &&
+         std::all_of(value.begin(), value.end(), [](char c) { return c == ']' || c == ')' || c == '}'; });
+}
+
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
 bool isPromptRemark(std::string_view value) {
   return value.size() > 3 && value.front() == '(' && value.ends_with("):") &&
@@ -613,11 +619,12 @@ bool isPromptRemark(std::string_view value) {
 bool saysNothingSecret(std::string_view value) {
   if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
-  return isSchemaType(value) || isPromptRemark(value) || isEmptyValue(value) || isReference(value) ||
-         isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) || isSize(value) ||
-         isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) || isNameServiceList(value) ||
-         isSecretMount(value) || isNamedPath(value) || isEncryptedForCommit(value) ||
-         isSecurityIdentifier(value) || isMessageAboutCredential(value) || isAlgorithmName(value);
+  return isSchemaType(value) || isPromptRemark(value) || isClosingOnly(value) || isEmptyValue(value) ||
+         isReference(value) || isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) ||
+         isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
+         isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
+         isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
+         isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials

@@ -89,6 +89,19 @@ bool joinedRunHoldsGenerated(std::string_view run) {
   return false;
 }
 
+// A file a cache keeps under its content's hash ("…/downloads/d2a4…--wget--1.25.0.bottle.tar.gz"): a path
+// whose last name ends in an extension of letters, which a signed value never has.
+bool isCachedFile(std::string_view run) {
+  const std::size_t slash = run.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return false;
+  const std::string_view name = run.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot + 1 >= name.size() || name.size() - dot - 1 > 5) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(dot) + 1, name.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }) &&
+         name[dot + 1] >= 'a' && name[dot + 1] <= 'z';
+}
+
 // Base32 in groups with a digit among them: an authenticator's key written to be typed.
 bool isSpacedKey(std::string_view run) {
   std::size_t characters = 0;
@@ -241,7 +254,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::base64:
       return isBase64Run(value) && !publicByPlace(before, value, after, lines);
     case Judge::joinedRun:
-      return joinedRunHoldsGenerated(value) && !publicByPlace(before, value, after, lines);
+      return joinedRunHoldsGenerated(value) && !isCachedFile(value) &&
+             !publicByPlace(before, value, after, lines);
     case Judge::spacedKey:
       return isSpacedKey(value);
     case Judge::redisAcl:

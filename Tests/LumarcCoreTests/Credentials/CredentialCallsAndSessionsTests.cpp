@@ -157,6 +157,59 @@ TEST(CredentialCallsAndSessions, ANetworkDevicesPasswordAndTheOptionsOfCommandsT
   });
 }
 
+TEST(CredentialCallsAndSessions, APromptsEchoAProtocolsPassAndAUsersPasswordJoinedToItAreHidden) {
+  expectJudged({
+      {"a prompt that shows what is typed",
+       "$ pass insert --echo mail/work\nEnter password for mail/work: Mango Tree 88",
+       "$ pass insert --echo mail/work\nEnter password for mail/work: <redacted>"},
+      {"a line protocol's password command",
+       "$ socat - OPENSSL:irc.example.net:6697\nPASS kim/net:Gecko Lounge 12\nNICK kim",
+       "$ socat - OPENSSL:irc.example.net:6697\nPASS <redacted>\nNICK kim"},
+      {"the same as a trace shows it sent", "> PASS hunter2words", "> PASS <redacted>"},
+      {"a user and password after auth", "    stats auth admin:Proxy4Kim", "    stats auth admin:<redacted>"},
+      {"a relay's password map", "[smtp.example.net]:587    kim@example.net:Blue River Cruise",
+       "[smtp.example.net]:587    kim@example.net:<redacted>"},
+      {"a secure string made from plain text",
+       "Set-ADAccountPassword -Identity kim -Reset -NewPassword (ConvertTo-SecureString -AsPlainText "
+       "\"Welcome2Shop!\" -Force)",
+       "Set-ADAccountPassword -Identity kim -Reset -NewPassword (ConvertTo-SecureString -AsPlainText "
+       "<redacted> -Force)"},
+      {"the basic credentials of a client",
+       "    val credential = Credentials.basic(\"kim\", \"Jazz Hands 1975\")",
+       "    val credential = Credentials.basic(\"kim\", <redacted>)"},
+      {"an account's pass", "$ wp user create kim kim@example.net --role=editor --user_pass='Kim Loves Jazz'",
+       "$ wp user create kim kim@example.net --role=editor --user_pass=<redacted>"},
+      {"a mail client's pass", "set imap_pass = \"Crunchy Nut 5\"", "set imap_pass = <redacted>"},
+      {"a scoped name's password",
+       "---\nprofile::db::root_password: 'Gulf Stream 3'\nprofile::db::bind_address: '0.0.0.0'",
+       "---\nprofile::db::root_password: <redacted>\nprofile::db::bind_address: '0.0.0.0'"},
+      // Their ordinary neighbours.
+      {"a prompt waiting",
+       "Password for 'https://kim@example.net':", "Password for 'https://kim@example.net':"},
+      {"a copy to a mail address's host", "scp notes.txt kim@example.net:/tmp/",
+       "scp notes.txt kim@example.net:/tmp/"},
+      {"a pass that is no password", "first_pass = 12", "first_pass = 12"},
+      {"a pipeline's macro",
+       "  - script: echo $(REGISTRY_PASSWORD) | docker login -u kim --password-stdin reg.example.io",
+       "  - script: echo $(REGISTRY_PASSWORD) | docker login -u kim --password-stdin reg.example.io"},
+      {"printf's format before a variable",
+       "$ printf '%s' \"$SHOP_DB_PASSWORD\" | docker secret create shop_db -",
+       "$ printf '%s' \"$SHOP_DB_PASSWORD\" | docker secret create shop_db -"},
+      {"an empty setting in brackets", "          [env: SHOP_MASTER_KEY=]",
+       "          [env: SHOP_MASTER_KEY=]"},
+      {"a cached download",
+       "Already downloaded: "
+       "/home/kim/.cache/pkgs/"
+       "d2a461eb3fce85dadce9264a1a9b19720fa226b1704826004193a54e34f91302--wget--1.25.0.bottle.tar.gz",
+       "Already downloaded: "
+       "/home/kim/.cache/pkgs/"
+       "d2a461eb3fce85dadce9264a1a9b19720fa226b1704826004193a54e34f91302--wget--1.25.0.bottle.tar.gz"},
+      // Their secret neighbour: a printf of a literal.
+      {"printf's format before a literal", "$ printf '%s' 'Corn Flakes 7' | docker secret create shop_db -",
+       "$ printf '%s' <redacted> | docker secret create shop_db -"},
+  });
+}
+
 TEST(CredentialCallsAndSessions, SchemasTemplatesPromptsAndTypeNamesStayWhole) {
   expectJudged({
       {"a schema's required string", "  password: String!", "  password: String!"},

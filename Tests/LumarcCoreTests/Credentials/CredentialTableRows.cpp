@@ -319,6 +319,7 @@ const std::vector<OrdinaryLine>& ordinaryLines() {
       {"nsswitch.conf", "shadow:     files"},
       {"a Helm chart's values", "  existingSecret: postgres-auth"},
       {"docker buildx", "docker buildx build --secret id=pip,src=$HOME/.config/pip/pip.conf -t app ."},
+      {"podman run, a secret by its name", "podman run --secret shop_key,type=env,target=SHOP_API_KEY shop:1"},
       {"a server's summary", "Authorization: none (anonymous access)"},
       {"a model's stream", "data: {\"token\": \"Sure\", \"index\": 3}"},
       // Identifiers and content that say what they are.
