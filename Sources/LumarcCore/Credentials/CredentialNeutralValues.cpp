@@ -15,21 +15,11 @@ namespace lumarc::credentials {
 
 namespace {
 
-bool isLower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-bool isUpper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-  return isLower(c) || isUpper(c);
-}
-bool isAlnum(char c) {
-  return isLetter(c) || isDigit(c);
-}
+using ascii::isAlnum;
+using ascii::isDigit;
+using ascii::isLetter;
+using ascii::isLower;
+using ascii::isUpper;
 
 // Nothing stands there: an empty value in YAML or JSON, or the indicator of a YAML block whose lines follow.
 bool isEmptyValue(std::string_view value) {

@@ -47,6 +47,9 @@ bool namesSecretFile(std::string_view path) {
   const std::string name =
       text::asciiLowercased(slash == std::string_view::npos ? path : path.substr(slash + 1));
   if (name.empty()) return false;
+  // The system's list of accounts keeps no password (an "x" says it is in the shadow file); a VNC server's or
+  // a daemon's "passwd" file elsewhere does.
+  if (path == "/etc/passwd" || path.ends_with("/etc/passwd") || path.ends_with("/etc/passwd-")) return false;
   for (const std::string_view end : {".pub", ".crt", ".cer", ".csr", ".example", ".sample", ".template",
                                      ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
     if (name.ends_with(end)) return false;

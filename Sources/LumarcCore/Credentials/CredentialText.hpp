@@ -11,11 +11,20 @@ namespace lumarc::credentials {
 
 namespace ascii {
 
+inline bool isLower(char c) {
+  return c >= 'a' && c <= 'z';
+}
+inline bool isUpper(char c) {
+  return c >= 'A' && c <= 'Z';
+}
 inline bool isLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  return isLower(c) || isUpper(c);
 }
 inline bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+inline bool isAlnum(char c) {
+  return isLetter(c) || isDigit(c);
 }
 // A blank or a line's end.
 inline bool isSpace(char c) {

@@ -7,27 +7,18 @@
 
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialNeutralValues.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::credentials {
 
 namespace {
 
-bool isLower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-bool isUpper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-  return isLower(c) || isUpper(c);
-}
-bool isAlnum(char c) {
-  return isLetter(c) || isDigit(c);
-}
+using ascii::isAlnum;
+using ascii::isDigit;
+using ascii::isLetter;
+using ascii::isLower;
+using ascii::isUpper;
 
 // "X-Api-Key" → x, api, key; "apiKey" → api, key; "HTTPServerToken" → http, server, token; "KEYBOARD" →
 // keyboard.

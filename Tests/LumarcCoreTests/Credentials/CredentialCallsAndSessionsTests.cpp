@@ -112,6 +112,8 @@ TEST(CredentialCallsAndSessions, WhatACommandPrintsInACredentialsColumnOrOfAClie
       {"a client's auth file read",
        "kim@box:~$ cat ~/.config/relay/auth\nlocal:5f1c2a9e77b14c1e9a0b3d2e4f5a6b7c:10",
        "kim@box:~$ cat ~/.config/relay/auth\n<redacted>"},
+      {"a daemon's password file read", "$ cat /etc/relayd/passwd\nkim:Harbor5Wren8",
+       "$ cat /etc/relayd/passwd\n<redacted>"},
       {"a token a command reports it created",
        "Access token was successfully created: 5f1c2a9e77b14c1e9a0b3d2e4f5a6b7c",
        "Access token was successfully created: <redacted>"},
@@ -125,6 +127,9 @@ TEST(CredentialCallsAndSessions, WhatACommandPrintsInACredentialsColumnOrOfAClie
        "db2.example    String"},
       {"a column that counts tokens", "Token usage  Requests  Errors\n1234         56        0",
        "Token usage  Requests  Errors\n1234         56        0"},
+      {"the system's list of accounts read",
+       "$ cat /etc/passwd\nroot:x:0:0:root:/root:/bin/bash\nkim:x:1000:1000::/home/kim:/bin/bash",
+       "$ cat /etc/passwd\nroot:x:0:0:root:/root:/bin/bash\nkim:x:1000:1000::/home/kim:/bin/bash"},
       {"a log of sign-ins read", "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim",
        "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim"},
   });
