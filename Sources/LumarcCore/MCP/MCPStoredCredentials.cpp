@@ -5,6 +5,7 @@
 
 #include "LumarcCore/Credentials/CredentialRedaction.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/MCP/CodexText.hpp"
 #include "LumarcCore/MCP/CodexTomlCheck.hpp"
@@ -75,8 +76,10 @@ std::string_view subTableKind(std::string_view line) {
 }
 
 // A setting of an environment or header table written as a dotted key ("env.API_KEY = …").
-void addDottedSetting(const std::vector<std::string>& lines, std::size_t index, std::vector<std::string>& entries) {
-  const std::optional<std::vector<std::string>> path = codextext::assignedKeyPath(codextext::trimmed(lines[index]));
+void addDottedSetting(const std::vector<std::string>& lines, std::size_t index,
+                      std::vector<std::string>& entries) {
+  const std::optional<std::vector<std::string>> path =
+      codextext::assignedKeyPath(codextext::trimmed(lines[index]));
   if (!path || path->size() < 2 || ((*path)[0] != "env" && (*path)[0] != "http_headers")) return;
   const Assignment read = assignment(lines, index);
   const auto table = read.table ? read.table->find((*path)[0]) : Json::const_iterator();
@@ -89,8 +92,9 @@ void addDottedSetting(const std::vector<std::string>& lines, std::size_t index, 
 
 bool argumentsKeepCredential(std::string_view command, const std::vector<std::string>& arguments) {
   ArgumentScan scan(command);
-  return std::any_of(arguments.begin(), arguments.end(),
-                     [&scan](const std::string& argument) { return scan.next(argument) != ArgumentKind::plain; });
+  return std::any_of(arguments.begin(), arguments.end(), [&scan](const std::string& argument) {
+    return scan.next(argument) != ArgumentKind::plain;
+  });
 }
 
 void addArguments(std::string_view command, const std::vector<std::string>& arguments,
@@ -118,7 +122,8 @@ std::string commandOf(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-ArgumentScan::ArgumentScan(std::string_view command) : programOptions_(firstWord(command)) {
+ArgumentScan::ArgumentScan(std::string_view command)
+    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))) {
   const std::vector<std::string_view> written = credentials::wordsOf(command);
   for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
 }
@@ -136,6 +141,21 @@ ArgumentKind ArgumentScan::next(std::string_view argument) {
     previous_.clear();
     return ArgumentKind::valueOfOption;
   }
+  // A command whose own words say it stores a secret takes it as a value option's argument ("aws
+  // secretsmanager create-secret --secret-string V", "--value=V"), as a line of it shows.
+  if (storesSecret_) {
+    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
+    const std::string_view valueOption =
+        equals != std::string_view::npos ? argument.substr(0, equals) : option;
+    const std::string_view value = equals != std::string_view::npos ? argument.substr(equals + 1) : argument;
+    if (!valueOption.empty() && credentials::isValueOption(valueOption) &&
+        credentials::isCredentialValue(value, credentials::NameStrength::strong)) {
+      previous_.clear();
+      shownPrefix_ = equals != std::string_view::npos ? equals + 1 : 0;
+      return ArgumentKind::valueOfOption;
+    }
+  }
+  storesSecret_ |= credentials::namesSecretStore(argument);
   if (!looksLikeCredential(argument)) return ArgumentKind::plain;
   // An option's value is read with its option, as a line gives them: after one that names an identifier
   // ("--client-id", "--kid") a run of random form is that identifier.
@@ -202,7 +222,8 @@ std::vector<std::string> codexTableCredentials(const std::vector<std::string>& l
         addSettings(*read.table, subTable, entries);
       } else if (const std::size_t equals = line.find('='); equals != std::string::npos) {
         // A value of an environment or header table that cannot be read is never called safe.
-        entries.push_back(concat(subTable, ".", codextext::trimmed(std::string_view(line).substr(0, equals))));
+        entries.push_back(
+            concat(subTable, ".", codextext::trimmed(std::string_view(line).substr(0, equals))));
       }
       continue;
     }

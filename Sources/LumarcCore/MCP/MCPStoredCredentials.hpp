@@ -2,13 +2,13 @@
 
 // Whether an MCP server entry keeps what looks like a credential as plain text in its host file, and where:
 // in its command or address, in an argument, or as the value of an environment variable or header. "Looks
-// like a credential" is the program's one rule set (Credentials/CredentialRedaction.hpp), applied exactly as an
-// inspection hides a command and a plan review masks an argument: a value the rules find a credential in, the
-// argument after an option that takes one ("--token V") when it is not plainly something else, or a password
-// of an option that takes one after the server's command (Credentials/ProgramPasswordOptions.hpp: "sshpass -p
-// V", "mysql -pV", "docker login -p V"). A value
-// made only of references to variables ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores
-// no secret and does not count; the names in `env_vars` and `bearer_token_env_var` are names, never values.
+// like a credential" is the program's one rule set (Credentials/CredentialRedaction.hpp), applied exactly as
+// an inspection hides a command and a plan review masks an argument: a value the rules find a credential in,
+// the argument after an option that takes one ("--token V") when it is not plainly something else, or a
+// password of an option that takes one after the server's command (Credentials/ProgramPasswordOptions.hpp:
+// "sshpass -p V", "mysql -pV", "docker login -p V"). A value made only of references to variables
+// ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores no secret and does not count; the
+// names in `env_vars` and `bearer_token_env_var` are names, never values.
 //
 // Nothing here throws: an entry that cannot be read exactly is judged by its raw text, so a value is never
 // called safe because it could not be parsed.
@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
+#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Json.hpp"
-#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 
 namespace lumarc::mcpcredentials {
 
@@ -43,7 +43,8 @@ class ArgumentScan {
 
  private:
   credentials::ProgramOptionScan programOptions_;
-  std::string previous_;  // the argument before, unless it was an option's hidden value
+  std::string previous_;       // the argument before, unless it was an option's hidden value
+  bool storesSecret_ = false;  // a word so far says the command stores or prints a secret ("secretsmanager")
   std::size_t shownPrefix_ = 0;
 };
 
@@ -66,8 +67,8 @@ bool claudeEntryStoresCredential(const Json& entry);
 // never called safe.
 std::vector<std::string> codexTableCredentials(const std::vector<std::string>& lines);
 bool codexTableStoresCredential(const std::vector<std::string>& lines);
-// The lines codexTableCredentials reads for the server whose `[mcp_servers.<name>]` header is `lines[header]`:
-// the body, then every `[mcp_servers.<name>.…]` sub-table wherever it stands.
+// The lines codexTableCredentials reads for the server whose `[mcp_servers.<name>]` header is
+// `lines[header]`: the body, then every `[mcp_servers.<name>.…]` sub-table wherever it stands.
 std::vector<std::string> codexEntryLines(const std::vector<std::string>& lines, std::size_t header,
                                          std::string_view name);
 

@@ -82,13 +82,29 @@ TEST(MCPStoredCredentials, AnEntryKeepsACredentialWhereTheReviewMasksOneForBothH
            EntryCase{"mysql -pX", "/usr/bin/mysql", {"-u", "root", "-pS3cret"}, true},
            EntryCase{"mysql -p asks, then the database", "mysql", {"-u", "root", "-p", "mydb"}, false},
            EntryCase{"docker login -p", "docker", {"login", "-u", "me", "-p", "s3cret"}, true},
-           EntryCase{"docker run -p and -u", "docker", {"run", "-p", "8080:80", "-u", "1000:1000", "img"}, false},
+           EntryCase{
+               "docker run -p and -u", "docker", {"run", "-p", "8080:80", "-u", "1000:1000", "img"}, false},
            EntryCase{"redis-cli -a", "redis-cli", {"-p", "6379", "-a", "hunter2"}, true},
            EntryCase{"redis-cli -p", "redis-cli", {"-p", "6379"}, false},
            EntryCase{"curl --oauth2-bearer", "curl", {"--oauth2-bearer", "abcdef"}, true},
            EntryCase{"curl -u user:password", "curl", {"-u", "alice:pw"}, true},
            EntryCase{"sort -k 2,3n", "sort", {"-k", "2,3n"}, false},
            EntryCase{"sshpass -p elsewhere", "npx", {"-p", "20240615"}, false},
+           // A command whose own words say it stores a secret takes it as a value option's argument.
+           EntryCase{
+               "a secret store's --secret-string",
+               "aws",
+               {"secretsmanager", "create-secret", "--name", "prod/db", "--secret-string", "Summer2024x"},
+               true},
+           EntryCase{"a secret store's --value=",
+                     "az",
+                     {"keyvault", "secret", "set", "--value=Harbor5Wren8"},
+                     true},
+           EntryCase{"a secret store given a reference",
+                     "aws",
+                     {"secretsmanager", "create-secret", "--secret-string", "${DB_PASSWORD}"},
+                     false},
+           EntryCase{"--value of another command", "npx", {"-y", "metrics-server", "--value", "42"}, false},
        }) {
     EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, codexEntry(example), "s"), example.stored)
         << example.why << " (Codex)\n"
@@ -147,48 +163,59 @@ TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
     std::vector<std::string> entries;
   };
   const MCPConfigurationTarget target{MCPHost::codex, MCPConfigurationScope::user, "/", "config.toml"};
-  for (const Case& example : {
-           Case{"inline env",
-                "[mcp_servers.s]\ncommand = \"npx\"\nenv = { GH_TOKEN = \"" + github + "\", DEBUG = \"1\" }\n",
-                {"env.GH_TOKEN"}},
-           Case{"env sub-table",
-                "[mcp_servers.s]\ncommand = \"npx\"\n\n[mcp_servers.s.env]\nGH_TOKEN = \"" + github +
-                    "\"\nLOG_LEVEL = \"info\"\nROOT = \"/srv/files\"\n",
-                {"env.GH_TOKEN"}},
-           Case{"env sub-table after another table",
-                "[mcp_servers.s]\ncommand = \"npx\"\n[tui]\nx = 1\n[mcp_servers.s.env]\nAPI_KEY = \"k-123abc\"\n",
-                {"env.API_KEY"}},
-           Case{"another server's env", "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.t.env]\nGH_TOKEN = \"" +
-                                            github + "\"\n[mcp_servers.t]\ncommand = \"npx\"\n",
-                {}},
-           Case{"inline headers",
-                "[mcp_servers.s]\nurl = \"https://mcp.linear.app/mcp\"\nhttp_headers = { Authorization = \"Bearer " +
-                    linear + "\" }\n",
-                {"http_headers.Authorization"}},
-           Case{"headers sub-table",
-                "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\n[mcp_servers.s.http_headers]\nX-Api-Key = "
-                "\"abc123def\"\nX-Region = \"eu\"\n",
-                {"http_headers.X-Api-Key"}},
-           Case{"references and names only",
-                "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nhttp_headers = { Authorization = \"Bearer "
-                "${LINEAR_TOKEN}\" }\nenv_http_headers = { X-Api-Key = \"LINEAR_API_KEY\" }\n",
-                {}},
-           Case{"an argument and an env value", "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"t0k-1\"]\n"
-                                                "env = { GH_TOKEN = \"" + github + "\" }\n",
-                {"args", "env.GH_TOKEN"}},
-           Case{"a number beside a strong name, a name of something else",
-                "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.s.env]\nDB_PASSWORD = \"20240615\"\n"
-                "AUTH_PROVIDER = \"google-oauth2\"\n",
-                {"env.DB_PASSWORD"}},
-           Case{"arguments read after the command written below them",
-                "[mcp_servers.s]\nargs = [\"-p\", \"20240615\"]\ncommand = \"sshpass\"\n", {"args"}},
-       }) {
+  for (
+      const Case& example : {
+          Case{"inline env",
+               "[mcp_servers.s]\ncommand = \"npx\"\nenv = { GH_TOKEN = \"" + github + "\", DEBUG = \"1\" }\n",
+               {"env.GH_TOKEN"}},
+          Case{"env sub-table",
+               "[mcp_servers.s]\ncommand = \"npx\"\n\n[mcp_servers.s.env]\nGH_TOKEN = \"" + github +
+                   "\"\nLOG_LEVEL = \"info\"\nROOT = \"/srv/files\"\n",
+               {"env.GH_TOKEN"}},
+          Case{"env sub-table after another table",
+               "[mcp_servers.s]\ncommand = \"npx\"\n[tui]\nx = 1\n[mcp_servers.s.env]\nAPI_KEY = "
+               "\"k-123abc\"\n",
+               {"env.API_KEY"}},
+          Case{"another server's env",
+               "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.t.env]\nGH_TOKEN = \"" + github +
+                   "\"\n[mcp_servers.t]\ncommand = \"npx\"\n",
+               {}},
+          Case{"inline headers",
+               "[mcp_servers.s]\nurl = \"https://mcp.linear.app/mcp\"\nhttp_headers = { Authorization = "
+               "\"Bearer " +
+                   linear + "\" }\n",
+               {"http_headers.Authorization"}},
+          Case{
+              "headers sub-table",
+              "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\n[mcp_servers.s.http_headers]\nX-Api-Key = "
+              "\"abc123def\"\nX-Region = \"eu\"\n",
+              {"http_headers.X-Api-Key"}},
+          Case{
+              "references and names only",
+              "[mcp_servers.s]\nurl = \"https://mcp.example.com\"\nhttp_headers = { Authorization = \"Bearer "
+              "${LINEAR_TOKEN}\" }\nenv_http_headers = { X-Api-Key = \"LINEAR_API_KEY\" }\n",
+              {}},
+          Case{"an argument and an env value",
+               "[mcp_servers.s]\ncommand = \"npx\"\nargs = [\"--token\", \"t0k-1\"]\n"
+               "env = { GH_TOKEN = \"" +
+                   github + "\" }\n",
+               {"args", "env.GH_TOKEN"}},
+          Case{"a number beside a strong name, a name of something else",
+               "[mcp_servers.s]\ncommand = \"npx\"\n[mcp_servers.s.env]\nDB_PASSWORD = \"20240615\"\n"
+               "AUTH_PROVIDER = \"google-oauth2\"\n",
+               {"env.DB_PASSWORD"}},
+          Case{"arguments read after the command written below them",
+               "[mcp_servers.s]\nargs = [\"-p\", \"20240615\"]\ncommand = \"sshpass\"\n",
+               {"args"}},
+      }) {
     const std::vector<MCPObservedServer> servers = MCPConfigurationManager::parseCodex(example.text, target);
-    const auto server = std::find_if(servers.begin(), servers.end(), [](const auto& s) { return s.name == "s"; });
+    const auto server =
+        std::find_if(servers.begin(), servers.end(), [](const auto& s) { return s.name == "s"; });
     ASSERT_NE(server, servers.end()) << example.why;
     EXPECT_EQ(server->plainTextEntries, example.entries) << example.why << "\n" << example.text;
     EXPECT_EQ(server->plainTextCredential, !example.entries.empty()) << example.why;
-    EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, example.text, "s"), !example.entries.empty())
+    EXPECT_EQ(mcpcredentials::entryStoresCredential(MCPHost::codex, example.text, "s"),
+              !example.entries.empty())
         << example.why;
   }
 
@@ -198,23 +225,30 @@ TEST(MCPStoredCredentials, EnvironmentAndHeaderValuesCountAndAreNamed) {
     std::vector<std::string> entries;
   };
   for (const JsonCase& example : {
-           JsonCase{"env value", {{"command", "npx"}, {"env", {{"GH_TOKEN", github}, {"DEBUG", "1"}}}},
+           JsonCase{"env value",
+                    {{"command", "npx"}, {"env", {{"GH_TOKEN", github}, {"DEBUG", "1"}}}},
                     {"env.GH_TOKEN"}},
            JsonCase{"bearer header",
-                    {{"type", "http"}, {"url", "https://mcp.linear.app/mcp"},
+                    {{"type", "http"},
+                     {"url", "https://mcp.linear.app/mcp"},
                      {"headers", {{"Authorization", "Bearer " + linear}}}},
                     {"headers.Authorization"}},
-           JsonCase{"basic header", {{"type", "http"}, {"url", "https://x.example"},
-                                     {"headers", {{"Authorization", "Basic dXNlcjpwYXNz"}}}},
+           JsonCase{"basic header",
+                    {{"type", "http"},
+                     {"url", "https://x.example"},
+                     {"headers", {{"Authorization", "Basic dXNlcjpwYXNz"}}}},
                     {"headers.Authorization"}},
            JsonCase{"references only",
-                    {{"type", "http"}, {"url", "https://mcp.linear.app/mcp"},
+                    {{"type", "http"},
+                     {"url", "https://mcp.linear.app/mcp"},
                      {"headers", {{"Authorization", "Bearer ${LINEAR_API_KEY}"}, {"X-Api-Key", "${KEY}"}}},
                      {"env", {{"GH_TOKEN", "${GH_TOKEN}"}}}},
                     {}},
-           JsonCase{"ordinary values", {{"command", "npx"}, {"env", {{"ROOT", "/srv"}, {"MODE", "fast"}}}}, {}},
+           JsonCase{
+               "ordinary values", {{"command", "npx"}, {"env", {{"ROOT", "/srv"}, {"MODE", "fast"}}}}, {}},
            JsonCase{"a number beside a strong name",
-                    {{"command", "npx"}, {"env", {{"MYSQL_ROOT_PASSWORD", "20240615"}, {"PIN_PASSWORD", "482913"}}}},
+                    {{"command", "npx"},
+                     {"env", {{"MYSQL_ROOT_PASSWORD", "20240615"}, {"PIN_PASSWORD", "482913"}}}},
                     {"env.MYSQL_ROOT_PASSWORD", "env.PIN_PASSWORD"}},
            JsonCase{"names of something else",
                     {{"command", "npx"},
@@ -241,16 +275,21 @@ TEST(MCPStoredCredentials, CodexTablesOverSeveralLinesAreReadAsCodexReadsThem) {
            Case{"environment over several lines",
                 "command = \"npx\"\nenv = {\n  DB_TOKEN = \"t0kV4lue9\",\n  MODE = \"fast\",\n}\n",
                 {"env.DB_TOKEN"}},
-           Case{"headers over several lines",
-                "url = \"https://mcp.example.com\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
-                "  X-Region = \"eu\",\n}\n",
-                {"http_headers.Authorization"}},
+           Case{
+               "headers over several lines",
+               "url = \"https://mcp.example.com\"\nhttp_headers = {\n  Authorization = \"Bearer hd8Kq2Lz\",\n"
+               "  X-Region = \"eu\",\n}\n",
+               {"http_headers.Authorization"}},
            Case{"settings as dotted keys",
-                "command = \"npx\"\nenv.DB_TOKEN = \"t0kV4lue9\"\nenv.MODE = \"fast\"\n", {"env.DB_TOKEN"}},
-           Case{"an environment that cannot be read", "command = \"npx\"\nenv = {\n  DB_TOKEN = \"x\n", {"env"}},
+                "command = \"npx\"\nenv.DB_TOKEN = \"t0kV4lue9\"\nenv.MODE = \"fast\"\n",
+                {"env.DB_TOKEN"}},
+           Case{"an environment that cannot be read",
+                "command = \"npx\"\nenv = {\n  DB_TOKEN = \"x\n",
+                {"env"}},
        }) {
     const std::vector<std::string> lines = codextext::splitLines("[mcp_servers.s]\n" + example.table);
-    EXPECT_EQ(mcpcredentials::codexTableCredentials(mcpcredentials::codexEntryLines(lines, 0, "s")), example.entries)
+    EXPECT_EQ(mcpcredentials::codexTableCredentials(mcpcredentials::codexEntryLines(lines, 0, "s")),
+              example.entries)
         << example.why;
   }
 }
