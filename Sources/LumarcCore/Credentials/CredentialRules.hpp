@@ -367,10 +367,6 @@ inline constexpr std::array<Rule, 111> kRules = {{
      Judge::asStrongName, 0, 2},
     {R"re(("value"\s*:\s*)((?&value))(?=\s*,\s*(?&member)*?"sensitive"\s*:\s*true\b){{json}})re", "$1\x01",
      Judge::asStrongName, 0, 2},
-    // A named argument or a member of a map by a bare name, in quotes ("authenticate(username: \"kim\",
-    // password: \"X\")", "#{password => \"X\"}", ":password => 'X'").
-    {R"re((?<![A-Za-z0-9_.\-:"'$@])(:?)([A-Za-z_][A-Za-z0-9_]*)([ \t]*(?:=>|:(?![:=/]))[ \t]*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
-     "$1$2$3\x01", Judge::byName, 2, 4},
     // A setter given the value alone ("ds.setPassword(\"X\")", ".password(\"X\")", "WithToken(\"X\")"); a call
     // that looks a credential up by its name ("getSecret(\"db\")", "readToken(…)") is none.
     {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)(["'])((?:(?!\3)[^\\\r\n]|\\.)*)\3(?=\s*\)))re",
@@ -437,6 +433,10 @@ inline constexpr std::array<Rule, 111> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},
+    // A named argument or a member of a map by a bare name, in quotes, where no rule above found it ("authenticate(username: \"kim\",
+    // password: \"X\")", "#{password => \"X\"}", ":password => 'X'").
+    {R"re((?<![A-Za-z0-9_.\-:"'$@])(:?)([A-Za-z_][A-Za-z0-9_]*)([ \t]*(?:=>|:(?![:=/]))[ \t]*)(["'])((?:(?!\4)[^\\\r\n]|\\.)*)\4)re",
+     "$1$2$3$4\x01$4", Judge::byName, 2, 5},
     // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
     // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a
     // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's.

@@ -17,11 +17,11 @@ using judgedforms::expectJudged;
 TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThePassword) {
   expectJudged({
       {"a named argument", "    .authenticate(username: \"kim\", password: \"Harbor Lights 4\")",
-       "    .authenticate(username: \"kim\", password: <redacted>)"},
+       "    .authenticate(username: \"kim\", password: \"<redacted>\")"},
       {"a map's member by a bare name",
        "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => \"River Stone 7\"}).",
-       "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => <redacted>})."},
-      {"a symbol's pair", "conn.auth :password => 'Meadow 88'", "conn.auth :password => <redacted>"},
+       "1> pgc:connect(#{host => \"pg.example\", username => \"kim\", password => \"<redacted>\"})."},
+      {"a symbol's pair", "conn.auth :password => 'Meadow 88'", "conn.auth :password => '<redacted>'"},
       {"a setter", "  ds.setPassword(\"Glacier1966\");", "  ds.setPassword(\"<redacted>\");"},
       {"a builder's member", "builder.password(\"Tin Soldier 2\")", "builder.password(\"<redacted>\")"},
       {"credentials made of a user and a password",
