@@ -179,7 +179,41 @@ bool isCommittedCiphertext(std::string_view line) {
          tag.ends_with("==");
 }
 
+// How far a YAML line is indented, a diff's, a quote's or a list's mark counted as indentation.
+std::size_t indentationOf(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() &&
+         (line[at] == ' ' || line[at] == '\t' || line[at] == '-' || line[at] == '+' || line[at] == '>'))
+    ++at;
+  return at;
+}
+
+// Whether the YAML member whose line `before` ends in stands under "encryptedData:" (a SealedSecret's), read
+// back over at most 64 lines.
+bool underEncryptedData(std::string_view before) {
+  std::size_t end = before.find_last_of('\n');
+  const std::size_t indentation = indentationOf(before.substr(end == std::string_view::npos ? 0 : end + 1));
+  for (int read = 0; read < 64 && end != std::string_view::npos; ++read) {
+    const std::size_t newline = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
+    const std::size_t from = newline == std::string_view::npos ? 0 : newline + 1;
+    std::string_view line = before.substr(from, end - from);
+    end = newline;
+    while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
+    if (line.empty()) continue;
+    const std::size_t above = indentationOf(line);
+    if (above < indentation) return line.substr(above) == "encryptedData:";
+  }
+  return false;
+}
+
 }  // namespace
+
+bool isCommittedCiphertextMember(std::string_view before, std::string_view name, std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  if (value.size() < 64 || !isBase64Text(value)) return false;
+  return name == "secure" || underEncryptedData(before);
+}
 
 bool namesSignedHeader(std::string_view name) {
   // The header's name is the last word, behind whatever marks or words a line puts before it ("+
@@ -415,6 +449,31 @@ bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
 
 }  // namespace
 
+namespace {
+
+// The name of the YAML member whose value starts after `before` on its line ("secure" of "- secure: \"").
+std::string_view memberNameBefore(std::string_view before) {
+  std::size_t end = before.size();
+  while (end > 0 && (isBlankOrQuote(before[end - 1]))) --end;
+  if (end == 0 || before[end - 1] != ':') return {};
+  --end;
+  std::size_t start = end;
+  while (start > 0 && (isAsciiLetter(before[start - 1]) || before[start - 1] == '_')) --start;
+  return before.substr(start, end - start);
+}
+
+// A run that "/" cuts out of a member's value is judged with the whole value and the member's name.
+bool inCommittedCiphertextMember(std::string_view before, std::string_view value, std::string_view after) {
+  const std::string_view whole = beforeWholeValue(before);
+  std::size_t tail = 0;
+  while (tail < after.size() && !isSpace(after[tail]) && !isBlankOrQuote(after[tail])) ++tail;
+  const std::string_view wholeValue(before.data() + whole.size(),
+                                    before.size() - whole.size() + value.size() + tail);
+  return isCommittedCiphertextMember(whole, memberNameBefore(whole), wholeValue);
+}
+
+}  // namespace
+
 bool publicByPlace(std::string_view before, std::string_view value, std::string_view after,
                    LineCommandStarts& lines) {
   const std::string_view line = lineAround(before, value, after);
@@ -424,7 +483,8 @@ bool publicByPlace(std::string_view before, std::string_view value, std::string_
          inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
          printedByPublicCommand(before, lines) || introducedAsContent(beforeWholeValue(before)) ||
          namedInsideToken(before) || isIdentifierByForm(before, value, after, lines) ||
-         isCommittedCiphertext(line) || inSignedHeader(before, line) || encodesText(value);
+         isCommittedCiphertext(line) || inSignedHeader(before, line) || encodesText(value) ||
+         inCommittedCiphertextMember(before, value, after);
 }
 
 }  // namespace lumarc::credentials

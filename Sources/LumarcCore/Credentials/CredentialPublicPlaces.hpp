@@ -21,6 +21,11 @@ bool publicByPlace(std::string_view before, std::string_view value, std::string_
 // Base64 that "/" or "+" cuts into parts, none of which is a word of small letters, with a generated form.
 bool isBase64Run(std::string_view run);
 
+// Ciphertext meant to be committed as a YAML member named `name` on the line `before` ends in: Travis's
+// "secure: …", encrypted for the repository's key, and each member under a SealedSecret's "encryptedData:",
+// encrypted for its cluster's. Both are base64 of 64 characters or more.
+bool isCommittedCiphertextMember(std::string_view before, std::string_view name, std::string_view value);
+
 // A header that carries a public signature: DKIM's and ARC's.
 bool namesSignedHeader(std::string_view name);
 // Whether `line`, after the text `before`, is such a header, a line folded under one, or a DKIM key record.

@@ -14,6 +14,7 @@
 #include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialKeyBlocks.hpp"
+#include "LumarcCore/Credentials/CredentialCommentedLines.hpp"
 #include "LumarcCore/Credentials/CredentialTableColumns.hpp"
 #include "LumarcCore/Credentials/CredentialPrintedSecrets.hpp"
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
@@ -328,6 +329,7 @@ std::optional<Outcome> run(std::string_view text) {
   if (!applyRules(outcome.text, outcome.findings, stack)) return std::nullopt;
   if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
   if (hideCredentialColumns(outcome.text, kHidden)) outcome.findings.credential = true;
+  if (hideCommentedCredentials(outcome.text, kHidden)) outcome.findings.credential = true;
   return outcome;
 }
 

@@ -235,6 +235,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (namesSignedHeader(name)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
+      if (isCommittedCiphertextMember(before, name, value)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
@@ -282,6 +283,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
         return isCredentialValue(value, NameStrength::strong);
       return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
     }
+    case Judge::accountPassword:
+      return namesUserAccount(name) && isPasswordByForm(value);
   }
   return true;
 }

@@ -45,6 +45,8 @@ inline constexpr char kHidden = '\x01';
 //                    form (a port, a database's name, a method are none), in quotes as beside a strong name;
 //   passwordCommand  an option's value in a command whose own words name a password ("hash-password"), by
 //                    its form.
+//   accountPassword  the value after a user, in a command whose own words name a user account ("net user",
+//                    "add_user", "mgmt-user", "synouser"), by its form.
 enum class Judge {
   always,
   unlessReference,
@@ -64,7 +66,8 @@ enum class Judge {
   joinedRun,
   userPassword,
   afterUser,
-  passwordCommand
+  passwordCommand,
+  accountPassword
 };
 
 struct Rule {
@@ -82,7 +85,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 111> kRules = {{
+inline constexpr std::array<Rule, 116> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
     {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
@@ -433,6 +436,25 @@ inline constexpr std::array<Rule, 111> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},
+    // A command whose own words name a user account, given the user and then the password, last in its
+    // command ("net user NAME X", "add_user NAME X", "mgmt-user NAME X", "synouser --setpw NAME X"): the
+    // word is judged by its parts and the value by its form (Judge::accountPassword).
+    {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
+     "$1$2\x01", Judge::accountPassword, 1, 3},
+    // A user and a password given by their initials, as some clients keep them: a "P" field after a "U"
+    // field of the same record ("\"U:kim\" … \"P:X\"", "U=kim⏎P=X"), as "-u NAME -p X" gives them.
+    {R"re(((["'])U:[^"'\r\n]*\2[^\r\n]*?(["'])P:)((?=[^"'\x01])[^"'\r\n]+)(?=\3))re", "$1\x01",
+     Judge::asStrongName, 0, 4},
+    {R"re((?m)^([ \t]*U[ \t]*=[^\r\n]*\r?\n[ \t]*P[ \t]*=[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    // A prompt that asks for the password as a question and shows the answer typed after it ("Passphrase?
+    // X"); "Forgot password?" is a link, not a prompt.
+    {R"re((?mi)^([ \t]*(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)\?[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    // A record of keywords over lines, the user's first ("user NAME⏎password X", as .netrc and its kin allow
+    // them): the password the rest of its line.
+    {R"re((?mi)^([ \t]*(?:login|user|username)[ \t]+[^\s\x01]+[ \t]*\r?\n[ \t]*(?:password|passwd)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A named argument or a member of a map by a bare name, in quotes, where no rule above found it ("authenticate(username: \"kim\",
     // password: \"X\")", "#{password => \"X\"}", ":password => 'X'").
     {R"re((?<![A-Za-z0-9_.\-:"'$@])(:?)([A-Za-z_][A-Za-z0-9_]*)([ \t]*(?:=>|:(?![:=/]))[ \t]*)(["'])((?:(?!\4)[^\\\r\n]|\\.)*)\4)re",

@@ -107,6 +107,11 @@ bool isRule(std::string_view line) {
 std::optional<std::vector<Cell>> rowCells(const Table& table, std::string_view line) {
   if (table.bars) {
     std::vector<Cell> cells = barCells(line);
+    // A row whose last cell is empty ends in a bar, which reads like a frame the header does not have.
+    std::size_t end = line.size();
+    while (end > 0 && isBlank(line[end - 1])) --end;
+    if (cells.size() + 1 == table.header.size() && end > 0 && line[end - 1] == '|')
+      cells.push_back({end, end});
     if (cells.size() != table.header.size()) return std::nullopt;
     return cells;
   }

@@ -178,6 +178,20 @@ bool namesSecretStore(std::string_view word) {
   return false;
 }
 
+bool namesUserAccount(std::string_view word) {
+  if (word.starts_with('-')) return false;
+  const std::string lower = text::asciiLowercased(word);
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= lower.size(); ++index) {
+    if (index < lower.size() && lower[index] != '-' && lower[index] != '_') continue;
+    const std::string_view part = std::string_view(lower).substr(start, index - start);
+    if (!std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return false;
+    if (part == "users" || part == "useradd" || part.ends_with("user")) return true;
+    start = index + 1;
+  }
+  return false;
+}
+
 bool isValueOption(std::string_view option) {
   while (option.starts_with('-')) option.remove_prefix(1);
   const std::string lower = text::asciiLowercased(option);
@@ -294,6 +308,7 @@ void ProgramOptionScan::setProgram(std::string_view program) {
   place_ = {};
   userGiven_ = false;
   passwordCommand_ = false;
+  accountStep_ = namesUserAccount(program_) ? AccountStep::word : AccountStep::none;
   programNext_ = isWrapper(program_);
   // "ssh [options] HOST command …": the host comes first, as a container after "docker exec".
   containerNext_ = program_ == "ssh";
@@ -389,7 +404,33 @@ std::optional<std::size_t> ProgramOptionScan::placeOfAnyProgram(std::string_view
   }
   userGiven_ |= isUserOption(previous) && !argument.starts_with('-') && !argument.starts_with('/');
   passwordCommand_ |= namesPasswordCommand(argument);
+  if (!found) found = accountPassword(argument);
   return found;
+}
+
+// "… ACCOUNT-WORD [--setpw] NAME X": the word, an option that names a password, the user, the password.
+std::optional<std::size_t> ProgramOptionScan::accountPassword(std::string_view argument) {
+  const bool option = argument.starts_with('-');
+  switch (accountStep_) {
+    case AccountStep::word:
+      if (option) {
+        const std::string lower = text::asciiLowercased(argument);
+        accountStep_ = lower.find("pw") != std::string::npos || lower.find("pass") != std::string::npos
+                           ? AccountStep::word
+                           : AccountStep::none;
+      } else {
+        accountStep_ = AccountStep::user;
+      }
+      return std::nullopt;
+    case AccountStep::user:
+      accountStep_ = AccountStep::none;
+      if (option || argument.starts_with('/') || !isPasswordByForm(argument)) return std::nullopt;
+      return std::size_t{0};
+    case AccountStep::none:
+      if (namesUserAccount(argument)) accountStep_ = AccountStep::word;
+      return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::size_t> ProgramOptionScan::commandPlace(std::string_view previous,

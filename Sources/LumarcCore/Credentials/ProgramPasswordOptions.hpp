@@ -50,10 +50,15 @@ namespace lumarc::credentials {
 //   - a user option ("-u NAME", "-U NAME", "--user NAME", "--username NAME"), after which "-p", "-P", and
 //     SNMPv3's "-A" and "-X" take a password;
 //   - "--user NAME:X" and "--…-creds NAME:X", whose "X" is judged by its form: a group is none;
+//   - a command whose own words name a user account ("net user", "add_user", "mgmt-user"), given a user and
+//     then a password: the password judged by its form;
 //   - a command whose own words say it stores a secret ("secretsmanager", "keyvault secret set", "kv put"):
 //     its value options ("--secret-string X", "--value X", "--body X") give the secret.
 bool namesPasswordCommand(std::string_view word);
 bool namesSecretStore(std::string_view word);
+// Whether a command's word names a user account ("user", "add_user", "useradd", "mgmt-user", "synouser"):
+// one of its parts, cut by "-" and "_", is "users" or "useradd" or ends with "user".
+bool namesUserAccount(std::string_view word);
 bool isValueOption(std::string_view option);
 bool isUserOption(std::string_view option);
 bool takesPasswordAfterUser(std::string_view option);
@@ -91,6 +96,7 @@ class ProgramOptionScan {
   std::optional<std::size_t> commandPlace(std::string_view previous, std::string_view argument);
   std::optional<std::size_t> placeOfAnyProgram(std::string_view previous, std::string_view argument);
   std::optional<std::size_t> programPlace(std::string_view previous, std::string_view argument);
+  std::optional<std::size_t> accountPassword(std::string_view argument);
 
   struct Place {
     bool plainParameter = false;  // aws ssm put-parameter --type String
@@ -109,6 +115,10 @@ class ProgramOptionScan {
   bool wrapperValueNext_ = false;  // the next argument is the value of a wrapper's option
   bool userGiven_ = false;         // a user option came before
   bool passwordCommand_ = false;   // a word of the command names a password
+  // Where the arguments stand after a word that names a user account: the user comes next, then the
+  // password.
+  enum class AccountStep { none, word, user };
+  AccountStep accountStep_ = AccountStep::none;
 };
 
 }  // namespace lumarc::credentials
