@@ -442,8 +442,9 @@ inline constexpr std::array<Rule, 116> kRules = {{
     {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1$2\x01", Judge::accountPassword, 1, 3},
     // A user and a password given by their initials, as some clients keep them: a "P" field after a "U"
-    // field of the same record ("\"U:kim\" … \"P:X\"", "U=kim⏎P=X"), as "-u NAME -p X" gives them.
-    {R"re(((["'])U:[^"'\r\n]*\2[^\r\n]*?(["'])P:)((?=[^"'\x01])[^"'\r\n]+)(?=\3))re", "$1\x01",
+    // field of the same record ("\"U:kim\" … \"P:X\"", a few fields apart, "U=kim⏎P=X"), as "-u NAME -p X"
+    // gives them.
+    {R"re(((["'])U:[^"'\r\n]*\2[^\r\n]{0,200}?(["'])P:)((?=[^"'\x01])[^"'\r\n]+)(?=\3))re", "$1\x01",
      Judge::asStrongName, 0, 4},
     {R"re((?m)^([ \t]*U[ \t]*=[^\r\n]*\r?\n[ \t]*P[ \t]*=[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
      Judge::asStrongName, 0, 2},
