@@ -69,8 +69,8 @@ bool namesSecretFile(std::string_view path) {
   }
   // A client's file of its users and passwords named for what it holds ("~/.config/deluge/auth",
   // "auth.json"), not a log of sign-ins ("/var/log/auth.log").
-  for (const std::string_view file : {"auth", "auth.txt", "auth.json", "auth.conf", "auth.cfg", "auth.ini",
-                                      "auth.yaml", "auth.yml"}) {
+  for (const std::string_view file :
+       {"auth", "auth.txt", "auth.json", "auth.conf", "auth.cfg", "auth.ini", "auth.yaml", "auth.yml"}) {
     if (name == file) return true;
   }
   if (name.ends_with(".pem") &&
@@ -391,7 +391,9 @@ State commandReading(std::string_view line) {
       return {Reading::storedPassword, NameStrength::strong, {}, false};
     if (expectsPasswordPrompt(words)) return {Reading::sentPassword, NameStrength::strong, {}, false};
   }
-  if (evaluatesCredential(line)) {
+  // An interpreter's prompt, also behind what real output puts before it ("+ (Pdb) p …").
+  if (std::any_of(starts.begin(), starts.end(),
+                  [&](std::size_t start) { return evaluatesCredential(line.substr(start)); })) {
     State evaluated{Reading::evaluated, NameStrength::strong, {}, false};
     evaluated.linesLeft = kEvaluatedLines;
     return evaluated;

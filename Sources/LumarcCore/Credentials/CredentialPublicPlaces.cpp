@@ -50,8 +50,13 @@ bool namedByWordBefore(std::string_view before) {
   while (end > 0 && isBlank(before[end - 1])) --end;
   std::size_t start = end;
   while (start > 0 && isAsciiLetter(before[start - 1])) --start;
-  if (start == end ||
-      (start > 0 && !isSpace(before[start - 1]) && before[start - 1] != '(' && before[start - 1] != '['))
+  // A diff's or a quote's mark at the line's start may stand right before the word ("+tx 0x…"),
+  const bool marked = start > 0 &&
+                      std::string_view("+->").find(before[start - 1]) != std::string_view::npos &&
+                      (start == 1 || before[start - 2] == '\n');
+  // Or the quote that opens a command given to a shell ("bash -c 'tx 0x…'").
+  if (start == end || (start > 0 && !marked && !isSpace(before[start - 1]) &&
+                       std::string_view("(['\"").find(before[start - 1]) == std::string_view::npos))
     return false;
   const std::string word = text::asciiLowercased(before.substr(start, end - start));
   if (namesIdentifier(word)) return true;
@@ -189,7 +194,7 @@ std::size_t indentationOf(std::string_view line) {
 }
 
 // Whether the YAML member whose line `before` ends in stands under "encryptedData:" (a SealedSecret's), read
-// back over at most 64 lines.
+// back over its siblings and their children, at most 64 lines.
 bool underEncryptedData(std::string_view before) {
   std::size_t end = before.find_last_of('\n');
   const std::size_t indentation = indentationOf(before.substr(end == std::string_view::npos ? 0 : end + 1));
@@ -200,8 +205,12 @@ bool underEncryptedData(std::string_view before) {
     end = newline;
     while (!line.empty() && isSpace(line.back())) line.remove_suffix(1);
     if (line.empty()) continue;
-    const std::size_t above = indentationOf(line);
-    if (above < indentation) return line.substr(above) == "encryptedData:";
+    // The parent is known by its key, whatever a mark or a prompt before it does to its indentation.
+    constexpr std::string_view kParent = "encryptedData:";
+    if (line.ends_with(kParent) &&
+        (line.size() == kParent.size() || isSpace(line[line.size() - kParent.size() - 1])))
+      return true;
+    if (indentationOf(line) < indentation) return false;
   }
   return false;
 }

@@ -326,8 +326,8 @@ inline constexpr std::array<Rule, 116> kRules = {{
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
     {R"re((?i)(?<![A-Za-z0-9_.:/-])([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::byName, 1, 3},
-    // A header inside a quoted argument ("-H 'apikey: …'").
-    {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
+    // A header inside a quoted argument ("-H 'apikey: …'"); Go's ":=" inside a shell's quotes is an operator.
+    {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:(?!=)[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
     // An assignment that a quoted argument holds alone ("-var 'db_password=Quartz Field 2'"): the value runs
     // to

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "LumarcCore/Credentials/CommandStarts.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -132,6 +133,31 @@ std::optional<std::vector<Cell>> rowCells(const Table& table, std::string_view l
   return cells;
 }
 
+// Whether a line that is no header alone may be one behind what real output puts before it: it has columns
+// and a word a credential's column is named by.
+bool mayHoldMarkedHeader(std::string_view line) {
+  if (std::count(line.begin(), line.end(), '|') < 2 && line.find("  ") == std::string_view::npos)
+    return false;
+  const std::string lower = text::asciiLowercased(line);
+  for (const std::string_view word : {"key", "token", "secret", "pass", "pw", "credential", "auth"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The tables `line` may be the header of: the whole line, and the line read from each place a command may
+// start in it (behind a trace's or a diff's mark, a prompt, a pipe); the first whose columns the next line
+// has is the table.
+std::vector<Table> headersOf(std::string_view line) {
+  std::vector<Table> tables;
+  if (std::optional<Table> table = headerOf(line)) tables.push_back(std::move(*table));
+  if (!mayHoldMarkedHeader(line)) return tables;
+  for (const std::size_t start : commandStarts(line)) {
+    if (std::optional<Table> table = headerOf(line.substr(start))) tables.push_back(std::move(*table));
+  }
+  return tables;
+}
+
 }  // namespace
 
 bool hideCredentialColumns(std::string& text, char hidden) {
@@ -142,19 +168,24 @@ bool hideCredentialColumns(std::string& text, char hidden) {
     at = end + 1;
   }
   bool hid = false;
-  std::optional<Table> table;
+  std::vector<Table> tables;  // the tables the lines above may have begun; one once a row has its columns
   for (std::string& line : lines) {
     const std::string_view trimmed =
         std::string_view(line).substr(0, line.ends_with('\r') ? line.size() - 1 : line.size());
-    if (table) {
+    if (!tables.empty()) {
       if (std::all_of(trimmed.begin(), trimmed.end(), isBlank)) {
-        table.reset();
+        tables.clear();
         continue;
       }
       if (isRule(trimmed)) continue;
-      if (const std::optional<std::vector<Cell>> cells = rowCells(*table, trimmed)) {
+      std::optional<std::vector<Cell>> cells;
+      std::size_t fits = 0;
+      for (; fits < tables.size() && !cells; ++fits) cells = rowCells(tables[fits], trimmed);
+      if (cells) {
+        const Table table = std::move(tables[fits - 1]);
+        tables.assign(1, table);
         // Right to left, so that a cell replaced leaves the places of those before it.
-        for (auto column = table->credentialColumns.rbegin(); column != table->credentialColumns.rend();
+        for (auto column = table.credentialColumns.rbegin(); column != table.credentialColumns.rend();
              ++column) {
           const Cell cell = (*cells)[column->first];
           const std::string_view value = trimmed.substr(cell.start, cell.end - cell.start);
@@ -168,9 +199,9 @@ bool hideCredentialColumns(std::string& text, char hidden) {
         }
         continue;
       }
-      table.reset();
+      tables.clear();
     }
-    table = headerOf(trimmed);
+    tables = headersOf(trimmed);
   }
   if (!hid) return false;
   std::string joined;

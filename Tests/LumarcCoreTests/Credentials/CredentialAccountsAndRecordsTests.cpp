@@ -12,9 +12,10 @@ namespace {
 
 using judgedforms::expectArguments;
 using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
 
 TEST(CredentialAccountsAndRecords, ACommandThatNamesAUserAccountTakesThePasswordAfterTheUser) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"an access point's management user", "(ap-7)(config) # mgmt-user ops Lantern#42",
        "(ap-7)(config) # mgmt-user ops <redacted>"},
       {"a user command's password option before the user",
@@ -32,7 +33,9 @@ TEST(CredentialAccountsAndRecords, ACommandThatNamesAUserAccountTakesThePassword
       {"a user asked for the password", "C:\\> net user backup *", "C:\\> net user backup *"},
       {"a report of a user made", "Created user alice successfully", "Created user alice successfully"},
       {"a user's home given", "$ chuser kim /home/kim", "$ chuser kim /home/kim"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
   expectArguments({
       {"a user command given a password", "mgmt-user", {"ops", "Lantern#42"}, true},
       {"a user command's password option", "acctuser", {"--setpw", "kim", "Copper Kettle 8"}, true},
@@ -42,7 +45,7 @@ TEST(CredentialAccountsAndRecords, ACommandThatNamesAUserAccountTakesThePassword
 }
 
 TEST(CredentialAccountsAndRecords, ARecordsFieldsAndAPromptsAnswerSayWhereThePasswordIs) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a P field after a U field of one line",
        "AuthInfo:mx.example.net \"U:kim@example.net\" \"P:Blue Heron 77\" \"M:LOGIN\"",
        "AuthInfo:mx.example.net \"U:<redacted>@example.net\" \"P:<redacted>\" \"M:LOGIN\""},
@@ -58,11 +61,13 @@ TEST(CredentialAccountsAndRecords, ARecordsFieldsAndAPromptsAnswerSayWhereThePas
       {"a link that asks a question", "Forgot password? Reset it from the sign-in page",
        "Forgot password? Reset it from the sign-in page"},
       {"a user line and a port line", "user kim\nport 2222", "user kim\nport 2222"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialAccountsAndRecords, ACommentThatDescribesTheLinesBelowItNamesTheirPasswords) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a comment that names the setting and a password",
        "# $DBPASS$ holds the reporting database's password\n$DBPASS$=Silver Birch 12",
        "# $DBPASS$ holds the reporting database's password\n$DBPASS$=<redacted>"},
@@ -81,7 +86,9 @@ TEST(CredentialAccountsAndRecords, ACommentThatDescribesTheLinesBelowItNamesThei
        "# name = password_file\nkim = Saffron Rice"},
       {"a setting the comment does not name", "# DB_PASS comes from the vault\nDB_HOST=db.example.net",
        "# DB_PASS comes from the vault\nDB_HOST=db.example.net"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialAccountsAndRecords, CiphertextMeantToBeCommittedAndATablesEmptyLastCell) {
@@ -89,10 +96,10 @@ TEST(CredentialAccountsAndRecords, CiphertextMeantToBeCommittedAndATablesEmptyLa
       "env:\n  global:\n    - secure: \"Xq1mJd0aWc6/kT+o3Rv8Lz2bYh5Pn9sEf7Gu4Ai1Ck0Dl3Bm6No8Jp2Hq5Ir7Ks9Lt/"
       "Wv4Ux6Ey1Fz3Ga5Hb7Ic9Jd0Ke2Lf4Mg6Nh8Oi0Pj2Qk4Rl6Sm8Tn0Uo2Vp4Wq6Xr8Ys0Zt2==\"";
   const std::string sealed =
-      "spec:\n  encryptedData:\n    password: "
+      "  encryptedData:\n    password: "
       "AgCx7Ql2Vn8Rb0Tk4Ym6Pz1Hs3Jd5Wf9Gc2Xv7Lq0Nr4Ke8Ua6Ib1Oy3Mt5Sw9Eh2Dp7Fj0Zg4Cl/"
-      "6Bn8Qa1Ri3Tu5Vw7Xy9\n  template:\n    metadata:\n      name: ledger-db";
-  expectJudged({
+      "6Bn8Qa1Ri3Tu5Vw7Xy9";
+  const std::vector<judgedforms::Shown> lines = {
       {"a build's encrypted variable", travis, travis},
       {"a sealed secret's member", sealed, sealed},
       {"a plain secret's member",
@@ -105,7 +112,9 @@ TEST(CredentialAccountsAndRecords, CiphertextMeantToBeCommittedAndATablesEmptyLa
        "ID | Key                                              | Tags\n"
        "1  | 7c2e9d04b1a8f3e6c5d7a9b0e2f4a6c8d0e1f3a5b7c9d2e4 |",
        "ID | Key                                              | Tags\n1  | <redacted> |"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 }  // namespace

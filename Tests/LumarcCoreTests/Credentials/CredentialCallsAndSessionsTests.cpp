@@ -13,9 +13,10 @@ namespace lumarc {
 namespace {
 
 using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
 
 TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThePassword) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a named argument", "    .authenticate(username: \"kim\", password: \"Harbor Lights 4\")",
        "    .authenticate(username: \"kim\", password: \"<redacted>\")"},
       {"a map's member by a bare name",
@@ -66,11 +67,13 @@ TEST(CredentialCallsAndSessions, ANamedArgumentASetterOrACallThatSignsInHidesThe
        "var h = new HttpClient(handler, \"x\", \"json\");"},
       {"a named argument of a message", "logger.info(msg: \"token refreshed\")",
        "logger.info(msg: \"token refreshed\")"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialCallsAndSessions, WhatAnInterpreterOrADebuggerPrintsForACredentialIsHidden) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a debugger's print of a member", "(Pdb) p self.mail_password\n'Orange*Jam'",
        "(Pdb) p self.mail_password\n<redacted>"},
       {"an interpreter's output cell", "In [7]: settings.SMTP_PASSWORD\nOut[7]: 'Blue Whale 2020'",
@@ -91,11 +94,13 @@ TEST(CredentialCallsAndSessions, WhatAnInterpreterOrADebuggerPrintsForACredentia
       {"a count of tokens", ">>> token_count\n42", ">>> token_count\n42"},
       {"a quoted reply that speaks of a password", "> see the password policy\nsecond line",
        "> see the password policy\nsecond line"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialCallsAndSessions, WhatACommandPrintsInACredentialsColumnOrOfAClientsAuthFileIsHidden) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a key column between bars",
        "$ tsnet keys list --user ops\nID | Key                                              | Reusable\n"
        "1  | 9bed40ca4f57a3c75933b59da0c40dd59f4ea2096dae3a4 | true\n"
@@ -132,11 +137,13 @@ TEST(CredentialCallsAndSessions, WhatACommandPrintsInACredentialsColumnOrOfAClie
        "$ cat /etc/passwd\nroot:x:0:0:root:/root:/bin/bash\nkim:x:1000:1000::/home/kim:/bin/bash"},
       {"a log of sign-ins read", "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim",
        "$ sudo cat /var/log/auth.log\nDec 17 sshd[1]: Accepted publickey for kim"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialCallsAndSessions, ANetworkDevicesPasswordAndTheOptionsOfCommandsThatSignInOrBind) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a password in clear by its mode word",
        "sw(config)# password manager user-name admin plaintext Lantern#9",
        "sw(config)# password manager user-name admin plaintext <redacted>"},
@@ -159,11 +166,13 @@ TEST(CredentialCallsAndSessions, ANetworkDevicesPasswordAndTheOptionsOfCommandsT
        "curl -u kim -w '%{http_code}' https://api.example.net"},
       {"a port", "ssh -p 2222 host", "ssh -p 2222 host"},
       {"a published port", "docker run -p 8080:80 nginx", "docker run -p 8080:80 nginx"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialCallsAndSessions, APromptsEchoAProtocolsPassAndAUsersPasswordJoinedToItAreHidden) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a prompt that shows what is typed",
        "$ pass insert --echo mail/work\nEnter password for mail/work: Mango Tree 88",
        "$ pass insert --echo mail/work\nEnter password for mail/work: <redacted>"},
@@ -212,11 +221,13 @@ TEST(CredentialCallsAndSessions, APromptsEchoAProtocolsPassAndAUsersPasswordJoin
       // Their secret neighbour: a printf of a literal.
       {"printf's format before a literal", "$ printf '%s' 'Corn Flakes 7' | docker secret create shop_db -",
        "$ printf '%s' <redacted> | docker secret create shop_db -"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialCallsAndSessions, SchemasTemplatesPromptsAndTypeNamesStayWhole) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a schema's required string", "  password: String!", "  password: String!"},
       {"a schema's string with its constraint", "\tpassword: string & =~\"^.{12,}$\"",
        "\tpassword: string & =~\"^.{12,}$\""},
@@ -236,7 +247,9 @@ TEST(CredentialCallsAndSessions, SchemasTemplatesPromptsAndTypeNamesStayWhole) {
       {"a string that is no type", "  password: Stringer42", "  password: <redacted>"},
       {"a header of its own", "X-Api-Key: abcdef123456", "X-Api-Key: <redacted>"},
       {"an unclosed template", "password = {{ abc", "password = <redacted>"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 }  // namespace

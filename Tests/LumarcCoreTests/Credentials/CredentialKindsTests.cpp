@@ -12,9 +12,10 @@ namespace lumarc {
 namespace {
 
 using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
 
 TEST(CredentialKinds, ACommandThatStoresOrPrintsASecretHidesItsValueNotItsName) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a store's value option",
        "aws secretsmanager create-secret --name relay/db --secret-string Wq8rTz3Lp0vN",
        "aws secretsmanager create-secret --name relay/db --secret-string <redacted>"},
@@ -57,11 +58,13 @@ TEST(CredentialKinds, ACommandThatStoresOrPrintsASecretHidesItsValueNotItsName) 
        "2026-03-14T09:21:07  automatic",
        "$ gcloud secrets list --project relay\nNAME      CREATED              REPLICATION_POLICY\nrelay-db  "
        "2026-03-14T09:21:07  automatic"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialKinds, ASignInOrConnectCallsPasswordAfterItsUser) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a PDO connection", "$pdo = new PDO($dsn, $user, 'Walnut-Fjord-6');",
        "$pdo = new PDO($dsn, $user, <redacted>);"},
       {"a driver's connection", "Connection c = DriverManager.getConnection(url, dbUser, \"Qz9rLm4pW\");",
@@ -86,11 +89,13 @@ TEST(CredentialKinds, ASignInOrConnectCallsPasswordAfterItsUser) {
       {"a connect call given its options", "conn = connect(host, options, \"utf8\")",
        "conn = connect(host, options, \"utf8\")"},
       {"SQL that sets another variable", "SET NAMES 'utf8mb4';", "SET NAMES 'utf8mb4';"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialKinds, ClosedPasswordPlacesAndWhatReadingACredentialFilePrints) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a VPN's file of its user and password", "$ cat /etc/openvpn/auth.txt\nrelay-kim\nSl4teRiver9\n$ ls",
        "$ cat /etc/openvpn/auth.txt\n<redacted>\n<redacted>\n$ ls"},
       {"a wallet's key file", "$ cat ~/.config/relay/wallet.key\n9f2c7e1a4b3d8e6f0a1b2c3d4e5f6a7b",
@@ -119,11 +124,13 @@ TEST(CredentialKinds, ClosedPasswordPlacesAndWhatReadingACredentialFilePrints) {
        "client_send = ^${extract{1}{:}{$auth1}}^${extract{2}{:}{$auth1}}"},
       {"a here-string into an ordinary program", "wc -w <<< 'three short words'",
        "wc -w <<< 'three short words'"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialKinds, AValueOnTheLineAfterItsNameBehindADiffOrQuoteMark) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"a diff's added item", "+        - name: RELAY_DB_PASSWORD\n+          value: Harbor5Wren8",
        "+        - name: RELAY_DB_PASSWORD\n+          value: <redacted>"},
       {"an item in a diff's context, its value added",
@@ -136,11 +143,13 @@ TEST(CredentialKinds, AValueOnTheLineAfterItsNameBehindADiffOrQuoteMark) {
        "+        - name: RELAY_REGION\n+          value: eu-central-1"},
       {"a quoted item of another name", "> - name: RELAY_LOG_LEVEL\n>   value: debug",
        "> - name: RELAY_LOG_LEVEL\n>   value: debug"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 TEST(CredentialKinds, OperatorsAlgorithmsResourceIdsAndNamedPublicKeysAreKept) {
-  expectJudged({
+  const std::vector<judgedforms::Shown> lines = {
       {"Go's short declaration of code", "password := os.Getenv(\"DB_PASSWORD\")",
        "password := os.Getenv(\"DB_PASSWORD\")"},
       {"Go's short declaration of a call", "apiKey := vault.Read(ctx, \"relay/api\")",
@@ -177,7 +186,9 @@ TEST(CredentialKinds, OperatorsAlgorithmsResourceIdsAndNamedPublicKeysAreKept) {
        "key 0x9f3b2c7e1a4d8e6f0a1b2c3d4e5f6a7b8c9d0e1f2a3b4c5d6e7f8a9b0c1d2e3f4", "key <redacted>"},
       {"a key so named that is no public one", "PRIVATE_KEY=Lq83pZv0xWm2Rt7Kn4Vb9Cd6",
        "PRIVATE_KEY=<redacted>"},
-  });
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 }  // namespace

@@ -6,13 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
+#include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/MCP/MCPStoredCredentials.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/CommandPlaces.hpp"
 
 namespace lumarc::judgedforms {
 
@@ -31,6 +35,45 @@ inline void expectJudged(const std::vector<Shown>& lines) {
       EXPECT_EQ(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
     } else {
       EXPECT_NE(MCPConfigurationManager::redactedCommand(line.printed), line.printed) << line.form;
+    }
+  }
+}
+
+// The same lines behind everything real output puts before a command (CommandPlaces.hpp): an ordinary line
+// stays byte for byte, and no line that a secret changed alone is shown whole. A text of several lines given
+// to a shell in quotes ends in the shell's closing quote, so it is left out there.
+inline void expectJudgedBehindEveryMark(const std::vector<Shown>& lines) {
+  for (const testplaces::Place& place : testplaces::commandPlaces()) {
+    for (const Shown& line : lines) {
+      const bool severalLines = line.printed.find('\n') != std::string::npos;
+      if (place.name == "bash -c" && severalLines) continue;
+      // After env's assignments the next word is the program env runs ("env A=1 KEY=ssh-ed25519 AAAA…").
+      if (place.name == "env" &&
+          credentials::wordsOf(line.printed).front().find('=') != std::string_view::npos)
+        continue;
+      // A diff's "-" before a credential's name reads as that option ("-Token usage", "-Password for …").
+      if (place.name == "a diff's removed line" &&
+          credentials::nameStrength(credentials::wordsOf(line.printed).front()) !=
+              credentials::NameStrength::none)
+        continue;
+      const std::string placed = place.around(line.printed);
+      const std::string journal = redactedCommandOutput(placed);
+      const std::string review = credentials::redacted(placed, "<redacted>").value_or("");
+      if (line.kept == line.printed) {
+        EXPECT_EQ(journal, placed) << place.name << ": " << line.form;
+        EXPECT_EQ(review, placed) << place.name << ": " << line.form;
+        continue;
+      }
+      std::size_t start = 0;
+      while (start <= line.printed.size()) {
+        const std::size_t end = std::min(line.printed.find('\n', start), line.printed.size());
+        const std::string piece = line.printed.substr(start, end - start);
+        if (line.kept.find(piece) == std::string::npos) {
+          EXPECT_EQ(journal.find(piece), std::string::npos) << place.name << ": " << line.form;
+          EXPECT_EQ(review.find(piece), std::string::npos) << place.name << ": " << line.form;
+        }
+        start = end + 1;
+      }
     }
   }
 }
