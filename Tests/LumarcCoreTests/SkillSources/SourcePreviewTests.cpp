@@ -444,6 +444,23 @@ TEST_F(SourcePreviewTests, LocalFolderCopiesSkillFoldersAndPlainFilesOnly) {
             SourcePreviewError::invalidURL("file://" + (source / "beta").string()));
 }
 
+// A public collection as published, every skill in a dot-folder with its own licence beside it: all ten are
+// skills of the source, none left behind for its folder's name or for what its text talks about.
+TEST_F(SourcePreviewTests, APublicCollectionAsPublishedGivesEveryOneOfItsSkills) {
+  const fs::path collection = fs::path(LUMARC_PUBLIC_SKILLS_DIR) / "openai-skills";
+  const SourcePreviewRecord record = service().preview(collection.string());
+  std::vector<std::string> names;
+  for (const SourceSkillCandidate& candidate : record.candidates) {
+    names.push_back(candidate.declaredName);
+    EXPECT_TRUE(candidate.issues.empty()) << candidate.path;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"create-plan", "gh-address-comments", "gh-fix-ci", "linear",
+                                             "notion-knowledge-capture", "notion-meeting-intelligence",
+                                             "notion-research-documentation", "notion-spec-to-implementation",
+                                             "skill-creator", "skill-installer"}));
+}
+
 // The local flow copies before the scan counts, so the copies stop as soon as together they pass the
 // checkout's limits, before writing the rest, and nothing of the preview remains. (Links to folders inside a
 // copied skill folder count once per path; SourceWorkspaceBudgetTests show a fan-out of them stopped. With
