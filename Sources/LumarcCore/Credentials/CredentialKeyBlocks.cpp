@@ -44,6 +44,19 @@ constexpr int kMostBlockLines = 512;
 
 }  // namespace
 
+// Where the body of a block whose END is missing ends: the rest of its BEGIN's line, then every line that can
+// belong to a body (base64, an armour header, nothing), up to the first that cannot, before its line end.
+std::size_t bodyEnd(std::string_view text, std::size_t from) {
+  std::size_t end = std::min(text.find('\n', from), text.size());
+  while (end < text.size()) {
+    const std::size_t next = std::min(text.find('\n', end + 1), text.size());
+    if (!isBlockLine(text.substr(end + 1, next - end - 1))) break;
+    end = next;
+  }
+  if (end > from && text[end - 1] == '\r') --end;
+  return end;
+}
+
 // A line inside a block: base64 (or nothing), or an armour header ("Version: …", "Comment: …"), behind
 // any marks a diff, a quote, a list or an indent put before it, and before a string's closing quote.
 bool isBlockLine(std::string_view line) {
@@ -80,7 +93,9 @@ bool hideKeyBlocks(std::string& text, char hidden) {
     if (at < copied) continue;
     const std::string_view label = labelAt(text, at, kBegin.size());
     if (label.empty() || !isPrivateLabel(label)) continue;
-    const std::size_t end = std::min(privateEnd(text, at + kBegin.size() + label.size()), text.size());
+    const std::size_t afterBegin = at + kBegin.size() + label.size() + kDashes.size();
+    std::size_t end = privateEnd(text, afterBegin);
+    if (end == npos) end = bodyEnd(text, afterBegin);
     output.append(text, copied, at - copied);
     output += hidden;
     copied = end;

@@ -24,20 +24,45 @@ constexpr auto isAsciiLetter = ascii::isLetter;
 
 }  // namespace
 
-// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are).
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are),
+// with a generated form. A long run is one value however it falls: random base64 of a few hundred parts
+// holds some that read as words by chance, a path holds them as most of its parts.
 bool isBase64Run(std::string_view run) {
   if (run.find_first_of("/+") == std::string_view::npos) return false;
+  std::size_t parts = 0;
+  std::size_t words = 0;
   std::size_t start = 0;
   while (start <= run.size()) {
     std::size_t end = run.find_first_of("/+=", start);
     if (end == std::string_view::npos) end = run.size();
     const std::string_view part = run.substr(start, end - start);
+    ++parts;
     if (part.size() >= 3 &&
         std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-      return false;
+      ++words;
     start = end + 1;
   }
+  if (words > 0 && words * kBase64PartsPerWord >= parts) return false;
   return looksGenerated(run);
+}
+
+bool standsInBase64Run(std::string_view before, std::string_view value, std::string_view after) {
+  const auto inRun = [](char c) { return ascii::isAlnum(c) || c == '+' || c == '/'; };
+  // The base64 rule's bounds: no run goes on past a "_" or "-" (base64url, a name).
+  const auto bounds = [](char c) { return c != '_' && c != '-'; };
+  const std::size_t leftLimit = before.size() > kBase64Window ? before.size() - kBase64Window : 0;
+  std::size_t left = before.size();
+  while (left > leftLimit && inRun(before[left - 1])) --left;
+  if (left > leftLimit && !bounds(before[left - 1])) return false;
+  const std::size_t rightLimit = std::min(after.size(), kBase64Window);
+  std::size_t right = 0;
+  while (right < rightLimit && inRun(after[right])) ++right;
+  while (right < rightLimit && after[right] == '=') ++right;
+  if (right < rightLimit && (!bounds(after[right]) || after[right] == '/')) return false;
+  if (left == before.size() && right == 0) return false;
+  const std::string run =
+      std::string(before.substr(left)) + std::string(value) + std::string(after.substr(0, right));
+  return run.size() >= 20 && isBase64Run(run);
 }
 
 namespace {

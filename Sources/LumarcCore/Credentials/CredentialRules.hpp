@@ -17,6 +17,9 @@ namespace lumarc::credentials {
 // only puts it back; the caller's placeholder replaces it at the end. The byte is taken out of the input
 // first.
 inline constexpr char kHidden = '\x01';
+// A line withheld as a whole (its reading ran past its time) is this one byte until the caller's mark takes
+// its place; like kHidden, no rule hides it again.
+inline constexpr char kWithheld = '\x02';
 
 // Whether a match hides its value:
 //   always           a form that is a secret as a whole (a private key);
@@ -86,9 +89,10 @@ struct Rule {
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
 inline constexpr std::array<Rule, 116> kRules = {{
-    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
+    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
+    // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
-    {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
+    {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----)re",
      "\x01"},
     // The end of a private key whose beginning is not in the text (output cut at its start): the lines of the
     // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
