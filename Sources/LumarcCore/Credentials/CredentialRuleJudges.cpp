@@ -299,6 +299,10 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     }
     case Judge::accountPassword:
       return namesUserAccount(name) && isPasswordByForm(value);
+    case Judge::randomUser:
+      return std::any_of(value.begin(), value.end(), ascii::isDigit) &&
+             std::any_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+             std::any_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   }
   return true;
 }
