@@ -60,6 +60,13 @@ std::size_t bodyEnd(std::string_view text, std::size_t from) {
 // A line inside a block: base64 (or nothing), or an armour header ("Version: …", "Comment: …"), behind
 // any marks a diff, a quote, a list or an indent put before it, and before a string's closing quote.
 bool isBlockLine(std::string_view line) {
+  // A log's time stamp before each line ("2026-03-14T09:21:07Z MIIB…").
+  const std::size_t stamp = line.find(' ');
+  if (stamp != npos && stamp >= 8 && std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(stamp), ascii::isDigit) >= 6 &&
+      std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(stamp), [](char c) {
+        return ascii::isDigit(c) || c == '-' || c == ':' || c == '.' || c == 'T' || c == 'Z' || c == '+' || c == ',';
+      }))
+    line.remove_prefix(stamp + 1);
   while (!line.empty() && (ascii::isBlank(line.front()) || line.front() == '+' || line.front() == '-' ||
                            line.front() == '>' || line.front() == '"' || line.front() == '\''))
     line.remove_prefix(1);

@@ -102,7 +102,7 @@ TEST(CredentialKeyBlocks, ACertificatesBlockIsKeptWhateverItsLinesStartWith) {
       "+xEDAOBgNVBAMMB3Rlc3QtY2EwHhcNMjYwMTAxMDAwMDAwWhcNMzYwMTAxMDAw",
       "MDAwWjASMRAwDgYDVQQDDAd0ZXN0LWNhMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcD",
   };
-  for (const std::string mark : {"", " ", "+", "> ", "    "}) {
+  for (const std::string mark : {"", " ", "+", "> ", "    ", "2026-03-14T09:21:07.512Z "}) {
     std::string block = mark + "-----BEGIN CERTIFICATE-----\n";
     for (const std::string& line : lines) block += mark + line + "\n";
     block += mark + "-----END CERTIFICATE-----\n";
