@@ -47,10 +47,21 @@ constexpr int kMostBlockLines = 512;
 // Where the body of a block whose END is missing ends: the rest of its BEGIN's line, then every line that can
 // belong to a body (base64, an armour header, nothing), up to the first that cannot, before its line end.
 std::size_t bodyEnd(std::string_view text, std::size_t from) {
+  // A body's line may be followed on its line by other text where output was cut or joined ("MIIEpAIB… cut
+  // here"): a first word of sixteen base64 characters or more is still the body's.
+  const auto startsWithBody = [](std::string_view line) {
+    while (!line.empty() && (ascii::isBlank(line.front()) || line.front() == '+' || line.front() == '>'))
+      line.remove_prefix(1);
+    std::size_t run = 0;
+    while (run < line.size() && (ascii::isAlnum(line[run]) || line[run] == '+' || line[run] == '/' || line[run] == '='))
+      ++run;
+    return run >= 16 && (run == line.size() || ascii::isSpace(line[run]));
+  };
   std::size_t end = std::min(text.find('\n', from), text.size());
   while (end < text.size()) {
     const std::size_t next = std::min(text.find('\n', end + 1), text.size());
-    if (!isBlockLine(text.substr(end + 1, next - end - 1))) break;
+    const std::string_view line = text.substr(end + 1, next - end - 1);
+    if (!isBlockLine(line) && !startsWithBody(line)) break;
     end = next;
   }
   if (end > from && text[end - 1] == '\r') --end;
