@@ -4,14 +4,16 @@
 // sanitized as one stream. Counter "ratio": redaction time over the scanner's time. Every planted secret must
 // be hidden, or the benchmark fails.
 //
-// And one long logfmt line against the same bytes as lines of 1 KB: the judgement's time must grow with a
-// line's length, not with its square. Counter "ratio": the long line's time over the short lines'.
+// The same on a second mix of another shape (service logs, ServiceLogOutput.hpp). And one long line of a
+// service's logfmt records against the same bytes as lines of 1 KB, and a run of base64 against half of it:
+// the judgement's time must grow with a line's length, not with its square.
 
 #include <benchmark/benchmark.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -21,7 +23,9 @@
 
 #include "LumarcCore/Credentials/CredentialRedaction.hpp"
 #include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/LongLines.hpp"
 #include "LumarcCoreTests/Credentials/MixedOutput.hpp"
+#include "LumarcCoreTests/Credentials/ServiceLogOutput.hpp"
 
 namespace lumarc {
 namespace {
@@ -100,8 +104,8 @@ std::vector<std::string_view> pieces(std::string_view text) {
   return parts;
 }
 
-void BM_RedactMixedOutputAgainstScanner(benchmark::State& state) {
-  const mixedoutput::Output output = mixedoutput::mixedOutput(static_cast<std::size_t>(state.range(0)));
+// The journal's redaction of `output` against the scanner's pass over the same bytes, in one run.
+void redactAgainstScanner(benchmark::State& state, const mixedoutput::Output& output) {
   const std::vector<Code> codes = scannerPatterns();
   double redactSeconds = 0;
   double scanSeconds = 0;
@@ -121,49 +125,99 @@ void BM_RedactMixedOutputAgainstScanner(benchmark::State& state) {
         return;
       }
     }
+    if (journal.find(kUnredactableOutput) != std::string::npos) {
+      state.SkipWithError("a line of the output was withheld");
+      return;
+    }
   }
   state.counters["bytes"] = static_cast<double>(output.text.size());
   state.counters["redact_ms"] = redactSeconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["ratio"] = scanSeconds > 0 ? redactSeconds / scanSeconds : 0;
 }
 
-BENCHMARK(BM_RedactMixedOutputAgainstScanner)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-// `bytes` of logfmt pairs, as lines of `lineBytes`.
-std::string logfmtLines(std::size_t bytes, std::size_t lineBytes) {
-  std::string text;
-  std::string line;
-  for (int n = 0; text.size() < bytes; ++n) {
-    const std::string pair = "key" + std::to_string(n % 97) + "=value-" + std::to_string(n) + " ";
-    if (line.size() + pair.size() >= lineBytes) {
-      text += line + "\n";
-      line.clear();
-    }
-    line += pair;
-  }
-  return text + line;
+void BM_RedactMixedOutputAgainstScanner(benchmark::State& state) {
+  redactAgainstScanner(state, mixedoutput::mixedOutput(static_cast<std::size_t>(state.range(0))));
 }
 
+BENCHMARK(BM_RedactMixedOutputAgainstScanner)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A second mix of another shape: JSON-lines and logfmt service logs, "kubectl describe", a Terraform plan,
+// a compiler's errors.
+void BM_RedactServiceLogsAgainstScanner(benchmark::State& state) {
+  redactAgainstScanner(state, servicelogs::serviceLogs(static_cast<std::size_t>(state.range(0))));
+}
+
+BENCHMARK(BM_RedactServiceLogsAgainstScanner)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same records as lines of at most `lineBytes`, cut between two pairs.
+std::string asLines(const std::string& line, std::size_t lineBytes) {
+  std::string text;
+  std::size_t lineStart = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t next = std::min(line.find(' ', at), line.size()) + 1;
+    if (next - lineStart > lineBytes && at > lineStart) {
+      text += line.substr(lineStart, at - lineStart - 1) + "\n";
+      lineStart = at;
+    }
+    at = next;
+  }
+  return text + line.substr(lineStart);
+}
+
+// A service's logfmt records on one line of `bytes` against the same bytes as lines of 1 KB: the judgement's
+// time must grow with a line's length, not with its square, and the line must not be withheld. Counter
+// "ratio": the long line's time over the short lines'.
 void BM_RedactLongLogfmtLine(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(0));
-  const std::string longLine = logfmtLines(bytes, bytes + 1);
-  const std::string shortLines = logfmtLines(bytes, 1024);
+  const std::string longLine = longlines::logfmtRecords(bytes);
+  const std::string shortLines = asLines(longLine, 1024);
   double longSeconds = 0;
   double shortSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(credentials::redacted(longLine, "<redacted>"));
+    const std::string kept = redactedCommandOutput(longLine);
     longSeconds += seconds(std::chrono::steady_clock::now() - start);
+    if (kept != longLine) {
+      state.SkipWithError("the long line was withheld or changed");
+      return;
+    }
 
     start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(credentials::redacted(shortLines, "<redacted>"));
+    benchmark::DoNotOptimize(redactedCommandOutput(shortLines));
     shortSeconds += seconds(std::chrono::steady_clock::now() - start);
   }
   state.counters["long_ms"] = longSeconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["ratio"] = shortSeconds > 0 ? longSeconds / shortSeconds : 0;
 }
 
-BENCHMARK(BM_RedactLongLogfmtLine)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RedactLongLogfmtLine)->Arg(4096)->Arg(32768)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A run of base64 on one line, of `bytes` against half as many: one value, judged in time linear in its
+// length. Counter "ratio": the long run's time over the half's (2 when linear).
+void BM_RedactBase64Run(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(0));
+  const std::string run = longlines::base64Run(bytes);
+  const std::string half = longlines::base64Run(bytes / 2, 777);
+  double runSeconds = 0;
+  double halfSeconds = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    const std::string kept = redactedCommandOutput(run);
+    runSeconds += seconds(std::chrono::steady_clock::now() - start);
+    if (kept != kRedactionPlaceholder) {
+      state.SkipWithError("the run was not hidden whole");
+      return;
+    }
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(redactedCommandOutput(half));
+    halfSeconds += seconds(std::chrono::steady_clock::now() - start);
+  }
+  state.counters["run_ms"] = runSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["ratio"] = halfSeconds > 0 ? runSeconds / halfSeconds : 0;
+}
+
+BENCHMARK(BM_RedactBase64Run)->Arg(100 * 1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 }  // namespace lumarc

@@ -367,6 +367,36 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   return starts;
 }
 
+std::size_t readingEnd(std::string_view line, const std::vector<std::size_t>& starts, std::size_t index) {
+  if (index + 1 >= starts.size()) return line.size();
+  const std::size_t next = starts[index + 1];
+  std::size_t before = next;
+  while (before > starts[index] && isBlank(line[before - 1])) --before;
+  if (before == starts[index]) return line.size();
+  // Only ";" and "&&" surely end it: a "|" also stands inside a value ("{{ keyring … | quote }}"), "$(" and a
+  // back-quote open a command inside this one, and "--" ends the options of one that runs the rest.
+  const char c = line[before - 1];
+  const bool ended = c == ';' || (c == '&' && before >= 2 && line[before - 2] == '&');
+  return ended ? next : line.size();
+}
+
+bool isLeadOnly(std::string_view line, const std::vector<std::size_t>& starts, std::size_t index) {
+  if (index + 1 >= starts.size()) return false;
+  const std::size_t at = starts[index];
+  if (at >= line.size()) return false;
+  std::size_t end = npos;
+  if (line[at] == '+') {
+    std::size_t marks = at;
+    while (marks < line.size() && line[marks] == '+') ++marks;
+    if (endsLead(line, marks)) end = marks;
+  }
+  if (end == npos) end = stampEnd(line, at);
+  if (end == npos) end = levelEnd(line, at);
+  if (end == npos) end = promptEnd(line, at);
+  if (end == npos) end = listMarkEnd(line, at);
+  return end != npos && skipBlanks(line, end) == starts[index + 1];
+}
+
 const std::vector<std::size_t>& LineCommandStarts::of(std::string_view line) {
   const auto found = lines_.find({line.data(), line.size()});
   if (found != lines_.end()) return found->second;

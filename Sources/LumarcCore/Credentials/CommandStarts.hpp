@@ -39,6 +39,17 @@ class LineCommandStarts {
   std::map<std::pair<const char*, std::size_t>, std::vector<std::size_t>> lines_;
 };
 
+// Where the reading of the command at `starts[index]` (of commandStarts(line)) ends: at the next place when an
+// operator that surely ends a command stands before it (";", "&&"), the line's end otherwise (a program that
+// runs another one, a pipe, "$(", a value's rest belong to the command). A line of thousands of commands
+// ("export A=1; export A=1; …") is then read once, not once per command.
+std::size_t readingEnd(std::string_view line, const std::vector<std::size_t>& starts, std::size_t index);
+
+// Whether the text from `starts[index]` to the next place is only what stands before a command (a trace's or
+// a prompt's mark, a time stamp, a level, a list's mark): its reading is the next place's, behind that lead,
+// and "$ $ $ … cmd" need not be read once per mark.
+bool isLeadOnly(std::string_view line, const std::vector<std::size_t>& starts, std::size_t index);
+
 // Whether the line starts with a prompt or a shell trace's mark: a new command, not the output of the one
 // before it.
 bool startsWithPrompt(std::string_view line);

@@ -228,6 +228,10 @@ bool isSelfDescribingIdentifier(std::string_view run) {
       })) {
     return true;
   }
+  // Alpine's checksum of a package ("C:Q1…=" in an index): "Q1" and the base64 of a SHA-1.
+  if (run.starts_with("Q1") && (run.size() == 29 || (run.size() == 30 && run.ends_with('='))) &&
+      all(run.substr(2, 27), [](char c) { return isAlnum(c) || c == '+' || c == '/'; }))
+    return true;
   // A nonce of a content security policy ("'nonce-…'") is sent to every reader of the page.
   return run.starts_with("nonce-");
 }

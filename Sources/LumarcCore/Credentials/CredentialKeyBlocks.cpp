@@ -44,9 +44,40 @@ constexpr int kMostBlockLines = 512;
 
 }  // namespace
 
+// Where the body of a block whose END is missing ends: the rest of its BEGIN's line, then every line that can
+// belong to a body (base64, an armour header, nothing), up to the first that cannot, before its line end.
+std::size_t bodyEnd(std::string_view text, std::size_t from) {
+  // A body's line may be followed on its line by other text where output was cut or joined ("MIIEpAIB… cut
+  // here"): a first word of sixteen base64 characters or more is still the body's.
+  const auto startsWithBody = [](std::string_view line) {
+    while (!line.empty() && (ascii::isBlank(line.front()) || line.front() == '+' || line.front() == '>'))
+      line.remove_prefix(1);
+    std::size_t run = 0;
+    while (run < line.size() && (ascii::isAlnum(line[run]) || line[run] == '+' || line[run] == '/' || line[run] == '='))
+      ++run;
+    return run >= 16 && (run == line.size() || ascii::isSpace(line[run]));
+  };
+  std::size_t end = std::min(text.find('\n', from), text.size());
+  while (end < text.size()) {
+    const std::size_t next = std::min(text.find('\n', end + 1), text.size());
+    const std::string_view line = text.substr(end + 1, next - end - 1);
+    if (!isBlockLine(line) && !startsWithBody(line)) break;
+    end = next;
+  }
+  if (end > from && text[end - 1] == '\r') --end;
+  return end;
+}
+
 // A line inside a block: base64 (or nothing), or an armour header ("Version: …", "Comment: …"), behind
 // any marks a diff, a quote, a list or an indent put before it, and before a string's closing quote.
 bool isBlockLine(std::string_view line) {
+  // A log's time stamp before each line ("2026-03-14T09:21:07Z MIIB…").
+  const std::size_t stamp = line.find(' ');
+  if (stamp != npos && stamp >= 8 && std::count_if(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(stamp), ascii::isDigit) >= 6 &&
+      std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(stamp), [](char c) {
+        return ascii::isDigit(c) || c == '-' || c == ':' || c == '.' || c == 'T' || c == 'Z' || c == '+' || c == ',';
+      }))
+    line.remove_prefix(stamp + 1);
   while (!line.empty() && (ascii::isBlank(line.front()) || line.front() == '+' || line.front() == '-' ||
                            line.front() == '>' || line.front() == '"' || line.front() == '\''))
     line.remove_prefix(1);
@@ -80,7 +111,9 @@ bool hideKeyBlocks(std::string& text, char hidden) {
     if (at < copied) continue;
     const std::string_view label = labelAt(text, at, kBegin.size());
     if (label.empty() || !isPrivateLabel(label)) continue;
-    const std::size_t end = std::min(privateEnd(text, at + kBegin.size() + label.size()), text.size());
+    const std::size_t afterBegin = at + kBegin.size() + label.size() + kDashes.size();
+    std::size_t end = privateEnd(text, afterBegin);
+    if (end == npos) end = bodyEnd(text, afterBegin);
     output.append(text, copied, at - copied);
     output += hidden;
     copied = end;

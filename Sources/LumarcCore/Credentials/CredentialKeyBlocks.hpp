@@ -3,7 +3,9 @@
 // Blocks framed by "-----BEGIN LABEL-----" and "-----END LABEL-----", read by their frame, whatever their
 // lines start with (a diff's "+", a quote's "> ", blanks, a YAML indent, a base64 line's own "+"):
 //   - a private key's block (PEM, OpenSSH, PGP's "PRIVATE KEY BLOCK") and OpenVPN's static key are secrets
-//     as a whole, from their BEGIN to their END; a BEGIN with no END hides the rest of the text;
+//     as a whole, from their BEGIN to their END; a BEGIN with no END hides the lines that can belong to its
+//     body (base64, armour headers, blank lines) up to the first that cannot, and what follows is judged as
+//     any text (a "grep" that prints the marker in a README line costs nothing after it);
 //   - a public document's block (a certificate, a public key, a signature) holds no credential, but only its
 //     own lines (base64, armour headers) between its BEGIN and its END, or the end of output cut off inside
 //     it: a line of other text ends it, so a BEGIN alone (a "grep -- '-----BEGIN '" command) makes nothing
@@ -27,5 +29,8 @@ bool insidePublicBlock(std::string_view before, std::string_view after);
 bool opensPublicBlock(std::string_view line);
 // Whether `line` may stand inside a block: base64 or an armour header, behind marks and blanks.
 bool isBlockLine(std::string_view line);
+// Where the body of a block whose BEGIN ends at `from` ends when no END follows: the end of the last line
+// after it that may stand inside a block (isBlockLine), before that line's end.
+std::size_t bodyEnd(std::string_view text, std::size_t from);
 
 }  // namespace lumarc::credentials

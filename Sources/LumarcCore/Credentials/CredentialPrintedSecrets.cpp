@@ -366,12 +366,17 @@ struct State {
 // The most lines an interpreter prints for one value ("▿ Optional<String>", "  - some : \"…\"").
 constexpr std::size_t kEvaluatedLines = 3;
 
-// What the command on `line` prints on the lines after it, if it reads a secret.
+// What the command on `line` prints on the lines after it, if it reads a secret. Each place a command may
+// start is read as far as its command goes (readingEnd), and a lead only as the place after it: a line of
+// thousands of places ("$ $ $ … cat key") costs its length, not its square.
 State commandReading(std::string_view line) {
   std::vector<std::size_t> starts = commandStarts(line);
   starts.insert(starts.begin(), 0);
-  for (const std::size_t start : starts) {
-    const std::vector<std::string_view> words = wordsFrom(line, start);
+  for (std::size_t index = 0; index < starts.size(); ++index) {
+    if (isLeadOnly(line, starts, index)) continue;
+    const std::size_t start = starts[index];
+    const std::size_t end = readingEnd(line, starts, index);
+    const std::vector<std::string_view> words = wordsOf(line.substr(start, end - start));
     if (words.empty()) continue;
     if (isReader(words[0])) {
       const bool redirected = std::any_of(words.begin(), words.end(), [](std::string_view word) {

@@ -24,20 +24,47 @@ constexpr auto isAsciiLetter = ascii::isLetter;
 
 }  // namespace
 
-// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are).
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are),
+// with a generated form. A long run is one value however it falls: random base64 of a few hundred parts
+// holds some that read as words by chance, a path holds them as most of its parts.
 bool isBase64Run(std::string_view run) {
   if (run.find_first_of("/+") == std::string_view::npos) return false;
+  std::size_t parts = 0;
+  std::size_t words = 0;
   std::size_t start = 0;
   while (start <= run.size()) {
     std::size_t end = run.find_first_of("/+=", start);
     if (end == std::string_view::npos) end = run.size();
     const std::string_view part = run.substr(start, end - start);
+    ++parts;
     if (part.size() >= 3 &&
         std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-      return false;
+      ++words;
     start = end + 1;
   }
+  if (words > 0 && words * kBase64PartsPerWord >= parts) return false;
   return looksGenerated(run);
+}
+
+bool standsInBase64Run(std::string_view before, std::string_view value, std::string_view after) {
+  const auto inRun = [](char c) { return ascii::isAlnum(c) || c == '+' || c == '/'; };
+  // The base64 rule's bounds: no run goes on past a "_" or "-" (base64url, a name) nor starts inside a host's
+  // name, and none starts with an address's "//".
+  const auto bounds = [](char c) { return c != '_' && c != '-' && c != '.'; };
+  const std::size_t leftLimit = before.size() > kBase64Window ? before.size() - kBase64Window : 0;
+  std::size_t left = before.size();
+  while (left > leftLimit && inRun(before[left - 1])) --left;
+  if (left > leftLimit && !bounds(before[left - 1])) return false;
+  const std::size_t rightLimit = std::min(after.size(), kBase64Window);
+  std::size_t right = 0;
+  while (right < rightLimit && inRun(after[right])) ++right;
+  while (right < rightLimit && after[right] == '=') ++right;
+  if (right < rightLimit && (!bounds(after[right]) || after[right] == '/')) return false;
+  if (left == before.size() && right == 0) return false;
+  if (before.substr(left).starts_with("//")) return false;
+  const std::string run =
+      std::string(before.substr(left)) + std::string(value) + std::string(after.substr(0, right));
+  return run.size() >= 20 && isBase64Run(run);
 }
 
 namespace {
@@ -442,16 +469,25 @@ bool printedByPublicCommand(std::string_view before, LineCommandStarts& lines) {
   return false;
 }
 
-// A DNS record's text ("_acme-challenge.example.net. 60 IN TXT \"…\"", as a zone file and dig print it) is
-// published for anyone to read.
+// A DNS record's data ("_acme-challenge.example.net. 60 IN TXT \"…\"", "example.net. 3600 IN DNSKEY 257 3
+// 13 …", as a zone file and dig print them) is published for anyone to read: its owner's name (ending in
+// ".") or its time to live, the class "IN", a type in capitals, then the data.
 bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
-  const std::string head = text::asciiLowercased(std::string_view(line).substr(0, valueAt));
+  const std::string_view head = line.substr(0, valueAt);
   const std::vector<std::string_view> words = wordsOf(head);
-  // The record's class and type, then its text: the value is not the type's own word.
   for (std::size_t index = 1; index < words.size(); ++index) {
-    if (words[index - 1] == "in" && words[index] == "txt" &&
-        words[index].data() + words[index].size() < head.data() + head.size())
-      return true;
+    const std::string_view type = words[index];
+    // The value is the record's data, not the type's own word.
+    if (text::asciiLowercased(words[index - 1]) != "in" || type.data() + type.size() >= head.data() + head.size())
+      continue;
+    if (text::asciiLowercased(type) == "txt") return true;
+    const std::string_view owner = index >= 2 ? words[index - 2] : std::string_view();
+    const bool ownerOrTtl = owner.ends_with('.') || owner == "@" ||
+                            (!owner.empty() && std::all_of(owner.begin(), owner.end(), ascii::isDigit));
+    const bool recordType = type.size() <= 10 && std::all_of(type.begin(), type.end(), [](char c) {
+                              return (c >= 'A' && c <= 'Z') || ascii::isDigit(c);
+                            });
+    if (ownerOrTtl && recordType) return true;
   }
   return false;
 }

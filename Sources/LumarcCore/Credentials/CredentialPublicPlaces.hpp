@@ -18,8 +18,15 @@ namespace lumarc::credentials {
 bool publicByPlace(std::string_view before, std::string_view value, std::string_view after,
                    LineCommandStarts& lines);
 
-// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters, with a generated form.
+// Base64 that "/" or "+" cuts into parts, none of which is a word of small letters, with a generated form; in
+// a long run, fewer than one part in kBase64PartsPerWord.
+inline constexpr std::size_t kBase64PartsPerWord = 8;
 bool isBase64Run(std::string_view run);
+
+// Whether `value` is a part of a longer base64 run around it (read at most kBase64Window characters either
+// side) that is one value: such a run is judged whole, hidden or kept whole, never cut where its "/" fall.
+inline constexpr std::size_t kBase64Window = 256;
+bool standsInBase64Run(std::string_view before, std::string_view value, std::string_view after);
 
 // Ciphertext meant to be committed as a YAML member named `name` on the line `before` ends in: Travis's
 // "secure: …", encrypted for the repository's key, and each member under a SealedSecret's "encryptedData:",

@@ -151,7 +151,9 @@ std::size_t escapeLength(std::string_view text, std::size_t at) {
 // colours its output ("\e[32mapi_key\e[0m: X") must not hide a credential's name from the rules.
 std::string prepared(std::string_view text) {
   std::string valid = text::isValidUtf8(text) ? std::string(text) : text::encode(text::decode(text));
-  if (valid.find(kHidden) == std::string::npos && valid.find(kEscape) == std::string::npos) return valid;
+  if (valid.find(kHidden) == std::string::npos && valid.find(kWithheld) == std::string::npos &&
+      valid.find(kEscape) == std::string::npos)
+    return valid;
   std::string cleaned;
   cleaned.reserve(valid.size() + 2);
   for (std::size_t index = 0; index < valid.size();) {
@@ -160,7 +162,7 @@ std::string prepared(std::string_view text) {
       index += escapeLength(valid, index);
       continue;
     }
-    if (c == kHidden) {
+    if (c == kHidden || c == kWithheld) {
       cleaned += kSubstituteForHidden;
     } else {
       cleaned += c;
@@ -251,8 +253,8 @@ struct Outcome {
 using Clock = std::chrono::steady_clock;
 
 // How long the readings of one line may take. The judgement is linear in a line's length, so an ordinary line
-// takes a small part of it; a line that still takes longer is withheld, as a text the matcher gave up on,
-// rather than holding up the journal for seconds.
+// takes a small part of it; a line that still takes longer is withheld alone, its place marked, rather than
+// holding up the journal for seconds or costing the lines around it.
 constexpr Clock::duration kLineBudget = std::chrono::milliseconds(500);
 
 // Every rule in order over the text, each on what the rules before it left; false when the matcher gave up
@@ -271,11 +273,21 @@ bool applyRules(std::string& text, Findings& findings, const MatchStack& stack,
   return true;
 }
 
+// The line in place of one whose reading did not finish: only its mark, its line end kept.
+void withhold(std::string& line, Findings& findings) {
+  line.assign(1, kWithheld);
+  findings.credential = true;
+  findings.withheldLine = true;
+}
+
 // Each line read again from every place inside it where a command may start (CommandStarts.hpp), as a line of
 // its own, the rightmost first, before the whole text is read: a reading only hides, and what it hid stays
-// hidden for the readings after it. The lines of a public document's block are left to the whole text, which
-// knows them as such.
-bool applyToCommandStarts(std::string& text, Findings& findings, const MatchStack& stack) {
+// hidden for the readings after it. A reading ends where its command does, and a lead is read only as the
+// place after it (readingEnd, isLeadOnly): a line of thousands of places ("$ $ $ … cmd", "export A=1;
+// export A=1; …") is read about once, not once per place. A line whose readings run past the budget is
+// withheld alone. The lines of a public document's block are left to the whole text, which knows them as
+// such.
+void applyToCommandStarts(std::string& text, Findings& findings, const MatchStack& stack) {
   std::string output;
   output.reserve(text.size());
   bool publicBlock = false;
@@ -298,18 +310,25 @@ bool applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
       std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
       const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
       const Clock::time_point deadline = Clock::now() + kLineBudget;
-      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
-        // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read up
-        // to its closing quote.
-        std::size_t end = length;
-        const std::size_t open = line.find_last_of("'\"", *start - 1);
-        if (open != std::string::npos && end > *start + 1 && line[end - 1] == line[open] &&
-            line.find(line[open], open + 1) == end - 1)
-          --end;
-        std::string rest = line.substr(*start, end - *start);
-        if (!applyRules(rest, findings, stack, deadline)) return false;
-        line.replace(*start, end - *start, rest);
-        length = length - (end - *start) + rest.size();
+      for (std::size_t index = starts.size(); index-- > 0;) {
+        if (isLeadOnly(line, starts, index)) continue;
+        const std::size_t start = starts[index];
+        std::size_t end = std::min(readingEnd(line, starts, index), length);
+        if (end == length) {
+          // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read
+          // up to its closing quote.
+          const std::size_t open = line.find_last_of("'\"", start - 1);
+          if (open != std::string::npos && end > start + 1 && line[end - 1] == line[open] &&
+              line.find(line[open], open + 1) == end - 1)
+            --end;
+        }
+        std::string rest = line.substr(start, end - start);
+        if (!applyRules(rest, findings, stack, deadline)) {
+          withhold(line, findings);
+          break;
+        }
+        line.replace(start, end - start, rest);
+        length = length - (end - start) + rest.size();
       }
     }
     output += line;
@@ -317,7 +336,40 @@ bool applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
     at = end + 1;
   }
   text = std::move(output);
-  return true;
+}
+
+// The lines of `text` (its line ends kept) each read alone within the budget, those that do not finish
+// withheld. Where the whole text's reading ran out of time, this finds the lines that cost it.
+void withholdSlowLines(std::string& text, Findings& findings, const MatchStack& stack) {
+  std::string output;
+  output.reserve(text.size());
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    Findings ignored;
+    std::string reading = line;
+    if (!applyRules(reading, ignored, stack, Clock::now() + kLineBudget)) withhold(line, findings);
+    output += line;
+    if (end < text.size()) output += '\n';
+    at = end + 1;
+  }
+  text = std::move(output);
+}
+
+// The whole text read by every rule, so that a value a format continues on the next line is found. Should
+// that run out of time, the lines that cost it are withheld alone and the rest is read again.
+bool applyToWholeText(std::string& text, Findings& findings, const MatchStack& stack) {
+  std::string whole = text;
+  Findings found = findings;
+  if (applyRules(whole, found, stack, Clock::now() + 2 * kLineBudget)) {
+    text = std::move(whole);
+    findings = found;
+    return true;
+  }
+  withholdSlowLines(text, findings, stack);
+  return applyRules(text, findings, stack, Clock::now() + 2 * kLineBudget);
 }
 
 std::optional<Outcome> run(std::string_view text) {
@@ -325,8 +377,8 @@ std::optional<Outcome> run(std::string_view text) {
   // A private key's block first, whole, before any line of it is read as a line of its own.
   if (hideKeyBlocks(outcome.text, kHidden)) outcome.findings.credential = true;
   const MatchStack stack;
-  if (!applyToCommandStarts(outcome.text, outcome.findings, stack)) return std::nullopt;
-  if (!applyRules(outcome.text, outcome.findings, stack)) return std::nullopt;
+  applyToCommandStarts(outcome.text, outcome.findings, stack);
+  if (!applyToWholeText(outcome.text, outcome.findings, stack)) return std::nullopt;
   if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
   if (hideCredentialColumns(outcome.text, kHidden)) outcome.findings.credential = true;
   if (hideCommentedCredentials(outcome.text, kHidden)) outcome.findings.credential = true;
@@ -335,7 +387,8 @@ std::optional<Outcome> run(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> redacted(std::string_view text, std::string_view placeholder) {
+std::optional<std::string> redacted(std::string_view text, std::string_view placeholder,
+                                    std::string_view withheldLine) {
   const std::optional<Outcome> outcome = run(text);
   if (!outcome) return std::nullopt;
   std::string output;
@@ -343,6 +396,8 @@ std::optional<std::string> redacted(std::string_view text, std::string_view plac
   for (const char c : outcome->text) {
     if (c == kHidden) {
       output += placeholder;
+    } else if (c == kWithheld) {
+      output += withheldLine.empty() ? placeholder : withheldLine;
     } else {
       output += c;
     }
@@ -352,7 +407,7 @@ std::optional<std::string> redacted(std::string_view text, std::string_view plac
 
 Findings find(std::string_view text) {
   const std::optional<Outcome> outcome = run(text);
-  if (!outcome) return Findings{false, false, true};
+  if (!outcome) return Findings{false, false, false, true};
   return outcome->findings;
 }
 

@@ -33,8 +33,9 @@
 // No rule reads a value from the next line, except where the format continues it there (CredentialRules.hpp).
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
-// once, each match judged by hand-written checks; should matching ever fail (a match limit reached), the
-// caller gets nothing rather than a text redacted in part.
+// once, each match judged by hand-written checks. A line whose reading fails or runs past its time is withheld
+// alone, its place marked, the lines around it judged as usual; should the reading of the whole text still
+// fail, the caller gets nothing rather than a text redacted in part.
 
 #include <optional>
 #include <string>
@@ -42,14 +43,17 @@
 
 namespace lumarc::credentials {
 
-// `text` with every credential replaced by `placeholder`; nothing when the matcher gave up. Bytes that are not
-// UTF-8 are first replaced by U+FFFD.
-std::optional<std::string> redacted(std::string_view text, std::string_view placeholder);
+// `text` with every credential replaced by `placeholder`, and each line whose reading did not finish within
+// its time by `withheldLine` (`placeholder` when empty) alone, the lines around it kept; nothing when the
+// matcher gave up. Bytes that are not UTF-8 are first replaced by U+FFFD.
+std::optional<std::string> redacted(std::string_view text, std::string_view placeholder,
+                                    std::string_view withheldLine = {});
 
 // What the rules find in a text, without changing it.
 struct Findings {
-  bool credential = false;          // any rule but the address rule matched
+  bool credential = false;          // any rule but the address rule matched, or a line was withheld
   bool addressUserInformation = false;  // an address carries a user name or password
+  bool withheldLine = false;        // a line's reading did not finish within its time
   bool matcherGaveUp = false;
 };
 Findings find(std::string_view text);

@@ -125,11 +125,23 @@ bool isRedisAclLine(std::string_view before) {
   return line.find("acl setuser ") != std::string::npos || line.starts_with("user ");
 }
 
+// How far back a command's words are read. Every option of a line is judged with them, so a line of
+// thousands of options ("--password=V --password=V …") read back to its start from each would cost the
+// square of its length; no command a person types is longer.
+constexpr std::size_t kMostCommandBytes = 4096;
+
 // The words of the command that `before` ends in: after the line's start and the last operator ("|", ";",
-// "&&").
+// "&&"), within the last kMostCommandBytes (a word cut there is left out).
 std::vector<std::string_view> commandWordsBefore(std::string_view before) {
-  std::size_t start = before.find_last_of("\n|;&");
-  start = start == std::string_view::npos ? 0 : start + 1;
+  const std::size_t window = before.size() > kMostCommandBytes ? before.size() - kMostCommandBytes : 0;
+  std::size_t start = std::string_view(before).substr(window).find_last_of("\n|;&");
+  if (start != std::string_view::npos) {
+    start += window + 1;
+  } else if (window > 0) {
+    start = std::min(before.find_first_of(" \t", window), before.size());
+  } else {
+    start = 0;
+  }
   std::vector<std::string_view> words;
   std::size_t at = start;
   while (at < before.size()) {
@@ -222,7 +234,8 @@ bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view 
 // is the text before the name (before the match, for rules without one).
 bool hides(const Rule& rule, std::string_view name, std::string_view value, std::string_view before,
            std::string_view after, LineCommandStarts& lines) {
-  if (value.find(kHidden) != std::string_view::npos) return false;
+  if (value.find(kHidden) != std::string_view::npos || value.find(kWithheld) != std::string_view::npos)
+    return false;
   switch (rule.judge) {
     case Judge::always:
       return true;
@@ -251,7 +264,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
     case Judge::generated:
-      return looksGenerated(value) && !publicByPlace(before, value, after, lines);
+      return looksGenerated(value) && !standsInBase64Run(before, value, after) &&
+             !publicByPlace(before, value, after, lines);
     case Judge::base64:
       return isBase64Run(value) && !publicByPlace(before, value, after, lines);
     case Judge::joinedRun:
@@ -285,6 +299,10 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     }
     case Judge::accountPassword:
       return namesUserAccount(name) && isPasswordByForm(value);
+    case Judge::randomUser:
+      return std::any_of(value.begin(), value.end(), ascii::isDigit) &&
+             std::any_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+             std::any_of(value.begin(), value.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   }
   return true;
 }

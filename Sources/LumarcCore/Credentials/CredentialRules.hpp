@@ -17,6 +17,9 @@ namespace lumarc::credentials {
 // only puts it back; the caller's placeholder replaces it at the end. The byte is taken out of the input
 // first.
 inline constexpr char kHidden = '\x01';
+// A line withheld as a whole (its reading ran past its time) is this one byte until the caller's mark takes
+// its place; like kHidden, no rule hides it again.
+inline constexpr char kWithheld = '\x02';
 
 // Whether a match hides its value:
 //   always           a form that is a secret as a whole (a private key);
@@ -47,6 +50,7 @@ inline constexpr char kHidden = '\x01';
 //                    its form.
 //   accountPassword  the value after a user, in a command whose own words name a user account ("net user",
 //                    "add_user", "mgmt-user", "synouser"), by its form.
+//   randomUser       an address's user part of random form: small and capital letters and digits, 16 or more.
 enum class Judge {
   always,
   unlessReference,
@@ -67,7 +71,8 @@ enum class Judge {
   userPassword,
   afterUser,
   passwordCommand,
-  accountPassword
+  accountPassword,
+  randomUser
 };
 
 struct Rule {
@@ -85,10 +90,11 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 116> kRules = {{
-    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK").
+inline constexpr std::array<Rule, 119> kRules = {{
+    // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
+    // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
-    {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)(?:-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----|\z))re",
+    {R"re(-----BEGIN (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----(?s:.*?)-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----)re",
      "\x01"},
     // The end of a private key whose beginning is not in the text (output cut at its start): the lines of the
     // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
@@ -106,6 +112,9 @@ inline constexpr std::array<Rule, 116> kRules = {{
     // A token after "Bearer"; not the scheme's parameters ("Bearer realm=\"api\"").
     {R"re((?i)(bearer[ \t]+)((?![A-Za-z_]+=")[A-Za-z0-9._~+/=$\{\}-]+))re", "$1\x01", Judge::bearer, 1, 2},
     {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)([^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
+    // A user part of random form is a key, whatever the scheme ("trojan://<random>@host:443"): it goes, the
+    // scheme's "//" and the host stay.
+    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([A-Za-z0-9]{16,})@)re", "$1\x01@", Judge::randomUser, 0, 2},
     // An address keeps its user name: only the password goes.
     {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):([^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
      Judge::unlessReference, 0, 3, true},
@@ -460,6 +469,12 @@ inline constexpr std::array<Rule, 116> kRules = {{
     // password: \"X\")", "#{password => \"X\"}", ":password => 'X'").
     {R"re((?<![A-Za-z0-9_.\-:"'$@])(:?)([A-Za-z_][A-Za-z0-9_]*)([ \t]*(?:=>|:(?![:=/]))[ \t]*)(["'])((?:(?!\4)[^\\\r\n]|\\.)*)\4)re",
      "$1$2$3$4\x01$4", Judge::byName, 2, 5},
+    // A password hash as a dump of an account database prints it ("name:RID:LM hash:NT hash:::"): the NT hash
+    // signs in as the account, as the password itself would.
+    {R"re((?m)^([^\s:]+:[0-9]+:[0-9A-Fa-f]{32}:)([0-9A-Fa-f]{32})(?=:::))re", "$1\x01"},
+    // A key after the word of a command that signs in ("wandb login <40 hex>", "… auth <32 hex>"): there hex
+    // is the key, not an id.
+    {R"re((?i)(\b(?:login|auth|authenticate)[ \t]+)([0-9A-Fa-f]{32,})(?![A-Za-z0-9_.\-]))re", "$1\x01"},
     // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
     // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a
     // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's.
@@ -475,8 +490,9 @@ inline constexpr std::array<Rule, 116> kRules = {{
     {R"re((?<![A-Za-z0-9_+/%.\-])[A-Za-z0-9+/%][A-Za-z0-9+/=_%.\-]*?[A-Za-z0-9+/=_%]--[A-Za-z0-9+/=_%.\-]*[A-Za-z0-9+/=_%])re",
      "\x01", Judge::joinedRun},
     // Any run with the form of a generated credential, wherever it stands: base64 that "/" cuts into parts
-    // first, so that it is taken whole.
-    {R"re((?<![A-Za-z0-9_+/\-])[A-Za-z0-9+/]{20,}={0,2}(?![A-Za-z0-9_+/=\-]))re", "\x01", Judge::base64},
+    // first, so that it is taken whole. Never from inside a host's name ("etherscan.io/tx/…") nor with an
+    // address's "//": where a server is stays in view.
+    {R"re((?<![A-Za-z0-9_+/.\-])(?!//)[A-Za-z0-9+/]{20,}={0,2}(?![A-Za-z0-9_+/=\-]))re", "\x01", Judge::base64},
     {R"re((?<![A-Za-z0-9_+.\-])[A-Za-z0-9][A-Za-z0-9_+.\-]{15,}={0,2})re", "\x01", Judge::generated},
 }};
 

@@ -252,10 +252,13 @@ std::string commandWordPattern() {
   const std::string start =
       R"((?:(?<![^\r\n])|(?<=[;&|(`"':])|(?<=\$\()|(?<==)(?<!name=))[ \t]*(?:[$#>%][ \t]+)?)";
   const std::string option = R"((?:[ \t]+-[A-Za-z-]+(?:[ \t]+(?!-)[^\s]+)??)*)";
+  // A few of them at most: every place after a quote or an "=" is such a start, and a run of settings
+  // ("k0=\"v 0\" k1=\"v 1\" …", a logfmt line) read to its end from each would cost the square of the line.
+  // A longer run of settings before a command is a start of its own (CommandStarts.hpp).
   const std::string wrappers =
       "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
       R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
-      "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+)*)";
+      "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+){0,4})";
   // A folder: a path's, or, inside the quote that opens the command, a path with blanks (PowerShell calls
   // "& 'C:\Program Files\7-Zip\7z.exe' a -p…").
   return start + wrappers + R"((?:(?<=["'])[^\r\n;&|"'=]*[/\\]|[^\s;&|"'=]*[/\\])?)";

@@ -6,7 +6,8 @@
 namespace lumarc {
 
 std::string redactedCommandOutput(std::string_view text) {
-  std::optional<std::string> redacted = credentials::redacted(text, kRedactionPlaceholder);
+  std::optional<std::string> redacted =
+      credentials::redacted(text, kRedactionPlaceholder, kUnredactableOutput);
   return redacted ? std::move(*redacted) : std::string(kUnredactableOutput);
 }
 

@@ -3,8 +3,9 @@
 // What of a host program's output may be kept: its first 32768 characters (grapheme clusters), with
 // credentials replaced by "<redacted>". Only that text is ever written to a plugin operation journal.
 //
-// The credentials are those of the program's one rule set (Credentials/CredentialRedaction.hpp). Should matching
-// ever fail (a match limit reached), the whole text is withheld rather than kept half-redacted.
+// The credentials are those of the program's one rule set (Credentials/CredentialRedaction.hpp). A line that
+// cannot be judged in time is replaced by kUnredactableOutput alone, the lines around it kept; should the
+// judgement of the whole text ever fail, the whole text is withheld rather than kept half-redacted.
 
 #include <string>
 #include <string_view>

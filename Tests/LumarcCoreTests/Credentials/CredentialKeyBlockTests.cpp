@@ -1,6 +1,6 @@
 // Key and certificate blocks read by their frame, whatever their lines start with: a private key's block
 // hidden whole from its BEGIN to its END, a certificate's block kept byte for byte, and a BEGIN with no END
-// making nothing after it public.
+// hiding only the lines that can be its body and making nothing after it public.
 
 #include <gtest/gtest.h>
 
@@ -76,13 +76,33 @@ TEST(CredentialKeyBlocks, ABeginWithNoEndMakesNothingAfterItPublic) {
   }
 }
 
+TEST(CredentialKeyBlocks, ABeginWithNoEndHidesOnlyTheLinesThatCanBeItsBody) {
+  const Row rows[] = {
+      {"no body", "build step 1 ok\n-----BEGIN PRIVATE KEY-----\nbuild step 2 ok\nall 212 tests passed",
+       "build step 1 ok\n<redacted>\nbuild step 2 ok\nall 212 tests passed"},
+      {"a body cut off", "-----BEGIN OPENSSH PRIVATE KEY-----\n" + kKeyLines[0] + "\n" + kKeyLines[1] +
+                             "\nbuild step 2 ok\n",
+       "<redacted>\nbuild step 2 ok\n"},
+      {"behind a diff's mark, an armour header and a blank line",
+       "+-----BEGIN PGP PRIVATE KEY BLOCK-----\n+Version: 2.4\n+\n+" + kKeyLines[2] +
+           "\n+build step 2 ok\n",
+       "+<redacted>\n+build step 2 ok\n"},
+      {"a grep that prints the marker in a README",
+       "$ grep -rn BEGIN docs\ndocs/README.md:12:    -----BEGIN OPENSSH PRIVATE KEY-----\n"
+       "docs/README.md:13:    (paste your key here)\ndocs/README.md:14:    -----BEGIN CERTIFICATE-----\n",
+       "$ grep -rn BEGIN docs\ndocs/README.md:12:    <redacted>\n"
+       "docs/README.md:13:    (paste your key here)\ndocs/README.md:14:    -----BEGIN CERTIFICATE-----\n"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(redactedCommandOutput(row.printed), row.kept) << row.why;
+}
+
 TEST(CredentialKeyBlocks, ACertificatesBlockIsKeptWhateverItsLinesStartWith) {
   const std::string lines[] = {
       "MIIBszCCAVmgAwIBAgIUQ2VydGlmaWNhdGVGb3JUZXN0czAKBggqhkjOPQQDAjAS",
       "+xEDAOBgNVBAMMB3Rlc3QtY2EwHhcNMjYwMTAxMDAwMDAwWhcNMzYwMTAxMDAw",
       "MDAwWjASMRAwDgYDVQQDDAd0ZXN0LWNhMFkwEwYHKoZIzj0CAQYIKoZIzj0DAQcD",
   };
-  for (const std::string mark : {"", " ", "+", "> ", "    "}) {
+  for (const std::string mark : {"", " ", "+", "> ", "    ", "2026-03-14T09:21:07.512Z "}) {
     std::string block = mark + "-----BEGIN CERTIFICATE-----\n";
     for (const std::string& line : lines) block += mark + line + "\n";
     block += mark + "-----END CERTIFICATE-----\n";

@@ -191,5 +191,29 @@ TEST(CredentialKinds, OperatorsAlgorithmsResourceIdsAndNamedPublicKeysAreKept) {
   expectJudgedBehindEveryMark(lines);
 }
 
+// Forms that say "secret" by themselves: the NT hash of an account database's dump, hex after the word of a
+// command that signs in, an address's user part of random form (its "//" and host stay). A commit's hex
+// stays an id, a user part that is a name stays.
+TEST(CredentialKinds, FormsThatSaySecretByThemselves) {
+  const std::vector<judgedforms::Shown> lines = {
+      {"a dump's NT hash", "svc_report:1107:aad3b435b51404eeaad3b435b51404ee:9c4f1b7e2d8a6035e1f7c2b9d4a80e63:::",
+       "svc_report:1107:aad3b435b51404eeaad3b435b51404ee:<redacted>:::"},
+      {"a domain account's", "CORP\\backup_op:1104:aad3b435b51404eeaad3b435b51404ee:5e2b8d1f9a7c4036b2e1f8d7c9a3b064:::",
+       "CORP\\backup_op:1104:aad3b435b51404eeaad3b435b51404ee:<redacted>:::"},
+      {"hex after login", "trackr login 7e3a9f1c5b2d8e4a6f0c3b9d1e7a5c2f8b4d6e0a",
+       "trackr login <redacted>"},
+      {"hex after auth", "metricsctl auth 4f8b2e6a1d9c3f7e5b0a2d8c6e4f1a3b", "metricsctl auth <redacted>"},
+      {"a commit's hex", "commit 7e3a9f1c5b2d8e4a6f0c3b9d1e7a5c2f8b4d6e0a", "commit 7e3a9f1c5b2d8e4a6f0c3b9d1e7a5c2f8b4d6e0a"},
+      {"a proxy's random user part", "trojan://Wq7LmZ2xK9pR4tVb@relay.example.net:443",
+       "trojan://<redacted>@relay.example.net:443"},
+      {"a long random user part", "git clone https://Hq6Jc1Fd5Gs0Ae7Ui3OPk9Lm5Nq8Vx1Zb@git.example.org/team/app.git",
+       "git clone https://<redacted>@git.example.org/team/app.git"},
+      {"a user part that is a name", "git clone https://x-access-token@git.example.org/team/app.git",
+       "git clone https://x-access-token@git.example.org/team/app.git"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -10,6 +10,7 @@ namespace {
 
 using judgedforms::expectArguments;
 using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
 using judgedforms::expectSettings;
 
 TEST(CredentialValuePlaces, SettingsWhoseWordEndsInACredentialsName) {
@@ -301,6 +302,26 @@ TEST(CredentialValuePlaces, AValueOnTheLineAfterTheNameThatItBelongsTo) {
        "    InstallPath    REG_SZ    C:\\Program Files\\Relay\n    Version    REG_DWORD    0x3",
        "    InstallPath    REG_SZ    C:\\Program Files\\Relay\n    Version    REG_DWORD    0x3"},
   });
+}
+
+// Public ids by their form: an address's host is never cut, not even where the path after it is a long hex or
+// base64-like run (a transaction's hash in an explorer's address is a public id), a DNS record's data is
+// published for anyone to read, and a package index's checksum is an integrity value.
+TEST(CredentialValuePlaces, AddressesAndPublishedRecordsKeepTheirPublicIds) {
+  const std::vector<judgedforms::Shown> lines = {
+      {"a transaction in an explorer",
+       "https://etherscan.io/tx/0x5c504ed432cb51138bcf09aa5e8a410dd4a1e204ef84bfed1be16dfba1b22060",
+       "https://etherscan.io/tx/0x5c504ed432cb51138bcf09aa5e8a410dd4a1e204ef84bfed1be16dfba1b22060"},
+      {"the same in a sentence",
+       "see https://polygonscan.com/tx/0x8f3e2a9c41d04b8e9a57c3d2e1f0a9b87f3e2a9c41d04b8e9a57c3d2e1f0a9b8 for the transfer",
+       "see https://polygonscan.com/tx/0x8f3e2a9c41d04b8e9a57c3d2e1f0a9b87f3e2a9c41d04b8e9a57c3d2e1f0a9b8 for the transfer"},
+      {"a package's checksum in an index", "C:Q1Kb3rM8fXdsvt8Q3pXq7v2Yf9wUo=", "C:Q1Kb3rM8fXdsvt8Q3pXq7v2Yf9wUo="},
+      {"a zone's signing key",
+       "shop.example. 3600 IN DNSKEY 257 3 13 kXq2Lm9ZpT4wR7vB1nY6hC3jF8dG0sAeUi5Oo2Pk7Lm4Nq9Vx1Zb3Tc6Wr8Yh0Jf5Gs2Ad9Ke4Lp7Qx1Mv3Wb==",
+       "shop.example. 3600 IN DNSKEY 257 3 13 kXq2Lm9ZpT4wR7vB1nY6hC3jF8dG0sAeUi5Oo2Pk7Lm4Nq9Vx1Zb3Tc6Wr8Yh0Jf5Gs2Ad9Ke4Lp7Qx1Mv3Wb=="},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+// One line never costs the rest of the output: a long line of a shape real output has is judged whole (its
+// ordinary text byte for byte, a secret in it hidden), a run of base64 is one value, and a line that cannot
+// be judged in time is withheld alone, its place marked, the lines around it kept byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/LongLines.hpp"
+
+namespace lumarc {
+namespace {
+
+using longlines::repeated;
+
+constexpr const char* kFirst = "build step 1 ok\n";
+constexpr const char* kLast = "\nbuild step 2 ok";
+
+struct Row {
+  const char* why;
+  std::string printed;
+  std::string kept;
+};
+
+TEST(CredentialLongLines, ALongLineOfARealShapeIsJudgedWholeAndCostsNothingAround) {
+  const std::string logfmt = longlines::logfmtRecords(32 * 1024);
+  const std::string pairs = longlines::quotedPairs(43 * 1024);
+  const std::string script = longlines::quotedPairs(39 * 1024);
+  const Row rows[] = {
+      {"a service's logfmt records", logfmt, logfmt},
+      {"quoted pairs", pairs, pairs},
+      {"2,500 password options", repeated("--password=V ", 2500), repeated("--password=<redacted> ", 2500)},
+      {"8,000 prompts before a command", repeated("$ ", 8000) + "mysql -u root -pQuartz-Field-77",
+       repeated("$ ", 8000) + "mysql -u root -p<redacted>"},
+      {"4,000 PowerShell prompts", repeated("PS C:\\> ", 4000) + "net user deploy Quartz-Field-77",
+       repeated("PS C:\\> ", 4000) + "net user deploy <redacted>"},
+      {"an unclosed shell quote", "bash -c '" + script + "GITHUB_TOKEN=ghp_aB3dE5fG7hI9jK1lM3nO5pQ7rS9tU1vW3xY5",
+       "bash -c '" + script + "GITHUB_TOKEN=<redacted>"},
+      {"3,000 commands after \";\"", repeated("export A=1; ", 3000) + "export DB_PASSWORD=Quartz-Field-77",
+       repeated("export A=1; ", 3000) + "export DB_PASSWORD=<redacted>"},
+      {"3,000 commands joined by \";\"", repeated("export A=1;", 3000), repeated("export A=1;", 3000)},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(redactedCommandOutput(kFirst + row.printed + kLast), kFirst + row.kept + kLast) << row.why;
+  }
+}
+
+TEST(CredentialLongLines, ARunOfBase64IsOneValue) {
+  // Random base64 of 100 KB: hidden whole, never cut where its "/" fall.
+  const std::string run = longlines::base64Run(100 * 1024);
+  ASSERT_NE(run.find('/'), std::string::npos);
+  EXPECT_EQ(redactedCommandOutput(std::string(kFirst) + run + kLast),
+            std::string(kFirst) + "<redacted>" + kLast);
+  // Base64 of ordinary text is kept whole.
+  const std::string text =
+      "UmVsZWFzZSBub3Rlcz8gRml4ZWQgdGhlIGNhY2hlID4+PiBhbmQgfn5+IHRoZSBxdWV1ZTsgc2VlIHRoZSBkb2NzLiBSZWxlYXNlIG5v"
+      "dGVzPyBGaXhlZCB0aGUgY2FjaGUgPj4+IGFuZCB+fn4gdGhlIHF1ZXVlOyBzZWUgdGhlIGRvY3MuIFJlbGVhc2Ugbm90ZXM/IEZpeGVk"
+      "IHRoZSBjYWNoZSA+Pj4gYW5kIH5+fiB0aGUgcXVldWU7IHNlZSB0aGUgZG9jcy4g";
+  EXPECT_EQ(redactedCommandOutput(text), text);
+}
+
+TEST(CredentialLongLines, ALineThatCannotBeJudgedInTimeIsWithheldAlone) {
+  // Eight megabytes on one line: more than any reading finishes within a line's time, on any machine.
+  const std::string huge = longlines::quotedPairs(8 * 1024 * 1024);
+  const std::string printed = std::string(kFirst) + huge + "\nexport GH_TOKEN=ghp_aB3dE5fG7hI9jK1lM3nO5pQ7rS9tU1vW3xY5" + kLast;
+  EXPECT_EQ(redactedCommandOutput(printed), std::string(kFirst) + std::string(kUnredactableOutput) +
+                                                "\nexport GH_TOKEN=<redacted>" + kLast);
+  EXPECT_EQ(credentials::redacted(printed, "<H>"),
+            std::string(kFirst) + "<H>\nexport GH_TOKEN=<H>" + kLast);
+  const credentials::Findings findings = credentials::find(printed);
+  EXPECT_TRUE(findings.withheldLine);
+  EXPECT_TRUE(findings.credential);
+  EXPECT_FALSE(findings.matcherGaveUp);
+}
+
+}  // namespace
+}  // namespace lumarc
