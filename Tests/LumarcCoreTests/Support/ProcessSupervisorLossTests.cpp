@@ -10,6 +10,11 @@
 // it moved is still reached through the program's pidfd and group, and the run reports that leftovers are
 // possible, since what left both is out of every reach.
 //
+// On a busy machine the time limit can run out before the program reaches its first action: the run then ends
+// as an ordinary time-out, its supervisor intact, and says nothing about a lost supervisor. The program marks
+// that it acted; a case whose program never did is run again (a few times), so that each verdict checked is
+// that of a program that stopped or killed its supervisor.
+//
 // Each case also runs once with the cgroup file system hidden (a mount namespace of its own with an empty
 // folder over /sys/fs/cgroup), so that the runner falls back to the pidfd of the program; where the test cannot
 // hide it (no privilege), that row runs with whatever the system offers.
@@ -48,6 +53,7 @@ using namespace std::chrono_literals;
 constexpr auto kLimit = 1'000ms;
 constexpr auto kGrace = 500ms;
 constexpr auto kBound = kLimit + 2 * kGrace + 1'000ms;
+constexpr int kAttempts = 5;
 
 // What the caller saw, passed back from the forked process.
 struct Verdict {
@@ -57,6 +63,7 @@ struct Verdict {
   bool timedOut = false;
   bool supervisorLost = false;
   bool leftoversPossible = false;
+  bool acted = false;  // the program stopped or killed its supervisor (it got that far within the limit)
   int survivors = 0;  // processes of the run still alive (not even a zombie) when run() returned
   bool cgroupHidden = false;
   bool bornInRunCgroup = false;
@@ -70,7 +77,7 @@ double cpuSeconds() {
 }
 
 [[noreturn]] void callerSide(const ProcessRequest& request, const Path& ids, const Path& cgroupFile,
-                             bool hide, int answer) {
+                             const Path& actedFile, bool hide, int answer) {
   Verdict verdict;
   verdict.cgroupHidden = hide && hideCgroups();
   // Far beyond the bound: only a runner that hangs meets it, and the case then fails as "hung".
@@ -91,6 +98,7 @@ double cpuSeconds() {
   std::ifstream cgroup(cgroupFile);
   const std::string membership((std::istreambuf_iterator<char>(cgroup)), std::istreambuf_iterator<char>());
   verdict.bornInRunCgroup = membership.find("lumarc-run-") != std::string::npos;
+  verdict.acted = std::filesystem::exists(actedFile);
   [[maybe_unused]] const ssize_t written = ::write(answer, &verdict, sizeof verdict);
   ::_exit(0);
 }
@@ -115,7 +123,7 @@ class ProcessSupervisorLossTest : public ::testing::Test {
     const pid_t caller = ::fork();
     if (caller == 0) {
       ::close(answer[0]);
-      callerSide(request, ids(), temp_ / "cgroup", hideCgroup, answer[1]);
+      callerSide(request, ids(), temp_ / "cgroup", acted(), hideCgroup, answer[1]);
     }
     ::close(answer[1]);
     const ssize_t got = ::read(answer[0], &verdict, sizeof verdict);
@@ -127,6 +135,7 @@ class ProcessSupervisorLossTest : public ::testing::Test {
   }
 
   Path ids() const { return temp_ / "ids"; }
+  Path acted() const { return temp_ / "acted"; }
 
   // What a failed case may leave: the program's processes and a stopped supervisor, which nothing else ends.
   void killLeftovers() {
@@ -145,6 +154,9 @@ TEST_F(ProcessSupervisorLossTest, AProgramThatStopsOrKillsItsSupervisorEndsTheRu
   const std::string record = "echo $$ > " + ids().string() + "\necho $PPID > " + (temp_ / "supervisor").string() +
                              "\n/bin/cat /proc/self/cgroup > " + (temp_ / "cgroup").string() + "\n";
   const std::string worker = "/bin/sleep 30 &\necho $! >> " + ids().string() + "\n";
+  // Written once the supervisor is stopped or killed: the program got there before the time limit.
+  const std::string stopIt = "kill -STOP $PPID\n: > " + acted().string() + "\n";
+  const std::string killIt = "kill -KILL $PPID\n: > " + acted().string() + "\n";
   const std::string escapee = "/usr/bin/setsid -f /bin/sh -c 'echo $$ >> " + ids().string() +
                               "; exec /bin/sleep 30' </dev/null >/dev/null 2>&1\nwhile [ $(/usr/bin/wc -l < " +
                               ids().string() + ") -lt 2 ]; do /bin/sleep 0.01; done\n";
@@ -162,36 +174,42 @@ TEST_F(ProcessSupervisorLossTest, AProgramThatStopsOrKillsItsSupervisorEndsTheRu
     int survivorsWithout;      // a process that left the program's group is out of reach
     bool leftoversWithCgroup;  // not proven: without a cgroup, leftovers are always possible
   } cases[] = {
-      {"stops its supervisor as its first action", record + "kill -STOP $PPID\n" + worker + "wait", 0, 0,
+      {"stops its supervisor as its first action", record + stopIt + worker + "wait", 0, 0,
        false},
-      {"kills its supervisor as its first action", record + "kill -KILL $PPID\n" + worker + "wait", 0, 0,
+      {"kills its supervisor as its first action", record + killIt + worker + "wait", 0, 0,
        false},
-      {"stops its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -STOP $PPID\nwait", 0, 0,
+      {"stops its supervisor after a while", record + worker + "/bin/sleep 0.3\n" + stopIt + "wait", 0, 0,
        false},
-      {"kills its supervisor after a while", record + worker + "/bin/sleep 0.3\nkill -KILL $PPID\nwait", 0, 0,
+      {"kills its supervisor after a while", record + worker + "/bin/sleep 0.3\n" + killIt + "wait", 0, 0,
        false},
       {"kills its supervisor after a process left its group",
-       record + escapee + "kill -KILL $PPID\n/bin/sleep 30", 0, 1, false},
+       record + escapee + killIt + "/bin/sleep 30", 0, 1, false},
       // Out of the cgroup, the program is still reached through its pidfd; what it may have taken along with
       // it is not, so leftovers are possible.
       {"moves itself out of the run's cgroup, then kills its supervisor",
-       record + moveOut + "kill -KILL $PPID\n" + worker + "wait", 0, 0, true},
+       record + moveOut + killIt + worker + "wait", 0, 0, true},
       {"moves itself out of the run's cgroup, then stops its supervisor",
-       record + moveOut + "kill -STOP $PPID\n" + worker + "wait", 0, 0, true},
+       record + moveOut + stopIt + worker + "wait", 0, 0, true},
       {"moves itself out of the run's cgroup, starts one that leaves its group, then kills its supervisor",
-       record + moveOut + escapee + "kill -KILL $PPID\n/bin/sleep 30", 1, 1, true},
+       record + moveOut + escapee + killIt + "/bin/sleep 30", 1, 1, true},
       {"has a member of its group move out of the run's cgroup, then kills its supervisor",
-       record + memberMovesOut + "kill -KILL $PPID\nwait", 0, 0, true},
+       record + memberMovesOut + killIt + "wait", 0, 0, true},
   };
   for (const auto& c : cases) {
     for (const bool hideCgroup : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (hideCgroup ? ", cgroups hidden" : ", cgroups as the system offers"));
-      std::filesystem::remove(ids());
-      std::filesystem::remove(temp_ / "cgroup");
       Verdict verdict;
-      const bool returned = runCase(script(c.body), hideCgroup, verdict);
+      bool returned = false;
+      for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) killLeftovers();
+        for (const Path& left : {ids(), temp_ / "cgroup", acted()}) std::filesystem::remove(left);
+        returned = runCase(script(c.body), hideCgroup, verdict);
+        if (!returned || verdict.acted) break;
+      }
       EXPECT_TRUE(returned) << "the caller hung (or died) instead of ending the run";
       if (returned) {
+        ASSERT_TRUE(verdict.acted) << "the time limit ran out before the program's first action, " << kAttempts
+                                   << " times";
         EXPECT_FALSE(verdict.threw);
         EXPECT_LT(verdict.seconds, std::chrono::duration<double>(kBound).count());
         // A caller that spins uses about as much CPU as wall time; one that waits uses the few milliseconds
