@@ -378,7 +378,7 @@ TEST_F(LinuxUpdaterTest, AChainTooLongOrLeavingHttpsOrBreakingALimitOnTheWayIsRe
   }
 }
 
-TEST_F(LinuxUpdaterTest, TheSentenceOfTooManyRedirectsSaysSoInBothLanguages) {
+TEST_F(LinuxUpdaterTest, TooManyRedirectsHasACodeAndASentenceOfItsOwn) {
   const UpdateError refused(UpdateError::Reason::tooManyRedirects);
   EXPECT_EQ(refused.code(), "UPDATE_TOO_MANY_REDIRECTS");
   EXPECT_EQ(refused.text().key(), u"更新服务器把请求转到别的地址超过 5 次（重定向太多），已停止更新。"_s);
