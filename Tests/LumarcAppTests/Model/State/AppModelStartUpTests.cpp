@@ -465,7 +465,9 @@ class Replacements {
  public:
   Replacements(const fs::path& folder, std::string name)
       : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
-    if (!watch_ || inotify_add_watch(watch_.get(), folder.c_str(), IN_MOVED_TO) < 0)
+    // The renames away from the temporary names are watched too: the kernel merges an event into the
+    // identical one before it while unread, so renames onto the name alone would be counted once.
+    if (!watch_ || inotify_add_watch(watch_.get(), folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0)
       throw std::runtime_error(std::string("cannot watch the folder: ") + std::strerror(errno));
   }
 
@@ -476,7 +478,7 @@ class Replacements {
       if (length <= 0) return count_;
       for (ssize_t at = 0; at < length;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name_ == event->name) ++count_;
+        if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name_ == event->name) ++count_;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
