@@ -62,6 +62,12 @@ ProjectDraftStore::Document ProjectDraftStore::read() const {
   }
 }
 
+void ProjectDraftStore::orderByProject(Document& document) {
+  std::stable_sort(document.drafts.begin(), document.drafts.end(), [](const ProjectDraft& a, const ProjectDraft& b) {
+    return a.projectID.string() < b.projectID.string();
+  });
+}
+
 void ProjectDraftStore::write(const Document& document) const {
   createFoldersInDataRoot(fileManager_, rootURL_, rootURL_);
   Json json = Json::object();
@@ -105,11 +111,40 @@ ProjectDraft ProjectDraftStore::save(const Uuid& projectID, const std::vector<st
   }
   std::erase_if(document.drafts, [&](const ProjectDraft& stored) { return stored.projectID == projectID; });
   document.drafts.push_back(draft);
-  std::stable_sort(document.drafts.begin(), document.drafts.end(), [](const ProjectDraft& a, const ProjectDraft& b) {
-    return a.projectID.string() < b.projectID.string();
-  });
+  orderByProject(document);
   write(document);
   return draft;
+}
+
+std::vector<ProjectDraft> ProjectDraftStore::loadAll() const {
+  return read().drafts;
+}
+
+std::vector<ProjectDraft> ProjectDraftStore::saveMissing(const std::vector<InitialDraft>& drafts) const {
+  if (drafts.empty()) return {};
+  const DataRootLock lock(rootURL_);
+  Document document = read();
+  const Date now = clock_();
+  std::vector<ProjectDraft> stored;
+  bool added = false;
+  for (const InitialDraft& initial : drafts) {
+    const auto found = std::find_if(document.drafts.begin(), document.drafts.end(),
+                                    [&](const ProjectDraft& draft) { return draft.projectID == initial.projectID; });
+    if (found != document.drafts.end()) {
+      stored.push_back(*found);
+      continue;
+    }
+    ProjectDraft draft(initial.projectID, normalized(initial.skillIDs), normalized(initial.instructionIDs),
+                       normalized(initial.agents), now);
+    document.drafts.push_back(draft);
+    stored.push_back(std::move(draft));
+    added = true;
+  }
+  if (added) {
+    orderByProject(document);
+    write(document);
+  }
+  return stored;
 }
 
 void ProjectDraftStore::remove(const Uuid& projectID) const {

@@ -92,6 +92,22 @@ class ProjectDraftStore {
 
   // The first stored draft of the project, or nothing. Creates nothing.
   std::optional<ProjectDraft> load(const Uuid& projectID) const;
+  // Every stored draft, in the document's order, from one reading. Creates nothing.
+  std::vector<ProjectDraft> loadAll() const;
+
+  // The first draft of a project that has none: its lists (normalised as `save` does), no plugins, no MCP
+  // connection drafts.
+  struct InitialDraft {
+    Uuid projectID;
+    std::vector<std::string> skillIDs;
+    std::vector<std::string> instructionIDs;
+    std::vector<std::string> agents;
+  };
+  // Stores each initial draft whose project has no stored draft, all of them in one write of the document
+  // (none when every project has one: a start of many new projects syncs the disk once, not once a project).
+  // Returns the stored draft of each project asked for, in the order asked: the one found stored where
+  // there was one already, another run's included.
+  std::vector<ProjectDraft> saveMissing(const std::vector<InitialDraft>& drafts) const;
   // Replaces every stored draft of the project by the new one and returns it as stored. A list left out
   // (nullopt) keeps the stored draft's list, or is empty for a project without one.
   ProjectDraft save(const Uuid& projectID, const std::vector<std::string>& skillIDs,
@@ -109,6 +125,8 @@ class ProjectDraftStore {
 
   Document read() const;
   void write(const Document& document) const;
+  // The stored order: by the project identifier's text, drafts of one project as they stood.
+  static void orderByProject(Document& document);
   static std::vector<std::string> normalized(const std::vector<std::string>& values);
 
   Path rootURL_;

@@ -123,6 +123,39 @@ TEST_F(ProjectDraftStoreTest, DraftsStandInOrderOfTheProjectIdentifiers) {
   EXPECT_EQ(order, (std::vector<std::string>{kProjectA.string(), kProjectB.string(), kProjectC.string()}));
 }
 
+// The first drafts of many projects at once: one write for all that lack one, a stored draft (another run's)
+// kept as it stands, and no write at all when none lacks one.
+TEST_F(ProjectDraftStoreTest, MissingDraftsAreSavedTogetherInOneWriteAndStoredOnesAreKept) {
+  const auto faults = FaultInjector::counting();
+  const ProjectDraftStore counted(dataRoot, FileManager(faults), clock());
+  counted.save(kProjectB, {"kept"}, {}, {"claude-code"}, std::vector{plugin("p1")}, std::nullopt);
+  const std::uint64_t beforeSave = faults->operationCount();
+  const ProjectDraft stored = counted.save(kProjectB, {"kept"}, {}, {"claude-code"}, std::nullopt, std::nullopt);
+  const std::uint64_t oneSave = faults->operationCount() - beforeSave;
+  now += 5;
+  const std::uint64_t before = faults->operationCount();
+
+  const std::vector<ProjectDraft> drafts = counted.saveMissing({
+      {kProjectC, {"b", " a", "a"}, {"rules"}, {"codex"}},
+      {kProjectB, {"ignored"}, {}, {"codex"}},
+      {kProjectA, {}, {}, {"codex"}},
+  });
+  EXPECT_EQ(faults->operationCount() - before, oneSave) << "one atomic write of the document, as one save makes";
+  EXPECT_EQ(drafts, (std::vector<ProjectDraft>{
+                        ProjectDraft(kProjectC, {"a", "b"}, {"rules"}, {"codex"}, at(now)),
+                        stored,
+                        ProjectDraft(kProjectA, {}, {}, {"codex"}, at(now)),
+                    }));
+  EXPECT_EQ(counted.loadAll(), (std::vector<ProjectDraft>{drafts[2], stored, drafts[0]})) << "in identifier order";
+
+  const std::string bytes = readFile(file());
+  const std::uint64_t settled = faults->operationCount();
+  EXPECT_EQ(counted.saveMissing({{kProjectA, {"other"}, {}, {}}}), std::vector<ProjectDraft>{drafts[2]});
+  EXPECT_EQ(counted.saveMissing({}), std::vector<ProjectDraft>{});
+  EXPECT_EQ(faults->operationCount(), settled) << "nothing missing, nothing written";
+  EXPECT_EQ(readFile(file()), bytes);
+}
+
 TEST_F(ProjectDraftStoreTest, RemoveOfAnUnknownProjectDoesNotRewriteTheFile) {
   store().remove(kProjectA);
   EXPECT_FALSE(fs::exists(dataRoot));
@@ -161,6 +194,8 @@ TEST_F(ProjectDraftStoreTest, DamagedDocumentsAreReportedAndNeverReplaced) {
     EXPECT_EQ(codeOf([&] { store().load(kProjectA); }), expected);
     EXPECT_EQ(codeOf([&] { store().save(kProjectA, {"a"}, {}, {}, std::nullopt, std::nullopt); }), expected);
     EXPECT_EQ(codeOf([&] { store().remove(kProjectA); }), expected);
+    EXPECT_EQ(codeOf([&] { store().loadAll(); }), expected);
+    EXPECT_EQ(codeOf([&] { store().saveMissing({{kProjectB, {}, {}, {"codex"}}}); }), expected);
     EXPECT_EQ(readFile(file()), bytes);
   }
   fs::remove(file());

@@ -1,10 +1,11 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 
-// Reloading the registered projects: each one inspected, its lock state read and its draft loaded (an initial
-// draft saved for a project without one), turned into the record the projects page shows.
+// Reloading the registered projects: each one inspected, its lock state read and its draft loaded (the initial
+// drafts of projects without one saved together), turned into the record the projects page shows.
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <utility>
 
 #include "LumarcApp/Model/State/AgentNames.hpp"
@@ -60,30 +61,70 @@ ProjectReading projectReading(const ProjectRegistration& registration,
   return reading;
 }
 
+// The first draft of a registered project without one: the manifest's selection when the project has one,
+// else the skills found in the folder (none without an inspection) for the registration's hosts ("codex"
+// when it names none).
+ProjectDraftStore::InitialDraft initialDraftOf(const ProjectRegistration& registration,
+                                               const std::optional<ProjectInspection>& inspection,
+                                               const ProjectStateSnapshot& lockState) {
+  if (lockState.manifest) {
+    return {registration.id, lockState.manifest->skills, lockState.manifest->instructions,
+            lockState.manifest->agents};
+  }
+  std::vector<std::string> agents = registration.agents;
+  if (agents.empty()) agents.emplace_back(AppModel::kDefaultAgent);
+  return {registration.id, inspection ? inspection->observedSkillIDs : std::vector<std::string>{}, {}, agents};
+}
+
 }  // namespace
 
 void AppModel::reloadProjects(const std::optional<Uuid>& preferredID) {
   assertOnModelThread();
   const Path dataRoot = runtimePaths_.applicationSupportRoot();
-  std::vector<ProjectReading> readings;
-  for (const ProjectRegistration& registration : projectStore_.list()) {
-    const Path projectURL(registration.canonicalPath);
+  struct Observed {
+    ProjectRegistration registration;
     std::optional<ProjectInspection> inspection;
     std::optional<QString> inspectionFailure;
+    ProjectStateSnapshot lockState;
+  };
+  std::vector<Observed> observed;
+  for (const ProjectRegistration& registration : projectStore_.list()) {
+    const Path projectURL(registration.canonicalPath);
+    Observed project{registration, std::nullopt, std::nullopt, {}};
     try {
-      inspection = ProjectInspector::inspect(projectURL, snapshot_.catalog, std::string(kRuleBlockID),
-                                             runtimePaths_.operationsRoot(), runtimePaths_.versionsRoot(),
-                                             FileManager());
+      project.inspection = ProjectInspector::inspect(projectURL, snapshot_.catalog, std::string(kRuleBlockID),
+                                                     runtimePaths_.operationsRoot(), runtimePaths_.versionsRoot(),
+                                                     FileManager());
     } catch (...) {
-      inspectionFailure = UserFacingText::error(std::current_exception());
+      project.inspectionFailure = UserFacingText::error(std::current_exception());
     }
-    const ProjectStateSnapshot lockState = ProjectLockStore(projectURL, dataRoot).inspect();
+    project.lockState = ProjectLockStore(projectURL, dataRoot).inspect();
+    observed.push_back(std::move(project));
+  }
 
-    std::optional<ProjectDraft> draft = draftStore_.load(registration.id);
-    if (!draft) draft = saveInitialDraft(registration, inspection, lockState);
-    ProjectReading reading = projectReading(registration, inspection, inspectionFailure, lockState, *draft);
+  // The drafts read once, and every missing one saved in a single write: a data root of an older build, or
+  // one that lost its drafts, starts with one sync of the document, not one per project.
+  std::map<std::string, ProjectDraft> drafts;
+  if (!observed.empty()) {
+    for (ProjectDraft& draft : draftStore_.loadAll()) drafts.try_emplace(draft.projectID.string(), std::move(draft));
+  }
+  std::vector<ProjectDraftStore::InitialDraft> missing;
+  for (const Observed& project : observed) {
+    if (!drafts.contains(project.registration.id.string()))
+      missing.push_back(initialDraftOf(project.registration, project.inspection, project.lockState));
+  }
+  for (ProjectDraft& draft : draftStore_.saveMissing(missing)) {
+    drafts.insert_or_assign(draft.projectID.string(), std::move(draft));
+  }
+
+  std::vector<ProjectReading> readings;
+  for (const Observed& project : observed) {
+    const ProjectDraft& draft = drafts.at(project.registration.id.string());
+    ProjectReading reading =
+        projectReading(project.registration, project.inspection, project.inspectionFailure, project.lockState, draft);
     // The inspection above serves the rule-block check too, unless it failed (then the check tries again).
-    reading.record.pendingChanges = pendingChangeCount(reading.record, inspection ? &*inspection : nullptr);
+    reading.record.pendingChanges =
+        pendingChangeCount(reading.record, project.inspection ? &*project.inspection : nullptr);
     readings.push_back(std::move(reading));
   }
 
@@ -114,15 +155,7 @@ void AppModel::reloadProjects(const std::optional<Uuid>& preferredID) {
 ProjectDraft AppModel::saveInitialDraft(const ProjectRegistration& registration,
                                         const std::optional<ProjectInspection>& inspection,
                                         const ProjectStateSnapshot& lockState) const {
-  if (lockState.manifest) {
-    return draftStore_.save(registration.id, lockState.manifest->skills, lockState.manifest->instructions,
-                            lockState.manifest->agents, std::nullopt, std::nullopt);
-  }
-  std::vector<std::string> agents = registration.agents;
-  if (agents.empty()) agents.emplace_back(kDefaultAgent);
-  return draftStore_.save(registration.id,
-                          inspection ? inspection->observedSkillIDs : std::vector<std::string>{}, {}, agents,
-                          std::nullopt, std::nullopt);
+  return draftStore_.saveMissing({initialDraftOf(registration, inspection, lockState)}).front();
 }
 
 std::optional<std::size_t> AppModel::selectedProjectIndex() const {

@@ -4,8 +4,10 @@
 //
 //   - TLS: the peer must present a certificate that chains to the configured authorities and names the host;
 //     errors are never ignored. At least TLS 1.2.
-//   - Redirects: at most 5, each only to an update address (https, a host, no user or fragment); one to
-//     anything else stops the fetch (insecureRedirect).
+//   - Redirects: followed here, hop by hop, each a new request to an update address (https, a host, no user
+//     or fragment) under the same TLS checks and limits; one to anything else stops the fetch
+//     (insecureRedirect), and so does a sixth redirect (tooManyRedirects). Qt's own following is not used:
+//     it ends some chains of two redirects without an error and without a body.
 //   - Status: only 200 is accepted (serverRefused otherwise); nothing of another answer is handed on.
 //   - Size: more than `maximumLength` bytes, announced or received, stops the fetch (`overLimit`).
 //   - Time: no progress for `inactivityLimit` stops the fetch (timedOut), and so does not having ended by
@@ -65,14 +67,18 @@ class HttpsFetch : public QObject {
   void cancel();
 
  private:
+  void request(const QUrl& url);
   void receive();
   void checkAnnouncedLength();
-  void follow(const QUrl& url);
+  bool followIfRedirected();
   void finish();
   void fail(std::exception_ptr error);
   std::exception_ptr outcome() const;
 
+  QNetworkAccessManager& network_;
+  QSslConfiguration tls_;
   QPointer<QNetworkReply> reply_;
+  int redirects_ = 0;
   Limits limits_;
   Consume consume_;
   Done done_;

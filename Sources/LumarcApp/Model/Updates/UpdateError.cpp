@@ -20,6 +20,8 @@ ReasonWording wording(UpdateError::Reason reason) {
       return {"UPDATE_SERVER_UNTRUSTED", u"无法确认更新服务器的身份，已停止更新。"};
     case Reason::insecureRedirect:
       return {"UPDATE_INSECURE_REDIRECT", u"更新服务器把请求转到了不安全的地址，已停止更新。"};
+    case Reason::tooManyRedirects:
+      return {"UPDATE_TOO_MANY_REDIRECTS", u"更新服务器把请求转到别的地址超过 5 次（重定向太多），已停止更新。"};
     case Reason::serverRefused:
       return {"UPDATE_SERVER_REFUSED", u"更新服务器没有提供所需的文件，请稍后再试。"};
     case Reason::timedOut:

@@ -23,6 +23,7 @@ class UpdateError : public LumarcCodedError {
   enum class Reason {
     serverUntrusted,      // UPDATE_SERVER_UNTRUSTED: the certificate could not be verified
     insecureRedirect,     // UPDATE_INSECURE_REDIRECT: sent on to an address that is not an update address
+    tooManyRedirects,     // UPDATE_TOO_MANY_REDIRECTS: sent on more than 5 times
     serverRefused,        // UPDATE_SERVER_REFUSED: an HTTP status other than 200
     timedOut,             // UPDATE_TIMED_OUT: nothing arrived within the time limit
     tooSlow,              // UPDATE_TOO_SLOW: what was asked did not arrive in the time the whole of it has

@@ -2,13 +2,19 @@
 // recovers, where it stops, and that a damaged store file is never rewritten.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +32,7 @@
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
 #include "LumarcCore/Service/PresetStore.hpp"
 #include "LumarcCore/Service/TemplateStore.hpp"
+#include "LumarcCore/Support/UniqueFd.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCoreTests/TestSupport/PlanRecordDamage.hpp"
@@ -446,6 +453,118 @@ TEST_F(StartUp, AProjectsPendingCountIsWorkedOutWhenItLoads) {
   ASSERT_EQ(model->projects().size(), 1u);
   EXPECT_EQ(model->projects()[0].lockStatus, "absent");
   EXPECT_EQ(model->projects()[0].pendingChanges, 9);
+}
+
+// The first start over registered projects that have no draft yet (a data root of an older build, or one
+// whose drafts document was lost): every project gets its initial draft, and the drafts document is written
+// once for all of them, not once a project (each write is a whole atomic rewrite with its syncs).
+
+// Counts the times a file of a folder is put in place by a rename, as every atomic write puts it: what the
+// kernel reports of the folder from construction on, read when asked.
+class Replacements {
+ public:
+  Replacements(const fs::path& folder, std::string name)
+      : watch_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), name_(std::move(name)) {
+    // The renames away from the temporary names are watched too: the kernel merges an event into the
+    // identical one before it while unread, so renames onto the name alone would be counted once.
+    if (!watch_ || inotify_add_watch(watch_.get(), folder.c_str(), IN_MOVED_FROM | IN_MOVED_TO) < 0)
+      throw std::runtime_error(std::string("cannot watch the folder: ") + std::strerror(errno));
+  }
+
+  int count() {
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t length = ::read(watch_.get(), buffer, sizeof buffer);
+      if (length <= 0) return count_;
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0 && name_ == event->name) ++count_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  UniqueFd watch_;
+  std::string name_;
+  int count_ = 0;
+};
+
+constexpr int kProjects = 50;
+
+class FirstStart : public ModelWorld {
+ protected:
+  void SetUp() override {
+    for (int index = 0; index < kProjects; ++index) {
+      // Every fifth names its host; the others draft for Codex.
+      const std::vector<std::string> agents =
+          index % 5 == 0 ? std::vector<std::string>{"claude-code"} : std::vector<std::string>{};
+      registrations.push_back(registerProject("project-" + std::to_string(index), agents));
+    }
+  }
+
+  fs::path draftsFile() const { return homes.dataRoot() / std::string(ProjectDraftStore::documentFileName); }
+
+  std::map<std::string, ProjectDraft> storedDrafts() const {
+    std::map<std::string, ProjectDraft> drafts;
+    for (ProjectDraft& draft : ProjectDraftStore(homes.dataRoot()).loadAll())
+      drafts.emplace(draft.projectID.string(), std::move(draft));
+    return drafts;
+  }
+
+  // Each project has its one draft, for the hosts its registration names, and the model lists it.
+  void expectEveryProjectDrafted(const AppModel& model) const {
+    const std::map<std::string, ProjectDraft> drafts = storedDrafts();
+    EXPECT_EQ(drafts.size(), registrations.size());
+    EXPECT_EQ(ProjectDraftStore(homes.dataRoot()).loadAll().size(), registrations.size()) << "one draft each";
+    for (const ProjectRegistration& registration : registrations) {
+      const auto found = drafts.find(registration.id.string());
+      ASSERT_NE(found, drafts.end()) << registration.name;
+      const std::vector<std::string> agents =
+          registration.agents.empty() ? std::vector<std::string>{"codex"} : registration.agents;
+      EXPECT_EQ(found->second.agents, agents) << registration.name;
+    }
+    EXPECT_EQ(model.projects().size(), registrations.size());
+  }
+
+  std::vector<ProjectRegistration> registrations;
+};
+
+TEST_F(FirstStart, ADataRootWithoutADraftsDocumentIsGivenEveryDraftInOneWrite) {
+  ASSERT_FALSE(fs::exists(draftsFile())) << "as an older build left it";
+  Replacements writes(homes.dataRoot(), draftsFile().filename().string());
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(writes.count(), 1);
+  expectEveryProjectDrafted(*model);
+
+  const auto again = homes.model(std::nullopt);
+  EXPECT_EQ(writes.count(), 1) << "a start with every draft stored writes none";
+}
+
+TEST_F(FirstStart, ALostDraftsDocumentIsWrittenAgainOnceAndDraftsStillStoredAreKept) {
+  { const auto first = homes.model(std::nullopt); }
+  fs::remove(draftsFile());
+  Replacements writes(homes.dataRoot(), draftsFile().filename().string());
+  const auto model = homes.model(std::nullopt);
+  EXPECT_EQ(writes.count(), 1);
+  expectEveryProjectDrafted(*model);
+
+  // Some drafts survive, edited: they stay as they are, and the rest come back in one write.
+  const ProjectDraftStore store(homes.dataRoot());
+  fs::remove(draftsFile());
+  std::set<std::string> kept;
+  for (int index = 0; index < kProjects; index += 3) {
+    store.save(registrations[index].id, {}, {"base-zh"}, {"claude-code", "codex"}, std::nullopt, std::nullopt);
+    kept.insert(registrations[index].id.string());
+  }
+  const std::map<std::string, ProjectDraft> before = storedDrafts();
+  Replacements later(homes.dataRoot(), draftsFile().filename().string());
+  const auto reopened = homes.model(std::nullopt);
+  EXPECT_EQ(later.count(), 1);
+  const std::map<std::string, ProjectDraft> after = storedDrafts();
+  EXPECT_EQ(after.size(), registrations.size());
+  for (const std::string& id : kept) EXPECT_EQ(after.at(id), before.at(id)) << id;
+  EXPECT_EQ(reopened->projects().size(), registrations.size());
 }
 
 // An approved plan whose operation finished (a transaction journalled "applied", or a plugin command whose

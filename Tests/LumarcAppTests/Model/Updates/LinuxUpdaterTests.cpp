@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QSslSocket>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -217,6 +218,190 @@ TEST_F(LinuxUpdaterTest, FollowsARedirectThatStaysOnHttps) {
   ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
   EXPECT_EQ(updates->updateStatus().stage, UpdateStage::available)
       << updates->updateStatus().message.key().toStdString();
+}
+
+// Release addresses that redirect: the feed and the archive behind chains of redirects, as a "latest"
+// address sent on to a versioned one and then to a storage host. Each hop is checked like the first address;
+// the sixth is refused, and so is one to plain http anywhere on the way. The limits of a fetch hold for the
+// whole chain.
+
+// The hops of a chain of `count` redirects from `path`: "/hop-1<path>" ... "/hop-<count><path>".
+QStringList hopsOf(const QString& path, int count) {
+  QStringList hops;
+  for (int hop = 1; hop <= count; ++hop) hops.push_back(u"/hop-%1"_s.arg(hop) + path);
+  return hops;
+}
+
+// Serves `path` as the start of `count` redirects, each hop with another of the redirect statuses, and the
+// last hop with `last`. `relative`: each Location names only the path, as many servers send it.
+void serveRedirects(UpdateRig& rig, const QString& path, int count, HttpResponse last, bool relative = false) {
+  static constexpr int kStatuses[] = {302, 301, 307, 308, 303};
+  const QStringList hops = hopsOf(path, count);
+  QString from = path;
+  for (qsizetype hop = 0; hop < hops.size(); ++hop) {
+    HttpResponse redirect = HttpResponse::redirect(rig.server().url(hops[hop]));
+    redirect.status = kStatuses[hop % std::size(kStatuses)];
+    if (relative) redirect.headers = {{"Location", hops[hop].toUtf8()}};
+    rig.server().serve(from, redirect);
+    from = hops[hop];
+  }
+  rig.server().serve(from, std::move(last));
+}
+
+TEST_F(LinuxUpdaterTest, TheFeedAndTheArchiveBehindUpToFiveRedirectsAreFetchedAndInstalled) {
+  struct ChainCase {
+    const char* what;
+    QString path;
+    int count;
+    bool relative;
+  };
+  const std::vector<ChainCase> cases = {
+      {"the feed behind 2 redirects", u"/feed.json"_s, 2, false},
+      {"the feed behind 3 redirects", u"/feed.json"_s, 3, false},
+      {"the feed behind 5 redirects", u"/feed.json"_s, 5, false},
+      {"the feed behind 3 redirects to paths", u"/feed.json"_s, 3, true},
+      {"the archive behind 2 redirects", u"/lumarc.tar.gz"_s, 2, false},
+      {"the archive behind 3 redirects", u"/lumarc.tar.gz"_s, 3, false},
+      {"the archive behind 5 redirects", u"/lumarc.tar.gz"_s, 5, false},
+      {"the archive behind 3 redirects to paths", u"/lumarc.tar.gz"_s, 3, true},
+  };
+  const QByteArray archive = nextBuildArchive();
+  for (const ChainCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    UpdateRig rig;
+    rig.publishBuild(43, archive);
+    const QByteArray body = test.path == u"/feed.json"_s ? rig.feedFor(43, archive) : archive;
+    serveRedirects(rig, test.path, test.count, HttpResponse::ok(body), test.relative);
+    const auto updates = rig.makeUpdates();
+
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+    ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available)
+        << updates->updateStatus().message.key().toStdString();
+    ASSERT_TRUE(UpdateRig::installToTheEnd(*updates));
+    EXPECT_EQ(updates->updateStatus().stage, UpdateStage::installed)
+        << updates->updateStatus().message.key().toStdString();
+    EXPECT_EQ(rig.installedTree(), rig.nextBuildTree());
+    EXPECT_TRUE(rig.leftovers().empty());
+
+    // Every hop asked for once, in order, between the other files.
+    QStringList expected{u"/feed.json"_s, u"/feed.json.sig"_s, u"/lumarc.tar.gz"_s};
+    const QStringList hops = hopsOf(test.path, test.count);
+    const qsizetype at = expected.indexOf(test.path) + 1;
+    for (qsizetype hop = 0; hop < hops.size(); ++hop) expected.insert(at + hop, hops[hop]);
+    EXPECT_EQ(rig.server().requests(), expected);
+  }
+}
+
+// Every refusal on the way leaves the program as it was and the offer, if any, standing for another try.
+TEST_F(LinuxUpdaterTest, AChainTooLongOrLeavingHttpsOrBreakingALimitOnTheWayIsRefused) {
+  struct RefusalCase {
+    const char* what;
+    QString path;
+    std::function<void(UpdateRig&, const QByteArray& body)> arrange;
+    UpdateError::Reason reason;
+    QString neverAsked;  // a hop the refusal comes before
+  };
+  const std::vector<RefusalCase> cases = {
+      {"the feed behind 6 redirects", u"/feed.json"_s,
+       [](UpdateRig& rig, const QByteArray& body) {
+         serveRedirects(rig, u"/feed.json"_s, 6, HttpResponse::ok(body));
+       },
+       UpdateError::Reason::tooManyRedirects, u"/hop-6/feed.json"_s},
+      {"the archive behind 6 redirects", u"/lumarc.tar.gz"_s,
+       [](UpdateRig& rig, const QByteArray& body) {
+         serveRedirects(rig, u"/lumarc.tar.gz"_s, 6, HttpResponse::ok(body));
+       },
+       UpdateError::Reason::tooManyRedirects, u"/hop-6/lumarc.tar.gz"_s},
+      {"the feed sent to plain http at the third hop", u"/feed.json"_s,
+       [](UpdateRig& rig, const QByteArray&) {
+         serveRedirects(rig, u"/feed.json"_s, 2, HttpResponse::redirect(rig.server().plainUrl(u"/feed.json"_s)));
+       },
+       UpdateError::Reason::insecureRedirect, {}},
+      {"the archive sent to plain http at the third hop", u"/lumarc.tar.gz"_s,
+       [](UpdateRig& rig, const QByteArray&) {
+         serveRedirects(rig, u"/lumarc.tar.gz"_s, 2,
+                        HttpResponse::redirect(rig.server().plainUrl(u"/lumarc.tar.gz"_s)));
+       },
+       UpdateError::Reason::insecureRedirect, {}},
+      {"the feed over its size behind 2 redirects", u"/feed.json"_s,
+       [](UpdateRig& rig, const QByteArray&) {
+         serveRedirects(rig, u"/feed.json"_s, 2,
+                        HttpResponse::unannounced(QByteArray(UpdateFeed::maximumFeedLength + 1, ' ')));
+       },
+       UpdateError::Reason::tooLarge, {}},
+      {"an archive changed in transit behind 2 redirects", u"/lumarc.tar.gz"_s,
+       [](UpdateRig& rig, const QByteArray& body) {
+         QByteArray changed = body;
+         changed[changed.size() / 2] = static_cast<char>(changed[changed.size() / 2] ^ 0x01);
+         serveRedirects(rig, u"/lumarc.tar.gz"_s, 2, HttpResponse::ok(changed));
+       },
+       UpdateError::Reason::archiveMismatch, {}},
+      {"an archive that stalls behind 2 redirects", u"/lumarc.tar.gz"_s,
+       [](UpdateRig& rig, const QByteArray&) {
+         rig.inactivityLimit = std::chrono::milliseconds(1000);
+         serveRedirects(rig, u"/lumarc.tar.gz"_s, 2, HttpResponse::stalled());
+       },
+       UpdateError::Reason::timedOut, {}},
+      {"an archive that trickles behind 2 redirects", u"/lumarc.tar.gz"_s,
+       [](UpdateRig& rig, const QByteArray& body) {
+         rig.checkTimeLimit = std::chrono::milliseconds(2000);
+         rig.minimumArchiveRate = 1 << 20;
+         serveRedirects(rig, u"/lumarc.tar.gz"_s, 2, HttpResponse::trickling(body, std::chrono::milliseconds(200)));
+       },
+       UpdateError::Reason::tooSlow, {}},
+  };
+  const QByteArray archive = nextBuildArchive();
+  for (const RefusalCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    UpdateRig rig;
+    rig.publishBuild(43, archive);
+    test.arrange(rig, test.path == u"/feed.json"_s ? rig.feedFor(43, archive) : archive);
+    const TreeSnapshot before = rig.installedTree();
+    const auto updates = rig.makeUpdates();
+
+    ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+    if (test.path == u"/lumarc.tar.gz"_s) {
+      ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available)
+          << updates->updateStatus().message.key().toStdString();
+      ASSERT_TRUE(UpdateRig::installToTheEnd(*updates));
+    }
+    EXPECT_EQ(updates->updateStatus().stage, UpdateStage::failed);
+    EXPECT_EQ(updates->updateStatus().message, sentence(test.reason))
+        << updates->updateStatus().message.key().toStdString();
+    if (!test.neverAsked.isEmpty()) {
+      EXPECT_FALSE(rig.server().requests().contains(test.neverAsked));
+    }
+    EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+    EXPECT_EQ(rig.installedTree(), before) << TreeSnapshot::differences(before, rig.installedTree());
+    EXPECT_TRUE(rig.leftovers().empty());
+    EXPECT_TRUE(rig.relaunched().empty());
+  }
+}
+
+TEST_F(LinuxUpdaterTest, TooManyRedirectsHasACodeAndASentenceOfItsOwn) {
+  const UpdateError refused(UpdateError::Reason::tooManyRedirects);
+  EXPECT_EQ(refused.code(), "UPDATE_TOO_MANY_REDIRECTS");
+  EXPECT_EQ(refused.text().key(), u"更新服务器把请求转到别的地址超过 5 次（重定向太多），已停止更新。"_s);
+}
+
+// A cancel during a hop ends the chain: no later hop is asked for and the offer stands again.
+TEST_F(LinuxUpdaterTest, ACancelDuringAChainEndsItAndTheOfferStandsAgain) {
+  UpdateRig rig;
+  rig.publishBuild(43, nextBuildArchive());
+  serveRedirects(rig, u"/lumarc.tar.gz"_s, 2, HttpResponse::stalled());
+  const TreeSnapshot before = rig.installedTree();
+  const auto updates = rig.makeUpdates();
+  ASSERT_TRUE(UpdateRig::checkToTheEnd(*updates));
+  ASSERT_EQ(updates->updateStatus().stage, UpdateStage::available);
+
+  updates->installUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil(
+      [&] { return rig.server().requests().contains(u"/hop-2/lumarc.tar.gz"_s); }));
+  updates->cancelUpdate();
+  ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::available; }));
+  EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
+  EXPECT_EQ(rig.installedTree(), before);
+  EXPECT_TRUE(rig.leftovers().empty());
 }
 
 TEST_F(LinuxUpdaterTest, InstallsOnlyAnArchiveOfTheSignedLengthAndDigestThatUnpacksSafely) {
