@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
@@ -143,6 +144,7 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
   }
 
   const Path source = sourceFolder(manager, *entry, run.sourceURLs);
+  requireReadableSkillDocument(source, entry->slug, manager.fileManager);
   const std::string after = stageSkill(run, *entry, source, run.builder.staged(target));
   if (run.host == MCPHost::codex) {
     const bool byLink = run.installMethod == SkillInstallMethod::symlink;
