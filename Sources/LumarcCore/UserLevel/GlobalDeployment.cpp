@@ -9,6 +9,7 @@
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/FreedMemoryRelease.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -226,6 +227,8 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
     MCPHost host, const GlobalConfigurationDraft& selection, const CatalogDocument& catalog,
     const std::map<std::string, Path>& sourceURLs, const std::map<std::string, std::string>& fragments,
     bool takeOverExisting, SkillInstallMethod installMethod) const {
+  // Declared first, so it runs last: once what the plan's hashing workers read is gone.
+  const FreedMemoryRelease release;
   if (selection.skillIDs.size() > kSelectionLimit)
     throw LumarcServiceError::tooManySelections(selection.skillIDs.size());
   // Every package read from the repository must lie inside it; checked before anything is created.

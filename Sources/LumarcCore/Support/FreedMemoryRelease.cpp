@@ -1,0 +1,15 @@
+#include "LumarcCore/Support/FreedMemoryRelease.hpp"
+
+#if defined(__linux__)
+#include <malloc.h>
+#endif
+
+namespace lumarc {
+
+void FreedMemoryRelease::releaseNow() noexcept {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
+
+}  // namespace lumarc
