@@ -6,7 +6,8 @@
 // allocation in that arena. A plan reads skill files whole on worker threads; once the plan is dropped, the
 // arenas of those workers hold the freed pages resident, and the next plan's workers (taking other arenas)
 // add theirs: a process making plans all day would settle tens of megabytes above where its first plan
-// peaked. Trimming every arena when the work ends returns those pages. Elsewhere (another C library) nothing
+// peaked. Blocks of a file's size are kept out of the arenas (mapped on their own, unmapped when freed), and
+// every arena is trimmed when the work ends. Elsewhere (another C library) nothing
 // is done: its allocator decides alone.
 //
 //   { const FreedMemoryRelease release; ... work whose results are dropped before the scope ends ... }
@@ -15,7 +16,8 @@ namespace lumarc {
 
 class FreedMemoryRelease {
  public:
-  FreedMemoryRelease() = default;
+  // Keeps large blocks (a file read whole) mapped on their own, so that freeing one gives it back at once.
+  FreedMemoryRelease() noexcept;
   FreedMemoryRelease(const FreedMemoryRelease&) = delete;
   FreedMemoryRelease& operator=(const FreedMemoryRelease&) = delete;
   ~FreedMemoryRelease() { releaseNow(); }
