@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -225,6 +226,70 @@ void BM_ManyMediumSkillsPlanned(benchmark::State& state) {
   state.SetLabel(std::to_string(skills) + " skills of 7.5 MiB");
 }
 BENCHMARK(BM_ManyMediumSkillsPlanned)->Arg(64)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Ten plans of the same 64 skills of 7.5 MiB for both hosts, made one after another in one process (a window
+// left open through a day of plans), each discarded before the next. Each plan's peak is the process's whole
+// resident memory at its highest while the plan is made (the mark reset before each plan), so what an earlier
+// plan left resident counts in the later ones. Goal: the tenth plan's peak at most 1.1 times the first's
+// (counter "ratio"; "worst_ratio" is the highest of the second to the tenth).
+void BM_TenPlansInOneProcess(benchmark::State& state) {
+  constexpr int kPlans = 10;
+  for (auto _ : state) {
+    const MemoryWorld world;
+    for (int skill = 0; skill < 64; ++skill) {
+      const std::string slug = "medium-" + std::to_string(skill);
+      writeSkill(world.source / "skills" / slug, slug, static_cast<std::int64_t>(7.5 * kMiB),
+                 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(skill) * 7919);
+    }
+    const Uuid project = world.registerProject();
+    report(state, "add_source_MB", world.addSource());
+
+    int channel[2];
+    if (::pipe(channel) != 0) {
+      state.SkipWithError("pipe failed");
+      return;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(channel[0]);
+      std::vector<double> peaks(kPlans, -1);
+      try {
+        const LumarcService facade(world.paths());
+        for (int plan = 0; plan < kPlans; ++plan) {
+          std::ofstream("/proc/self/clear_refs") << "5";
+          const StoredDeploymentPlan made = facade.makePlan(project, world.skillIDs(), {}, world.hosts,
+                                                            "project-rules", SkillInstallMethod::copy);
+          peaks[plan] = static_cast<double>(statusKilobytes("VmHWM")) * 1024.0 / 1e6;
+          facade.discardPlan(made.id(), made.plan.digest);
+        }
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "plan failed: %s\n", error.what());
+      }
+      [[maybe_unused]] const ssize_t written =
+          ::write(channel[1], peaks.data(), peaks.size() * sizeof(double));
+      ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::vector<double> peaks(kPlans, -1);
+    const ssize_t count = ::read(channel[0], peaks.data(), peaks.size() * sizeof(double));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (count != static_cast<ssize_t>(peaks.size() * sizeof(double)) || peaks.back() < 0) {
+      state.SkipWithError("plans failed");
+      return;
+    }
+    double worst = 0;
+    for (int plan = 1; plan < kPlans; ++plan) worst = std::max(worst, peaks[plan] / peaks[0]);
+    state.counters["plan1_MB"] = peaks[0];
+    state.counters["plan2_MB"] = peaks[1];
+    state.counters["plan10_MB"] = peaks[kPlans - 1];
+    state.counters["ratio"] = peaks[kPlans - 1] / peaks[0];
+    state.counters["worst_ratio"] = worst;
+  }
+  state.SetLabel("10 plans of 64 skills of 7.5 MiB");
+}
+BENCHMARK(BM_TenPlansInOneProcess)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace lumarc

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
@@ -17,6 +18,8 @@ SkillEntry SkillLibraryStore::importSource(const SourceSkillImportDraft& draft, 
   for (const auto& license : licenses) {
     if (!isPlainPathComponent(license.first)) throw SkillLibraryError::unsafePath();
   }
+
+  requireReadableSkillDocument(source, draft.slug, fileManager_);
 
   const auto lock = lockIndex();
   LibraryIndex index = load();

@@ -10,6 +10,7 @@
 #include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Support/FreedMemoryRelease.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Projects/DeploymentRun.hpp"
 #include "LumarcCore/Transactions/ManagedSkillLink.hpp"
@@ -156,6 +157,8 @@ DeploymentPlanner::DeploymentPlanner(CatalogDocument catalog, Path repositoryRoo
 DeploymentPlan DeploymentPlanner::makePlan(const Path& projectPath, const DeploymentRequest& request,
                                            const std::map<std::string, std::string>& /*skillBodies*/,
                                            const std::map<std::string, std::string>& fragments) const {
+  // Declared first, so it runs last: once the run, and what its workers read, is gone.
+  const FreedMemoryRelease release;
   // 1-2. Project root, state root and lock store.
   const ProjectPathSafety safety{fileManager, versionsRoot};
   const Path projectRoot = safety.validatedProjectRoot(projectPath);

@@ -1,3 +1,4 @@
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Projects/SkillPlacement.hpp"
 
 #include <algorithm>
@@ -329,6 +330,7 @@ void placeSelectedSkill(DeploymentRun& run, const SkillEntry& entry, PreparedSki
     }
   }
 
+  requireReadableSkillDocument(working, entry.slug, fileManager);
   const bool collected = prepared.collection && working == source;
   std::optional<SkillObjectStore::Batch> ownBatch;
   if (!run.storedSkills) ownBatch.emplace();

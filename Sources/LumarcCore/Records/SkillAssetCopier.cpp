@@ -169,6 +169,21 @@ SkillAssetCopyResult SkillAssetCopier::analyzeHandingOn(const std::filesystem::p
   return SkillAssetCopyResult(std::move(files), std::move(contentHash), total);
 }
 
+SkillAssetWalkTally SkillAssetCopier::measure(const std::filesystem::path& from, const SkillAssetWalkLimits& limits) {
+  const SkillAssetRoot source = openSkillFolder(from);
+  SkillAssetWalkTally tally;
+  walkSkillFolder(source, {{}, [&](const SkillAssetWalkFile& file) {
+                             tally.files += 1;
+                             tally.bytes += std::max<std::int64_t>(file.info.size, 0);
+                             if (tally.largestFile.empty() || file.info.size > tally.largestFileBytes) {
+                               tally.largestFile = file.relativePath;
+                               tally.largestFileBytes = file.info.size;
+                             }
+                           }},
+                  limits);
+  return tally;
+}
+
 std::vector<SkillAssetFileRecord> SkillAssetCopier::collectFiles(const std::filesystem::path& from,
                                                                  const FileManager&) {
   const SkillAssetRoot source = openSkillFolder(from);

@@ -149,6 +149,16 @@ class SkillAssetLimitExceeded : public LumarcCodedError {
   std::int64_t largestFileBytes_;
 };
 
+// What a measuring walk counted: files and their bytes, every path counted.
+struct SkillAssetWalkTally {
+  std::int64_t files = 0;
+  std::int64_t bytes = 0;
+  std::string largestFile;  // relative to the folder; empty when it holds no file
+  std::int64_t largestFileBytes = 0;
+
+  bool operator==(const SkillAssetWalkTally&) const = default;
+};
+
 // What the walk yields per file: the content is the whole file; mode is st_mode & 0777.
 struct SkillAssetFileRecord {
   std::string relativePath;
@@ -228,6 +238,11 @@ class SkillAssetCopier {
   // `handOn` throws.
   static SkillAssetCopyResult analyzeHandingOn(const std::filesystem::path& from, const HandedOnFile& handOn,
                                                const SkillAssetWalkLimits& limits = {});
+
+  // The files and bytes of the folder as the walk counts them (every path), from its listings alone: nothing is
+  // opened, read or written, so a folder over `limits` is refused (SkillAssetLimitExceeded, with the largest
+  // file met) at the cost of listing what was met so far. Throws as analyze() does for unsafe entries.
+  static SkillAssetWalkTally measure(const std::filesystem::path& from, const SkillAssetWalkLimits& limits);
 
   // collectFiles and analyze from one walk that reads each file once. Throws as analyze() does; `limits`
   // bound the walk (and so what it holds in memory). `beforeHolding`, when given, is told the size of each

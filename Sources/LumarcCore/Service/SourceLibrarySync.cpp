@@ -1,3 +1,4 @@
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Service/SourceLibrarySync.hpp"
 
 #include <set>
@@ -124,7 +125,14 @@ void SourceLibrarySync::synchronize(const std::optional<Uuid>& excluding) const 
     const std::string sourceID = sourceIdentifier(preview.canonicalURL);
     for (const SourceSkillCandidate& candidate : preview.candidates) {
       if (!candidate.issues.empty() || candidate.contentHash.empty()) continue;
-      const SourceImportCandidate found = sourceForImport_(preview.id, candidate.path);
+      std::optional<SourceImportCandidate> candidateFound;
+      try {
+        candidateFound = sourceForImport_(preview.id, candidate.path);
+      } catch (const SkillDocumentTooLarge&) {
+        // A preview made before such candidates were marked: the skill stays out, as a marked one does.
+        continue;
+      }
+      const SourceImportCandidate& found = *candidateFound;
       const std::string id = recordIdentifier(sourceID, candidate.path, candidate.slug);
       if (const LibrarySkillRecord* kept = reusableRecord(loaded, id, found.origin, store)) {
         next.records.push_back(*kept);

@@ -123,13 +123,16 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
       throw SourceSkillImportError::changed();
   }
 
-  const Path importFolder = localImportsRoot() / idGenerator_().string();
-  PathRemovalGuard guard(fileManager_, importFolder);
-  fileManager_.createDirectories(importFolder);
-
-  // The folder is previewed as a local source afterwards, so its copies share that checkout's limits.
-  WorkspaceBudget budget;
+  // The folder is previewed as a local source afterwards, so its copies share that checkout's limits, checked
+  // for all of them before the first is copied.
+  WorkspaceBudget measured;
   std::set<std::string> copied;
+  struct Copy {
+    Path from;
+    std::string name;
+    std::string contentHash;
+  };
+  std::vector<Copy> toCopy;
   for (const InstalledSkillObservation& observation : observations) {
     const Path source(observation.path);
     Path resolved;
@@ -147,10 +150,20 @@ SourcePreviewRecord InstalledSkillScan::importInstalledSkills(
     }
     if (analysis.contentHash != *observation.contentHash) throw SourceSkillImportError::changed();
     if (!copied.insert(analysis.contentHash).second) continue;
-    const Path destination = importFolder / analysis.contentHash / source.filename();
+    measured.measureSkillFolder(resolved, source.filename().string());
+    toCopy.push_back({resolved, source.filename().string(), analysis.contentHash});
+  }
+
+  const Path importFolder = localImportsRoot() / idGenerator_().string();
+  PathRemovalGuard guard(fileManager_, importFolder);
+  fileManager_.createDirectories(importFolder);
+  WorkspaceBudget budget;
+  for (const Copy& copy : toCopy) {
+    const Path destination = importFolder / copy.contentHash / copy.name;
     fileManager_.createDirectories(destination.parent_path());
-    const SkillAssetCopyResult copy = budget.copySkillFolder(resolved, destination, fileManager_);
-    if (copy.contentHash != *observation.contentHash) throw SourceSkillImportError::changed();
+    if (budget.copySkillFolder(copy.from, destination, fileManager_).contentHash != copy.contentHash) {
+      throw SourceSkillImportError::changed();
+    }
   }
 
   fileManager_.writeAtomically(importFolder / "installed-origins.json",

@@ -1,3 +1,4 @@
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
 #include <algorithm>
@@ -162,6 +163,12 @@ SourceSkillCandidate SourceCandidateScan::candidateAt(const Path& root, const Pa
   candidate.declaredName = metadata.name;
   candidate.description = metadata.description;
   candidate.notes = metadata.notes;
+  std::optional<std::string> documentRefused;
+  try {
+    requireReadableSkillDocument(folder, candidate.slug, fileManager_);
+  } catch (const SkillDocumentTooLarge& refused) {
+    documentRefused = refused.what();
+  }
   try {
     const SkillAssetCopyResult analysis =
         SkillAssetCopier::analyze(folder, fileManager_, sourceWalkLimits(), &session);
@@ -177,6 +184,8 @@ SourceSkillCandidate SourceCandidateScan::candidateAt(const Path& root, const Pa
   } catch (const std::exception& error) {
     candidate.issues = {error.what()};
   }
+  // A SKILL.md no reader takes: the candidate cannot enter the library, and says why.
+  if (documentRefused && candidate.issues.empty()) candidate.issues = {*documentRefused};
   return candidate;
 }
 

@@ -198,14 +198,11 @@ SourcePreviewRecord SourcePreviewService::previewRemote(std::string_view urlStri
   return record;
 }
 
-// The copies together make the checkout, so they share its limits: copying stops once the scan would refuse
-// the checkout, before links to folders inside a copied folder multiply its files on disk.
-void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout,
-                                           SkillAssetWalkSession& session) const {
-  const FileManager copierFileManager;
-  WorkspaceBudget budget;
+void SourcePreviewService::forEachLocalEntry(
+    const Path& root, const std::function<void(const Path&, const std::string&)>& folder,
+    const std::function<void(const Path&, const std::string&, const FileInfo&)>& file) const {
   if (fileManager.statInfo(root / kSkillDocument).type != FileType::missing) {
-    budget.copySkillFolder(root, checkout / root.filename(), copierFileManager, &session);
+    folder(root, root.filename().string());
     return;
   }
   for (const std::string& name : fileManager.listNames(root)) {
@@ -214,14 +211,39 @@ void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkou
     const FileType target = fileManager.statInfo(entry).type;
     if (target == FileType::missing) continue;
     if (target == FileType::directory) {
-      budget.copySkillFolder(entry, checkout / name, copierFileManager, &session);
+      folder(entry, name);
     } else if (FileManager::resolve(entry) == entry) {
       const FileInfo info = fileManager.lstatInfo(entry);
-      if (info.type != FileType::regular) continue;
-      budget.chargeFile(info.size, name, &session);
-      fileManager.copyFile(entry, checkout / name);
+      if (info.type == FileType::regular) file(entry, name, info);
     }
   }
+}
+
+// A source of a hundred thousand small files would otherwise be copied, each file synced, up to the limit
+// before it is refused; counted from the listings, it is refused before the preview writes anything.
+void SourcePreviewService::measureLocalSkills(const Path& root) const {
+  WorkspaceBudget budget;
+  forEachLocalEntry(
+      root, [&](const Path& folder, const std::string& name) { budget.measureSkillFolder(folder, name); },
+      [&](const Path&, const std::string& name, const FileInfo& info) { budget.chargeFile(info.size, name); });
+}
+
+// The copies together make the checkout, so they share its limits: copying stops once the scan would refuse
+// the checkout, before links to folders inside a copied folder multiply its files on disk (the source may
+// have grown since it was measured).
+void SourcePreviewService::copyLocalSkills(const Path& root, const Path& checkout,
+                                           SkillAssetWalkSession& session) const {
+  const FileManager copierFileManager;
+  WorkspaceBudget budget;
+  forEachLocalEntry(
+      root,
+      [&](const Path& folder, const std::string& name) {
+        budget.copySkillFolder(folder, checkout / name, copierFileManager, &session);
+      },
+      [&](const Path& entry, const std::string& name, const FileInfo& info) {
+        budget.chargeFile(info.size, name, &session);
+        fileManager.copyFile(entry, checkout / name);
+      });
 }
 
 SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
@@ -242,6 +264,7 @@ SourcePreviewRecord SourcePreviewService::previewLocal(const Path& directory,
     throw SourcePreviewError::invalidURL(root.string());
   }
 
+  measureLocalSkills(root);
   fileManager.createDirectories(checkout);
   PathRemovalGuard guard(fileManager, staged);
   // The copies and the scan are one preview's work, within one budget.

@@ -29,6 +29,7 @@
 // failed or timed-out run or an unreadable commit, workspaceLimitExceeded, corruptPreview), PlatformError
 // (folders, copies, a git program that cannot be started), the copier's errors for a local folder.
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,7 +93,14 @@ class SourcePreviewService {
   SourcePreviewRecord previewRemote(std::string_view urlString, const std::optional<std::string>& ref,
                                     const std::optional<Uuid>& replacing) const;
   SourcePreviewRecord previewLocal(const Path& directory, const std::optional<Uuid>& replacing) const;
+  // What copyLocalSkills would copy, counted and sized from listings alone before anything is written:
+  // refused at once with the limit passed and the largest file met.
+  void measureLocalSkills(const Path& root) const;
   void copyLocalSkills(const Path& root, const Path& checkout, SkillAssetWalkSession& session) const;
+  // Hands each entry of a local folder that its checkout copies to `folder` (a skill folder, with its name in
+  // the checkout) or `file` (a plain file at the top, with its name and lstat).
+  void forEachLocalEntry(const Path& root, const std::function<void(const Path&, const std::string&)>& folder,
+                         const std::function<void(const Path&, const std::string&, const FileInfo&)>& file) const;
 };
 
 }  // namespace lumarc

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <utility>
 
+#include "LumarcCore/Support/ByteSizeText.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
@@ -73,27 +74,7 @@ SourcePreviewError SourcePreviewError::workspaceLimitExceeded(const SourceWorksp
 }
 
 std::string sourceSizeText(std::int64_t bytes) {
-  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  std::size_t unit = 0;
-  std::int64_t divisor = 1;
-  while (unit + 1 < std::size(kUnits) && bytes >= divisor * 1024) {
-    divisor *= 1024;
-    ++unit;
-  }
-  std::string number;
-  if (bytes % divisor == 0) {
-    number = std::to_string(bytes / divisor);
-  } else {
-    // Tenths, rounded half up, computed in integers: no locale decides the decimal mark.
-    std::int64_t tenths = (bytes * 10 + divisor / 2) / divisor;
-    if (tenths >= 10240 && unit + 1 < std::size(kUnits)) {  // rounded up to the next unit: 1.0 of it
-      divisor *= 1024;
-      ++unit;
-      tenths = (bytes * 10 + divisor / 2) / divisor;
-    }
-    number = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
-  }
-  return number + " " + kUnits[unit];
+  return text::binarySizeText(bytes);
 }
 
 SourcePreviewError SourcePreviewError::corruptPreview(std::string pathOrID) {

@@ -1,3 +1,4 @@
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/SkillSources/SourceSkillImport.hpp"
 
 #include <errno.h>
@@ -118,7 +119,14 @@ SourceImportCandidate SourceSkillImport::sourceForImport(const Uuid& previewID,
                    [&](const SourceSkillCandidate& candidate) { return candidate.path == path; });
   if (found == record.candidates.end()) throw SourceSkillImportError::unavailable();
   const SourceSkillCandidate& candidate = *found;
-  if (!candidate.issues.empty() || candidate.contentHash.empty()) throw SourceSkillImportError::unavailable();
+  if (!candidate.issues.empty() || candidate.contentHash.empty()) {
+    // A SKILL.md too large to read is said as the preview said it (a look at its size reads nothing).
+    if (isPlainRelativePath(path)) {
+      const Path checkout = FileManager::standardize(store.checkoutURL(previewID));
+      requireReadableSkillDocument(path == "." ? checkout : checkout / path, candidate.slug, fileManager_);
+    }
+    throw SourceSkillImportError::unavailable();
+  }
 
   if (!isPlainRelativePath(path)) throw SourceSkillImportError::unsafePath();
   const Path checkout = FileManager::standardize(store.checkoutURL(previewID));
@@ -131,6 +139,7 @@ SourceImportCandidate SourceSkillImport::sourceForImport(const Uuid& previewID,
   if (!isUnchangedByResolving(document) || fileManager_.lstatInfo(document).type != FileType::regular) {
     throw SourceSkillImportError::unsafePath();
   }
+  requireReadableSkillDocument(source, candidate.slug, fileManager_);
 
   SourceImportCandidate result;
   try {

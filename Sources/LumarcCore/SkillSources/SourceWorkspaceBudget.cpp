@@ -39,12 +39,9 @@ SkillAssetCopyResult WorkspaceBudget::copySkillFolder(const std::filesystem::pat
                                                       const std::filesystem::path& to,
                                                       const FileManager& fileManager,
                                                       SkillAssetWalkSession* session) {
-  SkillAssetWalkLimits limits = limits_;
-  if (limits.maxFiles) limits.maxFiles = std::max<std::int64_t>(*limits.maxFiles - files_, 0);
-  if (limits.maxBytes) limits.maxBytes = std::max<std::int64_t>(*limits.maxBytes - bytes_, 0);
   try {
     SkillAssetCopyResult result =
-        SkillAssetCopier::copy(from, to, fileManager, limits, Durability::immediate, session);
+        SkillAssetCopier::copy(from, to, fileManager, remainingLimits(), Durability::immediate, session);
     files_ += static_cast<std::int64_t>(result.fileManifest.size());
     bytes_ += result.bytes;
     // Named as in the checkout, where the copy lies under its own name.
@@ -57,6 +54,25 @@ SkillAssetCopyResult WorkspaceBudget::copySkillFolder(const std::filesystem::pat
   } catch (const SkillAssetBudgetExhausted& stop) {
     throw workspaceLimitError(stop);
   }
+}
+
+void WorkspaceBudget::measureSkillFolder(const std::filesystem::path& from, const std::string& name) {
+  try {
+    const SkillAssetWalkTally tally = SkillAssetCopier::measure(from, remainingLimits());
+    files_ += tally.files;
+    bytes_ += tally.bytes;
+    if (!tally.largestFile.empty()) noteFile(name + "/" + tally.largestFile, tally.largestFileBytes);
+  } catch (const SkillAssetLimitExceeded& stop) {
+    if (!stop.largestFile().empty()) noteFile(name + "/" + stop.largestFile(), stop.largestFileBytes());
+    throw refusal(files_ + stop.files(), bytes_ + stop.bytes());
+  }
+}
+
+SkillAssetWalkLimits WorkspaceBudget::remainingLimits() const {
+  SkillAssetWalkLimits limits = limits_;
+  if (limits.maxFiles) limits.maxFiles = std::max<std::int64_t>(*limits.maxFiles - files_, 0);
+  if (limits.maxBytes) limits.maxBytes = std::max<std::int64_t>(*limits.maxBytes - bytes_, 0);
+  return limits;
 }
 
 SourcePreviewError WorkspaceBudget::refusal(std::int64_t files, std::int64_t bytes) const {

@@ -62,6 +62,11 @@ class WorkspaceBudget {
                                        const FileManager& fileManager,
                                        SkillAssetWalkSession* session = nullptr);
 
+  // Charges the skill folder's files and bytes as copySkillFolder would, counted from its listings alone
+  // (SkillAssetCopier::measure): nothing is read or written. `name` is the folder's name in the checkout.
+  // Throws as copySkillFolder does when the totals pass a limit.
+  void measureSkillFolder(const std::filesystem::path& from, const std::string& name);
+
   // Charges one plain file of `bytes` bytes, `name` in the checkout, before it is copied (to the session too,
   // when one is given); throws workspaceLimitError with the totals when that passes a limit.
   void chargeFile(std::int64_t bytes, const std::string& name, SkillAssetWalkSession* session = nullptr);
@@ -72,6 +77,8 @@ class WorkspaceBudget {
  private:
   // The largest file charged or copied so far, named as in the checkout.
   void noteFile(const std::string& path, std::int64_t bytes);
+  // This budget's limits less what it has charged, for one more walk.
+  SkillAssetWalkLimits remainingLimits() const;
   // The refusal for these totals, beside this budget's limits.
   SourcePreviewError refusal(std::int64_t files, std::int64_t bytes) const;
 

@@ -1,8 +1,10 @@
 #include "LumarcCore/Support/Text.hpp"
+#include "LumarcCore/Support/ByteSizeText.hpp"
 
 #include <utf8proc.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 namespace lumarc::text {
@@ -252,6 +254,30 @@ std::string_view graphemePrefix(std::string_view utf8, std::size_t count) {
     return true;
   });
   return utf8.substr(0, end);
+}
+
+std::string binarySizeText(std::int64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  std::size_t unit = 0;
+  std::int64_t divisor = 1;
+  while (unit + 1 < std::size(kUnits) && bytes >= divisor * 1024) {
+    divisor *= 1024;
+    ++unit;
+  }
+  std::string number;
+  if (bytes % divisor == 0) {
+    number = std::to_string(bytes / divisor);
+  } else {
+    // Tenths, rounded half up, computed in integers: no locale decides the decimal mark.
+    std::int64_t tenths = (bytes * 10 + divisor / 2) / divisor;
+    if (tenths >= 10240 && unit + 1 < std::size(kUnits)) {  // rounded up to the next unit: 1.0 of it
+      divisor *= 1024;
+      ++unit;
+      tenths = (bytes * 10 + divisor / 2) / divisor;
+    }
+    number = std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+  }
+  return number + " " + kUnits[unit];
 }
 
 std::string filledSlots(std::string sentence, std::initializer_list<std::string> values) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Library/SkillLibraryStore.hpp"
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
@@ -8,6 +9,7 @@
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
+#include "LumarcCore/Support/FreedMemoryRelease.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -143,6 +145,7 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
   }
 
   const Path source = sourceFolder(manager, *entry, run.sourceURLs);
+  requireReadableSkillDocument(source, entry->slug, manager.fileManager);
   const std::string after = stageSkill(run, *entry, source, run.builder.staged(target));
   if (run.host == MCPHost::codex) {
     const bool byLink = run.installMethod == SkillInstallMethod::symlink;
@@ -224,6 +227,8 @@ StoredDeploymentPlan GlobalConfigurationManager::makeDeploymentPlan(
     MCPHost host, const GlobalConfigurationDraft& selection, const CatalogDocument& catalog,
     const std::map<std::string, Path>& sourceURLs, const std::map<std::string, std::string>& fragments,
     bool takeOverExisting, SkillInstallMethod installMethod) const {
+  // Declared first, so it runs last: once what the plan's hashing workers read is gone.
+  const FreedMemoryRelease release;
   if (selection.skillIDs.size() > kSelectionLimit)
     throw LumarcServiceError::tooManySelections(selection.skillIDs.size());
   // Every package read from the repository must lie inside it; checked before anything is created.

@@ -475,6 +475,38 @@ TEST_F(SourcePreviewTests, LocalCopiesStopAtTheCheckoutLimits) {
   EXPECT_EQ(previewEntries(), std::vector<std::string>{});
 }
 
+// A source of more files than a preview holds is counted from its listings and refused before the preview
+// writes anything: no copy of a file (each synced) before the refusal, and the data root as it was. Every write
+// of the preview's file manager fails here, so a write made before the count would end the preview otherwise.
+TEST_F(SourcePreviewTests, ALocalSourceOfTooManyFilesIsRefusedBeforeAnythingIsWritten) {
+  const fs::path source = temp_ / "source";
+  for (int skill = 0; skill < 13; ++skill) {
+    const fs::path folder = source / ("skill-" + std::to_string(skill));
+    writeSkill(folder, "skill");
+    for (int file = 0; file < 1000; ++file) writeFile(folder / ("notes-" + std::to_string(file) + ".md"), "n");
+  }
+  writeFile(source / "skill-3/large.bin", std::string(4096, 'x'));
+  fs::create_directories(previewsRoot());
+  const testing::TreeSnapshot before = testing::TreeSnapshot::of(home());
+  const SourcePreviewService refusing(previewsRoot(), {},
+                                      FileManager(FaultInjector::failingWhere([](auto, const auto&) { return true; })),
+                                      [] { return kNow; });
+
+  const SourcePreviewError error = previewError([&] { refusing.preview(source.string()); });
+  EXPECT_EQ(error.kind(), SourcePreviewError::Case::workspaceLimitExceeded) << error.what();
+  EXPECT_EQ(error.payload(), "12001 个文件，上限 12000 个");
+  EXPECT_EQ(testing::TreeSnapshot::of(home()), before);
+
+  // By size, the refusal names the largest file it met.
+  fs::remove_all(source);
+  writeSkill(source / "plain", "plain");
+  writeFile(source / "plain/big.bin", "");
+  fs::resize_file(source / "plain/big.bin", SourceCandidateScan::maxBytes + 1);  // sparse: costs no disk
+  EXPECT_EQ(previewError([&] { refusing.preview(source.string()); }).payload(),
+            "512.0 MiB，上限 512 MiB；最大的文件 plain/big.bin，512.0 MiB");
+  EXPECT_EQ(testing::TreeSnapshot::of(home()), before);
+}
+
 TEST_F(SourcePreviewTests, LocalFingerprintFollowsTheCandidates) {
   const fs::path source = temp_ / "source";
   writeSkill(source / "a", "a");

@@ -270,7 +270,8 @@ TEST_F(SourceSkillImportTests, DraftDocumentIsBounded) {
     writeFile(root / "binary/SKILL.md", "\xff\xfe");
   });
   EXPECT_EQ(importer().sourceSkillImportDraft(id, "fits").document.size(), 2097152u);
-  EXPECT_EQ(codeThrownBy([&] { importer().sourceSkillImportDraft(id, "over"); }), "LIBRARY_DOCUMENT_INVALID");
+  // One byte over what the readers take: refused as the preview marked it.
+  EXPECT_EQ(codeThrownBy([&] { importer().sourceSkillImportDraft(id, "over"); }), "SKILL_DOCUMENT_TOO_LARGE");
   EXPECT_THROW(importer().sourceSkillImportDraft(id, "binary"), PlatformError);
 }
 

@@ -13,6 +13,7 @@
 #include "LumarcApp/Model/Text/NetworkError.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Model/Text/FileRefusalText.hpp"
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
@@ -317,6 +318,12 @@ QString UserFacingText::error(const std::exception& error) {
                                                                     source->detailValues().end()));
     return L10n::tr(LocalizedText(QString::fromUtf16(kSourceTooLarge), {detail}));
   }
+  // A SKILL.md too large to read: the sentence names the skill, the size and the limit.
+  if (const auto* document = dynamic_cast<const SkillDocumentTooLarge*>(&error)) {
+    return L10n::tr(LocalizedText(QString::fromUtf8(skilldocumenttext::tooLargeText),
+                                  std::vector<LocalizedText::Argument>(document->values().begin(),
+                                                                       document->values().end())));
+  }
   // A rule block of the program's that the user edited inside, or one of someone else's under its marker: the
   // sentence names the file and the ways on.
   if (const auto* deployment = dynamic_cast<const DeploymentError*>(&error);
@@ -347,6 +354,18 @@ QString UserFacingText::error(const std::exception_ptr& error) {
   }
 }
 
+QString UserFacingText::sourceCandidateIssue(const std::string& issue) {
+  // The preview records the refusal's Chinese sentence; its values are read back out of the frame.
+  QStringList parts = QString::fromUtf8(skilldocumenttext::tooLargeText).split(QStringLiteral("%@"));
+  for (QString& part : parts) part = QRegularExpression::escape(part);
+  const QRegularExpression frame(QRegularExpression::anchoredPattern(parts.join(QStringLiteral("(.+)"))));
+  const QRegularExpressionMatch match = frame.match(QString::fromStdString(issue));
+  if (!match.hasMatch()) return L10n::text(QStringLiteral("这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"));
+  std::vector<LocalizedText::Argument> values;
+  for (int group = 1; group <= match.lastCapturedIndex(); ++group) values.emplace_back(match.captured(group));
+  return L10n::tr(LocalizedText(QString::fromUtf8(skilldocumenttext::tooLargeText), std::move(values)));
+}
+
 namespace {
 
 // Whether `sentence` is `key`'s sentence with its values filled in, in either language.
@@ -373,7 +392,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
                             targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
                             targetpathtext::skillFolderLinkedText,
                             targetpathtext::fileInsteadOfFolderText,
-                            targetpathtext::busyText}) {
+                            targetpathtext::busyText, skilldocumenttext::tooLargeText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;

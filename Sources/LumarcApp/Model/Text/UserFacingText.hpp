@@ -66,6 +66,10 @@ class UserFacingText {
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);
+  // A source candidate's issue as the sources page says it: a SKILL.md too large to read in the sentence every
+  // place that refuses it uses (with the skill, size and limit the preview recorded); any other issue in the
+  // fixed sentence for a skill that cannot be read or failed its checks.
+  static QString sourceCandidateIssue(const std::string& issue);
   // The plan folders whose records could not be read and were passed over, one a line.
   static LocalizedText unreadablePlans(const std::vector<std::filesystem::path>& folders);
   // Operation folders whose record cannot be read: named, with what the user can do about them.

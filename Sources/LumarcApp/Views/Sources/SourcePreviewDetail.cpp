@@ -331,9 +331,9 @@ QWidget* SourcePreviewDetail::candidateRow(const SourceSkillCandidate& candidate
                              {QString::number(candidate.fileCount), L10n::byteCount(candidate.bytes)})),
       AppFont::metadata(), SystemColor::secondary, factsRow));
   stack->addWidget(factsRow);
-  for (std::size_t issue = 0; issue < candidate.issues.size(); ++issue) {
-    stack->addWidget(wrappedLabel(L10n::text(u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s), AppFont::secondary(),
-                             SystemColor::red, tile));
+  for (const std::string& issue : candidate.issues) {
+    stack->addWidget(
+        wrappedLabel(UserFacingText::sourceCandidateIssue(issue), AppFont::secondary(), SystemColor::red, tile));
   }
   return tile;
 }

@@ -29,7 +29,7 @@ const std::set<std::string> kNotKeys = {
 // Core files whose messages the window shows through the table (built-in fragment titles and purposes, MCP
 // draft checks, scope and plugin action names, state-file summaries of a plan, the installed-skill issue, the
 // sentence for a Claude Code file that is no JSON, the sentences for a rules text that would not read back,
-// the details of a source refused for its size).
+// the details of a source refused for its size, a SKILL.md too large to read).
 // A literal that begins or ends with a separator is a fragment joined to a value and never a key.
 const std::vector<std::string> kCoreFilesShownByTheWindow = {
     "Sources/LumarcCore/Records/Snapshot.hpp",
@@ -41,6 +41,7 @@ const std::vector<std::string> kCoreFilesShownByTheWindow = {
     "Sources/LumarcCore/Transactions/ManagedBlockReadBackError.hpp",
     "Sources/LumarcCore/Library/SkillHeaderYaml.hpp",
     "Sources/LumarcCore/SkillSources/SourcePreviewError.hpp",
+    "Sources/LumarcCore/Library/SkillDocumentSize.hpp",
 };
 
 int slotCount(const QString& text) {

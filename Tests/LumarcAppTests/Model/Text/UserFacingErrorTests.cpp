@@ -11,6 +11,7 @@
 #include "LumarcCore/Transactions/FileTransactionJournal.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
+#include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/Library/SkillObjectStore.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
@@ -401,6 +402,28 @@ TEST(UserFacingText, ARefusalNamesThePathAndTheWayOn) {
             u"The file system refused to delete /p/.claude/skills/alpha/SKILL.md: the file or folder is marked "
             u"immutable or append-only (chattr +i / +a); lift that (chattr -i), then try again."_s);
   EXPECT_TRUE(UserFacingText::error(block).startsWith(u"The Lumarc rule block in AGENTS.md"_s));
+}
+
+// A SKILL.md too large to read is said in one sentence on the sources page (the candidate's recorded issue), in
+// the library and in a plan (the thrown error), in either language; any other issue keeps its fixed sentence.
+TEST(UserFacingText, ASkillDocumentTooLargeIsOneSentenceOnEveryPage) {
+  const SkillDocumentTooLarge error("big", 3'000'040);
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    const QString sentence = u"技能 big 的 SKILL.md 有 2.9 MiB，超过 2 MiB 的上限，无法读取；请把它缩小后重新加入。"_s;
+    EXPECT_EQ(UserFacingText::error(error), sentence);
+    EXPECT_EQ(UserFacingText::sourceCandidateIssue(error.what()), sentence);
+    EXPECT_TRUE(UserFacingText::isErrorSentence(sentence));
+    EXPECT_EQ(UserFacingText::sourceCandidateIssue("软链越出 Skill 根目录"),
+              u"这个技能无法读取或未通过完整性检查，请修复来源后重新预览。"_s);
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  const QString sentence =
+      u"The SKILL.md of skill big is 2.9 MiB, over the limit of 2 MiB, and cannot be read; make it smaller and add "
+      u"the skill again."_s;
+  EXPECT_EQ(UserFacingText::error(error), sentence);
+  EXPECT_EQ(UserFacingText::sourceCandidateIssue(error.what()), sentence);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(sentence));
 }
 
 // A source refused for its size says by how much beside the limit, and names the largest file, in the
