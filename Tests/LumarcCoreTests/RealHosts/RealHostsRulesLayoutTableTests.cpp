@@ -76,7 +76,8 @@ class RealHostsRulesLayoutTable : public ServiceWorld, public ::testing::WithPar
  protected:
   void SetUp() override {
     if (realHostsMissing()) return;
-    writeFile(home / ".codex/config.toml", codexOfflineSettings() + GetParam().codexSettings);
+    // The layout's keys first: they belong to the root table, which the offline settings leave.
+    writeFile(home / ".codex/config.toml", GetParam().codexSettings + codexOfflineSettings());
   }
 
   RealHostRun in(const fs::path& folder) const {
