@@ -138,8 +138,18 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
       return "GPL";
     case LicenseKind::bsd:
       return "BSD";
+    case LicenseKind::isc:
+      return "ISC";
     case LicenseKind::nonCommercial:
       return "CC BY-NC";
+    case LicenseKind::polyformNonCommercial:
+      return "PolyForm-Noncommercial-1.0.0";
+    case LicenseKind::mitCommonsClause:
+      return "MIT + Commons Clause";
+    case LicenseKind::commonsClause:
+      return "Commons Clause";
+    case LicenseKind::businessSource:
+      return "BUSL-1.1";
     case LicenseKind::evaluationOnly:
       return "Evaluation only";
     case LicenseKind::allRightsReserved:
@@ -148,6 +158,21 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
       break;
   }
   return "";
+}
+
+LicenceCondition conditionOf(LicenseKind kind) noexcept {
+  switch (kind) {
+    case LicenseKind::nonCommercial:
+    case LicenseKind::polyformNonCommercial:
+      return LicenceCondition::nonCommercial;
+    case LicenseKind::mitCommonsClause:
+    case LicenseKind::commonsClause:
+      return LicenceCondition::noSale;
+    case LicenseKind::businessSource:
+      return LicenceCondition::nonProduction;
+    default:
+      return LicenceCondition::none;
+  }
 }
 
 bool isOwnLicenseFileName(std::string_view name) {
@@ -272,10 +297,18 @@ bool SkillOwnLicense::reservesRights() const {
   return std::any_of(files.begin(), files.end(), [](const LicenseFile& file) { return grantsNothing(file.kind); });
 }
 
-bool SkillOwnLicense::nonCommercialOnly() const {
-  if (declaredKind() == LicenseKind::nonCommercial) return true;
-  return std::any_of(files.begin(), files.end(),
-                     [](const LicenseFile& file) { return file.kind == LicenseKind::nonCommercial; });
+LicenceCondition SkillOwnLicense::condition() const {
+  if (const LicenceCondition declaredCondition = conditionOf(declaredKind());
+      declaredCondition != LicenceCondition::none) {
+    return declaredCondition;
+  }
+  for (const LicenseFile& file : files) {
+    if (const LicenceCondition fileCondition = conditionOf(file.kind);
+        fileCondition != LicenceCondition::none) {
+      return fileCondition;
+    }
+  }
+  return LicenceCondition::none;
 }
 
 std::string SkillOwnLicense::label() const {
@@ -309,10 +342,10 @@ bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<Licen
   return !sourceKind || grantsNothing(*sourceKind);
 }
 
-bool limitsToNonCommercialUse(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
-                              bool takenFromSource) {
-  if (own.hasOwn()) return own.nonCommercialOnly();
-  return takenFromSource && sourceKind == LicenseKind::nonCommercial;
+LicenceCondition licenceCondition(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                                  bool takenFromSource) {
+  if (own.hasOwn()) return own.condition();
+  return takenFromSource && sourceKind ? conditionOf(*sourceKind) : LicenceCondition::none;
 }
 
 namespace {
@@ -360,10 +393,15 @@ std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>
       continue;
     }
     reviews.push_back(skill.entry.licenceNote());
-    if (limitsToNonCommercialUse(own, sourceKind, takenFromSource(skill.entry))) {
-      // The condition travels with the skill: whoever receives the project may use it non-commercially only.
+    if (const LicenceCondition condition = licenceCondition(own, sourceKind, takenFromSource(skill.entry));
+        condition != LicenceCondition::none) {
+      // The condition travels with the skill: whoever receives the project is bound by it too.
       const std::string label = own.hasOwn() ? own.label() : std::string(licenseKindName(*sourceKind));
-      licences.push_back(skill.entry.id + std::string(nonCommercialLicenseNoteMiddle) + label + "。");
+      const std::string_view middle =
+          condition == LicenceCondition::nonCommercial ? nonCommercialLicenseNoteMiddle
+          : condition == LicenceCondition::noSale      ? noSaleLicenseNoteMiddle
+                                                       : nonProductionLicenseNoteMiddle;
+      licences.push_back(skill.entry.id + std::string(middle) + label + "。");
       continue;
     }
     if (std::optional<std::string> note = differingNote(skill.entry, own, sourceKind)) {

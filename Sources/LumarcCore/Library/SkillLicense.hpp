@@ -42,12 +42,35 @@
 namespace lumarc {
 
 // nonCommercial: a Creative Commons licence that allows non-commercial use only (CC BY-NC and its variants),
-// passed on with that condition; evaluationOnly: terms that let the work be tried and grant nothing else.
-enum class LicenseKind { mit, mit0, apache, gpl, bsd, nonCommercial, evaluationOnly, allRightsReserved, undetermined };
+// passed on with that condition, as PolyForm Noncommercial is; a licence under the Commons Clause is passed
+// on without the right to sell, a Business Source License for non-production use only (until its change date,
+// which a copy cannot be trusted to know); evaluationOnly: terms that let the work be tried and grant nothing
+// else.
+enum class LicenseKind {
+  mit,
+  mit0,
+  apache,
+  gpl,
+  bsd,
+  isc,
+  nonCommercial,
+  polyformNonCommercial,
+  mitCommonsClause,
+  commonsClause,
+  businessSource,
+  evaluationOnly,
+  allRightsReserved,
+  undetermined
+};
 
-// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "CC BY-NC", "Evaluation only", "Proprietary"; "" for
+// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "ISC", "CC BY-NC", "PolyForm-Noncommercial-1.0.0",
+// "MIT + Commons Clause", "Commons Clause", "BUSL-1.1", "Evaluation only", "Proprietary"; "" for
 // undetermined.
 std::string_view licenseKindName(LicenseKind kind) noexcept;
+
+// The condition on which a licence lets the work be passed on: whoever receives it is bound by it too.
+enum class LicenceCondition { none, nonCommercial, noSale, nonProduction };
+LicenceCondition conditionOf(LicenseKind kind) noexcept;
 
 struct LicenseFile {
   std::string name;  // the file's name in its folder
@@ -77,8 +100,9 @@ struct SkillOwnLicense {
   // Whether the declared value or one of the licence files reserves all rights (UNLICENSED and evaluation-only
   // terms among them): then, whatever else the folder says, the skill may not be passed on.
   bool reservesRights() const;
-  // Whether the licence allows non-commercial use only: the skill may be passed on with that condition.
-  bool nonCommercialOnly() const;
+  // The condition of the licence's grant (the declared value's, else the first a licence file says): the
+  // skill may be passed on with it.
+  LicenceCondition condition() const;
   // How the licence is named to the user: both where the declared value and a file disagree
   // ("SKILL.md: MIT; LICENSE.txt: Apache-2.0"), else the declared value as written (unless it only points to
   // a file whose kind is known, or to a missing one), else the files' kind and names
@@ -139,9 +163,9 @@ std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const File
 // no source licence to be missing, so only its own licence can forbid it.
 bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
                            bool takenFromSource);
-// Whether the licence that holds for a skill allows non-commercial use only (its own, else its source's).
-bool limitsToNonCommercialUse(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
-                              bool takenFromSource);
+// The condition of the licence that holds for a skill (its own, else its source's).
+LicenceCondition licenceCondition(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
+                                  bool takenFromSource);
 
 // The plan's note on a skill taken from a source whose own licence is not plainly the source's:
 // "<id> 自带许可，与来源的许可不同：<label>。" (`folder` is the skill's folder, the source's files kept in it); none for
@@ -160,8 +184,11 @@ inline constexpr std::string_view restrictedLinkedLicenseNoteMiddle = " 的许�
 inline constexpr std::string_view missingLicenseFileLabelHead = "缺少文件 ";
 inline constexpr std::string_view noLicenseFoundLabel = "未找到许可";
 inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
-// The plan's note on a skill whose licence allows non-commercial use only: "<id> 的许可仅限非商业用途：<label>。"
+// The plan's note on a skill whose licence lets it be passed on with a condition:
+// "<id> 的许可仅限非商业用途：<label>。", "<id> 的许可不允许出售：<label>。", "<id> 的许可仅限非生产用途：<label>。"
 inline constexpr std::string_view nonCommercialLicenseNoteMiddle = " 的许可仅限非商业用途：";
+inline constexpr std::string_view noSaleLicenseNoteMiddle = " 的许可不允许出售：";
+inline constexpr std::string_view nonProductionLicenseNoteMiddle = " 的许可仅限非生产用途：";
 
 // One skill a plan selects, with its folder (the source's licence files kept in it).
 struct PlannedSkillFolder {
@@ -170,10 +197,11 @@ struct PlannedSkillFolder {
 };
 
 // A plan's notes on the licences of its skills, in this order: each skill's review (SkillEntry::licenceNote),
-// then each skill's licence note: that its licence does not allow redistribution, else that it allows
-// non-commercial use only, else that its own licence differs from its source's (ownLicenseNote). A skill whose licence does not allow redistribution has no
-// review note: the stronger note says it. The skills in `installedSkillIDs` are the user's own, collected
-// from the hosts' skill folders: no licence of another is weighed for them, and they have no note.
+// then each skill's licence note: that its licence does not allow redistribution, else the condition on
+// which it may be passed on, else that its own licence differs from its source's (ownLicenseNote). A skill
+// whose licence does not allow redistribution has no review note: the stronger note says it. The skills in
+// `installedSkillIDs` are the user's own, collected from the hosts' skill folders: no licence of another is
+// weighed for them, and they have no note.
 std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>& skills,
                                            const std::set<std::string>& installedSkillIDs, LicenceNoteTarget target,
                                            const FileManager& fileManager);

@@ -156,7 +156,13 @@ struct LicenceGrant {
   LicenseKind kind;
   std::string_view phrase;  // upper case, words parted by single spaces
 };
-constexpr std::array<LicenceGrant, 8> kLicenceGrants = {{
+// A licence with a condition comes first: the Business Source License names Apache's as the licence it later
+// changes to, which is not the grant that holds now.
+constexpr std::array<LicenceGrant, 15> kLicenceGrants = {{
+    {LicenseKind::polyformNonCommercial, "POLYFORM NONCOMMERCIAL"},
+    {LicenseKind::polyformNonCommercial, "ANY NONCOMMERCIAL PURPOSE IS A PERMITTED PURPOSE"},
+    {LicenseKind::businessSource, "BUSINESS SOURCE LICENSE"},
+    {LicenseKind::businessSource, "NON PRODUCTION USE OF THE LICENSED WORK"},
     {LicenseKind::nonCommercial, "ATTRIBUTION NONCOMMERCIAL"},
     {LicenseKind::nonCommercial, "CC BY NC"},
     {LicenseKind::mit0, "MIT NO ATTRIBUTION"},
@@ -165,7 +171,14 @@ constexpr std::array<LicenceGrant, 8> kLicenceGrants = {{
     {LicenseKind::apache, "APACHE LICENSE"},
     {LicenseKind::gpl, "GNU GENERAL PUBLIC LICENSE"},
     {LicenseKind::bsd, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS"},
+    {LicenseKind::isc, "ISC LICENSE"},
+    {LicenseKind::isc, "PERMISSION TO USE, COPY, MODIFY, AND/OR DISTRIBUTE THIS SOFTWARE FOR ANY PURPOSE"},
+    {LicenseKind::isc, "PERMISSION TO USE, COPY, MODIFY, AND DISTRIBUTE THIS SOFTWARE FOR ANY PURPOSE"},
 }};
+// The Commons Clause takes the right to sell out of the licence it is added to; its own title is quoted and
+// its condition a sentence that grants not, so each is looked for as written.
+constexpr std::string_view kCommonsClauseTitle = "COMMONS CLAUSE";
+constexpr std::string_view kNoSaleCondition = "RIGHT TO SELL THE SOFTWARE";
 // The MIT grant without its one condition (keeping the notice) is MIT No Attribution's.
 constexpr std::string_view kMitCondition = "SUBJECT TO THE FOLLOWING CONDITIONS";
 
@@ -174,9 +187,31 @@ constexpr std::array<std::string_view, 5> kEvaluationTerms = {
     "EVALUATION PURPOSES ONLY", "FOR EVALUATION ONLY", "SOLELY FOR EVALUATION", "EVALUATION LICENSE",
     "EVALUATION AGREEMENT"};
 // Terms that keep every right: a proprietary agreement need not say "All rights reserved".
-constexpr std::array<std::string_view, 6> kReservingTerms = {
-    "ALL RIGHTS RESERVED", "PROPRIETARY",           "GRANTS YOU NONE",
-    "GRANTS YOU NO ",      "NO RIGHTS ARE GRANTED", "NO LICENSE IS GRANTED"};
+// Terms that withhold permission, or keep use to the holder, grant nothing to whoever receives a copy.
+constexpr std::array<std::string_view, 12> kReservingTerms = {
+    "ALL RIGHTS RESERVED",       "PROPRIETARY",
+    "GRANTS YOU NONE",           "GRANTS YOU NO ",
+    "NO RIGHTS ARE GRANTED",     "NO LICENSE IS GRANTED",
+    "PERMISSION IS NOT GRANTED", "NO PERMISSION IS GRANTED",
+    "INTERNAL USE ONLY",         "SOLELY FOR INTERNAL USE",
+    "MAY NOT BE REDISTRIBUTED",  "MAY NOT BE COPIED"};
+
+// Whether every line of `upper` that holds anything is a copyright notice: a notice names the owner and
+// grants nobody anything.
+bool onlyCopyrightNotices(std::string_view upper) {
+  bool notice = false;
+  for (std::size_t start = 0; start < upper.size();) {
+    const std::size_t end = std::min(upper.find('\n', start), upper.size());
+    std::string_view line = upper.substr(start, end - start);
+    start = end + 1;
+    while (!line.empty() && isSpace(line.front())) line.remove_prefix(1);
+    if (line.empty()) continue;
+    if (!line.starts_with("COPYRIGHT") && !line.starts_with("\xC2\xA9") && !line.starts_with("(C)"))
+      return false;
+    notice = true;
+  }
+  return notice;
+}
 
 // Words by which a sentence names a licence only to set the work's own terms against it ("Unlike the MIT
 // License, which says …, this Agreement grants you none of those rights").
@@ -266,7 +301,15 @@ LicenseKind classifyOneDeclared(std::string_view upper) {
     return id && !isAddress(*id) ? classifyOneDeclared(*id) : LicenseKind::undetermined;
   }
   // The package manifests' word for "no rights granted" (not "Unlicense", which gives the work away).
-  if (upper == "UNLICENSED") return LicenseKind::allRightsReserved;
+  if (upper == "UNLICENSED" || has(upper, "INTERNAL USE")) return LicenseKind::allRightsReserved;
+  if (upper.starts_with("POLYFORM") && (has(upper, "NONCOMMERCIAL") || has(upper, "NON-COMMERCIAL"))) {
+    return LicenseKind::polyformNonCommercial;
+  }
+  if (has(upper, "COMMONS CLAUSE")) {
+    return upper.starts_with("MIT") ? LicenseKind::mitCommonsClause : LicenseKind::commonsClause;
+  }
+  if (upper.starts_with("BUSL") || has(upper, "BUSINESS SOURCE")) return LicenseKind::businessSource;
+  if (upper == "ISC" || upper.starts_with("ISC ")) return LicenseKind::isc;
   if (upper.starts_with("CC-BY-NC") || upper.starts_with("CC BY-NC") || upper.starts_with("CC BY NC") ||
       has(upper, "NONCOMMERCIAL") || has(upper, "NON-COMMERCIAL")) {
     return LicenseKind::nonCommercial;
@@ -290,16 +333,25 @@ LicenseKind classifyLicenseText(std::string_view utf8) {
   if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
   const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
   const std::string_view own = ownPart(upper);
-  for (const LicenceGrant& grant : kLicenceGrants) {
-    if (!makesGrant(own, grant.phrase)) continue;
-    if (grant.phrase.starts_with("PERMISSION") && !has(collapsedSpaces(own), kMitCondition)) return LicenseKind::mit0;
-    return grant.kind;
-  }
   const std::string probe = collapsedSpaces(own);
   const auto holds = [&](std::string_view term) { return has(probe, term); };
+  LicenseKind granted = LicenseKind::undetermined;
+  for (const LicenceGrant& grant : kLicenceGrants) {
+    if (!makesGrant(own, grant.phrase)) continue;
+    const bool unconditionalMit =
+        grant.kind == LicenseKind::mit && grant.phrase.starts_with("PERMISSION") && !holds(kMitCondition);
+    granted = unconditionalMit ? LicenseKind::mit0 : grant.kind;
+    break;
+  }
+  // The clause by its title, or its condition on a grant: a text that grants nothing and says the software
+  // may not be sold keeps every right.
+  if (holds(kCommonsClauseTitle) || (granted != LicenseKind::undetermined && holds(kNoSaleCondition))) {
+    return granted == LicenseKind::mit ? LicenseKind::mitCommonsClause : LicenseKind::commonsClause;
+  }
+  if (granted != LicenseKind::undetermined) return granted;
   if (std::any_of(kEvaluationTerms.begin(), kEvaluationTerms.end(), holds)) return LicenseKind::evaluationOnly;
   if (std::any_of(kReservingTerms.begin(), kReservingTerms.end(), holds)) return LicenseKind::allRightsReserved;
-  return LicenseKind::undetermined;
+  return onlyCopyrightNotices(own) ? LicenseKind::allRightsReserved : LicenseKind::undetermined;
 }
 
 std::optional<std::string> licenceAddressIdentifier(std::string_view declared) {

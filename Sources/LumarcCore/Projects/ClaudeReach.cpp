@@ -63,30 +63,91 @@ std::vector<Path> foldersUp(const Path& projectRoot) {
   return folders;
 }
 
+// The columns of white space a line starts with (a tab to the next multiple of four), and where its text
+// starts.
+std::pair<std::size_t, std::size_t> indentOf(std::string_view line) {
+  std::size_t columns = 0;
+  std::size_t at = 0;
+  for (; at < line.size() && (line[at] == ' ' || line[at] == '\t'); ++at) {
+    columns = line[at] == ' ' ? columns + 1 : (columns / 4 + 1) * 4;
+  }
+  return {columns, at};
+}
+
+bool opensListItem(std::string_view body) {
+  const auto spaceAt = [&](std::size_t at) {
+    return at < body.size() && (body[at] == ' ' || body[at] == '\t');
+  };
+  if (!body.empty() && (body[0] == '-' || body[0] == '*' || body[0] == '+') && spaceAt(1)) return true;
+  std::size_t digits = 0;
+  while (digits < body.size() && digits < 9 && body[digits] >= '0' && body[digits] <= '9') ++digits;
+  return digits > 0 && digits < body.size() && (body[digits] == '.' || body[digits] == ')') &&
+         spaceAt(digits + 1);
+}
+
 // The `@path` imports of a file's text: a word starting with "@" at a line's start or after white space,
-// outside fenced code blocks and code spans.
+// outside fenced and indented code blocks, code spans and HTML comments. A line indented four columns is code
+// where it cannot go on with a paragraph or a list item: first in the file, after a blank line outside a
+// list, after a heading, or after more code.
 std::vector<std::string> imports(std::string_view text) {
   std::vector<std::string> found;
   std::string fence;
+  bool inComment = false;
+  bool afterBlank = true;
+  bool afterHeadingOrCode = false;
+  bool inList = false;
   for (std::size_t start = 0; start <= text.size();) {
     const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
     std::string line(text.substr(start, lineEnd - start));
     start = lineEnd + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t indent = line.find_first_not_of(' ');
-    const std::string_view body = indent == std::string::npos || indent > 3 ? std::string_view()
-                                                                             : std::string_view(line).substr(indent);
+    std::size_t from = 0;
+    if (inComment) {
+      const std::size_t close = line.find("-->");
+      if (close == std::string::npos) continue;
+      inComment = false;
+      from = close + 3;
+    }
+    const auto [columns, textAt] = indentOf(line);
+    const std::string_view body = columns > 3 ? std::string_view() : std::string_view(line).substr(textAt);
     if (!fence.empty()) {
       if (body.starts_with(fence)) fence.clear();
       continue;
     }
-    if (body.starts_with("```") || body.starts_with("~~~")) {
-      fence = std::string(body.substr(0, 3));
-      continue;
+    if (from == 0) {
+      if (textAt == line.size()) {
+        afterBlank = true;
+        continue;
+      }
+      if (columns > 3 && ((afterBlank && !inList) || afterHeadingOrCode)) {
+        afterBlank = false;
+        afterHeadingOrCode = true;
+        continue;  // an indented code block
+      }
+      if (body.starts_with("```") || body.starts_with("~~~")) {
+        fence = std::string(body.substr(0, 3));
+        continue;
+      }
+      if (opensListItem(body)) {
+        inList = true;
+      } else if (afterBlank && columns == 0) {
+        inList = false;
+      }
+      afterHeadingOrCode = body.starts_with("#");
+      afterBlank = false;
     }
     bool inCode = false;
-    for (std::size_t at = 0; at < line.size(); ++at) {
+    for (std::size_t at = from; at < line.size(); ++at) {
       if (line[at] == '`') inCode = !inCode;
+      if (!inCode && line.compare(at, 4, "<!--") == 0) {
+        const std::size_t close = line.find("-->", at + 4);
+        if (close == std::string::npos) {
+          inComment = true;
+          break;
+        }
+        at = close + 2;
+        continue;
+      }
       if (inCode || line[at] != '@' || (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')) continue;
       const std::size_t end = line.find_first_of(" \t`", at + 1);
       const std::string word = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
@@ -97,9 +158,10 @@ std::vector<std::string> imports(std::string_view text) {
 }
 
 struct Outcome {
-  std::set<Path> read;           // every file whose text is read, by its resolved path
-  std::set<Path> agentsInPlace;  // the AGENTS.md files read in place of a CLAUDE.md
-  std::set<Path> imported;       // the files read through an import
+  std::set<Path> read;            // every file whose text is read, by its resolved path
+  std::set<Path> agentsInPlace;   // the AGENTS.md files read in place of a CLAUDE.md
+  std::set<Path> imported;        // the files read through an import
+  std::set<Path> importedByUser;  // those the user's own CLAUDE.md leads to, in every project
 };
 
 class Reader {
@@ -140,6 +202,18 @@ class Reader {
         claudeFiles.emplace_back(agents, std::move(*found));
       }
     }
+    // The user's own file is read in every project, whatever the project holds, and so is what it imports.
+    if (userFolder) {
+      const Path userFile = *userFolder / std::string(kRulesFileName);
+      if (std::optional<std::string> found = text(userFile); holdsRules(found)) {
+        outcome.read.insert(resolvedQuietly(userFile));
+        const std::set<Path> importedBefore = outcome.imported;
+        follow(userFile, *found, kImportDepth, outcome);
+        for (const Path& file : outcome.imported) {
+          if (!importedBefore.contains(file)) outcome.importedByUser.insert(file);
+        }
+      }
+    }
     for (const auto& [file, content] : claudeFiles) {
       outcome.read.insert(resolvedQuietly(file));
       follow(file, content, kImportDepth, outcome);
@@ -151,8 +225,15 @@ class Reader {
   void follow(const Path& file, const std::string& content, int depth, Outcome& outcome) const {
     if (depth == 0) return;
     for (const std::string& word : imports(content)) {
-      if (word.starts_with("~")) continue;  // the user's home: never a project's file
-      const Path target = FileManager::standardize(Path(word).is_absolute() ? Path(word) : file.parent_path() / word);
+      Path target;
+      if (word.starts_with("~/")) {
+        if (!reading_.home) continue;
+        target = FileManager::standardize(*reading_.home / word.substr(2));
+      } else if (word.starts_with("~")) {
+        continue;  // another user's home
+      } else {
+        target = FileManager::standardize(Path(word).is_absolute() ? Path(word) : file.parent_path() / word);
+      }
       const std::optional<std::string> imported = text(target);
       if (!holdsRules(imported)) continue;
       const Path resolved = resolvedQuietly(target);
@@ -170,6 +251,18 @@ class Reader {
 bool isLink(const Path& file, const FileManager& fileManager) {
   try {
     return fileManager.typeOf(file) == FileType::symlink;
+  } catch (const PlatformError&) {
+    return false;
+  }
+}
+
+// Whether two names are hard links to one file (neither a symbolic link).
+bool sameFile(const Path& first, const Path& second, const FileManager& fileManager) {
+  try {
+    const FileInfo one = fileManager.lstatInfo(first);
+    const FileInfo other = fileManager.lstatInfo(second);
+    return one.type == FileType::regular && other.type == FileType::regular && one.device == other.device &&
+           one.inode == other.inode;
   } catch (const PlatformError&) {
     return false;
   }
@@ -252,16 +345,30 @@ std::vector<std::string> projectRuleNotes(const Reading& reading, const RulesFil
   const Path claude = resolvedQuietly(projectClaude);
   const std::string agentsName(kAgentsFileName);
   if (rulesFor.codex && !rulesFor.claudeCode && now.read.contains(agents)) {
-    notes.push_back(note(agentsName, now.agentsInPlace.contains(agents) ? kCodexRulesReachClaudeNote
-                                     : now.imported.contains(agents)    ? kImportCarriesCodexRulesNote
-                                                                        : kLinkCarriesCodexRulesNote));
+    notes.push_back(note(agentsName, now.agentsInPlace.contains(agents)    ? kCodexRulesReachClaudeNote
+                                     : now.importedByUser.contains(agents) ? kUserImportCarriesCodexRulesNote
+                                     : now.imported.contains(agents)       ? kImportCarriesCodexRulesNote
+                                                                           : kLinkCarriesCodexRulesNote));
   }
   if (rulesFor.claudeCode && !rulesFor.codex && agents == claude && isLink(projectAgents, fileManager)) {
     notes.push_back(note(std::string(kRulesFileName), kLinkCarriesClaudeRulesNote));
   }
   if (rulesFor.codex && rulesFor.claudeCode && agents != claude && now.imported.contains(agents) &&
       now.read.contains(claude)) {
-    notes.push_back(note(std::string(kRulesFileName), kReadTwiceNote));
+    if (now.importedByUser.contains(agents)) {
+      notes.push_back(note(agentsName, kUserImportReadTwiceNote));
+    } else {
+      notes.push_back(note(std::string(kRulesFileName), kReadTwiceNote));
+    }
+  }
+  const auto writes = [&](std::string_view name) {
+    const auto found = after.find(std::string(name));
+    return found != after.end() && found->second.has_value();
+  };
+  if ((writes(kAgentsFileName) || writes(kRulesFileName)) &&
+      sameFile(projectAgents, projectClaude, fileManager)) {
+    notes.push_back(
+        note(std::string(writes(kRulesFileName) ? kRulesFileName : kAgentsFileName), kHardLinkPartedNote));
   }
   return notes;
 }

@@ -10,10 +10,15 @@
 //     instead the AGENTS.md of the project folder and of every folder above it (past a repository's root
 //     too): creating a CLAUDE.md that holds rules anywhere there stops it reading every such AGENTS.md, and
 //     removing the last one makes it read them again;
+//   - it reads the user's own CLAUDE.md (in CLAUDE_CONFIG_DIR, else ~/.claude) in every project, whatever the
+//     project holds: an AGENTS.md that file imports is read in every state of the project;
 //   - it follows the imports of the files it reads (`@AGENTS.md`, `@./AGENTS.md`, "See @AGENTS.md" inside a
-//     sentence; not inside a fenced code block or code span), relative to the importing file's folder, and
-//     reads a link as the file it leads to: a CLAUDE.md that imports AGENTS.md or is a link to it carries the
-//     rules chosen for Codex to Claude Code.
+//     sentence, `@~/…` from the home; not inside a fenced or indented code block, a code span or an HTML
+//     comment), relative to the importing file's folder, and reads a link as the file it leads to: a
+//     CLAUDE.md that imports AGENTS.md or is a link to it carries the rules chosen for Codex to Claude Code;
+//   - a CLAUDE.md that is a hard link to AGENTS.md is one file under two names until a write replaces one of
+//     them: the program writes a new file in its place (so that a host never reads half of it), which parts
+//     them.
 // Codex reads AGENTS.md only (CodexReach.hpp): an AGENTS.md that is a link to CLAUDE.md carries the rules
 // chosen for Claude Code to Codex.
 //
@@ -54,6 +59,19 @@ inline constexpr std::string_view kLinkCarriesClaudeRulesNote =
     "：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。";
 inline constexpr std::string_view kReadTwiceNote =
     "：CLAUDE.md 导入了 AGENTS.md，为两个 AI 工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。";
+// The project's AGENTS.md, which the user's own CLAUDE.md imports.
+inline constexpr std::string_view kUserImportCarriesCodexRulesNote =
+    "：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 在任何情况下都读取它，只为 Codex 选择的规则 Claude "
+    "Code "
+    "同样会读到。";
+inline constexpr std::string_view kUserImportReadTwiceNote =
+    "：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI "
+    "工具选择的规则在两个文件中"
+    "各有一份，Claude Code 会读到两遍。";
+// "<file the plan writes>" + this, where CLAUDE.md and AGENTS.md are hard links to one file.
+inline constexpr std::string_view kHardLinkPartedNote =
+    "：CLAUDE.md 与 AGENTS.md 是同一个文件的两个名字（硬链接）；这次写入后它们成为两个文件，此后对 AGENTS.md "
+    "的修改 Claude Code 不再读到，对 CLAUDE.md 的修改 Codex 也不再读到。";
 
 // Whether Claude Code takes `text` for an empty rules file: nothing but a byte-order mark, white space and
 // HTML comments.
@@ -68,6 +86,7 @@ using RulesFileTexts = std::map<std::string, std::optional<std::string>>;
 struct Reading {
   Path projectRoot;
   std::optional<Path> claudeRoot;
+  std::optional<Path> home{};  // where `@~/…` imports lead; without it they are not followed
 };
 
 // The files whose text Claude Code reads with the project's files as `texts` says, each by the path it
@@ -87,7 +106,8 @@ struct RulesFor {
 
 // Notes for a plan that leaves the project's rules files as `after` says: Claude Code stops reading an
 // AGENTS.md, reads it again; the rules the plan chooses for one host (`rulesFor`, where the plan writes
-// rules) reach the other; Claude Code reads the rules chosen for both twice.
+// rules) reach the other; Claude Code reads the rules chosen for both twice; a write parts a CLAUDE.md that
+// is a hard link to AGENTS.md.
 std::vector<std::string> projectRuleNotes(const Reading& reading, const RulesFileTexts& after, RulesFor rulesFor,
                                           const FileManager& fileManager);
 

@@ -35,14 +35,68 @@ bool isFile(const Path& path, const FileManager& fileManager) {
   return statQuietly(path, fileManager).type == FileType::regular;
 }
 
+// The names Codex looks for in each folder, in order: the first the folder holds is its rules file.
+std::vector<std::string> candidateNames(const std::vector<std::string>& fallbacks) {
+  std::vector<std::string> names = {std::string(kOverrideFileName), std::string(kRulesFileName)};
+  for (const std::string& name : fallbacks) {
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return names;
+}
+
 // The size of the rules file Codex reads in `folder`, 0 for none.
-std::int64_t rulesFileBytes(const Path& folder, const FileManager& fileManager) {
-  for (std::string_view name : {kOverrideFileName, kRulesFileName}) {
-    const FileInfo info = statQuietly(folder / std::string(name), fileManager);
+std::int64_t rulesFileBytes(const Path& folder, const FileManager& fileManager,
+                            const std::vector<std::string>& fallbacks) {
+  for (const std::string& name : candidateNames(fallbacks)) {
+    const FileInfo info = statQuietly(folder / name, fileManager);
     if (info.type == FileType::regular) return info.size;
   }
   return 0;
 }
+
+std::optional<toml::table> configTable(const Path& codexRoot, const FileManager& fileManager) {
+  const std::optional<std::string> config =
+      readBounded(codexRoot / "config.toml", kConfigByteLimit, fileManager);
+  if (!config) return std::nullopt;
+  try {
+    return toml::parse(*config);
+  } catch (const toml::parse_error&) {  // NOLINT(bugprone-empty-catch): Codex itself then refuses to start
+  }
+  return std::nullopt;
+}
+
+// The project folder's files as a plan leaves them.
+class ProjectFolder {
+ public:
+  ProjectFolder(const Path& root, const ProjectFileTexts& texts, const FileManager& fileManager)
+      : root_(root), texts_(texts), fileManager_(fileManager) {}
+
+  bool holds(const std::string& name) const {
+    const auto given = texts_.find(name);
+    if (given != texts_.end()) return given->second.has_value();
+    return isFile(root_ / name, fileManager_);
+  }
+
+  bool holdsText(const std::string& name) const {
+    const auto given = texts_.find(name);
+    const std::optional<std::string> content =
+        given != texts_.end() ? given->second : readBounded(root_ / name, kConfigByteLimit, fileManager_);
+    return content && !text::trimWhitespaceAndNewlines(*content).empty();
+  }
+
+  // The file Codex reads in the folder, by its name.
+  std::optional<std::string> readByCodex(const std::vector<std::string>& names) const {
+    for (const std::string& name : names) {
+      if (holds(name)) return name;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  const Path& root_;
+  const ProjectFileTexts& texts_;
+  const FileManager& fileManager_;
+};
 
 // Where block `id` lies in the text's bytes: where its rules begin (after the begin marker's line), where they
 // end (the line break before the end marker is not theirs), and just past the end marker.
@@ -72,18 +126,59 @@ std::string note(std::string_view name, std::string_view text) { return std::str
 }  // namespace
 
 std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager) {
-  const std::optional<std::string> config = readBounded(codexRoot / "config.toml", kConfigByteLimit, fileManager);
-  if (!config) return kDefaultProjectDocMaxBytes;
-  try {
-    const toml::table table = toml::parse(*config);
-    const std::optional<std::int64_t> limit = table["project_doc_max_bytes"].value<std::int64_t>();
-    if (limit && *limit >= 0) return *limit;
-  } catch (const toml::parse_error&) {  // NOLINT(bugprone-empty-catch): Codex itself then refuses to start
-  }
-  return kDefaultProjectDocMaxBytes;
+  const std::optional<toml::table> table = configTable(codexRoot, fileManager);
+  if (!table) return kDefaultProjectDocMaxBytes;
+  const std::optional<std::int64_t> limit = (*table)["project_doc_max_bytes"].value<std::int64_t>();
+  return limit && *limit >= 0 ? *limit : kDefaultProjectDocMaxBytes;
 }
 
-std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager) {
+std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager) {
+  const std::optional<toml::table> table = configTable(codexRoot, fileManager);
+  if (!table) return {};
+  const toml::array* listed = (*table)["project_doc_fallback_filenames"].as_array();
+  if (!listed) return {};
+  std::vector<std::string> names;
+  for (const toml::node& item : *listed) {
+    const std::optional<std::string> value = item.value<std::string>();
+    if (!value) continue;
+    std::string name = text::trimWhitespaceAndNewlines(*value);
+    // A name with a folder in it (".claude/CLAUDE.md") is never read (measured with Codex 0.169).
+    if (name.empty() || name.find('/') != std::string::npos) continue;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::vector<std::string> fallbackNotes(const Path& projectRoot, const ProjectFileTexts& after,
+                                       bool claudeRulesOnly, const std::optional<Path>& codexRoot,
+                                       const FileManager& fileManager) {
+  if (!codexRoot) return {};
+  const std::vector<std::string> fallbacks = fallbackFileNames(*codexRoot, fileManager);
+  if (fallbacks.empty()) return {};
+  const std::vector<std::string> names = candidateNames(fallbacks);
+  const ProjectFileTexts unchanged;
+  const ProjectFolder was(projectRoot, unchanged, fileManager);
+  const ProjectFolder then(projectRoot, after, fileManager);
+  const std::optional<std::string> before = was.readByCodex(names);
+  const std::optional<std::string> now = then.readByCodex(names);
+  const auto isFallback = [&](const std::optional<std::string>& name) {
+    return name && std::find(fallbacks.begin(), fallbacks.end(), *name) != fallbacks.end();
+  };
+  std::vector<std::string> notes;
+  if (before != now && isFallback(before) && then.holdsText(*before))
+    notes.push_back(note(*before, kStopsReadingFallbackNote));
+  if (before != now && isFallback(now) && was.holdsText(*now))
+    notes.push_back(note(*now, kReadsFallbackAgainNote));
+  const std::string claudeFile = "CLAUDE.md";
+  if (claudeRulesOnly && now == claudeFile && isFallback(now) && after.contains(claudeFile) &&
+      then.holdsText(claudeFile)) {
+    notes.push_back(note(claudeFile, kFallbackCarriesClaudeRulesNote));
+  }
+  return notes;
+}
+
+std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager,
+                               const std::vector<std::string>& fallbacks) {
   if (statQuietly(projectRoot / ".git", fileManager).type != FileType::missing) return 0;
   std::vector<Path> above;
   for (Path folder = projectRoot.parent_path();; folder = folder.parent_path()) {
@@ -92,7 +187,7 @@ std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileM
     if (folder == folder.parent_path()) return 0;  // no git root: Codex reads the working folder alone
   }
   std::int64_t bytes = 0;
-  for (const Path& folder : above) bytes += rulesFileBytes(folder, fileManager);
+  for (const Path& folder : above) bytes += rulesFileBytes(folder, fileManager, fallbacks);
   return bytes;
 }
 
@@ -104,7 +199,9 @@ std::vector<std::string> projectRuleNotes(const Path& projectRoot, std::string_v
   if (isFile(projectRoot / std::string(kOverrideFileName), fileManager)) return {note(shownName, kHiddenByOverrideNote)};
   const std::int64_t limit = codexRoot ? projectDocLimit(*codexRoot, fileManager) : kDefaultProjectDocMaxBytes;
   // How many bytes of this file Codex reads.
-  const std::int64_t read = limit - bytesJoinedBefore(projectRoot, fileManager);
+  const std::vector<std::string> fallbacks =
+      codexRoot ? fallbackFileNames(*codexRoot, fileManager) : std::vector<std::string>{};
+  const std::int64_t read = limit - bytesJoinedBefore(projectRoot, fileManager, fallbacks);
   if (read >= static_cast<std::int64_t>(block->end)) return {};
   if (read <= static_cast<std::int64_t>(block->rules)) return {note(shownName, kPastLimitNote)};
   if (read < static_cast<std::int64_t>(block->rulesEnd)) return {note(shownName, kRulesCutByLimitNote)};

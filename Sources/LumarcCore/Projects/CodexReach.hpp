@@ -5,6 +5,10 @@
 //   - a folder's rules file is AGENTS.override.md when that file is there (even empty), else AGENTS.md: an
 //     override in a project folder hides that folder's AGENTS.md; one in the Codex home (not blank) hides the
 //     user-level AGENTS.md;
+//   - where a folder has neither, it reads the first of the names project_doc_fallback_filenames of Codex's
+//     config.toml lists that the folder holds (a CLAUDE.md, say): then a plan that creates AGENTS.md there
+//     stops Codex reading that file, removing it makes Codex read the file again, and rules written into it
+//     for Claude Code alone reach Codex;
 //   - a project's rules are the rules files of every folder from the git root down to the working folder,
 //     joined in that order, and read only up to project_doc_max_bytes of Codex's config.toml (32,768 bytes
 //     when it is not set) counted over all of them together: what lies past the limit is never read;
@@ -16,6 +20,7 @@
 // reads the same files itself and reports their errors).
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +48,16 @@ inline constexpr std::string_view kEndMarkerPastLimitNote =
 inline constexpr std::string_view kHiddenByOverrideNote =
     "：同一目录中有 AGENTS.override.md，Codex 读取它而不读取此文件，看不到受管规则块；请把需要的内容移入 "
     "AGENTS.override.md，或删除 AGENTS.override.md。";
+inline constexpr std::string_view kFallbackCarriesClaudeRulesNote =
+    "：项目没有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 读取这个文件，只为 Claude "
+    "Code "
+    "选择的规则 Codex 同样会读到。";
+inline constexpr std::string_view kStopsReadingFallbackNote =
+    "：改动后项目有 AGENTS.md，Codex 只读 AGENTS.md，不再读取这个文件（config.toml 的 "
+    "project_doc_fallback_filenames "
+    "只在没有 AGENTS.md 时起作用）。";
+inline constexpr std::string_view kReadsFallbackAgainNote =
+    "：改动后项目不再有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 重新读取这个文件。";
 inline constexpr std::string_view kByteOrderMarkNote =
     "：SKILL.md 以字节顺序标记开头，Codex 会跳过这个技能（Claude Code 照常读取）；请去掉文件开头的字节顺序标记后重新导入。";
 inline constexpr std::string_view kNotYamlNote =
@@ -54,9 +69,29 @@ inline constexpr std::string_view kLinkedWithoutNameNote =
 // kConfigByteLimit, not TOML, or the value is not a non-negative integer.
 std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager);
 
+// project_doc_fallback_filenames of <codexRoot>/config.toml: the names, trimmed, in order, without empty
+// ones, repeats and names with a folder in them, which Codex does not read; none where the file or the key
+// cannot be read.
+std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager);
+
+// A project's files as a plan leaves them: by name relative to the project folder, the new text, or none for
+// a file the plan removes. A file not named is as it lies on disk.
+using ProjectFileTexts = std::map<std::string, std::optional<std::string>>;
+
+// Notes where a plan leaving the project's files as `after` says changes which of the names
+// project_doc_fallback_filenames lists Codex reads in the project folder (kStopsReadingFallbackNote,
+// kReadsFallbackAgainNote, of a file holding more than white space), and where rules the plan writes for
+// Claude Code alone (`claudeRulesOnly`) into CLAUDE.md reach Codex through that key. None without a Codex
+// home.
+std::vector<std::string> fallbackNotes(const Path& projectRoot, const ProjectFileTexts& after,
+                                       bool claudeRulesOnly, const std::optional<Path>& codexRoot,
+                                       const FileManager& fileManager);
+
 // The bytes of the rules files Codex joins in front of the project's own: those of the folders from the git
 // root (the nearest folder above holding ".git") down to the project's parent; 0 outside a git repository.
-std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager);
+// `fallbacks`: the names project_doc_fallback_filenames lists.
+std::int64_t bytesJoinedBefore(const Path& projectRoot, const FileManager& fileManager,
+                               const std::vector<std::string>& fallbacks = {});
 
 // Notes for a project's AGENTS.md whose text after the plan is `text`, holding the managed block `blockID`:
 // hidden by an override beside it, or where the limit cuts the block: before its rules (kPastLimitNote),

@@ -117,10 +117,14 @@ void noteWhatClaudeReads(DeploymentRun& run) {
     return writesRules && std::any_of(run.targets.begin(), run.targets.end(),
                                       [&](const ProjectDeploymentTarget& target) { return target.agent == agent; });
   };
-  const std::vector<std::string> notes =
-      ClaudeReach::projectRuleNotes({run.projectRoot, run.planner.claudeRoot}, after,
-                                    {.codex = targets("codex"), .claudeCode = targets("claude-code")}, fileManager);
+  const std::vector<std::string> notes = ClaudeReach::projectRuleNotes(
+      {run.projectRoot, run.planner.claudeRoot, run.planner.home}, after,
+      {.codex = targets("codex"), .claudeCode = targets("claude-code")}, fileManager);
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
+  const std::vector<std::string> codexNotes =
+      CodexReach::fallbackNotes(run.projectRoot, after, targets("claude-code") && !targets("codex"),
+                                run.planner.codexRoot, fileManager);
+  run.warnings.insert(run.warnings.end(), codexNotes.begin(), codexNotes.end());
 }
 
 // Records that do not fit together (a lock naming a host or skill the manifest does not, or one without its

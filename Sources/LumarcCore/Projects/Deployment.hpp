@@ -63,6 +63,8 @@ class DeploymentPlanner {
   // Claude Code's own folder (CLAUDE_CONFIG_DIR, else ~/.claude), whose CLAUDE.md is the user's rather than a
   // folder's above the project (ClaudeReach.hpp). Not set by the constructor.
   std::optional<Path> claudeRoot;
+  // The user's home, where Claude Code's `@~/…` imports lead. Not set by the constructor.
+  std::optional<Path> home;
   // The skills the user collected from the hosts' own skill folders (the installed-skill scan's imports):
   // their own, so the plan weighs no licence for them. Not set by the constructor.
   std::set<std::string> installedSkillIDs;

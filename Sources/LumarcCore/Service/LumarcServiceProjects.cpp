@@ -82,6 +82,7 @@ StoredDeploymentPlan LumarcService::makePlan(const Uuid& projectID, const std::v
                             resolvedSkillSources(), paths_.versionsRoot());
   planner.codexRoot = globalConfiguration_.locations.codexRoot;
   planner.claudeRoot = globalConfiguration_.locations.claudeRoot;
+  planner.home = globalConfiguration_.locations.home;
   planner.installedSkillIDs = SkillLibraryStore(paths_.libraryRoot()).installedSkillIDs(paths_.localImportsRoot());
   std::vector<std::string> sortedSkills = skillIDs;
   std::sort(sortedSkills.begin(), sortedSkills.end());

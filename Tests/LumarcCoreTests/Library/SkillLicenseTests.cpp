@@ -60,6 +60,41 @@ constexpr const char* kBsdText =
     "BSD 3-Clause License\n\nCopyright (c) 2024, Someone\nAll rights reserved.\n\nRedistribution and use in source "
     "and binary forms, with or without modification, are permitted provided that ...\n";
 
+// Texts that grant nothing, and grants with a condition, each written for these tests.
+constexpr const char* kWithheldText =
+    "Copyright (c) 2025 Northwind Quill Ltd.\n\nPermission is NOT granted to any person obtaining a copy of "
+    "this "
+    "skill to use, copy, modify or distribute it without a written agreement with Northwind Quill Ltd.\n";
+constexpr const char* kCopyrightAloneText = "Copyright (c) 2025 Northwind Quill Ltd.\n";
+constexpr const char* kPolyformText =
+    "# PolyForm Noncommercial License 1.0.0\n\n## Acceptance\n\nIn order to get any license under these "
+    "terms, you "
+    "must agree to them.\n\n## Noncommercial Purposes\n\nAny noncommercial purpose is a permitted purpose.\n";
+constexpr const char* kCommonsClauseMitText =
+    "\"Commons Clause\" License Condition v1.0\n\nThe Software is provided to you by the Licensor under the "
+    "License, "
+    "subject to the following condition.\n\nWithout limiting other conditions in the License, the grant of "
+    "rights "
+    "under the License will not include, and the License does not grant to you, the right to Sell the "
+    "Software.\n\n"
+    "License: MIT\n\nMIT License\n\nCopyright (c) 2025 Northwind Quill\n\nPermission is hereby granted, free "
+    "of "
+    "charge, to any person obtaining a copy of this software, subject to the following conditions:\n";
+// Without its title: the grant and the later licence alone.
+constexpr const char* kBusinessSourceText =
+    "Licensor: Northwind Quill Ltd.\nChange Date: 2029-01-01\nChange License: Apache License, Version 2.0\n\n"
+    "Terms\n\nThe Licensor hereby grants you the right to copy, modify, create derivative works, "
+    "redistribute, and "
+    "make non-production use of the Licensed Work.\n\nEffective on the Change Date, the Licensor grants you "
+    "rights "
+    "under the terms of the Change License.\n";
+constexpr const char* kIscText =
+    "ISC License\n\nCopyright (c) 2025 Someone\n\nPermission to use, copy, modify, and/or distribute this "
+    "software "
+    "for any purpose with or without fee is hereby granted, provided that the above copyright notice and "
+    "this "
+    "permission notice appear in all copies.\n";
+
 std::string skillDocument(const std::string& headerLines) {
   return "---\nname: docx\ndescription: Edit documents\n" + headerLines + "---\n\n# Body\n";
 }
@@ -79,7 +114,7 @@ struct LicenseCase {
   std::optional<std::string> missingFile = std::nullopt;
   bool hasOwn = true;
   bool forbids = false;  // not to be passed on (forbidsRedistribution of a skill taken from a source)
-  bool nonCommercial = false;
+  LicenceCondition condition = LicenceCondition::none;  // on which it may be passed on
 };
 
 TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
@@ -284,7 +319,80 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
        .kind = LicenseKind::nonCommercial,
        .label = "CC-BY-NC-4.0",
        .differs = true,
-       .nonCommercial = true},
+       .condition = LicenceCondition::nonCommercial},
+      {.title = "a text withholding permission grants nothing",
+       .files = {{"LICENSE", kWithheldText}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE", LicenseKind::allRightsReserved}},
+       .kind = LicenseKind::allRightsReserved,
+       .label = "Proprietary · LICENSE",
+       .differs = true,
+       .forbids = true},
+      {.title = "internal use only keeps the skill to its holder",
+       .header = "license: Internal use only\n",
+       .mitRoot = true,
+       .declared = "Internal use only",
+       .kind = LicenseKind::allRightsReserved,
+       .label = "Internal use only",
+       .differs = true,
+       .forbids = true},
+      {.title = "a copyright notice alone grants nothing",
+       .files = {{"LICENSE", kCopyrightAloneText}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE", LicenseKind::allRightsReserved}},
+       .kind = LicenseKind::allRightsReserved,
+       .label = "Proprietary · LICENSE",
+       .differs = true,
+       .forbids = true},
+      {.title = "PolyForm Noncommercial without a header is named and keeps its condition",
+       .files = {{"LICENSE.md", kPolyformText}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE.md", LicenseKind::polyformNonCommercial}},
+       .kind = LicenseKind::polyformNonCommercial,
+       .label = "PolyForm-Noncommercial-1.0.0 · LICENSE.md",
+       .differs = true,
+       .condition = LicenceCondition::nonCommercial},
+      {.title = "MIT under the Commons Clause may not be sold",
+       .files = {{"LICENSE", kCommonsClauseMitText}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE", LicenseKind::mitCommonsClause}},
+       .kind = LicenseKind::mitCommonsClause,
+       .label = "MIT + Commons Clause · LICENSE",
+       .differs = true,
+       .condition = LicenceCondition::noSale},
+      {.title = "a Business Source License without its title is not its later Apache licence",
+       .files = {{"LICENSE", kBusinessSourceText}},
+       .mitRoot = true,
+       .ownFiles = {{"LICENSE", LicenseKind::businessSource}},
+       .kind = LicenseKind::businessSource,
+       .label = "BUSL-1.1 · LICENSE",
+       .differs = true,
+       .condition = LicenceCondition::nonProduction},
+      {.title = "a header pointing to an ISC file is ISC",
+       .header = "license: SEE LICENSE IN LICENSE.md\n",
+       .files = {{"LICENSE.md", kIscText}},
+       .mitRoot = true,
+       .declared = "SEE LICENSE IN LICENSE.md",
+       .ownFiles = {{"LICENSE.md", LicenseKind::isc}},
+       .kind = LicenseKind::isc,
+       .label = "ISC · LICENSE.md",
+       .differs = true},
+      {.title = "declared conditions are named as written and kept",
+       .header = "license: MIT + Commons Clause\n",
+       .mitRoot = true,
+       .declared = "MIT + Commons Clause",
+       .kind = LicenseKind::mitCommonsClause,
+       .label = "MIT + Commons Clause",
+       .differs = true,
+       .condition = LicenceCondition::noSale},
+      {.title = "a declared Business Source License",
+       .header = "license: BUSL-1.1\n",
+       .mitRoot = true,
+       .declared = "BUSL-1.1",
+       .kind = LicenseKind::businessSource,
+       .label = "BUSL-1.1",
+       .differs = true,
+       .condition = LicenceCondition::nonProduction},
   };
   const FileManager fileManager;
   for (const LicenseCase& c : cases) {
@@ -305,7 +413,7 @@ TEST(SkillLicenseTest, ReadsTheSkillsOwnLicenceAndTheSourcesKeptBesideIt) {
     EXPECT_EQ(own.missingFile, c.missingFile);
     EXPECT_EQ(own.hasOwn(), c.hasOwn);
     EXPECT_EQ(forbidsRedistribution(own, sourceKind, true), c.forbids);
-    EXPECT_EQ(limitsToNonCommercialUse(own, sourceKind, true), c.nonCommercial);
+    EXPECT_EQ(licenceCondition(own, sourceKind, true), c.condition);
   }
 }
 
@@ -349,43 +457,72 @@ TEST(SkillLicenseTest, ALicenceTextIsTheLicenceWhosePermissionsItGrants) {
       {"proprietary terms granting MIT for portions of the skill", kReservedWithMitPortions,
        LicenseKind::allRightsReserved},
       {"open source components used under MIT",
-       "All rights reserved by Example Corp.\n\nOpen source components in vendor/ are used under the MIT License.\n",
+       "All rights reserved by Example Corp.\n\nOpen source components in vendor/ are used under the MIT "
+       "License.\n",
        LicenseKind::allRightsReserved},
       {"a bundled library's licence",
        "Proprietary. The bundled pdf.js is licensed under the Apache License, Version 2.0.\n",
        LicenseKind::allRightsReserved},
       {"a vendored parser's grant",
-       "Copyright 2025 Example Corp. All rights reserved.\nThe vendored\nparser: Permission is hereby granted, free "
+       "Copyright 2025 Example Corp. All rights reserved.\nThe vendored\nparser: Permission is hereby "
+       "granted, free "
        "of charge, to any person obtaining a copy of this software, subject to the following conditions.\n",
        LicenseKind::allRightsReserved},
       {"a skill that includes a library under MIT",
-       "Use is governed by your agreement with Example Corp; all rights reserved. This skill includes lodash under "
+       "Use is governed by your agreement with Example Corp; all rights reserved. This skill includes lodash "
+       "under "
        "the MIT License.\n",
        LicenseKind::allRightsReserved},
       {"a grant for named parts alone says nothing of the skill",
-       "Portions of scripts/ are licensed under the MIT License:\n\nPermission is hereby granted, free of charge, "
+       "Portions of scripts/ are licensed under the MIT License:\n\nPermission is hereby granted, free of "
+       "charge, "
        "to any person obtaining a copy, subject to the following conditions.\n",
        LicenseKind::undetermined},
       {"the skill's own grant, the third-party parts set apart",
-       "Except for the third-party components listed in THIRD_PARTY_NOTICES.md, this skill is licensed under the "
-       "MIT License.\n\nThird-party components are licensed under their own terms; some reserve all rights.\n",
+       "Except for the third-party components listed in THIRD_PARTY_NOTICES.md, this skill is licensed under "
+       "the "
+       "MIT License.\n\nThird-party components are licensed under their own terms; some reserve all "
+       "rights.\n",
        LicenseKind::mit},
-      {"MIT No Attribution with its title", std::string("MIT No Attribution\n\nCopyright 2025 Someone\n\n") + kMitZeroText,
-       LicenseKind::mit0},
+      {"MIT No Attribution with its title",
+       std::string("MIT No Attribution\n\nCopyright 2025 Someone\n\n") + kMitZeroText, LicenseKind::mit0},
       {"MIT No Attribution's grant without its title", kMitZeroText, LicenseKind::mit0},
       {"no known licence", "Use at your own risk.\n", LicenseKind::undetermined},
       {"a proprietary agreement quoting the MIT grant as a contrast", kAgreementQuotingMit,
        LicenseKind::allRightsReserved},
       {"the grant in curly quotes, the title named as what the terms are not",
-       "These terms are not the MIT License. The words “Permission is hereby granted, free of charge, to any person "
-       "obtaining a copy, subject to the following conditions” appear nowhere in them; all rights reserved.\n",
+       "These terms are not the MIT License. The words “Permission is hereby granted, free of charge, to any "
+       "person "
+       "obtaining a copy, subject to the following conditions” appear nowhere in them; all rights "
+       "reserved.\n",
        LicenseKind::allRightsReserved},
       {"the MIT grant after a sentence that quotes something else",
-       "MIT License\n\nThe \"Software\" is this skill.\n\nPermission is hereby granted, free of charge, to any person "
+       "MIT License\n\nThe \"Software\" is this skill.\n\nPermission is hereby granted, free of charge, to "
+       "any person "
        "obtaining a copy of this software, subject to the following conditions:\n",
        LicenseKind::mit},
       {"evaluation-only terms", kEvaluationText, LicenseKind::evaluationOnly},
       {"a Creative Commons non-commercial licence", kNonCommercialText, LicenseKind::nonCommercial},
+      {"a text withholding permission", kWithheldText, LicenseKind::allRightsReserved},
+      {"a copyright notice alone", kCopyrightAloneText, LicenseKind::allRightsReserved},
+      {"use limited to the holder",
+       "This skill is licensed for internal use only by Northwind Quill staff.\n",
+       LicenseKind::allRightsReserved},
+      {"PolyForm Noncommercial", kPolyformText, LicenseKind::polyformNonCommercial},
+      {"PolyForm Noncommercial's purpose clause without its title",
+       "Any noncommercial purpose is a permitted purpose. Personal use is a permitted purpose.\n",
+       LicenseKind::polyformNonCommercial},
+      {"MIT under the Commons Clause", kCommonsClauseMitText, LicenseKind::mitCommonsClause},
+      {"the Commons Clause over another licence",
+       std::string(kApacheText) + "\nWithout limiting other conditions in the License, the License does not "
+                                  "grant to you the right to Sell "
+                                  "the Software.\n",
+       LicenseKind::commonsClause},
+      {"a Business Source License without its title", kBusinessSourceText, LicenseKind::businessSource},
+      {"no sale said where nothing is granted keeps every right",
+       "Copyright 2025 Northwind Quill. You have no right to sell the Software. All rights reserved.\n",
+       LicenseKind::allRightsReserved},
+      {"ISC", kIscText, LicenseKind::isc},
   };
   for (const Text& text : texts) {
     SCOPED_TRACE(text.title);

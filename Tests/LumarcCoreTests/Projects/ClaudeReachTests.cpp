@@ -159,6 +159,97 @@ TEST(ClaudeReachTest, APlanSaysWhereRulesForOneHostReachTheOther) {
   }
 }
 
+// What Markdown hides from an import (an HTML comment, an indented code block where no paragraph or list item
+// goes on), where `@~/` leads (the home), the user's own CLAUDE.md importing the project's AGENTS.md in every
+// state of the project, and a write parting a CLAUDE.md that is a hard link to AGENTS.md.
+TEST(ClaudeReachTest, TheUsersOwnFileTheHomeAndWhatMarkdownHidesFromAnImport) {
+  struct Layout {
+    const char* title;
+    std::map<std::string, std::string> files;  // under the home; the project is <home>/code/app
+    ClaudeReach::RulesFor rulesFor;
+    ClaudeReach::RulesFileTexts after;
+    std::vector<std::string> notes;
+    bool hardLink = false;  // code/app/CLAUDE.md a hard link to code/app/AGENTS.md
+  };
+  const auto note = [](const char* name, std::string_view tail) {
+    return std::string(name) + std::string(tail);
+  };
+  const std::string imports = note("AGENTS.md", ClaudeReach::kImportCarriesCodexRulesNote);
+  const ClaudeReach::RulesFileTexts codexRules = {{"AGENTS.md", "Rules.\n"}};
+  const std::vector<Layout> layouts = {
+      {"an import in an HTML comment",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n<!-- @AGENTS.md -->\n"}},
+       {.codex = true},
+       codexRules,
+       {}},
+      {"an import in a comment over lines",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n<!--\nold:\n@AGENTS.md\n-->\n"}},
+       {.codex = true},
+       codexRules,
+       {}},
+      {"an import after a comment on its line",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n<!-- old --> @AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {imports}},
+      {"an import in an indented code block",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n\n    @AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {}},
+      {"an indented import after a heading is code",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "# Rules\n    @AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {}},
+      {"an indented import going on a paragraph is read",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n    @AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {imports}},
+      {"an indented import in a list item is read",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "- item\n\n    @AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {imports}},
+      {"an import through the home",
+       {{"code/app/AGENTS.md", kRules}, {"code/app/CLAUDE.md", "Tabs.\n@~/code/app/AGENTS.md\n"}},
+       {.codex = true},
+       codexRules,
+       {imports}},
+      {"the user's own CLAUDE.md imports the project's AGENTS.md: no stop, and read twice",
+       {{".claude/CLAUDE.md", "@~/code/app/AGENTS.md\n"}, {"code/app/AGENTS.md", kRules}},
+       {.codex = true, .claudeCode = true},
+       {{"AGENTS.md", "Rules.\n"}, {"CLAUDE.md", "Rules.\n"}},
+       {note("AGENTS.md", ClaudeReach::kUserImportReadTwiceNote)}},
+      {"the same, the rules for Codex alone beside a CLAUDE.md",
+       {{".claude/CLAUDE.md", "@~/code/app/AGENTS.md\n"},
+        {"code/app/AGENTS.md", kRules},
+        {"code/app/CLAUDE.md", "Tabs.\n"}},
+       {.codex = true},
+       codexRules,
+       {note("AGENTS.md", ClaudeReach::kUserImportCarriesCodexRulesNote)}},
+      {"a hard link parted by the write",
+       {{"code/app/AGENTS.md", kRules}},
+       {.claudeCode = true},
+       {{"CLAUDE.md", "Rules.\n"}},
+       {note("CLAUDE.md", ClaudeReach::kHardLinkPartedNote)},
+       true},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.title);
+    testing::TemporaryDirectory temporary;
+    const fs::path home = temporary / "home";
+    const fs::path project = home / "code/app";
+    fs::create_directories(project);
+    for (const auto& [path, text] : layout.files) writeFile(home / path, text);
+    if (layout.hardLink) fs::create_hard_link(project / "AGENTS.md", project / "CLAUDE.md");
+    EXPECT_EQ(ClaudeReach::projectRuleNotes({project, home / ".claude", home}, layout.after, layout.rulesFor,
+                                            FileManager()),
+              layout.notes);
+  }
+}
+
 // A project folder inside a repository whose root holds the team's AGENTS.md: the line names the root's file
 // by its path; a .claude/CLAUDE.md above the project keeps Claude Code from reading any AGENTS.md, unless it is
 // Claude Code's own user-level file.

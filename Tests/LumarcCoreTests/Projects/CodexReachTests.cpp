@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,67 @@ TEST(CodexReachTest, TheLimitComesFromCodexsConfigurationOrItsDefault) {
     TemporaryDirectory codex;
     if (row.config) writeFile(codex / "config.toml", *row.config);
     EXPECT_EQ(CodexReach::projectDocLimit(codex.path(), FileManager()), row.limit);
+  }
+}
+
+// project_doc_fallback_filenames, read as Codex reads it: the names in order, the first a folder holds is
+// read where it has no AGENTS.md (an empty AGENTS.md counts as one).
+TEST(CodexReachTest, AFallbackNameIsReadWhereTheProjectHasNoAgentsFile) {
+  struct Row {
+    const char* title;
+    std::string settings;
+    std::map<std::string, std::string> files;  // of the project
+    CodexReach::ProjectFileTexts after;
+    bool claudeRulesOnly;
+    std::vector<std::string> notes;
+  };
+  const auto note = [](const char* name, std::string_view tail) {
+    return std::string(name) + std::string(tail);
+  };
+  const std::string fallback = "project_doc_fallback_filenames = [\"CLAUDE.md\"]\n";
+  const std::vector<Row> rows = {
+      {"rules for Claude Code alone reach Codex",
+       fallback,
+       {},
+       {{"CLAUDE.md", "Rules.\n"}},
+       true,
+       {note("CLAUDE.md", CodexReach::kFallbackCarriesClaudeRulesNote)}},
+      {"not without the key", "", {}, {{"CLAUDE.md", "Rules.\n"}}, true, {}},
+      {"not beside an AGENTS.md, even an empty one",
+       fallback,
+       {{"AGENTS.md", ""}},
+       {{"CLAUDE.md", "Rules.\n"}},
+       true,
+       {}},
+      {"an AGENTS.md created stops Codex reading the user's CLAUDE.md",
+       fallback,
+       {{"CLAUDE.md", "Tabs.\n"}},
+       {{"AGENTS.md", "Rules.\n"}},
+       false,
+       {note("CLAUDE.md", CodexReach::kStopsReadingFallbackNote)}},
+      {"its removal makes Codex read it again",
+       fallback,
+       {{"CLAUDE.md", "Tabs.\n"}, {"AGENTS.md", "Rules.\n"}},
+       {{"AGENTS.md", std::nullopt}},
+       false,
+       {note("CLAUDE.md", CodexReach::kReadsFallbackAgainNote)}},
+      {"the first name listed that the folder holds",
+       "project_doc_fallback_filenames = [\" \", \".claude/NOTES.md\", \" NOTES.md \", \"CLAUDE.md\"]\n",
+       {{"NOTES.md", "Notes.\n"}, {".claude/NOTES.md", "Notes.\n"}},
+       {{"CLAUDE.md", "Rules.\n"}},
+       true,
+       {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    TemporaryDirectory temporary;
+    const fs::path project = temporary / "project";
+    fs::create_directories(project);
+    writeFile(temporary / "codex/config.toml", row.settings);
+    for (const auto& [name, text] : row.files) writeFile(project / name, text);
+    EXPECT_EQ(CodexReach::fallbackNotes(project, row.after, row.claudeRulesOnly, temporary / "codex",
+                                        FileManager()),
+              row.notes);
   }
 }
 

@@ -75,22 +75,10 @@ class RealHostsRulesReadWalk : public ServiceWorld, public ::testing::WithParamI
             .extraEnvironment = {}};
   }
 
-  // The files whose text Claude Code reads, each by the path it resolves to.
   std::set<fs::path> claudeReads(const fs::path& folder) const {
-    const std::optional<std::vector<std::string>> read = claudeRulesFilesRead(in(folder));
-    if (!read) ADD_FAILURE() << "Claude Code sent no request from " << folder;
-    std::set<fs::path> files;
-    for (const std::string& path : read.value_or(std::vector<std::string>{})) {
-      files.insert(fs::weakly_canonical(path));
-    }
-    return files;
+    return claudeRulesFilesResolved(in(folder));
   }
-
-  std::string codexReads(const fs::path& folder) const {
-    const std::optional<CodexPromptInput> codex = codexPromptInput(in(folder));
-    if (!codex) ADD_FAILURE() << "Codex printed no prompt from " << folder;
-    return codex ? codex->instructions : std::string();
-  }
+  std::string codexReads(const fs::path& folder) const { return codexInstructions(in(folder)); }
 
   static bool says(const StoredDeploymentPlan& plan, const std::string& name, std::string_view tail) {
     const std::string wanted = name + std::string(tail);

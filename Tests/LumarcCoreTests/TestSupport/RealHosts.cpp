@@ -160,6 +160,22 @@ std::optional<std::vector<std::string>> claudeRulesFilesRead(RealHostRun run) {
   return files;
 }
 
+std::set<std::filesystem::path> claudeRulesFilesResolved(const RealHostRun& run) {
+  const std::optional<std::vector<std::string>> read = claudeRulesFilesRead(run);
+  if (!read) ADD_FAILURE() << "Claude Code sent no request from " << run.workingDirectory.value_or("");
+  std::set<std::filesystem::path> files;
+  for (const std::string& path : read.value_or(std::vector<std::string>{})) {
+    files.insert(std::filesystem::weakly_canonical(path));
+  }
+  return files;
+}
+
+std::string codexInstructions(const RealHostRun& run) {
+  const std::optional<CodexPromptInput> codex = codexPromptInput(run);
+  if (!codex) ADD_FAILURE() << "Codex printed no prompt from " << run.workingDirectory.value_or("");
+  return codex ? codex->instructions : std::string();
+}
+
 std::string codexOfflineRootKeys() {
   return "check_for_update_on_startup = false\nanalytics.enabled = false\n";
 }

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,12 @@ std::optional<ClaudeInitRecord> claudeInitRecord(RealHostRun run);
 // request for a reply names as "Contents of <path> (…)", in order, read from that request as an endpoint on the loopback
 // address receives it; nothing when no request came.
 std::optional<std::vector<std::string>> claudeRulesFilesRead(RealHostRun run);
+
+// The same files, each by the path it resolves to; the test fails where no request came.
+std::set<std::filesystem::path> claudeRulesFilesResolved(const RealHostRun& run);
+// The rules text Codex's prompt carries (CodexPromptInput::instructions); the test fails where Codex printed
+// no prompt.
+std::string codexInstructions(const RealHostRun& run);
 
 }  // namespace lumarc::testing
 

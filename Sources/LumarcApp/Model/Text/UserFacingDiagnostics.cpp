@@ -156,6 +156,25 @@ constexpr NamedNote kNamedNotes[] = {
      u"%@：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。"},
     {ClaudeReach::kReadTwiceNote, {}, {},
      u"%@：CLAUDE.md 导入了 AGENTS.md，为两个 AI 工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。"},
+    {ClaudeReach::kUserImportCarriesCodexRulesNote, {}, {},
+     u"%@：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 在任何情况下都读取它，只为 Codex 选择的规则 Claude Code "
+     u"同样会读到。"},
+    {ClaudeReach::kUserImportReadTwiceNote, {}, {},
+     u"%@：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI 工具选择的规则在两个文件中"
+     u"各有一份，Claude Code 会读到两遍。"},
+    {ClaudeReach::kHardLinkPartedNote, {}, {},
+     u"%@：CLAUDE.md 与 AGENTS.md 是同一个文件的两个名字（硬链接）。这次写入后它们成为两个文件，此后对 AGENTS.md 的修改 "
+     u"Claude Code 不再读到，对 CLAUDE.md 的修改 Codex 也不再读到。",
+     true},
+    {CodexReach::kFallbackCarriesClaudeRulesNote, {}, {},
+     u"%@：项目中没有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 读取这个文件，只为 Claude Code "
+     u"选择的规则 Codex 同样会读到。"},
+    {CodexReach::kStopsReadingFallbackNote, {}, {},
+     u"%@：改动后项目中有 AGENTS.md，Codex 只读 AGENTS.md，不再读取这个文件（config.toml 的 "
+     u"project_doc_fallback_filenames 只在没有 AGENTS.md 时起作用）。",
+     true},
+    {CodexReach::kReadsFallbackAgainNote, {}, {},
+     u"%@：改动后项目中不再有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 重新读取这个文件。"},
     {CodexReach::kLinkedWithoutNameNote, {}, {},
      u"%@：SKILL.md 的头部没有 name，以软链接安装时 Codex 会以内容指纹作为技能名称。请改用复制方式安装，或在头部写明 "
      u"name。",
@@ -233,7 +252,8 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
 // user-level plan), the licence empty where none was found, or naming the file the skill's header points to
 // and lacks: the skill's name with its licence, as one name, so that the review names every such skill in one
 // sentence of its own. Each sentence says only what is true of its install method. "<skill> 的许可仅限非商业
-// 用途：<licence>。" names a skill that may be passed on with that condition.
+// 用途：<licence>。", "<skill> 的许可不允许出售：<licence>。" and "<skill> 的许可仅限非生产用途：<licence>。" name a skill
+// that may be passed on with that condition.
 std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view note) {
   struct Form {
     std::string_view middle;
@@ -242,6 +262,9 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
   constexpr Form kForms[] = {
       {nonCommercialLicenseNoteMiddle,
        u"这些技能的许可仅限非商业用途：%@。随项目或配置分享给他人时，对方同样只能用于非商业用途。"},
+      {noSaleLicenseNoteMiddle, u"这些技能的许可不允许出售：%@。随项目或配置分享给他人时，对方同样不得出售。"},
+      {nonProductionLicenseNoteMiddle,
+       u"这些技能的许可仅限非生产用途：%@。随项目或配置分享给他人时，对方同样不得用于生产。"},
       {restrictedUserLevelLicenseNoteMiddle,
        u"这些技能的许可不允许再分发：%@。用户级安装只供你自己使用，请勿把它们的文件分享给他人。"},
       {restrictedLinkedLicenseNoteMiddle,

@@ -11,6 +11,33 @@ namespace lumarc {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The condition of a licence that lets the skill be passed on, said after its name: in the library, as the
+// skill's own licence (`ofLibrarySkill`), or on the source page, as a candidate's.
+std::optional<LocalizedText> conditionLine(LicenceCondition condition, const LocalizedText::Argument& label,
+                                           bool ofLibrarySkill) {
+  struct Wording {
+    LicenceCondition condition;
+    QStringView library;
+    QStringView candidate;
+  };
+  constexpr Wording kWordings[] = {
+      {LicenceCondition::nonCommercial, u"%@（技能自带的许可，仅限非商业用途）",
+       u"自带许可：%@（仅限非商业用途）"},
+      {LicenceCondition::noSale, u"%@（技能自带的许可，不允许出售）", u"自带许可：%@（不允许出售）"},
+      {LicenceCondition::nonProduction, u"%@（技能自带的许可，仅限非生产用途）",
+       u"自带许可：%@（仅限非生产用途）"},
+  };
+  for (const Wording& wording : kWordings) {
+    if (wording.condition != condition) continue;
+    return LocalizedText((ofLibrarySkill ? wording.library : wording.candidate).toString(), {label});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 LocalizedText::Argument UserFacingText::licenceLabel(std::string_view label) {
   if (label.starts_with(unjudgedAddressLabelHead) && label.size() > unjudgedAddressLabelHead.size()) {
     return LocalizedText(u"未判断的许可地址 %@"_s, {label.substr(unjudgedAddressLabelHead.size())});
@@ -33,7 +60,7 @@ std::optional<LocalizedText> UserFacingText::skillLicense(const SkillOwnLicense&
   if (own.hasOwn()) {
     // The plan's judgement (forbidsRedistribution), said here in the same words.
     if (own.reservesRights()) return LocalizedText(u"%@（技能自带的许可，不允许再分发）"_s, {label});
-    if (own.nonCommercialOnly()) return LocalizedText(u"%@（技能自带的许可，仅限非商业用途）"_s, {label});
+    if (std::optional<LocalizedText> line = conditionLine(own.condition(), label, true)) return line;
     if (!sourceEvidence) return LocalizedText(u"%@（技能自带的许可）"_s, {label});
     return own.differsFrom(sourceKind) ? LocalizedText(u"%@（技能自带的许可，与来源的许可不同）"_s, {label})
                                        : LocalizedText(u"%@（技能自带的许可，与来源的许可相同）"_s, {label});
@@ -83,7 +110,7 @@ std::optional<LocalizedText> UserFacingText::candidateLicense(const SkillOwnLice
   }
   const LocalizedText::Argument label = licenceLabel(own.label());
   if (own.reservesRights()) return LocalizedText(u"自带许可：%@（不允许再分发）"_s, {label});
-  if (own.nonCommercialOnly()) return LocalizedText(u"自带许可：%@（仅限非商业用途）"_s, {label});
+  if (std::optional<LocalizedText> line = conditionLine(own.condition(), label, false)) return line;
   return own.differsFrom(evidenceKind(evidence)) ? LocalizedText(u"自带许可：%@（与仓库许可不同）"_s, {label})
                                                  : LocalizedText(u"自带许可：%@"_s, {label});
 }

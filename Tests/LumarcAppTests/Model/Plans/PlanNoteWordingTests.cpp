@@ -16,6 +16,7 @@
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/ClaudeReach.hpp"
+#include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
 
 namespace lumarc {
@@ -46,8 +47,10 @@ const std::vector<NoteCase>& coreNotes() {
       {"team/writer 仍处于 snapshotted；许可审查为 required。", false, u"team/writer"_s},
       {"team/docx 的许可不允许再分发：Proprietary. LICENSE.txt has complete terms。", true,
        u"team/docx (Proprietary. LICENSE.txt has complete terms)"_s},
-      {"team/docx 的许可不允许再分发，只供本机使用：Proprietary · LICENSE。", true, u"team/docx (Proprietary · LICENSE)"_s},
-      {"team/docx 的许可不允许再分发，项目中只放链接：Proprietary · LICENSE。", true, u"team/docx (Proprietary · LICENSE)"_s},
+      {"team/docx 的许可不允许再分发，只供本机使用：Proprietary · LICENSE。", true,
+       u"team/docx (Proprietary · LICENSE)"_s},
+      {"team/docx 的许可不允许再分发，项目中只放链接：Proprietary · LICENSE。", true,
+       u"team/docx (Proprietary · LICENSE)"_s},
       {".agents/skills/writer：项目已有相同内容，保留原归属，取消选择不会删除。", false,
        u".agents/skills/writer"_s},
       {".agents/skills/writer：缺少本机管理记录，保留已有内容，不自动删除。", true,
@@ -88,14 +91,28 @@ const std::vector<NoteCase>& coreNotes() {
       {"AGENTS.md" + std::string(ClaudeReach::kLinkCarriesCodexRulesNote), false, u"AGENTS.md"_s},
       {"CLAUDE.md" + std::string(ClaudeReach::kLinkCarriesClaudeRulesNote), false, u"CLAUDE.md"_s},
       {"CLAUDE.md" + std::string(ClaudeReach::kReadTwiceNote), false, u"CLAUDE.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kUserImportCarriesCodexRulesNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kUserImportReadTwiceNote), false, u"AGENTS.md"_s},
+      {"CLAUDE.md" + std::string(ClaudeReach::kHardLinkPartedNote), true, u"CLAUDE.md"_s},
+      {"CLAUDE.md" + std::string(CodexReach::kFallbackCarriesClaudeRulesNote), false, u"CLAUDE.md"_s},
+      {"CLAUDE.md" + std::string(CodexReach::kStopsReadingFallbackNote), true, u"CLAUDE.md"_s},
+      {"CLAUDE.md" + std::string(CodexReach::kReadsFallbackAgainNote), false, u"CLAUDE.md"_s},
+      {"source-" + std::string(64, 'a') + "/0123456789ab/cc" + std::string(noSaleLicenseNoteMiddle) +
+           "MIT + Commons Clause · LICENSE。",
+       true, u"cc (MIT + Commons Clause · LICENSE)"_s},
+      {"source-" + std::string(64, 'a') + "/0123456789ab/bsl" + std::string(nonProductionLicenseNoteMiddle) +
+           "BUSL-1.1 · LICENSE。",
+       true, u"bsl (BUSL-1.1 · LICENSE)"_s},
       {"source-" + std::string(64, 'a') + "/0123456789ab/nc" + std::string(nonCommercialLicenseNoteMiddle) +
            "CC-BY-NC-4.0。",
        true, u"nc (CC-BY-NC-4.0)"_s},
       {"source-" + std::string(64, 'a') + "/0123456789ab/web" + std::string(ownLicenseNoteMiddle) +
            std::string(unjudgedAddressLabelHead) + "https://example.com/terms。",
        true, u"https://example.com/terms"_s},
-      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kClaudeTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
-      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kCodexTokenVariableNoteTail, false, u"DOCS_TOKEN"_s},
+      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kClaudeTokenVariableNoteTail, false,
+       u"DOCS_TOKEN"_s},
+      {std::string(kTokenVariableNoteHead) + "DOCS_TOKEN" + kCodexTokenVariableNoteTail, false,
+       u"DOCS_TOKEN"_s},
   };
   return notes;
 }

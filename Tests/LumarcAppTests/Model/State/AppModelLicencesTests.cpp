@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
-
-#include <QStringList>
 
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -219,6 +219,115 @@ TEST_F(ModelLicences, APlanNamesTheSkillsThatMayNotBePassedOnInTheirOwnLineAndLe
                                   u"their files on to others."_s))
       << linkedLine.toStdString();
   EXPECT_FALSE(linked.warnings.contains(u"copying"_s)) << linked.warnings.toStdString();
+}
+
+// A collection under MIT whose skills carry texts that grant nothing (permission withheld, internal use only,
+// a copyright notice alone) and grants with a condition (PolyForm Noncommercial, MIT under the Commons
+// Clause, a Business Source License without its title), and a header pointing to an ISC file: the source page
+// counts those not to be passed on, and a copy plan names each with what its text grants.
+TEST_F(ModelLicences, WhatATextGrantsIsWhatThePageCountsAndThePlanSays) {
+  const fs::path folder = homes.temp / "conditions";
+  testing::writeFile(folder / "LICENSE", kMit);
+  const std::vector<std::tuple<std::string, std::string, std::string>> skills = {
+      {"withheld", "",
+       "Copyright (c) 2025 Northwind Quill Ltd.\n\nPermission is NOT granted to any person obtaining a copy "
+       "of this "
+       "skill to use, copy, modify or distribute it without a written agreement with Northwind Quill Ltd.\n"},
+      {"internal", "license: Internal use only\n", ""},
+      {"notice", "", "Copyright (c) 2025 Northwind Quill Ltd.\n"},
+      {"polyform", "",
+       "# PolyForm Noncommercial License 1.0.0\n\n## Noncommercial Purposes\n\nAny noncommercial purpose is "
+       "a "
+       "permitted purpose.\n"},
+      {"commons", "",
+       "\"Commons Clause\" License Condition v1.0\n\nWithout limiting other conditions in the License, the "
+       "License "
+       "does not grant to you, the right to Sell the Software.\n\nLicense: MIT\n\n" +
+           std::string(kMit)},
+      {"busl", "",
+       "Change License: Apache License, Version 2.0\n\nThe Licensor hereby grants you the right to copy, "
+       "modify, "
+       "create derivative works, redistribute, and make non-production use of the Licensed Work.\n"},
+      {"isc", "license: SEE LICENSE IN LICENSE.md\n",
+       "ISC License\n\nPermission to use, copy, modify, and/or distribute this software for any purpose with "
+       "or "
+       "without fee is hereby granted.\n"},
+  };
+  for (const auto& [name, header, text] : skills) {
+    testing::writeFile(folder / "skills" / name / "SKILL.md", document(name, header));
+    if (!text.empty()) {
+      testing::writeFile(folder / "skills" / name / (name == "isc" ? "LICENSE.md" : "LICENSE"), text);
+    }
+  }
+  const SourcePreviewRecord record = preview(folder);
+  const AppModel::SourceLicenses licences = model->sourceLicenses(record);
+  EXPECT_TRUE(
+      english(licences.verdict)
+          .endsWith(u"of the skills carrying their own licence (7), those whose licence does not allow "
+                    u"redistribution: 3"_s))
+      << english(licences.verdict).toStdString();
+  EXPECT_EQ(english(licences.candidates.at("skills/withheld")),
+            u"Own licence: Proprietary · LICENSE (does not allow redistribution)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/internal")),
+            u"Own licence: Internal use only (does not allow redistribution)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/notice")),
+            u"Own licence: Proprietary · LICENSE (does not allow redistribution)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/polyform")),
+            u"Own licence: PolyForm-Noncommercial-1.0.0 · LICENSE (non-commercial use only)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/commons")),
+            u"Own licence: MIT + Commons Clause · LICENSE (no sale)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/busl")),
+            u"Own licence: BUSL-1.1 · LICENSE (non-production use only)"_s);
+  EXPECT_EQ(english(licences.candidates.at("skills/isc")),
+            u"Own licence: ISC · LICENSE.md (not the repository's)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("commons"))),
+            u"MIT + Commons Clause · LICENSE (the skill's own licence, which does not allow selling it)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("busl"))),
+            u"BUSL-1.1 · LICENSE (the skill's own licence, for non-production use only)"_s);
+
+  fs::create_directories(homes.temp / "projects/beta");
+  ASSERT_TRUE(model->registerProject(homes.temp / "projects/beta"));
+  for (const auto& [name, header, text] : skills) model->toggleSkill(librarySkill(name));
+  model->setSkillInstallMethod(SkillInstallMethod::copy);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  const auto lines = [&](AppLanguage language) {
+    const testing::ScopedLanguage chosen(language);
+    return PlanReview::of(model->preparedPlan(), homes.paths(), Date{}).warnings.split(u'\n');
+  };
+  const QStringList english = lines(AppLanguage::english);
+  const QString restricted = english.filter(u"do not allow redistribution: "_s).value(0);
+  for (const char* named : {"withheld (Proprietary · LICENSE)", "internal (Internal use only)",
+                            "notice (Proprietary · LICENSE)"}) {
+    EXPECT_TRUE(restricted.contains(QString::fromUtf8(named))) << named << ": " << restricted.toStdString();
+  }
+  EXPECT_TRUE(
+      english.contains(u"The licences of these skills allow non-commercial use only: polyform "
+                       u"(PolyForm-Noncommercial-1.0.0 · LICENSE). Whoever receives them with a project or a "
+                       u"configuration may use them only non-commercially too."_s))
+      << english.join(u'\n').toStdString();
+  EXPECT_TRUE(english.contains(
+      u"The licences of these skills do not allow selling them: commons (MIT + Commons Clause "
+      u"· LICENSE). Whoever receives them with a project or a configuration may not sell "
+      u"them either."_s))
+      << english.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      english.contains(u"The licences of these skills allow non-production use only: busl (BUSL-1.1 · "
+                       u"LICENSE). Whoever receives them with a project or a configuration may not use them "
+                       u"in production either."_s))
+      << english.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      english.filter(u"own licence, not their source's"_s).value(0).contains(u"isc (ISC · LICENSE.md)"_s))
+      << english.join(u'\n').toStdString();
+  const QStringList chinese = lines(AppLanguage::chinese);
+  EXPECT_TRUE(chinese.contains(
+      u"这些技能的许可不允许出售：commons (MIT + Commons Clause · LICENSE)。随项目或配置分享给他人时，"
+      u"对方同样不得出售。"_s))
+      << chinese.join(u'\n').toStdString();
+  EXPECT_TRUE(chinese.contains(
+      u"这些技能的许可仅限非生产用途：busl (BUSL-1.1 · LICENSE)。随项目或配置分享给他人时，对方同样"
+      u"不得用于生产。"_s))
+      << chinese.join(u'\n').toStdString();
 }
 
 // The planner's note on each such skill is said once, naming every skill with its licence.
