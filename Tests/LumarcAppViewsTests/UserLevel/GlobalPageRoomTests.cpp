@@ -1,6 +1,6 @@
 // The user-level page in the window with a library of many skills: read down to the search field, the skill
-// list, grown in the page with every match, fills the rest of the page's view and shows several skills at
-// once, also beside the question an interrupted write puts; the page is the one thing that scrolls. Both languages, both window sizes; pictured.
+// list fills the rest of the page and shows several skills at once, also beside the question an interrupted
+// write puts. Both languages, both window sizes; pictured.
 
 #include <gtest/gtest.h>
 
@@ -58,8 +58,7 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
         auto& list = rig.named<GlobalSkillList>(u"global.skills"_s);
         const QRect shown = testing::shownPart(list, rig.window());
         EXPECT_TRUE(testing::wholeInView(search, rig.window())) << "the search field at the top";
-        EXPECT_EQ(list.height(), 24 * GlobalSkillList::kRowHeight) << "every match in the page";
-        EXPECT_EQ(page.findChildren<QScrollArea*>().size(), 0) << "one scroll bar, the page's";
+        EXPECT_EQ(shown.height(), list.height()) << "the whole list in view under it";
         const int pageBottom =
             page.viewport()->mapTo(&rig.window(), QPoint(0, page.viewport()->height())).y();
         EXPECT_GE(shown.bottom() + 1, pageBottom - GlobalSkillList::kRowSpacing)

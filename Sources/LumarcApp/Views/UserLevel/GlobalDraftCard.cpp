@@ -69,6 +69,10 @@ int GlobalDraftCard::skillListHeight(std::size_t matches) {
   return GlobalSkillList::listHeight(matches);
 }
 
+void GlobalDraftCard::fitSkillListTo(int pageHeight) {
+  skillList_->setHeightLimit(pageHeight - search_->sizeHint().height() - contentLayout()->spacing());
+}
+
 GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard(false, parent), model_(model) {
   setObjectName(u"global.draftCard"_s);
   QVBoxLayout* stack = contentLayout();

@@ -41,8 +41,11 @@ class GlobalDraftCard : public SurfaceCard {
  public:
   explicit GlobalDraftCard(AppModel& model, QWidget* parent = nullptr);
 
-  // The height the skill list takes in the page: none without matches, 90 per match.
+  // The height the skill list takes: none without matches, 90 per match up to 280.
   static int skillListHeight(std::size_t matches);
+  // Lets the skill list take the height of a page `pageHeight` high: scrolled to the search field, the
+  // field and the list fill the page.
+  void fitSkillListTo(int pageHeight);
   const GlobalSkillList& skillList() const noexcept { return *skillList_; }
 
  protected:

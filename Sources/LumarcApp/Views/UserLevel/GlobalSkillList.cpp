@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
 
 #include <QEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -12,15 +11,31 @@ namespace lumarc {
 using namespace Qt::Literals::StringLiterals;
 
 GlobalSkillList::GlobalSkillList(MakeRow makeRow, ShowState showState, QWidget* parent)
-    : QWidget(parent), makeRow_(std::move(makeRow)), showState_(std::move(showState)) {
+    : QScrollArea(parent),
+      makeRow_(std::move(makeRow)),
+      showState_(std::move(showState)),
+      content_(new QWidget) {
   setObjectName(u"global.skills"_s);
-  // The rows are placed by hand, at their slots: the list has no layout, only the height of every slot.
-  setFixedHeight(0);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  plainScrolling(*this);
+  // The rows are placed by hand, at their slots: the content has no layout, only the height of every slot.
+  content_->setFixedHeight(0);
+  setWidget(content_);
+  viewport()->setAutoFillBackground(false);
+  content_->setAutoFillBackground(false);
+  content_->installEventFilter(this);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSkillList::placeRows);
 }
 
-int GlobalSkillList::listHeight(std::size_t matches) {
-  return static_cast<int>(matches) * kRowHeight;
+int GlobalSkillList::listHeight(std::size_t matches, int limit) {
+  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, static_cast<std::size_t>(limit)));
+}
+
+void GlobalSkillList::setHeightLimit(int room) {
+  const int limit = std::max(room, static_cast<int>(kListHeightLimit));
+  if (limit == limit_) return;
+  limit_ = limit;
+  setFixedHeight(listHeight(skills_.size(), limit_));
+  placeRows();
 }
 
 void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
@@ -30,7 +45,8 @@ void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
   }
   skills_ = std::move(skills);
   dropRows();
-  setFixedHeight(listHeight(skills_.size()));
+  setFixedHeight(listHeight(skills_.size(), limit_));
+  content_->setFixedHeight(static_cast<int>(skills_.size()) * kRowHeight);
   placeRows();
 }
 
@@ -39,45 +55,10 @@ void GlobalSkillList::remake() {
   placeRows();
 }
 
-// The list is placed in its page once it has parents up to one; its width and its place in the page decide
-// which rows are in view.
-bool GlobalSkillList::event(QEvent* event) {
-  const bool handled = QWidget::event(event);
-  switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::Show:
-      followThePage();
-      placeRows();
-      break;
-    case QEvent::Resize:
-    case QEvent::Move:
-      placeRows();
-      break;
-    default:
-      break;
-  }
-  return handled;
-}
-
+// The content follows the viewport's width (a scroll bar coming or going included): the rows follow it.
 bool GlobalSkillList::eventFilter(QObject* watched, QEvent* event) {
-  if (page_ && watched == page_->viewport() && event->type() == QEvent::Resize) placeRows();
-  return QWidget::eventFilter(watched, event);
-}
-
-void GlobalSkillList::followThePage() {
-  QScrollArea* page = nullptr;
-  for (QWidget* above = parentWidget(); above != nullptr && page == nullptr; above = above->parentWidget()) {
-    page = qobject_cast<QScrollArea*>(above);
-  }
-  if (page == page_) return;
-  if (page_) {
-    page_->viewport()->removeEventFilter(this);
-    disconnect(page_->verticalScrollBar(), nullptr, this, nullptr);
-  }
-  page_ = page;
-  if (!page_) return;
-  page_->viewport()->installEventFilter(this);
-  connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSkillList::placeRows);
+  if (watched == content_ && event->type() == QEvent::Resize) placeRows();
+  return QScrollArea::eventFilter(watched, event);
 }
 
 void GlobalSkillList::dropRows() {
@@ -85,19 +66,14 @@ void GlobalSkillList::dropRows() {
   rows_.clear();
 }
 
-// Makes the rows from the slot above the page's view to the slot below it, drops the others, and fits every
-// made row to the list's width. Outside a page, the view is as high as the window.
+// Makes the rows from the slot above the viewport to the slot below it, drops the others, and fits every
+// made row to the content's width.
 void GlobalSkillList::placeRows() {
   if (skills_.empty()) return;
-  int top = 0;
-  int bottom = window()->height();
-  if (page_ && page_->viewport()->isAncestorOf(this)) {
-    const int origin = mapTo(page_->viewport(), QPoint(0, 0)).y();
-    top = std::max(0, -origin);
-    bottom = std::max(top, page_->viewport()->height() - origin);
-  }
+  const int top = verticalScrollBar()->value();
+  const int bottom = top + std::max(viewport()->height(), height());
   const std::size_t last = skills_.size() - 1;
-  const std::size_t first = std::min(last, static_cast<std::size_t>(std::max(0, top / kRowHeight - 1)));
+  const std::size_t first = static_cast<std::size_t>(std::max(0, top / kRowHeight - 1));
   const std::size_t end = std::min(last, static_cast<std::size_t>(bottom / kRowHeight + 1));
   for (auto row = rows_.begin(); row != rows_.end();) {
     if (row->first >= first && row->first <= end) {
@@ -107,14 +83,15 @@ void GlobalSkillList::placeRows() {
     discardWidget(*row->second);
     row = rows_.erase(row);
   }
+  const int width = content_->width();
   for (std::size_t index = first; index <= end; ++index) {
     QWidget*& row = rows_[index];
     if (row == nullptr) {
-      row = makeRow_(skills_[index], this);
+      row = makeRow_(skills_[index], content_);
       showState_(*row, skills_[index]);
       row->show();
     }
-    row->setGeometry(0, static_cast<int>(index) * kRowHeight, width(), kRowHeight - kRowSpacing);
+    row->setGeometry(0, static_cast<int>(index) * kRowHeight, width, kRowHeight - kRowSpacing);
   }
 }
 
