@@ -301,16 +301,29 @@ TEST_F(PluginsPage, TheBadgesOfTheListRowsAreShownWholeInBothLanguages) {
   announceLanguageChange();
 }
 
+// The list card scrolls as one column: no scroll area of its own inside it, so one bar at most; and the row of
+// a plugin installed but not known to be enabled is not drawn in the colour of an enabled one.
+TEST_F(PluginsPage, TheListScrollsAsOneColumnAndOnlyAnEnabledPluginIsGreen) {
+  const auto* card = page->findChild<QWidget*>(u"plugins.list"_s);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->findChildren<QScrollArea*>().size(), 1) << "the card's own column only";
+  const auto* row = page->findChild<QWidget*>(u"plugins.row."_s + QString::fromStdString(plugin(MCPHost::claudeCode).id()));
+  ASSERT_NE(row, nullptr);
+  ASSERT_FALSE(plugin(MCPHost::claudeCode).enabled.value_or(false));
+  for (const TokenLabel* label : row->findChildren<TokenLabel*>()) {
+    EXPECT_FALSE(label->color() == AppColor::positive) << label->text().toStdString();
+  }
+}
+
 TEST_F(PluginsPage, TheCardShowsThroughBelowTheRowsInBothAppearances) {
   for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
     const testing::ScopedAppearance appearance(scheme);
     QCoreApplication::processEvents();
     const auto* card = page->findChild<QWidget*>(u"plugins.list"_s);
-    const auto* rows = page->findChild<QScrollArea*>(u"plugins.rows"_s);
+    const auto* rows = page->findChild<QWidget*>(u"plugins.rows"_s);
     ASSERT_NE(rows, nullptr);
     const QImage picture = page->grab().toImage();
-    const QPoint below = rows->viewport()->mapTo(page.get(), QPoint(rows->viewport()->width() / 2,
-                                                                     rows->viewport()->height() - 4));
+    const QPoint below = rows->mapTo(page.get(), QPoint(rows->width() / 2, rows->height() + 4));
     const QPoint padding = card->mapTo(page.get(), QPoint(8, card->height() / 2));
     EXPECT_EQ(picture.pixelColor(below), picture.pixelColor(padding)) << "no panel of another colour under the rows";
   }

@@ -6,17 +6,24 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/SkillSearchField.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Plans/PlanConfirmation.hpp"
 #include "LumarcApp/Views/Projects/AdaptiveBadgeRow.hpp"
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
+#include "LumarcApp/Views/Projects/SkillChooser.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
@@ -125,6 +132,40 @@ TEST_F(ProjectsWorkflow, PreviewNeedsNoRepositoryCheckoutButWaitsWhileTheModelIs
   EXPECT_TRUE(preview.isEnabled());
 }
 
+// With both hosts unticked there is nothing to preview: the button waits and the card says to choose a host
+// before anything is pressed, in the window's language, the badge included.
+TEST_F(ProjectsWorkflow, ADraftWithoutAHostSaysToChooseOneBeforePreviewIsPressed) {
+  const testing::ScopedLanguage english{AppLanguage::english};
+  rig.nextFolder(rig.folder("solo"));
+  rig.click(u"projects.addProject"_s);
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.noHost"_s), nullptr);
+  rig.click(u"projects.host.Codex"_s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the card drawn for the old draft
+  ASSERT_TRUE(rig.model().projects()[0].agents.empty());
+
+  EXPECT_FALSE(rig.named<QPushButton>(u"projects.previewChanges"_s).isEnabled());
+  auto& noHost = rig.named<SymbolLabel>(u"projects.noHost"_s);
+  EXPECT_TRUE(noHost.isVisible());
+  EXPECT_EQ(noHost.textLabel().text(), u"Choose at least one AI tool (Codex or Claude Code), then preview the changes."_s);
+  const QWidget* header = rig.page().headerCard();
+  ASSERT_NE(header, nullptr);
+  const QRegularExpression chinese(u"[\\x{4e00}-\\x{9fff}]"_s);
+  bool noneBadge = false;
+  for (const QWidget* child : header->findChildren<QWidget*>()) {
+    if (!child->isVisible()) continue;
+    QString text;
+    if (const auto* label = dynamic_cast<const QLabel*>(child)) text = label->text();
+    if (const auto* badge = dynamic_cast<const StatusBadge*>(child)) text = badge->text();
+    noneBadge = noneBadge || text == u"No AI tool selected"_s;
+    EXPECT_FALSE(text.contains(chinese)) << "no Chinese in the English card: " << text.toStdString();
+  }
+  EXPECT_TRUE(noneBadge) << "the badge says no host is chosen, in English";
+  rig.click(u"projects.host.Claude Code"_s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(rig.named<QPushButton>(u"projects.previewChanges"_s).isEnabled());
+  EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.noHost"_s), nullptr);
+}
+
 TEST_F(ProjectsWorkflow, NoProjectShowsTheEmptyStateAndItsWaysOn) {
   EXPECT_NE(rig.page().findChild<QWidget*>(u"projects.empty"_s), nullptr);
   EXPECT_EQ(rig.page().findChild<QWidget*>(u"projects.detail"_s), nullptr);
@@ -173,6 +214,36 @@ TEST_F(ProjectsWorkflow, TheSkillChooserShowsTwelveMatchesAndHowManyMore) {
       << "a blocked skill cannot be chosen";
   EXPECT_EQ(rig.named<QLabel>(u"projects.skillRemainder"_s).text(),
             u"还有 1 条匹配结果，请到「技能库」查看完整列表。"_s);
+}
+
+// Typing a skill's name puts that skill on the first row, and a click on a row ticks the skill it names and
+// leaves every other choice of the draft as it was.
+TEST_F(ProjectsWorkflow, TheFirstHitOfANameIsThatSkillAndAClickTicksIt) {
+  AppSnapshot snapshot = rig.model().snapshot();
+  snapshot.catalog.entries = {testing::skillEntry("sci/umap-learn", "umap-learn", "Nonlinear dimension reduction"),
+                              testing::skillEntry("tools/linear", "linear", "Issue tracker")};
+  rig.model().setSnapshot(snapshot);
+  rig.nextFolder(rig.folder("study"));
+  rig.click(u"projects.addProject"_s);
+  rig.click(u"projects.skill.sci/umap-learn"_s);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(rig.model().projects()[0].draftSkillIDs, std::set<std::string>{"sci/umap-learn"});
+
+  auto& chooser = rig.named<SkillChooser>(u"projects.skillChooser"_s);
+  QTest::keyClicks(chooser.searchField().textField(), u"linear"_s);
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows of the shorter texts
+  auto rows = rig.page().findChildren<QPushButton*>(QRegularExpression(u"^projects\\.skill\\."_s));
+  rows.removeIf([](QPushButton* row) { return !row->isVisible(); });
+  ASSERT_EQ(rows.size(), 2);
+  std::sort(rows.begin(), rows.end(), [&](QPushButton* left, QPushButton* right) {
+    return left->mapTo(&rig.window(), QPoint()).y() < right->mapTo(&rig.window(), QPoint()).y();
+  });
+  EXPECT_EQ(rows.front()->objectName(), u"projects.skill.tools/linear"_s) << "the skill named so comes first";
+
+  QTest::mouseClick(rows.front(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_EQ(rig.model().projects()[0].draftSkillIDs, (std::set<std::string>{"sci/umap-learn", "tools/linear"}));
 }
 
 TEST_F(ProjectsWorkflow, TheSkillChooserNamesEachSkillsSourceByTheAddressTheUserKnows) {

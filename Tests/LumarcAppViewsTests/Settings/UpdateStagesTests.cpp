@@ -207,9 +207,11 @@ TEST(UpdateStages, AFailureIsSaidInTheErrorToneWithWhatToDo) {
     EXPECT_EQ(window.find<TokenLabel>(u"updateBanner.text"_s).color() == SystemColor::red, failed);
     EXPECT_EQ(window.shows(u"updateBanner.failure"_s), failed);
     EXPECT_EQ(window.shows(u"updateBanner.check"_s), failed);
-    // News of a kept previous program is closed once read, as a failure is, though it is no failure.
+    // Only an update on offer, or its reopening, is put off "until later"; news of a kept previous program or
+    // of a check that found nothing is closed once read, as a failure is, though it is no failure.
     EXPECT_EQ(window.find<QPushButton>(u"updateBanner.dismiss"_s).text() == u"稍后"_s,
-              !failed && test.status.stage != UpdateStage::kept);
+              !failed && (test.status.stage == UpdateStage::available || test.status.stage == UpdateStage::installed))
+        << test.name;
     if (failed) {
       EXPECT_TRUE(status.text().contains(u"当前版本照常可用"_s)) << status.text().toStdString();
       const int before = window.rig.updates().fake().checks;

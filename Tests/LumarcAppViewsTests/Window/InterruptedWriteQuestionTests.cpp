@@ -190,9 +190,39 @@ TEST(InterruptedWriteQuestion, EveryPageStaysWholeBesideIt) {
   }
 }
 
+// A long question (a project deep in folders, named three times over) at the smallest window: every line of
+// it stands above its buttons, none drawn under them, and all of it can be brought into view. Both languages,
+// pictured.
+TEST(InterruptedWriteQuestion, ALongQuestionStandsWholeAboveItsButtons) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    testing::ScopedLanguage chosen(language);
+    testing::InterruptedWrite write;
+    testing::ProjectsWindowRig rig({}, [&write](const testing::ModelHomes& homes) {
+      write.leaveIn(homes, homes.temp / "projects" / "clients" / "northwind-traders" / "services" /
+                               "customer-portal-web-frontend" / "packages" / "design-system-tokens");
+    });
+    rig.preferences().setLanguage(language);
+    rig.window().resize(testing::kWindowSizes.front());
+    testing::settleLayouts();
+    const auto& choices = rig.named<TokenLabel>(u"window.status.questionChoices"_s);
+    const auto& keep = rig.named(u"window.status.keepFiles"_s);
+    ASSERT_TRUE(choices.isVisible());
+    EXPECT_GE(choices.height(), choices.heightForWidth(choices.width())) << "every line of the choices has room";
+    EXPECT_LE(choices.mapTo(&rig.window(), QPoint(0, choices.height())).y(),
+              keep.mapTo(&rig.window(), QPoint(0, 0)).y())
+        << "the last line ends above the buttons";
+    EXPECT_TRUE(testing::wholeInView(keep, rig.window())) << "the buttons";
+    const QString picture = u"window-question-long-%1-1080"_s.arg(languageName);
+    testing::saveScreenshots(rig.window(), picture, testing::kWindowSizes.front());
+    testing::expectTextWhole(rig.window(), picture);
+  }
+}
+
 // The write's backup is gone, so the original cannot be put back: the question offers "保留现状" alone. On
 // the projects page and on the MCP page the page keeps its title in view, the sentence names the file and
-// carries no operation identifier, and only the keep button shows. Both languages, both window sizes;
+// the backup by the file it was of (no operation identifier, no path under the operations folder), and only
+// the keep button shows. Both languages, both window sizes;
 // pictured.
 TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideThePagesTitle) {
   const QRegularExpression identifier(
@@ -226,10 +256,9 @@ TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideTheP
         const auto& text = rig.named<TokenLabel>(u"window.status.questionText"_s);
         const QString agents = QString::fromStdString(write.agents.string());
         EXPECT_TRUE(text.text().contains(agents)) << text.text().toStdString();
-        // Beside the file, only the missing backup's own path may carry the operation's name.
-        const QRegularExpression backup(u"/operations/[0-9A-F-]+/backup/AGENTS\\.md"_s);
-        EXPECT_FALSE(QString(text.text()).remove(agents).remove(backup).contains(identifier))
-            << text.text().toStdString();
+        // The missing backup is named by the file it was of, never by the operation's folder.
+        EXPECT_FALSE(text.text().contains(identifier)) << text.text().toStdString();
+        EXPECT_FALSE(text.text().contains(u"/operations/"_s)) << text.text().toStdString();
         EXPECT_TRUE(testing::wholeInView(text, window)) << "the sentence";
         EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), window))
             << "the keep button";

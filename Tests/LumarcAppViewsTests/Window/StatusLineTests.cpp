@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <optional>
+#include <tuple>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
@@ -356,6 +357,36 @@ TEST(StatusLine, ARefusedRecoveryOffersARetryThatFinishesOnceTheObstacleIsLifted
   EXPECT_TRUE(line->question().isEmpty()) << line->question().toStdString();
   EXPECT_FALSE(rig.named(u"window.status.retryRecovery"_s).isVisible());
   EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
+}
+
+// The refused recovery's question in both languages at the smallest and the usual window, for a file marked
+// immutable and for one marked append-only: each names the command that lifts its own flag, whole and in view.
+TEST(StatusLine, ARefusedRecoveryNamesTheCommandForTheFlagInBothLanguagesAndSizes) {
+  using Flag = testing::WriteObstacle::Flag;
+  for (const auto& [flag, lifts, suffix] : {std::tuple{Flag::immutable, u"chattr -i"_s, u""_s},
+                                            std::tuple{Flag::appendOnly, u"chattr -a"_s, u"-append-only"_s}}) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const testing::ScopedLanguage chosen(language);
+      testing::InterruptedWrite write;
+      std::optional<testing::WriteObstacle> obstacle;
+      testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+        write.leaveIn(homes, homes.temp / "projects" / "alpha", false);
+        obstacle.emplace(write.agents, flag);
+      });
+      if (!obstacle->immutable()) GTEST_SKIP() << "a file's flags cannot be set here";
+      QApplication::processEvents();
+      auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+      ASSERT_NE(line, nullptr);
+      EXPECT_TRUE(line->question().contains(lifts)) << line->question().toStdString();
+      const QString languageName = language == AppLanguage::english ? u"en"_s : u"zh"_s;
+      for (const QSize size : {QSize(1080, 700), QSize(1280, 820)}) {
+        const QString picture = u"window-refused-recovery%1-%2-%3"_s.arg(suffix, languageName).arg(size.width());
+        testing::saveScreenshots(rig.window(), picture, size);
+        EXPECT_TRUE(testing::wholeInView(rig.named<QWidget>(u"window.status.retryRecovery"_s), rig.window()))
+            << picture.toStdString();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ namespace lumarc::testing {
 
 class WriteObstacle {
  public:
-  explicit WriteObstacle(std::filesystem::path file) : file_(std::move(file)) {
+  // As root, the flag set: immutable, or append-only (which refuses a rename or removal just the same).
+  enum class Flag { immutable, appendOnly };
+
+  explicit WriteObstacle(std::filesystem::path file, Flag flag = Flag::immutable)
+      : file_(std::move(file)), flag_(flag == Flag::immutable ? FS_IMMUTABLE_FL : FS_APPEND_FL) {
     if (::geteuid() == 0) {
       immutable_ = setImmutable(true);
     } else {
@@ -33,7 +37,9 @@ class WriteObstacle {
   WriteObstacle& operator=(const WriteObstacle&) = delete;
 
   bool inPlace() const { return immutable_ || readOnlyFolder_; }
+  // The flag is set (immutable or append-only, as asked).
   bool immutable() const { return immutable_; }
+  bool appendOnly() const { return immutable_ && flag_ == FS_APPEND_FL; }
 
   void lift() {
     if (immutable_) immutable_ = !setImmutable(false);
@@ -48,11 +54,12 @@ class WriteObstacle {
     const UniqueFd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
     int flags = 0;
     if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    flags = on ? (flags | flag_) : (flags & ~flag_);
     return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
   }
 
   std::filesystem::path file_;
+  int flag_;
   bool immutable_ = false;
   bool readOnlyFolder_ = false;
 };

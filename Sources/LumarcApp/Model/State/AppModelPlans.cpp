@@ -80,6 +80,11 @@ void AppModel::prepareDeploymentPlan() {
     return;
   }
   const ProjectRecord project = projects_[*index];
+  // Said before the planner is asked: without a host there is nothing to plan, and nothing is damaged.
+  if (project.agents.empty()) {
+    setActionMessage(LocalizedText(u"请至少选择一个 AI 工具（Codex 或 Claude Code），再预览变更。"_s));
+    return;
+  }
   const auto& templates = snapshot_.templates;
   const bool fragmentsKnown =
       std::all_of(project.fragments.begin(), project.fragments.end(), [&](const std::string& id) {

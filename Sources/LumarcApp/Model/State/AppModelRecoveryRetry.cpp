@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "LumarcApp/Model/State/RecoveryProgress.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
 
@@ -34,6 +35,7 @@ void AppModel::retryRecovery() {
   std::exception_ptr failure;
   try {
     const DataRootLock held(runtimePaths_.applicationSupportRoot());
+    const std::optional<RecoveryProgress> before = RecoveryProgress::of(*service_, asked.operationID);
     const RecoveryOutcome recovery = service_->recover(held);
     const std::size_t recovered =
         recovery.transactions.recovered.size() + recovery.transactions.finished.size();
@@ -45,7 +47,8 @@ void AppModel::retryRecovery() {
                     ? LocalizedText(u"已重试，恢复了 %@ 个中断的写入操作。"_s, {QString::number(recovered)})
                     : asked.retried();
     } else {
-      outcome = LocalizedText(u"已重试，文件系统再次拒绝了恢复："_s);
+      // What this retry did, so that nothing it put back goes unsaid, and that the question stands.
+      outcome = refusedAgain(before, RecoveryProgress::of(*service_, asked.operationID));
     }
   } catch (const std::exception&) {
     failure = std::current_exception();

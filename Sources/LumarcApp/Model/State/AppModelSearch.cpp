@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "LumarcApp/Model/State/AgentNames.hpp"
+#include "LumarcApp/Model/State/SkillSearchRanking.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
@@ -63,12 +64,14 @@ const std::vector<SkillEntry>& AppModel::filteredSkills() const {
   if (skillSearch_ && skillSearch_->current) return skillSearch_->entries;
   const std::string query = query_.toStdString();
   // The search keeps the entries whose text contains the needle, so the matches of a needle that contains
-  // the previous one are among the previous matches (in the same order).
+  // the previous one are among the previous matches; their order is worked out again for the new needle.
   std::string needle = searchNeedle(query);
   const bool narrows =
       skillSearch_ && !skillSearch_->needle.empty() && needle.find(skillSearch_->needle) != std::string::npos;
-  std::vector<SkillEntry> entries = matchingSkills(
-      narrows ? skillSearch_->entries : snapshot_.catalog.entries, query, std::nullopt, sourceOrigins_);
+  std::vector<SkillEntry> entries = nameMatchesFirst(
+      matchingSkills(narrows ? skillSearch_->entries : snapshot_.catalog.entries, query, std::nullopt,
+                     sourceOrigins_),
+      query, snapshot_.catalog.entries);
   skillSearch_ = SkillSearch{std::move(needle), std::move(entries)};
   return skillSearch_->entries;
 }

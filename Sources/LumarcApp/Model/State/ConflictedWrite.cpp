@@ -106,6 +106,20 @@ std::filesystem::path firstLinkOn(const std::filesystem::path& path) {
   return path;
 }
 
+// The file or folder a backup of the operation holds, as the write names it (".agents/skills/old"), rather
+// than the backup's own path under the operation's identifier; a path elsewhere is shown whole.
+QString backedUp(const std::filesystem::path& backup, const Uuid& operationID) {
+  std::filesystem::path inside;
+  bool below = false;
+  std::filesystem::path previous;
+  for (const std::filesystem::path& part : backup) {
+    if (below) inside /= part;
+    if (!below && part == "backup" && previous == operationID.string()) below = true;
+    previous = part;
+  }
+  return below && !inside.empty() ? shown(inside) : shown(backup);
+}
+
 LocalizedText thisOne(bool isFolder) { return LocalizedText(isFolder ? u"这个文件夹"_s : u"这个文件"_s); }
 
 bool namesSibling(const FileTransactionStep& step, const std::string& path) {
@@ -292,8 +306,8 @@ LocalizedText ConflictedWrite::question() const {
             {write, shown(obstacle->path), keeps});
       case OriginalBackObstacle::Kind::backupChanged:
         return LocalizedText(
-            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，而这次写入的备份 %@ 已缺失或被改动，原来的内容无法放回。请核对%@后选择“保留现状”：%@。"_s,
-            {write, shown(changed.value_or(file)), shown(obstacle->path),
+            u"%@中断了，无法自动完成或回滚：%@ 在之后被改动过，而这次写入为 %@ 留的备份已缺失或被改动，原来的内容无法放回。请核对%@后选择“保留现状”：%@。"_s,
+            {write, shown(changed.value_or(file)), backedUp(obstacle->path, operationID),
              thisOne(changed ? changedIsFolder : isFolder), keeps});
       case OriginalBackObstacle::Kind::unsafeTarget:
         return LocalizedText(

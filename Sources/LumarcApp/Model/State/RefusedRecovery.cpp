@@ -8,6 +8,7 @@
 #include "LumarcApp/Model/Text/FileRefusalText.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/Support/FileFlags.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
@@ -46,6 +47,16 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
   return refused;
 }
 
+namespace {
+
+// Which chattr lifts an EPERM: read from the path as the question is put, so that it names the flag the file
+// carries now.
+RefusingFlag flagOf(const RefusedRecovery& refused) {
+  return refused.errorNumber == EPERM ? refusingFlagOf(refused.path) : RefusingFlag::none;
+}
+
+}  // namespace
+
 LocalizedText RefusedRecovery::question() const {
   if (otherFailure) {
     return LocalizedText(
@@ -57,12 +68,12 @@ LocalizedText RefusedRecovery::question() const {
     return LocalizedText(
         u"%@中断了，恢复它时文件系统拒绝%@ %@（%@ 的临时副本中的项目）：%@然后选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
         {PlanName::theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
-         QString::fromStdString(target->string()), whatToDo(errorNumber)});
+         QString::fromStdString(target->string()), whatToDo(errorNumber, flagOf(*this))});
   }
   return LocalizedText(
       u"%@中断了，恢复它时文件系统拒绝%@ %@：%@然后选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
       {PlanName::theWrite(planTitle), operationWord(operation), QString::fromStdString(path.string()),
-       whatToDo(errorNumber)});
+       whatToDo(errorNumber, flagOf(*this))});
 }
 
 LocalizedText RefusedRecovery::kept() const {

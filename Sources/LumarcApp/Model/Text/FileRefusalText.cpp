@@ -40,11 +40,18 @@ LocalizedText operationWord(std::string_view operation) {
 
 // What lifts the obstacle, by the errno: a permission denied is the owner or mode of the path or a folder
 // above it; an operation not permitted on a file the user may write is a flag on the file itself.
-LocalizedText whatToDo(int errorNumber) {
+// A flag read from the path names the one command that lifts it; unread, both are offered.
+LocalizedText whatToDo(int errorNumber, RefusingFlag flag) {
   switch (errorNumber) {
     case EPERM:
+      if (flag == RefusingFlag::immutable) {
+        return LocalizedText(u"这个文件或文件夹被设为不可更改（chattr +i），请先解除（chattr -i），"_s);
+      }
+      if (flag == RefusingFlag::appendOnly) {
+        return LocalizedText(u"这个文件或文件夹被设为只能追加（chattr +a），请先解除（chattr -a），"_s);
+      }
       return LocalizedText(
-          u"这个文件或文件夹被设为不可更改或只能追加（chattr +i / +a），请先解除（chattr -i），"_s);
+          u"这个文件或文件夹被设为不可更改或只能追加（chattr +i / +a），请先解除（chattr -i 或 chattr -a），"_s);
     case EACCES:
       return LocalizedText(u"没有权限，请检查它和它所在文件夹的所有者与权限并改好，"_s);
     case EROFS:

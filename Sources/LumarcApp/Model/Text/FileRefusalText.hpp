@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
+#include "LumarcCore/Support/FileFlags.hpp"
 
 namespace lumarc::filerefusal {
 
@@ -13,7 +14,7 @@ namespace lumarc::filerefusal {
 bool isRefusal(int errorNumber);
 // "移动", "删去", "复制", "读取" or "写入".
 LocalizedText operationWord(std::string_view operation);
-// What to do about it, ending in "，" so that the way on follows.
-LocalizedText whatToDo(int errorNumber);
+// What to do about it, ending in "，" so that the way on follows; for EPERM by the flag the path carries.
+LocalizedText whatToDo(int errorNumber, RefusingFlag flag = RefusingFlag::none);
 
 }  // namespace lumarc::filerefusal

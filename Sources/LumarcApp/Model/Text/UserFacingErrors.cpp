@@ -17,6 +17,7 @@
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
+#include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewError.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
@@ -148,6 +149,9 @@ constexpr char16_t kOperationsUnreadable[] =
 constexpr char16_t kUnsafeDestination[] = u"目标路径未通过安全检查：%@。请检查这个位置和符号链接，再重新生成计划。";
 // A source over the preview's limits; the detail is the figures beside their limits (sourcelimittext).
 constexpr char16_t kSourceTooLarge[] = u"来源超出预览限制：%@。请换一个较小的来源，或移走其中过大的文件后重新预览。";
+// A draft without a host is a choice still to make, not a damaged record: the planner refuses it with the
+// code of an invalid manifest.
+constexpr QStringView kNoHostChosen = u"请至少选择一个 AI 工具（Codex 或 Claude Code），再预览变更。";
 constexpr QStringView kFileMissing = u"找不到所需文件，请检查文件位置后重新读取。";
 constexpr QStringView kFileNoPermission = u"没有访问文件的权限，请检查目录权限后重试。";
 constexpr char16_t kFileSystemRefusal[] = u"文件系统拒绝%@ %@：%@然后重试。";
@@ -256,6 +260,11 @@ QString UserFacingText::error(const std::exception& error) {
         QString::fromUtf8(refused->sentence()),
         std::vector<LocalizedText::Argument>(refused->values().begin(), refused->values().end())));
   }
+  if (const auto* lock = dynamic_cast<const ProjectLockError*>(&error);
+      lock && lock->kind() == ProjectLockError::Case::invalidManifest &&
+      lock->payload() == std::string(ProjectLockError::noAgentDetail)) {
+    return kNoHostChosen.toString();
+  }
   // A place the program will not write to: the sentence names it and what stands there.
   if (const auto* target = dynamic_cast<const TargetPathError*>(&error)) {
     return L10n::tr(LocalizedText(QString::fromUtf8(target->sentence()),
@@ -338,7 +347,10 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf16(kFileSystemRefusal),
                                   {filerefusal::operationWord(platform->operation()),
                                    QString::fromStdString(platform->path().string()),
-                                   filerefusal::whatToDo(platform->errorNumber())}));
+                                   filerefusal::whatToDo(platform->errorNumber(),
+                                                         platform->errorNumber() == EPERM
+                                                             ? refusingFlagOf(platform->path())
+                                                             : RefusingFlag::none)}));
   }
   return messageFor(error).toString();
 }
@@ -409,7 +421,7 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
   for (const MessageRow& row : kMessageRows) {
     if (row.message == sentence) return true;
   }
-  for (const QStringView known : {kManagedBlockMessage, kFallback, kFileMissing, kFileNoPermission, kDiskFull,
+  for (const QStringView known : {kNoHostChosen, kManagedBlockMessage, kFallback, kFileMissing, kFileNoPermission, kDiskFull,
                                   kNetwork, kProcessNoPermission, kProcessMissing}) {
     if (known == sentence) return true;
   }

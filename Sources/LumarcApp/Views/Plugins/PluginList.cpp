@@ -118,11 +118,10 @@ void PluginList::render() {
     empty->setObjectName(u"plugins.empty"_s);
     stack->addWidget(empty, 1);
   } else {
-    auto* scroll = new QScrollArea(body_);
-    plainScrolling(*scroll);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setObjectName(u"plugins.rows"_s);
-    auto* rows = new QWidget;
+    // The rows grow in the card's one scrolling column: a scroll area of their own inside it would put two
+    // bars side by side and squeeze the lines under them.
+    auto* rows = new QWidget(body_);
+    rows->setObjectName(u"plugins.rows"_s);
     auto* column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -143,7 +142,9 @@ void PluginList::render() {
           new TokenLabel(QString::fromStdString(record.name), AppFont::semibold(AppFont::body()), AppColor::ink, row),
           new TokenLabel(where, AppFont::secondary(), SystemColor::secondary, row),
           new TokenLabel(L10n::text(pluginStateText(record)), AppFont::metadata(),
-                         record.installed ? AppColor::positive : SystemColor::secondary, row)};
+                         record.installed && record.enabled.value_or(false) ? AppColor::positive
+                                                                            : SystemColor::secondary,
+                         row)};
       // The card is narrow: the texts wrap beside the badge rather than being cut.
       for (TokenLabel* label : labels) {
         label->setWordWrap(true);
@@ -169,11 +170,9 @@ void PluginList::render() {
       });
       column->addWidget(row);
     }
-    column->addStretch(1);
-    scroll->setWidget(rows);
-    // Set after setWidget, which fills the content's background in the window colour: the card shows through.
-    rows->setAutoFillBackground(false);
-    stack->addWidget(scroll, 1);
+    stack->addWidget(rows);
+    // A short list leaves the notes at the card's foot.
+    stack->addStretch(1);
   }
   stack->addWidget(new Divider(body_));
   stack->addWidget(secondaryLine(L10n::text(u"扫描不运行插件命令、自动运行脚本或市场脚本。只有计划批准后才会调用所属工具。"_s),

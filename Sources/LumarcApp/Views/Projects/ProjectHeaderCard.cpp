@@ -44,7 +44,7 @@ QString lockStatusLabel(const std::string& lockStatus) {
 
 ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& project, bool& expanded,
                                      const std::function<void()>& showPendingPlans, QWidget* parent)
-    : QWidget(parent), model_(model), preview_(new ActionButton({}, ActionButton::Style::prominent)), badges_(new AdaptiveBadgeRow) {
+    : QWidget(parent), model_(model), hasHosts_(!project.agents.empty()), preview_(new ActionButton({}, ActionButton::Style::prominent)), badges_(new AdaptiveBadgeRow) {
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   auto* card = new SurfaceCard(true, this);
@@ -72,7 +72,9 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   stack->addWidget(path);
 
   badges_->setParent(card);
-  badges_->addBadge(new StatusBadge(utf8(project.adapter), BadgeTone::accent));
+  // The hosts' names read the same in both languages; the word for none does not.
+  badges_->addBadge(new StatusBadge(L10n::text(utf8(project.adapter)),
+                                    project.agents.empty() ? BadgeTone::warning : BadgeTone::accent));
   const auto conflict = model_.projectConflicts().find(project.id);
   if (conflict != model_.projectConflicts().end()) {
     // The last preview was refused for this file: neither the record nor the draft can be called in order
@@ -104,6 +106,16 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
     record->setObjectName(u"projects.pendingRecord"_s);
     stack->addWidget(record);
   }
+  // Without a host there is nothing to preview: the button waits, and the line under the badges says why
+  // before anything is pressed.
+  if (!hasHosts_) {
+    auto* noHost = new SymbolLabel(u"exclamationmark.triangle"_s,
+                                   L10n::text(u"请至少选择一个 AI 工具（Codex 或 Claude Code），再预览变更。"_s),
+                                   AppFont::secondary(), SystemColor::orange, card);
+    noHost->setObjectName(u"projects.noHost"_s);
+    noHost->setWordWrap(true);
+    stack->addWidget(noHost);
+  }
   if (QWidget* waiting = makePendingPlansLine(model_, project, *card, showPendingPlans)) stack->addWidget(waiting);
   stack->addWidget(new Divider(card));
 
@@ -128,7 +140,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
 }
 
 void ProjectHeaderCard::updateBusy() {
-  preview_->setEnabled(!model_.isWorking());
+  preview_->setEnabled(hasHosts_ && !model_.isWorking());
 }
 
 QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project) {

@@ -9,8 +9,9 @@
 // project ("其他来源的影响"): open under an orange label when the project has issues, else a collapsed
 // disclosure ("projects.inheritanceDetails").
 //
-// "预览变更" asks the model for a plan and is enabled whenever the model is not busy: an installed program
-// has no repository checkout, so requiring one would keep the whole workflow from ever starting.
+// "预览变更" asks the model for a plan and is enabled whenever the model is not busy and the draft names a
+// host (without one, "projects.noHost" says to choose one): an installed program has no repository checkout,
+// so requiring one would keep the whole workflow from ever starting.
 
 #include <QWidget>
 #include <functional>
@@ -43,6 +44,7 @@ class ProjectHeaderCard : public QWidget {
   QWidget* makeInheritanceDetails(const ProjectRecord& project);
 
   AppModel& model_;
+  bool hasHosts_;
   QPushButton* preview_;
   AdaptiveBadgeRow* badges_;
 };

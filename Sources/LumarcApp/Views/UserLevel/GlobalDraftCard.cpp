@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/SkillSearchRanking.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
@@ -189,8 +190,9 @@ void GlobalDraftCard::showSkills() {
   const GlobalConfigurationModel& configuration = model_.globalConfiguration();
   const GlobalConfigurationDraft& draft = configuration.draft();
   const auto& entries = model_.snapshot().catalog.entries;
+  const std::string query = configuration.query().toStdString();
   std::vector<SkillEntry> matches =
-      matchingSkills(entries, configuration.query().toStdString(), std::nullopt, model_.sourceOrigins());
+      nameMatchesFirst(matchingSkills(entries, query, std::nullopt, model_.sourceOrigins()), query, entries);
   search_->setQuery(configuration.query());
 
   skillList_->setVisible(!matches.empty());

@@ -95,8 +95,11 @@ void UpdateBanner::render() {
   text_->setText(shown.text);
   check_->setLabel(L10n::text(u"检查更新…"_s));
   check_->setVisible(shown.failure);
-  // A failure, or news of what an update kept, is not put off until later: it is read and closed.
-  dismiss_->setLabel(L10n::text(shown.failure || status.stage == UpdateStage::kept ? u"关闭"_s : u"稍后"_s));
+  // Only an update on offer, or the reopening an installed one waits for, is put off until later; anything
+  // else (a failure, news of what an update kept, a check that found nothing) is read and closed.
+  const bool putOff =
+      !shown.failure && (status.stage == UpdateStage::available || status.stage == UpdateStage::installed);
+  dismiss_->setLabel(L10n::text(putOff ? u"稍后"_s : u"关闭"_s));
   // What runs cannot be put off: it is cancelled or it ends.
   dismiss_->setVisible(status.stage != UpdateStage::downloading && status.stage != UpdateStage::installing);
   setVisible(tellsOf(status) && !dismissedStage_);

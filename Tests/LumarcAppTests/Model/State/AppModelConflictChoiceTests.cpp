@@ -161,9 +161,8 @@ TEST_F(ConflictChoice, AMissingBackupOffersKeepingTheFilesOnlyAndSaysWhy) {
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_FALSE(model->conflictOffersOriginalBack());
   const QString question =
-      u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) + u" 在之后被改动过，而这次写入的备份 "_s +
-      shown(backup) +
-      u" 已缺失或被改动，原来的内容无法放回。请核对这个文件后选择“保留现状”：AGENTS.md 保持现在的样子。"_s;
+      u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) +
+      u" 在之后被改动过，而这次写入为 AGENTS.md 留的备份已缺失或被改动，原来的内容无法放回。请核对这个文件后选择“保留现状”：AGENTS.md 保持现在的样子。"_s;
   EXPECT_EQ(said(*model), question);
   model->putOriginalBackOfConflictedOperation();
   EXPECT_EQ(said(*model), question);

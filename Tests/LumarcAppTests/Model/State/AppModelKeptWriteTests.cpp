@@ -119,7 +119,6 @@ TEST_F(KeptWrite, WithTheBackupGoneTheQuestionNamesTheTargetTheUserChanged) {
                           std::nullopt, FileTransactionStepState::applied)};
   const Uuid id = stuck(folder, steps, {{"AGENTS.md", "The rules before.\n"}});
   writeFile(folder / "AGENTS.md", "Edited by hand since.\n");
-  const fs::path backup = backupFolder(id);
 
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
@@ -127,8 +126,7 @@ TEST_F(KeptWrite, WithTheBackupGoneTheQuestionNamesTheTargetTheUserChanged) {
   EXPECT_EQ(
       said(*model),
       u"一次写入中断了，无法自动完成或回滚："_s + shown(folder / "AGENTS.md") +
-          u" 在之后被改动过，而这次写入的备份 "_s + shown(backup / ".agents/skills/old") +
-          u" 已缺失或被改动，原来的内容无法放回。请核对这个文件后选择“保留现状”：AGENTS.md、.agents/skills/old 保持现在的样子。"_s);
+          u" 在之后被改动过，而这次写入为 .agents/skills/old 留的备份已缺失或被改动，原来的内容无法放回。请核对这个文件后选择“保留现状”：AGENTS.md、.agents/skills/old 保持现在的样子。"_s);
 }
 
 // A folder above the target was replaced by a link: the question names that folder, not the target.

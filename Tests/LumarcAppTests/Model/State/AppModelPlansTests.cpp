@@ -18,6 +18,7 @@
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Projects/ProjectDraftStore.hpp"
+#include "LumarcCore/Records/ProjectLock.hpp"
 #include "LumarcCore/Transactions/PlanStore.hpp"
 #include "LumarcCoreTests/TestSupport/TreeSnapshot.hpp"
 
@@ -218,6 +219,31 @@ TEST_F(ModelPlans, AProjectPlanIsRefusedBeforeAnythingIsWritten) {
   }
   EXPECT_FALSE(model->approveAndApplyPreparedPlan());
   EXPECT_EQ(model->actionMessage(), LocalizedText(u"没有可用的计划，请先预览变更"_s));
+}
+
+// A draft with no host left is a choice still to make: the refusal says so, in the words of the planner's own
+// refusal too, and never that the project's records are damaged.
+TEST_F(ModelPlans, ADraftWithoutAHostIsAskedForOneNotCalledDamaged) {
+  draftAlpha();
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  model->toggleAgent(AgentHost::codex);
+  ASSERT_TRUE(model->projects()[0].agents.empty());
+  const auto before = testing::TreeSnapshot::of(projectFolder("alpha"));
+
+  model->prepareDeploymentPlan();
+
+  const QString chooseOne = u"请至少选择一个 AI 工具（Codex 或 Claude Code），再预览变更。"_s;
+  EXPECT_EQ(model->actionMessage(), LocalizedText(chooseOne));
+  EXPECT_EQ(L10n::tr(model->actionMessage(), AppLanguage::english),
+            u"Choose at least one AI tool (Codex or Claude Code), then preview the changes."_s);
+  EXPECT_FALSE(model->planPresented()) << "no plan sheet opens";
+  EXPECT_FALSE(model->projectConflicts().contains(model->projects()[0].id));
+  EXPECT_EQ(testing::TreeSnapshot::of(projectFolder("alpha")), before);
+  // The planner's refusal of the same draft reads the same; other invalid manifests are still damage.
+  EXPECT_EQ(sentenceOf(ProjectLockError::invalidManifest(std::string(ProjectLockError::noAgentDetail))), chooseOne);
+  EXPECT_EQ(sentenceOf(ProjectLockError::invalidManifest(std::string(ProjectLockError::invalidRuleBlockDetail))),
+            u"项目配置无法读取，请检查项目清单和锁定文件，必要时从备份恢复。"_s);
 }
 
 TEST_F(ModelPlans, AUserLevelPlanFailureGoesToTheLibraryPane) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -31,6 +33,7 @@ QString said(const AppModel& model) {
 
 // What the sentence says to do about the obstacle.
 QString adviceFor(const testing::WriteObstacle& obstacle) {
+  if (obstacle.appendOnly()) return u"chattr -a"_s;
   return obstacle.immutable() ? u"chattr -i"_s : u"所有者与权限"_s;
 }
 
@@ -87,7 +90,8 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
   EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
   EXPECT_TRUE(model->conflictOffersRetry());
   EXPECT_TRUE(said(*model).contains(QString::fromStdString(agents.string()))) << said(*model).toStdString();
-  EXPECT_TRUE(said(*model).startsWith(u"已重试，文件系统再次拒绝了恢复："_s)) << said(*model).toStdString();
+  EXPECT_TRUE(said(*model).startsWith(u"已重试，这次没有放回任何内容；文件系统再次拒绝了恢复，上面的问题照旧。"_s))
+      << said(*model).toStdString();
 
   obstacle->lift();
   model->retryRecovery();
@@ -97,6 +101,71 @@ TEST_F(FileSystemRefusal, TheRefusedPathIsNamedAndARetryAfterTheObstacleIsLifted
   EXPECT_EQ(readFile(agents), "The original.\n");
   EXPECT_FALSE(executor().loadJournal(stuck).state.isUnfinished());
   expectTheProjectGoesOn(alpha);
+}
+
+// A retry the file system refuses again may still have put some files back: the message says which, and how
+// many of the whole are back, and never ends on a colon.
+TEST_F(FileSystemRefusal, ARetryRefusedAgainSaysWhatItPutBack) {
+  obstacle.reset();
+  const ProjectRegistration project = registerProject("beta");
+  std::vector<FileTransactionStep> steps;
+  std::map<std::string, std::string> backups;
+  for (const std::string name : {"AGENTS.md", "CLAUDE.md"}) {
+    writeFile(fs::path(project.canonicalPath) / name, "Written by the plan.\n");
+    steps.emplace_back(name, FileTransactionAction::update, std::string(64, 'a'),
+                       executor().currentContentHash(fs::path(project.canonicalPath) / name),
+                       FileTransactionStepState::applied, std::nullopt);
+    backups[name] = "The original.\n";
+  }
+  const Uuid id = writeJournalWithBackups(project.canonicalPath, steps, FileTransactionJournalState::failed, backups);
+  std::map<std::string, std::optional<WriteObstacle>> obstacles;
+  for (const std::string name : {"AGENTS.md", "CLAUDE.md"}) {
+    obstacles[name].emplace(fs::path(project.canonicalPath) / name);
+    if (!obstacles[name]->immutable()) GTEST_SKIP() << "a file's flags cannot be set here";
+  }
+  // Alpha's stuck update, with nothing in its way now, is recovered at the start: only beta's write waits.
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
+  const QString question = L10n::tr(*model->conflictQuestion(), AppLanguage::chinese);
+  const std::string refused = question.contains(u"AGENTS.md"_s) ? "AGENTS.md" : "CLAUDE.md";
+  const std::string other = refused == "AGENTS.md" ? "CLAUDE.md" : "AGENTS.md";
+  // The first file the rollback met is freed; the other is still in the way.
+  obstacles[refused].reset();
+
+  model->retryRecovery();
+
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
+  EXPECT_EQ(readFile(fs::path(project.canonicalPath) / refused), "The original.\n");
+  const LocalizedText message = model->actionMessage();
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString outcome = L10n::tr(message, language).section(u'\n', 0, 0);
+    EXPECT_TRUE(outcome.contains(QString::fromStdString(refused))) << outcome.toStdString();
+    EXPECT_FALSE(outcome.trimmed().endsWith(u':') || outcome.trimmed().endsWith(u'：')) << outcome.toStdString();
+  }
+  EXPECT_TRUE(L10n::tr(message, AppLanguage::chinese).startsWith(
+      u"已重试，这次放回了 %1（要放回的 2 个中已放回 1 个）"_s.arg(QString::fromStdString(refused))))
+      << L10n::tr(message, AppLanguage::chinese).toStdString();
+  EXPECT_TRUE(L10n::tr(*model->conflictQuestion(), AppLanguage::chinese).contains(QString::fromStdString(other)));
+}
+
+// Each flag is lifted by its own command: the question names the one the refused file carries, in both
+// languages.
+TEST_F(FileSystemRefusal, TheQuestionNamesTheCommandThatLiftsTheFlagTheFileCarries) {
+  obstacle.reset();
+  for (const auto& [flag, lifts, other] :
+       {std::tuple{WriteObstacle::Flag::immutable, u"chattr -i"_s, u"chattr -a"_s},
+        std::tuple{WriteObstacle::Flag::appendOnly, u"chattr -a"_s, u"chattr -i"_s}}) {
+    obstacle.emplace(agents, flag);
+    if (!obstacle->immutable()) GTEST_SKIP() << "a file's flags cannot be set here";
+    const auto model = homes.model(std::nullopt);
+    ASSERT_TRUE(model->conflictQuestion().has_value());
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const QString question = L10n::tr(*model->conflictQuestion(), language);
+      EXPECT_TRUE(question.contains(lifts)) << question.toStdString();
+      EXPECT_FALSE(question.contains(other)) << question.toStdString();
+    }
+    obstacle.reset();
+  }
 }
 
 // While the question offers a retry and keeping the files only, a plan refused for the waiting write points

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Model/State/SkillSearchRanking.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
@@ -80,6 +81,28 @@ TEST(SkillSearch, TheSelectionStaysWhileShownElseMovesToTheFirstMatch) {
   }
 }
 
+// A person who types a name looks for the skill of that name: the skill so named comes first, then names that
+// contain the text, then the skills only a description, source or path matches, each group in library order,
+// whatever was typed before.
+TEST(SkillSearch, ANameMatchComesBeforeADescriptionMatch) {
+  const ModelHomes homes;
+  const auto model = homes.model(
+      snapshotWith({skillEntry("a/umap-learn", "umap-learn", "Nonlinear dimension reduction"),
+                    skillEntry("b/linear-sync", "linear-sync", "Keeps issues in step"),
+                    skillEntry("c/linear", "linear", "Issue tracker"),
+                    skillEntry("d/fit", "fit", "Fits a LINEAR model"),
+                    skillEntry("e/review", "review", "Reads a change")}));
+  const std::vector<std::string> ranked = {"c/linear", "b/linear-sync", "a/umap-learn", "d/fit"};
+  model->updateQuery(u"linear"_s);
+  EXPECT_EQ(idsOf(model->filteredSkills()), ranked);
+  for (const QString& typed : {u"l"_s, u"lin"_s, u"line"_s, u"linea"_s, u" Linear "_s}) model->updateQuery(typed);
+  EXPECT_EQ(idsOf(model->filteredSkills()), ranked) << "typing letter by letter gives the same order";
+  model->updateQuery(u"in"_s);
+  EXPECT_EQ(idsOf(model->filteredSkills()),
+            (std::vector<std::string>{"b/linear-sync", "c/linear", "a/umap-learn", "d/fit"}))
+      << "names that only contain the text keep library order";
+}
+
 TEST(SkillSearch, AnnouncesOnlyWhatChanged) {
   const ModelHomes homes;
   const auto model =
@@ -124,7 +147,8 @@ TEST(SkillSearch, TypingAndDeletingShowWhatAWholeSearchWouldShow) {
     model->updateQuery(typed);
     // The start-up's library reload gives the catalog the library's order.
     EXPECT_EQ(idsOf(model->filteredSkills()),
-              idsOf(matchingSkills(model->snapshot().catalog.entries, typed.toStdString())))
+              idsOf(nameMatchesFirst(matchingSkills(model->snapshot().catalog.entries, typed.toStdString()),
+                                     typed.toStdString(), model->snapshot().catalog.entries)))
         << typed.toStdString();
   }
 }

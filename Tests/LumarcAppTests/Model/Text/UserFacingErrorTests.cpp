@@ -204,7 +204,7 @@ TEST(UserFacingText, ErrorsWithoutACodeAreKnownByTheirSystemError) {
       {"file: permission denied", std::make_exception_ptr(PlatformError("open", file, EACCES)),
        u"文件系统拒绝读取 /tmp/x：没有权限，请检查它和它所在文件夹的所有者与权限并改好，然后重试。"_s},
       {"file: operation not permitted", std::make_exception_ptr(PlatformError("remove", file, EPERM)),
-       u"文件系统拒绝删去 /tmp/x：这个文件或文件夹被设为不可更改或只能追加（chattr +i / +a），请先解除（chattr -i），然后重试。"_s},
+       u"文件系统拒绝删去 /tmp/x：这个文件或文件夹被设为不可更改或只能追加（chattr +i / +a），请先解除（chattr -i 或 chattr -a），然后重试。"_s},
       {"file: permission denied, no path", std::make_exception_ptr(PlatformError("open", "", EACCES)),
        kFilePermission},
       {"file: disk full", std::make_exception_ptr(PlatformError("write", file, ENOSPC)), kDiskFull},
@@ -400,7 +400,7 @@ TEST(UserFacingText, ARefusalNamesThePathAndTheWayOn) {
   const testing::ScopedLanguage english(AppLanguage::english);
   EXPECT_EQ(UserFacingText::error(refused),
             u"The file system refused to delete /p/.claude/skills/alpha/SKILL.md: the file or folder is marked "
-            u"immutable or append-only (chattr +i / +a); lift that (chattr -i), then try again."_s);
+            u"immutable or append-only (chattr +i / +a); lift that (chattr -i or chattr -a), then try again."_s);
   EXPECT_TRUE(UserFacingText::error(block).startsWith(u"The Lumarc rule block in AGENTS.md"_s));
 }
 
