@@ -448,6 +448,12 @@ TEST_F(SourcePreviewTests, LocalFolderCopiesSkillFoldersAndPlainFilesOnly) {
 // skills of the source, none left behind for its folder's name or for what its text talks about.
 TEST_F(SourcePreviewTests, APublicCollectionAsPublishedGivesEveryOneOfItsSkills) {
   const fs::path collection = fs::path(LUMARC_PUBLIC_SKILLS_DIR) / "openai-skills";
+  std::vector<std::string> published;
+  for (const auto& entry : fs::recursive_directory_iterator(collection)) {
+    if (entry.path().filename() == "SKILL.md") published.push_back(entry.path().parent_path().filename());
+  }
+  std::sort(published.begin(), published.end());
+  ASSERT_EQ(published.size(), 10u) << "the collection as published holds ten skills";
   const SourcePreviewRecord record = service().preview(collection.string());
   std::vector<std::string> names;
   for (const SourceSkillCandidate& candidate : record.candidates) {
@@ -455,10 +461,7 @@ TEST_F(SourcePreviewTests, APublicCollectionAsPublishedGivesEveryOneOfItsSkills)
     EXPECT_TRUE(candidate.issues.empty()) << candidate.path;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"create-plan", "gh-address-comments", "gh-fix-ci", "linear",
-                                             "notion-knowledge-capture", "notion-meeting-intelligence",
-                                             "notion-research-documentation", "notion-spec-to-implementation",
-                                             "skill-creator", "skill-installer"}));
+  EXPECT_EQ(names, published);
 }
 
 // The local flow copies before the scan counts, so the copies stop as soon as together they pass the
