@@ -374,6 +374,7 @@ TEST(StatusLine, ARefusedRecoveryNamesTheCommandForTheFlagInBothLanguagesAndSize
         obstacle.emplace(write.agents, flag);
       });
       if (!obstacle->immutable()) GTEST_SKIP() << "a file's flags cannot be set here";
+      rig.preferences().setLanguage(language);
       QApplication::processEvents();
       auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
       ASSERT_NE(line, nullptr);
