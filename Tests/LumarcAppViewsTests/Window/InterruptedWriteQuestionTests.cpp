@@ -62,6 +62,10 @@ TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
     const QImage drawn = testing::rendered(world.rig.window());
     const QColor tint = drawn.pixelColor(panel.mapTo(&world.rig.window(), QPoint(4, panel.height() / 2)));
     EXPECT_GE(testing::contrast(SystemColor::orange.resolved(scheme), tint), 4.5) << tint.name().toStdString();
+    // What each choice does, in ink of the appearance shown, as readable on the tint.
+    const auto& choices = world.rig.named<TokenLabel>(u"window.status.questionChoices"_s);
+    EXPECT_EQ(choices.palette().color(QPalette::WindowText), AppColor::ink.resolved(scheme));
+    EXPECT_GE(testing::contrast(choices.palette().color(QPalette::WindowText), tint), 4.5);
     // The symbol view is a plain widget class: qobject_cast cannot tell it, so look at every widget.
     std::vector<const SymbolView*> marks;
     for (const QWidget* widget : panel.findChildren<QWidget*>()) {

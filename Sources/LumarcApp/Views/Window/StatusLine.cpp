@@ -43,8 +43,8 @@ class QuestionTexts : public QScrollArea {
   explicit QuestionTexts(QWidget* parent) : QScrollArea(parent) {
     plainScrolling(*this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // On the panel's tint: no fill of its own (a style sheet here would take the labels' colours with it).
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(u"QScrollArea { background: transparent; }"_s);
   }
 
   QSize sizeHint() const override {
