@@ -9,6 +9,10 @@
 #include <QListView>
 #include <QToolTip>
 
+#include <optional>
+
+#include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/MCP/MCPServerList.hpp"
 #include "LumarcApp/Views/MCP/MCPServerListModel.hpp"
@@ -183,8 +187,7 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsNameHostAndScopeWholeAndUsesTheRowsWi
 
 // Servers named at length, as teams name them (a Chinese name, an English one of several words), on both
 // hosts: the name, what a user picks a server by, shows whole on its row at both window sizes in both
-// languages, on further lines where it is wider than the row; the badge goes under the lines where the name
-// would not fit beside it.
+// languages, on further lines where it is wider than the row; the badge stands under the lines in every row.
 class MCPLongNamesInTheWindow : public testing::MCPFixture, public ::testing::Test {
  protected:
   MCPLongNamesInTheWindow() {
@@ -220,6 +223,7 @@ TEST_F(MCPLongNamesInTheWindow, EveryNameShowsWholeAtBothWindowSizesInBothLangua
       testing::settleLayouts();
       QStringList names;
       const auto& delegate = *static_cast<MCPServerRowDelegate*>(view.itemDelegate());
+      std::optional<int> badgeLeft;
       for (int row = 0; row < view.model()->rowCount(); ++row) {
         const QModelIndex index = view.model()->index(row, 0);
         const QString name = index.data(Qt::DisplayRole).toString();
@@ -227,6 +231,12 @@ TEST_F(MCPLongNamesInTheWindow, EveryNameShowsWholeAtBothWindowSizesInBothLangua
         QStyleOptionViewItem option;
         option.rect = view.visualRect(index);
         option.widget = &view;
+        // One layout for every row, short name or long: the badge under the lines, where they begin.
+        const QRect badge = delegate.badgeRect(option, index);
+        if (!badgeLeft) badgeLeft = badge.left() - option.rect.left();
+        EXPECT_EQ(badge.left() - option.rect.left(), *badgeLeft) << name.toStdString();
+        EXPECT_GT(badge.top(), option.rect.top() + QFontMetrics(AppFont::semibold(AppFont::body())).height())
+            << name.toStdString() << ": under the name";
         // Whole, over as many lines as it needs, each within the row.
         const QString shown = delegate.shownName(option, index);
         EXPECT_EQ(QString(shown).remove(u'\n'), name) << "in a row " << option.rect.width() << " wide";
@@ -238,6 +248,59 @@ TEST_F(MCPLongNamesInTheWindow, EveryNameShowsWholeAtBothWindowSizesInBothLangua
       for (const QString& name : expected) EXPECT_TRUE(names.contains(name)) << name.toStdString();
       testing::saveScreenshots(
           window.window(), u"mcp-rows-long-names-%1x%2-"_s.arg(size.width()).arg(size.height()) + tag, size);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+// A server the program wrote, beside the ones it only observes: its row carries the badge of a managed server
+// in the list's one place for badges, whole, at both window sizes in both languages. Pictured.
+class MCPManagedServerInTheWindow : public testing::MCPFixture, public ::testing::Test {};
+
+TEST_F(MCPManagedServerInTheWindow, ItsRowCarriesTheManagedBadge) {
+  MCPConfigurationDraft draft;
+  draft.name = "docs-search";
+  draft.host = MCPHost::codex;
+  draft.scope = MCPConfigurationScope::user;
+  draft.transport = "stdio";
+  draft.commandOrURL = "npx";
+  draft.args = {"-y", "docs-search-mcp"};
+  ASSERT_TRUE(model->makeMCPConfigPlan(draft, std::nullopt, false, false));
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  model->setPlanPresented(false);
+  testing::ModelWindow window(*model, NavigationItem::mcp);
+  auto* list = window.find<MCPServerList>(u"mcp.list"_s);
+  ASSERT_NE(list, nullptr);
+  QListView& view = *list->rowView();
+  const auto& delegate = *static_cast<MCPServerRowDelegate*>(view.itemDelegate());
+  for (const QSize size : testing::kWindowSizes) {
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      const QString tag = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      SCOPED_TRACE(tag.toStdString() + " at " + std::to_string(size.width()));
+      window.preferences().setLanguage(language);
+      window.window().resize(size);
+      testing::settleLayouts();
+      std::optional<QModelIndex> managed;
+      for (int row = 0; row < view.model()->rowCount(); ++row) {
+        const QModelIndex index = view.model()->index(row, 0);
+        if (index.data(Qt::DisplayRole).toString() == u"docs-search"_s) managed = index;
+      }
+      ASSERT_TRUE(managed.has_value());
+      EXPECT_EQ(managed->data(MCPServerListModel::StateRole).toString(), L10n::text(u"由鸾匣管理"_s));
+      QStyleOptionViewItem option;
+      option.rect = view.visualRect(*managed);
+      option.widget = &view;
+      const QRect badge = delegate.badgeRect(option, *managed);
+      EXPECT_TRUE(option.rect.contains(badge)) << "the badge lies in its row";
+      EXPECT_GE(badge.width(), statusBadgeSize(L10n::text(u"由鸾匣管理"_s)).width()) << "the badge is whole";
+      testing::saveScreenshots(window.window(), u"mcp-managed-server-%1-"_s.arg(size.width()) + tag, size);
     }
   }
 }

@@ -1,13 +1,13 @@
 // The plan sheet opened over the window at its smallest and its starting size, in both languages, for plans
 // of every shape the reviewer meets (24 and 36 changes of a project, a user-level plan, an MCP plan, a plugin
 // plan, a plan with more notes than are shown at once, a plan with eight notes that ask for care, a plan that
-// cannot be approved): the sheet stays inside the window; the changes scroll in their own list, which fills
-// its view (a card cut at its edge shows more follow, no blank strip), shows whole cards and not the state
-// files among them, and gives its height to the orange notes down to one whole card at the smallest window
-// and two at the starting size; what must be read before approving (every orange note, a problem that blocks
-// approval and what to do then) is in view without scrolling, and only neutral lines (the promises, the
-// informing notes) fold under "还有 N 条", as they do for a long list; no text is squeezed or drawn over
-// another. Each state is pictured.
+// cannot be approved, plans whose notes say what each host reads after them): the sheet stays inside the
+// window; the changes scroll in their own list, which fills its view (a card cut at its edge shows more
+// follow, no blank strip), shows whole cards and not the state files among them, and gives its height to the
+// orange notes down to one whole card at the smallest window and two at the starting size; what must be read
+// before approving (every orange note, a problem that blocks approval and what to do then) is in view without
+// scrolling, and only neutral lines (the promises, the informing notes) fold under "还有 N 条", as they do for
+// a long list; no text is squeezed or drawn over another. Each state is pictured.
 
 #include <gtest/gtest.h>
 
@@ -73,6 +73,10 @@ const PlanShape kShapes[] = {
     {"blocked", &testing::projectPlanOf24Changes, 0, 0, true, true, 1, 2},
     // The neutral checklist folds for a long list: three whole cards where one was shown at the smallest.
     {"project-36-copies", &testing::projectPlanOf36Copies, 0, 0, true, false, 3, 4},
+    // What each host reads once the plan is applied: Claude Code stops reading AGENTS.md, or reads it again
+    // and with it the rules chosen for Codex alone.
+    {"host-stops-reading", &testing::planAfterWhichClaudeStopsReadingAgents, 2, 0, false, false, 2, 2},
+    {"host-reads-again", &testing::planAfterWhichClaudeReadsAgentsAgain, 0, 0, false, false, 2, 2},
 };
 
 // The widgets of `layout` and of the layouts nested in it, as rows of `content`: the list's items.

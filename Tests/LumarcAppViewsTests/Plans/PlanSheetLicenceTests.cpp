@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
@@ -79,6 +82,16 @@ TEST(PlanSheetLicence, TheNoteOnASkillThatMayNotBePassedOnIsTrueOfTheInstallMeth
                                  u"plan-sheet-licence-%1-%2-%3"_s.arg(QLatin1String(method.tag), languageName)
                                      .arg(windowSize.width()),
                                  sheet->size());
+        // Every line of the plan opened, the licence's among them: whole, and the orange line still in view.
+        if (const auto* more = sheet->findChild<DisclosureGroup*>(u"plan.notes.more"_s)) {
+          QTest::mouseClick(more->header(), Qt::LeftButton);
+          testing::settleLayouts();
+          EXPECT_EQ(testing::notInView(*note, *sheet), "");
+        }
+        const QString unfolded = u"plan-sheet-licence-%1-%2-%3-unfolded"_s.arg(QLatin1String(method.tag), languageName)
+                                     .arg(windowSize.width());
+        testing::saveScreenshots(*sheet, unfolded, sheet->size());
+        testing::expectTextWhole(*sheet, unfolded);
       }
     }
   }

@@ -2,14 +2,15 @@
 
 // Stored plans as the planners leave them, made against the files as they are (a plan that no longer fits
 // them is shown as one that cannot be approved), for the plan sheet's layout tests: a project plan of 24 changes,
-// a user-level plan, an MCP plan, a plugin plan, a plan with more notes than the sheet shows at once, and a
-// plan with eight notes that ask for care.
+// a user-level plan, an MCP plan, a plugin plan, a plan with more notes than the sheet shows at once, a plan
+// with eight notes that ask for care, and two plans whose notes say what each host reads after them.
 
 #include <string>
 
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/PlanFixtures.hpp"
 #include "LumarcCore/MCP/MCPEditTexts.hpp"
+#include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 
 namespace lumarc::testing {
@@ -144,6 +145,29 @@ inline PlanFixture planWithEightWarnings(const ModelHomes& homes) {
       .warning("禁用或卸载不会撤销已经运行过的 hook 副作用。")
       .warning("一条本窗口尚不认识的提示。")
       .warning("对象存储新增 8 个对象，共 40960 字节；项目锁绑定 manifest " + std::string(64, 'e') + "。");
+  return plan;
+}
+
+// CLAUDE.md written with rules for Claude Code alone: from then on Claude Code reads CLAUDE.md and no longer the
+// project's AGENTS.md, nor the one of the folder above it.
+inline PlanFixture planAfterWhichClaudeStopsReadingAgents(const ModelHomes& homes) {
+  PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
+  plan.staged("update", "AGENTS.md", longRuleBlock(), plan.current("AGENTS.md", "# Team rules\n"))
+      .staged("add", "CLAUDE.md", longRuleBlock());
+  const std::string outer = (plan.target().parent_path() / "AGENTS.md").string();
+  plan.warning("AGENTS.md" + std::string(ClaudeReach::kStopsReadingAgentsNote))
+      .warning(outer + std::string(ClaudeReach::kStopsReadingOuterAgentsNote));
+  return plan;
+}
+
+// The rules for Claude Code taken out of CLAUDE.md, which is left empty: Claude Code reads AGENTS.md again, and
+// with it the rules chosen for Codex alone.
+inline PlanFixture planAfterWhichClaudeReadsAgentsAgain(const ModelHomes& homes) {
+  PlanFixture plan(homes.temp / "plans", "skill-deployment", *homes.now);
+  plan.staged("update", "AGENTS.md", longRuleBlock(), plan.current("AGENTS.md", "# Team rules\n"))
+      .staged("update", "CLAUDE.md", "", plan.current("CLAUDE.md", longRuleBlock()));
+  plan.warning("AGENTS.md" + std::string(ClaudeReach::kReadsAgentsAgainNote))
+      .warning("AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote));
   return plan;
 }
 

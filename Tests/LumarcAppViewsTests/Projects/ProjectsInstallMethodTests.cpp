@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
@@ -69,6 +70,54 @@ TEST(ProjectsInstallMethod, TheChosenMethodIsDrawnCheckedInBothAppearances) {
   rig.click(kCopy);
   EXPECT_TRUE(rig.named<QPushButton>(kCopy).isChecked());
   EXPECT_EQ(rig.model().skillInstallMethod(), SkillInstallMethod::copy);
+}
+
+// The draft's two choices are one kind of thing and are drawn one way: a chosen host looks as the chosen
+// method does (checked, the same font, text and mark in the accent colour), an unchosen host as the unchosen
+// method, and each choice is led by its key on a line above it, keys and choices in one column. Both languages,
+// both appearances.
+TEST(ProjectsInstallMethod, TheHostsAndTheMethodAreChosenAlikeEachRowLedByItsKey) {
+  testing::ProjectsWindowRig rig;
+  registerTwo(rig);
+  const QString codex = u"projects.host.Codex"_s;
+  if (!rig.model().projects()[0].agents.contains("Codex")) rig.click(codex);
+  const std::string claude = "Claude Code";
+  if (rig.model().projects()[0].agents.contains(claude)) rig.click(u"projects.host.Claude Code"_s);
+  ASSERT_TRUE(rig.model().projects()[0].agents.contains("Codex"));
+  ASSERT_FALSE(rig.model().projects()[0].agents.contains(claude));
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    rig.preferences().setLanguage(language);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+      const testing::ScopedAppearance appearance(scheme);
+      testing::settleLayouts();
+      const std::string state = std::string(testing::nameOf(scheme)) + (language == AppLanguage::english ? " en" : " zh");
+      auto& chosenHost = rig.named<QPushButton>(codex);
+      auto& otherHost = rig.named<QPushButton>(u"projects.host.Claude Code"_s);
+      auto& chosenMethod = rig.named<QPushButton>(kSymlink);
+      auto& otherMethod = rig.named<QPushButton>(kCopy);
+      for (const auto& [host, method] : {std::pair<QPushButton*, QPushButton*>{&chosenHost, &chosenMethod},
+                                          std::pair<QPushButton*, QPushButton*>{&otherHost, &otherMethod}}) {
+        const std::string pair = state + " " + host->objectName().toStdString();
+        EXPECT_EQ(host->isChecked(), method->isChecked()) << pair;
+        EXPECT_EQ(host->font(), method->font()) << pair;
+        EXPECT_EQ(host->iconSize(), method->iconSize()) << pair;
+        EXPECT_EQ(host->palette().color(QPalette::ButtonText), method->palette().color(QPalette::ButtonText)) << pair;
+        EXPECT_EQ(accentPixelsInside(*host, scheme) > 20, accentPixelsInside(*method, scheme) > 20) << pair;
+      }
+      const auto& hostsKey = rig.named<QLabel>(u"projects.hostsKey"_s);
+      const auto& methodKey = rig.named<QLabel>(u"projects.installMethodKey"_s);
+      EXPECT_TRUE(methodKey.isVisible()) << state << ": the method's row says what it chooses";
+      EXPECT_FALSE(methodKey.text().isEmpty()) << state;
+      EXPECT_EQ(hostsKey.mapTo(&rig.window(), QPoint(0, 0)).x(), methodKey.mapTo(&rig.window(), QPoint(0, 0)).x())
+          << state;
+      EXPECT_LT(hostsKey.mapTo(&rig.window(), QPoint(0, hostsKey.height())).y(),
+                chosenHost.mapTo(&rig.window(), QPoint(0, 0)).y())
+          << state << ": the key above its choices";
+      EXPECT_EQ(chosenHost.mapTo(&rig.window(), QPoint(0, 0)).x(),
+                chosenMethod.mapTo(&rig.window(), QPoint(0, 0)).x())
+          << state << ": the choices begin in one column";
+    }
+  }
 }
 
 // The method is the window's, not the project's: the line under it says so, for whichever project is shown,

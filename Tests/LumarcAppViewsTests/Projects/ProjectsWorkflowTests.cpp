@@ -416,9 +416,13 @@ TEST_F(ProjectsWorkflow, SymbolsAndHostButtonsAreTintedAgainOnALiveSwitchOfTheAp
     const QString name = QString::fromUtf8(toString(agent));
     const bool chosen = rig.model().projects()[0].agents.contains(std::string(toString(agent)));
     const auto& host = rig.named<QPushButton>(u"projects.host."_s + name);
-    const AdaptiveColor tint = chosen ? AppColor::accentText : SystemColor::secondary;
-    EXPECT_EQ(host.palette().color(QPalette::ButtonText), tint.resolved(ColorScheme::dark)) << name.toStdString();
-    EXPECT_TRUE(testing::near(symbolColor(host), tint.resolved(ColorScheme::dark))) << name.toStdString();
+    // As the install method's choice is drawn: the chosen one all in the accent colour, the other in ink with
+    // a secondary circle.
+    const AdaptiveColor text = chosen ? AppColor::accentText : AppColor::ink;
+    const AdaptiveColor symbol = chosen ? AppColor::accentText : SystemColor::secondary;
+    EXPECT_EQ(host.palette().color(QPalette::ButtonText), text.resolved(ColorScheme::dark)) << name.toStdString();
+    EXPECT_TRUE(testing::near(symbolColor(host), symbol.resolved(ColorScheme::dark))) << name.toStdString();
+    EXPECT_EQ(host.isChecked(), chosen) << name.toStdString();
   }
 }
 

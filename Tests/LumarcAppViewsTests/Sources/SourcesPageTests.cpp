@@ -124,6 +124,15 @@ TEST_F(SourcesPage, ALocalFolderBecomesASelectedSourceWithItsFolders) {
   const auto* detail = window->find<SourcePreviewDetail>(u"sources.detail"_s);
   EXPECT_EQ(detail->verticalScrollBar()->isVisible(), detail->verticalScrollBar()->maximum() > 0)
       << "a bar only while the detail scrolls";
+  // The version once, by the digits the list shows; the whole commit in the tooltip and in a copy.
+  const QString commit = QString::fromStdString(preview.resolvedCommit);
+  const IdentifierLabel& version = window->find<IdentifierLine>(u"sources.detail.version"_s)->valueLabel();
+  EXPECT_EQ(version.text(), commit.left(12));
+  EXPECT_EQ(version.toolTip(), commit);
+  EXPECT_EQ(version.copiedText(), commit);
+  for (const TokenLabel* label : detail->findChildren<TokenLabel*>()) {
+    EXPECT_FALSE(label->isVisible() && label->text().contains(commit)) << label->text().toStdString();
+  }
   window->expectSheetTextWhole(
       [&] {
         window->find<QPushButton>(u"sources.add"_s)->click();

@@ -123,6 +123,13 @@ TEST_F(GlobalPage, ATickedSkillIsPreviewedApprovedAndThenInTheHostsUserFolder) {
   const auto& state = find<StatusBadge>(u"global.state."_s + QString::fromStdString(applied.id().string()));
   EXPECT_EQ(state.text(), L10n::text(u"已完成"_s));
   EXPECT_GE(state.width(), state.sizeHint().width()) << "the state word is never cut";
+  // The operation is known by its date and what it did; its identifier shows by its first digits only, and
+  // stays whole in the tooltip and in what a copy takes.
+  const auto& operation = find<IdentifierLabel>(u"global.operation."_s + QString::fromStdString(applied.id().string()));
+  const QString whole = QString::fromStdString(applied.journal.operationID.string());
+  EXPECT_EQ(operation.text(), whole.left(8));
+  EXPECT_EQ(operation.toolTip(), whole);
+  EXPECT_EQ(operation.copiedText(), whole);
   QPushButton& undo = button(u"global.undo."_s + QString::fromStdString(applied.id().string()));
   EXPECT_TRUE(undo.isEnabled());
 

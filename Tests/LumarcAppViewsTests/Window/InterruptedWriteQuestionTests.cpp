@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollBar>
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -61,6 +62,10 @@ TEST(InterruptedWriteQuestion, IsAWarningWithButtonsOfTheWindowsUsualSize) {
     const QImage drawn = testing::rendered(world.rig.window());
     const QColor tint = drawn.pixelColor(panel.mapTo(&world.rig.window(), QPoint(4, panel.height() / 2)));
     EXPECT_GE(testing::contrast(SystemColor::orange.resolved(scheme), tint), 4.5) << tint.name().toStdString();
+    // What each choice does, in ink of the appearance shown, as readable on the tint.
+    const auto& choices = world.rig.named<TokenLabel>(u"window.status.questionChoices"_s);
+    EXPECT_EQ(choices.palette().color(QPalette::WindowText), AppColor::ink.resolved(scheme));
+    EXPECT_GE(testing::contrast(choices.palette().color(QPalette::WindowText), tint), 4.5);
     // The symbol view is a plain widget class: qobject_cast cannot tell it, so look at every widget.
     std::vector<const SymbolView*> marks;
     for (const QWidget* widget : panel.findChildren<QWidget*>()) {
@@ -219,6 +224,120 @@ TEST(InterruptedWriteQuestion, ALongQuestionStandsWholeAboveItsButtons) {
   }
 }
 
+// A "放回原内容" killed after it had kept the user's first edit of AGENTS.md, the user having edited it and
+// CLAUDE.md again since: the next question names that copy on a line of its own and where each new edit would
+// be kept, at the end. At the smallest window every line of it can be brought into view above the buttons
+// (by the wheel where the window has no room for all of it) and none is drawn under them. Both languages,
+// pictured.
+TEST(InterruptedWriteQuestion, AfterAPutBackCutShortEveryLineOfTheNextQuestionCanBeReached) {
+  namespace fs = std::filesystem;
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    testing::ScopedLanguage chosen(language);
+    testing::InterruptedWrite write;
+    fs::path firstCopy;
+    testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+      const fs::path project = homes.temp / "projects" / "clients" / "northwind-traders" / "services" /
+                               "customer-portal-web-frontend" / "packages" / "design-system-tokens";
+      write.leaveIn(homes, project);
+      const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+      const fs::path folder = homes.paths().operationsRoot() / write.operation.string();
+      FileTransactionJournal journal = decodeFileTransactionJournal(testing::readFile(folder / "journal.json"));
+      journal.state = FileTransactionJournalState::rollingBack;
+      firstCopy = write.currentCopy();
+      testing::writeFile(firstCopy, "# Rules\nEdited by hand first.\n");
+      journal.steps[0].keptCopies = std::vector<std::string>{firstCopy.string()};
+      testing::writeFile(folder / "backup/CLAUDE.md", "# Claude\n");
+      journal.steps.emplace_back("CLAUDE.md", FileTransactionAction::update,
+                                 executor.currentContentHash(folder / "backup/CLAUDE.md"), std::string(64, 'c'),
+                                 FileTransactionStepState::applied);
+      testing::writeFile(project / "CLAUDE.md", "# Claude\nEdited by hand too.\n");
+      testing::writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
+    });
+    rig.preferences().setLanguage(language);
+    rig.window().resize(testing::kWindowSizes.front());
+    testing::settleLayouts();
+
+    const QWidget& window = rig.window();
+    const auto& choices = rig.named<TokenLabel>(u"window.status.questionChoices"_s);
+    const auto& keep = rig.named(u"window.status.keepFiles"_s);
+    ASSERT_TRUE(choices.isVisible());
+    EXPECT_TRUE(choices.text().contains(QString::fromStdString(firstCopy.string()))) << choices.text().toStdString();
+    EXPECT_GE(choices.height(), choices.heightForWidth(choices.width())) << "every line of the choices has room";
+    EXPECT_TRUE(testing::wholeInView(keep, window)) << "the buttons";
+    // Brought to its end, as the wheel does: the last line shows, above the buttons.
+    for (QWidget* up = choices.parentWidget(); up != nullptr; up = up->parentWidget()) {
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(up)) {
+        area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+      }
+    }
+    testing::settleLayouts();
+    const QRect shown = testing::shownPart(choices, window);
+    const int lastLine = choices.mapTo(&window, QPoint(0, choices.height() - 1)).y();
+    EXPECT_EQ(shown.bottom(), lastLine) << "the last line is in view";
+    EXPECT_LT(lastLine, keep.mapTo(&window, QPoint(0, 0)).y()) << "the last line ends above the buttons";
+    const QString picture = u"window-question-after-put-back-cut-%1-1080"_s.arg(languageName);
+    testing::saveScreenshots(rig.window(), picture, testing::kWindowSizes.front());
+    testing::expectTextWhole(rig.window(), picture);
+  }
+}
+
+// A write of many skill folders cut short: four written, two it would have made that the disk does not hold,
+// three never reached, and AGENTS.md, which the user changed since. The question counts them as the disk has
+// them ("其余 3 个从未写入", "（不存在）"), whole, at both window sizes in both languages. Pictured.
+TEST(InterruptedWriteQuestion, AWriteOfManyFilesIsCountedAsTheDiskHoldsThem) {
+  namespace fs = std::filesystem;
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    for (const QSize size : testing::kWindowSizes) {
+      const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
+      SCOPED_TRACE(languageName.toStdString() + " at " + std::to_string(size.width()));
+      testing::ScopedLanguage chosen(language);
+      testing::InterruptedWrite write;
+      testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+        const fs::path project = homes.temp / "projects" / "beta";
+        write.leaveIn(homes, project);
+        const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+        const fs::path journalPath = homes.paths().operationsRoot() / write.operation.string() / "journal.json";
+        FileTransactionJournal journal = decodeFileTransactionJournal(testing::readFile(journalPath));
+        std::vector<FileTransactionStep> steps;
+        for (const char* skill : {"writer", "reviewer", "planner", "tester"}) {
+          const fs::path folder = project / ".agents/skills" / skill;
+          testing::writeFile(folder / "SKILL.md", std::string("# ") + skill + "\n");
+          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                             executor.currentContentHash(folder), FileTransactionStepState::applied);
+        }
+        for (const char* skill : {"linter", "notes"}) {
+          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                             std::string(64, 'e'), FileTransactionStepState::applied);
+        }
+        for (const char* skill : {"docs", "release", "triage"}) {
+          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                             std::string(64, 'f'), FileTransactionStepState::pending);
+        }
+        // The file the user changed last, where the rollback meets it first.
+        steps.push_back(journal.steps.front());
+        journal.steps = std::move(steps);
+        testing::writeFile(journalPath, encodeFileTransactionJournal(journal));
+      });
+      rig.preferences().setLanguage(language);
+      rig.window().resize(size);
+      testing::settleLayouts();
+
+      const QString asked = rig.named<TokenLabel>(u"window.status.questionText"_s).text() + u" "_s +
+                            rig.named<TokenLabel>(u"window.status.questionChoices"_s).text();
+      const QString never = language == AppLanguage::chinese ? u"其余 3 个从未写入"_s : u"the other 3, never written"_s;
+      const QString absent = language == AppLanguage::chinese ? u"（不存在）"_s : u"as it is now: absent"_s;
+      EXPECT_TRUE(asked.contains(never)) << asked.toStdString();
+      EXPECT_TRUE(asked.contains(absent)) << asked.toStdString();
+      EXPECT_TRUE(testing::wholeInView(rig.named(u"window.status.keepFiles"_s), rig.window()));
+      const QString picture = u"window-question-many-files-%1-%2"_s.arg(languageName).arg(size.width());
+      testing::saveScreenshots(rig.window(), picture, size);
+      testing::expectTextWhole(rig.window(), picture);
+    }
+  }
+}
+
 // The write's backup is gone, so the original cannot be put back: the question offers "保留现状" alone. On
 // the projects page and on the MCP page the page keeps its title in view, the sentence names the file and
 // the backup by the file it was of (no operation identifier, no path under the operations folder), and only
@@ -343,6 +462,14 @@ TEST(InterruptedWriteQuestion, AWriteRolledBackAtStartUpIsSaidUndoneWithItsPlanW
     const QString switched =
         u"window-write-undone-at-start-switched-to-"_s + (other == AppLanguage::chinese ? u"zh"_s : u"en"_s);
     testing::saveScreenshots(rig.window(), switched, testing::kWindowSizes.front());
+
+    // The sentence leads to the plan it says waits: its button, beside it, opens that plan for review.
+    const auto& review = rig.named(u"window.status.reviewPlan"_s);
+    EXPECT_TRUE(testing::wholeInView(review, rig.window())) << "the way to the plan";
+    rig.click(u"window.status.reviewPlan"_s);
+    ASSERT_TRUE(rig.model().preparedPlan().has_value());
+    EXPECT_EQ(rig.model().preparedPlan()->id(), plan->id());
+    EXPECT_TRUE(rig.model().planPresented());
   }
 }
 

@@ -105,10 +105,11 @@ TEST(StatusLine, EachOperationSaysWhatHappenedWhereTheUserLooks) {
            testing::editInsideTheBlock(agents);
            rig.click(u"projects.previewChanges"_s);
          },
-         [](testing::ProjectsWindowRig&) {
+         // The file named whole, its project's folder with it.
+         [](testing::ProjectsWindowRig& rig) {
            return LocalizedText(
                u"%@ 中由鸾匣维护的规则块在鸾匣之外被修改，已暂停写入。请打开这个文件核对改动：要保留的内容请移到标记之外，或把标记之间恢复原样，然后重新预览变更。"_s,
-               {u"AGENTS.md"_s});
+               {QString::fromStdString((std::filesystem::path(rig.model().projects()[0].path) / "AGENTS.md").string())});
          },
          true},
     };

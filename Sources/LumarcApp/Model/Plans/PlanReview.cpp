@@ -16,6 +16,9 @@ namespace {
 
 using namespace Qt::Literals::StringLiterals;
 
+// A fingerprint's digits shown in a change's line.
+constexpr qsizetype kShownFingerprintDigits = 12;
+
 // "codex" and "claude-code" name their host; anything else gives `unknown`.
 QString hostName(const std::optional<std::string>& value, const QString& unknown) {
   const std::optional<MCPHost> host = value ? parseMCPHost(*value) : std::nullopt;
@@ -99,15 +102,21 @@ PlanChangeRow changeRow(const StoredDeploymentPlan& stored, const PlannedChange&
   row.path = displayedPath(stored, change, kind, runtimePaths);
   row.projectState = change.scope == "project-state";
   row.summary = UserFacingText::planSummary(change);
-  const QString before = change.beforeHash ? utf8(*change.beforeHash) : L10n::text(u"不存在"_s);
-  if (kind == PlanKind::plugin) {
-    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"未记录"_s);
-    row.hashLine = L10n::tr(LocalizedText(u"观察 %@ · 命令 %@"_s, {before, after}));
-  } else {
+  // A fingerprint is told apart by its first digits; a 64-digit one would wrap in the middle of the card.
+  const auto line = [&](qsizetype digits) {
+    const auto shown = [digits](const std::optional<std::string>& hash, const QString& none) {
+      return hash ? utf8(*hash).left(digits) : none;
+    };
+    const QString before = shown(change.beforeHash, L10n::text(u"不存在"_s));
+    if (kind == PlanKind::plugin) {
+      return L10n::tr(
+          LocalizedText(u"观察 %@ · 命令 %@"_s, {before, shown(change.afterHash, L10n::text(u"未记录"_s))}));
+    }
     // A removal leaves nothing there: said as the before of an addition is.
-    const QString after = change.afterHash ? utf8(*change.afterHash) : L10n::text(u"不存在"_s);
-    row.hashLine = L10n::tr(LocalizedText(u"旧 %@ · 新 %@"_s, {before, after}));
-  }
+    return L10n::tr(LocalizedText(u"旧 %@ · 新 %@"_s, {before, shown(change.afterHash, L10n::text(u"不存在"_s))}));
+  };
+  row.hashLine = line(kShownFingerprintDigits);
+  row.hashDetail = line(-1);
   return row;
 }
 

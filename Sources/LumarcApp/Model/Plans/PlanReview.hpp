@@ -54,7 +54,8 @@ struct PlanChangeRow {
   BadgeTone tone = BadgeTone::warning;  // positive only for "add"
   QString path;                         // the displayed path
   QString summary;
-  QString hashLine;
+  QString hashLine;    // the fingerprints before and after, each by its first digits
+  QString hashDetail;  // the same line with each fingerprint whole: the line's tooltip
   // Scope "project-state": the program's own record of the project under the data root, not a file the
   // project holds.
   bool projectState = false;

@@ -40,13 +40,16 @@ constexpr QStringView kAlteredRecordRefusal =
 
 }  // namespace
 
-LocalizedText planRefusalMessage(const std::exception_ptr& error) {
+LocalizedText planRefusalMessage(const std::exception_ptr& error,
+                                 const std::optional<std::filesystem::path>& projectFolder) {
   try {
     std::rethrow_exception(error);
   } catch (const DeploymentError& refusal) {
     for (const FileRefusal& known : kFileRefusals) {
-      if (refusal.kind() == known.kind && refusal.payload())
-        return LocalizedText(known.sentence.toString(), {*refusal.payload()});
+      if (refusal.kind() != known.kind || !refusal.payload()) continue;
+      const std::filesystem::path named(*refusal.payload());
+      const std::filesystem::path whole = projectFolder && named.is_relative() ? *projectFolder / named : named;
+      return LocalizedText(known.sentence.toString(), {QString::fromStdString(whole.string())});
     }
   } catch (...) {
   }

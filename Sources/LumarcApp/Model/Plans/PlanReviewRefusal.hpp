@@ -7,6 +7,7 @@
 // has been written in any of these cases; the planner pauses until the user has looked at the file.
 
 #include <exception>
+#include <filesystem>
 #include <optional>
 
 #include "LumarcApp/Model/Text/LocalizedText.hpp"
@@ -15,7 +16,10 @@
 
 namespace lumarc {
 
-LocalizedText planRefusalMessage(const std::exception_ptr& error);
+// The file is named whole, under `projectFolder` when the planner named it within the project: beside another
+// warning about a file of another project, the two never read as one.
+LocalizedText planRefusalMessage(const std::exception_ptr& error,
+                                 const std::optional<std::filesystem::path>& projectFolder = std::nullopt);
 
 // The file or folder such a refusal names, or the rules file whose markers a refusal found damaged; none for
 // every other error.

@@ -374,6 +374,9 @@ class AppModel final : public QObject {
   // `actionMessage`, and the projects are read again.
   bool conflictOffersRetry() const;
   void retryRecovery();
+  // The plan of the one write start-up found cut short and undone, while `actionMessage` still says so and the
+  // plan still waits for approval: what the line's "审阅计划" opens. None otherwise.
+  std::optional<StoredDeploymentPlan> undoneWritePlan() const;
 
   // Skill library (AppModelLibrary.cpp). Every failure ends as its sentence in the pane's error field.
   // The selected skill's SKILL.md and attached files, each reported on its own.
@@ -734,6 +737,8 @@ class AppModel final : public QObject {
   std::optional<LumarcService> service_;
   // The interrupted writes waiting for the user's choice, in listing order; the first is the one asked about.
   std::vector<ConflictedWrite> conflictedWrites_;
+  // The plan of the write start-up undid, and the sentence that said so (AppModelStartUp.cpp).
+  std::optional<std::pair<Uuid, LocalizedText>> undoneWrite_;
   // The interrupted writes whose recovery the file system refused, asked about after those.
   std::vector<RefusedRecovery> refusedRecoveries_;
   const Clock clock_;

@@ -115,7 +115,7 @@ void AppModel::prepareDeploymentPlan() {
     // The badge follows this refusal: the file it names now, or none ("nothing to change" is a preview that
     // passed, and a refusal for another reason names no file of the user's to check).
     markConflict(project.id, refusedFile(std::current_exception()));
-    setActionMessage(planRefusalMessage(std::current_exception()));
+    setActionMessage(planRefusalMessage(std::current_exception(), std::filesystem::path(project.path)));
   }
 }
 

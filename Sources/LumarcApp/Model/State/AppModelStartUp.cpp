@@ -170,7 +170,11 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作；写入后改动过的内容另存在 %@。"_s,
                                    {QString::number(recoveredCount), paths.join(u", "_s)}));
   } else if (recoveredCount > 0 && undone.size() == recoveredCount && service_) {
-    setActionMessage(undoneMessage(*service_, undone, clock_()));
+    LocalizedText said = undoneMessage(*service_, undone, clock_());
+    if (undone.size() == 1) {
+      ignoringOrdinaryErrors([&] { undoneWrite_.emplace(service_->operation(undone.front()).planID, said); });
+    }
+    setActionMessage(std::move(said));
   } else if (recoveredCount > 0) {
     setActionMessage(LocalizedText(u"已恢复 %@ 个中断的写入操作"_s, {QString::number(recoveredCount)}));
   } else if (!projects_.empty()) {
@@ -363,6 +367,16 @@ void AppModel::refreshSourcePreviews() {
   setSourcePreviews(std::move(previews));
   // A selection that names a preview no longer stored is left to the sources page.
   if (!selectedPreviewID_ && !sourcePreviews_.empty()) setSelectedPreviewID(sourcePreviews_.front().id);
+}
+
+std::optional<StoredDeploymentPlan> AppModel::undoneWritePlan() const {
+  if (!undoneWrite_ || !service_ || actionMessage() != undoneWrite_->second) return std::nullopt;
+  std::optional<StoredDeploymentPlan> stored;
+  ignoringOrdinaryErrors([&] { stored = service_->plan(undoneWrite_->first); });
+  if (!stored || stored->approvalState == DeploymentApprovalState::applied || stored->isExpired(clock_())) {
+    return std::nullopt;
+  }
+  return stored;
 }
 
 }  // namespace lumarc

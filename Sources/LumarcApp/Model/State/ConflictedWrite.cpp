@@ -153,6 +153,16 @@ std::optional<std::string> stepOfUnsafePath(const LumarcService& service, const 
   return std::nullopt;
 }
 
+// Whether `target` holds what it held before the write (nothing, for one the write would have created). Unknown
+// is no: the step is then counted among those each choice concerns.
+bool holdsWhatItHeld(const LumarcService& service, const std::filesystem::path& target,
+                     const FileTransactionStep& step) {
+  const FileTransactionExecutor executor(service.paths().operationsRoot(), service.paths().versionsRoot());
+  std::optional<std::string> current;
+  if (!ignoringOrdinaryErrors([&] { current = executor.currentContentHash(target); })) return false;
+  return current == step.beforeHash;
+}
+
 // The first target the write reached that holds neither what it left nor what was there before: the one the
 // user changed since. A target the write removed as planned, and one it never reached, are not it.
 std::optional<std::filesystem::path> changedTarget(const LumarcService& service,
@@ -249,12 +259,16 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
           ++conflict.neverWritten;
         } else if (step.state == FileTransactionStepState::rolledBack) {
           ++conflict.undone;
+        } else if (step.state == FileTransactionStepState::staged &&
+                   holdsWhatItHeld(service, targetOf(service, journal, step), step)) {
+          // Its copy waits beside the target (or was taken away by a choice cut short), and the target holds
+          // what it held: putting the original back has nothing to do there, so neither choice counts it as
+          // written.
+          ++conflict.neverWritten;
         } else {
           conflict.goBack.push_back(step.relativePath);
-          if (step.state == FileTransactionStepState::staged) {
-            ++conflict.neverWritten;  // its copy waits beside the target, which holds what it held
-          } else if (step.action != FileTransactionAction::remove &&
-                     FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing) {
+          if (step.action != FileTransactionAction::remove &&
+              FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing) {
             conflict.absent.push_back(step.relativePath);
           } else {
             conflict.written.push_back(step.relativePath);

@@ -22,7 +22,18 @@ IdentifierLabel::IdentifierLabel(const QString& identifier, const QFont& font, A
 }
 
 QString IdentifierLabel::copiedText() const {
-  return !isCut() && hasSelectedText() ? selectedText() : identifier();
+  return !isCut() && whole_.isEmpty() && hasSelectedText() ? selectedText() : identifier();
+}
+
+void IdentifierLabel::setShortenedIdentifier(const QString& identifier, qsizetype digits) {
+  const QString shown = identifier.left(digits);
+  whole_ = shown == identifier ? QString() : identifier;
+  setFullText(shown);
+  setAccessibleName(identifier);
+}
+
+QString IdentifierLabel::toolTipFor(const QString& shown) const {
+  return whole_.isEmpty() ? OneLineLabel::toolTipFor(shown) : whole_;
 }
 
 void IdentifierLabel::keyPressEvent(QKeyEvent* event) {

@@ -19,8 +19,15 @@ class IdentifierLabel : public OneLineLabel {
   IdentifierLabel(const QString& identifier, const QFont& font, AdaptiveColor color, Qt::TextElideMode cut,
                   QWidget* parent = nullptr);
 
-  const QString& identifier() const noexcept { return fullText(); }
-  void setIdentifier(const QString& identifier) { setFullText(identifier); }
+  // The identifier as given, also where only its start is shown.
+  const QString& identifier() const noexcept { return whole_.isEmpty() ? fullText() : whole_; }
+  void setIdentifier(const QString& identifier) {
+    whole_.clear();
+    setFullText(identifier);
+  }
+  // A long identifier (a commit, a fingerprint, an operation's) that a person recognises by its start: the
+  // first `digits` characters are shown, the whole is in the tooltip and is what a copy takes.
+  void setShortenedIdentifier(const QString& identifier, qsizetype digits);
   // What Ctrl+C copies: the selection while the identifier is shown whole, otherwise the whole identifier.
   QString copiedText() const;
   // An identifier the label stands for without showing it (a library skill's id beside its source's address):
@@ -31,9 +38,11 @@ class IdentifierLabel : public OneLineLabel {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  QString toolTipFor(const QString& shown) const override;
 
  private:
   QString copiedIdentifier_;
+  QString whole_;
 };
 
 }  // namespace lumarc

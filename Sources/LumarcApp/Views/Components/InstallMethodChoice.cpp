@@ -51,17 +51,22 @@ void InstallMethodChoice::showChoice() {
     ActionButton* button = buttons_[index];
     const bool chosen = kMethods[index].first == method_;
     // A click on the checked button would uncheck it: the state is always the chosen method's.
-    button->setChecked(chosen);
-    button->setSymbol(chosen ? u"checkmark.circle.fill"_s : u"circle"_s);
-    if (chosen) {
-      button->setTint(AppColor::accentText);
-      button->setSymbolTint(AppColor::accentText);
-    } else {
-      button->setTint(AppColor::ink);
-      button->setSymbolTint(SystemColor::secondary);
-    }
-    button->setAccessibleDescription(chosen ? L10n::text(u"已选择"_s) : QString());
+    showChosen(*button, chosen);
   }
+}
+
+void showChosen(ActionButton& button, bool chosen) {
+  button.setCheckable(true);
+  button.setChecked(chosen);
+  button.setSymbol(chosen ? u"checkmark.circle.fill"_s : u"circle"_s);
+  if (chosen) {
+    button.setTint(AppColor::accentText);
+    button.setSymbolTint(AppColor::accentText);
+  } else {
+    button.setTint(AppColor::ink);
+    button.setSymbolTint(SystemColor::secondary);
+  }
+  button.setAccessibleDescription(chosen ? L10n::text(u"已选择"_s) : QString());
 }
 
 }  // namespace lumarc

@@ -18,6 +18,11 @@ namespace lumarc {
 
 class ActionButton;
 
+// How a button of a choice is drawn, here and wherever the window offers one (the hosts a project's draft
+// writes for): checked, with a filled check mark and its text in the accent colour while chosen; unchecked,
+// with an empty circle in the secondary colour and its text in ink otherwise.
+void showChosen(ActionButton& button, bool chosen);
+
 class InstallMethodChoice : public QWidget {
   Q_OBJECT
 

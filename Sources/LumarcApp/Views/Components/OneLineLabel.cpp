@@ -81,7 +81,7 @@ QString OneLineLabel::shownText(int width) const {
 void OneLineLabel::fit() {
   const QString shown = shownText(contentsRect().width());
   if (shown != text()) setText(shown);
-  setToolTip(shown == fullText_ ? QString() : fullText_);
+  setToolTip(toolTipFor(shown));
 }
 
 }  // namespace lumarc

@@ -33,10 +33,13 @@ class OneLineLabel : public TokenLabel {
 
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // What the tooltip holds while `shown` is drawn: the whole text where it is cut, else nothing.
+  virtual QString toolTipFor(const QString& shown) const { return shown == fullText_ ? QString() : fullText_; }
+  // Cuts the text again for the current width.
+  void fit();
 
  private:
   QString shownText(int width) const;
-  void fit();
 
   int lines_;
   Qt::TextElideMode cut_;

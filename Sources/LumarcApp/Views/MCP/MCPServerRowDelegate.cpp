@@ -31,9 +31,7 @@ constexpr int kHorizontal = 6;
 constexpr int kSymbolSize = 16;
 constexpr int kColumnSpacing = 10;
 constexpr int kLineSpacing = 4;
-constexpr int kBadgeGap = 2;
 constexpr int kNarrowestText = 60;
-constexpr int kBadgeWidth = 96;
 constexpr qreal kFocusRadius = 8;
 constexpr int kWhereFlags = Qt::AlignLeft | Qt::AlignTop;
 constexpr qsizetype kMeasuredLimit = 4096;
@@ -138,37 +136,32 @@ QString MCPServerRowDelegate::shownName(const QStyleOptionViewItem& option, cons
   return shownName(place(option.rect, index).name.width(), index);
 }
 
+QRect MCPServerRowDelegate::badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  return place(option.rect, index).badge;
+}
+
 MCPServerRowDelegate::Placement MCPServerRowDelegate::place(const QRect& rowRect,
                                                             const QModelIndex& index) const {
   Placement placement;
   const QRect label = rowRect.adjusted(0, 0, 0, -kRowGap);
   const QRect content = label.adjusted(kHorizontal, kVertical, -kHorizontal, -kVertical);
   placement.symbol = QRect(content.left(), content.top(), kSymbolSize, kSymbolSize);
-  // A badge that fits its column stands beside the name where the name fits beside it whole; a longer badge
-  // (English), or one beside a name it would cut, goes whole under the texts.
+  // The badge goes under the texts in every row: beside a short name and under a long one, the rows of one
+  // list would read as two layouts.
   const QSize badge = statusBadgeSize(index.data(MCPServerListModel::StateRole).toString());
-  const QString name = index.data(Qt::DisplayRole).toString();
   const int textLeft = placement.symbol.right() + 1 + kColumnSpacing;
-  const int roomBeside = content.right() + 1 - badge.width() - kColumnSpacing - textLeft;
-  const bool beside =
-      badge.width() <= kBadgeWidth && QFontMetrics(nameFont()).horizontalAdvance(name) <= roomBeside;
-  const int textRight = beside ? content.right() + 1 - badge.width() - kColumnSpacing : content.right() + 1;
-  const int textWidth = std::max(kNarrowestText, textRight - textLeft);
+  const int textWidth = std::max(kNarrowestText, content.right() + 1 - textLeft);
   // Measured as drawn: a line with Chinese in it takes the taller lines of the font that supplies it.
   const QString shown = shownName(textWidth, index);
   placement.name =
       QRect(textLeft, content.top(), textWidth, QFontMetrics(nameFont()).size(0, shown.isEmpty() ? u" "_s : shown).height());
-  // The line under the name runs to the row's end: a badge beside the name stands above it, never beside it.
-  const QRect besideBadge(QPoint(content.right() + 1 - badge.width(), content.top()), badge);
-  int whereTop = placement.name.bottom() + 1 + kLineSpacing;
-  if (beside) whereTop = std::max(whereTop, besideBadge.bottom() + 1 + kBadgeGap);
+  const int whereTop = placement.name.bottom() + 1 + kLineSpacing;
   const int lineWidth = std::max(kNarrowestText, content.right() + 1 - textLeft);
   const ShownWhere& where = shownWhereMeasured(index.data(MCPServerListModel::WhereRole).toString(),
                                                index.data(MCPServerListModel::PathRole).toString(), lineWidth);
   placement.where = QRect(textLeft, whereTop, lineWidth, where.height);
-  placement.badge = beside ? besideBadge
-                           : QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
-                                   QSize(std::min(badge.width(), textWidth), badge.height()));
+  placement.badge = QRect(QPoint(textLeft, placement.where.bottom() + 1 + kLineSpacing),
+                          QSize(std::min(badge.width(), textWidth), badge.height()));
   const int contentHeight = std::max(
       {kSymbolSize, placement.where.bottom() + 1 - content.top(), placement.badge.bottom() + 1 - content.top()});
   placement.label = QRect(label.left(), label.top(), label.width(), contentHeight + 2 * kVertical);

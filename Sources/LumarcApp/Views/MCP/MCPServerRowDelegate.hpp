@@ -11,9 +11,10 @@
 // line (secondary), one line across the row's whole width: where it does not fit, the host and the scope stay
 // whole and only the file's path is cut, in its middle (its first letters, "…", its last folders and the file's
 // name); where not even the file's name fits beside the host and the scope, the path goes whole or so cut on a
-// line of its own under them, so that the file is always named; the tooltip holds the line whole. At the right, beside
-// the name, the state badge in its list tone, cut short beyond 96 wide (its tooltip holds the whole word); a
-// name that would not fit beside the badge takes the row's width and the badge goes under the lines. Rows lie 12 apart. Every row has the height of its lines, whatever the list's
+// line of its own under them, so that the file is always named; the tooltip holds the line whole. Under the
+// lines, 4 below them and where they begin, the state badge in its list tone, cut short where the row is
+// narrower (its tooltip holds the whole word): in every row and language the same place, whatever the name's
+// length. Rows lie 12 apart. Every row has the height of its lines, whatever the list's
 // width; only rows in view are drawn. The current row of a focused list has a focus ring.
 // Main thread only.
 
@@ -41,6 +42,8 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
   // The server's name as the row drawn into `option.rect` shows it ("\n" between its lines).
   QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  // Where the row drawn into `option.rect` puts its state badge.
+  QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;
 
  private:
   struct Placement {

@@ -35,6 +35,8 @@ PlanChangeCard::PlanChangeCard(const PlanChangeRow& row, QWidget* parent)
   QFont hashFont = AppFont::code();
   hashFont.setPixelSize(AppFont::metadata().pixelSize());
   hash_->setFont(hashFont);
+  hash_->setObjectName(u"plan.change.hashes"_s);
+  hash_->setToolTip(row.hashDetail);
   path_->setObjectName(u"plan.change.path"_s);
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);

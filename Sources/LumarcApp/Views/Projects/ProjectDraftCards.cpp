@@ -40,28 +40,38 @@ TokenLabel* note(const QString& text, QWidget* parent) {
   return label;
 }
 
+// The draft's two choices, the hosts and the install method, each led by what it chooses on a line of its own
+// above its buttons, which go on to a next line where the detail is narrow.
+constexpr int kChoiceSpacing = 6;
+
+TokenLabel* choiceKey(const QString& key, const QString& name, QWidget* parent) {
+  auto* label = new TokenLabel(key, AppFont::semibold(AppFont::secondary()), AppColor::ink, parent);
+  label->setObjectName(name);
+  return label;
+}
+
 QWidget* hostPicker(AppModel& model, const ProjectRecord& project, QWidget* parent) {
   auto* row = new QWidget(parent);
-  auto* line = new QHBoxLayout(row);
+  QVBoxLayout* stack = stackedColumn(row, kChoiceSpacing);
+  stack->addWidget(choiceKey(L10n::text(u"目标 AI 工具"_s), u"projects.hostsKey"_s, row));
+  auto* hosts = new QWidget(row);
+  auto* line = new FlowLayout(8, hosts);
   line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
-  line->addWidget(new TokenLabel(L10n::text(u"目标 AI 工具"_s), AppFont::semibold(AppFont::secondary()),
-                                 AppColor::ink, row));
   for (const AgentHost host : kAllAgentHosts) {
     const QString name = QString::fromUtf8(toString(host));
     const bool chosen = project.agents.contains(std::string(toString(host)));
-    // Host names are never translated.
-    auto* button = new ActionButton(name, ActionButton::Style::plain,
-                                    chosen ? u"checkmark.circle.fill"_s : u"circle"_s, row);
+    // Host names are never translated. Drawn chosen as the install method below is.
+    auto* button = new ActionButton(name, ActionButton::Style::plain, {}, hosts);
     button->setObjectName(u"projects.host."_s + name);
-    button->setFont(AppFont::secondary());
-    button->setIconSize(QSize(16, 16));
-    button->setTint(chosen ? AppColor::accentText : SystemColor::secondary);
-    button->setAccessibleDescription(chosen ? L10n::text(u"已选择"_s) : QString());
-    QObject::connect(button, &QPushButton::clicked, &model, [&model, host] { model.toggleAgent(host); });
+    showChosen(*button, chosen);
+    // The draft is drawn again from the model's answer; until then the button shows what it showed.
+    QObject::connect(button, &QPushButton::clicked, &model, [&model, host, button, chosen] {
+      button->setChecked(chosen);
+      model.toggleAgent(host);
+    });
     line->addWidget(button);
   }
-  line->addStretch(1);
+  stack->addWidget(hosts);
   return row;
 }
 
@@ -75,6 +85,7 @@ QWidget* installMethodPicker(AppModel& model, QWidget* parent) {
   stack->setSpacing(6);
   auto* choice = new InstallMethodChoice(u"projects.installMethod."_s, model.skillInstallMethod(), block);
   choice->setObjectName(u"projects.installMethod"_s);
+  stack->addWidget(choiceKey(L10n::text(u"技能安装方式"_s), u"projects.installMethodKey"_s, block));
   stack->addWidget(choice);
   auto* next = note({}, block);
   next->setObjectName(u"projects.installMethodNext"_s);

@@ -44,12 +44,8 @@ QString firstCharacters(const std::string& value, std::size_t count) {
   return fromStd(std::string(text::graphemePrefix(value, count)));
 }
 
-
-TokenLabel* selectable(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent) {
-  auto* label = wrappedLabel(text, font, color, parent);
-  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  return label;
-}
+// A commit as far as a person tells one from another (the sources list shows as many).
+constexpr qsizetype kShownCommitDigits = 12;
 
 // A candidate's background: the primary colour at a faint opacity on a rounded rectangle.
 class CandidateTile : public QWidget {
@@ -147,8 +143,6 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   address->setObjectName(u"sources.detail.address"_s);
   address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(address);
-  names->addWidget(selectable(L10n::tr(LocalizedText(u"固定于 %@…"_s, {firstCharacters(preview_.resolvedCommit, 16)})),
-                              AppFont::code(), SystemColor::secondary, card));
   top->addLayout(names, 1);
   auto* badge = new StatusBadge(L10n::text(u"已配置来源"_s), BadgeTone::neutral, card);
   badge->setObjectName(u"sources.detail.badge"_s);
@@ -157,13 +151,16 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   stack->addLayout(top);
   stack->addWidget(new Divider(card));
   // One key column for the card's lines, wide enough for their keys in the language shown.
-  const QStringList keys{L10n::text(u"来源标识"_s), L10n::text(u"完整版本标识"_s), L10n::text(u"许可线索"_s),
+  const QStringList keys{L10n::text(u"来源标识"_s), L10n::text(u"版本"_s), L10n::text(u"许可线索"_s),
                          L10n::text(u"创建时间"_s)};
   const int keyWidth = KeyValueLine::keyColumnWidth(keys);
   auto* identifier =
       new IdentifierLine(keys[0], installed_ ? fromStd(preview_.canonicalURL) : sourceIdentifier(preview_), true, card);
   identifier->setObjectName(u"sources.detail.identifier"_s);
-  auto* version = new IdentifierLine(keys[1], fromStd(preview_.resolvedCommit), true, card);
+  // The version a person tells apart by its first digits, as the list names it; whole in the tooltip and the copy.
+  auto* version = new IdentifierLine(keys[1], {}, true, card);
+  version->setObjectName(u"sources.detail.version"_s);
+  version->valueLabel().setShortenedIdentifier(fromStd(preview_.resolvedCommit), kShownCommitDigits);
   for (IdentifierLine* line : {identifier, version}) {
     line->setKeyWidth(keyWidth);
     stack->addWidget(line);

@@ -6,6 +6,7 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -21,9 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kCardSpacing = 12;
 constexpr int kEntrySpacing = 5;
-
-
-
+// An operation's identifier as far as a person tells one from another.
+constexpr qsizetype kShownIdentifierDigits = 8;
 
 }  // namespace
 
@@ -167,7 +167,12 @@ void GlobalHistoryCard::render() {
     state->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);  // the state word is never cut
     line->addWidget(state);
     stack->addLayout(line);
-    stack->addWidget(makePathLine(QString::fromStdString(record.journal.operationID.string()), entry));
+    // Known by its date and what it did; its identifier only by its start, whole in the tooltip and the copy.
+    auto* identifier = new IdentifierLabel({}, AppFont::code(), SystemColor::secondary, entry);
+    identifier->setObjectName(u"global.operation."_s + QString::fromStdString(record.id().string()));
+    identifier->setShortenedIdentifier(QString::fromStdString(record.journal.operationID.string()),
+                                       kShownIdentifierDigits);
+    stack->addWidget(identifier, 0, Qt::AlignLeft);
     if (record.canUndo) {
       auto* undo = new QPushButton(buttonText(L10n::text(u"撤销此次操作…"_s)), entry);
       undo->setObjectName(u"global.undo."_s + QString::fromStdString(record.id().string()));

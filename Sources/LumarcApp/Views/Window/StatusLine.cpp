@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
@@ -11,6 +14,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/PlanPresentation.hpp"
 #include "LumarcApp/Views/Components/SymbolLabel.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/Components/TintedPanel.hpp"
@@ -28,6 +32,38 @@ constexpr int kTopSpacing = 10;
 constexpr int kPartSpacing = 8;
 constexpr int kQuestionSpacing = 10;
 constexpr int kSymbolSize = 18;
+// The most lines of the question a page gives way to: a question up to this long stands whole however little
+// room it leaves the page; a longer one shows as much and scrolls the rest.
+constexpr int kLinesKeptInView = 12;
+
+// The question's sentences, as tall as they are at the width given, or less where the window has no more room:
+// then they scroll, above the buttons, so that every line can be reached and none is drawn under them.
+class QuestionTexts : public QScrollArea {
+ public:
+  explicit QuestionTexts(QWidget* parent) : QScrollArea(parent) {
+    plainScrolling(*this);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // On the panel's tint: no fill of its own (a style sheet here would take the labels' colours with it).
+    viewport()->setAutoFillBackground(false);
+  }
+
+  QSize sizeHint() const override {
+    const int width = viewport()->width() > 0 ? viewport()->width() : QScrollArea::sizeHint().width();
+    const int height = widget() != nullptr ? widget()->heightForWidth(width) : 0;
+    return {QScrollArea::sizeHint().width(), std::max(height, minimumSizeHint().height())};
+  }
+  QSize minimumSizeHint() const override {
+    const int whole = widget() != nullptr ? widget()->heightForWidth(std::max(viewport()->width(), 1)) : 0;
+    return {0, std::min(kLinesKeptInView * fontMetrics().lineSpacing(), whole)};
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QScrollArea::resizeEvent(event);
+    // A new width wraps the sentences into another number of lines.
+    updateGeometry();
+  }
+};
 
 // The message less the question the panel above it asks: the model says the question in its message too,
 // alone or under what a choice did ("%@\n%@").
@@ -60,6 +96,13 @@ StatusLine::StatusLine(AppModel& model, QWidget* parent) : QWidget(parent), mode
   frame->setContentsMargins(0, kTopSpacing, 0, 0);
   frame->setSpacing(kPartSpacing);
   frame->addWidget(makeQuestion());
+  messageRow_ = new QHBoxLayout;
+  messageRow_->setContentsMargins(0, 0, 0, 0);
+  reviewPlan_ = new ActionButton({}, ActionButton::Style::plain, {}, this);
+  reviewPlan_->setObjectName(u"window.status.reviewPlan"_s);
+  connect(reviewPlan_, &QPushButton::clicked, this, [this] { presentPlan(model_, model_.undoneWritePlan()); });
+  messageRow_->addWidget(reviewPlan_, 0, Qt::AlignTop);
+  frame->addLayout(messageRow_);
   connect(&model_, &AppModel::actionMessageChanged, this, &StatusLine::redraw);
   redraw();
 }
@@ -73,14 +116,22 @@ QWidget* StatusLine::makeQuestion() {
                  Qt::AlignTop);
   auto* column = new QVBoxLayout;
   column->setSpacing(kQuestionSpacing);
-  questionText_ = wrappedLabel({}, AppFont::body(), SystemColor::orange, question_);
+  auto* scroll = new QuestionTexts(question_);
+  scroll->setObjectName(u"window.status.questionScroll"_s);
+  auto* texts = new QWidget(scroll);
+  QVBoxLayout* sentences = stackedColumn(texts, kQuestionSpacing);
+  questionText_ = wrappedLabel({}, AppFont::body(), SystemColor::orange, texts);
   questionText_->setObjectName(u"window.status.questionText"_s);
   questionText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(questionText_);
-  questionChoices_ = wrappedLabel({}, AppFont::body(), AppColor::ink, question_);
+  sentences->addWidget(questionText_);
+  questionChoices_ = wrappedLabel({}, AppFont::body(), AppColor::ink, texts);
   questionChoices_->setObjectName(u"window.status.questionChoices"_s);
   questionChoices_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  column->addWidget(questionChoices_);
+  sentences->addWidget(questionChoices_);
+  scroll->setWidget(texts);
+  // On the panel's tint, as the sentences stood before they could scroll (setWidget fills the widget).
+  texts->setAutoFillBackground(false);
+  column->addWidget(scroll, 1);
   keepFiles_ = new ActionButton({}, ActionButton::Style::plain, {}, question_);
   keepFiles_->setObjectName(u"window.status.keepFiles"_s);
   connect(keepFiles_, &QPushButton::clicked, this, [this] { model_.keepFilesOfConflictedOperation(); });
@@ -122,6 +173,7 @@ void StatusLine::redraw() {
   questionText_->setText(line);
   questionChoices_->setText(choices);
   questionChoices_->setVisible(!choices.isEmpty());
+  if (auto* scroll = question_->findChild<QScrollArea*>()) scroll->updateGeometry();
   keepFiles_->setLabel(L10n::text(u"保留现状"_s));
   putOriginalBack_->setLabel(L10n::text(u"放回原内容"_s));
   retryRecovery_->setLabel(L10n::text(u"重试"_s));
@@ -139,9 +191,13 @@ void StatusLine::redraw() {
                           AppFont::secondary(), failure_ ? SystemColor::red : SystemColor::secondary, this);
   line_->setObjectName(failure_ ? u"window.status.failure"_s : u"window.status.message"_s);
   line_->setWordWrap(true);
-  static_cast<QVBoxLayout*>(layout())->addWidget(line_);
+  messageRow_->insertWidget(0, line_, 1);
   // A layout shows a widget added to a shown parent only once events run; the message is due now.
   line_->setVisible(!message.key().isEmpty());
+  // The sentence that a write was undone and its plan waits leads to that plan.
+  reviewPlan_->setLabel(L10n::text(u"审阅计划"_s));
+  giveSideRoom(*reviewPlan_);
+  reviewPlan_->setVisible(!message.key().isEmpty() && model_.undoneWritePlan().has_value());
   setVisible(asked.has_value() || !message.key().isEmpty());
 }
 

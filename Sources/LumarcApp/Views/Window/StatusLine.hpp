@@ -20,11 +20,18 @@
 // on moving to another section). A failure (an error's sentence, a refused plan) is shown in red with a
 // warning symbol, anything else in the secondary colour with an information symbol. The next message
 // replaces it; an empty message hides it (the model empties a failure once the user moves to another section
-// or a later operation succeeds). The texts can be selected and copied (they may name a file to open).
+// or a later operation succeeds). The texts can be selected and copied (they may name a file to open). Where
+// the message says that start-up undid a write whose plan waits again, "审阅计划" beside it
+// (window.status.reviewPlan) opens that plan.
+//
+// The question's sentences take the height they need while the window has it; where it has not, they scroll
+// above the buttons (window.status.questionScroll), so that every line can be reached and none lies under them.
 //
 // Main thread only.
 
 #include <QWidget>
+
+class QHBoxLayout;
 
 namespace lumarc {
 
@@ -57,6 +64,8 @@ class StatusLine : public QWidget {
   ActionButton* keepFiles_ = nullptr;
   ActionButton* putOriginalBack_ = nullptr;
   ActionButton* retryRecovery_ = nullptr;
+  QHBoxLayout* messageRow_ = nullptr;
+  ActionButton* reviewPlan_ = nullptr;
   SymbolLabel* line_ = nullptr;
   bool failure_ = false;
 };

@@ -287,11 +287,14 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
   const PlanReview review = reviewOf(project);
   ASSERT_EQ(review.changes.size(), 3u);
   EXPECT_EQ(review.changes[0].path, u".agents/skills/writer"_s);
-  EXPECT_EQ(review.changes[0].hashLine, u"旧 不存在 · 新 "_s + utf8(kFolderHash));
+  // Each fingerprint by its first 12 digits, which keeps the line from wrapping in the card; whole in the detail.
+  EXPECT_EQ(review.changes[0].hashLine, u"旧 不存在 · 新 "_s + utf8(kFolderHash).left(12));
+  EXPECT_EQ(review.changes[0].hashDetail, u"旧 不存在 · 新 "_s + utf8(kFolderHash));
   EXPECT_EQ(review.changes[0].tone, BadgeTone::positive);
   EXPECT_EQ(review.changes[0].actionText, u"新增"_s);
   // A removal leaves nothing, said as the nothing before an addition.
-  EXPECT_EQ(review.changes[1].hashLine, u"旧 "_s + utf8(kOld) + u" · 新 不存在"_s);
+  EXPECT_EQ(review.changes[1].hashLine, u"旧 "_s + utf8(kOld).left(12) + u" · 新 不存在"_s);
+  EXPECT_EQ(review.changes[1].hashDetail, u"旧 "_s + utf8(kOld) + u" · 新 不存在"_s);
   EXPECT_EQ(review.changes[1].tone, BadgeTone::warning);
   // The state folder is the core's, never worked out here.
   const ProjectLockStore store(project.target(), dataRoot());
@@ -311,8 +314,8 @@ TEST_F(PlanReviewKinds, PathsAndHashLinesFollowTheKind) {
   {
     // In English the words put into a line read as part of it, not as a sentence of their own.
     const testing::ScopedLanguage english(AppLanguage::english);
-    EXPECT_EQ(reviewOf(project).changes[0].hashLine, u"Old: none · new: "_s + utf8(kFolderHash));
-    EXPECT_EQ(reviewOf(project).changes[1].hashLine, u"Old: "_s + utf8(kOld) + u" · new: none"_s);
+    EXPECT_EQ(reviewOf(project).changes[0].hashLine, u"Old: none · new: "_s + utf8(kFolderHash).left(12));
+    EXPECT_EQ(reviewOf(project).changes[1].hashDetail, u"Old: "_s + utf8(kOld) + u" · new: none"_s);
     EXPECT_EQ(reviewOf(plugin).changes[0].hashLine, u"Observed: none · command: not recorded"_s);
   }
   EXPECT_EQ(reviewOf(plugin).changes[0].path, u"plugins/p.json"_s);

@@ -149,6 +149,35 @@ TEST_F(ConflictChoice, BothCopiesOfASkillEditedAreEachNamedWithWhereTheirEditIsK
   }
 }
 
+// A "保留现状" killed after it had taken away the copy a new skill folder waited in: the folder was never
+// written and is not on disk, so the two choices count the same files (putting the original back has nothing to
+// do there), and putting it back creates nothing.
+TEST_F(ConflictChoice, AKeepCutShortCountsTheSameFilesForBothChoicesAsTheDiskHolds) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  const fs::path agents = folder / "AGENTS.md";
+  const fs::path fresh = folder / ".agents/skills/fresh";
+  const Uuid stuck = stuckUpdate(alpha, "The original.\n", "Edited by hand since.\n");
+  changeJournal(stuck, [&](FileTransactionJournal& journal) {
+    journal.steps.emplace_back(".agents/skills/fresh", FileTransactionAction::add, std::nullopt,
+                               std::string(64, 'c'), FileTransactionStepState::staged,
+                               (FileTransactionExecutor::holdingFolderOf(fresh) / "fresh.staged").string());
+  });
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_EQ(said(*model),
+            u"一次写入中断了，无法自动完成或回滚："_s + shown(agents) +
+                u" 在之后被改动过。请核对这个文件后选择：“保留现状”让 AGENTS.md 保持现在的样子（已写入），其余 1 个从未写入，保持写入前的样子；“放回原内容”把 AGENTS.md 放回写入前的样子，这个文件现在的内容另存为 "_s +
+                shown(FileTransactionExecutor::currentContentCopy(agents, stuck)) + u"。"_s);
+
+  model->putOriginalBackOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_TRUE(said(*model).startsWith(u"已放回原内容：AGENTS.md 回到写入前的样子，"_s)) << said(*model).toStdString();
+  EXPECT_EQ(readFile(agents), "The original.\n");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(fresh)));
+}
+
 // The backup is gone: the original cannot go back, so the line says why and offers keeping the files only; the
 // choice it does not offer changes nothing.
 TEST_F(ConflictChoice, AMissingBackupOffersKeepingTheFilesOnlyAndSaysWhy) {
