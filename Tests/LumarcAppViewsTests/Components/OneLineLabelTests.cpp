@@ -62,5 +62,38 @@ TEST(LineLimitedLabel, ATextLongerThanItsLinesEndsInAnEllipsisAndItsLayoutGivesT
   EXPECT_TRUE(label->toolTip().isEmpty());
 }
 
+// A path cut at its start loses whole folders, and its last folder (what names the place) is never cut at
+// its start: where even "…/last" does not fit, the last folder alone is cut in its middle, its first and last
+// letters kept ("…gent-skills-collection-co" named nothing a user typed).
+TEST(CutToWidth, APathCutAtItsStartKeepsItsLastFolderOrCutsItInItsMiddle) {
+  const QFont font = AppFont::semibold(AppFont::body());
+  const QFontMetrics metrics(font);
+  struct Case {
+    QString path;
+    QString last;
+    bool lastFits;
+  };
+  const Case cases[] = {
+      {u"/tmp/lumarc-test-Zx81/skill-collections/obra-superpowers"_s, u"obra-superpowers"_s, true},
+      {u"/tmp/lumarc-test-Zx81/community-agent-skills-collection-co"_s, u"community-agent-skills-collection-co"_s, false},
+      {u"/srv/shared/community-agent-skills-collection-co/"_s, u"community-agent-skills-collection-co"_s, false},
+  };
+  for (const Case& path : cases) {
+    SCOPED_TRACE(path.path.toStdString());
+    const int lastWidth = drawnWidth(QChar(0x2026) + u"/"_s + path.last, font);
+    const int width = path.lastFits ? lastWidth + 4 : lastWidth / 2;
+    const QString shown = cutToWidth(path.path, font, width, Qt::ElideLeft);
+    EXPECT_LE(drawnWidth(shown, font), width) << shown.toStdString();
+    if (path.lastFits) {
+      EXPECT_TRUE(shown.endsWith(u"/"_s + path.last)) << shown.toStdString();
+      continue;
+    }
+    EXPECT_FALSE(shown.contains(u'/')) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(path.last.left(3))) << "its first letters: " << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(path.last.right(2))) << "its last letters: " << shown.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace lumarc

@@ -14,6 +14,7 @@
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetPlans.hpp"
+#include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/SmallestScreen.hpp"
@@ -147,9 +148,17 @@ TEST(PlanSheetFolding, InformingNotesPastTheFirstOpenInPlaceWithoutPushingTheLis
     SCOPED_TRACE(language == AppLanguage::chinese ? "Chinese" : "English");
     const testing::PlanFixture plan = testing::planWithManyNotes(rig.homes);
     PlanSheet& sheet = openOver(rig, ContentView::minimumWindowSize, plan.stored);
-    const QSize sheetSize = sheet.size();
     auto* more = sheet.findChild<DisclosureGroup*>(u"plan.notes.more"_s);
     ASSERT_NE(more, nullptr);
+    // Where the sheet has room the lines are shown in place: it is made as small as they fold in.
+    for (int height = sheet.height(); !more->header()->isVisibleTo(&sheet) && height >= PlanSheet::kMinimumSize.height();
+         height -= 20) {
+      sheet.resize(sheet.width(), height);
+      QApplication::processEvents();
+      testing::settleLayouts();
+    }
+    ASSERT_TRUE(more->header()->isVisibleTo(&sheet));
+    const QSize sheetSize = sheet.size();
     const auto& notices = *sheet.findChild<QScrollArea*>(u"plan.notices"_s);
     // All five orange notes are open and in view; the three that only inform are closed.
     const auto* warnings = sheet.findChild<QWidget*>(u"plan.warnings"_s);
@@ -174,6 +183,78 @@ TEST(PlanSheetFolding, InformingNotesPastTheFirstOpenInPlaceWithoutPushingTheLis
     testing::saveScreenshots(
         sheet, u"plan-sheet-many-notes-opened-"_s + (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
         sheet.size());
+  }
+}
+
+// The blank the change list leaves under its cards in its view (negative: what it lacks).
+int blankUnderTheCards(const PlanSheet& sheet) {
+  const auto& list = *sheet.findChild<QScrollArea*>(u"plan.changes"_s);
+  const QWidget& cards = *list.widget();
+  const int width = list.viewport()->width();
+  return list.viewport()->height() - (cards.hasHeightForWidth() ? cards.heightForWidth(width) : cards.sizeHint().height());
+}
+
+// The lines past the first fold only where they do not fit: in the starting window the sheet has room and
+// shows every note in place, "还有 N 条" gone and no fold to open; made as small as the window goes, the
+// list needs that room and they fold under "还有 N 条" again; given the room back, they are shown again. At
+// every size, nothing stays folded while the list leaves blank the folded lines would fit in.
+TEST(PlanSheetFolding, TheNotesFoldOnlyWhereTheSheetHasNoRoomForThem) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    testing::ScopedLanguage chosen(language);
+    testing::ProjectsWindowRig rig;
+    rig.preferences().setLanguage(language);
+    SCOPED_TRACE(language == AppLanguage::chinese ? "Chinese" : "English");
+    const testing::PlanFixture plan = testing::planWithManyNotes(rig.homes);
+    PlanSheet& sheet = openOver(rig, testing::kWindowSize, plan.stored);
+    auto* more = sheet.findChild<DisclosureGroup*>(u"plan.notes.more"_s);
+    ASSERT_NE(more, nullptr);
+    const auto* rest = sheet.findChild<QWidget*>(u"plan.information.more"_s);
+    ASSERT_NE(rest, nullptr);
+    const auto& notices = *sheet.findChild<QScrollArea*>(u"plan.notices"_s);
+    const auto everyNoteShown = [&] {
+      for (const QLabel* note : more->content()->findChildren<QLabel*>()) {
+        if (!note->isVisibleTo(&sheet) || shownInArea(*note, notices).size() != note->size()) return false;
+      }
+      return true;
+    };
+    const QWidget& lines = *more->content();
+    const auto folded = [&] {
+      const int width = notices.viewport()->width();
+      return lines.hasHeightForWidth() ? lines.heightForWidth(width) : lines.sizeHint().height();
+    };
+
+    EXPECT_FALSE(more->header()->isVisibleTo(&sheet)) << "no fold while there is room";
+    EXPECT_TRUE(everyNoteShown());
+    EXPECT_GE(blankUnderTheCards(sheet), 0) << "the list lacks nothing for it";
+    testing::saveScreenshots(sheet, u"plan-sheet-many-notes-room-"_s +
+                                        (language == AppLanguage::chinese ? u"zh"_s : u"en"_s),
+                             sheet.size());
+
+    // The sheet made smaller, step by step down to its least height: folded only where the blank cannot
+    // hold them.
+    const QSize opened = sheet.size();
+    bool foldedOnce = false;
+    for (int height = opened.height(); height >= PlanSheet::kMinimumSize.height(); height -= 20) {
+      sheet.resize(opened.width(), height);
+      QApplication::processEvents();
+      testing::settleLayouts();
+      if (more->header()->isVisibleTo(&sheet)) {
+        if (!foldedOnce) EXPECT_EQ(testing::notInView(*more->header(), sheet), "") << "first folded at " << height;
+        foldedOnce = true;
+        EXPECT_FALSE(more->isExpanded()) << "at " << height;
+        EXPECT_LT(blankUnderTheCards(sheet), folded()) << "folded at " << height << " with room for them";
+      } else {
+        EXPECT_TRUE(everyNoteShown()) << "at " << height;
+        EXPECT_GE(blankUnderTheCards(sheet), 0) << "spread at " << height << " while the list lacks room";
+      }
+    }
+    EXPECT_TRUE(foldedOnce) << "folded in the smallest sheet";
+
+    sheet.resize(opened);
+    QApplication::processEvents();
+    testing::settleLayouts();
+    EXPECT_FALSE(more->header()->isVisibleTo(&sheet)) << "shown again with the room back";
+    EXPECT_TRUE(everyNoteShown());
   }
 }
 

@@ -190,10 +190,25 @@ TEST(PlanSheetLayout, WhatMustBeReadIsInViewAndTheChangesScrollInTheirOwnList) {
           EXPECT_EQ(more, nullptr);
         } else {
           ASSERT_NE(more, nullptr);
-          EXPECT_FALSE(more->isExpanded());
-          EXPECT_EQ(notInView(*more->header(), *sheet), "");
           EXPECT_EQ(more->header()->accessibleLabel(),
                     L10n::tr(LocalizedText(u"还有 %@ 条"_s, {moreNotes})));
+          // Folded only where the list leaves no blank the folded lines would fit in; else shown in place.
+          const auto* changes = sheet->findChild<QScrollArea*>(u"plan.changes"_s);
+          const QWidget& cards = *changes->widget();
+          const int blank = changes->viewport()->height() -
+                            (cards.hasHeightForWidth() ? cards.heightForWidth(changes->viewport()->width())
+                                                       : cards.sizeHint().height());
+          const QWidget& lines = *more->content();
+          const int folded = lines.hasHeightForWidth() ? lines.heightForWidth(more->width()) : lines.sizeHint().height();
+          if (more->header()->isVisibleTo(sheet)) {
+            EXPECT_FALSE(more->isExpanded());
+            EXPECT_EQ(notInView(*more->header(), *sheet), "");
+            EXPECT_LT(blank, folded) << "folded with room for the lines";
+          } else {
+            for (const QLabel* note : lines.findChildren<QLabel*>()) {
+              EXPECT_EQ(notInView(*note, *sheet), "") << note->text().toStdString();
+            }
+          }
           // Only notes that inform are folded.
           for (const QLabel* folded : more->content()->findChildren<QLabel*>()) {
             for (const QString& warning : warnings) {

@@ -8,7 +8,9 @@
 #include <QClipboard>
 #include <QImage>
 #include <QPushButton>
+#include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <filesystem>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
@@ -28,6 +30,7 @@
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
+#include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
 #include "LumarcCore/Plugins/HostPrograms.hpp"
@@ -301,18 +304,57 @@ TEST_F(PluginsPage, TheBadgesOfTheListRowsAreShownWholeInBothLanguages) {
   announceLanguageChange();
 }
 
-// The list card scrolls as one column: no scroll area of its own inside it, so one bar at most; and the row of
-// a plugin installed but not known to be enabled is not drawn in the colour of an enabled one.
-TEST_F(PluginsPage, TheListScrollsAsOneColumnAndOnlyAnEnabledPluginIsGreen) {
+// The list card grows in the page: no scroll area inside the page, so one bar, the page's; and the row of a
+// plugin installed but not known to be enabled is not drawn in the colour of an enabled one.
+TEST_F(PluginsPage, TheListGrowsInThePageAndOnlyAnEnabledPluginIsGreen) {
   const auto* card = page->findChild<QWidget*>(u"plugins.list"_s);
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->findChildren<QScrollArea*>().size(), 1) << "the card's own column only";
+  EXPECT_TRUE(page->widget()->findChildren<QScrollArea*>().isEmpty()) << "the page's one scroll bar";
   const auto* row = page->findChild<QWidget*>(u"plugins.row."_s + QString::fromStdString(plugin(MCPHost::claudeCode).id()));
   ASSERT_NE(row, nullptr);
   ASSERT_FALSE(plugin(MCPHost::claudeCode).enabled.value_or(false));
   for (const TokenLabel* label : row->findChildren<TokenLabel*>()) {
     EXPECT_FALSE(label->color() == AppColor::positive) << label->text().toStdString();
   }
+}
+
+// In the page's room at the smallest window, a plugin selected and the scanned folders opened: the card and
+// the detail stand at their whole heights and the page scrolls down to the last folder, whole in view. The
+// folders' title stays on one line, whole, and the count keeps the card's padding to its right, as the rows
+// do, in both languages.
+TEST_F(PluginsPage, OpenedFoldersGrowTheCardAndThePageScrollsToTheirEnd) {
+  select(MCPHost::claudeCode);
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const testing::ScopedLanguage shown(language);
+    announceLanguageChange();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    page->resize(704, 600);
+    auto* folders = page->findChild<DisclosureGroup*>(u"plugins.scanRoots"_s);
+    ASSERT_NE(folders, nullptr);
+    folders->setExpanded(true);
+    testing::settleLayouts();
+    EXPECT_TRUE(page->widget()->findChildren<QScrollArea*>().isEmpty()) << "the page's one scroll bar";
+    const auto* title = qobject_cast<const QLabel*>(folders->header()->label());
+    ASSERT_NE(title, nullptr);
+    EXPECT_LT(title->height(), 2 * title->fontMetrics().lineSpacing()) << title->text().toStdString() << ": one line";
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text())) << title->text().toStdString();
+    const auto* count = page->findChild<QWidget*>(u"plugins.count"_s);
+    const auto* row = page->findChild<QWidget*>(u"plugins.row."_s + QString::fromStdString(plugin(MCPHost::claudeCode).id()));
+    ASSERT_NE(count, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(count->mapTo(page.get(), QPoint(count->width(), 0)).x(),
+              row->mapTo(page.get(), QPoint(row->width(), 0)).x())
+        << "the count ends where the rows do";
+    // Scrolled as far as the card's foot (the detail beside it may go further).
+    const QList<QLabel*> lines = folders->content()->findChildren<QLabel*>();
+    ASSERT_FALSE(lines.isEmpty());
+    page->ensureWidgetVisible(folders, 0, 0);
+    testing::settleLayouts();
+    EXPECT_TRUE(testing::wholeInView(*lines.back(), *page)) << lines.back()->text().toStdString();
+    EXPECT_TRUE(testing::wholeInView(*folders, *page)) << "the card's foot is reached by the page";
+  }
+  announceLanguageChange();
 }
 
 TEST_F(PluginsPage, TheCardShowsThroughBelowTheRowsInBothAppearances) {

@@ -341,7 +341,9 @@ TEST_F(SourcesPage, ALongFolderNameKeepsTheBadgeAndTheActionsInTheCard) {
     const auto* address = window->find<IdentifierLabel>(u"sources.detail.address"_s);
     ASSERT_NE(address, nullptr);
     EXPECT_TRUE(address->isCut());
-    EXPECT_TRUE(address->text().endsWith(u"-and-ends-here"_s)) << "cut in the middle: " << address->text().toStdString();
+    // The folder's name, too long for the card even alone, is cut in its middle: its start and its end stay.
+    EXPECT_TRUE(address->text().startsWith(u"a-folder"_s)) << "cut in the middle: " << address->text().toStdString();
+    EXPECT_TRUE(address->text().endsWith(u"ends-here"_s)) << "cut in the middle: " << address->text().toStdString();
     EXPECT_EQ(address->toolTip(), QString::fromStdString(source.string()));
     EXPECT_EQ(address->copiedText(), QString::fromStdString(source.string()));
     const auto* name = window->find<IdentifierLabel>(u"sources.preview.name"_s);

@@ -203,11 +203,12 @@ TEST_F(GlobalPage, TheCardsStandSideBySideFrom850) {
   page->setParent(nullptr);  // the fixture owns it
 }
 
-TEST_F(GlobalPage, ASkillListOfAHundredMatchesStaysAtItsLimit) {
+// The list grows in the page with its matches: one scroll bar, the page's, and no list scrolling inside it.
+TEST_F(GlobalPage, ASkillListGrowsInThePageWithItsMatches) {
   EXPECT_EQ(GlobalDraftCard::skillListHeight(0), 0);
   EXPECT_EQ(GlobalDraftCard::skillListHeight(1), 90);
-  EXPECT_EQ(GlobalDraftCard::skillListHeight(3), 270);
-  EXPECT_EQ(GlobalDraftCard::skillListHeight(100), 280);
+  EXPECT_EQ(GlobalDraftCard::skillListHeight(100), 9000);
+  EXPECT_TRUE(page->widget()->findChildren<QScrollArea*>().isEmpty()) << "no scroll area inside the page";
 
   configuration().setQuery(u"no such skill"_s);
   EXPECT_EQ(find<GlobalDraftCard>(u"global.draftCard"_s).skillList().height(), 0);
@@ -309,21 +310,24 @@ TEST_F(GlobalPage, OnlyTheSkillRowsInViewAreMade) {
     }
     return boxes;
   };
-  auto& list = find<QScrollArea>(u"global.skills"_s);
-  // The rows in view, one slot either side and one more for a row cut at either edge.
-  const std::size_t atMost = static_cast<std::size_t>(list.height() / GlobalSkillList::kRowHeight + 4);
-  EXPECT_LE(madeBoxes().size(), atMost) << "a list " << list.height() << " high shows rows of 90";
+  auto& list = find<GlobalSkillList>(u"global.skills"_s);
+  EXPECT_EQ(list.height(), 300 * GlobalSkillList::kRowHeight) << "every match has its slot in the page";
+  // The rows in the page's view, one slot either side and one more for a row cut at either edge.
+  const std::size_t atMost = static_cast<std::size_t>(page->viewport()->height() / GlobalSkillList::kRowHeight + 4);
+  EXPECT_LE(madeBoxes().size(), atMost) << "a page " << page->viewport()->height() << " high shows rows of 90";
   EXPECT_LT(atMost, 20u);
   EXPECT_NO_THROW(skillBox(many.front()));
 
-  list.verticalScrollBar()->setValue(list.verticalScrollBar()->maximum());
+  // The page scrolled so that the last slot ends at the view's foot (cards follow the list in the page).
+  const int lastSlot = list.mapTo(page->widget(), QPoint(0, list.height())).y();
+  page->verticalScrollBar()->setValue(lastSlot - page->viewport()->height());
   settle();
   EXPECT_LE(madeBoxes().size(), atMost);
   ObservedToggle& last = skillBox(many.back());
   EXPECT_TRUE(last.isVisible());
-  const QPoint shown = last.mapTo(list.viewport(), QPoint(0, 0));
+  const QPoint shown = last.mapTo(page->viewport(), QPoint(0, 0));
   EXPECT_GE(shown.y(), 0);
-  EXPECT_LE(shown.y() + last.height(), list.viewport()->height()) << "the last row is in view";
+  EXPECT_LE(shown.y() + last.height(), page->viewport()->height()) << "the last row is in view";
   EXPECT_TRUE(
       page->findChildren<ObservedToggle*>(u"global.skill."_s + QString::fromStdString(many.front().id))
           .isEmpty())

@@ -1,12 +1,15 @@
-// The user-level page in the window with a library of many skills: read down to the search field, the skill
-// list fills the rest of the page and shows several skills at once, also beside the question an interrupted
-// write puts. Both languages, both window sizes; pictured.
+// The user-level page in the window with a library of many skills: the skill list grows in the page, the one
+// thing that scrolls; read down to the search field it fills the rest of the page's view and shows several
+// skills at once, also beside the question an interrupted write puts, and the wheel reaches its last row.
+// Both languages, both window sizes; pictured.
 
 #include <gtest/gtest.h>
 
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include "LumarcApp/Views/Components/ObservedToggle.hpp"
 
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
@@ -17,6 +20,7 @@
 #include "LumarcAppViewsTests/TestSupport/ShownPart.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/TestSupport/ViewTesting.hpp"
+#include "LumarcAppViewsTests/TestSupport/WheelTurn.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
 
 namespace lumarc {
@@ -58,7 +62,9 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
         auto& list = rig.named<GlobalSkillList>(u"global.skills"_s);
         const QRect shown = testing::shownPart(list, rig.window());
         EXPECT_TRUE(testing::wholeInView(search, rig.window())) << "the search field at the top";
-        EXPECT_EQ(shown.height(), list.height()) << "the whole list in view under it";
+        EXPECT_EQ(list.height(), static_cast<int>(list.skills().size()) * GlobalSkillList::kRowHeight)
+            << "every match in the page";
+        EXPECT_TRUE(page.widget()->findChildren<QScrollArea*>().isEmpty()) << "one scroll bar, the page's";
         const int pageBottom =
             page.viewport()->mapTo(&rig.window(), QPoint(0, page.viewport()->height())).y();
         EXPECT_GE(shown.bottom() + 1, pageBottom - GlobalSkillList::kRowSpacing)
@@ -69,6 +75,57 @@ TEST(GlobalPageRoom, ReadDownToTheSearchTheSkillListFillsThePage) {
         testing::expectTextWhole(rig.window(), picture);
       }
     }
+  }
+}
+
+// Turned notch by notch over the list, the wheel scrolls the page down to the list's last row: at every
+// notch each slot wholly in the page's view shows its row, and the last row ends drawn in view. Only the
+// rows near the view exist on the way. With and without the question under the page, at 1080 x 700.
+TEST(GlobalPageRoom, TheWheelOverTheSkillListReachesItsLastRowWithEveryRowInViewMade) {
+  for (const bool question : {false, true}) {
+    SCOPED_TRACE(question ? "beside the question" : "alone");
+    testing::InterruptedWrite write;
+    testing::ProjectsWindowRig rig(skillSlugs(40), [&](const testing::ModelHomes& homes) {
+      if (question) write.leaveIn(homes, homes.temp / "projects" / "beta");
+    });
+    rig.window().resize(testing::kWindowSizes.front());
+    rig.state().setSection(NavigationItem::globalConfiguration);
+    QApplication::processEvents();
+    testing::settleLayouts();
+    auto& page = rig.named<QScrollArea>(u"page.globalConfiguration"_s);
+    auto& list = rig.named<GlobalSkillList>(u"global.skills"_s);
+    const std::vector<SkillEntry> skills = list.skills();
+    ASSERT_GE(skills.size(), 40u);
+    const auto box = [&](std::size_t index) {
+      return list.findChild<ObservedToggle*>(u"global.skill."_s + QString::fromStdString(skills[index].id));
+    };
+    const QRect view(page.viewport()->mapTo(&rig.window(), QPoint(0, 0)), page.viewport()->size());
+    const std::size_t atMost = static_cast<std::size_t>(view.height() / GlobalSkillList::kRowHeight + 4);
+    bool lastInView = false;
+    for (int notch = 0; notch < 200 && !lastInView; ++notch) {
+      const QPoint listTop = list.mapTo(&rig.window(), QPoint(0, 0));
+      for (std::size_t index = 0; index < skills.size(); ++index) {
+        const QRect slot(listTop + QPoint(0, static_cast<int>(index) * GlobalSkillList::kRowHeight),
+                         QSize(list.width(), GlobalSkillList::kRowHeight - GlobalSkillList::kRowSpacing));
+        if (!view.contains(slot)) continue;
+        const ObservedToggle* made = box(index);
+        ASSERT_NE(made, nullptr) << "row " << index << " in view after " << notch << " notches";
+        EXPECT_TRUE(testing::wholeInView(*made, rig.window())) << "row " << index;
+        EXPECT_FALSE(made->visibleRegion().isEmpty()) << "row " << index << " drawn";
+      }
+      EXPECT_LE(list.madeRows(), atMost) << "after " << notch << " notches";
+      const ObservedToggle* last = box(skills.size() - 1);
+      lastInView = last != nullptr && testing::wholeInView(*last, rig.window());
+      if (lastInView) break;
+      // Over the list where it shows, else over the page's middle.
+      const QRect shown = testing::shownPart(list, rig.window());
+      const QPoint over = shown.isEmpty() ? view.center() : shown.center();
+      const int before = page.verticalScrollBar()->value();
+      ASSERT_TRUE(testing::turnWheel(rig.window(), over)) << "the page takes the wheel";
+      testing::settleLayouts();
+      ASSERT_GT(page.verticalScrollBar()->value(), before) << "the wheel moved the page at notch " << notch;
+    }
+    EXPECT_TRUE(lastInView) << "the wheel reaches the last of " << skills.size() << " rows";
   }
 }
 

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <functional>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
+#include "LumarcApp/Views/Components/NameBesideAction.hpp"
+#include "LumarcApp/Views/Components/NameLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
@@ -54,6 +57,26 @@ TEST_P(PagePictures, EveryTextIsWholeAtBothWindowSizes) {
         if (badge != nullptr && badge->isVisibleTo(&window.window()) && !badge->text().isEmpty()) {
           EXPECT_GE(badge->width() + 1, badge->sizeHint().width()) << name.toStdString() << ": " << badge->text().toStdString();
         }
+      }
+      // A name is read whole: on one line where it has no spaces, never broken at a hyphen, and cut (in the
+      // middle) only where the whole row it has is too narrow for it.
+      for (const NameLabel* label : window.window().findChildren<NameLabel*>()) {
+        if (!label->isVisibleTo(&window.window())) continue;
+        const std::string named = name.toStdString() + ": " + label->name().toStdString();
+        if (!label->name().contains(u' ')) EXPECT_FALSE(label->text().contains(u'\n')) << named;
+        for (const QString& line : label->text().split(u'\n')) EXPECT_FALSE(line.endsWith(u'-')) << named;
+        if (label->isCut()) {
+          const auto* row = dynamic_cast<const NameBesideAction*>(label->parentWidget());
+          EXPECT_TRUE(row != nullptr && label->width() == row->width()) << named << " cut beside something";
+        }
+      }
+      for (const char* titled : {"projects.detail.name", "mcp.detail.name"}) {
+        const auto* title = window.window().findChild<QLabel*>(QLatin1String(titled));
+        if (page.section == NavigationItem::projects && QLatin1String(titled) == "projects.detail.name") {
+          ASSERT_NE(title, nullptr) << titled;
+        }
+        if (title == nullptr || !title->isVisibleTo(&window.window()) || title->text().contains(u' ')) continue;
+        EXPECT_LT(title->height(), 2 * title->fontMetrics().lineSpacing()) << name.toStdString() << ": " << titled;
       }
       EXPECT_NE(QImage(paths[0]), QImage(paths[1])) << "light and dark differ";
     }

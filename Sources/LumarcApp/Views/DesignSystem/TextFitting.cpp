@@ -76,10 +76,17 @@ QString cutToWidth(const QString& text, const QFont& font, int width, Qt::TextEl
   // family, rounded advances) may reach a pixel or two further: cut narrower until it is drawn inside.
   const auto drawnWidth = [&](const QString& shown) { return lumarc::drawnWidth(shown, font); };
   if (cut == Qt::ElideLeft && drawnWidth(text) > width) {
-    for (qsizetype slash = text.indexOf(u'/', 1); slash > 0; slash = text.indexOf(u'/', slash + 1)) {
-      const QString kept = QChar(0x2026) + text.mid(slash);
+    // "/srv/shared/" names its folder in the component before the final slash.
+    QString path = text;
+    while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
+    for (qsizetype slash = path.indexOf(u'/', 1); slash > 0; slash = path.indexOf(u'/', slash + 1)) {
+      const QString kept = QChar(0x2026) + path.mid(slash);
       if (drawnWidth(kept) <= width) return kept;
     }
+    // Not even the last folder fits: it is what names the place, so it is cut in its own middle (its first
+    // and last letters kept) rather than losing its start with the folders before it.
+    const qsizetype last = path.lastIndexOf(u'/');
+    if (last >= 0 && last + 1 < path.size()) return cutToWidth(path.mid(last + 1), font, width, Qt::ElideMiddle);
   }
   QString shown = metrics.elidedText(text, cut, width);
   for (int narrower = width - 1; narrower > 0 && drawnWidth(shown) > width; --narrower) {

@@ -14,6 +14,8 @@
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
+#include "LumarcApp/Views/Components/NameBesideAction.hpp"
+#include "LumarcApp/Views/Components/NameLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -66,13 +68,12 @@ void MCPServerDetail::render() {
   const QString state = L10n::text(mcpStateText(row.state));
 
   SurfaceCard* identity = detailCard(true, 10, cards);
-  auto* top = new QHBoxLayout;
-  auto* name = new TokenLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()), AppColor::ink,
-                              identity);
-  name->setWordWrap(true);
-  top->addWidget(name, 1);
-  top->addWidget(StatusBadge::fixed(state, mcpStateTone(row.state), identity), 0, Qt::AlignTop);
-  identity->contentLayout()->addLayout(top);
+  // The name reads whole, never broken at its hyphens: the state's badge goes under a name too long to
+  // stand beside it.
+  auto* name = new NameLabel(QString::fromStdString(row.name), AppFont::semibold(AppFont::title()), AppColor::ink);
+  name->setObjectName(u"mcp.detail.name"_s);
+  auto* top = new NameBesideAction(name, StatusBadge::fixed(state, mcpStateTone(row.state), identity), identity);
+  identity->contentLayout()->addWidget(top);
   // The note reads across the card's width, under the name and its state: beside the state's badge it was
   // squeezed into a narrow column of many short lines.
   TokenLabel* noteLine = secondaryNote(note, identity);

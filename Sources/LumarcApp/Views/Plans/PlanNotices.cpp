@@ -20,6 +20,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // Closer than the spacing of a page: the notices are read as one box.
 constexpr int kNoticeSpacing = 4;
+constexpr int kSpreadSlack = 4;
 
 QStringList linesOf(const QString& text) {
   return text.isEmpty() ? QStringList() : text.split(u'\n');
@@ -103,7 +104,7 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
     more_->setObjectName(u"plan.notes.more"_s);
     connect(more_, &DisclosureGroup::expandedChanged, this, [this](bool expanded) {
       // Once the box has grown to its share of the sheet, the opened notes are scrolled into view.
-      if (expanded) {
+      if (expanded && !spread_) {
         QMetaObject::invokeMethod(
             this, [this] { ensureWidgetVisible(more_->content(), 0, 0); }, Qt::QueuedConnection);
       }
@@ -118,10 +119,38 @@ PlanNotices::PlanNotices(const PlanReview& review, QWidget* parent) : QScrollAre
   box->installEventFilter(this);
 }
 
-void PlanNotices::fit(int share, int limit) {
+void PlanNotices::fit(int share, int limit, int spare) {
+  if (more_ != nullptr) {
+    // Spread once the blank holds what the lines take beyond the header they replace (and a few pixels more,
+    // so that a line's height rounded otherwise does not fold them again at once); kept while the list still
+    // lacks nothing.
+    const int header = more_->header()->height() > 0 ? more_->header()->height() : more_->header()->sizeHint().height();
+    const bool room = spread_ ? spare >= 0 : spare >= foldedHeight() - header + kSpreadSlack;
+    if (room != spread_) spread(room);
+  }
   if (share == share_ && limit == limit_) return;
   share_ = share;
   limit_ = limit;
+  updateGeometry();
+}
+
+int PlanNotices::foldedHeight() const {
+  const QWidget* folded = more_->content();
+  const int width = widget()->width() > 0 ? widget()->width() : viewport()->width();
+  return folded->hasHeightForWidth() ? folded->heightForWidth(width) : folded->sizeHint().height();
+}
+
+void PlanNotices::spread(bool spread) {
+  if (spread) {
+    openedBefore_ = more_->isExpanded();
+    spread_ = true;
+    more_->header()->hide();
+    more_->setExpanded(true);
+  } else {
+    spread_ = false;
+    more_->header()->show();
+    more_->setExpanded(openedBefore_);
+  }
   updateGeometry();
 }
 
@@ -133,7 +162,8 @@ int PlanNotices::wholeHeight() const {
 }
 
 int PlanNotices::mustSeeHeight() const {
-  if (more_ == nullptr || !more_->isExpanded()) return wholeHeight();
+  // Spread lines are read as any other: they are not what the reviewer opened.
+  if (more_ == nullptr || !more_->isExpanded() || spread_) return wholeHeight();
   const QWidget* opened = more_->content();
   const int width = opened->width();
   const int openedHeight = opened->hasHeightForWidth() && width > 0 ? opened->heightForWidth(width)

@@ -171,6 +171,10 @@ bool PlanSheet::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Resize && parentWidget() && watched == parentWidget()->window()) fitToWindow();
   // The list and the notices share their height: each new split is a new limit for the notices.
   if (event->type() == QEvent::Resize && (watched == changes_ || watched == notices_)) fitNotices();
+  // A card opened or closed in the list changes the blank it leaves; its layout is redone first.
+  if (event->type() == QEvent::LayoutRequest && watched == changeList_) {
+    QMetaObject::invokeMethod(this, &PlanSheet::fitNotices, Qt::QueuedConnection);
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -225,7 +229,16 @@ void PlanSheet::fitNotices() {
     const int floor = firstItemHeight() + 2 * changes_->frameWidth();
     limit = std::max(0, notices_->height() + changes_->height() - floor);
   }
-  notices_->fit(height() / kNoticeShareDivisor, limit);
+  // The blank the list leaves under its cards, once they are all made (a long plan's first batch would
+  // leave blank that later ones fill).
+  int spare = -1;
+  if (changes_ && changeList_ && changes_->height() > 0 && shownChanges_ >= review_.changes.size()) {
+    const QWidget* viewport = changes_->viewport();
+    const int needed = changeList_->hasHeightForWidth() ? changeList_->heightForWidth(viewport->width())
+                                                        : changeList_->sizeHint().height();
+    spare = viewport->height() - needed;
+  }
+  notices_->fit(height() / kNoticeShareDivisor, limit, spare);
 }
 
 void PlanSheet::planChanged() {
@@ -345,6 +358,7 @@ QWidget* PlanSheet::makePlanSection() {
   plainScrolling(*scroll);
   scroll->setWidget(list);
   list->setAutoFillBackground(false);
+  list->installEventFilter(this);
   scroll->viewport()->setAutoFillBackground(false);
   stack->addWidget(scroll, 1);
 

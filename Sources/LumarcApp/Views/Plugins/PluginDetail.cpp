@@ -125,7 +125,7 @@ bool acknowledgementOffered(const PluginInventoryRecord& record) {
 }  // namespace
 
 PluginDetail::PluginDetail(AppModel& model, QWidget* parent)
-    : DetailPane(u"puzzlepiece.extension"_s, u"plugins.empty"_s, parent), model_(model) {
+    : DetailPane(Scrolling::withColumn, u"puzzlepiece.extension"_s, u"plugins.empty"_s, parent), model_(model) {
   setObjectName(u"plugins.detail"_s);
   connect(&model_, &AppModel::pluginsChanged, this, &PluginDetail::render);
   connect(&model_, &AppModel::selectedPluginIDChanged, this, [this] {

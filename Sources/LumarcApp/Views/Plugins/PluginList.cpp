@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -11,7 +10,6 @@
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
 #include "LumarcApp/Views/Components/EmptyState.hpp"
-#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -72,11 +70,6 @@ PluginList::PluginList(AppModel& model, QWidget* parent) : SurfaceCard(false, pa
   setObjectName(u"plugins.list"_s);
   setFixedWidth(320);
   contentLayout()->setSpacing(0);
-  scroll_ = new QScrollArea(this);
-  plainScrolling(*scroll_);
-  scroll_->setObjectName(u"plugins.listScroll"_s);
-  scroll_->viewport()->setAutoFillBackground(false);
-  contentLayout()->addWidget(scroll_, 1);
   connect(&model_, &AppModel::pluginsChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginIssuesChanged, this, &PluginList::render);
   connect(&model_, &AppModel::pluginScanRootsChanged, this, &PluginList::render);
@@ -87,14 +80,9 @@ PluginList::PluginList(AppModel& model, QWidget* parent) : SurfaceCard(false, pa
 
 void PluginList::render() {
   // A row of the old list may be the sender of the signal that got here: it goes once that is done.
-  if (body_ != nullptr) {
-    scroll_->takeWidget();
-    body_->hide();
-    body_->setParent(nullptr);
-    body_->deleteLater();
-  }
+  if (body_ != nullptr) discardWidget(*body_);
   rows_.clear();
-  body_ = new FittingColumn;
+  body_ = new QWidget(this);
   auto* stack = new QVBoxLayout(body_);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(12);
@@ -106,7 +94,9 @@ void PluginList::render() {
   // Digits of one width, so the count does not shift the heading when it changes.
   QFont digits = AppFont::secondary();
   digits.setFamily(AppFont::codeFamily);
-  top->addWidget(new TokenLabel(QString::number(plugins.size()), digits, SystemColor::secondary, body_));
+  auto* count = new TokenLabel(QString::number(plugins.size()), digits, SystemColor::secondary, body_);
+  count->setObjectName(u"plugins.count"_s);
+  top->addWidget(count);
   stack->addLayout(top);
 
   if (plugins.empty()) {
@@ -118,7 +108,7 @@ void PluginList::render() {
     empty->setObjectName(u"plugins.empty"_s);
     stack->addWidget(empty, 1);
   } else {
-    // The rows grow in the card's one scrolling column: a scroll area of their own inside it would put two
+    // The rows grow in the card, which grows in the page: a scroll area of their own inside it would put two
     // bars side by side and squeeze the lines under them.
     auto* rows = new QWidget(body_);
     rows->setObjectName(u"plugins.rows"_s);
@@ -194,9 +184,7 @@ void PluginList::render() {
       rootsExpanded_);
   scanned->setObjectName(u"plugins.scanRoots"_s);
   stack->addWidget(scanned);
-  scroll_->setWidget(body_);
-  // Set after setWidget, which fills the content's background in the window colour: the card shows through.
-  body_->setAutoFillBackground(false);
+  contentLayout()->addWidget(body_, 1);
   markSelection();
 }
 

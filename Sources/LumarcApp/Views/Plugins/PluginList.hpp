@@ -11,8 +11,6 @@
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 #include "LumarcCore/Records/PluginInventoryRecord.hpp"
 
-class QScrollArea;
-
 namespace lumarc {
 
 class AppModel;
@@ -47,9 +45,8 @@ class PluginList : public SurfaceCard {
   DisclosureGroup* keptOpen(DisclosureGroup* group, bool& expanded);
 
   AppModel& model_;
-  // The card's content scrolls as a whole once it is taller than the card (an opened folder list), rather
-  // than squeezing its texts.
-  QScrollArea* scroll_ = nullptr;
+  // The card's content, at its whole height: the card grows in the page with its rows and an opened folder
+  // list, and the page scrolls.
   QWidget* body_ = nullptr;
   std::vector<Row> rows_;
   // The disclosures are built again with each scan; they keep the state the user left them in.

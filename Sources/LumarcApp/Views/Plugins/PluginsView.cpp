@@ -9,7 +9,9 @@
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/FittingColumn.hpp"
 #include "LumarcApp/Views/Components/PageHeader.hpp"
+#include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/Plugins/PluginDetail.hpp"
@@ -25,20 +27,24 @@ constexpr int kSpacing = 18;
 
 }  // namespace
 
-PluginsView::PluginsView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model) {
+PluginsView::PluginsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
   setObjectName(u"page.plugins"_s);
-  auto* stack = new QVBoxLayout(this);
+  plainScrolling(*this);
+  viewport()->setAutoFillBackground(false);
+  auto* content = new FittingColumn;
+  content->setObjectName(u"plugins.content"_s);
+  auto* stack = new QVBoxLayout(content);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(kSpacing);
-  header_ = new PageHeader(u"PLUGIN INVENTORY"_s, {}, {}, this);
+  header_ = new PageHeader(u"PLUGIN INVENTORY"_s, {}, {}, content);
   stack->addWidget(header_);
 
   auto* summary = new QHBoxLayout;
   summary->setSpacing(8);
-  cached_ = new StatusBadge({}, BadgeTone::accent, this);
-  installed_ = new StatusBadge({}, BadgeTone::warning, this);
-  hooks_ = new StatusBadge({}, BadgeTone::positive, this);
-  issues_ = new StatusBadge({}, BadgeTone::warning, this);
+  cached_ = new StatusBadge({}, BadgeTone::accent, content);
+  installed_ = new StatusBadge({}, BadgeTone::warning, content);
+  hooks_ = new StatusBadge({}, BadgeTone::positive, content);
+  issues_ = new StatusBadge({}, BadgeTone::warning, content);
   const std::pair<StatusBadge*, QString> badges[] = {{cached_, u"plugins.cached"_s},
                                                      {installed_, u"plugins.installed"_s},
                                                      {hooks_, u"plugins.hooks"_s},
@@ -49,7 +55,7 @@ PluginsView::PluginsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     summary->addWidget(badge);
   }
   summary->addStretch(1);
-  rescan_ = new QPushButton(this);
+  rescan_ = new QPushButton(content);
   rescan_->setObjectName(u"plugins.rescan"_s);
   rescan_->setAutoDefault(false);
   summary->addWidget(rescan_);
@@ -57,11 +63,15 @@ PluginsView::PluginsView(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
   auto* main = new QHBoxLayout;
   main->setSpacing(kSpacing);
-  list_ = new PluginList(model_, this);
-  detail_ = new PluginDetail(model_, this);
-  main->addWidget(list_);
+  list_ = new PluginList(model_, content);
+  detail_ = new PluginDetail(model_, content);
+  // The card is as tall as its rows and notes: beside a long detail its notes stay under the rows.
+  main->addWidget(list_, 0, Qt::AlignTop);
   main->addWidget(detail_, 1);
   stack->addLayout(main, 1);
+  setWidget(content);
+  // setWidget fills the content in the window colour: the page lies on the detail column's background.
+  content->setAutoFillBackground(false);
 
   connect(rescan_, &QPushButton::clicked, this, [this] { model_.refreshPlugins(); });
   connect(&model_, &AppModel::pluginsChanged, this, &PluginsView::showCounts);
@@ -85,12 +95,12 @@ void PluginsView::showCounts() {
 }
 
 void PluginsView::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
+  QScrollArea::showEvent(event);
   if (!event->spontaneous()) model_.refreshPlugins();
 }
 
 void PluginsView::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
+  QScrollArea::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

@@ -7,8 +7,12 @@
 //
 // It scans again (synchronously, inside the model) each time it is shown, whenever the selected project
 // changes, and from "重新扫描". Main thread only.
+//
+// The page is one scrolling column: under its header the list card and the selected plugin's detail stand
+// side by side, each at its whole height, so that the page keeps one scroll bar and neither the list nor the
+// detail scrolls inside it.
 
-#include <QWidget>
+#include <QScrollArea>
 
 class QPushButton;
 
@@ -20,7 +24,7 @@ class PluginDetail;
 class PluginList;
 class StatusBadge;
 
-class PluginsView : public QWidget {
+class PluginsView : public QScrollArea {
   Q_OBJECT
 
  public:

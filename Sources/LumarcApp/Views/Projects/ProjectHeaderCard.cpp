@@ -9,6 +9,8 @@
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/NameBesideAction.hpp"
+#include "LumarcApp/Views/Components/NameLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/PathBadge.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -51,18 +53,16 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   frame->addWidget(card);
   QVBoxLayout* stack = card->contentLayout();
 
-  auto* top = new QHBoxLayout;
-  top->setSpacing(12);
   QFont nameFont = AppFont::title();
   nameFont.setWeight(QFont::Bold);
-  auto* name = wrappedLabel(utf8(project.name), nameFont, AppColor::ink, card);
+  auto* name = new NameLabel(utf8(project.name), nameFont, AppColor::ink);
   name->setObjectName(u"projects.detail.name"_s);
-  top->addWidget(name, 1, Qt::AlignTop);
-  preview_->setParent(card);
   preview_->setObjectName(u"projects.previewChanges"_s);
   preview_->setText(buttonText(L10n::text(u"预览变更"_s)));
-  top->addWidget(preview_, 0, Qt::AlignTop);
-  stack->addLayout(top);
+  // The button goes under a name that would not stand whole beside it.
+  auto* top = new NameBesideAction(name, preview_, card);
+  top->setObjectName(u"projects.detail.title"_s);
+  stack->addWidget(top);
   connect(preview_, &QPushButton::clicked, &model_, [this] { model_.prepareDeploymentPlan(); });
 
   QFont pathFont = AppFont::code();

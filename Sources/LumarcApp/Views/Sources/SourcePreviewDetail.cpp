@@ -136,10 +136,11 @@ QWidget* SourcePreviewDetail::makeSourceCard(QWidget* parent) {
   auto* top = new QHBoxLayout;
   auto* names = new QVBoxLayout;
   names->setSpacing(4);
-  // An address has no spaces to wrap at: a long one is cut in the middle, so that the badge and the actions
-  // beside and below it stay in the card.
+  // An address has no spaces to wrap at: a long one loses its leading folders, and a last folder too long
+  // even alone is cut in its own middle, so that the title names the source by what tells it apart and the
+  // badge and the actions beside and below it stay in the card. The whole address is its tooltip and copy.
   auto* address = new IdentifierLabel(installed_ ? L10n::text(u"已安装的技能"_s) : fromStd(preview_.canonicalURL),
-                                      AppFont::semibold(AppFont::title()), AppColor::ink, card);
+                                      AppFont::semibold(AppFont::title()), AppColor::ink, Qt::ElideLeft, card);
   address->setObjectName(u"sources.detail.address"_s);
   address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   names->addWidget(address);

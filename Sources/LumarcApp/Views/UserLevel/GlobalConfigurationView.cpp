@@ -75,8 +75,6 @@ void GlobalConfigurationView::placeCards(int width) {
 // included, so that a scroll bar appearing never flips the layout.
 void GlobalConfigurationView::resizeEvent(QResizeEvent* event) {
   placeCards(width());
-  // The skill list takes the height the page has (a question waiting under the page leaves it less).
-  draftCard_->fitSkillListTo(height());
   QScrollArea::resizeEvent(event);
 }
 

@@ -4,7 +4,7 @@
 // is "global.configuration"): what one host loads for the current user,
 // outside any project. A header, then the host card and the column of the draft, observations and history
 // cards: side by side (host card 320 wide) when the page is offered 850 or more, else the host card above.
-// The draft card's skill list takes the page's height where that is more than its usual limit.
+// The draft card's skill list grows in the page with every match: the page is the one thing that scrolls.
 //
 // The page keeps no state of its own: everything lives in the application model's GlobalConfigurationModel.
 // Each time it is shown it reads the host again (queued, so the page paints first). No card writes a file:

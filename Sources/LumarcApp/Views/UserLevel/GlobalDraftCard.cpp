@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -67,10 +66,6 @@ QWidget* unavailableRow(const QString& id, const QString& word, const QString& b
 
 int GlobalDraftCard::skillListHeight(std::size_t matches) {
   return GlobalSkillList::listHeight(matches);
-}
-
-void GlobalDraftCard::fitSkillListTo(int pageHeight) {
-  skillList_->setHeightLimit(pageHeight - search_->sizeHint().height() - contentLayout()->spacing());
 }
 
 GlobalDraftCard::GlobalDraftCard(AppModel& model, QWidget* parent) : SurfaceCard(false, parent), model_(model) {
@@ -216,35 +211,38 @@ void GlobalDraftCard::showSkills() {
 // then the description.
 QWidget* GlobalDraftCard::makeSkillRow(const SkillEntry& skill, QWidget* parent) {
   auto* row = new QWidget(parent);
-  auto* line = new QHBoxLayout(row);
-  line->setContentsMargins(0, 0, 0, 0);
+  auto* texts = new QVBoxLayout(row);
+  texts->setContentsMargins(0, 0, 0, 0);
+  texts->setSpacing(3);
   auto* box = new ObservedToggle(row);
   const QString id = QString::fromStdString(skill.id);
   box->setObjectName(u"global.skill."_s + id);
   box->setAccessibleName(QString::fromStdString(skill.slug));
   connect(box, &ObservedToggle::toggleRequested, this,
           [this, id = skill.id](bool wanted) { model_.globalConfiguration().setSkill(id, wanted); });
-  line->addWidget(box, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(3);
+  // The box stands on the name's line, centred on it, and the description starts under the name.
   auto* title = new QHBoxLayout;
   title->setSpacing(7);
+  title->addWidget(box, 0, Qt::AlignVCenter);
   auto* name = new TokenLabel(QString::fromStdString(skill.slug), AppFont::semibold(AppFont::body()),
                               AppColor::ink, row);
   name->setObjectName(u"global.skillName"_s);
-  title->addWidget(name);
+  title->addWidget(name, 0, Qt::AlignVCenter);
   if (QWidget* marker = skillNoteMarker(skill, *row)) title->addWidget(marker, 0, Qt::AlignVCenter);
   auto* source = new IdentifierLabel(QString::fromStdString(SkillSourceAddresses(model_).of(skill)),
                                      smallCode(), SystemColor::secondary, Qt::ElideLeft, row);
   source->setObjectName(u"global.skillSource"_s);
   source->setCopiedIdentifier(id);
-  title->addWidget(source, 1);
+  title->addWidget(source, 1, Qt::AlignVCenter);
   texts->addLayout(title);
   // One line, whole in its tooltip: the rows are of one height so that only those in view need be made.
-  texts->addWidget(new OneLineLabel(QString::fromStdString(skill.description), AppFont::secondary(),
-                                    SystemColor::secondary, row));
+  auto* description = new QHBoxLayout;
+  description->setSpacing(0);
+  description->addSpacing(box->sizeHint().width() + title->spacing());
+  description->addWidget(new OneLineLabel(QString::fromStdString(skill.description), AppFont::secondary(),
+                                          SystemColor::secondary, row), 1);
+  texts->addLayout(description);
   texts->addStretch(1);
-  line->addLayout(texts, 1);
   return row;
 }
 

@@ -41,11 +41,8 @@ class GlobalDraftCard : public SurfaceCard {
  public:
   explicit GlobalDraftCard(AppModel& model, QWidget* parent = nullptr);
 
-  // The height the skill list takes: none without matches, 90 per match up to 280.
+  // The height the skill list takes in the page: none without matches, 90 per match.
   static int skillListHeight(std::size_t matches);
-  // Lets the skill list take the height of a page `pageHeight` high: scrolled to the search field, the
-  // field and the list fill the page.
-  void fitSkillListTo(int pageHeight);
   const GlobalSkillList& skillList() const noexcept { return *skillList_; }
 
  protected:

@@ -1,6 +1,7 @@
 #include "LumarcApp/Views/UserLevel/GlobalSkillList.hpp"
 
 #include <QEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -11,31 +12,15 @@ namespace lumarc {
 using namespace Qt::Literals::StringLiterals;
 
 GlobalSkillList::GlobalSkillList(MakeRow makeRow, ShowState showState, QWidget* parent)
-    : QScrollArea(parent),
-      makeRow_(std::move(makeRow)),
-      showState_(std::move(showState)),
-      content_(new QWidget) {
+    : QWidget(parent), makeRow_(std::move(makeRow)), showState_(std::move(showState)) {
   setObjectName(u"global.skills"_s);
-  plainScrolling(*this);
-  // The rows are placed by hand, at their slots: the content has no layout, only the height of every slot.
-  content_->setFixedHeight(0);
-  setWidget(content_);
-  viewport()->setAutoFillBackground(false);
-  content_->setAutoFillBackground(false);
-  content_->installEventFilter(this);
-  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSkillList::placeRows);
+  // The rows are placed by hand, at their slots: the list has no layout, only the height of every slot.
+  setFixedHeight(0);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-int GlobalSkillList::listHeight(std::size_t matches, int limit) {
-  return static_cast<int>(std::min<std::size_t>(matches * kRowHeight, static_cast<std::size_t>(limit)));
-}
-
-void GlobalSkillList::setHeightLimit(int room) {
-  const int limit = std::max(room, static_cast<int>(kListHeightLimit));
-  if (limit == limit_) return;
-  limit_ = limit;
-  setFixedHeight(listHeight(skills_.size(), limit_));
-  placeRows();
+int GlobalSkillList::listHeight(std::size_t matches) {
+  return static_cast<int>(matches) * kRowHeight;
 }
 
 void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
@@ -45,8 +30,7 @@ void GlobalSkillList::setSkills(std::vector<SkillEntry> skills) {
   }
   skills_ = std::move(skills);
   dropRows();
-  setFixedHeight(listHeight(skills_.size(), limit_));
-  content_->setFixedHeight(static_cast<int>(skills_.size()) * kRowHeight);
+  setFixedHeight(listHeight(skills_.size()));
   placeRows();
 }
 
@@ -55,10 +39,66 @@ void GlobalSkillList::remake() {
   placeRows();
 }
 
-// The content follows the viewport's width (a scroll bar coming or going included): the rows follow it.
+// The list is placed in its page once it has parents up to one; its width and its place in the page decide
+// which rows are in view.
+bool GlobalSkillList::event(QEvent* event) {
+  const bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+      followThePage();
+      placeRows();
+      break;
+    case QEvent::Resize:
+    case QEvent::Move:
+      placeRows();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
 bool GlobalSkillList::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == content_ && event->type() == QEvent::Resize) placeRows();
-  return QScrollArea::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+      placeRows();
+      break;
+    // A widget between the list and the page went elsewhere: the chain is another one now.
+    case QEvent::ParentChange:
+      followThePage();
+      placeRows();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void GlobalSkillList::followThePage() {
+  for (const QPointer<QWidget>& widget : watched_) {
+    if (widget) widget->removeEventFilter(this);
+  }
+  watched_.clear();
+  if (page_) disconnect(page_->verticalScrollBar(), nullptr, this, nullptr);
+  page_ = nullptr;
+  for (QWidget* above = parentWidget(); above != nullptr; above = above->parentWidget()) {
+    above->installEventFilter(this);
+    watched_.emplace_back(above);
+    auto* page = qobject_cast<QScrollArea*>(above->parentWidget());
+    if (page != nullptr && page->viewport() == above) {
+      page_ = page;
+      break;
+    }
+  }
+  // Outside a page nothing scrolls the list; the widgets above it stay unwatched.
+  if (!page_) {
+    for (const QPointer<QWidget>& widget : watched_) widget->removeEventFilter(this);
+    watched_.clear();
+    return;
+  }
+  connect(page_->verticalScrollBar(), &QScrollBar::valueChanged, this, &GlobalSkillList::placeRows);
 }
 
 void GlobalSkillList::dropRows() {
@@ -66,14 +106,19 @@ void GlobalSkillList::dropRows() {
   rows_.clear();
 }
 
-// Makes the rows from the slot above the viewport to the slot below it, drops the others, and fits every
-// made row to the content's width.
+// Makes the rows from the slot above the page's view to the slot below it, drops the others, and fits every
+// made row to the list's width. Outside a page, the view is as high as the window.
 void GlobalSkillList::placeRows() {
   if (skills_.empty()) return;
-  const int top = verticalScrollBar()->value();
-  const int bottom = top + std::max(viewport()->height(), height());
+  int top = 0;
+  int bottom = window()->height();
+  if (page_ && page_->viewport()->isAncestorOf(this)) {
+    const int origin = mapTo(page_->viewport(), QPoint(0, 0)).y();
+    top = std::max(0, -origin);
+    bottom = std::max(top, page_->viewport()->height() - origin);
+  }
   const std::size_t last = skills_.size() - 1;
-  const std::size_t first = static_cast<std::size_t>(std::max(0, top / kRowHeight - 1));
+  const std::size_t first = std::min(last, static_cast<std::size_t>(std::max(0, top / kRowHeight - 1)));
   const std::size_t end = std::min(last, static_cast<std::size_t>(bottom / kRowHeight + 1));
   for (auto row = rows_.begin(); row != rows_.end();) {
     if (row->first >= first && row->first <= end) {
@@ -83,15 +128,14 @@ void GlobalSkillList::placeRows() {
     discardWidget(*row->second);
     row = rows_.erase(row);
   }
-  const int width = content_->width();
   for (std::size_t index = first; index <= end; ++index) {
     QWidget*& row = rows_[index];
     if (row == nullptr) {
-      row = makeRow_(skills_[index], content_);
+      row = makeRow_(skills_[index], this);
       showState_(*row, skills_[index]);
       row->show();
     }
-    row->setGeometry(0, static_cast<int>(index) * kRowHeight, width, kRowHeight - kRowSpacing);
+    row->setGeometry(0, static_cast<int>(index) * kRowHeight, width(), kRowHeight - kRowSpacing);
   }
 }
 
