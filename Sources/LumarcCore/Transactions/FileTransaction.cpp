@@ -32,8 +32,6 @@ constexpr std::string_view kHoldingMarker = "*\n";
 // Where an earlier version put a skill folder's siblings: beside the folder of this name.
 constexpr std::string_view kEarlierSkillsFolderName = "skills";
 
-bool isFolderOrLink(FileType type) { return type == FileType::directory || type == FileType::symlink; }
-
 std::string withTrailingSlash(std::string text) {
   if (text.empty() || text.back() != '/') text.push_back('/');
   return text;
@@ -150,20 +148,6 @@ void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path
   throw FileTransactionError::unsafeDestination(sibling.string());
 }
 
-bool FileTransactionExecutor::writesSkillFolder(const FileTransactionStep& step, const Path& target,
-                                                const Uuid& operationID) const {
-  // Every sibling lies in the holding folder now, a file's too: only a folder or link there tells.
-  const Path holding = holdingFolderOf(target);
-  for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
-    if (*path && FileManager::standardize(Path(**path)).parent_path() == holding &&
-        isFolderOrLink(fileManager_.lstatInfo(Path(**path)).type)) {
-      return true;
-    }
-  }
-  return isFolderOrLink(fileManager_.lstatInfo(target).type) ||
-         isFolderOrLink(fileManager_.lstatInfo(backupURL(operationID, step.relativePath)).type);
-}
-
 // ---- the hash of a target ----
 
 namespace {
@@ -237,13 +221,6 @@ std::optional<Path> FileTransactionExecutor::targetOfCopy(const Path& path) {
     }
   }
   return std::nullopt;
-}
-
-Path FileTransactionExecutor::siblingFolderOf(const Path& target, bool skillFolder) {
-  // Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
-  // and Codex every visible one at any depth: a copy of a skill beside it would be loaded as a skill, one in
-  // the hidden holding folder by neither.
-  return skillFolder ? holdingFolderOf(target) : FileManager::standardize(target).parent_path();
 }
 
 Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {

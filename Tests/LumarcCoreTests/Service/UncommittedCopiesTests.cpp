@@ -149,6 +149,57 @@ TEST(UncommittedCopies, EveryCutOfAnApplyLeavesNothingOfTheProgramsThatGitShows)
   }
 }
 
+// Whether a holding folder's mark is there, whole.
+bool marked(const fs::path& holding) {
+  return fs::is_regular_file(holding / ".gitignore") && readFile(holding / ".gitignore") == "*\n";
+}
+
+// "放回原内容" keeps what the user wrote since in a copy that git never sees: in the holding folder beside the
+// file (`AGENTS.md.current-<id>` beside `AGENTS.md` was staged with `git add -A`), which stays, marked, while
+// the copy is there, through later start-ups and writes.
+TEST(UncommittedCopies, TheCopyOfTheUsersEditThatPuttingTheOriginalBackKeepsIsIgnoredByGit) {
+  const struct {
+    const Scenario* scenario;
+    const char* edited;
+    const char* edit;
+  } row{&kRulesUpdate, "AGENTS.md", "Edited by hand.\n"};
+  {
+    const std::uint64_t count = operationsOf(*row.scenario);
+    std::uint64_t conflicts = 0;
+    for (std::uint64_t cut = 1; cut < count; ++cut) {
+      SCOPED_TRACE(std::string(row.scenario->name) + ", cut at operation " + std::to_string(cut));
+      Machine machine;
+      const StoredDeploymentPlan plan = row.scenario->plan(machine, machine.facade());
+      const fs::path edited = machine.project / row.edited;
+      const std::string before = readFile(edited);
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(plan.id(), plan.plan.digest),
+                   SimulatedCrash);
+      if (readFile(edited) == before) continue;
+      writeFile(edited, row.edit);
+      const std::vector<Uuid> left = testing::conflictedAtStartUp(machine.facade(), machine.dataRoot);
+      if (left.empty()) continue;
+      ++conflicts;
+      const FileTransactionJournal ended = machine.facade().putOriginalBack(left.front());
+      std::optional<fs::path> copy;
+      for (const FileTransactionStep& step : ended.steps) {
+        if (step.relativePath == row.edited && step.keptCopies) copy = step.keptCopies->back();
+      }
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->parent_path(), machine.project / ".lumarc");
+      EXPECT_EQ(readFile(*copy), row.edit);
+      EXPECT_EQ(strangersInStatus(machine.project, row.scenario->targets), std::vector<std::string>{});
+      // The next start-up and a later write there leave the copy where the sentence named it, still ignored.
+      EXPECT_TRUE(testing::conflictedAtStartUp(machine.facade(), machine.dataRoot).empty());
+      const StoredDeploymentPlan later = row.scenario->plan(machine, machine.facade());
+      machine.facade().apply(later.id(), later.plan.digest);
+      EXPECT_EQ(readFile(*copy), row.edit);
+      EXPECT_TRUE(marked(machine.project / ".lumarc"));
+      EXPECT_EQ(strangersInStatus(machine.project, row.scenario->targets), std::vector<std::string>{});
+    }
+    EXPECT_GT(conflicts, 0u) << row.scenario->name << ": no cut leaves a conflict";
+  }
+}
+
 // A rules update cut between its steps, then the user's edit of AGENTS.md, and "保留现状" with every removal in
 // the holding folder refused: `next` is given the machine and the ended journal while the copies still stand.
 void withCopiesAnEndedOperationLeft(const std::function<void(Machine&, const FileTransactionJournal&)>& next) {
