@@ -377,6 +377,8 @@ class FileTransactionExecutor {
   void markHoldingFolder(const Path& holding) const;
   // A holding folder whose mark a kill left empty, holding nothing but the program's copies, gets it whole.
   void repairHoldingMark(const Path& holding) const;
+  // Whether the folder carries the program's `.gitignore`, whole.
+  bool hasWholeMark(const Path& folder) const;
   // A holding folder the program made (it carries the program's `.gitignore`) that holds nothing else.
   bool isOwnEmptyHoldingFolder(const Path& folder) const;
   // Removes the holding folders of the journal's steps that are empty. An apply fails (and rolls back) when
