@@ -250,14 +250,16 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
         } else if (step.state == FileTransactionStepState::rolledBack) {
           ++conflict.undone;
         } else {
-          conflict.goBack.push_back(step.relativePath);
+          const bool missing = step.action != FileTransactionAction::remove &&
+                               FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing;
           if (step.state == FileTransactionStepState::staged) {
-            ++conflict.neverWritten;  // its copy waits beside the target, which holds what it held
-          } else if (step.action != FileTransactionAction::remove &&
-                     FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing) {
-            conflict.absent.push_back(step.relativePath);
+            // Its copy waits (or a choice cut short took it away), the target holds what it held: never
+            // named as staying "as it is now" where nothing is there.
+            ++conflict.neverWritten;
+            if (!missing) conflict.goBack.push_back(step.relativePath);
           } else {
-            conflict.written.push_back(step.relativePath);
+            conflict.goBack.push_back(step.relativePath);
+            (missing ? conflict.absent : conflict.written).push_back(step.relativePath);
           }
         }
       }
