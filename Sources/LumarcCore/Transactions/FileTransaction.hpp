@@ -212,6 +212,10 @@ class FileTransactionExecutor {
  public:
   // In an ended operation's folder: recorded copies stood when it ended (removeCopiesLeft).
   static constexpr std::string_view kCopiesLeftMarkName = "copies-left";
+  // In an operation's folder: a start-up began to finish or undo it. Every start-up reports what became of it
+  // (finished, or undone) until one has shown that to the user (outcomeShown): a start-up killed after it
+  // ended the journal and before it said so leaves the next to say it.
+  static constexpr std::string_view kOutcomeUnshownName = "outcome-unshown";
   // In an operation's folder: the plans the user discarded while its journal did not decode, one a line.
   static constexpr std::string_view kDiscardedPlansName = "discarded-plans";
   // Beside the operations folder: an empty file named by each operation an apply started since the start-up
@@ -265,6 +269,9 @@ class FileTransactionExecutor {
   // FileTransactionError::operationsUnreadable).
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
                                                 const FinishCommitted& finishCommitted = {}) const;
+
+  // The outcome of the operation's recovery was shown to the user: later start-ups report it no more.
+  void outcomeShown(const Uuid& operationID) const;
 
   // What the caller writes of its own records when the user keeps the files: called under the operation's
   // lock before the siblings are dealt with (a copy the apply left may be the only one of what it meant to
