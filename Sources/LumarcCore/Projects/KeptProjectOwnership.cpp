@@ -106,43 +106,61 @@ Hashes heldEntries(const Hashes& written, const Hashes& before, HashAt hashAt,
 // cut reads the same records, never the ones the cut left on disk.
 constexpr const char* kRecordsBeforeFolder = "records-before";
 
-// The lock in force before the operation, from the operation's own copies, each taken only while it holds
-// exactly the bytes the journal names: its backup, a sibling the apply set it aside in, the copy an earlier
-// "保留现状" kept, or the lock file itself while the operation never wrote it. Kept in the operation's folder
-// once found.
-std::optional<ProjectLockDocument> earlierLockOf(const FileTransactionJournal& journal, const ProjectLockStore& store,
-                                                 const Path& operationsRoot, const std::optional<std::string>& hash) {
+// A state file as it was before the operation, from the operation's own copies, each taken only while it holds
+// exactly the bytes the journal names: the copy an earlier choice kept, its backup, a sibling the apply set it
+// aside in, or the file itself while the operation never wrote it. Kept in the operation's folder once found,
+// before anything writes over the file.
+std::optional<std::string> earlierStateFile(const FileTransactionJournal& journal, const ProjectLockStore& store,
+                                            const Path& operationsRoot, const std::string& name,
+                                            const std::optional<std::string>& hash) {
   if (!hash) return std::nullopt;
   const FileManager& fileManager = store.fileManager();
   const Path operation = FileManager::standardize(operationsRoot) / journal.operationID.string();
-  const Path kept = operation / kRecordsBeforeFolder / ProjectLockStore::lockFileName;
-  std::vector<Path> places{kept, operation / "backup" / ProjectLockStore::lockFileName};
+  const Path kept = operation / kRecordsBeforeFolder / name;
+  std::vector<Path> places{kept, operation / "backup" / name};
   for (const FileTransactionStep& step : journal.steps) {
-    if (step.scope != kProjectStateScope || step.relativePath != ProjectLockStore::lockFileName) continue;
+    if (step.scope != kProjectStateScope || step.relativePath != name) continue;
     for (const auto* sibling : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
       if (*sibling) places.emplace_back(**sibling);
     }
   }
-  places.push_back(store.lockURL());
+  places.push_back(store.directoryURL() / name);
   for (const Path& place : places) {
     std::string bytes;
-    std::optional<ProjectLockDocument> document;
     try {
       if (fileManager.typeOf(place) != FileType::regular) continue;
       bytes = readRegularFile(fileManager, place, ProjectLockStore::lockByteLimit);
       if (SkillAssetCopier::sha256(bytes) != *hash) continue;
-      document = decodeProjectLock(bytes);
     } catch (const std::exception&) {
       continue;  // a copy that cannot be read proves nothing; the next one may
     }
-    // Durable before the records it replaces are written over.
     if (place != kept) {
       fileManager.createDirectories(kept.parent_path());
       fileManager.writeAtomically(kept, bytes);
     }
-    return document;
+    return bytes;
   }
   return std::nullopt;
+}
+
+std::optional<ProjectLockDocument> earlierLockOf(const FileTransactionJournal& journal, const ProjectLockStore& store,
+                                                 const Path& operationsRoot, const std::optional<std::string>& hash) {
+  const std::optional<std::string> bytes =
+      earlierStateFile(journal, store, operationsRoot, ProjectLockStore::lockFileName, hash);
+  if (!bytes) return std::nullopt;
+  try {
+    return decodeProjectLock(*bytes);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The journal's step for a state file, if the operation was to write it.
+const FileTransactionStep* stateStep(const FileTransactionJournal& journal, const std::string& name) {
+  const auto step = std::find_if(journal.steps.begin(), journal.steps.end(), [&](const FileTransactionStep& step) {
+    return step.scope == kProjectStateScope && step.relativePath == name;
+  });
+  return step == journal.steps.end() ? nullptr : &*step;
 }
 
 bool inTarget(const ProjectDeploymentTarget& target, const std::set<std::string>& skills,
@@ -269,6 +287,11 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
   }
   kept.lockHash = SkillAssetCopier::sha256(*lock);
 
+  // The manifest in force before is kept with the lock, before either is written over: putting the original
+  // back after a choice cut here puts both back.
+  if (const FileTransactionStep* step = stateStep(journal, ProjectLockStore::manifestFileName)) {
+    earlierStateFile(journal, store, operationsRoot, ProjectLockStore::manifestFileName, step->beforeHash);
+  }
   // The manifest first: a lock without its manifest is never in force, and the receipt names the lock.
   fileManager.createDirectories(store.directoryURL());
   const std::array<std::pair<Path, const std::string*>, 2> files{std::pair{store.manifestURL(), &*manifest},
@@ -279,6 +302,42 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
     if (!holds) fileManager.writeAtomically(path, *bytes);
   }
   return kept;
+}
+
+void restoreEarlier(const FileTransactionJournal& journal, const Path& operationsRoot,
+                    const FileManager& fileManager) {
+  if (!stateStep(journal, ProjectLockStore::manifestFileName) && !stateStep(journal, ProjectLockStore::lockFileName))
+    return;
+  const ProjectLockStore store(Path(journal.projectPath), FileManager::standardize(operationsRoot).parent_path(),
+                               fileManager);
+  // The manifest first when writing, the lock first when removing: a lock without its manifest is never in
+  // force.
+  const auto restore = [&](const std::string& name) {
+    const FileTransactionStep* step = stateStep(journal, name);
+    if (!step) return;
+    const Path path = store.directoryURL() / name;
+    const bool present = fileManager.typeOf(path) != FileType::missing;
+    if (!step->beforeHash) {
+      if (present) fileManager.removeItem(path);  // there were no records before the operation
+      return;
+    }
+    if (present && fileManager.typeOf(path) == FileType::regular &&
+        fileManager.sha256OfFile(path) == *step->beforeHash) {
+      return;
+    }
+    if (const std::optional<std::string> bytes =
+            earlierStateFile(journal, store, operationsRoot, name, step->beforeHash)) {
+      fileManager.writeAtomically(path, *bytes);
+    }
+  };
+  const FileTransactionStep* manifest = stateStep(journal, ProjectLockStore::manifestFileName);
+  if (manifest && manifest->beforeHash) {
+    restore(ProjectLockStore::manifestFileName);
+    restore(ProjectLockStore::lockFileName);
+  } else {
+    restore(ProjectLockStore::lockFileName);
+    restore(ProjectLockStore::manifestFileName);
+  }
 }
 
 }  // namespace lumarc::KeptProjectOwnership

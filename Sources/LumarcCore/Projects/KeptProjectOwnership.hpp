@@ -38,4 +38,12 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
                                               const std::optional<Path>& versionsRoot,
                                               const FileManager& fileManager = FileManager());
 
+// Puts the project's manifest and lock back as they were before the operation, from the operation's own
+// copies (those the first "保留现状" kept before it wrote over them, its backups, its siblings), where the
+// journal names them and a copy holds exactly those bytes; removes them where there were none. Called by
+// "放回原内容" before the files go back, so that records and files move together, also after a "保留现状" cut
+// short once it had written the records. Nothing changes for a file no copy proves.
+void restoreEarlier(const FileTransactionJournal& journal, const Path& operationsRoot,
+                    const FileManager& fileManager = FileManager());
+
 }  // namespace lumarc::KeptProjectOwnership

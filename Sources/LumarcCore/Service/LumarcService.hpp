@@ -156,6 +156,9 @@ class LumarcService {
   // Throws only when the operations folder cannot be listed for step 1 (FileTransactionError
   // operationsUnreadable, naming it); everything else is in the outcome.
   RecoveryOutcome recover(const DataRootLock& held) const;
+  // The outcome's finished and undone operations were shown to the user: later recoveries report them no more
+  // (until then every recovery does, so that a start-up killed before it said so leaves the next to say it).
+  void recoveryShown(const RecoveryOutcome& outcome) const;
   // recover() under its own hold of the lock. The file transactions rolled back and the plugin operations
   // marked; once every step ran, throws the first failure (a transaction, then the marking).
   std::vector<Uuid> recoverPendingOperations() const;

@@ -5,6 +5,7 @@
 
 #include "LumarcCore/MCP/MCPConfigurationManager.hpp"
 #include "LumarcCore/Plugins/PluginLifecycleError.hpp"
+#include "LumarcCore/Projects/KeptProjectOwnership.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Service/MCPOwnershipUndo.hpp"
 #include "LumarcCore/Service/MCPWrittenEntry.hpp"
@@ -160,6 +161,12 @@ FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID
 
 FileTransactionJournal LumarcService::putOriginalBack(const Uuid& operationID) const {
   const DataRootLock held(dataRoot());
+  // The records first, while the journal still asks: a cut here leaves the question, and either choice taken
+  // then finds the records it needs (the earlier ones stay kept in the operation's folder).
+  const FileTransactionJournal journal = executor_.loadJournal(operationID);
+  if (journal.state.isUnfinished() && !journal.projectPath.empty()) {
+    KeptProjectOwnership::restoreEarlier(journal, executor_.operationsRoot(), executor_.fileManager());
+  }
   return executor_.putOriginalBack(operationID, held);
 }
 

@@ -77,9 +77,16 @@ std::vector<Uuid> LumarcService::recoverPendingOperations() const {
     std::rethrow_exception(outcome.transactions.failures.front().error);
   if (outcome.markingError) std::rethrow_exception(outcome.markingError);
   if (!outcome.marking.failures.empty()) std::rethrow_exception(outcome.marking.failures.front().error);
+  recoveryShown(outcome);  // handed to the caller, who reports them
   std::vector<Uuid> recovered = outcome.transactions.recovered;
   recovered.insert(recovered.end(), outcome.interruptedPlugins.begin(), outcome.interruptedPlugins.end());
   return recovered;
+}
+
+void LumarcService::recoveryShown(const RecoveryOutcome& outcome) const {
+  for (const std::vector<Uuid>* ended : {&outcome.transactions.recovered, &outcome.transactions.finished}) {
+    for (const Uuid& operationID : *ended) executor_.outcomeShown(operationID);
+  }
 }
 
 FinishedApplyMarking LumarcService::markFinishedApplies(const DataRootLock& held, const RecoveryReport* read) const {

@@ -32,8 +32,6 @@ constexpr std::string_view kHoldingMarker = "*\n";
 // Where an earlier version put a skill folder's siblings: beside the folder of this name.
 constexpr std::string_view kEarlierSkillsFolderName = "skills";
 
-bool isFolderOrLink(FileType type) { return type == FileType::directory || type == FileType::symlink; }
-
 std::string withTrailingSlash(std::string text) {
   if (text.empty() || text.back() != '/') text.push_back('/');
   return text;
@@ -150,20 +148,6 @@ void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path
   throw FileTransactionError::unsafeDestination(sibling.string());
 }
 
-bool FileTransactionExecutor::writesSkillFolder(const FileTransactionStep& step, const Path& target,
-                                                const Uuid& operationID) const {
-  // Every sibling lies in the holding folder now, a file's too: only a folder or link there tells.
-  const Path holding = holdingFolderOf(target);
-  for (const auto* path : {&step.temporaryPath, &step.displacedPath, &step.restorePath, &step.discardedPath}) {
-    if (*path && FileManager::standardize(Path(**path)).parent_path() == holding &&
-        isFolderOrLink(fileManager_.lstatInfo(Path(**path)).type)) {
-      return true;
-    }
-  }
-  return isFolderOrLink(fileManager_.lstatInfo(target).type) ||
-         isFolderOrLink(fileManager_.lstatInfo(backupURL(operationID, step.relativePath)).type);
-}
-
 // ---- the hash of a target ----
 
 namespace {
@@ -239,13 +223,6 @@ std::optional<Path> FileTransactionExecutor::targetOfCopy(const Path& path) {
   return std::nullopt;
 }
 
-Path FileTransactionExecutor::siblingFolderOf(const Path& target, bool skillFolder) {
-  // Claude Code loads every folder directly inside a skills folder that holds a SKILL.md, hidden ones included,
-  // and Codex every visible one at any depth: a copy of a skill beside it would be loaded as a skill, one in
-  // the hidden holding folder by neither.
-  return skillFolder ? holdingFolderOf(target) : FileManager::standardize(target).parent_path();
-}
-
 Path FileTransactionExecutor::siblingTemporaryURL(const Path& target, std::string_view suffix) const {
   // A file's copies too: a repository's pattern for `.mcp.json` does not match a name beside it, and the copy
   // holds the same tokens; the holding folder's `.gitignore` keeps every copy out of the project's commits.
@@ -291,7 +268,12 @@ void FileTransactionExecutor::prepareSiblingFolder(const Path& sibling) const {
 void FileTransactionExecutor::markHoldingFolder(const Path& holding) const {
   // Whole or not at all: an empty `.gitignore` would make the folder look like someone's own and leave every
   // copy in it to the project's commits.
-  fileManager_.publishNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+  try {
+    fileManager_.publishNewFile(holding / kHoldingMarkerName, kHoldingMarker, 0600);
+  } catch (const PlatformError& error) {
+    // Another writer marked it meanwhile (two data roots writing into one folder): the mark is there, whole.
+    if (error.errorNumber() != EEXIST || !hasWholeMark(holding)) throw;
+  }
 }
 
 void FileTransactionExecutor::repairHoldingMark(const Path& holding) const {
@@ -307,13 +289,16 @@ void FileTransactionExecutor::repairHoldingMark(const Path& holding) const {
   markHoldingFolder(holding);
 }
 
-bool FileTransactionExecutor::isOwnEmptyHoldingFolder(const Path& folder) const {
-  const std::vector<std::string> names = fileManager_.listNames(folder);
-  if (names.size() != 1 || names.front() != kHoldingMarkerName) return false;
+bool FileTransactionExecutor::hasWholeMark(const Path& folder) const {
   const Path marker = folder / kHoldingMarkerName;
   const FileInfo info = fileManager_.lstatInfo(marker);
   return info.type == FileType::regular && info.size == static_cast<std::int64_t>(kHoldingMarker.size()) &&
          fileManager_.readFile(marker) == kHoldingMarker;
+}
+
+bool FileTransactionExecutor::isOwnEmptyHoldingFolder(const Path& folder) const {
+  const std::vector<std::string> names = fileManager_.listNames(folder);
+  return names.size() == 1 && names.front() == kHoldingMarkerName && hasWholeMark(folder);
 }
 
 void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJournal& journal,
@@ -330,23 +315,29 @@ void FileTransactionExecutor::removeEmptyHoldingFolders(const FileTransactionJou
     // Only a real folder the program made (a link put in its place is not followed), once nothing but its
     // mark is left. Another writer may have put a copy in since the look: the folder then stays, marked
     // again.
+    const Path marker = folder / kHoldingMarkerName;
+    // The folder stays (another writer's copy came in, or the folder above refuses the removal): it stays the
+    // program's, marked, so that it is neither taken for the user's nor leaves what comes into it to the
+    // project's commits.
+    const auto markWhatStays = [&] {
+      if (fileManager_.lstatInfo(folder).type == FileType::directory &&
+          fileManager_.lstatInfo(marker).type == FileType::missing) {
+        markHoldingFolder(folder);
+      }
+    };
     const auto remove = [&] {
       if (fileManager_.lstatInfo(folder).type != FileType::directory) return;
       // After a rollback, a recovery or a choice, a folder left with nothing at all is one an apply cut short
-      // made before it could mark it.
-      if (failures == HoldingFolderFailures::ignored && fileManager_.listNames(folder).empty()) {
-        fileManager_.removeEmptyDirectory(folder);
-        return;
-      }
-      if (!isOwnEmptyHoldingFolder(folder)) return;
-      const Path marker = folder / kHoldingMarkerName;
+      // made before it could mark it, or whose mark it removed just before it was cut.
+      const bool bare = failures == HoldingFolderFailures::ignored && fileManager_.listNames(folder).empty();
+      if (!bare && !isOwnEmptyHoldingFolder(folder)) return;
       try {
-        fileManager_.removeFile(marker);
+        if (!bare) fileManager_.removeFile(marker);
         fileManager_.removeEmptyDirectory(folder);
       } catch (const PlatformError& error) {
         if (error.errorNumber() == ENOENT) return;  // another writer removed it first
+        markWhatStays();
         if (error.errorNumber() != ENOTEMPTY && error.errorNumber() != EEXIST) throw;
-        markHoldingFolder(folder);
       }
     };
     if (failures == HoldingFolderFailures::ignored) {

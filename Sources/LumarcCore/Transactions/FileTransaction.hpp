@@ -126,8 +126,8 @@
 // folder another writer removed meanwhile (two data roots writing into one folder) is no failure of the moves
 // out of it. An operation that ends with a copy it could not remove marks its folder (kCopiesLeftMarkName),
 // and the next recovery removes what of it is the program's (removeCopiesLeft). The copy putOriginalBack keeps
-// of a target's current content is the user's: a skill folder's lies in the holding folder, a file's beside
-// it (siblingFolderOf). Siblings that journals of earlier versions recorded (beside the target, or beside a
+// of a target's current content is the user's: it lies in the holding folder (a file's too, where git ignores
+// it), which is never removed while the copy is there. Siblings that journals of earlier versions recorded (beside the target, or beside a
 // `skills/` folder) are still recovered where they lie. A rename refused across mounts (EXDEV) is
 // unsafeDestination with the refused path, never a bare platform error.
 //
@@ -212,6 +212,10 @@ class FileTransactionExecutor {
  public:
   // In an ended operation's folder: recorded copies stood when it ended (removeCopiesLeft).
   static constexpr std::string_view kCopiesLeftMarkName = "copies-left";
+  // In an operation's folder: a start-up began to finish or undo it. Every start-up reports what became of it
+  // (finished, or undone) until one has shown that to the user (outcomeShown): a start-up killed after it
+  // ended the journal and before it said so leaves the next to say it.
+  static constexpr std::string_view kOutcomeUnshownName = "outcome-unshown";
   // In an operation's folder: the plans the user discarded while its journal did not decode, one a line.
   static constexpr std::string_view kDiscardedPlansName = "discarded-plans";
   // Beside the operations folder: an empty file named by each operation an apply started since the start-up
@@ -266,6 +270,9 @@ class FileTransactionExecutor {
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
                                                 const FinishCommitted& finishCommitted = {}) const;
 
+  // The outcome of the operation's recovery was shown to the user: later start-ups report it no more.
+  void outcomeShown(const Uuid& operationID) const;
+
   // What the caller writes of its own records when the user keeps the files: called under the operation's
   // lock before the siblings are dealt with (a copy the apply left may be the only one of what it meant to
   // write), and before the journal ends; what it changes in the journal (the proof of what the operation still
@@ -292,14 +299,9 @@ class FileTransactionExecutor {
   // The target whose temporary copy (or the scratch name of one) `path` is, or lies in: none for a path in no
   // copy the program names that way. What a sentence names beside a refused entry inside a copy.
   static std::optional<Path> targetOfCopy(const Path& path);
-  // Where the copy putOriginalBack keeps of what `target` holds lies: the holding folder for a skill folder,
-  // beside the target otherwise (see above). Temporary siblings always lie in the holding folder.
-  static Path siblingFolderOf(const Path& target, bool skillFolder);
-  // The first name putOriginalBack tries for what a target holds: in siblingFolderOf(target, a folder or link
-  // stands at the target now), "<name>.current-<first 8 hex digits of the operation's identifier>".
+  // The first name putOriginalBack tries for what a target holds, in its holding folder:
+  // "<name>.current-<first 8 hex digits of the operation's identifier>".
   static Path currentContentCopy(const Path& target, const Uuid& operationID);
-  // The same name where it is known whether the target is a skill folder.
-  static Path currentContentCopy(const Path& target, const Uuid& operationID, bool skillFolder);
   // Where putOriginalBack would keep what the step's target holds now: the copy a cut-short choice recorded when
   // it is missing or holds that content already, else the first free name of currentContentCopy(target, id),
   // "-2", "-3" … appended. None when the step names no target known to the journal.
@@ -370,9 +372,6 @@ class FileTransactionExecutor {
   // unsafeDestination unless `sibling` lies beside the target, in its holding folder or, as journals of an
   // earlier version recorded a skill folder's, beside its `skills/` folder.
   void ensureSiblingPlace(const Path& sibling, const Path& target) const;
-  // Whether a step of a journal writes a skill folder: its recorded siblings lie in the holding folder, or a
-  // folder or link stands at its target or in its backup.
-  bool writesSkillFolder(const FileTransactionStep& step, const Path& target, const Uuid& operationID) const;
   // A new name for a temporary sibling of `target`, in its holding folder.
   Path siblingTemporaryURL(const Path& target, std::string_view suffix) const;
   // Makes the holding folder a sibling is about to go into, when it lies in one; unsafeDestination when the
@@ -385,6 +384,8 @@ class FileTransactionExecutor {
   void markHoldingFolder(const Path& holding) const;
   // A holding folder whose mark a kill left empty, holding nothing but the program's copies, gets it whole.
   void repairHoldingMark(const Path& holding) const;
+  // Whether the folder carries the program's `.gitignore`, whole.
+  bool hasWholeMark(const Path& folder) const;
   // A holding folder the program made (it carries the program's `.gitignore`) that holds nothing else.
   bool isOwnEmptyHoldingFolder(const Path& folder) const;
   // Removes the holding folders of the journal's steps that are empty. An apply fails (and rolls back) when

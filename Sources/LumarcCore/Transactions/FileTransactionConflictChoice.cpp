@@ -13,13 +13,10 @@
 namespace lumarc {
 
 Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID) {
-  const FileType type = FileManager().lstatInfo(FileManager::standardize(target)).type;
-  return currentContentCopy(target, operationID, type == FileType::directory || type == FileType::symlink);
-}
-
-Path FileTransactionExecutor::currentContentCopy(const Path& target, const Uuid& operationID, bool skillFolder) {
+  // In the holding folder, a file's too: beside `.mcp.json` or `AGENTS.md` a copy is seen (and staged) by git,
+  // tokens and all; the holding folder's `.gitignore` keeps it out, and the folder stays while the copy is there.
   const Path standardized = FileManager::standardize(target);
-  return siblingFolderOf(standardized, skillFolder) /
+  return holdingFolderOf(standardized) /
          (standardized.filename().string() + ".current-" + operationID.lowercaseString().substr(0, 8));
 }
 
@@ -49,7 +46,7 @@ Path FileTransactionExecutor::copyForCurrent(const FileTransactionStep& step, co
   // Otherwise a name nothing holds: the first one may be taken (by a file, folder or link of anyone's, or by
   // an earlier copy of content the user wrote since), and whatever holds it stays as it is. A copy of just
   // this content under the first name (made by an earlier version, which did not record it) is used again.
-  const Path first = currentContentCopy(target, operationID, writesSkillFolder(step, target, operationID));
+  const Path first = currentContentCopy(target, operationID);
   for (int number = 1;; ++number) {
     const Path candidate = number == 1 ? first : Path(first.string() + "-" + std::to_string(number));
     if (std::find(recorded.begin(), recorded.end(), candidate.string()) != recorded.end()) continue;

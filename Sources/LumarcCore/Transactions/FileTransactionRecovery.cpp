@@ -81,7 +81,19 @@ std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations() const {
 std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRootLock& held) const {
   RecoveryReport report = recoverPendingOperationsReport(held);
   if (!report.failures.empty()) std::rethrow_exception(report.failures.front().error);
+  // Handed to the caller, who reports them.
+  for (const std::vector<Uuid>* ended : {&report.recovered, &report.finished}) {
+    for (const Uuid& operationID : *ended) outcomeShown(operationID);
+  }
   return report.recovered;
+}
+
+void FileTransactionExecutor::outcomeShown(const Uuid& operationID) const {
+  // A choice on a question never meets the mark: the recovery that asked the question took it away.
+  const Path unshown = operationFolder(operationID) / kOutcomeUnshownName;
+  ignoringOrdinaryErrors([&] {
+    if (fileManager_.lstatInfo(unshown).type != FileType::missing) fileManager_.removeFile(unshown);
+  });
 }
 
 void FileTransactionExecutor::noteDiscardedPlan(const std::string& operationFolderName, const Uuid& planID) const {
@@ -117,6 +129,14 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       found = loadJournal(*operationID);
       if (!found->state.isUnfinished()) {
         report.read.push_back({*operationID, found->planID, found->state});
+        // Ended by a start-up that did not live to say so.
+        if (fileManager_.lstatInfo(operationFolder(*operationID) / kOutcomeUnshownName).type != FileType::missing) {
+          if (found->state == FileTransactionJournalState::applied) report.finished.push_back(*operationID);
+          if (found->state == FileTransactionJournalState::rolledBack ||
+              found->state == FileTransactionJournalState::failedRolledBack) {
+            report.recovered.push_back(*operationID);
+          }
+        }
         // What an ended operation could not remove then (an immutable copy, a folder it could not enter) goes
         // once the file system lets it.
         ignoringOrdinaryErrors([&] { removeCopiesLeft(*found); });
@@ -148,6 +168,11 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
       // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
       const FileTransactionJournal settled = settledJournal(journal);
+      // Before the first change: a start-up cut from here on leaves the next to report the outcome.
+      const Path unshown = operationFolder(*operationID) / kOutcomeUnshownName;
+      ignoringOrdinaryErrors([&] {
+        if (fileManager_.lstatInfo(unshown).type == FileType::missing) fileManager_.writeNewFile(unshown, "");
+      });
       if (settled.isCommitted() && !planDiscarded(settled)) {
         // Recorded before any sibling goes: deleting them deletes the proof.
         if (!(settled == journal)) writeJournal(settled);
@@ -164,6 +189,7 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       // std::exception: a dying process examines nothing more.) Its journal stays unfinished.
       report.failures.push_back({*operationID, std::current_exception()});
       report.read.push_back({*operationID, found->planID, found->state});
+      outcomeShown(*operationID);  // it did not end: the failure is what is said
     }
   }
   return report;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -203,6 +204,61 @@ TEST(InterruptedApplyTable, EveryCutThenAThirdPartysWriteEndsWithTheUsersContent
                   << conflicts << " left to the user\n";
       }
     }
+  }
+}
+
+// A start-up killed at any file operation of its recovery (after it finished or undid the cut write, before it
+// said so) leaves the outcome to the next start-up, which names the operation as finished or undone, as an
+// uninterrupted start-up does; once shown, no later start-up names it again.
+TEST(InterruptedApplyTable, AStartUpKilledWhileItRecoversLeavesTheOutcomeToTheNext) {
+  const auto named = [](const RecoveryOutcome& outcome, const Uuid& operationID) {
+    for (const std::vector<Uuid>* ended : {&outcome.transactions.finished, &outcome.transactions.recovered}) {
+      if (std::find(ended->begin(), ended->end(), operationID) != ended->end()) return true;
+    }
+    return false;
+  };
+  for (const Scenario* scenario : {&kClaudeCodeMCPAdd, &kProjectRules}) {
+    const std::uint64_t count = transactionOperations(*scenario);
+    int rows = 0;
+    for (std::uint64_t cut = 1; cut < count; ++cut) {
+      bool recoveryCut = true;
+      for (std::uint64_t kill = 1; recoveryCut; ++kill) {
+        SCOPED_TRACE(std::string(scenario->name) + ", apply cut at operation " + std::to_string(cut) +
+                     ", start-up killed at operation " + std::to_string(kill));
+        Machine machine;
+        const StoredDeploymentPlan stored = scenario->plan(machine, machine.facade());
+        EXPECT_THROW(
+            machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(stored.id(), stored.plan.digest),
+            SimulatedCrash);
+        std::optional<Uuid> operationID;
+        if (!fs::exists(machine.dataRoot / "operations")) break;  // cut before anything was recorded
+        for (const auto& entry : fs::directory_iterator(machine.dataRoot / "operations")) {
+          if (fs::exists(entry.path() / "journal.json")) operationID = Uuid::parse(entry.path().filename().string());
+        }
+        if (!operationID) break;  // cut before its journal: nothing to recover
+        const auto killed = FaultInjector::crashingAt(kill);
+        try {
+          const DataRootLock held(machine.dataRoot);
+          machine.facade(FileManager(killed)).recover(held);
+        } catch (const SimulatedCrash&) {
+        }
+        recoveryCut = killed->crashed();
+        if (!recoveryCut) break;
+        ++rows;
+        RecoveryOutcome next;
+        {
+          const DataRootLock held(machine.dataRoot);
+          next = machine.facade().recover(held);
+        }
+        ASSERT_TRUE(next.transactions.failures.empty());
+        EXPECT_TRUE(named(next, *operationID)) << "the next start-up says nothing of the write";
+        machine.facade().recoveryShown(next);
+        const DataRootLock held(machine.dataRoot);
+        EXPECT_FALSE(named(machine.facade().recover(held), *operationID)) << "said again once shown";
+      }
+    }
+    EXPECT_GT(rows, 0) << scenario->name;
+    std::cout << "[ table    ] " << scenario->name << ": " << rows << " start-ups killed while recovering\n";
   }
 }
 

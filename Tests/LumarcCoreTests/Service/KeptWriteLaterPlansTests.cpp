@@ -467,5 +467,70 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   EXPECT_TRUE(after.contains("projects"));
 }
 
+
+// "保留现状" cut at each of its own file operations (from the moment it wrote the records over the ones in
+// force), then "放回原内容": the records go back with the files, to exactly the records before the update, so
+// that a later plan of nothing removes every folder and block the program wrote and leaves only the user's own
+// files (and, in the hidden holding folder, the copy of the edit the choice kept).
+TEST(KeptWriteLaterPlans, PuttingTheOriginalBackAfterAKeepCutShortPutsTheRecordsBackToo) {
+  for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
+    const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
+    // The first cut of the update that leaves the question: after its first exchange.
+    std::optional<std::uint64_t> cut;
+    for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+      UpdatedProject probe(Update::swapsSkill);
+      const StoredDeploymentPlan stored = probe.update();
+      EXPECT_THROW(probe.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      edit->apply(probe.folder);
+      if (!probe.recover().empty()) cut = at;
+    }
+    ASSERT_TRUE(cut) << edit->name;
+    std::uint64_t choiceOperations = 0;
+    {
+      UpdatedProject counted(Update::swapsSkill);
+      const StoredDeploymentPlan stored = counted.update();
+      EXPECT_THROW(counted.facade(FileManager(FaultInjector::crashingAt(*cut))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      edit->apply(counted.folder);
+      const std::vector<Uuid> conflicted = counted.recover();
+      const auto counter = FaultInjector::counting();
+      counted.facade(FileManager(counter)).keepFilesAsTheyAre(conflicted.at(0));
+      choiceOperations = counter->operationCount();
+    }
+    for (std::uint64_t choiceCut = 1; choiceCut < choiceOperations; ++choiceCut) {
+      SCOPED_TRACE(std::string(edit->name) + ", update cut at " + std::to_string(*cut) + ", keep cut at " +
+                   std::to_string(choiceCut) + " of " + std::to_string(choiceOperations));
+      UpdatedProject machine(Update::swapsSkill);
+      const std::string recordsBefore = recordsOf(machine);
+      const StoredDeploymentPlan stored = machine.update();
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(*cut))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      edit->apply(machine.folder);
+      const std::vector<Uuid> conflicted = machine.recover();
+      ASSERT_EQ(conflicted.size(), 1u);
+      EXPECT_THROW(
+          machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))).keepFilesAsTheyAre(conflicted.front()),
+          SimulatedCrash);
+      if (machine.recover() != conflicted) continue;  // the choice had ended before the cut
+      machine.facade().putOriginalBack(conflicted.front());
+      EXPECT_TRUE(machine.recover().empty());
+      EXPECT_EQ(recordsOf(machine), recordsBefore) << "the files went back, the records did not";
+      std::string made = machine.applyLater(machine.facade(), {}, {});
+      EXPECT_EQ(made, "ok");
+      // Left: the user's rules file as it was before the update, and the copy of the edit in a holding folder.
+      std::map<std::string, std::string> left = filesBelow(machine.folder);
+      std::erase_if(left, [](const auto& file) { return file.first.find(".lumarc/") != std::string::npos; });
+      EXPECT_EQ(left, (std::map<std::string, std::string>{{"AGENTS.md", "# My own rules\n"}}));
+      const std::string editText = edit == &kRulesEdit ? "Edited by hand.\n" : "My note.\n";
+      bool editKept = false;
+      for (const auto& [path, content] : filesBelow(machine.folder)) {
+        editKept = editKept || (path.find(".lumarc/") != std::string::npos && content.find(editText) != std::string::npos);
+      }
+      EXPECT_TRUE(editKept) << "the copy of the user's edit is kept";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lumarc::testing

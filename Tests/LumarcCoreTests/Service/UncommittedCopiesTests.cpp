@@ -55,6 +55,7 @@ struct Machine : testing::ServiceWorld {
   void TestBody() override {}
   using ServiceWorld::dataRoot;
   using ServiceWorld::facade;
+  using ServiceWorld::home;
   using ServiceWorld::registerProject;
   using ServiceWorld::temp;
   fs::path project;
@@ -146,6 +147,139 @@ TEST(UncommittedCopies, EveryCutOfAnApplyLeavesNothingOfTheProgramsThatGitShows)
       EXPECT_FALSE(fs::exists(machine.project / ".lumarc"));
     }
     EXPECT_GT(cutsWithCopies, 0u) << scenario->name << ": no cut leaves a copy";
+  }
+}
+
+// What lies in a holding folder, by name; and whether its mark is there, whole.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+bool marked(const fs::path& holding) {
+  return fs::is_regular_file(holding / ".gitignore") && readFile(holding / ".gitignore") == "*\n";
+}
+
+// An MCP write that stages a copy of a file in the holding folder beside it: the project's `.mcp.json`, or
+// Claude Code's configuration in the home. `name` is the server's.
+struct HoldingPlace {
+  const char* name;
+  std::function<StoredDeploymentPlan(Machine&, const LumarcService&, const std::string& name)> plan;
+  std::function<fs::path(const Machine&)> holding;
+};
+
+const HoldingPlace kHoldingPlaces[] = {
+    {"the project's .mcp.json",
+     [](Machine& machine, const LumarcService& facade, const std::string& name) {
+       if (!machine.projectID) makeRepository(machine, {"claude-code"});
+       return approved(facade, facade.makeMCPConfigPlan(*machine.projectID, projectDraft(name), std::nullopt,
+                                                        false, false));
+     },
+     [](const Machine& machine) { return machine.project / ".lumarc"; }},
+    {"Claude Code's configuration in the home",
+     [](Machine&, const LumarcService& facade, const std::string& name) {
+       MCPConfigurationDraft draft = testing::claudeCodeDocsDraft();
+       draft.name = name;
+       return approved(facade, facade.makeMCPConfigPlan(std::nullopt, draft, std::nullopt, false, false));
+     },
+     [](const Machine& machine) { return machine.home / ".claude/.lumarc"; }},
+};
+
+// The program's holding folder stays its own until it is gone: a start-up that finishes or undoes a cut MCP
+// write while the folder above refuses the holding folder's removal (a read-only project folder) leaves it
+// with its mark, so that it is never taken for a `.lumarc` of the user's: the next cut write's copy in it, the
+// user's token included, is never seen by git, and the folder goes once the removal is let through.
+TEST(UncommittedCopies, AHoldingFolderKeepsItsMarkUntilItIsGone) {
+  for (const HoldingPlace& place : kHoldingPlaces) {
+    std::uint64_t count = 0;
+    {
+      Machine machine;
+      const StoredDeploymentPlan stored = place.plan(machine, machine.facade(), "docs");
+      const auto counter = FaultInjector::counting();
+      machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+      count = counter->operationCount();
+    }
+    ASSERT_GT(count, 5u);
+    std::uint64_t cutsThatLeftTheFolder = 0;
+    for (std::uint64_t cut = 1; cut <= count; ++cut) {
+      SCOPED_TRACE(std::string(place.name) + ", cut at operation " + std::to_string(cut));
+      Machine machine;
+      const StoredDeploymentPlan first = place.plan(machine, machine.facade(), "docs");
+      const fs::path holding = place.holding(machine);
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(first.id(), first.plan.digest),
+                   SimulatedCrash);
+      const auto folderStays = FaultInjector::failingWhere([&](std::string_view operation, const Path& path) {
+        return operation == "removeEmptyDirectory" && path.filename() == ".lumarc";
+      });
+      {
+        const DataRootLock held(machine.dataRoot);
+        machine.facade(FileManager(folderStays)).recover(held);
+      }
+      if (!fs::exists(holding)) continue;
+      ++cutsThatLeftTheFolder;
+      EXPECT_TRUE(marked(holding)) << "the start-up took the mark of a folder it could not remove";
+      const StoredDeploymentPlan second = place.plan(machine, machine.facade(), "tools");
+      try {
+        machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(second.id(), second.plan.digest);
+      } catch (const SimulatedCrash&) {
+      }
+      if (fs::exists(holding) && !namesIn(holding).empty()) {
+        EXPECT_TRUE(marked(holding)) << "a copy lies in an unmarked holding folder";
+      }
+      if (machine.projectID) EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+      {
+        const DataRootLock held(machine.dataRoot);
+        EXPECT_TRUE(machine.facade().recover(held).transactions.failures.empty());
+      }
+      EXPECT_FALSE(fs::exists(holding));
+    }
+    EXPECT_GT(cutsThatLeftTheFolder, 0u) << place.name << ": no start-up met the holding folder";
+  }
+}
+
+// "放回原内容" keeps what the user wrote since in a copy that git never sees: in the holding folder beside the
+// file (`AGENTS.md.current-<id>` beside `AGENTS.md` was staged with `git add -A`), which stays, marked, while
+// the copy is there, through later start-ups and writes.
+TEST(UncommittedCopies, TheCopyOfTheUsersEditThatPuttingTheOriginalBackKeepsIsIgnoredByGit) {
+  const struct {
+    const Scenario* scenario;
+    const char* edited;
+    const char* edit;
+  } row{&kRulesUpdate, "AGENTS.md", "Edited by hand.\n"};
+  {
+    const std::uint64_t count = operationsOf(*row.scenario);
+    std::uint64_t conflicts = 0;
+    for (std::uint64_t cut = 1; cut < count; ++cut) {
+      SCOPED_TRACE(std::string(row.scenario->name) + ", cut at operation " + std::to_string(cut));
+      Machine machine;
+      const StoredDeploymentPlan plan = row.scenario->plan(machine, machine.facade());
+      const fs::path edited = machine.project / row.edited;
+      const std::string before = readFile(edited);
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(plan.id(), plan.plan.digest),
+                   SimulatedCrash);
+      if (readFile(edited) == before) continue;
+      writeFile(edited, row.edit);
+      const std::vector<Uuid> left = testing::conflictedAtStartUp(machine.facade(), machine.dataRoot);
+      if (left.empty()) continue;
+      ++conflicts;
+      const FileTransactionJournal ended = machine.facade().putOriginalBack(left.front());
+      std::optional<fs::path> copy;
+      for (const FileTransactionStep& step : ended.steps) {
+        if (step.relativePath == row.edited && step.keptCopies) copy = step.keptCopies->back();
+      }
+      ASSERT_TRUE(copy);
+      EXPECT_EQ(copy->parent_path(), machine.project / ".lumarc");
+      EXPECT_EQ(readFile(*copy), row.edit);
+      EXPECT_EQ(strangersInStatus(machine.project, row.scenario->targets), std::vector<std::string>{});
+      // The next start-up and a later write there leave the copy where the sentence named it, still ignored.
+      EXPECT_TRUE(testing::conflictedAtStartUp(machine.facade(), machine.dataRoot).empty());
+      const StoredDeploymentPlan later = row.scenario->plan(machine, machine.facade());
+      machine.facade().apply(later.id(), later.plan.digest);
+      EXPECT_EQ(readFile(*copy), row.edit);
+      EXPECT_TRUE(marked(machine.project / ".lumarc"));
+      EXPECT_EQ(strangersInStatus(machine.project, row.scenario->targets), std::vector<std::string>{});
+    }
+    EXPECT_GT(conflicts, 0u) << row.scenario->name << ": no cut leaves a conflict";
   }
 }
 

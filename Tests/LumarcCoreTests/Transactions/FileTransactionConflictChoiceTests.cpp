@@ -209,6 +209,7 @@ TEST(FileTransactionConflictChoiceSteps, ATakenCopyNameGetsTheNextFreeOne) {
     const Uuid id = conflictedOperation(world, true);
     const fs::path target = world.project / "AGENTS.md";
     const fs::path first = FileTransactionExecutor::currentContentCopy(target, id);
+    fs::create_directories(first.parent_path());
     switch (taker) {
       case Taker::file: writeFile(first, "someone's file\n"); break;
       case Taker::folder: writeFile(first / "inside.md", "someone's folder\n"); break;

@@ -66,6 +66,7 @@ TEST(FileTransactionFinishTest, ACommittedTransactionIsFinishedOverALaterRewrite
       EXPECT_TRUE(report.failures.empty());
       EXPECT_TRUE(report.recovered.empty());
       EXPECT_EQ(report.finished, run == 0 ? std::vector<Uuid>{cut.operationID} : std::vector<Uuid>{});
+      world.executor().outcomeShown(cut.operationID);  // the start-up said so
     }
     EXPECT_EQ(finishedWith, std::vector<Uuid>{cut.operationID}) << "what the apply does before its commit, once";
     EXPECT_EQ(world.journal(cut.operationID).state, "applied");

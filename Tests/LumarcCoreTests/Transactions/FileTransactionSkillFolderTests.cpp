@@ -210,14 +210,15 @@ INSTANTIATE_TEST_SUITE_P(
                                   false, SkillLayout::Mount::ownFileSystem}),
     [](const ::testing::TestParamInfo<SkillLayout>& info) { return std::string(info.param.name); });
 
-// Where the copies lie for each kind of target: a skill folder's in the hidden holding folder inside its
-// skills folder, whatever that folder is named; a file's beside it, also in a folder named `skills`.
+// Where the copies lie for each kind of target: in the hidden holding folder beside it (a skill folder's inside
+// its skills folder, whatever that folder is named), a file's too, also in a folder named `skills`.
 TEST(FileTransactionSkillFolderPlaces, CopiesOfASkillLieInTheHoldingFolderOfItsSkillsFolder) {
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.claude/skills/a", true), Path("/p/.claude/skills/.lumarc"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/home/u/dotfiles/claude-skills/a", true),
+  EXPECT_EQ(FileTransactionExecutor::holdingFolderOf("/p/.claude/skills/a"), Path("/p/.claude/skills/.lumarc"));
+  EXPECT_EQ(FileTransactionExecutor::holdingFolderOf("/home/u/dotfiles/claude-skills/a"),
             Path("/home/u/dotfiles/claude-skills/.lumarc"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/home/u/skills/AGENTS.md", false), Path("/home/u/skills"));
-  EXPECT_EQ(FileTransactionExecutor::siblingFolderOf("/p/.codex/config.toml", false), Path("/p/.codex"));
+  EXPECT_EQ(FileTransactionExecutor::currentContentCopy("/home/u/skills/AGENTS.md", Uuid::parse("0B1C2D3E-0000-4000-8000-000000000001").value()),
+            Path("/home/u/skills/.lumarc/AGENTS.md.current-0b1c2d3e"));
+  EXPECT_EQ(FileTransactionExecutor::holdingFolderOf("/p/.codex/config.toml"), Path("/p/.codex/.lumarc"));
 }
 
 // Journals of earlier versions, whose siblings lie beside their targets in the skills folder, or beside the

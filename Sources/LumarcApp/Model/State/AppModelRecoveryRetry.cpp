@@ -40,6 +40,7 @@ void AppModel::retryRecovery() {
     const std::size_t recovered =
         recovery.transactions.recovered.size() + recovery.transactions.finished.size();
     takeRecoveryOutcome(recovery);
+    service_->recoveryShown(recovery);  // the sentence below says what the retry ended
     const std::vector<Uuid> waiting = conflictedOperations();
     // Still in the way: the question is asked again, and says so.
     if (std::find(waiting.begin(), waiting.end(), asked.operationID) == waiting.end()) {

@@ -130,6 +130,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   std::vector<Uuid> undone;
   std::vector<Path> keptCopies;
   std::optional<LocalizedText> recoveryFailure;
+  std::optional<RecoveryOutcome> shownOutcome;
   try {
     runtimePaths_.migrateLegacyState();
     if (service_) {
@@ -151,6 +152,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       undone = outcome.transactions.recovered;
       keptCopies = keptCopiesOfRecovered(*service_, outcome);
       recoveryFailure = takeRecoveryOutcome(outcome);
+      shownOutcome = outcome;
     }
     reloadProjects(std::nullopt);
   } catch (...) {
@@ -181,6 +183,10 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     setActionMessage(LocalizedText(u"已载入 %@ 个本机项目"_s, {QString::number(projects_.size())}));
   } else {
     setActionMessage(LocalizedText(u"尚未添加项目"_s));
+  }
+  // Said on the line now (not held back by a question before it): no later start-up says it again.
+  if (!recoveryFailure && recoveredCount > 0 && shownOutcome && service_) {
+    ignoringOrdinaryErrors([&] { service_->recoveryShown(*shownOutcome); });
   }
 }
 

@@ -266,12 +266,17 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
           // written.
           ++conflict.neverWritten;
         } else {
-          conflict.goBack.push_back(step.relativePath);
-          if (step.action != FileTransactionAction::remove &&
-              FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing) {
-            conflict.absent.push_back(step.relativePath);
+          const bool missing = step.action != FileTransactionAction::remove &&
+                               FileManager().lstatInfo(targetOf(service, journal, step)).type == FileType::missing;
+          if (step.state == FileTransactionStepState::staged) {
+            // The program never wrote it, though the target changed since (the user's own edit): putting the
+            // original back still has something to do there, but it is never named as the program's write
+            // staying "as it is now".
+            ++conflict.neverWritten;
+            if (!missing) conflict.goBack.push_back(step.relativePath);
           } else {
-            conflict.written.push_back(step.relativePath);
+            conflict.goBack.push_back(step.relativePath);
+            (missing ? conflict.absent : conflict.written).push_back(step.relativePath);
           }
         }
       }

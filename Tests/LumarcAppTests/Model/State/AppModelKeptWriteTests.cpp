@@ -105,6 +105,40 @@ TEST_F(KeptWrite, AFolderTheDiskDoesNotHoldIsNeverSaidToStayAsWritten) {
   EXPECT_FALSE(fs::exists(folder / ".agents/skills/gone"));
 }
 
+// Where no step is known to have been written (a sibling replaced by a link stops the recovery), "保留现状"
+// names the targets that stay as they are: never an added folder the disk does not hold (its copy gone with a
+// choice cut short), before it is pressed and after.
+TEST_F(KeptWrite, AnAddedFolderThatIsNotThereIsNeverSaidToStayAsItIs) {
+  const ProjectRegistration alpha = registerProject("alpha");
+  const fs::path folder = alpha.canonicalPath;
+  writeFile(folder / "AGENTS.md", "The rules before.\n");
+  const fs::path elsewhere = homes.dataRoot().parent_path() / "elsewhere.md";
+  writeFile(elsewhere, "Not the program's.\n");
+  const fs::path linked = folder / ".lumarc/.lumarc-0b1c2d3e-0000-4000-8000-000000000001-staged-AGENTS.md";
+  fs::create_directories(linked.parent_path());
+  fs::create_symlink(elsewhere, linked);
+  const std::vector<FileTransactionStep> steps{
+      FileTransactionStep("AGENTS.md", FileTransactionAction::update, std::nullopt, std::string(64, 'b'),
+                          FileTransactionStepState::staged, linked.string()),
+      FileTransactionStep(".claude/skills/gamma", FileTransactionAction::add, std::nullopt, std::string(64, 'c'),
+                          FileTransactionStepState::staged,
+                          (folder / ".claude/skills/.lumarc/.lumarc-0b1c2d3e-0000-4000-8000-000000000002-staged-gamma")
+                              .string())};
+  const Uuid id = stuck(folder, steps, {{"AGENTS.md", "The rules before.\n"}});
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id}) << said(*model).toStdString();
+  const auto namesGammaAsStaying = [](const QString& sentence) {
+    return sentence.contains(u".claude/skills/gamma 保持现在的样子"_s) &&
+           !sentence.contains(u".claude/skills/gamma 保持现在的样子（不存在）"_s);
+  };
+  EXPECT_FALSE(namesGammaAsStaying(said(*model))) << said(*model).toStdString();
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(said(*model).startsWith(u"已保留现状"_s)) << said(*model).toStdString();
+  EXPECT_FALSE(namesGammaAsStaying(said(*model))) << said(*model).toStdString();
+  EXPECT_FALSE(fs::exists(folder / ".claude/skills/gamma"));
+}
+
 // The backup is gone and the folder the write removed as planned fails the rollback first: the question names
 // AGENTS.md, which the user changed, as a file, and the backup that is missing; never the removed folder as
 // changed.

@@ -266,9 +266,14 @@ TEST_F(StartUp, AJournalThatCannotBeRolledBackIsReportedAndItsProjectStaysBlocke
   model->prepareDeploymentPlan();
   EXPECT_NE(model->actionMessage(), blocked) << "the project is no longer blocked";
 
+  // The other write's undo was held back behind the question: the next start-up says it, and the one after
+  // that no more.
   const auto restarted = homes.model(std::nullopt);
   EXPECT_TRUE(restarted->conflictedOperations().empty());
-  EXPECT_EQ(restarted->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
+  EXPECT_EQ(L10n::tr(restarted->actionMessage(), AppLanguage::chinese),
+            u"上次中断的 1 次写入已撤销，它们改过的文件都已回到写入前的样子。"_s);
+  const auto again = homes.model(std::nullopt);
+  EXPECT_EQ(again->actionMessage(), LocalizedText(u"已载入 %@ 个本机项目"_s, {u"2"_s}));
 }
 
 // Two operations waiting for the user: one choice settles the first only, whose file the line named, and the
