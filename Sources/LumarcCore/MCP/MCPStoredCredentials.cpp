@@ -120,15 +120,66 @@ std::string commandOf(const std::vector<std::string>& lines) {
   return {};
 }
 
+// An argument as a shell line gives it: in single quotes when it is empty or holds a blank, a quote or a
+// character the shell reads itself.
+std::string shellWord(std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\r\n'\"\\$`;&|<>()*?[]{}#~!") == std::string_view::npos)
+    return std::string(argument);
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Beyond this length the line read for an argument starts again from its command: an argument's verdict
+// depends on the words just before it, and a list of thousands of arguments must not cost the square of its
+// length.
+constexpr std::size_t kMaxLineRead = 8 * 1024;
+
+// Stands for a hidden value in the line read; the rules never leave this byte in a text of their own.
+constexpr std::string_view kLineHidden = "\x01";
+
 }  // namespace
 
 ArgumentScan::ArgumentScan(std::string_view command)
-    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))) {
+    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))),
+      line_(firstWord(command)) {
   const std::vector<std::string_view> written = credentials::wordsOf(command);
   for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
+  line_ = std::string(command);
+}
+
+std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument) {
+  const std::string word = shellWord(argument);
+  if (line_.size() + word.size() > kMaxLineRead) {
+    const std::size_t keep = std::string_view(line_).find(' ');
+    line_ = keep == std::string::npos ? line_ : line_.substr(0, keep);
+  }
+  if (!line_.empty()) line_ += ' ';
+  const std::size_t start = line_.size();
+  line_ += word;
+  const std::optional<std::string> read = credentials::redacted(line_, kLineHidden);
+  if (read && read->ends_with(word) && read->find(kLineHidden, read->size() - word.size()) == std::string::npos)
+    return std::nullopt;
+  // What stays in view before the hidden part, when everything before the argument stayed as it was.
+  std::size_t same = 0;
+  if (read) {
+    const std::size_t most = std::min(read->size(), line_.size());
+    while (same < most && (*read)[same] == line_[same]) ++same;
+  }
+  if (word != argument || same < start) return 0;
+  return std::min(same - start, argument.size());
 }
 
 ArgumentKind ArgumentScan::next(std::string_view argument) {
+  const ArgumentKind kind = byOptions(argument);
+  const std::optional<std::size_t> hidden = hiddenInLine(argument);
+  if (kind != ArgumentKind::plain || !hidden) return kind;
+  previous_.clear();
+  shownPrefix_ = *hidden;
+  return ArgumentKind::valueOfOption;
+}
+
+ArgumentKind ArgumentScan::byOptions(std::string_view argument) {
   const std::string option = std::move(previous_);
   previous_ = std::string(argument);
   shownPrefix_ = 0;
