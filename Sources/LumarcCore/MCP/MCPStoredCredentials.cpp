@@ -171,9 +171,10 @@ std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument)
 }
 
 ArgumentKind ArgumentScan::next(std::string_view argument) {
+  readWithOption_ = false;
   const ArgumentKind kind = byOptions(argument);
   const std::optional<std::size_t> hidden = hiddenInLine(argument);
-  if (kind != ArgumentKind::plain || !hidden) return kind;
+  if (kind != ArgumentKind::plain || !hidden || readWithOption_) return kind;
   previous_.clear();
   shownPrefix_ = *hidden;
   return ArgumentKind::valueOfOption;
@@ -210,8 +211,10 @@ ArgumentKind ArgumentScan::byOptions(std::string_view argument) {
   if (!looksLikeCredential(argument)) return ArgumentKind::plain;
   // An option's value is read with its option, as a line gives them: after one that names an identifier
   // ("--client-id", "--kid") a run of random form is that identifier.
-  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument)))
+  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument))) {
+    readWithOption_ = true;
     return ArgumentKind::plain;
+  }
   return ArgumentKind::credential;
 }
 

@@ -34,7 +34,8 @@ enum class ArgumentKind {
 // Reads the arguments of one command line in order, after its command (argument 0: the program, and any
 // words written after it in the same value). An argument the rules of options leave plain is also read as the
 // end of the line written so far, the way the same command shown as text is read, so that a list and its
-// text get one verdict ("mysqladmin -u root password X", "secretsdump.py domain/user:X@host").
+// text get one verdict ("mysqladmin -u root password X", "secretsdump.py domain/user:X@host"); one that the
+// option before it names as an identifier ("--client-id X") stays so.
 class ArgumentScan {
  public:
   explicit ArgumentScan(std::string_view command = {});
@@ -55,6 +56,7 @@ class ArgumentScan {
   bool storesSecret_ = false;  // a word so far says the command stores or prints a secret ("secretsmanager")
   std::size_t shownPrefix_ = 0;
   std::string line_;  // the command and the arguments so far, as a shell would take them
+  bool readWithOption_ = false;  // the argument, read with the option before it, names what it is
 };
 
 // Whether an inspection would hide the text (MCPConfigurationManager::redactedCommand changes it).
