@@ -53,7 +53,9 @@ bool mixesLettersAndDigits(std::string_view value) {
 
 // Whether `value` (one word, quotes allowed) is the secret the label announced.
 bool isAnnouncedValue(std::string_view value, Announced kind, char hidden) {
-  if (value.empty() || value.find(hidden) != std::string_view::npos || wordsOf(value).size() != 1) return false;
+  if (value.empty() || value.find(hidden) != std::string_view::npos || wordsOf(value).size() != 1 ||
+      !std::any_of(value.begin(), value.end(), ascii::isAlnum))
+    return false;
   if (kind == Announced::value && (value.size() < 8 || !mixesLettersAndDigits(value))) return false;
   return isCredentialValue(value, NameStrength::strong);
 }
@@ -109,7 +111,11 @@ bool hideAnnouncedSecrets(std::string& text, char hidden) {
       }
       continue;
     }
-    // The value on the next line that is not blank.
+    // The value on the next line that is not blank. A label that leaves a blank after its colon is a prompt,
+    // and what follows it is the program's answer ("New Password: ⏎Enter New Password again to verify: ").
+    std::string_view labelLine = line;
+    if (labelLine.ends_with('\r')) labelLine.remove_suffix(1);
+    if (!labelLine.ends_with(':')) continue;
     std::size_t next = index + 1;
     while (next < lines.size() && trimmed(lines[next]).empty()) ++next;
     if (next >= lines.size()) continue;

@@ -174,7 +174,11 @@ ArgumentKind ArgumentScan::next(std::string_view argument) {
   readWithOption_ = false;
   const ArgumentKind kind = byOptions(argument);
   const std::optional<std::size_t> hidden = hiddenInLine(argument);
-  if (kind != ArgumentKind::plain || !hidden || readWithOption_) return kind;
+  // An option's value, and the word after a value an option took ("-e NAME IMAGE"), are judged by the
+  // option's rules, which know what each option takes; a line's reading does not.
+  const bool afterOption = optionsBefore_[0] || optionsBefore_[1];
+  optionsBefore_ = {argument.starts_with('-'), optionsBefore_[0]};
+  if (kind != ArgumentKind::plain || !hidden || readWithOption_ || afterOption) return kind;
   previous_.clear();
   shownPrefix_ = *hidden;
   return ArgumentKind::valueOfOption;

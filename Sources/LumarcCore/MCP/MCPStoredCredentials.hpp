@@ -13,6 +13,7 @@
 // Nothing here throws: an entry that cannot be read exactly is judged by its raw text, so a value is never
 // called safe because it could not be parsed.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +35,8 @@ enum class ArgumentKind {
 // Reads the arguments of one command line in order, after its command (argument 0: the program, and any
 // words written after it in the same value). An argument the rules of options leave plain is also read as the
 // end of the line written so far, the way the same command shown as text is read, so that a list and its
-// text get one verdict ("mysqladmin -u root password X", "secretsdump.py domain/user:X@host"); one that the
-// option before it names as an identifier ("--client-id X") stays so.
+// text get one verdict ("mysqladmin -u root password X", "secretsdump.py domain/user:X@host"); an option's
+// value and the word after it keep the verdict of the option's rules ("--client-id X", "-e NAME IMAGE").
 class ArgumentScan {
  public:
   explicit ArgumentScan(std::string_view command = {});
@@ -57,6 +58,7 @@ class ArgumentScan {
   std::size_t shownPrefix_ = 0;
   std::string line_;  // the command and the arguments so far, as a shell would take them
   bool readWithOption_ = false;  // the argument, read with the option before it, names what it is
+  std::array<bool, 2> optionsBefore_{};  // whether the argument before, and the one before it, were options
 };
 
 // Whether an inspection would hide the text (MCPConfigurationManager::redactedCommand changes it).

@@ -56,6 +56,10 @@ TEST(CredentialAnnouncedForms, ACommandGetsOneVerdictAsTextAndAsAnArgumentList) 
       {"an address without a password", "npx",
        {"-y", "@modelcontextprotocol/server-postgres", "postgresql://localhost/mydb"}, false},
       {"a domain user alone", "secretsdump.py", {"corp.local/svc_backup@10.0.0.5"}, false},
+      {"a variable's name and the image after it", "docker",
+       {"run", "-i", "--rm", "-e", "VENDOR_API_TOKEN", "registry.example.io/mcp/vendor:0.6"}, false},
+      {"a header made of a reference", "npx",
+       {"-y", "mcp-remote", "https://mcp.example.com/sse", "--header", "Authorization: Bearer ${MCP_TOKEN}"}, false},
   });
 }
 
@@ -89,6 +93,8 @@ TEST(CredentialAnnouncedForms, ASecretAnnouncedAsNewIsHiddenOnItsLineOrTheNext) 
       {"a new value that is a date", "New value: 2026-03-14", "New value: 2026-03-14"},
       {"a prompt's rule under its label", "New password:\nmust be at least 12 characters",
        "New password:\nmust be at least 12 characters"},
+      {"a prompt and the program's answer", "New Password: \nEnter New Password again to verify: \n-------------",
+       "New Password: \nEnter New Password again to verify: \n-------------"},
   };
   expectJudged(lines);
   expectJudgedBehindOutputMarks(lines);
