@@ -130,10 +130,10 @@ std::string shellWord(std::string_view argument) {
   return quoted + "'";
 }
 
-// Beyond this length the line read for an argument starts again from its command: an argument's verdict
-// depends on the words just before it, and a list of thousands of arguments must not cost the square of its
-// length.
-constexpr std::size_t kMaxLineRead = 8 * 1024;
+// How many arguments before the one judged the line read for it holds, after its command: an argument's
+// verdict depends on the words just before it, and a list of thousands of arguments must cost each of them a
+// few readings, not one reading of the whole list.
+constexpr std::size_t kArgumentsRead = 8;
 
 // Stands for a hidden value in the line read; the rules never leave this byte in a text of their own.
 constexpr std::string_view kLineHidden = "\x01";
@@ -142,29 +142,28 @@ constexpr std::string_view kLineHidden = "\x01";
 
 ArgumentScan::ArgumentScan(std::string_view command)
     : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))),
-      line_(firstWord(command)) {
+      command_(firstWord(command)) {
   const std::vector<std::string_view> written = credentials::wordsOf(command);
   for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
-  line_ = std::string(command);
+  command_ = std::string(command);
+  recent_.clear();
 }
 
 std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument) {
   const std::string word = shellWord(argument);
-  if (line_.size() + word.size() > kMaxLineRead) {
-    const std::size_t keep = std::string_view(line_).find(' ');
-    line_ = keep == std::string::npos ? line_ : line_.substr(0, keep);
-  }
-  if (!line_.empty()) line_ += ' ';
-  const std::size_t start = line_.size();
-  line_ += word;
-  const std::optional<std::string> read = credentials::redacted(line_, kLineHidden);
+  if (recent_.size() == kArgumentsRead) recent_.pop_front();
+  recent_.push_back(word);
+  std::string line = command_;
+  for (const std::string& before : recent_) line += (line.empty() ? "" : " ") + before;
+  const std::size_t start = line.size() - word.size();
+  const std::optional<std::string> read = credentials::redacted(line, kLineHidden);
   if (read && read->ends_with(word) && read->find(kLineHidden, read->size() - word.size()) == std::string::npos)
     return std::nullopt;
   // What stays in view before the hidden part, when everything before the argument stayed as it was.
   std::size_t same = 0;
   if (read) {
-    const std::size_t most = std::min(read->size(), line_.size());
-    while (same < most && (*read)[same] == line_[same]) ++same;
+    const std::size_t most = std::min(read->size(), line.size());
+    while (same < most && (*read)[same] == line[same]) ++same;
   }
   if (word != argument || same < start) return 0;
   return std::min(same - start, argument.size());

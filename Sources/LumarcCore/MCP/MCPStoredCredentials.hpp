@@ -14,6 +14,7 @@
 // called safe because it could not be parsed.
 
 #include <array>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,7 +57,8 @@ class ArgumentScan {
   std::string previous_;       // the argument before, unless it was an option's hidden value
   bool storesSecret_ = false;  // a word so far says the command stores or prints a secret ("secretsmanager")
   std::size_t shownPrefix_ = 0;
-  std::string line_;  // the command and the arguments so far, as a shell would take them
+  std::string command_;             // as the line read for an argument starts
+  std::deque<std::string> recent_;  // the latest arguments, as a shell would take them
   bool readWithOption_ = false;  // the argument, read with the option before it, names what it is
   std::array<bool, 2> optionsBefore_{};  // whether the argument before, and the one before it, were options
 };
