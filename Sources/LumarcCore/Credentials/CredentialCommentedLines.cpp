@@ -106,6 +106,42 @@ struct Place {
   std::size_t end = 0;
 };
 
+// A comment that names the columns of the rows under it, one word each ("# type ip port [user pass]",
+// "# client server secret IP addresses"): the index of the column that holds a password or secret. A
+// sentence is none: it has words that name no column ("# the secret is set below").
+std::optional<std::size_t> secretColumn(std::string_view comment) {
+  std::vector<std::string_view> words = wordsOf(comment);
+  if (words.size() < 3 || words.size() > 12) return std::nullopt;
+  std::optional<std::size_t> column;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    std::string_view word = words[index];
+    while (!word.empty() && (word.front() == '[' || word.front() == '<')) word.remove_prefix(1);
+    while (!word.empty() && (word.back() == ']' || word.back() == '>')) word.remove_suffix(1);
+    if (word.empty() || !std::all_of(word.begin(), word.end(), [](char c) {
+          return ascii::isAlnum(c) || c == '_' || c == '-';
+        }))
+      return std::nullopt;
+    const std::string lower = text::asciiLowercased(word);
+    for (const std::string_view sentence : {"the", "a", "an", "to", "and", "or", "is", "are", "of", "for", "in",
+                                            "on", "with", "your", "this", "that", "here", "below", "above"})
+      if (lower == sentence) return std::nullopt;
+    for (const std::string_view secret : {"pass", "password", "passwd", "passphrase", "secret", "pwd", "psk"}) {
+      if (lower != secret) continue;
+      if (column) return std::nullopt;  // two such columns say no one place
+      column = index;
+    }
+  }
+  return column;
+}
+
+// The field at `column` of a row of fields between blanks.
+std::optional<Place> columnValue(std::string_view line, std::size_t column) {
+  const std::vector<std::string_view> fields = wordsOf(trimmed(line));
+  if (fields.size() <= column || fields[0].starts_with('#')) return std::nullopt;
+  const std::size_t start = static_cast<std::size_t>(fields[column].data() - line.data());
+  return Place{start, start + fields[column].size()};
+}
+
 // "NAME = value", "NAME: value" at the start of a line: where the value stands, when NAME is the name.
 std::optional<Place> valueOfName(std::string_view line, const std::vector<std::string_view>& names) {
   std::size_t at = 0;
@@ -145,6 +181,7 @@ bool hideCommentedCredentials(std::string& text, char hidden) {
   bool hid = false;
   std::vector<std::string_view> named;  // from the comment on the line before
   char separator = 0;                   // of the fields a comment above gave, until a blank line; 0 for none
+  std::optional<std::size_t> column;    // of a secret among the columns a comment above named, until a blank line
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -153,10 +190,15 @@ bool hideCommentedCredentials(std::string& text, char hidden) {
     if (const std::optional<std::string_view> comment = commentOf(line)) {
       named = namesSaidToHoldPassword(*comment);
       if (const std::optional<char> fields = fieldSeparator(*comment)) separator = *fields;
+      if (const std::optional<std::size_t> secret = secretColumn(*comment)) column = secret;
     } else {
-      if (trimmed(line).empty()) separator = 0;
+      if (trimmed(line).empty()) {
+        separator = 0;
+        column.reset();
+      }
       if (!named.empty()) place = valueOfName(line, named);
       if (!place && separator != 0) place = fieldValue(line, separator);
+      if (!place && column) place = columnValue(line, *column);
       named.clear();
     }
     std::string kept(line);

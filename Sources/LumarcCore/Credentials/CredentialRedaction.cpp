@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialAnnouncedSecrets.hpp"
+#include "LumarcCore/Credentials/CredentialRecoveryPhrases.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialKeyBlocks.hpp"
 #include "LumarcCore/Credentials/CredentialCommentedLines.hpp"
@@ -382,6 +384,8 @@ std::optional<Outcome> run(std::string_view text) {
   if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
   if (hideCredentialColumns(outcome.text, kHidden)) outcome.findings.credential = true;
   if (hideCommentedCredentials(outcome.text, kHidden)) outcome.findings.credential = true;
+  if (hideAnnouncedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
+  if (hideRecoveryPhrases(outcome.text, kHidden)) outcome.findings.credential = true;
   return outcome;
 }
 

@@ -301,8 +301,10 @@ inline constexpr std::array<Rule, 119> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // The first argument of a call named for a password that is given a literal ("Hash::make('X')" beside
     // its name, "password_hash('X', PASSWORD_DEFAULT)", "bcrypt.hashpw(b\"X\", salt)"): the password in
-    // clear, before it is hashed. A call that looks one up ("getPassword(\"db\")") is none.
-    {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)]))re",
+    // clear, before it is hashed. A call that looks one up ("getPassword(\"db\")") is none, and so is the
+    // user a call is given beside a password it reads from the environment ("user.passwd('ana',
+    // os.getenv('ANA_PASSWORD'))").
+    {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)])(?!\s*,\s*[A-Za-z0-9_.$:\[\]'"]*?(?i:getenv|environ|env)\b))re",
      "$1$2\x01$2", Judge::asStrongName, 0, 3},
     // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X").
     {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
@@ -312,8 +314,8 @@ inline constexpr std::array<Rule, 119> kRules = {{
     {R"re((?m)^((?:[<>][ \t])?PASS[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
      Judge::asStrongName, 0, 2},
     // A user's password joined to it after a setting that signs in ("stats auth admin:X", "basic_auth
-    // kim:X").
-    {R"re((?i)((?<![A-Za-z0-9_-])(?:auth|basic[-_]?auth|userpass)[ \t]+[A-Za-z0-9_.@-]+:)((?=[^\s\x01])[^\s\x01]+))re",
+    // kim:X", "login=admin:X").
+    {R"re((?i)((?<![A-Za-z0-9_-])(?:(?:auth|basic[-_]?auth|userpass)[ \t]+|login=)[A-Za-z0-9_.@-]+:)((?=[^\s\x01])[^\s\x01]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A mail address and its password at the end of a map's line ("[smtp.example.net]:587
     // kim@example.net:X", as a relay's password map keeps them); a path after it is a copy's target.

@@ -68,8 +68,14 @@ bool isLongHex(std::string_view value) {
          });
 }
 
+bool opensFrame(std::string_view line) {
+  const std::size_t first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '|';
+}
+
 struct Table {
   bool bars = false;
+  bool framed = false;  // its header opens with a bar, as its rows then do
   std::vector<Cell> header;
   std::vector<std::pair<std::size_t, NameStrength>> credentialColumns;  // index, strength
 };
@@ -78,6 +84,7 @@ struct Table {
 std::optional<Table> headerOf(std::string_view line) {
   Table table;
   table.bars = std::count(line.begin(), line.end(), '|') >= 2;
+  table.framed = opensFrame(line);
   table.header = table.bars ? barCells(line) : alignedCells(line);
   if (table.header.size() < 3) return std::nullopt;
   bool values = false;
@@ -107,6 +114,9 @@ bool isRule(std::string_view line) {
 // The row's cells in the header's columns; nothing when the line does not have them.
 std::optional<std::vector<Cell>> rowCells(const Table& table, std::string_view line) {
   if (table.bars) {
+    // A framed row under a header with no frame belongs to a table that begins later on the header's line
+    // ("INFO | host | user | password |" over "| db1 | ana | … |").
+    if (opensFrame(line) && !table.framed) return std::nullopt;
     std::vector<Cell> cells = barCells(line);
     // A row whose last cell is empty ends in a bar, which reads like a frame the header does not have.
     std::size_t end = line.size();
@@ -154,6 +164,10 @@ std::vector<Table> headersOf(std::string_view line) {
   if (!mayHoldMarkedHeader(line)) return tables;
   for (const std::size_t start : commandStarts(line)) {
     if (std::optional<Table> table = headerOf(line.substr(start))) tables.push_back(std::move(*table));
+  }
+  // A framed table after any lead, one a log's level among it ("… INFO | host | user | password |").
+  if (const std::size_t frame = line.find('|'); frame != std::string_view::npos && frame > 0) {
+    if (std::optional<Table> table = headerOf(line.substr(frame))) tables.push_back(std::move(*table));
   }
   return tables;
 }

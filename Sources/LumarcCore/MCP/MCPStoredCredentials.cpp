@@ -120,15 +120,70 @@ std::string commandOf(const std::vector<std::string>& lines) {
   return {};
 }
 
+// An argument as a shell line gives it: in single quotes when it is empty or holds a blank, a quote or a
+// character the shell reads itself.
+std::string shellWord(std::string_view argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\r\n'\"\\$`;&|<>()*?[]{}#~!") == std::string_view::npos)
+    return std::string(argument);
+  std::string quoted = "'";
+  for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// How many arguments before the one judged the line read for it holds, after its command: an argument's
+// verdict depends on the words just before it, and a list of thousands of arguments must cost each of them a
+// few readings, not one reading of the whole list.
+constexpr std::size_t kArgumentsRead = 8;
+
+// Stands for a hidden value in the line read; the rules never leave this byte in a text of their own.
+constexpr std::string_view kLineHidden = "\x01";
+
 }  // namespace
 
 ArgumentScan::ArgumentScan(std::string_view command)
-    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))) {
+    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))),
+      command_(firstWord(command)) {
   const std::vector<std::string_view> written = credentials::wordsOf(command);
   for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
+  command_ = std::string(command);
+  recent_.clear();
+}
+
+std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument) {
+  const std::string word = shellWord(argument);
+  if (recent_.size() == kArgumentsRead) recent_.pop_front();
+  recent_.push_back(word);
+  std::string line = command_;
+  for (const std::string& before : recent_) line += (line.empty() ? "" : " ") + before;
+  const std::size_t start = line.size() - word.size();
+  const std::optional<std::string> read = credentials::redacted(line, kLineHidden);
+  if (read && read->ends_with(word) && read->find(kLineHidden, read->size() - word.size()) == std::string::npos)
+    return std::nullopt;
+  // What stays in view before the hidden part, when everything before the argument stayed as it was.
+  std::size_t same = 0;
+  if (read) {
+    const std::size_t most = std::min(read->size(), line.size());
+    while (same < most && (*read)[same] == line[same]) ++same;
+  }
+  if (word != argument || same < start) return 0;
+  return std::min(same - start, argument.size());
 }
 
 ArgumentKind ArgumentScan::next(std::string_view argument) {
+  readWithOption_ = false;
+  const ArgumentKind kind = byOptions(argument);
+  const std::optional<std::size_t> hidden = hiddenInLine(argument);
+  // An option's value, and the word after a value an option took ("-e NAME IMAGE"), are judged by the
+  // option's rules, which know what each option takes; a line's reading does not.
+  const bool afterOption = optionsBefore_[0] || optionsBefore_[1];
+  optionsBefore_ = {argument.starts_with('-'), optionsBefore_[0]};
+  if (kind != ArgumentKind::plain || !hidden || readWithOption_ || afterOption) return kind;
+  previous_.clear();
+  shownPrefix_ = *hidden;
+  return ArgumentKind::valueOfOption;
+}
+
+ArgumentKind ArgumentScan::byOptions(std::string_view argument) {
   const std::string option = std::move(previous_);
   previous_ = std::string(argument);
   shownPrefix_ = 0;
@@ -159,8 +214,10 @@ ArgumentKind ArgumentScan::next(std::string_view argument) {
   if (!looksLikeCredential(argument)) return ArgumentKind::plain;
   // An option's value is read with its option, as a line gives them: after one that names an identifier
   // ("--client-id", "--kid") a run of random form is that identifier.
-  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument)))
+  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument))) {
+    readWithOption_ = true;
     return ArgumentKind::plain;
+  }
   return ArgumentKind::credential;
 }
 

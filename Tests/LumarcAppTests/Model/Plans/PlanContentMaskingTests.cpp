@@ -56,6 +56,10 @@ const ArgumentShape kShapes[] = {
     {{"login", "-u", "me", "-p", "s3cret"}, {u"login"_s, u"-u"_s, u"me"_s, u"-p"_s, kHidden}, "docker"},
     {{"run", "-p", "8080:80", "-u", "1000:1000"}, {u"run"_s, u"-p"_s, u"8080:80"_s, u"-u"_s, u"1000:1000"_s},
      "docker"},
+    // Read as the line they make, as the same command shown as text is: a password after mysqladmin's word
+    // for it, and a user's password joined to the user before the host.
+    {{"-u", "root", "password", "Tulip-Garden-42"}, {u"-u"_s, u"root"_s, u"password"_s, kHidden}, "mysqladmin"},
+    {{"corp.local/svc_backup:Riverbank-Otter-3@10.0.0.5"}, {u"corp.local/svc_backup:"_s + kHidden}, "secretsdump.py"},
     {{"-p", "6379", "-a", "hunter2"}, {u"-p"_s, u"6379"_s, u"-a"_s, kHidden}, "/usr/local/bin/redis-cli"},
     {{"--oauth2-bearer", "abcdef", "-u", "alice:pw"}, {u"--oauth2-bearer"_s, kHidden, u"-u"_s, u"alice:"_s + kHidden},
      "curl"},

@@ -1,0 +1,175 @@
+// Forms that say what they hold, judged the same alone, behind what real output puts before a line, on every
+// path that shows text, and, for a command, as the argument list a plan review shows: a command's words read
+// as a list and as text, a secret a program announces as new, a recovery phrase, the columns a comment or a
+// table's header names; and the ordinary lines beside them that must stay as they are.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Credentials/CredentialRedaction.hpp"
+#include "LumarcCore/MCP/MCPStoredCredentials.hpp"
+#include "LumarcCore/Plugins/PluginOutputRedaction.hpp"
+#include "LumarcCoreTests/Credentials/JudgedForms.hpp"
+
+namespace lumarc {
+namespace {
+
+using judgedforms::expectArguments;
+using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
+using judgedforms::Shown;
+
+// What a shell trace, a prompt, a log and a diff put before printed output (no program that runs another:
+// what follows those is a command, not a program's output).
+const std::vector<std::string> kOutputMarks = {"> ", "+ ", "+", "2026-03-14T09:21:07.512Z INFO ",
+                                               "[12:00:01] ", "$ ", "- ", " "};
+
+// A text printed whole behind each mark keeps exactly the lines alone are kept as, behind the same mark.
+void expectJudgedBehindOutputMarks(const std::vector<Shown>& lines) {
+  for (const std::string& mark : kOutputMarks) {
+    for (const Shown& line : lines) {
+      const std::string placed = mark + line.printed;
+      EXPECT_EQ(redactedCommandOutput(placed), mark + line.kept) << "[" << mark << "] " << line.form;
+      EXPECT_EQ(credentials::redacted(placed, "<redacted>"), mark + line.kept) << "[" << mark << "] " << line.form;
+    }
+  }
+}
+
+TEST(CredentialAnnouncedForms, ACommandGetsOneVerdictAsTextAndAsAnArgumentList) {
+  const std::vector<Shown> commands = {
+      {"mysqladmin's password word", "mysqladmin -u root password Tulip-Garden-42",
+       "mysqladmin -u root password <redacted>"},
+      {"a domain user and password before the host", "secretsdump.py corp.local/svc_backup:Riverbank-Otter-3@10.0.0.5",
+       "secretsdump.py corp.local/svc_backup:<redacted>"},
+  };
+  expectJudged(commands);
+  expectJudgedBehindEveryMark(commands);
+  expectArguments({
+      {"mysqladmin's password word", "mysqladmin", {"-u", "root", "password", "Tulip-Garden-42"}, true},
+      {"mysqladmin after a host option", "mysqladmin", {"--host", "db", "-u", "root", "password", "Tulip-Garden-42"},
+       true},
+      {"a domain user and password before the host", "secretsdump.py",
+       {"corp.local/svc_backup:Riverbank-Otter-3@10.0.0.5"}, true},
+      {"mysqladmin asking nothing secret", "mysqladmin", {"-u", "root", "status"}, false},
+      {"an address without a password", "npx",
+       {"-y", "@modelcontextprotocol/server-postgres", "postgresql://localhost/mydb"}, false},
+      {"a domain user alone", "secretsdump.py", {"corp.local/svc_backup@10.0.0.5"}, false},
+      {"a variable's name and the image after it", "docker",
+       {"run", "-i", "--rm", "-e", "VENDOR_API_TOKEN", "registry.example.io/mcp/vendor:0.6"}, false},
+      {"a header made of a reference", "npx",
+       {"-y", "mcp-remote", "https://mcp.example.com/sse", "--header", "Authorization: Bearer ${MCP_TOKEN}"}, false},
+  });
+}
+
+TEST(CredentialAnnouncedForms, AnArgumentHiddenByTheLineKeepsWhatPrecedesItsSecretInView) {
+  mcpcredentials::ArgumentScan dump("secretsdump.py");
+  EXPECT_EQ(dump.next("corp.local/svc_backup:Riverbank-Otter-3@10.0.0.5"), mcpcredentials::ArgumentKind::valueOfOption);
+  EXPECT_EQ(dump.shownPrefix(), std::string("corp.local/svc_backup:").size());
+  mcpcredentials::ArgumentScan admin("mysqladmin");
+  for (const char* argument : {"-u", "root", "password"})
+    EXPECT_EQ(admin.next(argument), mcpcredentials::ArgumentKind::plain) << argument;
+  EXPECT_EQ(admin.next("Tulip-Garden-42"), mcpcredentials::ArgumentKind::valueOfOption);
+  EXPECT_EQ(admin.shownPrefix(), 0u);
+}
+
+TEST(CredentialAnnouncedForms, ASecretAnnouncedAsNewIsHiddenOnItsLineOrTheNext) {
+  const std::vector<Shown> lines = {
+      {"a reset's new value", "New value: 6pODaM19XS0H*wCc=7LG", "New value: <redacted>"},
+      {"a reset's report and its value",
+       "Password for the [elastic] user successfully reset.\nNew value: 6pODaM19XS0H*wCc=7LG",
+       "Password for the [elastic] user successfully reset.\nNew value: <redacted>"},
+      {"a new password on its line", "New password: Quartz-Lantern-19", "New password: <redacted>"},
+      {"a new password under its label", "New password:\nQuartz-Lantern-19", "New password:\n<redacted>"},
+      {"a generated password on the next line", "Generated password for user elastic:\nXk2+pQ9_aZ3mYw",
+       "Generated password for user elastic:\n<redacted>"},
+      {"a generated password after a blank line", "Generated password for user kibana_system:\n\n  Lq7-Vm2-Tz9",
+       "Generated password for user kibana_system:\n\n  <redacted>"},
+      {"a temporary password", "Temporary password: Birch-Quill-40", "Temporary password: <redacted>"},
+      // The same labels with nothing secret.
+      {"a new value that is a number", "New value: 42", "New value: 42"},
+      {"a new value that is a word", "New value: enabled", "New value: enabled"},
+      {"a new value that is a date", "New value: 2026-03-14", "New value: 2026-03-14"},
+      {"a prompt's rule under its label", "New password:\nmust be at least 12 characters",
+       "New password:\nmust be at least 12 characters"},
+      {"a prompt and the program's answer", "New Password: \nEnter New Password again to verify: \n-------------",
+       "New Password: \nEnter New Password again to verify: \n-------------"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindOutputMarks(lines);
+}
+
+TEST(CredentialAnnouncedForms, ARecoveryPhraseOfTheListsWordsAndLengthsIsHidden) {
+  const std::string twelve = "abandon ability able about above absent absorb abstract absurd abuse access accident";
+  const std::string twentyFour =
+      "legal winner thank year wave sausage worth useful legal winner thank year wave sausage worth useful "
+      "legal winner thank year wave sausage worth title";
+  const std::string fifteen = "zoo vault pet lemon echo royal soft tornado silver harbor tired enrich ocean mango glad";
+  const std::vector<Shown> lines = {
+      {"twelve words alone", twelve, "<redacted>"},
+      {"twenty-four words alone", twentyFour, "<redacted>"},
+      {"fifteen words after a label", "Recovery phrase: " + fifteen, "Recovery phrase: <redacted>"},
+      {"twelve words in quotes", "mnemonic=\"" + twelve + "\"", "mnemonic=\"<redacted>\""},
+      // Sentences of words the list also holds: never the exact count alone on its line.
+      {"eleven words", "abandon ability able about above absent absorb abstract absurd abuse access",
+       "abandon ability able about above absent absorb abstract absurd abuse access"},
+      {"thirteen words", twelve + " zoo", twelve + " zoo"},
+      {"twelve words after a word of a sentence", "then " + twelve, "then " + twelve},
+      {"twelve words and a word not on the list", twelve + " again2", twelve + " again2"},
+      {"a sentence", "the cat ran away from home because the dog was loud and angry today",
+       "the cat ran away from home because the dog was loud and angry today"},
+      {"a sentence of twelve words", "we need to move the old table into the room before lunch today",
+       "we need to move the old table into the room before lunch today"},
+      {"capitals", "Abandon ability able about above absent absorb abstract absurd abuse access accident",
+       "Abandon ability able about above absent absorb abstract absurd abuse access accident"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindOutputMarks(lines);
+}
+
+TEST(CredentialAnnouncedForms, ColumnsACommentOrAHeaderNamesGiveTheirVerdictToTheRows) {
+  const std::vector<Shown> lines = {
+      {"a comment naming optional columns",
+       "# type ip port [user pass]\nssh 10.0.0.4 22 root Fjord-Pebble-8\ntelnet 10.0.0.9 23 admin",
+       "# type ip port [user pass]\nssh 10.0.0.4 22 root <redacted>\ntelnet 10.0.0.9 23 admin"},
+      {"chap-secrets' columns", "# client server secret IP addresses\nvpnuser * Maple-Window-61 *",
+       "# client server secret IP addresses\nvpnuser * <redacted> *"},
+      {"a login's user and password", "login=admin:Sable-Harbor-7", "login=admin:<redacted>"},
+      {"a Markdown table's password column", "| host | user | password |\n|---|---|---|\n| db1 | ana | Oak-Barrel-55 |",
+       "| host | user | password |\n|---|---|---|\n| db1 | ana | <redacted> |"},
+      {"an answer file's administrator password", "<AdministratorPassword>\n<Value>Oak-Barrel-55</Value>",
+       "<AdministratorPassword>\n<Value><redacted></Value>"},
+      // A sentence about a secret names no column; a masked column stays.
+      {"a sentence about a field", "# the secret goes in the third field\nfoo bar Maple-Window-61 baz",
+       "# the secret goes in the third field\nfoo bar Maple-Window-61 baz"},
+      {"a masked secret column", "# client server secret IP addresses\nvpnuser * * *",
+       "# client server secret IP addresses\nvpnuser * * *"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindOutputMarks(lines);
+}
+
+TEST(CredentialAnnouncedForms, OrdinaryLinesBesideThemStayAsTheyAre) {
+  const std::vector<Shown> lines = {
+      {"a user beside a password read from the environment",
+       "box.schema.user.passwd('ana', os.getenv('ANA_PASSWORD'))",
+       "box.schema.user.passwd('ana', os.getenv('ANA_PASSWORD'))"},
+      {"a TPM's PCR value", "0 : 0x7E65F3C2A1B0D9E8F7A6B5C4D3E2F1A0B9C8D7E6", "0 : 0x7E65F3C2A1B0D9E8F7A6B5C4D3E2F1A0B9C8D7E6"},
+      {"a masked passphrase", "Passphrase: *********", "Passphrase: *********"},
+      {"a table cell", "| Password Authentication | yes |", "| Password Authentication | yes |"},
+      {"help text", "Credential for basic authentication", "Credential for basic authentication"},
+      {"a vault path", "see vault path secret/prod/deploy", "see vault path secret/prod/deploy"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindOutputMarks(lines);
+  // A public key's body behind a time stamp on each of its lines.
+  const std::string stamp = "2026-03-14T09:21:07Z ";
+  const std::string key = stamp + "-----BEGIN PUBLIC KEY-----\n" + stamp +
+                          "MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEAu1SU1LfVLPHCozMxH2Mo\n" + stamp +
+                          "-----END PUBLIC KEY-----";
+  expectJudged({{"a public key behind time stamps", key, key}});
+}
+
+}  // namespace
+}  // namespace lumarc
