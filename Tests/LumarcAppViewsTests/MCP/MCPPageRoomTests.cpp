@@ -6,6 +6,8 @@
 
 #include <QAbstractScrollArea>
 #include <QListView>
+#include <QTest>
+#include <algorithm>
 
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Projects/ProjectsWindowRig.hpp"
@@ -116,6 +118,11 @@ TEST(MCPPageRoom, BesideTheQuestionTheDetailTakesThePagesHeightInOneScrollArea) 
     rig.model().setSelectedMCPID(QString::fromStdString(rig.model().mcpServers().front().id));
     testing::settleLayouts();
     ASSERT_TRUE(rig.named(u"window.status.question"_s).isVisible());
+    // The user picks the selected server in the list to read it.
+    auto* rows = rig.named(u"mcp.list"_s).findChild<QListView*>();
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(rows->model()->index(0, 0)).center());
+    testing::settleLayouts();
 
     const QWidget& page = rig.named(u"page.mcp"_s);
     for (const QAbstractScrollArea* area : nestedScrollAreas(page)) {
@@ -134,6 +141,10 @@ TEST(MCPPageRoom, BesideTheQuestionTheDetailTakesThePagesHeightInOneScrollArea) 
     const QRect shown = testing::shownPart(*scroller->viewport(), rig.window());
     EXPECT_GE(shown.height(), page.height() * 3 / 4)
         << "the detail shows " << shown.height() << " px of a page " << page.height() << " px high";
+    // The server just chosen is what that view shows, not its name alone under the page's header and badges.
+    const QWidget& detail = rig.named(u"mcp.detail"_s);
+    EXPECT_GE(testing::shownPart(detail, rig.window()).height(), std::min(detail.height(), shown.height()) - 1)
+        << "of a detail " << detail.height() << " px high in a view " << shown.height() << " px high";
     testing::saveScreenshots(rig.window(), u"room-mcp-detail-%1-question"_s.arg(languageName), size);
     testing::expectTextWhole(rig.window(), languageName);
   }

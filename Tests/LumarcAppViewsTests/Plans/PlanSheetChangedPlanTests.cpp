@@ -12,7 +12,7 @@
 
 #include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
-#include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathSentenceLabel.hpp"
 #include "LumarcApp/Views/Window/ContentView.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/Plans/PlanSheetViewing.hpp"
@@ -64,10 +64,10 @@ TEST(PlanSheetChangedPlan, AClosedPlanOvertakenByAnotherIsShownBlockedNamingTheF
 
       // The project's list still holds the first plan, saying it can no longer be approved and why.
       testing::settleLayouts();
-      auto* note = rig.window().findChild<PathLabel*>(u"plan.changedNote"_s);
+      auto* note = rig.window().findChild<PathSentenceLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(note, nullptr);
       EXPECT_TRUE(note->isVisible());
-      EXPECT_EQ(note->plainText(),
+      EXPECT_EQ(note->sentence(),
                 L10n::tr(LocalizedText(u"%@ 已是这份计划要写入的内容，计划的其他改动也都已在文件中。"_s, {changed})));
       // Pictured where the user scrolls to it on the page.
       for (QWidget* up = note->parentWidget(); up != nullptr; up = up->parentWidget()) {
@@ -200,9 +200,9 @@ TEST(PlanSheetChangedPlan, AListedBlockedPlanSaysWhatItsSheetSays) {
       const auto found = rig.model().changedPlans().find(plan.id().string());
       ASSERT_NE(found, rig.model().changedPlans().end());
       EXPECT_EQ(found->second.kind, blocked.kind);
-      auto* note = rig.window().findChild<PathLabel*>(u"plan.changedNote"_s);
+      auto* note = rig.window().findChild<PathSentenceLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(note, nullptr);
-      const QString listed = note->plainText();
+      const QString listed = note->sentence();
 
       rig.click(u"projects.reviewPlan."_s + QString::fromStdString(plan.id().string()));
       ASSERT_NE(rig.sheet(), nullptr);

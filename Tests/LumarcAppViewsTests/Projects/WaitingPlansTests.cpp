@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include <tuple>
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
+#include "LumarcApp/Model/Plans/PlanReview.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -191,6 +193,24 @@ TEST(WaitingPlans, AreInViewAsTheProjectOpensNamedByWhatTheyDo) {
       const auto* blocked = window.findChild<QLabel*>(u"plan.changedNote"_s);
       ASSERT_NE(blocked, nullptr);
       EXPECT_EQ(notInView(*blocked, window), "");
+      // The file that blocks it takes one line of the narrow column, cut in its folders (its name and its
+      // folder stay), and stands whole in the tooltip; the sentence around it is the plan sheet's own.
+      const auto mismatch = rig.model().changedPlans().find(waiting.blocked.id().string());
+      ASSERT_NE(mismatch, rig.model().changedPlans().end());
+      const QString path = QString::fromUtf8(mismatch->second.path.string());
+      const QString sentence = planMismatchLine(mismatch->second);
+      const qsizetype at = sentence.indexOf(path);
+      ASSERT_GE(at, 0);
+      const QString drawn = blocked->text();
+      ASSERT_TRUE(drawn.startsWith(sentence.left(at)) && drawn.endsWith(sentence.mid(at + path.size())))
+          << drawn.toStdString();
+      const QString cut = drawn.mid(at, drawn.size() - sentence.size() + path.size());
+      const QString end = QString::fromUtf8((mismatch->second.path.parent_path().filename() /
+                                             mismatch->second.path.filename()).string());
+      EXPECT_TRUE(cut.endsWith(end)) << cut.toStdString();
+      EXPECT_LE(QFontMetrics(blocked->font()).horizontalAdvance(cut), blocked->contentsRect().width())
+          << cut.toStdString();
+      EXPECT_TRUE(blocked->toolTip().contains(path)) << blocked->toolTip().toStdString();
       testing::saveScreenshots(rig.window(), u"projects-two-waiting-plans-shown-%1-%2"_s.arg(languageName).arg(size.width()),
                                size);
 

@@ -10,10 +10,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <chrono>
+#include <vector>
 
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Updates/UpdateError.hpp"
 #include "LumarcApp/Views/Components/ConfirmationDialog.hpp"
+#include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Window/UpdateBanner.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
@@ -32,6 +35,9 @@ UpdateOffer nextRelease() {
   return {u"2.5.0"_s, 58, QUrl(u"https://updates.example.com/lumarc-2.5.0.tar.gz"_s), 4'000'000,
           std::string(64, 'a')};
 }
+
+std::chrono::sys_seconds keptAt() { return std::chrono::sys_seconds(std::chrono::seconds(1'772'000'000)); }
+QString keptFolder() { return u"/home/user/.local/opt/.lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234"_s; }
 
 struct StageCase {
   const char* name;
@@ -118,10 +124,12 @@ std::vector<StageCase> stageCases() {
        false},
       {"kept",
        {UpdateStage::kept, std::nullopt,
-        LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
-                      {u"/home/user/.local/opt/.lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234"_s}),
-        false},
-       u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 /home/user/.local/opt/.lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+        LocalizedText(
+            u"上次更新有文件未能放回安装文件夹，旧版本已于 %@ 整个保留在 %@ 旁边的一个隐藏文件夹中。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+            {keptAt(), u"/home/user/.local/opt/lumarc"_s}),
+        false, 0, keptFolder()},
+       u"上次更新有文件未能放回安装文件夹，旧版本已于 "_s + L10n::date(keptAt(), AppLanguage::chinese) +
+           u" 整个保留在 /home/user/.local/opt/lumarc 旁边的一个隐藏文件夹中。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
        false,
        false,
        -1,
@@ -218,6 +226,31 @@ TEST(UpdateStages, AFailureIsSaidInTheErrorToneWithWhatToDo) {
       QTest::mouseClick(&window.find<QPushButton>(u"updateBanner.check"_s), Qt::LeftButton);
       EXPECT_EQ(window.rig.updates().fake().checks, before + 1);
     }
+  }
+}
+
+// The kept folder's own name is an id nobody recognises: the banner says where it stands and when it was
+// kept, and offers the folder itself, which only the kept stage has.
+TEST(UpdateStages, TheBannerRevealsTheKeptFolderWhichItsSentenceDoesNotName) {
+  std::vector<QString> revealed;
+  const FileRevealer::StandIn standIn([&](const QString& path) { revealed.push_back(path); });
+  for (const StageCase& test : stageCases()) {
+    SCOPED_TRACE(test.name);
+    UpdatingWindow window;
+    window.report(test.status);
+    const bool kept = test.status.stage == UpdateStage::kept;
+    EXPECT_EQ(window.shows(u"updateBanner.reveal"_s), kept);
+    if (!kept) continue;
+    for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+      window.rig.preferences().setLanguage(language);
+      const QString text = window.find<TokenLabel>(u"updateBanner.text"_s).text();
+      EXPECT_FALSE(text.contains(u"0b5c1f5e"_s)) << text.toStdString();
+      EXPECT_TRUE(text.contains(u"/home/user/.local/opt/lumarc"_s)) << text.toStdString();
+      EXPECT_TRUE(text.contains(L10n::date(keptAt(), language))) << text.toStdString();
+    }
+    EXPECT_EQ(window.find<QPushButton>(u"updateBanner.reveal"_s).text(), u"Show in File Manager"_s);
+    QTest::mouseClick(&window.find<QPushButton>(u"updateBanner.reveal"_s), Qt::LeftButton);
+    EXPECT_EQ(revealed, std::vector<QString>{keptFolder()});
   }
 }
 

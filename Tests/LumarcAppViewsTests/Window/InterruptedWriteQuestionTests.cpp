@@ -169,6 +169,9 @@ TEST(InterruptedWriteQuestion, PicturedBesideTheStopOfAHandEditedRulesBlock) {
       EXPECT_FALSE(world.line().question().isEmpty());
       EXPECT_TRUE(world.line().showsFailure());
       EXPECT_TRUE(world.rig.named(u"window.status.failure"_s).isVisible());
+      // The two warnings name the file; the page beside them still shows which project the user is in: the
+      // button turned off under the refused preview must not have scrolled the detail past the project's name.
+      EXPECT_TRUE(testing::wholeInView(world.rig.named(u"projects.detail.name"_s), world.rig.window()));
       const QString picture = u"window-question-beside-stop-%1-%2"_s.arg(languageName).arg(size.width());
       testing::saveScreenshots(world.rig.window(), picture, size);
       testing::expectTextWhole(world.rig.window(), picture);

@@ -26,6 +26,21 @@ LocalizedText sentenceFor(const std::exception_ptr& error) {
   }
 }
 
+// The kept folder is hidden and named by an id nobody recognises: the sentence says what a person knows
+// instead (the install folder it sits beside, the day it was kept, which is when its content last changed),
+// and the window reveals the folder itself.
+LocalizedText keptSentence(const FileManager& files, const Path& installFolder, const Path& kept) {
+  const FileInfo info = files.lstatInfo(kept);
+  const QString beside = QString::fromStdString(installFolder.string());
+  if (info.type != FileType::directory) {
+    return LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@ 旁边的一个隐藏文件夹中。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+                         {beside});
+  }
+  return LocalizedText(
+      u"上次更新有文件未能放回安装文件夹，旧版本已于 %@ 整个保留在 %@ 旁边的一个隐藏文件夹中。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+      {std::chrono::sys_seconds(std::chrono::seconds(info.modificationSeconds)), beside});
+}
+
 }  // namespace
 
 LinuxUpdater::LinuxUpdater(UpdateConfiguration configuration, LinuxUpdaterOptions options, QObject* parent)
@@ -59,10 +74,7 @@ void LinuxUpdater::start() {
   }
   if (const std::optional<Path> kept = UpdateInstallation::recoverLeftovers(
           options_.fileManager, options_.installFolder, options_.programPath)) {
-    setStatus({UpdateStage::kept, std::nullopt,
-               LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
-                             {QString::fromStdString(kept->string())}),
-               false});
+    setStatus({UpdateStage::kept, std::nullopt, keptSentence(options_.fileManager, options_.installFolder, *kept), false, 0, QString::fromStdString(kept->string())});
   }
   started_ = true;
   setCanCheck(true);

@@ -12,7 +12,8 @@
 //   installed   `offer` is in place; the program is being reopened
 //   failed      the step that ran stopped; `message` says why (an offer being installed stays in `offer`)
 //   kept        found at the start: the last update kept the previous program whole beside the install
-//               folder, because something in it could not go back; `message` says where and why
+//               folder, because something in it could not go back; `message` says when, beside which
+//               folder and why, and `keptFolder` is the kept folder itself, for the user to open
 //
 // `userInitiated` tells a check the user asked for from one the updater ran on its own schedule: a window
 // tells the user about the latter only when it found something.
@@ -46,6 +47,7 @@ struct UpdateStatus {
   LocalizedText message;
   bool userInitiated = false;
   std::int64_t receivedBytes = 0;  // while downloading
+  QString keptFolder;              // when kept
 
   bool operator==(const UpdateStatus&) const = default;
 };

@@ -5,7 +5,7 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/ButtonSideRoom.hpp"
-#include "LumarcApp/Views/Components/PathLabel.hpp"
+#include "LumarcApp/Views/Components/PathSentenceLabel.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -28,9 +28,13 @@ void presentPlan(AppModel& model, std::optional<StoredDeploymentPlan> plan) {
 QWidget* changedPlanNote(const AppModel& model, const StoredDeploymentPlan& plan, QWidget* parent) {
   const auto found = model.changedPlans().find(plan.id().string());
   if (found == model.changedPlans().end()) return nullptr;
-  // The plan sheet's own line for the plan, so that the list and the sheet never disagree about why. The file's
-  // path may be longer than the list is wide: it wraps after its folders, and is copied whole.
-  auto* note = new PathLabel(planMismatchLine(found->second), AppFont::secondary(), SystemColor::red, parent);
+  // The plan sheet's own line for the plan, so that the list and the sheet never disagree about why. The list is
+  // a narrow column: each path takes one line there, cut in its folders, and stands whole in the tooltip.
+  const PlanMismatch& mismatch = found->second;
+  std::vector<QString> paths{QString::fromUtf8(mismatch.path.string())};
+  for (const Path& other : mismatch.others) paths.push_back(QString::fromUtf8(other.string()));
+  auto* note = new PathSentenceLabel(planMismatchLine(mismatch), std::move(paths), AppFont::secondary(),
+                                     SystemColor::red, parent);
   note->setObjectName(u"plan.changedNote"_s);
   return note;
 }

@@ -136,6 +136,7 @@ MCPServerList::MCPServerList(AppModel& model, QWidget* parent) : SurfaceCard(fal
   });
   const auto selectRow = [this](const QModelIndex& index) {
     model_.setSelectedMCPID(index.data(MCPServerListModel::ServerIDRole).toString());
+    emit serverChosen();
   };
   connect(view_, &QListView::clicked, this, selectRow);
   connect(view_, &QListView::activated, this, selectRow);

@@ -45,6 +45,8 @@ class MCPServerList : public SurfaceCard {
 
  signals:
   void queryChanged();
+  // The user chose a server in the list (clicked it or pressed Enter on it), whether or not it was selected.
+  void serverChosen();
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,6 +51,7 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   // scroll area of the column: the detail lies in it at its whole height, so that the selected server's cards
   // read in the page's height once scrolled to, not through a view cut to what the column shows of it.
   auto* scroller = new QScrollArea(this);
+  scroller_ = scroller;
   plainScrolling(*scroller);
   scroller->viewport()->setAutoFillBackground(false);
   auto* content = new FittingColumn(FittingColumn::Asks::leastHeight);
@@ -94,6 +96,7 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   });
   connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showDetail);
   connect(&model_, &AppModel::selectedMCPIDChanged, this, &MCPServersView::showDetail);
+  connect(list_, &MCPServerList::serverChosen, this, &MCPServersView::bringDetailIntoView);
   connect(&model_, &AppModel::mcpServersChanged, this, &MCPServersView::showCounts);
   connect(&model_, &AppModel::mcpConfigInspectionsChanged, this, &MCPServersView::showCounts);
   connect(&model_, &AppModel::selectedProjectIDChanged, this, [this] { model_.refreshMCPConfigurations(); });
@@ -137,6 +140,25 @@ std::optional<MCPServerRecord> MCPServersView::shownRow() const {
 }
 
 void MCPServersView::showDetail() { detail_->show(shownRow()); }
+
+// A server the user chooses in the list is what they want to read: where the page's header, badges and
+// button leave the detail only a strip of the column (a question under the page takes much of the window),
+// the column scrolls to it, no further than needed: the whole detail where it fits, else its top at the
+// view's top. Queued, so that the detail of the new server has its height first.
+void MCPServersView::bringDetailIntoView() {
+  if (!isVisible()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (!detail_->isVisible()) return;
+    QScrollBar& bar = *scroller_->verticalScrollBar();
+    const int top = detail_->mapTo(scroller_->widget(), QPoint(0, 0)).y();
+    const int bottom = top + detail_->height();
+    const int view = scroller_->viewport()->height();
+    int wanted = bar.value();
+    if (bottom > wanted + view) wanted = std::min(top, bottom - view);
+    if (top < wanted) wanted = top;
+    bar.setValue(wanted);
+  });
+}
 
 void MCPServersView::showCounts() {
   targets_->setText(L10n::tr(LocalizedText(u"%@ 个配置目标"_s, {static_cast<qint64>(model_.mcpConfigInspections().size())})));

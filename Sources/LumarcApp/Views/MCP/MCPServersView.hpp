@@ -21,6 +21,8 @@
 #include "LumarcCore/MCP/MCPRecords.hpp"
 #include "LumarcCore/Records/DisplayRecords.hpp"
 
+class QScrollArea;
+
 namespace lumarc {
 
 class ActionButton;
@@ -59,6 +61,7 @@ class MCPServersView : public QWidget {
   void showDetail();
   void showCounts();
   void retranslate();
+  void bringDetailIntoView();
 
   AppModel& model_;
   Confirmer confirmer_;
@@ -70,6 +73,7 @@ class MCPServersView : public QWidget {
   ActionButton* add_;
   MCPServerList* list_;
   MCPServerDetail* detail_;
+  QScrollArea* scroller_;
 };
 
 }  // namespace lumarc

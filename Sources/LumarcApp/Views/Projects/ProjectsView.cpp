@@ -26,6 +26,7 @@
 #include "LumarcApp/Views/Projects/ProjectHeaderCard.hpp"
 #include "LumarcApp/Views/Projects/ProjectRail.hpp"
 #include "LumarcApp/Views/Components/RebuiltContent.hpp"
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 
 namespace lumarc {
 
@@ -58,7 +59,7 @@ ProjectsView::ProjectsView(AppModel& model, QWidget* parent) : QWidget(parent), 
   railArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   railArea_->setFixedWidth(ProjectRail::kWidth + kSpacing);
   railArea_->setWidget(rail_);
-  detailArea_ = new QScrollArea(this);
+  detailArea_ = new SteadyScrollArea(this);
   detailArea_->setObjectName(u"projects.detailArea"_s);
   plainScrolling(*detailArea_);
   auto* content = new FittingColumn;

@@ -10,6 +10,7 @@
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
+#include "LumarcApp/Views/DesignSystem/FileRevealer.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
 #include "LumarcApp/Views/Settings/UpdateControls.hpp"
@@ -65,6 +66,9 @@ UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(paren
   text_->setObjectName(u"updateBanner.text"_s);
   row->addWidget(text_, 1, Qt::AlignVCenter);
   row->addWidget(new UpdateControls(updates_, u"updateBanner"_s, card), 0, Qt::AlignVCenter);
+  reveal_ = new ActionButton({}, ActionButton::Style::plain, {}, card);
+  reveal_->setObjectName(u"updateBanner.reveal"_s);
+  row->addWidget(reveal_, 0, Qt::AlignVCenter);
   check_ = new ActionButton({}, ActionButton::Style::plain, {}, card);
   check_->setObjectName(u"updateBanner.check"_s);
   row->addWidget(check_, 0, Qt::AlignVCenter);
@@ -78,6 +82,12 @@ UpdateBanner::UpdateBanner(AppUpdates& updates, QWidget* parent) : QWidget(paren
     render();
   });
   connect(check_, &ActionButton::clicked, &updates_, &AppUpdates::checkForUpdates);
+  // The sentence names the kept folder by where it stands; the folder itself, with its full name, is a click
+  // away. Read at the click, so that a later status cannot leave an old path behind the button.
+  connect(reveal_, &ActionButton::clicked, this, [this] {
+    const UpdateStatus& status = updates_.updateStatus();
+    if (status.stage == UpdateStage::kept && !status.keptFolder.isEmpty()) FileRevealer::reveal(status.keptFolder);
+  });
   connect(&updates_, &AppUpdates::canCheckForUpdatesChanged, check_, &QWidget::setEnabled);
   check_->setEnabled(updates_.canCheckForUpdates());
   connect(&updates_, &AppUpdates::updateStatusChanged, this, &UpdateBanner::render);
@@ -95,6 +105,9 @@ void UpdateBanner::render() {
   text_->setText(shown.text);
   check_->setLabel(L10n::text(u"检查更新…"_s));
   check_->setVisible(shown.failure);
+  reveal_->setLabel(L10n::text(u"在文件管理器中显示"_s));
+  reveal_->setToolTip(status.keptFolder);
+  reveal_->setVisible(status.stage == UpdateStage::kept && !status.keptFolder.isEmpty());
   // Only an update on offer, or the reopening an installed one waits for, is put off until later; anything
   // else (a failure, news of what an update kept, a check that found nothing) is read and closed.
   const bool putOff =

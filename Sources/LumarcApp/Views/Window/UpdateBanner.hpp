@@ -47,6 +47,7 @@ class UpdateBanner : public QWidget {
   SymbolView* news_;
   SymbolView* failure_;
   TokenLabel* text_;
+  ActionButton* reveal_;  // shows the folder a failed update kept
   ActionButton* check_;
   ActionButton* dismiss_;
   std::optional<UpdateStage> dismissedStage_;

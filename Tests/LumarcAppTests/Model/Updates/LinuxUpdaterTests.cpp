@@ -3,12 +3,15 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <QSslSocket>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Updates/BuildInformation.hpp"
 #include "LumarcApp/Model/Updates/UpdateFeed.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
@@ -666,21 +669,27 @@ TEST_F(LinuxUpdaterTest, AtStartWhatAnInterruptedInstallationLeftBesideTheProgra
   EXPECT_EQ(rig.installedTree(), before);
 }
 
-// An update kept the previous program whole: the start after it says where and why, and the start after
-// that removes it.
+// An update kept the previous program whole: the start after it says when, beside which folder and why,
+// names the kept folder for the window to reveal (its own name is an id nobody recognises), and the start
+// after that removes it.
 TEST_F(LinuxUpdaterTest, AtStartTheUserHearsOfTheKeptPreviousProgramOnce) {
   UpdateRig rig;
   const Path parent = rig.installFolder().parent_path();
-  rig.fileManager.createDirectories(parent / ".Lumarc.kept-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234/libexec/lumarc");
+  const Path kept = parent / ".Lumarc.kept-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
+  rig.fileManager.createDirectories(kept / "libexec/lumarc");
+  const std::chrono::sys_seconds keptAt{std::chrono::seconds(1'772'000'000)};
+  std::filesystem::last_write_time(kept.string(), std::chrono::file_clock::from_sys(keptAt));
   const Path told = parent / ".Lumarc.previous-0b5c1f5e-8a3d-4c1e-9f2a-6d7e8f901234";
   {
     const auto updates = rig.makeUpdates();
     ASSERT_TRUE(updates->isReady());
     ASSERT_TRUE(UpdateRig::waitUntil([&] { return updates->updateStatus().stage == UpdateStage::kept; }));
     EXPECT_EQ(updates->updateStatus().message,
-              LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已整个保留在 %@。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
-                            {QString::fromStdString(told.string())}));
-    EXPECT_FALSE(updates->updateStatus().offer);
+              LocalizedText(u"上次更新有文件未能放回安装文件夹，旧版本已于 %@ 整个保留在 %@ 旁边的一个隐藏文件夹中。请取出你需要的文件；下次打开鸾匣时会删除它。"_s,
+                            {keptAt, QString::fromStdString(rig.installFolder().string())}));
+    EXPECT_FALSE(L10n::tr(updates->updateStatus().message, AppLanguage::english).contains(u"0b5c1f5e"_s));
+    EXPECT_EQ(updates->updateStatus().keptFolder, QString::fromStdString(told.string()));
+  EXPECT_FALSE(updates->updateStatus().offer);
     EXPECT_TRUE(UpdateRig::waitUntil([&] { return updates->canCheckForUpdates(); }));
     EXPECT_EQ(rig.leftovers(), std::vector<std::string>{told.filename().string()});
   }
