@@ -32,31 +32,42 @@ class TreeWalk {
   }
 
   void folder(int folder, const Path& path, const std::string& relative) {
-    for (const std::string& name : namesIn(folder, path)) {
+    for (const DirectoryEntry& listed : entriesIn(folder, path)) {
+      const char* name = listed.name.c_str();
       TreeEntryDigest entry;
-      entry.relativePath = relative.empty() ? name : relative + "/" + name;
-      entry.path = path / name;
+      entry.relativePath = relative.empty() ? listed.name : relative + "/" + listed.name;
+      entry.path = path / listed.name;
+      // A file or folder is opened at once, never through a link, and described by its descriptor: no
+      // separate look-up by name. Removed since the listing, it is left out.
+      const bool isFolder = listed.type == FileType::directory;
       struct stat st {};
-      if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT) continue;  // gone while the folder was read
+      UniqueFd opened;
+      if (isFolder || listed.type == FileType::regular) {
+        opened = UniqueFd(retryOnInterrupt([&] {
+          return ::openat(folder, name, isFolder ? O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC
+                                                 : O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        }));
+        if (!opened) {
+          if (errno == ENOENT) continue;
+          fail(isFolder ? "list" : "open", entry.path, errno);
+        }
+        if (::fstat(opened.get(), &st) != 0) fail("fstat", entry.path, errno);
+      } else if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
         fail("lstat", entry.path, errno);
       }
-      entry.type = typeFromMode(st.st_mode);
+      entry.type = isFolder || listed.type == FileType::regular ? listed.type : typeFromMode(st.st_mode);
       entry.permissions = st.st_mode & 07777;
-      if (S_ISREG(st.st_mode)) {
-        const UniqueFd file(retryOnInterrupt(
-            [&] { return ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); }));
-        if (!file) fail("open", entry.path, errno);
-        if (removal_) note(entry.path, ownRemovalRefusal(folder, name.c_str(), st, file.get()));
-        entry.sha256 = digestOf(file.get(), entry.path);
+      if (removal_) note(entry.path, ownRemovalRefusal(folder, name, st, opened ? opened.get() : -1));
+      if (entry.type == FileType::regular) {
+        // Replaced between the listing and the open (a folder or a pipe now): not read.
+        if (!S_ISREG(st.st_mode)) fail("read", entry.path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        entry.sha256 = digestOf(opened.get(), entry.path);
         visit_(entry);
-      } else if (S_ISDIR(st.st_mode)) {
+      } else if (isFolder) {
         visit_(entry);
-        const UniqueFd inner = openDirectoryAt(folder, name.c_str(), entry.path, "list");
-        if (removal_) note(entry.path, ownRemovalRefusal(folder, name.c_str(), st, inner.get()));
-        this->folder(inner.get(), entry.path, entry.relativePath);
+        this->folder(opened.get(), entry.path, entry.relativePath);
       } else {
-        if (removal_) note(entry.path, ownRemovalRefusal(folder, name.c_str(), st));
         visit_(entry);
       }
     }
@@ -68,10 +79,6 @@ class TreeWalk {
   }
 
   std::string digestOf(int file, const Path& path) {
-    // Replaced between the look at its folder and the open (a folder or a pipe now): not read.
-    struct stat st {};
-    if (::fstat(file, &st) != 0) fail("fstat", path, errno);
-    if (!S_ISREG(st.st_mode)) fail("read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     Sha256 digest;
     for (;;) {
       const ssize_t got = retryOnInterrupt([&] { return ::read(file, buffer_.data(), buffer_.size()); });
