@@ -4,14 +4,18 @@
 // a sync, and end with everything on disk. Goals: apply takes at most 2.5 times the anchor at 200 skills
 // (counter "ratio"), and the ratio at 800 skills stays within 1.2 times the one at 200 (linear growth).
 // "journal_kB" is the size of the finished journal; an apply of independent folders writes it four times.
-// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves, against a plain
-// replace of the same folders in the same run (copy the new, two renames, delete the old, a syncfs): goal, the
-// update by exchange within 1.3 times the plain replace (counter "replace_ratio"). Every round of every
-// repetition works in folders of its own names and removes them afterwards, so the benchmarks can be repeated
+// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves, against two
+// anchors of the same folders in the same run: a plain replace folder by folder (copy the new, two renames,
+// delete the old, a syncfs; goal: the update by exchange within 1.3 times it, counter "replace_ratio"), and a
+// replace of the whole skills folder that keeps the old tree (`cp -a` of the new folders, two `mv`: the old
+// tree aside and the new one in, a syncfs), measured right after the update in each of 7 rounds; goal: the
+// median of the 7 paired ratios at most 2 (counter "kept_tree_ratio"). Every round of every repetition works in
+// folders of its own names and removes them afterwards, so the benchmarks can be repeated
 // (--benchmark_repetitions) without filling the temporary folder.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -163,6 +167,28 @@ double plainReplace(const StagedTree& staged, const fs::path& project) {
   return seconds(std::chrono::steady_clock::now() - start);
 }
 
+// The replace a person would make by hand that keeps the old tree, in `project` (whose skills folder holds the
+// older versions): `cp -a` of the new skills folder beside it, `mv` of the old one aside, `mv` of the new one in,
+// then a syncfs. From a warm page cache after a sync. Returns its seconds.
+double keptTreeReplace(const StagedTree& staged, const fs::path& project) {
+  run(program("sync"), {});
+  const fs::path skills = project / ".agents/skills";
+  const fs::path fresh = project / ".agents/.skills-new";
+  const fs::path old = project / ".agents/.skills-old";
+  const auto start = std::chrono::steady_clock::now();
+  run(program("cp"), {"-a", (staged.staging / ".agents/skills").string(), fresh.string()});
+  run(program("mv"), {skills.string(), old.string()});
+  run(program("mv"), {fresh.string(), skills.string()});
+  FileManager().syncFileSystem(project);
+  return seconds(std::chrono::steady_clock::now() - start);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 // The same folders replacing older versions already in the project: every step replaces an existing folder,
 // by one exchange (range 1) or, as on a file system that refuses the exchange, by two moves (range 0).
 // "ratio" is against the same anchor, so the two rows compare an exchange with two moves.
@@ -191,30 +217,37 @@ void BM_UpdateOfSkillFolders(benchmark::State& state) {
   double applySeconds = 0;
   double anchorSeconds = 0;
   double replaceSeconds = 0;
+  std::vector<double> keptTreeRatios;
   for (auto _ : state) {
     const std::string name = exchanging ? "exchanged" : "moved";
     const fs::path project = staged.directory / freshName("project-" + name);
     const fs::path copy = staged.directory / freshName("copy-" + name);
     const fs::path replaced = staged.directory / freshName("replaced-" + name);
+    const fs::path kept = staged.directory / freshName("kept-" + name);
     fs::create_directories(project / ".agents");
+    fs::create_directories(kept / ".agents");
     fs::create_directories(copy);
     fs::create_directories(replaced / ".agents");
     run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (project / ".agents/skills").string()});
     run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (replaced / ".agents/skills").string()});
+    run(program("cp"), {"-a", (older.staging / ".agents/skills").string(), (kept / ".agents/skills").string()});
     plan.id = Uuid::random();
     plan.projectPath = project.string();
+    const double applyBefore = applySeconds;
     const fs::path journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
+    keptTreeRatios.push_back((applySeconds - applyBefore) / keptTreeReplace(staged, kept));
     replaceSeconds += plainReplace(staged, replaced);
-    removeRound({project, copy, replaced, journal.parent_path()});
+    removeRound({project, copy, replaced, kept, journal.parent_path()});
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
   state.counters["replace_s"] = replaceSeconds / state.iterations();
   state.counters["ratio"] = applySeconds / anchorSeconds;
   state.counters["replace_ratio"] = applySeconds / replaceSeconds;
+  state.counters["kept_tree_ratio"] = median(keptTreeRatios);
 }
 
-BENCHMARK(BM_UpdateOfSkillFolders)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateOfSkillFolders)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 }  // namespace
 }  // namespace lumarc

@@ -58,6 +58,11 @@ void moveNoReplaceAt(int folder, const char* from, const char* to, const Path& f
 // Whether the entry `name` inside the folder `parentFd` carries a flag that refuses its own removal (chattr +i
 // or +a). A link is not followed; an entry that cannot be opened or asked counts as not flagged.
 bool refusesItsOwnRemoval(int parentFd, const char* name);
+// 0, or the errno with which the file system would refuse to remove the entry `name` of the folder `parentFd`
+// (lstat gave `st`) before anything inside it is looked at: flagged as above (EPERM), or a folder of another
+// owner this process may not write (EACCES; a folder of its own gets its rights back before a removal).
+// `opened`, when not -1, is a descriptor of the entry already open, asked instead of opening it again.
+int ownRemovalRefusal(int parentFd, const char* name, const struct stat& st, int opened = -1);
 
 // Removes `name` inside the folder `parentFd` (a whole tree when it is a folder), never following a link.
 // Returns 0 or an errno; `refused`, when given, is then set to the path (relative to the folder, beginning with

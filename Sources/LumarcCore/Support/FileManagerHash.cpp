@@ -21,7 +21,8 @@ std::string FileManager::sha256OfFile(const Path& path) const {
   if (::fstat(fd.get(), &st) != 0) fail("fstat", path, errno);
   if (!S_ISREG(st.st_mode)) fail("read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
   Sha256 digest;
-  std::array<char, 1 << 16> buffer{};
+  // Not zeroed: read fills what is used, and zeroing 64 KiB costs more than hashing a small file.
+  std::array<char, 1 << 16> buffer;
   for (;;) {
     const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size()); });
     if (got < 0) fail("read", path, errno);

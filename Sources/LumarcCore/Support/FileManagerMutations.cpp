@@ -147,6 +147,18 @@ bool refusesItsOwnRemoval(int parentFd, const char* name) {
   return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
+int ownRemovalRefusal(int parentFd, const char* name, const struct stat& st, int opened) {
+  int flags = 0;
+  const bool flagged = opened == -1 ? refusesItsOwnRemoval(parentFd, name)
+                                    : ::ioctl(opened, FS_IOC_GETFLAGS, &flags) == 0 &&
+                                          (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+  if (flagged) return EPERM;
+  if (S_ISDIR(st.st_mode) && st.st_uid != ::geteuid() && ::faccessat(parentFd, name, W_OK | X_OK, AT_EACCESS) != 0) {
+    return EACCES;
+  }
+  return 0;
+}
+
 namespace {
 
 std::string joined(const std::string& folder, const char* name) {

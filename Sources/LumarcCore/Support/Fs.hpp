@@ -45,6 +45,22 @@ struct DirectoryEntry {
   bool operator==(const DirectoryEntry&) const = default;
 };
 
+// One entry below a folder that FileManager::digestTree met.
+struct TreeEntryDigest {
+  std::string relativePath;  // from the folder walked, components joined by "/", raw bytes
+  Path path;                 // the folder walked joined with relativePath
+  FileType type = FileType::missing;
+  mode_t permissions = 0;  // st_mode & 07777, as lstat found them
+  std::string sha256;      // a regular file's content digest (lowercase hex); empty for any other entry
+};
+
+// The first entry of a tree whose removal the file system would refuse, and the errno it would refuse it with
+// (RemovalCheck.hpp says which entries those are).
+struct RemovalRefusal {
+  Path entry;
+  int errorNumber = 0;
+};
+
 struct FileInfo {
   FileType type = FileType::missing;
   mode_t permissions = 0;  // st_mode & 07777
@@ -153,6 +169,17 @@ class FileManager {
   // examined). An entry removed while the folder is listed is left out.
   std::vector<DirectoryEntry> listEntries(const Path& directory) const;
   std::string sha256OfFile(const Path& path) const;
+  // Walks everything below the folder `folder` without following a link: each folder is opened once and its
+  // entries are reached through it, not by a path walked again from the root for every file. Calls `visit`
+  // once per entry: a regular file with the digest of its bytes (read in pieces), a folder before what it
+  // holds (what it holds is walked only when `visit` returns), a link or any other entry as it is. An entry
+  // removed while its folder is read is left out. Errors name the entry: "list" (a folder that cannot be
+  // opened or read, `folder` itself included), "lstat", "open", "fstat", "read" (an entry that is no longer a
+  // regular file when opened: EISDIR or EINVAL). With `removal` given, the same walk notes there the first entry
+  // requireRemovable would name, `folder` itself included, without stopping, so that one walk serves a
+  // content hash and the removability check of the same tree.
+  void digestTree(const Path& folder, const std::function<void(const TreeEntryDigest&)>& visit,
+                  std::optional<RemovalRefusal>* removal = nullptr) const;
   // Hands the file's content to `sink` in pieces of at most 1 MiB and returns the number of bytes read; opened
   // and refused as readFile opens and refuses (the same errors), never holding the file.
   std::int64_t readPieces(const Path& path, const ByteSink& sink) const;

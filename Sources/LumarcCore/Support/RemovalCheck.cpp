@@ -16,7 +16,7 @@ namespace lumarc {
 namespace {
 
 using fsdetail::namesIn;
-using fsdetail::refusesItsOwnRemoval;
+using fsdetail::ownRemovalRefusal;
 
 // 0, or the errno the removal of `name` (a whole tree) would meet, with `refused` set to the entry it names.
 int firstRefusal(int parentFd, const std::string& name, const Path& here, Path& refused) {
@@ -25,16 +25,11 @@ int firstRefusal(int parentFd, const std::string& name, const Path& here, Path& 
     refused = here;
     return errno == ENOENT ? 0 : errno;
   }
-  if (refusesItsOwnRemoval(parentFd, name.c_str())) {
+  if (const int error = ownRemovalRefusal(parentFd, name.c_str(), st); error != 0) {
     refused = here;
-    return EPERM;
+    return error;
   }
   if (!S_ISDIR(st.st_mode)) return 0;
-  // The removal gives a folder of this process's own its rights back first; another owner's must allow it.
-  if (st.st_uid != ::geteuid() && ::faccessat(parentFd, name.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-    refused = here;
-    return EACCES;
-  }
   const UniqueFd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!folder) {
     refused = here;

@@ -152,37 +152,44 @@ void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path
 
 namespace {
 
-void hashFolder(const FileManager& fileManager, const Path& folder, const std::string& relative,
-                std::vector<SkillAssetHashEntry>& entries) {
-  for (const std::string& name : fileManager.listNames(folder)) {
-    const Path entry = folder / name;
-    if (!text::isValidUtf8(name)) throw FileTransactionError::unsafeDestination(entry.string());
-    const std::string entryRelative = relative.empty() ? name : relative + "/" + name;
-    const FileInfo info = fileManager.lstatInfo(entry);
-    switch (info.type) {
-      case FileType::missing: break;  // gone while we looked
-      case FileType::directory: hashFolder(fileManager, entry, entryRelative, entries); break;
-      case FileType::regular:
-        entries.push_back({entryRelative, static_cast<std::uint16_t>(info.permissions == 0 ? 0644 : info.permissions & 0777),
-                           fileManager.sha256OfFile(entry)});
-        break;
-      case FileType::symlink:
-      case FileType::other: throw FileTransactionError::unsafeDestination(entry.string());
-    }
-  }
+std::string folderContentHash(const FileManager& fileManager, const Path& folder,
+                              std::optional<RemovalRefusal>* removal) {
+  std::vector<SkillAssetHashEntry> entries;
+  fileManager.digestTree(
+      folder,
+      [&](const TreeEntryDigest& entry) {
+        // Every folder above the entry was met, and checked, before it: its own name is what is new here.
+        if (!text::isValidUtf8(entry.path.filename().native())) {
+          throw FileTransactionError::unsafeDestination(entry.path.string());
+        }
+        switch (entry.type) {
+          case FileType::missing:
+          case FileType::directory: break;
+          case FileType::regular:
+            entries.push_back({entry.relativePath,
+                               static_cast<std::uint16_t>(entry.permissions == 0 ? 0644 : entry.permissions & 0777),
+                               entry.sha256});
+            break;
+          case FileType::symlink:
+          case FileType::other: throw FileTransactionError::unsafeDestination(entry.path.string());
+        }
+      },
+      removal);
+  return SkillAssetCopier::hashManifest(std::move(entries));
 }
 
 }  // namespace
 
 std::optional<std::string> FileTransactionExecutor::currentContentHash(const Path& path) const {
+  return currentContentHash(path, nullptr);
+}
+
+std::optional<std::string> FileTransactionExecutor::currentContentHash(const Path& path,
+                                                                       std::optional<RemovalRefusal>* removal) const {
   if (auto linkHash = ManagedSkillLink::hash(path, versionsRoot_, fileManager_)) return linkHash;
   switch (fileManager_.lstatInfo(path).type) {
     case FileType::missing: return std::nullopt;
-    case FileType::directory: {
-      std::vector<SkillAssetHashEntry> entries;
-      hashFolder(fileManager_, path, "", entries);
-      return SkillAssetCopier::hashManifest(std::move(entries));
-    }
+    case FileType::directory: return folderContentHash(fileManager_, path, removal);
     case FileType::regular: return fileManager_.sha256OfFile(path);
     case FileType::symlink:  // hash() above refuses every link it does not recognise; never reached
     case FileType::other: break;

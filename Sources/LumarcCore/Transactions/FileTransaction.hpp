@@ -20,7 +20,9 @@
 //   1. validate the whole plan against the disk (nothing is written when this fails): roots, scope and path
 //      safety, every target still has its beforeHash, every staged copy has its afterHash, observations
 //      still hold, project plans carry "projectStateStorage" = "application-v1", no two changes share a
-//      backup or staged path;
+//      backup or staged path, and every folder the plan replaces or removes can be removed whole (one entry
+//      the file system would keep, marked immutable say, is named: requireRemovable's PlatformError, noted by
+//      the walk that hashes the folder). The hashes are taken on the worker pool and judged in plan order;
 //   2. create `<operationsRoot>/<OPERATION ID>/` and write the journal "applying" (every step "pending", its
 //      temporary siblings already named, so that whatever a dead apply left beside a target is known; the
 //      folders missing above the targets named as createdFolders, so that rollback can take away those it
@@ -28,7 +30,9 @@
 //   3. carry the steps out in batches, in plan order. A batch is a run of consecutive steps whose targets
 //      neither lie inside nor hold another step's target (so no step of it sees or carries away another's
 //      siblings); any other step is a batch of its own. Per batch:
-//        a. per step: check the target still has its beforeHash; back up what is replaced or removed into
+//        a. per step (the target is not hashed again: validation found it holding beforeHash, step c looks
+//           again immediately before it changes, and a backup is checked below): back up what is replaced or
+//           removed into
 //           `backup/<relativePath>` (except an updated folder whose backup shares its mount: step e) and copy
 //           the staged copy into its "staged" sibling, neither flushed;
 //           parent folders a target lacks are made here, unflushed too. Then every backup is checked against
@@ -345,6 +349,9 @@ class FileTransactionExecutor {
   std::optional<Path> changedTarget(const DeploymentPlan& plan) const;
 
  private:
+  // currentContentHash that also notes, in the same walk of a folder, the first entry whose removal the file
+  // system would refuse (requireRemovable's check; nothing is noted for a file or a link).
+  std::optional<std::string> currentContentHash(const Path& path, std::optional<RemovalRefusal>* removal) const;
   struct Location {
     Path root;
     Path target;

@@ -2,7 +2,6 @@
 #include <set>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
-#include "LumarcCore/Support/RemovalCheck.hpp"
 #include "LumarcCore/Support/FsExchange.hpp"
 #include "LumarcCore/Transactions/FileTransactionApplyRun.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
@@ -93,10 +92,9 @@ void FileTransactionExecutor::stageStep(ApplyRun& run, std::size_t index) const 
   const FileTransactionStep& step = run.journal.steps[index];
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
   const Path& target = location.target;
-  if (currentContentHash(target) != step.beforeHash) throw FileTransactionError::staleFile(step.relativePath);
-  // An old folder goes away entry by entry once it is aside; one entry the file system would keep (marked
-  // immutable, say) is named now, where the user finds it, before anything of the folder has moved.
-  if (step.beforeHash && fileManager_.lstatInfo(target).type == FileType::directory) requireRemovable(target);
+  // The target is not hashed here: validation found it holding beforeHash (and removable), moveStep looks again
+  // immediately before it moves, and a backup copied below is checked against beforeHash before the journal
+  // relies on it. A change made meanwhile is caught by those, before the target is touched.
   if (step.action == FileTransactionAction::remove) {
     backUp(run, index, target);
     prepareSiblingFolder(Path(*step.displacedPath));

@@ -1,4 +1,6 @@
+#include <exception>
 #include <set>
+#include <vector>
 
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -37,24 +39,70 @@ void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& s
   }
   if (plan.changes.empty()) throw FileTransactionError::invalidStaging(stagingRoot.string());
 
-  std::set<std::string> keys;
+  // Hashing the targets and staged copies is what validation spends its time on: they are hashed on the
+  // worker pool first, and the checks then run in plan order on what was found, so the failure reported is
+  // still the first one in plan order. Only targets whose location passed the path checks are read.
+  std::vector<Location> locations;
+  std::exception_ptr unlocated;
   for (const PlannedChange& change : plan.changes) {
-    const Location location = locateChecked(change.scope, change.relativePath, projectRoot);
+    try {
+      locations.push_back(locateChecked(change.scope, change.relativePath, projectRoot));
+    } catch (...) {
+      unlocated = std::current_exception();
+      break;
+    }
+  }
+  struct Found {
+    std::optional<std::string> hash;
+    bool missing = false;
+    std::exception_ptr error;
+    std::optional<RemovalRefusal> refusal;  // of a folder the change replaces or removes
+  };
+  const auto stagedCopy = [&](const PlannedChange& change) {
+    return Path(stagingRoot.string() + "/" + change.relativePath);
+  };
+  // Index 2i: the target of change i; 2i + 1: its staged copy (looked at through links, as apply copies it).
+  const std::vector<Found> found = workerPool_.map(2 * locations.size(), [&](std::size_t at) {
+    Found result;
+    try {
+      const PlannedChange& change = plan.changes[at / 2];
+      if (at % 2 == 0) {
+        result.hash = currentContentHash(locations[at / 2].target, change.beforeHash ? &result.refusal : nullptr);
+      } else if (!change.afterHash ||
+                 FileTransactionAction::parse(change.action) == FileTransactionAction::Value::remove) {
+        // Not looked at below.
+      } else if (const Path staged = stagedCopy(change);
+                 fileManager_.statInfo(staged).type == FileType::missing) {
+        result.missing = true;
+      } else {
+        result.hash = currentContentHash(staged);
+      }
+    } catch (...) {
+      result.error = std::current_exception();
+    }
+    return result;
+  });
+  const auto hashOf = [&](std::size_t at) {
+    if (found[at].error) std::rethrow_exception(found[at].error);
+    return found[at].hash;
+  };
+
+  std::set<std::string> keys;
+  for (std::size_t index = 0; index < plan.changes.size(); ++index) {
+    const PlannedChange& change = plan.changes[index];
+    if (index == locations.size()) std::rethrow_exception(unlocated);
     if (!keys.insert(backupKey(change.relativePath)).second) {
       throw FileTransactionError::invalidStaging(change.relativePath);
     }
-    if (currentContentHash(location.target) != change.beforeHash) {
-      throw FileTransactionError::staleFile(change.relativePath);
-    }
+    if (hashOf(2 * index) != change.beforeHash) throw FileTransactionError::staleFile(change.relativePath);
     const auto action = FileTransactionAction::parse(change.action);
     if (action == FileTransactionAction::Value::remove) {
       if (!change.beforeHash || change.afterHash) throw FileTransactionError::invalidStaging(change.relativePath);
       continue;
     }
     if (!action || !change.afterHash) throw FileTransactionError::invalidStaging(change.relativePath);
-    const Path staged = Path(stagingRoot.string() + "/" + change.relativePath);
-    if (fileManager_.statInfo(staged).type == FileType::missing || currentContentHash(staged) != change.afterHash) {
-      throw FileTransactionError::invalidStaging(staged.string());
+    if (found[2 * index + 1].missing || hashOf(2 * index + 1) != change.afterHash) {
+      throw FileTransactionError::invalidStaging(stagedCopy(change).string());
     }
   }
 
@@ -62,6 +110,15 @@ void FileTransactionExecutor::validate(const DeploymentPlan& plan, const Path& s
     const Location location = locateChecked(observation.scope, observation.relativePath, projectRoot);
     if (currentContentHash(location.target) != observation.contentHash) {
       throw FileTransactionError::staleFile(observation.relativePath);
+    }
+  }
+
+  // An old folder goes away entry by entry once it is aside; one entry the file system would keep (marked
+  // immutable, say) is named now, where the user finds it, before anything is written. The walk that hashed the
+  // folder above noted it.
+  for (std::size_t at = 0; at < found.size(); at += 2) {
+    if (const auto& refusal = found[at].refusal) {
+      throw PlatformError("remove", refusal->entry, refusal->errorNumber);
     }
   }
 }
