@@ -33,8 +33,8 @@ TEST(NameLabel, WrapsOnlyAtSpacesAndCutsInTheMiddleOnlyAWordWiderThanItsRow) {
       // Where "customer-" would fit, the word is still not broken at its hyphen: it is cut, both ends kept.
       {"customer-portal-web", 0.6, {""}},
       {"my team notes", 1.0, {"my", "team", "notes"}},
-      {"an interface-specification", 1.0, {"an", "interface-specification"}},
-      {"an interface-specification", 2.0, {"an interface-specification"}},
+      {"an interface-definition", 1.0, {"an", "interface-definition"}},
+      {"an interface-definition", 2.0, {"an interface-definition"}},
       {"公司知识库全文检索与同步服务", 1.0, {"公司知识库全文检索与同步服务"}},
   };
   for (const NameAtWidth& named : cases) {
