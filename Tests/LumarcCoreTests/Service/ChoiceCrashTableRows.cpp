@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Transactions/FileTransaction.hpp"
+#include "LumarcCoreTests/Service/ChoiceCrashTable.hpp"
+#include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
+
+namespace lumarc::testing::choicetable {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Question { conflict, refusal };
+enum class Choice { keep, putBack, retry };
+
+const char* nameOf(Question question) { return question == Question::conflict ? "conflict" : "refusal"; }
+
+const char* nameOf(Choice choice) {
+  switch (choice) {
+    case Choice::keep:
+      return "保留现状";
+    case Choice::putBack:
+      return "放回原内容";
+    case Choice::retry:
+      return "重试";
+  }
+  return "?";
+}
+
+// An operation the start-up leaves to the user, and the choices its question offers (as the window offers
+// them: a rollback conflict keeps the files or, where nothing stands in the way, puts the original back; any
+// other failure keeps the files or tries again).
+struct Asked {
+  Uuid operation;
+  std::vector<Choice> offered;
+};
+
+std::vector<Asked> startUp(ChoiceMachine& machine, const FileManager& files = FileManager()) {
+  const LumarcService facade = machine.facade(files);
+  RecoveryOutcome outcome;
+  try {
+    const DataRootLock held(machine.dataRoot);
+    outcome = facade.recover(held);
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << "the start-up's recovery failed as a whole: " << error.what();
+  }
+  std::vector<Asked> asked;
+  for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
+    bool conflict = false;
+    try {
+      std::rethrow_exception(failure.error);
+    } catch (const LumarcCodedError& error) {
+      conflict = error.code() == "ROLLBACK_CONFLICT";
+    } catch (const std::exception&) {
+    }
+    std::vector<Choice> offered{Choice::keep, Choice::retry};
+    if (conflict) {
+      offered = {Choice::keep};
+      if (!facade.originalBackObstacle(facade.operation(failure.operationID))) offered.push_back(Choice::putBack);
+    }
+    asked.push_back({failure.operationID, offered});
+  }
+  return asked;
+}
+
+void take(ChoiceMachine& machine, const Uuid& operation, Choice choice, const FileManager& files) {
+  const LumarcService facade = machine.facade(files);
+  switch (choice) {
+    case Choice::keep:
+      facade.keepFilesAsTheyAre(operation);
+      return;
+    case Choice::putBack:
+      facade.putOriginalBack(operation);
+      return;
+    case Choice::retry: {
+      const DataRootLock held(machine.dataRoot);
+      facade.recover(held);
+      return;
+    }
+  }
+}
+
+// Everything the program keeps outside its operations folder and the machine's git folders: what a choice
+// changes on its way.
+Files outsideOperations(const ChoiceMachine& machine) {
+  Files files = machine.userFiles();
+  const fs::path operations = fs::weakly_canonical(machine.dataRoot / "operations");
+  for (const fs::path& folder : {fs::weakly_canonical(machine.dataRoot)}) {
+    for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator();
+         ++entry) {
+      if (entry->path() == operations) {
+        entry.disable_recursion_pending();
+      } else if (entry->is_regular_file() || entry->is_symlink()) {
+        files[machine.keyOf(entry->path())] = entry->is_symlink() ? "link" : readFile(entry->path());
+      }
+    }
+  }
+  for (const fs::path& holding : machine.holdingFolders()) {
+    for (const auto& entry : fs::recursive_directory_iterator(holding)) {
+      if (!entry.is_directory()) files[machine.keyOf(entry.path())] = entry.is_symlink() ? "link" : readFile(entry.path());
+    }
+  }
+  return files;
+}
+
+// One row: the write cut at `writeCut` and the question `question` put; the first choice cut at `cut` (none
+// where no cut of the write puts a question), then the choices taken after each start-up, in order.
+struct Row {
+  Question question;
+  std::uint64_t writeCut = 0;
+  std::optional<Choice> first;
+  std::uint64_t cut = 0;
+  std::uint64_t of = 0;
+  std::vector<Choice> then;
+
+  std::string name() const {
+    std::string text = std::string(nameOf(question)) + " after the write cut at " + std::to_string(writeCut);
+    if (first) {
+      text += ", " + std::string(nameOf(*first)) + " cut at " + std::to_string(cut) + " of " + std::to_string(of);
+    } else {
+      text += ", never put";
+    }
+    for (const Choice choice : then) text += ", then " + std::string(nameOf(choice));
+    return text;
+  }
+};
+
+// A machine on its way through a row.
+struct Reached {
+  std::unique_ptr<ChoiceMachine> machine;
+  std::vector<Asked> asked;  // what the last start-up left to the user
+  Files edited;              // the files the user's edit left
+  std::optional<Choice> decided;  // the last choice that ended the conflict, keeping or putting back
+  bool putBackTaken = false;      // "放回原内容" was taken, cut or not: a copy of the edit may be kept
+};
+
+// The machine with the write cut and the question put: after the user's edit (a conflict), or by a start-up
+// whose file system refused to change the folder the write changed (a refusal), the user editing afterwards.
+std::unique_ptr<Reached> reachQuestion(WriteKind kind, Question question, std::uint64_t updateCut) {
+  auto reached = std::make_unique<Reached>();
+  reached->machine = std::make_unique<ChoiceMachine>(kind);
+  ChoiceMachine& machine = *reached->machine;
+  const StoredDeploymentPlan stored = machine.update();
+  EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(updateCut))).apply(stored.id(), stored.plan.digest),
+               SimulatedCrash);
+  if (question == Question::conflict) {
+    reached->edited = machine.edit();
+    reached->asked = startUp(machine);
+  } else {
+    // The entry the write changed is immutable while the start-up runs (its folder read-only where the flag
+    // cannot be set), and the obstacle is lifted before the user edits and chooses.
+    {
+      const WriteObstacle obstacle(machine.obstructedEntry());
+      reached->asked = startUp(machine);
+    }
+    reached->edited = machine.edit();
+  }
+  return reached;
+}
+
+struct Context {
+  WriteKind kind;
+  int rows = 0;
+  std::vector<std::string> failing;
+};
+
+// Takes `choice` on the question put first, then starts again.
+void takeThen(Reached& reached, Choice choice) {
+  take(*reached.machine, reached.asked.front().operation, choice, FileManager());
+  if (choice != Choice::retry) reached.decided = choice;
+  reached.putBackTaken = reached.putBackTaken || choice == Choice::putBack;
+  reached.asked = startUp(*reached.machine);
+}
+
+// The row replayed on a fresh machine, up to its last choice.
+std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
+  std::unique_ptr<Reached> reached = reachQuestion(context.kind, row.question, row.writeCut);
+  ChoiceMachine& machine = *reached->machine;
+  if (row.first) {
+    if (reached->asked.size() != 1) {
+      ADD_FAILURE() << "the question was not put again on the same machine";
+      return nullptr;
+    }
+    const Uuid operation = reached->asked.front().operation;
+    const Files before = outsideOperations(machine);
+    EXPECT_THROW(take(machine, operation, *row.first, FileManager(FaultInjector::crashingAt(row.cut))),
+                 SimulatedCrash);
+    const bool begun = outsideOperations(machine) != before;
+    reached->putBackTaken = row.first == Choice::putBack;
+    reached->asked = startUp(machine);
+    const bool askedAgain = std::any_of(reached->asked.begin(), reached->asked.end(),
+                                        [&](const Asked& asked) { return asked.operation == operation; });
+    if (row.first != Choice::retry) {
+      // A choice that changed anything is finished by the start-up, as it would have ended uncut.
+      EXPECT_FALSE(begun && askedAgain) << "a begun choice is asked again as if undecided";
+      if (begun && !askedAgain) reached->decided = row.first;
+    }
+  }
+  for (const Choice choice : row.then) {
+    if (reached->asked.empty() || std::find(reached->asked.front().offered.begin(), reached->asked.front().offered.end(),
+                                            choice) == reached->asked.front().offered.end()) {
+      ADD_FAILURE() << nameOf(choice) << " is not offered the second time";
+      return nullptr;
+    }
+    takeThen(*reached, choice);
+  }
+  return reached;
+}
+
+// The plans after the choices, and the end every row comes to.
+void finishRow(Reached& reached) {
+  ChoiceMachine& machine = *reached.machine;
+  const bool putBack = reached.decided == Choice::putBack;
+  Files expected = machine.users;
+  if (!putBack) {
+    for (const auto& [key, content] : reached.edited) expected[key] = content;
+  }
+  for (const LaterPlan& later : machine.laterPlans()) {
+    SCOPED_TRACE(std::string("then planned and applied: ") + later.name);
+    EXPECT_EQ(machine.applyLater(later, !putBack && !reached.edited.empty()), "ok");
+    EXPECT_EQ(machine.recordsDisagreeing(expected), std::vector<std::string>{});
+  }
+  EXPECT_EQ(machine.userFiles(), expected);
+  // A copy of the user's edit is kept only where it went back, and only where git never sees it.
+  bool copyKept = false;
+  for (const fs::path& holding : machine.holdingFolders()) {
+    EXPECT_TRUE(fs::is_regular_file(holding / ".gitignore") && readFile(holding / ".gitignore") == "*\n")
+        << holding << " is not marked";
+    for (const auto& entry : fs::recursive_directory_iterator(holding)) {
+      copyKept = copyKept || (entry.is_regular_file() && readFile(entry.path()).find(machine.editMark()) != std::string::npos);
+    }
+  }
+  if (putBack) {
+    EXPECT_TRUE(copyKept) << "the user's edit is kept nowhere";
+  } else if (!reached.putBackTaken) {
+    EXPECT_EQ(machine.holdingFolders(), std::vector<fs::path>{});
+  }
+  EXPECT_EQ(machine.strangersInStatus(expected), std::vector<std::string>{});
+}
+
+int failuresSoFar() {
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
+void exploreFrom(Context& context, const Row& row, std::unique_ptr<Reached> reached);
+
+// The row, and every row that follows from each choice the start-up then offers.
+void explore(Context& context, const Row& row, std::unique_ptr<Reached> reached) {
+  const int before = failuresSoFar();
+  try {
+    exploreFrom(context, row, std::move(reached));
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << row.name() << ": " << error.what();
+  }
+  if (failuresSoFar() != before && row.then.empty()) context.failing.push_back(row.name());
+}
+
+void exploreFrom(Context& context, const Row& row, std::unique_ptr<Reached> reached) {
+  if (!reached) reached = replay(context, row);
+  if (reached && !reached->asked.empty() && row.then.size() < 3) {
+    const std::vector<Choice> offered = reached->asked.front().offered;
+    for (std::size_t index = 0; index < offered.size(); ++index) {
+      Row next = row;
+      next.then.push_back(offered[index]);
+      std::unique_ptr<Reached> carried;
+      if (index == 0) {
+        takeThen(*reached, offered[index]);
+        carried = std::move(reached);
+      }
+      explore(context, next, std::move(carried));
+    }
+    return;
+  }
+  SCOPED_TRACE(row.name());
+  ++context.rows;
+  if (reached) {
+    EXPECT_TRUE(reached->asked.empty()) << "still asked after three choices";
+    finishRow(*reached);
+  }
+}
+
+// How many file operations `count` makes on a fresh machine brought to the question.
+std::uint64_t choiceOperations(WriteKind kind, Question question, std::uint64_t updateCut, Choice choice) {
+  const std::unique_ptr<Reached> reached = reachQuestion(kind, question, updateCut);
+  const auto counter = FaultInjector::counting();
+  try {
+    take(*reached->machine, reached->asked.at(0).operation, choice, FileManager(counter));
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << nameOf(question) << ", " << nameOf(choice) << " uncut: " << error.what();
+  }
+  return counter->operationCount();
+}
+
+}  // namespace
+
+void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts) {
+  std::uint64_t writeOperations = 0;
+  {
+    ChoiceMachine machine(kind);
+    const StoredDeploymentPlan stored = machine.update();
+    const auto counter = FaultInjector::counting();
+    machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+    writeOperations = counter->operationCount();
+  }
+  Context context{kind, 0, {}};
+  const std::string kindName = ChoiceMachine(kind).kindName();
+  std::mt19937 draw(86);
+  const auto sample = [&](std::uint64_t count) {
+    std::vector<std::uint64_t> cuts;
+    for (std::uint64_t cut = 1; cut <= count; ++cut) cuts.push_back(cut);
+    if (cuts.size() > sampledCuts) {
+      std::shuffle(cuts.begin(), cuts.end(), draw);
+      cuts.resize(sampledCuts);
+      std::sort(cuts.begin(), cuts.end());
+    }
+    return cuts;
+  };
+  int cutsInAll = 0;
+  int cutsRun = 0;
+  int cutsLeftOut = 0;
+  std::uint64_t writeCut = 0;
+  for (const Question question : {Question::conflict, Question::refusal}) {
+    // The write's first cut that leaves the question (the refusal is tried first where the conflict was put).
+    std::vector<Asked> asked;
+    if (writeCut != 0) asked = reachQuestion(kind, question, writeCut)->asked;
+    for (std::uint64_t cut = 1; cut <= writeOperations && asked.empty(); ++cut) {
+      asked = reachQuestion(kind, question, cut)->asked;
+      writeCut = cut;
+    }
+    if (asked.empty()) {
+      // The write leaves no question at any cut (the project's MCP file: its one change is an exchange, undone
+      // before it and finished after it): each cut is a row that goes on to the later plans.
+      std::cout << "[ table    ] " << kindName << ": no cut of the write puts the " << nameOf(question)
+                << " question\n";
+      if (question == Question::refusal) continue;
+      for (const std::uint64_t cut : sample(writeOperations)) {
+        ++cutsRun;
+        explore(context, Row{question, cut, std::nullopt, 0, 0, {}}, nullptr);
+      }
+      writeCut = 0;
+      continue;
+    }
+    std::cout << "[ table    ] " << kindName << ": " << nameOf(question) << " put after the write cut at "
+              << writeCut << " of " << writeOperations << "\n";
+    ASSERT_EQ(asked.size(), 1u) << nameOf(question);
+    for (const Choice first : asked.front().offered) {
+      const std::uint64_t count = choiceOperations(kind, question, writeCut, first);
+      cutsInAll += static_cast<int>(count);
+      for (const std::uint64_t cut : sample(count)) {
+        const bool skipped = std::any_of(leftOut.begin(), leftOut.end(), [&](const LeftOutRows& rows) {
+          return rows.kind == kind && rows.question == nameOf(question) && rows.choice == nameOf(first) &&
+                 rows.from <= cut && cut <= rows.to;
+        });
+        if (skipped) {
+          ++cutsLeftOut;
+          continue;
+        }
+        ++cutsRun;
+        explore(context, Row{question, writeCut, first, cut, count, {}}, nullptr);
+      }
+    }
+  }
+  std::cout << "[ table    ] " << kindName << ": " << cutsInAll << " cuts of the choices, " << cutsRun
+            << " cuts run, " << cutsLeftOut << " left out; " << context.rows << " rows run\n";
+  for (const std::string& row : context.failing) std::cout << "[ failing  ] " << kindName << ": " << row << "\n";
+}
+
+}  // namespace lumarc::testing::choicetable
