@@ -26,6 +26,7 @@
 namespace lumarc::testing::choicetable {
 
 enum class WriteKind { skillsByCopy, skillsByLink, rules, projectMCP, codexUserLevel, claudeCodeUserLevel };
+const char* nameOf(WriteKind kind);
 
 // A set of rows the table leaves out: those of `kind` whose first choice `choice` (as the row names it),
 // asked by `question` ("conflict" or "refusal"), is cut at an operation from `from` to `to`.
@@ -37,8 +38,10 @@ struct LeftOutRows {
   std::uint64_t to;
 };
 
-// Runs the table for one kind; with more cuts than `sampledCuts`, that many of them, drawn with a fixed seed.
-void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts);
+// Runs the table for one kind; with more cuts of a choice than `sampledCuts`, that many of them, drawn with a
+// fixed seed. With `realHosts`, each row ends with the real Codex and Claude Code asked what they load.
+void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts,
+                         bool realHosts = false);
 
 // The machine one row runs on: a home, a data root and, for a
 // project write, a project under git with the user's own rules file, `.gitignore` and `.mcp.json` (holding a
@@ -57,10 +60,17 @@ struct LaterPlan {
   bool withServer = false;  // the project's MCP write: the server is there too (else taken out)
 };
 
+struct ChoiceMachine;
+
+// What the real hosts load after the last plan, nothing: of the table's skills, only the folders the user kept
+// (`expected`), and no managed block in the rules Codex reads.
+void expectHostsLoadOnlyTheUsers(const ChoiceMachine& machine, const Files& expected);
+
 struct ChoiceMachine : ServiceWorld {
   void TestBody() override {}
 
-  explicit ChoiceMachine(WriteKind kind);
+  // With `realHosts`, Codex's home holds the settings that keep a real Codex offline.
+  ChoiceMachine(WriteKind kind, bool realHosts);
 
   using ServiceWorld::dataRoot;
   using ServiceWorld::facade;
@@ -68,7 +78,6 @@ struct ChoiceMachine : ServiceWorld {
   using ServiceWorld::temp;
 
   bool userLevel() const;
-  const char* kindName() const;
 
   // The write the row cuts, approved.
   StoredDeploymentPlan update();

@@ -12,6 +12,7 @@
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
 #include "LumarcCore/Support/Process.hpp"
 #include "LumarcCoreTests/Service/ChoiceCrashTable.hpp"
+#include "LumarcCoreTests/TestSupport/RealHosts.hpp"
 
 namespace lumarc::testing::choicetable {
 namespace {
@@ -58,7 +59,8 @@ bool holdsUsersFilesUnder(const Files& users, const std::string& folder) {
 
 }  // namespace
 
-ChoiceMachine::ChoiceMachine(WriteKind kind) : kind(kind), root(fs::canonical(temp.path())) {
+ChoiceMachine::ChoiceMachine(WriteKind kind, bool realHosts) : kind(kind), root(fs::canonical(temp.path())) {
+  if (realHosts) writeFile(home / ".codex/config.toml", codexOfflineSettings());
   first = addPersonalSkill("first");
   second = addPersonalSkill("second");
   method = kind == WriteKind::skillsByLink ? SkillInstallMethod::symlink : SkillInstallMethod::copy;
@@ -96,7 +98,7 @@ bool ChoiceMachine::userLevel() const {
   return kind == WriteKind::codexUserLevel || kind == WriteKind::claudeCodeUserLevel;
 }
 
-const char* ChoiceMachine::kindName() const {
+const char* nameOf(WriteKind kind) {
   switch (kind) {
     case WriteKind::skillsByCopy:
       return "project skills by copy";

@@ -141,11 +141,18 @@ struct Reached {
   bool putBackTaken = false;      // "放回原内容" was taken, cut or not: a copy of the edit may be kept
 };
 
+struct Context {
+  WriteKind kind;
+  bool realHosts = false;  // each row ends with what the real hosts load
+  int rows = 0;
+  std::vector<std::string> failing;
+};
+
 // The machine with the write cut and the question put: after the user's edit (a conflict), or by a start-up
 // whose file system refused to change the folder the write changed (a refusal), the user editing afterwards.
-std::unique_ptr<Reached> reachQuestion(WriteKind kind, Question question, std::uint64_t updateCut) {
+std::unique_ptr<Reached> reachQuestion(const Context& context, Question question, std::uint64_t updateCut) {
   auto reached = std::make_unique<Reached>();
-  reached->machine = std::make_unique<ChoiceMachine>(kind);
+  reached->machine = std::make_unique<ChoiceMachine>(context.kind, context.realHosts);
   ChoiceMachine& machine = *reached->machine;
   const StoredDeploymentPlan stored = machine.update();
   EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(updateCut))).apply(stored.id(), stored.plan.digest),
@@ -165,11 +172,6 @@ std::unique_ptr<Reached> reachQuestion(WriteKind kind, Question question, std::u
   return reached;
 }
 
-struct Context {
-  WriteKind kind;
-  int rows = 0;
-  std::vector<std::string> failing;
-};
 
 // Takes `choice` on the question put first, then starts again.
 void takeThen(Reached& reached, Choice choice) {
@@ -181,7 +183,7 @@ void takeThen(Reached& reached, Choice choice) {
 
 // The row replayed on a fresh machine, up to its last choice.
 std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
-  std::unique_ptr<Reached> reached = reachQuestion(context.kind, row.question, row.writeCut);
+  std::unique_ptr<Reached> reached = reachQuestion(context, row.question, row.writeCut);
   ChoiceMachine& machine = *reached->machine;
   if (row.first) {
     if (reached->asked.size() != 1) {
@@ -215,7 +217,7 @@ std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
 }
 
 // The plans after the choices, and the end every row comes to.
-void finishRow(Reached& reached) {
+void finishRow(Reached& reached, bool realHosts) {
   ChoiceMachine& machine = *reached.machine;
   const bool putBack = reached.decided == Choice::putBack;
   Files expected = machine.users;
@@ -243,6 +245,7 @@ void finishRow(Reached& reached) {
     EXPECT_EQ(machine.holdingFolders(), std::vector<fs::path>{});
   }
   EXPECT_EQ(machine.strangersInStatus(expected), std::vector<std::string>{});
+  if (realHosts) expectHostsLoadOnlyTheUsers(machine, expected);
 }
 
 int failuresSoFar() {
@@ -282,13 +285,13 @@ void exploreFrom(Context& context, const Row& row, std::unique_ptr<Reached> reac
   ++context.rows;
   if (reached) {
     EXPECT_TRUE(reached->asked.empty()) << "still asked after three choices";
-    finishRow(*reached);
+    finishRow(*reached, context.realHosts);
   }
 }
 
 // How many file operations `count` makes on a fresh machine brought to the question.
-std::uint64_t choiceOperations(WriteKind kind, Question question, std::uint64_t updateCut, Choice choice) {
-  const std::unique_ptr<Reached> reached = reachQuestion(kind, question, updateCut);
+std::uint64_t choiceOperations(const Context& context, Question question, std::uint64_t updateCut, Choice choice) {
+  const std::unique_ptr<Reached> reached = reachQuestion(context, question, updateCut);
   const auto counter = FaultInjector::counting();
   try {
     take(*reached->machine, reached->asked.at(0).operation, choice, FileManager(counter));
@@ -300,17 +303,18 @@ std::uint64_t choiceOperations(WriteKind kind, Question question, std::uint64_t 
 
 }  // namespace
 
-void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts) {
+void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts,
+                         bool realHosts) {
   std::uint64_t writeOperations = 0;
   {
-    ChoiceMachine machine(kind);
+    ChoiceMachine machine(kind, realHosts);
     const StoredDeploymentPlan stored = machine.update();
     const auto counter = FaultInjector::counting();
     machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
     writeOperations = counter->operationCount();
   }
-  Context context{kind, 0, {}};
-  const std::string kindName = ChoiceMachine(kind).kindName();
+  Context context{kind, realHosts, 0, {}};
+  const std::string kindName = nameOf(kind);
   std::mt19937 draw(86);
   const auto sample = [&](std::uint64_t count) {
     std::vector<std::uint64_t> cuts;
@@ -329,9 +333,9 @@ void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, s
   for (const Question question : {Question::conflict, Question::refusal}) {
     // The write's first cut that leaves the question (the refusal is tried first where the conflict was put).
     std::vector<Asked> asked;
-    if (writeCut != 0) asked = reachQuestion(kind, question, writeCut)->asked;
+    if (writeCut != 0) asked = reachQuestion(context, question, writeCut)->asked;
     for (std::uint64_t cut = 1; cut <= writeOperations && asked.empty(); ++cut) {
-      asked = reachQuestion(kind, question, cut)->asked;
+      asked = reachQuestion(context, question, cut)->asked;
       writeCut = cut;
     }
     if (asked.empty()) {
@@ -351,7 +355,7 @@ void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, s
               << writeCut << " of " << writeOperations << "\n";
     ASSERT_EQ(asked.size(), 1u) << nameOf(question);
     for (const Choice first : asked.front().offered) {
-      const std::uint64_t count = choiceOperations(kind, question, writeCut, first);
+      const std::uint64_t count = choiceOperations(context, question, writeCut, first);
       cutsInAll += static_cast<int>(count);
       for (const std::uint64_t cut : sample(count)) {
         const bool skipped = std::any_of(leftOut.begin(), leftOut.end(), [&](const LeftOutRows& rows) {
