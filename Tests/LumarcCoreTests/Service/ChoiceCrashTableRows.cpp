@@ -200,9 +200,10 @@ std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
     const bool askedAgain = std::any_of(reached->asked.begin(), reached->asked.end(),
                                         [&](const Asked& asked) { return asked.operation == operation; });
     if (row.first != Choice::retry) {
-      // A choice that changed anything is finished by the start-up, as it would have ended uncut.
+      // A choice that changed anything is finished by the start-up, as it would have ended uncut; one the
+      // start-up no longer asks about was finished, whatever it had changed.
       EXPECT_FALSE(begun && askedAgain) << "a begun choice is asked again as if undecided";
-      if (begun && !askedAgain) reached->decided = row.first;
+      if (!askedAgain) reached->decided = row.first;
     }
   }
   for (const Choice choice : row.then) {
