@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,20 +92,21 @@ void take(ChoiceMachine& machine, const Uuid& operation, Choice choice, const Fi
 // changes on its way.
 Files outsideOperations(const ChoiceMachine& machine) {
   Files files = machine.userFiles();
+  const auto add = [&](const fs::path& path) {
+    files[machine.keyOf(path)] = fs::is_symlink(path) ? "link" : readFile(path);
+  };
   const fs::path operations = fs::weakly_canonical(machine.dataRoot / "operations");
-  for (const fs::path& folder : {fs::weakly_canonical(machine.dataRoot)}) {
-    for (auto entry = fs::recursive_directory_iterator(folder); entry != fs::recursive_directory_iterator();
-         ++entry) {
-      if (entry->path() == operations) {
-        entry.disable_recursion_pending();
-      } else if (entry->is_regular_file() || entry->is_symlink()) {
-        files[machine.keyOf(entry->path())] = entry->is_symlink() ? "link" : readFile(entry->path());
-      }
+  for (auto entry = fs::recursive_directory_iterator(fs::weakly_canonical(machine.dataRoot));
+       entry != fs::recursive_directory_iterator(); ++entry) {
+    if (entry->path() == operations) {
+      entry.disable_recursion_pending();
+    } else if (entry->is_regular_file() || entry->is_symlink()) {
+      add(entry->path());
     }
   }
   for (const fs::path& holding : machine.holdingFolders()) {
     for (const auto& entry : fs::recursive_directory_iterator(holding)) {
-      if (!entry.is_directory()) files[machine.keyOf(entry.path())] = entry.is_symlink() ? "link" : readFile(entry.path());
+      if (!entry.is_directory()) add(entry.path());
     }
   }
   return files;

@@ -20,7 +20,8 @@ namespace {
 //   records) is asked again; the other choice then taken ends with other files than either choice.
 //   User level: "保留现状" writes the host's state before its first file operation, so that a cut at any of them
 //   is asked again, and "放回原内容" then leaves that state in force: every later plan is refused
-//   (GLOBAL_STATE_CORRUPT) and a plan of nothing leaves the skills behind.
+//   (GLOBAL_STATE_CORRUPT) and a plan of nothing leaves the skills behind. "放回原内容" cut where it has changed
+//   something (its operations 4-10, 13-15, 20-22) is asked again as well.
 const std::vector<LeftOutRows> kAwaitingChoiceJournal{
     {WriteKind::skillsByCopy, "conflict", "保留现状", 7, 23},
     {WriteKind::skillsByCopy, "conflict", "放回原内容", 4, 9},
