@@ -13,17 +13,17 @@
 // `workspacePath` stored in preview.json, which any process of the user could have edited.
 // Repository text (names, descriptions, paths) is shown as plain text. Main thread only.
 
-#include <QScrollArea>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 
 namespace lumarc {
 
-class SourcePreviewDetail : public QScrollArea {
+class SourcePreviewDetail : public SteadyScrollArea {
   Q_OBJECT
 
  public:
