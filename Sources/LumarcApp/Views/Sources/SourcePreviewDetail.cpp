@@ -116,7 +116,7 @@ QString SourcePreviewDetail::sourceIdentifier(const SourcePreviewRecord& preview
   // "/srv/shared/" names its folder in the component before the final slash.
   const std::string shown = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
   if (shown.empty() || shown == preview.namespace_) return identifier;
-  return fromStd(shown) + u" · "_s + identifier;
+  return L10n::tr(LocalizedText(u"%@ · 标识 %@"_s, {fromStd(shown), identifier}));
 }
 
 QString SourcePreviewDetail::warningLine(const std::string& warning) {

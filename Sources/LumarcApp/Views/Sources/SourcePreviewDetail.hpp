@@ -35,7 +35,8 @@ class SourcePreviewDetail : public SteadyScrollArea {
   // ordinal key order.
   static std::vector<std::pair<std::string, int>> folderGroups(const SourcePreviewRecord& preview);
   // The "来源标识" value: the namespace; for a local folder, whose namespace is the same generic word for
-  // every folder, the folder's own name first ("shared · source").
+  // every folder, the folder's own name first and the word labelled as the identifier it is, so that it is not
+  // read as a word of the sentence ("shared · 标识 source", in English "shared · id source").
   static QString sourceIdentifier(const SourcePreviewRecord& preview);
   // The line shown for one of the preview's warnings.
   static QString warningLine(const std::string& warning);
