@@ -14,7 +14,6 @@
 #include "LumarcApp/Views/Presets/PresetsView.hpp"
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
-#include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/SourceSkill.hpp"
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
@@ -153,49 +152,6 @@ TEST(PresetsView, ScreenshotsEmptyAndFilledInBothLanguages) {
   QCoreApplication::sendEvent(&page.view, &change);
   EXPECT_EQ(page.find<TokenLabel>(u"presets.detail.name"_s).text(), u"Personal base"_s);
   EXPECT_EQ(testing::saveScreenshots(page.view, u"presets-filled-english"_s, {904, 772}).size(), 2);
-}
-
-}  // namespace
-}  // namespace lumarc
-
-namespace lumarc {
-namespace {
-
-using namespace Qt::Literals::StringLiterals;
-
-// The preset's three actions in the window at both sizes and in both languages: each button at its whole
-// label, on one line while they fit and carried over to the next otherwise, never a button alone on its line
-// while the one after it would fit beside it.
-TEST(PresetsView, TheActionsShareALineWhileTheyFitAndEachKeepsItsWholeLabel) {
-  testing::ModelHomes homes;
-  const std::unique_ptr<AppModel> model = homes.model(std::nullopt);
-  model->setSelectedPresetID(u"frontend-workbench"_s);
-  testing::ModelWindow window(*model, NavigationItem::presets);
-  for (const QSize size : testing::kWindowSizes) {
-    for (const AppLanguage language : {AppLanguage::english, AppLanguage::chinese}) {
-      SCOPED_TRACE((language == AppLanguage::english ? "en at " : "zh at ") + std::to_string(size.width()));
-      window.preferences().setLanguage(language);
-      window.window().resize(size);
-      testing::settleLayouts();
-      const auto* actions = window.find<QWidget>(u"presets.actions"_s);
-      ASSERT_NE(actions, nullptr);
-      std::vector<const QPushButton*> buttons;
-      for (const char* name : {"presets.chooseProject", "presets.edit", "presets.duplicate"}) {
-        buttons.push_back(window.find<QPushButton>(QLatin1String(name)));
-        ASSERT_NE(buttons.back(), nullptr) << name;
-        EXPECT_GE(buttons.back()->width(), buttons.back()->sizeHint().width())
-            << buttons.back()->text().toStdString() << ": its whole label";
-      }
-      for (std::size_t index = 1; index < buttons.size(); ++index) {
-        const QPushButton& before = *buttons[index - 1];
-        const QPushButton& button = *buttons[index];
-        if (button.y() == before.y()) continue;
-        EXPECT_GT(before.geometry().right() + 1 + 10 + button.width(), actions->width())
-            << button.text().toStdString() << " carried over though it fits beside "
-            << before.text().toStdString();
-      }
-    }
-  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <utility>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
@@ -49,10 +50,12 @@ QAbstractButton* lastButtonInView(QScrollArea& area) {
 }
 
 TEST(PageScrollSteadiness, APageStaysWhereItIsWhenItsFocusedButtonTurnsOff) {
-  const NavigationItem pages[] = {NavigationItem::mcp, NavigationItem::globalConfiguration, NavigationItem::plugins,
-                                  NavigationItem::sources, NavigationItem::settings, NavigationItem::presets};
-  for (const NavigationItem page : pages) {
-    SCOPED_TRACE(static_cast<int>(page));
+  const std::pair<NavigationItem, const char*> pages[] = {
+      {NavigationItem::mcp, "MCP"},         {NavigationItem::globalConfiguration, "user level"},
+      {NavigationItem::plugins, "plugins"}, {NavigationItem::sources, "sources"},
+      {NavigationItem::settings, "settings"}, {NavigationItem::presets, "presets"}};
+  for (const auto& [page, pageName] : pages) {
+    SCOPED_TRACE(pageName);
     testing::RealContent content;
     content.model().setSection(page);
     testing::ModelWindow window(content.model(), page);
