@@ -33,9 +33,11 @@ class ModelHomes {
   std::filesystem::path claudeUserFile() const { return home() / ".claude" / ".claude.json"; }
   LumarcRuntimePaths paths() const { return LumarcRuntimePaths(dataRoot()); }
 
-  std::unique_ptr<AppModel> model(std::optional<AppSnapshot> snapshot = AppSnapshot{}) const {
+  // `files`: what the model's file transactions change the disk through.
+  std::unique_ptr<AppModel> model(std::optional<AppSnapshot> snapshot = AppSnapshot{},
+                                  FileManager files = FileManager()) const {
     return std::make_unique<AppModel>(std::move(snapshot), paths(), std::nullopt,
-                                      [now = now] { return *now; });
+                                      [now = now] { return *now; }, std::move(files));
   }
 
   TemporaryDirectory temp;

@@ -185,9 +185,10 @@ TEST_F(MCPRowsInTheWindow, EveryRowShowsItsNameHostAndScopeWholeAndUsesTheRowsWi
   }
 }
 
-// Servers named at length, as teams name them (a Chinese name, an English one of several words), on both
-// hosts: the name, what a user picks a server by, shows whole on its row at both window sizes in both
-// languages, on further lines where it is wider than the row; the badge stands under the lines in every row.
+// Servers named at length, as teams name them (a Chinese name, an English one of several words joined by
+// hyphens), on both hosts: the name, what a user picks a server by, is laid out on its row as every name is
+// at both window sizes in both languages, whole where its words fit, broken at spaces only; the badge stands
+// under the lines in every row.
 class MCPLongNamesInTheWindow : public testing::MCPFixture, public ::testing::Test {
  protected:
   MCPLongNamesInTheWindow() {
@@ -237,12 +238,22 @@ TEST_F(MCPLongNamesInTheWindow, EveryNameShowsWholeAtBothWindowSizesInBothLangua
         EXPECT_EQ(badge.left() - option.rect.left(), *badgeLeft) << name.toStdString();
         EXPECT_GT(badge.top(), option.rect.top() + QFontMetrics(AppFont::semibold(AppFont::body())).height())
             << name.toStdString() << ": under the name";
-        // Whole, over as many lines as it needs, each within the row.
+        // Whole, over as many lines as it needs, each within the row, broken only at a space and never at a
+        // hyphen; a word wider than the row is cut in its middle, and the tooltip then holds the name.
         const QString shown = delegate.shownName(option, index);
-        EXPECT_EQ(QString(shown).remove(u'\n'), name) << "in a row " << option.rect.width() << " wide";
-        for (const QString& line : shown.split(u'\n')) {
-          EXPECT_LE(QFontMetrics(AppFont::semibold(AppFont::body())).horizontalAdvance(line), option.rect.width())
-              << line.toStdString();
+        const QStringList lines = shown.split(u'\n');
+        const QFontMetrics metrics(AppFont::semibold(AppFont::body()));
+        for (const QString& line : lines) {
+          EXPECT_LE(metrics.horizontalAdvance(line), option.rect.width()) << line.toStdString();
+          EXPECT_FALSE(line.endsWith(u'-')) << "broken at a hyphen: " << shown.toStdString();
+        }
+        if (lines.join(u' ') != name) {
+          ASSERT_EQ(lines.size(), 1) << "a name of one word cut where it does not fit: " << shown.toStdString();
+          EXPECT_GT(metrics.horizontalAdvance(name), option.rect.width() - 6 - 16 - 10 - 6) << shown.toStdString();
+          EXPECT_TRUE(lines[0].startsWith(name.first(3)) && lines[0].endsWith(name.last(3)) &&
+                      lines[0].contains(kEllipsis))
+              << "cut in its middle: " << shown.toStdString();
+          EXPECT_TRUE(tooltipHoldsLine(view, index, name)) << "the whole name in the tooltip";
         }
       }
       for (const QString& name : expected) EXPECT_TRUE(names.contains(name)) << name.toStdString();

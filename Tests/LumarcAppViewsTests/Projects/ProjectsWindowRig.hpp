@@ -32,8 +32,10 @@ namespace lumarc::testing {
 class ProjectsWindowRig {
  public:
   // `beforeStart` lays out what an earlier run left in the homes before the model starts up.
+  // `files`: what the model's file transactions change the disk through.
   explicit ProjectsWindowRig(const std::vector<std::string>& moreSkills = {},
-                             const std::function<void(const ModelHomes&)>& beforeStart = {})
+                             const std::function<void(const ModelHomes&)>& beforeStart = {},
+                             FileManager files = FileManager())
       : updates_(UpdatesRig::notConfigured()) {
     if (beforeStart) beforeStart(homes);
     skill = SkillLibraryStore(homes.paths().libraryRoot())
@@ -42,7 +44,7 @@ class ProjectsWindowRig {
       SkillLibraryStore(homes.paths().libraryRoot())
           .save(SkillEditorDraft(slug, skillDocument(slug), std::nullopt), std::nullopt);
     }
-    model_ = homes.model(std::nullopt);
+    model_ = homes.model(std::nullopt, std::move(files));
     bindWindowState(state_, *model_);
     window_ = std::make_unique<MainWindow>(state_, preferences_.preferences(), updates_.updates(), *model_);
     EXPECT_TRUE(showActive(*window_, MainWindow::defaultSize));

@@ -26,6 +26,7 @@
 #include "LumarcAppTests/TestSupport/LongTasks.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcAppTests/TestSupport/ScopedLanguage.hpp"
 #include "LumarcAppViewsTests/TestSupport/ModelWindow.hpp"
 #include "LumarcAppViewsTests/TestSupport/Screenshots.hpp"
 #include "LumarcAppViewsTests/TestSupport/SymbolColor.hpp"
@@ -421,15 +422,21 @@ TEST(SourceNames, RepositoryNamesAndFolderGroups) {
   EXPECT_EQ(groups[0], (std::pair<std::string, int>{".", 1}));
   EXPECT_EQ(groups[1], (std::pair<std::string, int>{"B", 1}));
   EXPECT_EQ(groups[2], (std::pair<std::string, int>{"b", 2}));
+  // A local folder's generic identifier is labelled as one, in the page's language, beside the folder's name:
+  // never a bare English word in a Chinese sentence.
   struct Identifier {
     std::string address;
     std::string namespace_;
+    AppLanguage language;
     QString shown;
   };
-  for (const Identifier& c : {Identifier{"https://github.com/owner/repo", "owner-repo", u"owner-repo"_s},
-                              Identifier{"/srv/skills/shared", "source", u"shared · source"_s},
-                              Identifier{"/srv/skills/shared/", "source", u"shared · source"_s},
-                              Identifier{"/", "source", u"source"_s}}) {
+  for (const Identifier& c :
+       {Identifier{"https://github.com/owner/repo", "owner-repo", AppLanguage::chinese, u"owner-repo"_s},
+        Identifier{"/srv/skills/shared", "source", AppLanguage::chinese, u"shared · 标识 source"_s},
+        Identifier{"/srv/skills/shared/", "source", AppLanguage::chinese, u"shared · 标识 source"_s},
+        Identifier{"/srv/skills/shared", "source", AppLanguage::english, u"shared · id source"_s},
+        Identifier{"/", "source", AppLanguage::chinese, u"source"_s}}) {
+    const testing::ScopedLanguage language(c.language);
     SourcePreviewRecord record;
     record.canonicalURL = c.address;
     record.namespace_ = c.namespace_;

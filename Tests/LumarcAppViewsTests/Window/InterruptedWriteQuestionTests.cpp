@@ -392,6 +392,11 @@ TEST(InterruptedWriteQuestion, OfferingOnlyKeepingTheFilesNamesTheFileBesideTheP
         }
         ASSERT_NE(header, nullptr) << "the page has a header";
         EXPECT_TRUE(testing::wholeInView(header->titleLabel(), window)) << "the page's title";
+        // The page without a project keeps its way on in view beside the question: no button sliced.
+        if (section == NavigationItem::projects) {
+          for (const QString& button : {u"projects.chooseFolder"_s, u"projects.browseSkills"_s, u"projects.browsePresets"_s})
+            EXPECT_TRUE(testing::wholeInView(rig.named(button), window)) << button.toStdString();
+        }
 
         const QString picture =
             u"window-question-keep-only-%1-%2-%3"_s.arg(pageName, languageName).arg(size.width());

@@ -70,7 +70,7 @@ TEST_P(PagePictures, EveryTextIsWholeAtBothWindowSizes) {
           EXPECT_TRUE(row != nullptr && label->width() == row->width()) << named << " cut beside something";
         }
       }
-      for (const char* titled : {"projects.detail.name", "mcp.detail.name"}) {
+      for (const char* titled : {"projects.detail.name", "mcp.detail.name", "skills.detail.slug"}) {
         const auto* title = window.window().findChild<QLabel*>(QLatin1String(titled));
         if (page.section == NavigationItem::projects && QLatin1String(titled) == "projects.detail.name") {
           ASSERT_NE(title, nullptr) << titled;

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <atomic>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -21,6 +24,7 @@
 #include "LumarcAppViewsTests/TestSupport/TextWhole.hpp"
 #include "LumarcAppViewsTests/Window/HandEditedRules.hpp"
 #include "LumarcAppViewsTests/Window/InterruptedWrite.hpp"
+#include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCoreTests/TestSupport/WriteObstacle.hpp"
 
 namespace lumarc {
@@ -388,6 +392,56 @@ TEST(StatusLine, ARefusedRecoveryNamesTheCommandForTheFlagInBothLanguagesAndSize
             << picture.toStdString();
       }
     }
+  }
+}
+
+// The same refusal where no flag can be set (no chattr, or a file system without flags): the file system's
+// EPERM is played by the model's file manager, which refuses to put the original back over AGENTS.md until the
+// obstacle is lifted. The question names the file and the commands that lift either flag, whole and in
+// view above the retry, in both languages at the smallest and the usual window; once lifted, one retry finishes
+// the recovery.
+TEST(StatusLine, ARefusedRecoveryIsAskedAndRetriedWhereNoFlagCanBeSet) {
+  for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
+    const QString languageName = language == AppLanguage::english ? u"en"_s : u"zh"_s;
+    SCOPED_TRACE(languageName.toStdString());
+    const testing::ScopedLanguage chosen(language);
+    testing::InterruptedWrite write;
+    const auto refusing = std::make_shared<std::atomic<bool>>(true);
+    // The kernel's answer to putting the original back over AGENTS.md marked immutable: the same call refused
+    // on the same path with the same errno, thrown where the call would be made.
+    const auto faults = FaultInjector::failingWhere([refusing, &write](std::string_view operation, const Path&) {
+      if (refusing->load() && operation == "exchange") throw PlatformError("exchange", write.agents, EPERM);
+      return false;
+    });
+    testing::ProjectsWindowRig rig(
+        {},
+        [&](const testing::ModelHomes& homes) { write.leaveIn(homes, homes.temp / "projects" / "alpha", false); },
+        FileManager(faults));
+    rig.preferences().setLanguage(language);
+    QApplication::processEvents();
+    auto* line = dynamic_cast<StatusLine*>(rig.window().findChild<QWidget*>(u"window.status"_s));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->question().contains(QString::fromStdString(write.agents.string())))
+        << line->question().toStdString();
+    for (const QString& lifts : {u"chattr -i"_s, u"chattr -a"_s})
+      EXPECT_TRUE(line->question().contains(lifts)) << line->question().toStdString();
+    EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
+    for (const QSize size : testing::kWindowSizes) {
+      const QString picture = u"window-refused-recovery-without-flag-%1-%2"_s.arg(languageName).arg(size.width());
+      testing::saveScreenshots(rig.window(), picture, size);
+      for (const QString& name : {u"window.status.questionText"_s, u"window.status.retryRecovery"_s,
+                                  u"window.status.keepFiles"_s})
+        EXPECT_TRUE(testing::wholeInView(rig.named<QWidget>(name), rig.window()))
+            << picture.toStdString() << " " << name.toStdString();
+    }
+    rig.window().resize(MainWindow::defaultSize);
+    testing::settleLayouts();
+
+    refusing->store(false);
+    rig.click(u"window.status.retryRecovery"_s);
+    EXPECT_TRUE(line->question().isEmpty()) << line->question().toStdString();
+    EXPECT_FALSE(rig.named(u"window.status.retryRecovery"_s).isVisible());
+    EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
   }
 }
 

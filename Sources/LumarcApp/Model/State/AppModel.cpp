@@ -32,11 +32,12 @@ AppModel::Start AppModel::resolveStart(std::optional<AppSnapshot> snapshot,
 }
 
 AppModel::AppModel(std::optional<AppSnapshot> snapshot, std::optional<LumarcRuntimePaths> runtimePaths,
-                   std::optional<GlobalConfigurationLocations> globalLocations, Clock clock)
+                   std::optional<GlobalConfigurationLocations> globalLocations, Clock clock, FileManager files)
     : AppModel(resolveStart(std::move(snapshot), std::move(runtimePaths)), std::move(globalLocations),
-               std::move(clock)) {}
+               std::move(clock), std::move(files)) {}
 
-AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> globalLocations, Clock clock)
+AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> globalLocations, Clock clock,
+                   FileManager files)
     : snapshot_(start.snapshot),
       baseSnapshot_(std::move(start.snapshot)),
       runtimePaths_(std::move(start.runtimePaths)),
@@ -44,7 +45,8 @@ AppModel::AppModel(Start start, std::optional<GlobalConfigurationLocations> glob
       projectStore_(runtimePaths_.applicationSupportRoot()),
       draftStore_(runtimePaths_.applicationSupportRoot()),
       planStore_(runtimePaths_.plansRoot(), FileManager(), clock),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      files_(std::move(files)) {
   // Where an application object exists, its thread is the main thread and the model must be made there.
   assert((QCoreApplication::instance() == nullptr ||
           QThread::currentThread() == QCoreApplication::instance()->thread()) &&

@@ -195,11 +195,13 @@ class AppModel final : public QObject {
   // `snapshot`: the start content; none loads the built-in content for the runtime paths (the library
   // supplies the skills). `runtimePaths`: none detects them from the process environment and the program's
   // own location, with the standard data root. `globalLocations`: the hosts' user-level locations; none lets
-  // the user-level page detect them. `clock` decides which stored plans have expired.
+  // the user-level page detect them. `clock` decides which stored plans have expired. `files`: what the
+  // service's file transactions, their recovery included, change the disk through (a test hands one that
+  // refuses as a file system would).
   explicit AppModel(std::optional<AppSnapshot> snapshot = std::nullopt,
                     std::optional<LumarcRuntimePaths> runtimePaths = std::nullopt,
                     std::optional<GlobalConfigurationLocations> globalLocations = std::nullopt,
-                    Clock clock = systemNow);
+                    Clock clock = systemNow, FileManager files = FileManager());
   ~AppModel() override;
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
@@ -591,7 +593,8 @@ class AppModel final : public QObject {
   };
   static Start resolveStart(std::optional<AppSnapshot> snapshot,
                             std::optional<LumarcRuntimePaths> runtimePaths);
-  AppModel(Start start, std::optional<GlobalConfigurationLocations> globalLocations, Clock clock);
+  AppModel(Start start, std::optional<GlobalConfigurationLocations> globalLocations, Clock clock,
+           FileManager files);
 
   // The two announcement rules.
   template <class Value>
@@ -742,6 +745,7 @@ class AppModel final : public QObject {
   // The interrupted writes whose recovery the file system refused, asked about after those.
   std::vector<RefusedRecovery> refusedRecoveries_;
   const Clock clock_;
+  const FileManager files_;
   // What filteredSkills() last worked out and for which search text; forgotten when the snapshot or the
   // origins change, kept as the base of the next search (but no longer current) when the query changes.
   struct SkillSearch {

@@ -116,6 +116,8 @@ LocalizedText undoneMessage(const LumarcService& service, const std::vector<Uuid
 LumarcService AppModel::makeService(const std::optional<GlobalConfigurationLocations>& locations) const {
   LumarcService::Components components;
   components.globalLocations = locations;
+  components.executor =
+      FileTransactionExecutor(runtimePaths_.operationsRoot(), runtimePaths_.versionsRoot(), files_);
   return LumarcService(runtimePaths_, std::move(components));
 }
 

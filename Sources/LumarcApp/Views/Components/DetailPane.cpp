@@ -7,6 +7,7 @@
 
 #include "LumarcApp/Views/Components/EmptyState.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
 
 namespace lumarc {
@@ -24,7 +25,7 @@ DetailPane::DetailPane(Scrolling scrolling, const QString& emptyIcon, const QStr
   empty_->setObjectName(emptyObjectName);
   stack_->addWidget(empty_);
   if (scrolling == Scrolling::withColumn) return;
-  scroll_ = new QScrollArea(this);
+  scroll_ = new SteadyScrollArea(this);
   plainScrolling(*scroll_);
   scroll_->viewport()->setAutoFillBackground(false);
   stack_->addWidget(scroll_);

@@ -39,6 +39,10 @@ EmptyState::EmptyState(const QString& icon, const QString& title, const QString&
   setTexts(title, detail);
 }
 
+void EmptyState::setPadding(int padding) {
+  layout()->setContentsMargins(padding, padding, padding, padding);
+}
+
 void EmptyState::setTexts(const QString& title, const QString& detail) {
   title_->setText(title);
   detail_->setText(detail);

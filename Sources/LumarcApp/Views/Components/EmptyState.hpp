@@ -20,6 +20,9 @@ class EmptyState : public QWidget {
   EmptyState(const QString& icon, const QString& title, const QString& detail, QWidget* parent = nullptr);
 
   void setTexts(const QString& title, const QString& detail);
+  // How far in from every edge the stack stands (40 unless told): less where actions follow under it in a
+  // column that may be short.
+  void setPadding(int padding);
 
   const SymbolView& symbolView() const noexcept { return *symbol_; }
   const TokenLabel& titleLabel() const noexcept { return *title_; }

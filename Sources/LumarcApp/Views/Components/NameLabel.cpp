@@ -5,6 +5,8 @@
 #include <QResizeEvent>
 #include <algorithm>
 
+#include "LumarcApp/Views/Components/NameLines.hpp"
+
 namespace lumarc {
 
 namespace {
@@ -40,34 +42,15 @@ int NameLabel::extraWidth() const {
 }
 
 QStringList NameLabel::linesAt(int width) const {
-  const QFontMetrics metrics(font());
-  const int room = std::max(1, width - extraWidth());
-  QStringList lines;
-  QString line;
-  for (const QString& word : name_.split(u' ', Qt::SkipEmptyParts)) {
-    const QString joined = line.isEmpty() ? word : line + u' ' + word;
-    if (metrics.horizontalAdvance(joined) <= room) {
-      line = joined;
-      continue;
-    }
-    if (!line.isEmpty()) lines << line;
-    line = metrics.horizontalAdvance(word) <= room ? word : metrics.elidedText(word, Qt::ElideMiddle, room);
-  }
-  if (!line.isEmpty() || lines.isEmpty()) lines << line;
-  return lines;
+  return nameLines(QFontMetrics(font()), name_, width - extraWidth());
 }
 
 bool NameLabel::isCut() const {
-  return linesAt(width()).join(u' ') != name_.simplified();
+  return !showsNameWhole(linesAt(width()), name_);
 }
 
 int NameLabel::widestWord() const {
-  const QFontMetrics metrics(font());
-  int widest = 0;
-  for (const QString& word : name_.split(u' ', Qt::SkipEmptyParts)) {
-    widest = std::max(widest, metrics.horizontalAdvance(word));
-  }
-  return widest + extraWidth();
+  return widestNameWord(QFontMetrics(font()), name_) + extraWidth();
 }
 
 int NameLabel::wholeWidth() const {
@@ -109,7 +92,7 @@ void NameLabel::changeEvent(QEvent* event) {
 void NameLabel::showAt(int width) {
   const QStringList lines = linesAt(width);
   setText(lines.join(u'\n'));
-  setToolTip(lines.join(u' ') == name_.simplified() ? QString() : name_);
+  setToolTip(showsNameWhole(lines, name_) ? QString() : name_);
 }
 
 }  // namespace lumarc

@@ -1,10 +1,9 @@
 #pragma once
 
-// A name (a project's, a server's, a source folder's) as a person reads it: whole wherever it fits. It wraps
-// only at spaces, never at a hyphen or inside a word, so "customer-portal-web" is never read as "customer-"
-// over "portal-web". A word wider than the label is cut in the middle, keeping its start and its end, and the
-// tooltip then holds the name whole. It asks for the width of the name on one line and accepts any width
-// down to a few letters.
+// A name (a project's, a server's, a source folder's) as a person reads it, laid out by nameLines: whole
+// wherever it fits, wrapped only at spaces, a word wider than the label cut in the middle, and the tooltip
+// then holding the name whole. It asks for the width of the name on one line and accepts any width down to a
+// few letters.
 
 #include <QStringList>
 

@@ -10,6 +10,7 @@
 
 #include "LumarcApp/Model/Text/BadgeTone.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
+#include "LumarcApp/Views/Components/NameLines.hpp"
 #include "LumarcApp/Views/Components/PathCut.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
@@ -56,11 +57,6 @@ const Symbol& rowSymbol() {
 const Symbol& plainTextSymbol() {
   static const Symbol symbol = Symbol::named(u"exclamationmark.triangle"_s);
   return symbol;
-}
-
-// Where a name may go on to its next line: after one of these, when that leaves the line at least half full.
-bool endsAPart(QChar character) {
-  return character == u'-' || character == u'_' || character == u'.' || character == u' ' || character == u'/';
 }
 
 }  // namespace
@@ -110,26 +106,7 @@ QString MCPServerRowDelegate::shownWhere(const QStyleOptionViewItem& option, con
 }
 
 QString MCPServerRowDelegate::shownName(int width, const QModelIndex& index) {
-  const QFontMetrics metrics(nameFont());
-  QString rest = index.data(Qt::DisplayRole).toString();
-  QStringList lines;
-  while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
-    qsizetype fits = 1;
-    while (fits < rest.size() && metrics.horizontalAdvance(rest.first(fits + 1)) <= width) ++fits;
-    qsizetype cut = fits;
-    for (qsizetype at = fits; at > fits / 2; --at) {
-      if (endsAPart(rest[at - 1])) {
-        cut = at;
-        break;
-      }
-    }
-    // Never between the two halves of one character.
-    if (cut < rest.size() && rest[cut].isLowSurrogate()) cut = cut > 1 ? cut - 1 : cut + 1;
-    lines.append(rest.first(cut));
-    rest = rest.mid(cut);
-  }
-  lines.append(rest);
-  return lines.join(u'\n');
+  return nameLines(QFontMetrics(nameFont()), index.data(Qt::DisplayRole).toString(), width).join(u'\n');
 }
 
 QString MCPServerRowDelegate::shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const {
@@ -213,8 +190,12 @@ bool MCPServerRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
   }
   const Placement placement = place(option.rect, index);
   const QString where = index.data(MCPServerListModel::WhereRole).toString();
+  const QString name = index.data(Qt::DisplayRole).toString();
   if (placement.symbol.contains(event->pos()) && index.data(MCPServerListModel::PlainTextRole).toBool()) {
     QToolTip::showText(event->globalPos(), L10n::text(u"这个服务在配置文件中以明文保存了疑似凭据"_s), view);
+  } else if (placement.name.contains(event->pos()) &&
+             !showsNameWhole(shownName(placement.name.width(), index).split(u'\n'), name)) {
+    QToolTip::showText(event->globalPos(), name, view);
   } else if (placement.badge.contains(event->pos())) {
     QToolTip::showText(event->globalPos(), index.data(MCPServerListModel::StateRole).toString(), view);
   } else if (placement.where.contains(event->pos()) &&

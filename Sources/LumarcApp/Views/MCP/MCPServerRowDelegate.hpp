@@ -40,7 +40,8 @@ class MCPServerRowDelegate : public QStyledItemDelegate {
   static QString shownWhere(const QString& where, const QString& path, int width);
   // The line as the row drawn into `option.rect` shows it.
   QString shownWhere(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-  // The server's name as the row drawn into `option.rect` shows it ("\n" between its lines).
+  // The server's name as the row drawn into `option.rect` shows it ("\n" between its lines), laid out as every
+  // name is (nameLines); where a word of it is cut, the name's tooltip holds it whole.
   QString shownName(const QStyleOptionViewItem& option, const QModelIndex& index) const;
   // Where the row drawn into `option.rect` puts its state badge.
   QRect badgeRect(const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -18,6 +18,7 @@
 #include "LumarcApp/Views/Components/PageHeader.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/MCP/MCPConfigSheet.hpp"
 #include "LumarcApp/Views/MCP/MCPServerDetail.hpp"
@@ -50,7 +51,7 @@ MCPServersView::MCPServersView(AppModel& model, QWidget* parent) : QWidget(paren
   // leaves it little height (a question waiting under it takes a good part of the window). It is the one
   // scroll area of the column: the detail lies in it at its whole height, so that the selected server's cards
   // read in the page's height once scrolled to, not through a view cut to what the column shows of it.
-  auto* scroller = new QScrollArea(this);
+  auto* scroller = new SteadyScrollArea(this);
   scroller_ = scroller;
   plainScrolling(*scroller);
   scroller->viewport()->setAutoFillBackground(false);

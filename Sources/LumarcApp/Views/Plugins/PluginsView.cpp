@@ -27,7 +27,7 @@ constexpr int kSpacing = 18;
 
 }  // namespace
 
-PluginsView::PluginsView(AppModel& model, QWidget* parent) : QScrollArea(parent), model_(model) {
+PluginsView::PluginsView(AppModel& model, QWidget* parent) : SteadyScrollArea(parent), model_(model) {
   setObjectName(u"page.plugins"_s);
   plainScrolling(*this);
   viewport()->setAutoFillBackground(false);
@@ -95,12 +95,12 @@ void PluginsView::showCounts() {
 }
 
 void PluginsView::showEvent(QShowEvent* event) {
-  QScrollArea::showEvent(event);
+  SteadyScrollArea::showEvent(event);
   if (!event->spontaneous()) model_.refreshPlugins();
 }
 
 void PluginsView::changeEvent(QEvent* event) {
-  QScrollArea::changeEvent(event);
+  SteadyScrollArea::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

@@ -12,7 +12,7 @@
 // side by side, each at its whole height, so that the page keeps one scroll bar and neither the list nor the
 // detail scrolls inside it.
 
-#include <QScrollArea>
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 
 class QPushButton;
 
@@ -24,7 +24,7 @@ class PluginDetail;
 class PluginList;
 class StatusBadge;
 
-class PluginsView : public QScrollArea {
+class PluginsView : public SteadyScrollArea {
   Q_OBJECT
 
  public:

@@ -11,6 +11,7 @@
 #include "LumarcApp/Views/Components/ActionButton.hpp"
 #include "LumarcApp/Views/Components/DisclosureGroup.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLabel.hpp"
 #include "LumarcApp/Views/Components/PresetWidgets.hpp"
 #include "LumarcApp/Views/Components/SkillSourceAddresses.hpp"
@@ -20,7 +21,6 @@
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
 #include "LumarcApp/Views/DesignSystem/ButtonText.hpp"
 #include "LumarcApp/Views/DesignSystem/TokenLabel.hpp"
-#include "LumarcApp/Views/Presets/FlowingButtons.hpp"
 #include "LumarcApp/Views/Presets/PresetComponentText.hpp"
 
 namespace lumarc {
@@ -127,7 +127,13 @@ QWidget* PresetDetail::makeSummary(const PresetRecord& preset) {
   edit->setObjectName(u"presets.edit"_s);
   auto* duplicate = new ActionButton(L10n::text(u"复制为新预设"_s), ActionButton::Style::plain, {}, card);
   duplicate->setObjectName(u"presets.duplicate"_s);
-  stack->addWidget(new FlowingButtons({choose, edit, duplicate}, 10, card));
+  // On one line while they fit, carried over to the next otherwise: never a button alone on its line while
+  // the one after it would fit beside it.
+  auto* actions = new QWidget(card);
+  actions->setObjectName(u"presets.actions"_s);
+  auto* flow = new FlowLayout(10, actions);
+  for (ActionButton* button : {choose, edit, duplicate}) flow->addWidget(button);
+  stack->addWidget(actions);
   connect(choose, &QPushButton::clicked, this, &PresetDetail::chooseProjectRequested);
   connect(edit, &QPushButton::clicked, this, &PresetDetail::editRequested);
   connect(duplicate, &QPushButton::clicked, this, &PresetDetail::duplicateRequested);

@@ -35,6 +35,8 @@ namespace {
 using namespace Qt::Literals::StringLiterals;
 
 constexpr int kSpacing = 18;
+// Between the parts of the page without a project, and around its sentence.
+constexpr int kEmptySpacing = 12;
 
 }  // namespace
 
@@ -212,17 +214,22 @@ QWidget* ProjectsView::makeEmptyState() {
   auto* empty = new QWidget(content_);
   empty->setObjectName(u"projects.empty"_s);
   auto* column = new QVBoxLayout(empty);
-  column->setSpacing(16);
-  column->addWidget(new EmptyState(
+  // The way on, the folder button and the two pages beside it, stays in view under the sentence where a
+  // question under the page leaves the column little height: the sentence's own padding would push the
+  // buttons out of it.
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(kEmptySpacing);
+  auto* state = new EmptyState(
       u"folder"_s, L10n::text(u"还没有添加项目"_s),
-      L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s),
-      empty));
+      L10n::text(u"先选择项目文件夹。添加后可以选择技能或使用预设，预览并批准后才会修改项目文件。"_s), empty);
+  state->setPadding(kEmptySpacing);
+  column->addWidget(state);
   auto* choose = new ActionButton({}, ActionButton::Style::prominent, {}, empty);
   choose->setObjectName(u"projects.chooseFolder"_s);
   choose->setText(buttonText(L10n::text(u"选择项目目录"_s)));
   column->addWidget(choose, 0, Qt::AlignHCenter);
   auto* buttons = new QHBoxLayout;
-  buttons->setSpacing(12);
+  buttons->setSpacing(kEmptySpacing);
   buttons->addStretch(1);
   auto* skills = new QPushButton(buttonText(L10n::text(u"浏览技能库"_s)), empty);
   skills->setObjectName(u"projects.browseSkills"_s);

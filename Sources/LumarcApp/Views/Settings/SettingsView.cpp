@@ -47,7 +47,7 @@ TokenLabel* note(QWidget* parent) {
 }  // namespace
 
 SettingsView::SettingsView(AppPreferences& preferences, AppUpdates& updates, QWidget* parent)
-    : QScrollArea(parent), preferences_(preferences), updates_(updates) {
+    : SteadyScrollArea(parent), preferences_(preferences), updates_(updates) {
   setObjectName(u"page.settings"_s);
   plainScrolling(*this);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -148,7 +148,7 @@ void SettingsView::showUpdateStatus() {
 }
 
 void SettingsView::changeEvent(QEvent* event) {
-  QScrollArea::changeEvent(event);
+  SteadyScrollArea::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

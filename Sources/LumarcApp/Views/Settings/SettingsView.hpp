@@ -18,7 +18,7 @@
 // change signals; a change it reports comes back to it through them. Both must outlive the page. Its texts
 // are rendered anew on a language change. Main thread only.
 
-#include <QScrollArea>
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 
 class QPushButton;
 
@@ -35,7 +35,7 @@ class SymbolLabel;
 class TokenLabel;
 class UpdateControls;
 
-class SettingsView : public QScrollArea {
+class SettingsView : public SteadyScrollArea {
   Q_OBJECT
 
  public:

@@ -1,7 +1,6 @@
 #include "LumarcApp/Views/Skills/SkillDetailColumn.hpp"
 
 #include <QEvent>
-#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -17,6 +16,8 @@
 #include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/IdentifierLine.hpp"
 #include "LumarcApp/Views/Components/KeyValueLine.hpp"
+#include "LumarcApp/Views/Components/NameBesideAction.hpp"
+#include "LumarcApp/Views/Components/NameLabel.hpp"
 #include "LumarcApp/Views/Components/PageParts.hpp"
 #include "LumarcApp/Views/Components/StatusBadge.hpp"
 #include "LumarcApp/Views/Components/SurfaceCard.hpp"
@@ -133,17 +134,13 @@ QWidget* SkillDetailColumn::makeSummaryCard(const SkillEntry& entry, QWidget* pa
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(9);
 
-  auto* titleRow = new QHBoxLayout;
-  auto* slug = new TokenLabel(fromStd(entry.slug), AppFont::semibold(AppFont::title()), AppColor::ink, card);
+  // The slug is read as every name is, never broken at its hyphens; the state word is never cut and stands
+  // under the slug where the two do not fit side by side.
+  auto* slug = new NameLabel(fromStd(entry.slug), AppFont::semibold(AppFont::title()), AppColor::ink);
   slug->setObjectName(u"skills.detail.slug"_s);
-  slug->setWordWrap(true);
-  titleRow->addWidget(slug, 1);
-  auto* integrity = new StatusBadge(L10n::text(UserFacingText::metadata(entry.integrity, Field::integrity)),
-                                    integrityTone(entry.integrity), card);
-  // The state word is never cut: the slug wraps instead.
-  integrity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-  titleRow->addWidget(integrity, 0, Qt::AlignTop);
-  stack->addLayout(titleRow);
+  auto* integrity = StatusBadge::fixed(L10n::text(UserFacingText::metadata(entry.integrity, Field::integrity)),
+                                       integrityTone(entry.integrity), card);
+  stack->addWidget(new NameBesideAction(slug, integrity, card));
 
   auto* description = new TokenLabel(fromStd(entry.description), AppFont::body(), SystemColor::secondary, card);
   description->setWordWrap(true);

@@ -65,7 +65,7 @@ class CandidateTile : public QWidget {
 }  // namespace
 
 SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord preview, QWidget* parent)
-    : QScrollArea(parent),
+    : SteadyScrollArea(parent),
       model_(model),
       preview_(std::move(preview)),
       installed_(model_.isInstalledSkillsSource(preview_)),
@@ -85,7 +85,7 @@ SourcePreviewDetail::SourcePreviewDetail(AppModel& model, SourcePreviewRecord pr
 }
 
 QSize SourcePreviewDetail::minimumSizeHint() const {
-  const QSize area = QScrollArea::minimumSizeHint();
+  const QSize area = SteadyScrollArea::minimumSizeHint();
   if (widget() == nullptr) return area;
   const int bar = verticalScrollBar()->sizeHint().width();
   return {std::max(area.width(), widget()->minimumSizeHint().width() + bar + 2 * frameWidth()), area.height()};
@@ -116,7 +116,7 @@ QString SourcePreviewDetail::sourceIdentifier(const SourcePreviewRecord& preview
   // "/srv/shared/" names its folder in the component before the final slash.
   const std::string shown = (folder.has_filename() ? folder : folder.parent_path()).filename().string();
   if (shown.empty() || shown == preview.namespace_) return identifier;
-  return fromStd(shown) + u" · "_s + identifier;
+  return L10n::tr(LocalizedText(u"%@ · 标识 %@"_s, {fromStd(shown), identifier}));
 }
 
 QString SourcePreviewDetail::warningLine(const std::string& warning) {

@@ -13,17 +13,17 @@
 // `workspacePath` stored in preview.json, which any process of the user could have edited.
 // Repository text (names, descriptions, paths) is shown as plain text. Main thread only.
 
-#include <QScrollArea>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "LumarcApp/Model/State/AppModel.hpp"
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 #include "LumarcCore/SkillSources/SourcePreviewRecord.hpp"
 
 namespace lumarc {
 
-class SourcePreviewDetail : public QScrollArea {
+class SourcePreviewDetail : public SteadyScrollArea {
   Q_OBJECT
 
  public:
@@ -35,7 +35,8 @@ class SourcePreviewDetail : public QScrollArea {
   // ordinal key order.
   static std::vector<std::pair<std::string, int>> folderGroups(const SourcePreviewRecord& preview);
   // The "来源标识" value: the namespace; for a local folder, whose namespace is the same generic word for
-  // every folder, the folder's own name first ("shared · source").
+  // every folder, the folder's own name first and the word labelled as the identifier it is, so that it is not
+  // read as a word of the sentence ("shared · 标识 source", in English "shared · id source").
   static QString sourceIdentifier(const SourcePreviewRecord& preview);
   // The line shown for one of the preview's warnings.
   static QString warningLine(const std::string& warning);

@@ -23,7 +23,7 @@ constexpr int kSpacing = 18;
 }  // namespace
 
 GlobalConfigurationView::GlobalConfigurationView(AppModel& model, QWidget* parent)
-    : QScrollArea(parent), model_(model) {
+    : SteadyScrollArea(parent), model_(model) {
   setObjectName(u"page.globalConfiguration"_s);
   plainScrolling(*this);
   viewport()->setAutoFillBackground(false);
@@ -75,17 +75,17 @@ void GlobalConfigurationView::placeCards(int width) {
 // included, so that a scroll bar appearing never flips the layout.
 void GlobalConfigurationView::resizeEvent(QResizeEvent* event) {
   placeCards(width());
-  QScrollArea::resizeEvent(event);
+  SteadyScrollArea::resizeEvent(event);
 }
 
 void GlobalConfigurationView::showEvent(QShowEvent* event) {
-  QScrollArea::showEvent(event);
+  SteadyScrollArea::showEvent(event);
   // Read after the page has painted once; a host switch reads by itself.
   QTimer::singleShot(0, this, [this] { model_.globalConfiguration().refresh(); });
 }
 
 void GlobalConfigurationView::changeEvent(QEvent* event) {
-  QScrollArea::changeEvent(event);
+  SteadyScrollArea::changeEvent(event);
   if (event->type() == QEvent::LanguageChange) retranslate();
 }
 

@@ -11,7 +11,7 @@
 // ticks save the host's draft, and the plans go to the window's plan sheet through the model.
 // Main thread only.
 
-#include <QScrollArea>
+#include "LumarcApp/Views/Components/SteadyScrollArea.hpp"
 
 class QBoxLayout;
 
@@ -24,7 +24,7 @@ class GlobalHostCard;
 class GlobalObservationsCard;
 class PageHeader;
 
-class GlobalConfigurationView : public QScrollArea {
+class GlobalConfigurationView : public SteadyScrollArea {
   Q_OBJECT
 
  public:

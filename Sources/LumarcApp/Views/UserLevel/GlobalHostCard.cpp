@@ -8,6 +8,7 @@
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Views/Components/Divider.hpp"
+#include "LumarcApp/Views/Components/FlowLayout.hpp"
 #include "LumarcApp/Views/Components/SelectionRow.hpp"
 #include "LumarcApp/Views/Components/SymbolView.hpp"
 #include "LumarcApp/Views/DesignSystem/AppFont.hpp"
@@ -23,6 +24,7 @@ using namespace Qt::Literals::StringLiterals;
 
 constexpr int kRowPadding = 10;
 constexpr int kCheckmarkSize = 14;
+constexpr int kButtonSpacing = 10;
 
 TokenLabel* fieldLabel(QWidget* parent) {
   return new TokenLabel({}, AppFont::semibold(AppFont::secondary()), AppColor::ink, parent);
@@ -67,12 +69,16 @@ GlobalHostCard::GlobalHostCard(AppModel& model, QWidget* parent) : SurfaceCard(f
   note_ = new TokenLabel({}, AppFont::secondary(), SystemColor::secondary, this);
   note_->setWordWrap(true);
   stack->addWidget(note_);
-  manageMCP_ = new QPushButton(this);
+  // The two pages side by side while they fit, the second under the first otherwise.
+  auto* pages = new QWidget(this);
+  auto* flow = new FlowLayout(kButtonSpacing, pages);
+  manageMCP_ = new QPushButton(pages);
   manageMCP_->setObjectName(u"global.manageMCP"_s);
-  managePlugins_ = new QPushButton(this);
+  managePlugins_ = new QPushButton(pages);
   managePlugins_->setObjectName(u"global.managePlugins"_s);
-  stack->addWidget(manageMCP_, 0, Qt::AlignLeft);
-  stack->addWidget(managePlugins_, 0, Qt::AlignLeft);
+  flow->addWidget(manageMCP_);
+  flow->addWidget(managePlugins_);
+  stack->addWidget(pages);
   connect(manageMCP_, &QPushButton::clicked, this, [this] { model_.setSection(NavigationItem::mcp); });
   connect(managePlugins_, &QPushButton::clicked, this, [this] { model_.setSection(NavigationItem::plugins); });
   connect(&model_.globalConfiguration(), &GlobalConfigurationModel::hostChanged, this, &GlobalHostCard::showHost);
