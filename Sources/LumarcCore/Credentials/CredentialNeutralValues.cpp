@@ -201,6 +201,10 @@ bool isTypeName(std::string_view value) {
 }  // namespace
 
 bool isCode(std::string_view value) {
+  // The first of a tuple's items, a variable ("auth=(user, …)", cut at the blank after its comma).
+  if (value.size() > 2 && (value.front() == '(' || value.front() == '[') && value.back() == ',' &&
+      isLetter(value[1]) && std::all_of(value.begin() + 1, value.end() - 1, isIdentifierCharacter))
+    return true;
   while (!value.empty() &&
          (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
     value.remove_suffix(1);
@@ -530,6 +534,14 @@ bool isReference(std::string_view value) {
 }
 
 bool saysNothingWithRemark(std::string_view value) {
+  // A placeholder or a mask, then a sentence about where the value is kept ("\"...\" comes from the included
+  // file", "**** (set by the installer)").
+  const std::vector<std::string_view> words = wordsOf(value);
+  if (words.size() >= 3 && isMasked(unquoted(words[0])) && words[1].size() >= 2 &&
+      std::all_of(words[1].begin(), words[1].end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return true;
+  if (words.size() >= 2 && isMasked(unquoted(words[0])) && words[1].starts_with('(') && value.ends_with(')'))
+    return true;
   value = unquoted(value);
   // "none (anonymous access)": what the tool says, then a remark about it.
   if (const std::size_t open = value.find(" ("); open != std::string_view::npos && value.ends_with(')'))
@@ -593,9 +605,12 @@ bool isSchemaType(std::string_view value) {
 }
 
 // The closing of the brackets around an empty setting ("[env: MEILI_MASTER_KEY=]").
-bool isClosingOnly(std::string_view value) {
-  return !value.empty() &&
-         std::all_of(value.begin(), value.end(), [](char c) { return c == ']' || c == ')' || c == '}'; });
+// Brackets alone: the end of a value above, or the opening of a block whose settings follow on the next lines
+// ("credentials {", "secrets = [").
+bool isBracketsOnly(std::string_view value) {
+  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::string_view("[](){}").find(c) != std::string_view::npos;
+  });
 }
 
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
@@ -609,7 +624,7 @@ bool isPromptRemark(std::string_view value) {
 bool saysNothingSecret(std::string_view value) {
   if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
-  return isSchemaType(value) || isPromptRemark(value) || isClosingOnly(value) || isEmptyValue(value) ||
+  return isSchemaType(value) || isPromptRemark(value) || isBracketsOnly(value) || isEmptyValue(value) ||
          isReference(value) || isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) ||
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||

@@ -64,7 +64,8 @@ bool standsInBase64Run(std::string_view before, std::string_view value, std::str
   if (before.substr(left).starts_with("//")) return false;
   const std::string run =
       std::string(before.substr(left)) + std::string(value) + std::string(after.substr(0, right));
-  return run.size() >= 20 && isBase64Run(run);
+  // A file's base64 is kept whole: none of its pieces is judged alone.
+  return run.size() >= 20 && (isBase64Run(run) || isEncodedFile(run));
 }
 
 namespace {

@@ -215,6 +215,81 @@ bool marksSecretSetting(std::string_view before) {
   return isSecretFlag(before.substr(start, end - start)) && isSettingCommand(commandWordsBefore(before));
 }
 
+// A variable named for the credential it holds, given as the value in code ("o.Password = smtpPassword;",
+// "Password: db_password,"): small letters first, then a capital or "_" between its parts, and a statement's
+// end after it or a member's name before it. The value is read from where it is kept, not written here.
+bool readsNamedVariable(std::string_view before, std::string_view value, std::string_view after) {
+  // A value read to its line's end holds the statement's end.
+  const bool ended = value.ends_with(';') || value.ends_with(',');
+  if (ended) value.remove_suffix(1);
+  if (value.empty() || !(value.front() >= 'a' && value.front() <= 'z') ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return ascii::isAlnum(c) || c == '_'; }) ||
+      std::none_of(value.begin(), value.end(), [](char c) { return c == '_' || ascii::isUpper(c); }) ||
+      nameStrength(value) < NameStrength::weak)
+    return false;
+  std::size_t at = 0;
+  while (at < after.size() && isBlank(after[at])) ++at;
+  const bool statementEnd = ended || (at < after.size() && (after[at] == ';' || after[at] == ',' || after[at] == ')'));
+  return statementEnd || before.ends_with('.');
+}
+
+// An option in a program's help, the first on its line (after its short form: "-p, --password"), its
+// description after a column of blanks: right after the option ("  --prompt-for-password     Ask for the
+// password first") or after the name of its value ("  --token TOKEN    Token for the registry"). The words
+// there describe the option; they are no value. `line` is the line up to the value judged.
+bool describesOption(std::string_view line, std::string_view after, bool valueNamed) {
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    const std::size_t from = at;
+    while (at < line.size() && isBlank(line[at])) ++at;
+    return line.substr(from, at - from);
+  };
+  const auto skipOption = [&] {
+    const std::size_t from = at;
+    if (at >= line.size() || line[at] != '-') return false;
+    while (at < line.size() && line[at] == '-') ++at;
+    while (at < line.size() &&
+           (ascii::isAlnum(line[at]) || line[at] == '-' || line[at] == '_' || line[at] == '.'))
+      ++at;
+    return at > from + 1 && ascii::isAlnum(line[at - 1]);
+  };
+  const auto isColumn = [](std::string_view blanks) {
+    return blanks.size() >= 2 || blanks.find('\t') != std::string_view::npos;
+  };
+  // What a log or a trace puts before a line of output: a time stamp, its level, a mark ("+ ", "> ").
+  for (bool stamp = false;;) {
+    skipBlanks();
+    if (at >= line.size()) return false;
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    const bool mark = word.size() == 1 && std::string_view("+->$#|").find(word[0]) != std::string_view::npos;
+    const bool level = stamp && word.size() <= 5 && std::all_of(word.begin(), word.end(), ascii::isUpper);
+    if (!mark && !level && !ascii::isDigit(word[0]) && word[0] != '[') break;
+    stamp = !mark;
+    at = end;
+  }
+  if (!skipOption()) return false;
+  if (at < line.size() && line[at] == ',') {
+    ++at;
+    skipBlanks();
+    if (!skipOption()) return false;
+  }
+  const std::string_view gap = skipBlanks();
+  if (gap.empty() || at != line.size()) return false;
+  std::size_t blanks = 0;
+  while (blanks < after.size() && isBlank(after[blanks])) ++blanks;
+  if (blanks == 0 || blanks >= after.size() || !isAsciiLetter(after[blanks])) return false;
+  return valueNamed ? gap.size() == 1 && isColumn(after.substr(0, blanks)) : isColumn(gap);
+}
+
+bool describesOptionsValue(std::string_view before, std::string_view value, std::string_view after) {
+  if (value.empty() || value.data() < before.data()) return false;
+  std::string_view line(before.data(), static_cast<std::size_t>(value.data() - before.data()));
+  if (const std::size_t newline = line.find_last_of('\n'); newline != std::string_view::npos)
+    line.remove_prefix(newline + 1);
+  return describesOption(line, after, false) || describesOption(line, after, true);
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -236,6 +311,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
            std::string_view after, LineCommandStarts& lines) {
   if (value.find(kHidden) != std::string_view::npos || value.find(kWithheld) != std::string_view::npos)
     return false;
+  if (rule.judge != Judge::always && describesOptionsValue(before, value, after)) return false;
   switch (rule.judge) {
     case Judge::always:
       return true;
@@ -250,6 +326,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
+      if (readsNamedVariable(before, value, after)) return false;
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);

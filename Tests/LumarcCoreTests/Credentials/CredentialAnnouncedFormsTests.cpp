@@ -171,5 +171,70 @@ TEST(CredentialAnnouncedForms, OrdinaryLinesBesideThemStayAsTheyAre) {
   expectJudged({{"a public key behind time stamps", key, key}});
 }
 
+// Ordinary text known by its kind, each beside a secret of the same look that stays hidden: a public key or
+// address in bech32, a hash in hex after "0x", a value its name calls an identifier, a file in base64, class
+// names of words and acronyms, a variable that holds a secret given by its name in code, a block's opening
+// bracket, a program's help, a prompt that starts with a reader's word, a placeholder and a remark.
+TEST(CredentialAnnouncedForms, TextOfAnOrdinaryKindStaysBesideSecretsOfItsLook) {
+  const std::string hash = "0xbfa06dfface700d58ca0f68d8f91a4d5ecc859147c19c56719b807e075a55733";
+  const std::vector<Shown> lines = {
+      {"a file's recipient", "# backup recipients\nage1ev4tqq4agw8gtu65mgn28a4rf0uvwtq0aplcc7ylfcqggmnpgx9cj4dmhp",
+       "# backup recipients\nage1ev4tqq4agw8gtu65mgn28a4rf0uvwtq0aplcc7ylfcqggmnpgx9cj4dmhp"},
+      {"a chain's address", "sent 0.05 BTC to bc1qak5c2knm467znmw6kzr50uj9rnfzkvwpm7gczg",
+       "sent 0.05 BTC to bc1qak5c2knm467znmw6kzr50uj9rnfzkvwpm7gczg"},
+      {"bech32 whose readable part names a secret", "nsec17nj9juv3qz52vct7ec0znh5ehhuee4e2nvhtnl566dp4gptxuend5ug70d",
+       "<redacted>"},
+      {"a hash after a verb", "broadcast " + hash + " (nonce 12)", "broadcast " + hash + " (nonce 12)"},
+      {"a hash alone", hash, hash},
+      {"the same digits named a private key", "PRIVATE_KEY=" + hash, "PRIVATE_KEY=<redacted>"},
+      {"the same digits under a private key's label", "Private key: " + hash, "Private key: <redacted>"},
+      {"a value named an identifier", "peer_identifier=aIMvvi4obXAjdzG8mQQWeAKYLZM= state=online",
+       "peer_identifier=aIMvvi4obXAjdzG8mQQWeAKYLZM= state=online"},
+      {"the same value named a secret", "client_secret=aIMvvi4obXAjdzG8mQQWeAKYLZM= state=online",
+       "client_secret=<redacted> state=online"},
+      {"an image in base64",
+       "  \"thumb\": \"iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAABuMuQgoNvjCR0/GMAXX1aNFrjYgisOgAO1542pCp1/"
+       "NELWMKPnwV6BONkVBxZcXE3oKd4MLHVc/yPbURM9OLbRV4VvBIe\",",
+       "  \"thumb\": \"iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAYAAABzenr0AAABuMuQgoNvjCR0/GMAXX1aNFrjYgisOgAO1542pCp1/"
+       "NELWMKPnwV6BONkVBxZcXE3oKd4MLHVc/yPbURM9OLbRV4VvBIe\","},
+      {"an archive in base64", "H4sIAAAAAAAAAkM7fWrqoN2Uv/DGPC/Dd+GHTGjBkvRSS9VZnjFuD5+7B9hoc82rYFFkIzvv0==",
+       "H4sIAAAAAAAAAkM7fWrqoN2Uv/DGPC/Dd+GHTGjBkvRSS9VZnjFuD5+7B9hoc82rYFFkIzvv0=="},
+      {"random base64", "  \"blob\": \"kM7fWrqoN2Uv/DGPC/Dd+GHTGjBkvRSS9VZnjFuD5+7B9hoc82rYFFkIzvv0==\",",
+       "  \"blob\": \"<redacted>\","},
+      {"a class named by words and acronyms", "backend = LDAPSSLConnectionPool", "backend = LDAPSSLConnectionPool"},
+      {"another", "handler: SimpleHTTPSProxyHandler", "handler: SimpleHTTPSProxyHandler"},
+      {"letters of both cases at random", "backend = qWfTzRkPbXnLmYvHcJdG", "backend = <redacted>"},
+      {"a variable named for its secret", "    cfg.ApiToken = vaultApiToken;", "    cfg.ApiToken = vaultApiToken;"},
+      {"a member given one", "    Password: smtpPassword,", "    Password: smtpPassword,"},
+      {"a literal given", "    cfg.ApiToken = \"Zq8vR3mK1xPw7nT2\"", "    cfg.ApiToken = <redacted>"},
+      {"a literal before the statement's end", "password = Basilisk7;", "password = <redacted>;"},
+      {"a block's opening", "  secret {", "  secret {"},
+      {"a client's pair of user and password", "r = requests.get(url, auth=(\"kim\", \"Pelican55\"))",
+       "r = requests.get(url, auth=(\"kim\", <redacted>))"},
+      {"a pair read from elsewhere", "r = requests.get(url, auth=(user, read_password()))",
+       "r = requests.get(url, auth=(user, read_password()))"},
+      {"an assignment's opening", "password = {", "password = {"},
+      {"a one-word setting's value", "secret Quartz-Lantern-19", "secret <redacted>"},
+      {"help, the value's name and a description", "  --registry-token TOKEN     Token for the registry",
+       "  --registry-token TOKEN     Token for the registry"},
+      {"help with a short form", "  -p, --password PASSWORD    Password to sign in with",
+       "  -p, --password PASSWORD    Password to sign in with"},
+      {"help, a description after the option", "  --prompt-password          Ask for the password before connecting",
+       "  --prompt-password          Ask for the password before connecting"},
+      {"a command's option and value", "deploy --registry-token  Zq8vR3mK1xPw7nT2 --yes",
+       "deploy --registry-token  <redacted> --yes"},
+      {"an option and a value alone", "  --password  Quartz-Lantern-19", "  --password  <redacted>"},
+      {"a prompt starting with a reader's word", "Type the admin passphrase for vault.\nunsealed: true",
+       "Type the admin passphrase for vault.\nunsealed: true"},
+      {"a placeholder and a remark", "# token = \"...\" is set by the installer",
+       "# token = \"...\" is set by the installer"},
+      {"an ellipsis and a remark in brackets", "; password = \xE2\x80\xA6 (read from the vault)",
+       "; password = \xE2\x80\xA6 (read from the vault)"},
+      {"a commented-out password", "# password = Quartz-Lantern-19", "# password = <redacted>"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindOutputMarks(lines);
+}
+
 }  // namespace
 }  // namespace lumarc
