@@ -605,6 +605,34 @@ bool isSchemaType(std::string_view value) {
 }
 
 // The closing of the brackets around an empty setting ("[env: MEILI_MASTER_KEY=]").
+// A file whose content is the value, as programs take one after "@" ("--token @token.txt", "-d
+// @secrets/body.json").
+bool isFileArgument(std::string_view value) {
+  if (value.size() < 2 || value.front() != '@') return false;
+  const std::string_view path = value.substr(1);
+  return isPath(path) || (path.find('/') != std::string_view::npos && !holdsGeneratedRun(path) &&
+                          std::all_of(path.begin(), path.end(),
+                                      [](char c) { return isAlnum(c) || std::string_view("/._-~").find(c) != std::string_view::npos; }) &&
+                          namesFileByWords(path));
+}
+
+// The address of an item a secret manager keeps ("op://Private/Vendor api/credential", "vault://kv/app"):
+// a scheme that is no web's, and folders of words, blanks among them, up to the item. It says where the
+// secret is, never what it is.
+bool isItemAddress(std::string_view value) {
+  const std::size_t scheme = value.find("://");
+  if (scheme == std::string_view::npos || scheme < 2 || scheme > 16) return false;
+  const std::string lower = text::asciiLowercased(value.substr(0, scheme));
+  if (!std::all_of(lower.begin(), lower.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
+      lower == "http" || lower == "https" || lower == "ftp" || lower == "ftps")
+    return false;
+  const std::string_view rest = value.substr(scheme + 3);
+  return rest.find('/') != std::string_view::npos && !rest.starts_with('/') && !holdsGeneratedRun(rest) &&
+         std::all_of(rest.begin(), rest.end(), [](char c) {
+           return isAlnum(c) || std::string_view("/._- ").find(c) != std::string_view::npos;
+         });
+}
+
 // Brackets alone: the end of a value above, or the opening of a block whose settings follow on the next lines
 // ("credentials {", "secrets = [").
 bool isBracketsOnly(std::string_view value) {
@@ -629,6 +657,7 @@ bool saysNothingSecret(std::string_view value) {
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
+         isFileArgument(value) || isItemAddress(value) ||
          isAlgorithmName(value);
 }
 

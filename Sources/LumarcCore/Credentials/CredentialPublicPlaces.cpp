@@ -24,6 +24,20 @@ constexpr auto isAsciiLetter = ascii::isLetter;
 
 }  // namespace
 
+// The value of an option that names an identifier, after a blank ("--client-id X", "--kid X"); after "=" the
+// name is read as any setting's (introducedAsContent).
+bool afterIdentifierOption(std::string_view before) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  std::string_view name = before.substr(start, end - start);
+  if (!name.starts_with('-')) return false;
+  while (name.starts_with('-')) name.remove_prefix(1);
+  return !name.empty() && namesIdentifier(name);
+}
+
 // Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are),
 // with a generated form. A long run is one value however it falls: random base64 of a few hundred parts
 // holds some that read as words by chance, a path holds them as most of its parts.
@@ -95,20 +109,6 @@ bool namedByWordBefore(std::string_view before) {
     if (word == thing) return true;
   }
   return false;
-}
-
-// The value of an option that names an identifier, after a blank ("--client-id X", "--kid X"); after "=" the
-// name is read as any setting's (introducedAsContent).
-bool afterIdentifierOption(std::string_view before) {
-  std::size_t end = before.size();
-  if (end == 0 || !isBlank(before[end - 1])) return false;
-  while (end > 0 && isBlank(before[end - 1])) --end;
-  std::size_t start = end;
-  while (start > 0 && !isSpace(before[start - 1])) --start;
-  std::string_view name = before.substr(start, end - start);
-  if (!name.starts_with('-')) return false;
-  while (name.starts_with('-')) name.remove_prefix(1);
-  return !name.empty() && namesIdentifier(name);
 }
 
 bool isBlankOrQuote(char c) {

@@ -290,6 +290,26 @@ bool describesOptionsValue(std::string_view before, std::string_view value, std:
   return describesOption(line, after, false) || describesOption(line, after, true);
 }
 
+// A variable's name that is itself the argument of the option before it, the value after it a word of its own
+// ("docker run -e VENDOR_API_TOKEN registry.example.io/mcp/vendor:0.6": "-e NAME" passes the variable on,
+// and the image follows). Only a name and a value apart by blanks read that way.
+bool isOptionsArgument(std::string_view before, std::string_view name, std::string_view value) {
+  if (name.empty() || value.empty() || value.data() < name.data() + name.size() ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return ascii::isUpper(c) || ascii::isDigit(c) || c == '_'; }))
+    return false;
+  const char* nameEnd = name.data() + name.size();
+  const std::string_view gap(nameEnd, static_cast<std::size_t>(value.data() - nameEnd));
+  if (gap.empty() || !std::all_of(gap.begin(), gap.end(), isBlank)) return false;
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  const std::string_view option = before.substr(start, end - start);
+  return option.size() >= 2 && option.front() == '-' &&
+         std::all_of(option.begin(), option.end(), [](char c) { return isAsciiLetter(c) || c == '-'; });
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -316,6 +336,10 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::always:
       return true;
     case Judge::unlessReference:
+      // A header given in quotes ends before its closing quote ("'Authorization: Bearer ${TOKEN}'").
+      if (!before.empty() && (before.back() == '"' || before.back() == '\'')) {
+        while (value.size() > 1 && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+      }
       return !isReference(value) && !saysNothingWithRemark(value);
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
@@ -326,7 +350,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
-      if (readsNamedVariable(before, value, after)) return false;
+      if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value)) return false;
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);

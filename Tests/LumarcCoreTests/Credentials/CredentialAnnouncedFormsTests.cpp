@@ -63,6 +63,68 @@ TEST(CredentialAnnouncedForms, ACommandGetsOneVerdictAsTextAndAsAnArgumentList) 
   });
 }
 
+// A command written as a line and given as an argument list: one verdict both ways. What names an
+// identifier, passes a variable on, reads a file or points to a secret kept elsewhere stays on both paths; a
+// secret an option, a program's password option or a header holds is hidden on both.
+TEST(CredentialAnnouncedForms, TheLineAndTheArgumentListOfOneCommandGetOneVerdict) {
+  struct Both {
+    const char* form;
+    std::string line;
+    std::string command;
+    std::vector<std::string> arguments;
+    std::string secret;  // empty for a command that holds none
+  };
+  const std::vector<Both> commands = {
+      {"a client's id", "npx -y @acme/mcp --client-id Hq2LmZ9pWx4Rt8Vn3Kc7Qz", "npx",
+       {"-y", "@acme/mcp", "--client-id", "Hq2LmZ9pWx4Rt8Vn3Kc7Qz"}, ""},
+      {"a client's id right after the runner", "npx --client-id APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2u", "npx",
+       {"--client-id", "APx7Lq2VmZ9kT4pW8rB3nY6hC1fD5gS0aE2u"}, ""},
+      {"a variable passed on, then the image",
+       "docker run -i --rm -e VENDOR_API_TOKEN registry.example.io/mcp/vendor:0.6", "docker",
+       {"run", "-i", "--rm", "-e", "VENDOR_API_TOKEN", "registry.example.io/mcp/vendor:0.6"}, ""},
+      {"a header of a reference in quotes",
+       "npx -y mcp-remote https://mcp.example.com/sse --header 'Authorization: Bearer ${MCP_TOKEN}'", "npx",
+       {"-y", "mcp-remote", "https://mcp.example.com/sse", "--header", "Authorization: Bearer ${MCP_TOKEN}"}, ""},
+      {"a token read from a file", "npx -y vendor-mcp --token @token.txt", "npx",
+       {"-y", "vendor-mcp", "--token", "@token.txt"}, ""},
+      {"a key read from a file in a folder", "npx -y vendor-mcp --api-key @secrets/api-key", "npx",
+       {"-y", "vendor-mcp", "--api-key", "@secrets/api-key"}, ""},
+      {"a secret manager's item", "npx -y vendor-mcp --api-key op://Private/Vendor/credential", "npx",
+       {"-y", "vendor-mcp", "--api-key", "op://Private/Vendor/credential"}, ""},
+      {"a secret manager's item with a blank", "npx -y vendor-mcp --token 'op://dev/vendor api/token'", "npx",
+       {"-y", "vendor-mcp", "--token", "op://dev/vendor api/token"}, ""},
+      {"a token option's value", "npx -y vendor-mcp --token Zq8vR3mK1xPw7nT2", "npx",
+       {"-y", "vendor-mcp", "--token", "Zq8vR3mK1xPw7nT2"}, "Zq8vR3mK1xPw7nT2"},
+      {"a program's password option", "sshpass -p Hunter2x9 ssh deploy@web-3", "sshpass",
+       {"-p", "Hunter2x9", "ssh", "deploy@web-3"}, "Hunter2x9"},
+      {"a Windows password option after its user", "winrs -u:CORP\\ops -p:\"Copper Kettle 8\" hostname", "winrs",
+       {"-u:CORP\\ops", "-p:Copper Kettle 8", "hostname"}, "Copper Kettle 8"},
+      {"a header's token in quotes",
+       "npx -y mcp-remote https://mcp.example.com/sse --header 'Authorization: Bearer Zq8vR3mK1xPw7nT2Lm'", "npx",
+       {"-y", "mcp-remote", "https://mcp.example.com/sse", "--header", "Authorization: Bearer Zq8vR3mK1xPw7nT2Lm"},
+       "Zq8vR3mK1xPw7nT2Lm"},
+      {"a variable given its value", "docker run -i --rm -e API_TOKEN=Zq8vR3mK1xPw7nT2 registry.example.io/mcp/vendor:0.6",
+       "docker", {"run", "-i", "--rm", "-e", "API_TOKEN=Zq8vR3mK1xPw7nT2", "registry.example.io/mcp/vendor:0.6"},
+       "Zq8vR3mK1xPw7nT2"},
+  };
+  std::vector<Shown> ordinary;
+  std::vector<judgedforms::Arguments> lists;
+  for (const Both& both : commands) {
+    lists.push_back({both.form, both.command, both.arguments, !both.secret.empty()});
+    if (both.secret.empty()) {
+      ordinary.push_back({both.form, both.line, both.line});
+      continue;
+    }
+    EXPECT_EQ(redactedCommandOutput(both.line).find(both.secret), std::string::npos) << both.form;
+    EXPECT_EQ(credentials::redacted(both.line, "<redacted>").value_or("").find(both.secret), std::string::npos)
+        << both.form;
+    EXPECT_NE(MCPConfigurationManager::redactedCommand(both.line), both.line) << both.form;
+  }
+  expectJudged(ordinary);
+  expectJudgedBehindEveryMark(ordinary);
+  expectArguments(lists);
+}
+
 TEST(CredentialAnnouncedForms, AnArgumentHiddenByTheLineKeepsWhatPrecedesItsSecretInView) {
   mcpcredentials::ArgumentScan dump("secretsdump.py");
   EXPECT_EQ(dump.next("corp.local/svc_backup:Riverbank-Otter-3@10.0.0.5"), mcpcredentials::ArgumentKind::valueOfOption);
