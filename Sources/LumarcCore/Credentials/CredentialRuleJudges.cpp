@@ -282,11 +282,20 @@ bool describesOption(std::string_view line, std::string_view after, bool valueNa
   return valueNamed ? gap.size() == 1 && isColumn(after.substr(0, blanks)) : isColumn(gap);
 }
 
+// How far back from a value a help line's start is looked for: an option and its value's name are short, and
+// a long line must not be read back to its start for every value on it.
+constexpr std::size_t kMostHelpLead = 160;
+
 bool describesOptionsValue(std::string_view before, std::string_view value, std::string_view after) {
   if (value.empty() || value.data() < before.data()) return false;
   std::string_view line(before.data(), static_cast<std::size_t>(value.data() - before.data()));
-  if (const std::size_t newline = line.find_last_of('\n'); newline != std::string_view::npos)
-    line.remove_prefix(newline + 1);
+  const std::size_t window = line.size() > kMostHelpLead ? line.size() - kMostHelpLead : 0;
+  const std::size_t newline = line.substr(window).find_last_of('\n');
+  if (newline != std::string_view::npos) {
+    line.remove_prefix(window + newline + 1);
+  } else if (window > 0) {
+    return false;
+  }
   return describesOption(line, after, false) || describesOption(line, after, true);
 }
 
