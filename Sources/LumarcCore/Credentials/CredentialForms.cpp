@@ -224,9 +224,9 @@ bool startsWithAlgorithm(std::string_view run) {
 
 // Bech32 as addresses and public keys of several systems are written: a readable part of small letters,
 // "1", and 38 characters or more of bech32's alphabet, which leaves out "1", "b", "i" and "o" ("age1…" of a
-// file's recipient, "bc1q…" of a chain's address, "npub1…"). A random run of small letters and digits that long
-// almost always holds one of the four. A readable part that names a secret ("nsec", "…sec…", "…priv…") is
-// none.
+// file's recipient, "bc1q…" of a chain's address, "npub1…"). A random run of small letters and digits that
+// long almost always holds one of the four. A readable part that names a secret ("nsec", "…sec…", "…priv…")
+// is none.
 bool isBech32PublicString(std::string_view run) {
   const std::size_t one = run.rfind('1');
   if (one == std::string_view::npos || one < 2 || one > 16 || run.size() < one + 1 + 38) return false;

@@ -612,7 +612,10 @@ bool isFileArgument(std::string_view value) {
   const std::string_view path = value.substr(1);
   return isPath(path) || (path.find('/') != std::string_view::npos && !holdsGeneratedRun(path) &&
                           std::all_of(path.begin(), path.end(),
-                                      [](char c) { return isAlnum(c) || std::string_view("/._-~").find(c) != std::string_view::npos; }) &&
+                                      [](char c) {
+                                        return isAlnum(c) ||
+                                               std::string_view("/._-~").find(c) != std::string_view::npos;
+                                      }) &&
                           namesFileByWords(path));
 }
 
@@ -657,8 +660,7 @@ bool saysNothingSecret(std::string_view value) {
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
-         isFileArgument(value) || isItemAddress(value) ||
-         isAlgorithmName(value);
+         isFileArgument(value) || isItemAddress(value) || isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials

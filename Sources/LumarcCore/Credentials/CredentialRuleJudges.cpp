@@ -229,7 +229,8 @@ bool readsNamedVariable(std::string_view before, std::string_view value, std::st
     return false;
   std::size_t at = 0;
   while (at < after.size() && isBlank(after[at])) ++at;
-  const bool statementEnd = ended || (at < after.size() && (after[at] == ';' || after[at] == ',' || after[at] == ')'));
+  const bool statementEnd =
+      ended || (at < after.size() && (after[at] == ';' || after[at] == ',' || after[at] == ')'));
   return statementEnd || before.ends_with('.');
 }
 
@@ -304,7 +305,8 @@ bool describesOptionsValue(std::string_view before, std::string_view value, std:
 // and the image follows). Only a name and a value apart by blanks read that way.
 bool isOptionsArgument(std::string_view before, std::string_view name, std::string_view value) {
   if (name.empty() || value.empty() || value.data() < name.data() + name.size() ||
-      !std::all_of(name.begin(), name.end(), [](char c) { return ascii::isUpper(c) || ascii::isDigit(c) || c == '_'; }))
+      !std::all_of(name.begin(), name.end(),
+                   [](char c) { return ascii::isUpper(c) || ascii::isDigit(c) || c == '_'; }))
     return false;
   const char* nameEnd = name.data() + name.size();
   const std::string_view gap(nameEnd, static_cast<std::size_t>(value.data() - nameEnd));

@@ -337,11 +337,12 @@ bool namesIdentifier(std::string_view name) {
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
   static constexpr std::array<std::string_view, 39> kWords = {
-      "id",    "ids",    "identifier", "identifiers", "uid",       "guid",      "uuid",        "ulid",        "ref",      "nonce",
-      "etag",  "digest", "checksum",  "integrity", "fingerprint", "content",     "contents", "thumbnail",
-      "image", "icon",   "avatar",    "cid",       "oid",         "traceparent", "ray",      "publickey",
-      "peer",  "state",  "challenge", "sha1",      "sha256",      "sha384",      "sha512",   "md5",
-      "hash",  "pin",    "kid",       "sum",       "sums"};
+      "id",          "ids",     "identifier",  "identifiers", "uid",       "guid",     "uuid",
+      "ulid",        "ref",     "nonce",       "etag",        "digest",    "checksum", "integrity",
+      "fingerprint", "content", "contents",    "thumbnail",   "image",     "icon",     "avatar",
+      "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
+      "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
+      "pin",         "kid",     "sum",         "sums"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 

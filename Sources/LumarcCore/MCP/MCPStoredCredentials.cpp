@@ -102,7 +102,6 @@ void addArguments(std::string_view command, const std::vector<std::string>& argu
   if (argumentsKeepCredential(command, arguments)) entries.push_back("args");
 }
 
-
 // The value of `command` in the server's own table (the lines before its first sub-table), empty without one.
 std::string commandOf(const std::vector<std::string>& lines) {
   for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -127,13 +126,15 @@ std::string shellWord(std::string_view argument) {
   if (argument.starts_with('-')) {
     const std::size_t joint = argument.find_first_of(":=");
     if (joint != std::string_view::npos &&
-        std::all_of(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(joint),
-                    [](char c) { return c == '-' || credentials::ascii::isAlnum(c) || c == '_' || c == '.'; })) {
+        std::all_of(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(joint), [](char c) {
+          return c == '-' || credentials::ascii::isAlnum(c) || c == '_' || c == '.';
+        })) {
       option = argument.substr(0, joint + 1);
       argument.remove_prefix(joint + 1);
     }
   }
-  if (argument.find('\'') != std::string_view::npos && argument.find_first_of("\"$`\\") == std::string_view::npos)
+  if (argument.find('\'') != std::string_view::npos &&
+      argument.find_first_of("\"$`\\") == std::string_view::npos)
     return std::string(option) + "\"" + std::string(argument) + "\"";
   std::string quoted = std::string(option) + "'";
   for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
