@@ -208,6 +208,16 @@ bool isCode(std::string_view value) {
   while (!value.empty() &&
          (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
     value.remove_suffix(1);
+  // A language's word before the expression that gives it ("try keychain.password(for: a)", "await
+  // vault.read(p)", "new Secret(bytes)").
+  for (const std::string_view keyword : {"try ", "try! ", "try? ", "await ", "new "}) {
+    if (!value.starts_with(keyword)) continue;
+    const std::string_view rest = value.substr(keyword.size());
+    std::size_t name = 0;
+    while (name < rest.size() && (isIdentifierCharacter(rest[name]) || rest[name] == '.')) ++name;
+    return name > 0 && isLetter(rest.front()) && name < rest.size() && rest[name] == '(' &&
+           rest.ends_with(')');
+  }
   // A subexpression that computes it ("(ConvertTo-SecureString -AsPlainText … -Force)").
   if (value.starts_with('(')) return isPowerShellCommand(value.substr(1));
   if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))

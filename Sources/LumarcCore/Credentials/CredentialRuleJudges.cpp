@@ -234,6 +234,21 @@ bool readsNamedVariable(std::string_view before, std::string_view value, std::st
   return statementEnd || before.ends_with('.');
 }
 
+// A word of a language that starts the expression giving the value ("password = try keychain.password(…)",
+// "token = await vault.read(…)", "secret = new String(…)"): code, not a literal.
+bool startsExpression(std::string_view value, std::string_view after) {
+  bool keyword = false;
+  for (const std::string_view word : {"try", "try!", "try?", "await", "new", "yield", "typeof", "async"}) {
+    keyword |= value == word;
+  }
+  if (!keyword || after.empty() || !isBlank(after.front())) return false;
+  std::size_t at = 0;
+  while (at < after.size() && isBlank(after[at])) ++at;
+  std::size_t end = at;
+  while (end < after.size() && (ascii::isAlnum(after[end]) || after[end] == '_' || after[end] == '.')) ++end;
+  return end > at && end < after.size() && (after[end] == '(' || after[end] == '[' || after[end] == '.');
+}
+
 // An option in a program's help, the first on its line (after its short form: "-p, --password"), its
 // description after a column of blanks: right after the option ("  --prompt-for-password     Ask for the
 // password first") or after the name of its value ("  --token TOKEN    Token for the registry"). The words
@@ -361,7 +376,9 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
-      if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value)) return false;
+      if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value) ||
+          startsExpression(value, after))
+        return false;
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
