@@ -629,6 +629,23 @@ bool isFileArgument(std::string_view value) {
                           namesFileByWords(path));
 }
 
+// A shell's command substitution that reads the value from where it is kept ("$(pass show db/prod)",
+// "`vault read -field=password kv/db`"); one that only prints a literal ("$(echo X)") holds it.
+bool isCommandSubstitution(std::string_view value) {
+  std::string_view inner;
+  if (value.size() > 3 && value.starts_with("$(") && value.ends_with(')')) {
+    inner = value.substr(2, value.size() - 3);
+  } else if (value.size() > 2 && value.starts_with('`') && value.ends_with('`')) {
+    inner = value.substr(1, value.size() - 2);
+  } else {
+    return false;
+  }
+  const std::vector<std::string_view> words = wordsOf(inner);
+  if (words.size() < 2 || words[0] == "echo" || words[0] == "printf" || holdsGeneratedRun(inner)) return false;
+  return std::all_of(words[0].begin(), words[0].end(),
+                     [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == '.' || c == '/'; });
+}
+
 // The address of an item a secret manager keeps ("op://Private/Vendor api/credential", "vault://kv/app"):
 // a scheme that is no web's, and folders of words, blanks among them, up to the item. It says where the
 // secret is, never what it is.
@@ -670,7 +687,7 @@ bool saysNothingSecret(std::string_view value) {
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
-         isFileArgument(value) || isItemAddress(value) || isAlgorithmName(value);
+         isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials
