@@ -369,8 +369,8 @@ inline constexpr std::array<Rule, 120> kRules = {{
     {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
-    // ("{{ keyring \"smtp\" | quote }}") whole.
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+    // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").
