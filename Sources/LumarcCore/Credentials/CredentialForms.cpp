@@ -92,12 +92,53 @@ bool isRandomCapitals(std::string_view part, const Mix& mix) {
   return static_cast<double>(vowels) / static_cast<double>(mix.length) < 0.25;
 }
 
+bool isVowel(char c) {
+  return std::string_view("aeiouy").find(c) != std::string_view::npos;
+}
+
+// Words written together, each a capital and small letters, with acronyms among them
+// ("SimpleIMAPSSLRetriever", "XMLHttpRequestHandler"): an acronym's last capital starts the word after it.
+// Nearly all small letters are in words of three or more that hold a vowel and no five consonants in a row,
+// and a third of them are vowels, as in written words; letters drawn by chance rarely are.
+bool isWrittenWords(std::string_view part) {
+  std::size_t small = 0;
+  std::size_t vowels = 0;
+  std::size_t inWords = 0;
+  std::size_t at = 0;
+  while (at < part.size()) {
+    std::size_t capitalsEnd = at;
+    while (capitalsEnd < part.size() && classOf(part[capitalsEnd]) == CharClass::upper) ++capitalsEnd;
+    std::size_t end = capitalsEnd;
+    while (end < part.size() && classOf(part[end]) == CharClass::lower) ++end;
+    if (end == at) return false;  // not letters
+    const std::size_t start = capitalsEnd - at >= 2 && end > capitalsEnd ? capitalsEnd - 1 : at;
+    const std::string_view word = part.substr(capitalsEnd, end - capitalsEnd);
+    std::size_t wordVowels = 0;
+    std::size_t consonants = 0;
+    bool longConsonants = false;
+    for (std::size_t index = start; index < end; ++index) {
+      const char c = static_cast<char>(part[index] | 0x20);
+      if (isVowel(c)) {
+        consonants = 0;
+        if (index >= capitalsEnd) ++wordVowels;
+      } else {
+        longConsonants |= ++consonants >= 5;
+      }
+    }
+    small += word.size();
+    vowels += wordVowels;
+    if (word.size() >= 3 && wordVowels > 0 && !longConsonants) inWords += word.size();
+    at = end;
+  }
+  return small * 2 >= part.size() && inWords * 20 >= small * 17 && vowels * 3 >= small;
+}
+
 // Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
-// letters. Words written together ("AbstractSingletonProxyFactoryBean") start each word with one capital.
-bool isRandomLetters(const Mix& mix) {
+// letters. Words written together ("AbstractSingletonProxyFactoryBean", "SimpleIMAPSSLRetriever") are none.
+bool isRandomLetters(std::string_view part, const Mix& mix) {
   if (!mix.lower || !mix.upper || mix.digit) return false;
   const double capitals = static_cast<double>(mix.capitals) / static_cast<double>(mix.length);
-  return mix.changes >= 0.35 || (capitals >= 0.25 && capitals <= 0.75);
+  return mix.changes >= 0.35 || (capitals >= 0.25 && capitals <= 0.75 && !isWrittenWords(part));
 }
 
 // One part of a run, or a whole base64 run, read as random text.
@@ -113,7 +154,7 @@ bool randomPart(std::string_view part, bool prefixed) {
   if (prefixed) return letters && (mix.digit || (mix.lower && mix.upper && mix.changes >= 0.3));
   if (mix.hexOnly) return false;
   if (mix.digit && letters) return mix.changes >= 0.25;
-  return isRandomLetters(mix);
+  return isRandomLetters(part, mix);
 }
 
 bool isSeparator(char c) {
@@ -181,7 +222,41 @@ bool startsWithAlgorithm(std::string_view run) {
   return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/');
 }
 
+// Bech32 as addresses and public keys of several systems are written: a readable part of small letters,
+// "1", and 38 characters or more of bech32's alphabet, which leaves out "1", "b", "i" and "o" ("age1…" of a
+// file's recipient, "bc1q…" of a chain's address, "npub1…"). A random run of small letters and digits that
+// long almost always holds one of the four. A readable part that names a secret ("nsec", "…sec…", "…priv…")
+// is none.
+bool isBech32PublicString(std::string_view run) {
+  const std::size_t one = run.rfind('1');
+  if (one == std::string_view::npos || one < 2 || one > 16 || run.size() < one + 1 + 38) return false;
+  const std::string_view readable = run.substr(0, one);
+  if (!std::all_of(readable.begin(), readable.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
+      readable.find("sec") != std::string_view::npos || readable.find("priv") != std::string_view::npos ||
+      readable.find("prv") != std::string_view::npos)
+    return false;
+  const std::string_view data = run.substr(one + 1);
+  return std::all_of(data.begin(), data.end(), [](char c) {
+    return std::string_view("qpzry9x8gf2tvdw0s3jn54khce6mua7l").find(c) != std::string_view::npos;
+  });
+}
+
 }  // namespace
+
+// A file encoded in base64, known by the first bytes of its format: an image, a document or an archive a
+// service returns as content ("iVBORw0KGgo…" of a PNG, "/9j/…" of a JPEG), or a certificate or public key
+// ("LS0tLS1CRUdJTiBDRVJU…", as kubeconfig embeds one). What it holds is content, not a credential.
+bool isEncodedFile(std::string_view run) {
+  // A diff's mark glued before it ("+H4sI…") is no part of it.
+  while (run.starts_with('+')) run.remove_prefix(1);
+  for (const std::string_view signature :
+       {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ", "iVBORw0KGgo", "/9j/4", "R0lGODdh",
+        "R0lGODlh", "JVBERi0", "UEsDBB", "H4sI", "UklGR", "PD94bWwg", "PHN2Zy", "d09GRg", "d09GMg",
+        "AAABAA"}) {
+    if (run.starts_with(signature)) return true;
+  }
+  return false;
+}
 
 bool isHexIdentifier(std::string_view run) {
   if (run.empty()) return false;
@@ -209,19 +284,11 @@ bool isSelfDescribingIdentifier(std::string_view run) {
       all(run, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7'); })) {
     return true;
   }
-  // A number written in hex ("0x…"): a pointer of a trace (16 digits at most) or an account's address on a
-  // chain (40); 64 digits may be a private key as well as a hash, so only a name beside them tells.
-  if (run.size() > 2 && run.starts_with("0x") && all(run.substr(2), isHexDigit) &&
-      (run.size() <= 18 || run.size() == 42))
-    return true;
-  // A public key in bech32 whose readable part says so ("npub1…", as Nostr gives one).
-  if (const std::size_t one = run.find("pub1");
-      one != std::string_view::npos && one <= 4 && run.size() > one + 40 &&
-      all(run.substr(one + 4), [](char c) {
-        return std::string_view("qpzry9x8gf2tvdw0s3jn54khce6mua7l").find(c) != std::string_view::npos;
-      })) {
-    return true;
-  }
+  // A number written in hex ("0x…"): a pointer of a trace, an account's address on a chain, a transaction's
+  // or a block's hash. Like hex without its prefix it is an identifier by its form; a private key of the same
+  // digits is hidden by the name beside it ("Private key: 0x…", "PRIVATE_KEY=0x…").
+  if (run.size() > 2 && run.starts_with("0x") && all(run.substr(2), isHexDigit)) return true;
+  if (isBech32PublicString(run)) return true;
   // An onion service's address: its public key in small base32, and ".onion".
   if (run.ends_with(".onion") && run.size() > 6 && all(run.substr(0, run.size() - 6), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '2' && c <= '7');
@@ -237,15 +304,11 @@ bool isSelfDescribingIdentifier(std::string_view run) {
 }
 
 bool looksGenerated(std::string_view run) {
+  if (isEncodedFile(run)) return false;
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
   if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run))
     return false;
-  // A certificate or public key in base64 ("-----BEGIN CERTIFICATE", "-----BEGIN PUBLIC KEY"), as kubeconfig
-  // embeds one: a public document.
-  for (const std::string_view document : {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ"}) {
-    if (run.starts_with(document)) return false;
-  }
   const std::size_t prefix = prefixLength(run);
   const std::string_view body = run.substr(prefix);
   const bool prefixed = prefix > 0;

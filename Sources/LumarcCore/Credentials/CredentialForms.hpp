@@ -38,6 +38,10 @@ bool introducesIdentifier(std::string_view before);
 // address, a content security policy's "nonce-…".
 bool isSelfDescribingIdentifier(std::string_view run);
 
+// A file in base64, known by the first bytes of its format (an image, a document, an archive, a
+// certificate or public key): content, not a credential.
+bool isEncodedFile(std::string_view run);
+
 // Hex digits only, and dashes between groups as in a UUID: a hash or an identifier by its form.
 bool isHexIdentifier(std::string_view run);
 

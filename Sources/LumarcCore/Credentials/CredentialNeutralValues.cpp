@@ -201,9 +201,23 @@ bool isTypeName(std::string_view value) {
 }  // namespace
 
 bool isCode(std::string_view value) {
+  // The first of a tuple's items, a variable ("auth=(user, …)", cut at the blank after its comma).
+  if (value.size() > 2 && (value.front() == '(' || value.front() == '[') && value.back() == ',' &&
+      isLetter(value[1]) && std::all_of(value.begin() + 1, value.end() - 1, isIdentifierCharacter))
+    return true;
   while (!value.empty() &&
          (value.back() == ' ' || value.back() == '\t' || value.back() == ';' || value.back() == ','))
     value.remove_suffix(1);
+  // A language's word before the expression that gives it ("try keychain.password(for: a)", "await
+  // vault.read(p)", "new Secret(bytes)").
+  for (const std::string_view keyword : {"try ", "try! ", "try? ", "await ", "new "}) {
+    if (!value.starts_with(keyword)) continue;
+    const std::string_view rest = value.substr(keyword.size());
+    std::size_t name = 0;
+    while (name < rest.size() && (isIdentifierCharacter(rest[name]) || rest[name] == '.')) ++name;
+    return name > 0 && isLetter(rest.front()) && name < rest.size() && rest[name] == '(' &&
+           rest.ends_with(')');
+  }
   // A subexpression that computes it ("(ConvertTo-SecureString -AsPlainText … -Force)").
   if (value.starts_with('(')) return isPowerShellCommand(value.substr(1));
   if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
@@ -530,6 +544,14 @@ bool isReference(std::string_view value) {
 }
 
 bool saysNothingWithRemark(std::string_view value) {
+  // A placeholder or a mask, then a sentence about where the value is kept ("\"...\" comes from the included
+  // file", "**** (set by the installer)").
+  const std::vector<std::string_view> words = wordsOf(value);
+  if (words.size() >= 3 && isMasked(unquoted(words[0])) && words[1].size() >= 2 &&
+      std::all_of(words[1].begin(), words[1].end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return true;
+  if (words.size() >= 2 && isMasked(unquoted(words[0])) && words[1].starts_with('(') && value.ends_with(')'))
+    return true;
   value = unquoted(value);
   // "none (anonymous access)": what the tool says, then a remark about it.
   if (const std::size_t open = value.find(" ("); open != std::string_view::npos && value.ends_with(')'))
@@ -593,9 +615,60 @@ bool isSchemaType(std::string_view value) {
 }
 
 // The closing of the brackets around an empty setting ("[env: MEILI_MASTER_KEY=]").
-bool isClosingOnly(std::string_view value) {
-  return !value.empty() &&
-         std::all_of(value.begin(), value.end(), [](char c) { return c == ']' || c == ')' || c == '}'; });
+// A file whose content is the value, as programs take one after "@" ("--token @token.txt", "-d
+// @secrets/body.json").
+bool isFileArgument(std::string_view value) {
+  if (value.size() < 2 || value.front() != '@') return false;
+  const std::string_view path = value.substr(1);
+  return isPath(path) || (path.find('/') != std::string_view::npos && !holdsGeneratedRun(path) &&
+                          std::all_of(path.begin(), path.end(),
+                                      [](char c) {
+                                        return isAlnum(c) ||
+                                               std::string_view("/._-~").find(c) != std::string_view::npos;
+                                      }) &&
+                          namesFileByWords(path));
+}
+
+// A shell's command substitution that reads the value from where it is kept ("$(pass show db/prod)",
+// "`vault read -field=password kv/db`"); one that only prints a literal ("$(echo X)") holds it.
+bool isCommandSubstitution(std::string_view value) {
+  std::string_view inner;
+  if (value.size() > 3 && value.starts_with("$(") && value.ends_with(')')) {
+    inner = value.substr(2, value.size() - 3);
+  } else if (value.size() > 2 && value.starts_with('`') && value.ends_with('`')) {
+    inner = value.substr(1, value.size() - 2);
+  } else {
+    return false;
+  }
+  const std::vector<std::string_view> words = wordsOf(inner);
+  if (words.size() < 2 || words[0] == "echo" || words[0] == "printf" || holdsGeneratedRun(inner)) return false;
+  return std::all_of(words[0].begin(), words[0].end(),
+                     [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == '.' || c == '/'; });
+}
+
+// The address of an item a secret manager keeps ("op://Private/Vendor api/credential", "vault://kv/app"):
+// a scheme that is no web's, and folders of words, blanks among them, up to the item. It says where the
+// secret is, never what it is.
+bool isItemAddress(std::string_view value) {
+  const std::size_t scheme = value.find("://");
+  if (scheme == std::string_view::npos || scheme < 2 || scheme > 16) return false;
+  const std::string lower = text::asciiLowercased(value.substr(0, scheme));
+  if (!std::all_of(lower.begin(), lower.end(), [](char c) { return c >= 'a' && c <= 'z'; }) ||
+      lower == "http" || lower == "https" || lower == "ftp" || lower == "ftps")
+    return false;
+  const std::string_view rest = value.substr(scheme + 3);
+  return rest.find('/') != std::string_view::npos && !rest.starts_with('/') && !holdsGeneratedRun(rest) &&
+         std::all_of(rest.begin(), rest.end(), [](char c) {
+           return isAlnum(c) || std::string_view("/._- ").find(c) != std::string_view::npos;
+         });
+}
+
+// Brackets alone: the end of a value above, or the opening of a block whose settings follow on the next lines
+// ("credentials {", "secrets = [").
+bool isBracketsOnly(std::string_view value) {
+  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+    return std::string_view("[](){}").find(c) != std::string_view::npos;
+  });
 }
 
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
@@ -609,12 +682,12 @@ bool isPromptRemark(std::string_view value) {
 bool saysNothingSecret(std::string_view value) {
   if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
-  return isSchemaType(value) || isPromptRemark(value) || isClosingOnly(value) || isEmptyValue(value) ||
+  return isSchemaType(value) || isPromptRemark(value) || isBracketsOnly(value) || isEmptyValue(value) ||
          isReference(value) || isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) ||
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
-         isAlgorithmName(value);
+         isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value);
 }
 
 }  // namespace lumarc::credentials

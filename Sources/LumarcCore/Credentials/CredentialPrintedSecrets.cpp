@@ -378,7 +378,9 @@ State commandReading(std::string_view line) {
     const std::size_t end = readingEnd(line, starts, index);
     const std::vector<std::string_view> words = wordsOf(line.substr(start, end - start));
     if (words.empty()) continue;
-    if (isReader(words[0])) {
+    // A sentence that starts with a reader's word ("Type the passphrase for the network.", as a prompt
+    // asks for one) reads no file: its last word ends in its full stop.
+    if (isReader(words[0]) && !words.back().ends_with('.')) {
       const bool redirected = std::any_of(words.begin(), words.end(), [](std::string_view word) {
         return word.starts_with('|') || word.starts_with('>');
       });

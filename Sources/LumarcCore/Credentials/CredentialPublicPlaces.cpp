@@ -24,6 +24,20 @@ constexpr auto isAsciiLetter = ascii::isLetter;
 
 }  // namespace
 
+// The value of an option that names an identifier, after a blank ("--client-id X", "--kid X"); after "=" the
+// name is read as any setting's (introducedAsContent).
+bool afterIdentifierOption(std::string_view before) {
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  std::string_view name = before.substr(start, end - start);
+  if (!name.starts_with('-')) return false;
+  while (name.starts_with('-')) name.remove_prefix(1);
+  return !name.empty() && namesIdentifier(name);
+}
+
 // Base64 that "/" or "+" cuts into parts, none of which is a word of small letters (a path's folders are),
 // with a generated form. A long run is one value however it falls: random base64 of a few hundred parts
 // holds some that read as words by chance, a path holds them as most of its parts.
@@ -64,7 +78,8 @@ bool standsInBase64Run(std::string_view before, std::string_view value, std::str
   if (before.substr(left).starts_with("//")) return false;
   const std::string run =
       std::string(before.substr(left)) + std::string(value) + std::string(after.substr(0, right));
-  return run.size() >= 20 && isBase64Run(run);
+  // A file's base64 is kept whole: none of its pieces is judged alone.
+  return run.size() >= 20 && (isBase64Run(run) || isEncodedFile(run));
 }
 
 namespace {
@@ -94,20 +109,6 @@ bool namedByWordBefore(std::string_view before) {
     if (word == thing) return true;
   }
   return false;
-}
-
-// The value of an option that names an identifier, after a blank ("--client-id X", "--kid X"); after "=" the
-// name is read as any setting's (introducedAsContent).
-bool afterIdentifierOption(std::string_view before) {
-  std::size_t end = before.size();
-  if (end == 0 || !isBlank(before[end - 1])) return false;
-  while (end > 0 && isBlank(before[end - 1])) --end;
-  std::size_t start = end;
-  while (start > 0 && !isSpace(before[start - 1])) --start;
-  std::string_view name = before.substr(start, end - start);
-  if (!name.starts_with('-')) return false;
-  while (name.starts_with('-')) name.remove_prefix(1);
-  return !name.empty() && namesIdentifier(name);
 }
 
 bool isBlankOrQuote(char c) {
@@ -448,6 +449,25 @@ bool printsPublicMaterial(std::string_view command) {
   return false;
 }
 
+// The run starts the line right under a label or comment that names a public key ("Public key:",
+// "untrusted comment: minisign public key 5B3C…", "# public key"), as tools print a key they made under its
+// name; a label that also names a private or secret one says nothing.
+bool underPublicKeyLabel(std::string_view before) {
+  std::size_t end = before.size();
+  while (end > 0 && ascii::isBlank(before[end - 1])) --end;
+  if (end == 0 || before[end - 1] != '\n') return false;
+  --end;
+  if (end > 0 && before[end - 1] == '\r') --end;
+  const std::size_t start = end == 0 ? std::string_view::npos : before.find_last_of('\n', end - 1);
+  const std::string label =
+      text::asciiLowercased(before.substr(start == std::string_view::npos ? 0 : start + 1,
+                                          end - (start == std::string_view::npos ? 0 : start + 1)));
+  if (label.size() > 160 || label.find("private") != std::string::npos || label.find("secret") != std::string::npos)
+    return false;
+  return label.find("public key") != std::string::npos || label.find("publickey") != std::string::npos ||
+         label.find("pubkey") != std::string::npos;
+}
+
 // A line that gives a command: a prompt starts it, also behind a diff's or a quote's mark ("+$ …", "> $ …").
 bool startsWithCommand(std::string_view line, LineCommandStarts& lines) {
   if (startsWithPrompt(line)) return true;
@@ -526,7 +546,8 @@ bool publicByPlace(std::string_view before, std::string_view value, std::string_
   const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
   return introducesIdentifier(before) || insidePublicBlock(before, after) || introducedAsContent(before) ||
          inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
-         printedByPublicCommand(before, lines) || introducedAsContent(beforeWholeValue(before)) ||
+         printedByPublicCommand(before, lines) || underPublicKeyLabel(before) ||
+         introducedAsContent(beforeWholeValue(before)) ||
          namedInsideToken(before) || isIdentifierByForm(before, value, after, lines) ||
          isCommittedCiphertext(line) || inSignedHeader(before, line) || encodesText(value) ||
          inCommittedCiphertextMember(before, value, after);

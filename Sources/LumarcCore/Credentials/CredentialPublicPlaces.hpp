@@ -38,4 +38,8 @@ bool namesSignedHeader(std::string_view name);
 // Whether `line`, after the text `before`, is such a header, a line folded under one, or a DKIM key record.
 bool inSignedHeader(std::string_view before, std::string_view line);
 
+// Whether `before` ends in an option that names an identifier and a blank ("--client-id ", "--kid "): the
+// word after it is that identifier.
+bool afterIdentifierOption(std::string_view before);
+
 }  // namespace lumarc::credentials

@@ -178,10 +178,6 @@ bool isContinuationByte(char c) {
   return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-bool isAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // The replacement with "$N" taken from the match.
 std::string expanded(std::string_view replacement, const std::string& subject, const PCRE2_SIZE* offsets,
                      int groups) {
@@ -315,6 +311,8 @@ void applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
       for (std::size_t index = starts.size(); index-- > 0;) {
         if (isLeadOnly(line, starts, index)) continue;
         const std::size_t start = starts[index];
+        // The word an identifier's option names ("npx --client-id X") is that identifier, no program.
+        if (afterIdentifierOption(std::string_view(line).substr(0, start))) continue;
         std::size_t end = std::min(readingEnd(line, starts, index), length);
         if (end == length) {
           // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read
@@ -413,22 +411,6 @@ Findings find(std::string_view text) {
   const std::optional<Outcome> outcome = run(text);
   if (!outcome) return Findings{false, false, false, true};
   return outcome->findings;
-}
-
-bool hidesValueAfter(std::string_view option, std::string_view value) {
-  // A Windows option ("/password", "/pw") and its value as the next argument.
-  if (option.size() > 1 && option.starts_with('/') &&
-      std::all_of(option.begin() + 1, option.end(),
-                  [](char c) { return isAsciiLetter(c) || c == '-' || c == '_'; }))
-    return hidesAfterSlashOption(option.substr(1), false, value);
-  if (!option.starts_with('-') || option.find('=') != std::string_view::npos) return false;
-  if (!std::all_of(option.begin(), option.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '-' || c == '.';
-      })) {
-    return false;
-  }
-  return isCredentialValue(value, optionStrength(option));
 }
 
 bool isCredentialSetting(std::string_view name, std::string_view value) {

@@ -58,12 +58,6 @@ struct Findings {
 };
 Findings find(std::string_view text);
 
-// Whether `value`, the argument after the option `option` ("--token", "--api-key", "-k", "--auth"), is a
-// credential: the option's name is a credential's name and the value is not plainly something else
-// ("curl -k https://…", "sort -k 2", "--auth none", "--pat ./patterns.json" are not). An argument that
-// carries its own value ("--token=X") is no such option.
-bool hidesValueAfter(std::string_view option, std::string_view value);
-
 // Whether a setting of an environment or header table ("GITHUB_TOKEN" = "ghp_…", "Authorization" = "Bearer
 // …") keeps a credential as its value: the value holds one by its form, or the name is a credential's name
 // (an authorization or cookie header among them) and the value does not say nothing secret. A value made only

@@ -215,6 +215,127 @@ bool marksSecretSetting(std::string_view before) {
   return isSecretFlag(before.substr(start, end - start)) && isSettingCommand(commandWordsBefore(before));
 }
 
+// A variable named for the credential it holds, given as the value in code ("o.Password = smtpPassword;",
+// "Password: db_password,"): small letters first, then a capital or "_" between its parts, and a statement's
+// end after it or a member's name before it. The value is read from where it is kept, not written here.
+bool readsNamedVariable(std::string_view before, std::string_view value, std::string_view after) {
+  // A value read to its line's end holds the statement's end.
+  const bool ended = value.ends_with(';') || value.ends_with(',');
+  if (ended) value.remove_suffix(1);
+  if (value.empty() || !(value.front() >= 'a' && value.front() <= 'z') ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return ascii::isAlnum(c) || c == '_'; }) ||
+      std::none_of(value.begin(), value.end(), [](char c) { return c == '_' || ascii::isUpper(c); }) ||
+      nameStrength(value) < NameStrength::weak)
+    return false;
+  std::size_t at = 0;
+  while (at < after.size() && isBlank(after[at])) ++at;
+  const bool statementEnd =
+      ended || (at < after.size() && (after[at] == ';' || after[at] == ',' || after[at] == ')'));
+  return statementEnd || before.ends_with('.');
+}
+
+// A word of a language that starts the expression giving the value ("password = try keychain.password(…)",
+// "token = await vault.read(…)", "secret = new String(…)"): code, not a literal.
+bool startsExpression(std::string_view value, std::string_view after) {
+  bool keyword = false;
+  for (const std::string_view word : {"try", "try!", "try?", "await", "new", "yield", "typeof", "async"}) {
+    keyword |= value == word;
+  }
+  if (!keyword || after.empty() || !isBlank(after.front())) return false;
+  std::size_t at = 0;
+  while (at < after.size() && isBlank(after[at])) ++at;
+  std::size_t end = at;
+  while (end < after.size() && (ascii::isAlnum(after[end]) || after[end] == '_' || after[end] == '.')) ++end;
+  return end > at && end < after.size() && (after[end] == '(' || after[end] == '[' || after[end] == '.');
+}
+
+// An option in a program's help, the first on its line (after its short form: "-p, --password"), its
+// description after a column of blanks: right after the option ("  --prompt-for-password     Ask for the
+// password first") or after the name of its value ("  --token TOKEN    Token for the registry"). The words
+// there describe the option; they are no value. `line` is the line up to the value judged.
+bool describesOption(std::string_view line, std::string_view after, bool valueNamed) {
+  std::size_t at = 0;
+  const auto skipBlanks = [&] {
+    const std::size_t from = at;
+    while (at < line.size() && isBlank(line[at])) ++at;
+    return line.substr(from, at - from);
+  };
+  const auto skipOption = [&] {
+    const std::size_t from = at;
+    if (at >= line.size() || line[at] != '-') return false;
+    while (at < line.size() && line[at] == '-') ++at;
+    while (at < line.size() &&
+           (ascii::isAlnum(line[at]) || line[at] == '-' || line[at] == '_' || line[at] == '.'))
+      ++at;
+    return at > from + 1 && ascii::isAlnum(line[at - 1]);
+  };
+  const auto isColumn = [](std::string_view blanks) {
+    return blanks.size() >= 2 || blanks.find('\t') != std::string_view::npos;
+  };
+  // What a log or a trace puts before a line of output: a time stamp, its level, a mark ("+ ", "> ").
+  for (bool stamp = false;;) {
+    skipBlanks();
+    if (at >= line.size()) return false;
+    const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+    const std::string_view word = line.substr(at, end - at);
+    const bool mark = word.size() == 1 && std::string_view("+->$#|").find(word[0]) != std::string_view::npos;
+    const bool level = stamp && word.size() <= 5 && std::all_of(word.begin(), word.end(), ascii::isUpper);
+    if (!mark && !level && !ascii::isDigit(word[0]) && word[0] != '[') break;
+    stamp = !mark;
+    at = end;
+  }
+  if (!skipOption()) return false;
+  if (at < line.size() && line[at] == ',') {
+    ++at;
+    skipBlanks();
+    if (!skipOption()) return false;
+  }
+  const std::string_view gap = skipBlanks();
+  if (gap.empty() || at != line.size()) return false;
+  std::size_t blanks = 0;
+  while (blanks < after.size() && isBlank(after[blanks])) ++blanks;
+  if (blanks == 0 || blanks >= after.size() || !isAsciiLetter(after[blanks])) return false;
+  return valueNamed ? gap.size() == 1 && isColumn(after.substr(0, blanks)) : isColumn(gap);
+}
+
+// How far back from a value a help line's start is looked for: an option and its value's name are short, and
+// a long line must not be read back to its start for every value on it.
+constexpr std::size_t kMostHelpLead = 160;
+
+bool describesOptionsValue(std::string_view before, std::string_view value, std::string_view after) {
+  if (value.empty() || value.data() < before.data()) return false;
+  std::string_view line(before.data(), static_cast<std::size_t>(value.data() - before.data()));
+  const std::size_t window = line.size() > kMostHelpLead ? line.size() - kMostHelpLead : 0;
+  const std::size_t newline = line.substr(window).find_last_of('\n');
+  if (newline != std::string_view::npos) {
+    line.remove_prefix(window + newline + 1);
+  } else if (window > 0) {
+    return false;
+  }
+  return describesOption(line, after, false) || describesOption(line, after, true);
+}
+
+// A variable's name that is itself the argument of the option before it, the value after it a word of its own
+// ("docker run -e VENDOR_API_TOKEN registry.example.io/mcp/vendor:0.6": "-e NAME" passes the variable on,
+// and the image follows). Only a name and a value apart by blanks read that way.
+bool isOptionsArgument(std::string_view before, std::string_view name, std::string_view value) {
+  if (name.empty() || value.empty() || value.data() < name.data() + name.size() ||
+      !std::all_of(name.begin(), name.end(),
+                   [](char c) { return ascii::isUpper(c) || ascii::isDigit(c) || c == '_'; }))
+    return false;
+  const char* nameEnd = name.data() + name.size();
+  const std::string_view gap(nameEnd, static_cast<std::size_t>(value.data() - nameEnd));
+  if (gap.empty() || !std::all_of(gap.begin(), gap.end(), isBlank)) return false;
+  std::size_t end = before.size();
+  if (end == 0 || !isBlank(before[end - 1])) return false;
+  while (end > 0 && isBlank(before[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !isSpace(before[start - 1])) --start;
+  const std::string_view option = before.substr(start, end - start);
+  return option.size() >= 2 && option.front() == '-' &&
+         std::all_of(option.begin(), option.end(), [](char c) { return isAsciiLetter(c) || c == '-'; });
+}
+
 }  // namespace
 
 // A Windows option's value: "/p:", "/pass:", "/pw" and the like name a password ("/p:Name=Value" is a build
@@ -236,10 +357,15 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
            std::string_view after, LineCommandStarts& lines) {
   if (value.find(kHidden) != std::string_view::npos || value.find(kWithheld) != std::string_view::npos)
     return false;
+  if (rule.judge != Judge::always && describesOptionsValue(before, value, after)) return false;
   switch (rule.judge) {
     case Judge::always:
       return true;
     case Judge::unlessReference:
+      // A header given in quotes ends before its closing quote ("'Authorization: Bearer ${TOKEN}'").
+      if (!before.empty() && (before.back() == '"' || before.back() == '\'')) {
+        while (value.size() > 1 && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+      }
       return !isReference(value) && !saysNothingWithRemark(value);
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
@@ -250,6 +376,9 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
+      if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value) ||
+          startsExpression(value, after))
+        return false;
       const NameStrength strength = nameStrength(name);
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);

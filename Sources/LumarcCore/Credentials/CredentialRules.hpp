@@ -90,7 +90,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 119> kRules = {{
+inline constexpr std::array<Rule, 120> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -234,6 +234,10 @@ inline constexpr std::array<Rule, 119> kRules = {{
     // \"kim\", \"X\"").
     {R"re(((?::basic|["']basic["'])\s*,\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=[ \t]*(?:[,)]|\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    // A pair of the user and the password given as a client's "auth" ("Client(auth=(\"kim\", \"X\"))",
+    // "requests.get(url, auth=('kim', 'X'))").
+    {R"re((\b(?i:auth|basic_?auth|http_?auth)\s*=\s*[(\[]\s*{{user_argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[)\]]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A call that connects with the user and the password after its address ("new PDO($dsn, $user, 'X')",
     // "DriverManager.getConnection(url, user, \"X\")", "mysqli_connect(\"db\", \"app\", \"X\")"); a port
     // there ("connect(host, 5432, \"app\")") is no user. A mail or file client started with its address
@@ -365,8 +369,8 @@ inline constexpr std::array<Rule, 119> kRules = {{
     {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
-    // ("{{ keyring \"smtp\" | quote }}") whole.
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+    // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").

@@ -336,12 +336,13 @@ bool namesIdentifier(std::string_view name) {
   if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
-  static constexpr std::array<std::string_view, 37> kWords = {
-      "id",    "ids",    "uid",       "guid",      "uuid",        "ulid",        "ref",      "nonce",
-      "etag",  "digest", "checksum",  "integrity", "fingerprint", "content",     "contents", "thumbnail",
-      "image", "icon",   "avatar",    "cid",       "oid",         "traceparent", "ray",      "publickey",
-      "peer",  "state",  "challenge", "sha1",      "sha256",      "sha384",      "sha512",   "md5",
-      "hash",  "pin",    "kid",       "sum",       "sums"};
+  static constexpr std::array<std::string_view, 39> kWords = {
+      "id",          "ids",     "identifier",  "identifiers", "uid",       "guid",     "uuid",
+      "ulid",        "ref",     "nonce",       "etag",        "digest",    "checksum", "integrity",
+      "fingerprint", "content", "contents",    "thumbnail",   "image",     "icon",     "avatar",
+      "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
+      "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
+      "pin",         "kid",     "sum",         "sums"};
   return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
 }
 

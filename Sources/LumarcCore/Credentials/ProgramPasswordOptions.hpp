@@ -1,8 +1,8 @@
 #pragma once
 
-// Short options that take a password only after particular programs, read the same way in a line of text
-// (CredentialRedaction.hpp builds its rule from this table) and in the arguments of a command (an MCP
-// server's "args", argument 0 being its command):
+// Short options that take a password only after particular programs, read in a line of text
+// (CredentialRedaction.hpp builds its rule from this table); the arguments of a command (an MCP server's
+// "args") are read as the line they make:
 //   mysql, mysqldump, mysqladmin, mariadb  "-pX" (joined only: "-p X" asks for the password and X is the
 //                                          database)
 //   sshpass, mongosh, mongo                "-p X" or "-pX"
@@ -23,8 +23,8 @@
 //   vercel, vc                             "-t X"
 // The program is the command's word: the first word of a line or after a shell's operator, after the programs
 // that run another one ("sudo", "env X=…", "npx", "uvx", "docker exec … CONTAINER"), never a later argument
-// ("docker run --name mongosh -p 8081:8081"). Some commands name a secret's place by their own words, read in
-// an argument list here and in a line by the rules (CredentialRules.hpp): "nmcli … password X", "gh secret
+// ("docker run --name mongosh -p 8081:8081"). Some commands name a secret's place by their own words, read
+// in a line by the rules (CredentialRules.hpp): "nmcli … password X", "gh secret
 // set NAME --body X", "aws ssm put-parameter … --value X" (unless its type is String), "smbclient -U user%X",
 // "rabbitmqctl add_user NAME X", "mc alias set ALIAS URL ACCESS X", "htpasswd -b FILE USER X", and HTTPie's
 // query items with a credential's name ("api_key==X").
@@ -78,47 +78,5 @@ std::string commandWordPattern();
 // The alternatives "program … option" of the line rule, each ending where the value starts; `userKept`
 // selects curl's "user:password" options, the others otherwise. A PCRE2 pattern without capture groups.
 std::string programOptionPattern(bool userKept);
-
-// Reads one command's arguments in order, after its program (a path's last component, any case).
-class ProgramOptionScan {
- public:
-  explicit ProgramOptionScan(std::string_view program);
-
-  // When `argument` holds a password of such an option, how many of its leading bytes stay in view ("-p" of
-  // "-pX", "alice:" of curl's "alice:pw", none of the argument after "-p"); nothing otherwise.
-  std::optional<std::size_t> next(std::string_view argument);
-
- private:
-  void setProgram(std::string_view program);
-  // Whether the argument belongs to a program that runs another one (its option, "NAME=value", "docker
-  // exec"'s container) or names that other program.
-  bool unwrapped(std::string_view argument);
-  std::optional<std::size_t> commandPlace(std::string_view previous, std::string_view argument);
-  std::optional<std::size_t> placeOfAnyProgram(std::string_view previous, std::string_view argument);
-  std::optional<std::size_t> programPlace(std::string_view previous, std::string_view argument);
-  std::optional<std::size_t> accountPassword(std::string_view argument);
-
-  struct Place {
-    bool plainParameter = false;  // aws ssm put-parameter --type String
-    bool batch = false;           // htpasswd -b
-  };
-
-  std::string program_;
-  std::size_t read_ = 0;    // arguments read so far
-  std::string subcommand_;  // the first argument
-  int pending_ = -1;        // the option before, whose value this argument is; an index into the table
-  std::vector<std::string> positionals_;  // the program's arguments that are no option or option's value
-  std::string previous_;
-  Place place_;
-  bool programNext_ = false;       // the program runs the one the next plain argument names
-  bool containerNext_ = false;     // "docker exec": the container comes first
-  bool wrapperValueNext_ = false;  // the next argument is the value of a wrapper's option
-  bool userGiven_ = false;         // a user option came before
-  bool passwordCommand_ = false;   // a word of the command names a password
-  // Where the arguments stand after a word that names a user account: the user comes next, then the
-  // password.
-  enum class AccountStep { none, word, user };
-  AccountStep accountStep_ = AccountStep::none;
-};
 
 }  // namespace lumarc::credentials

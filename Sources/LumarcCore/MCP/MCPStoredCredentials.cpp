@@ -102,11 +102,6 @@ void addArguments(std::string_view command, const std::vector<std::string>& argu
   if (argumentsKeepCredential(command, arguments)) entries.push_back("args");
 }
 
-std::string_view firstWord(std::string_view text) {
-  const std::vector<std::string_view> found = credentials::wordsOf(text);
-  return found.empty() ? std::string_view() : found.front();
-}
-
 // The value of `command` in the server's own table (the lines before its first sub-table), empty without one.
 std::string commandOf(const std::vector<std::string>& lines) {
   for (std::size_t index = 0; index < lines.size(); ++index) {
@@ -120,12 +115,28 @@ std::string commandOf(const std::vector<std::string>& lines) {
   return {};
 }
 
-// An argument as a shell line gives it: in single quotes when it is empty or holds a blank, a quote or a
-// character the shell reads itself.
+// An argument as a shell line gives it: in quotes when it is empty or holds a blank, a quote or a character
+// the shell reads itself; an option's name joined to its value stays outside them ("-p:'Two Words'",
+// "--body='Two Words'"), and an argument holding single quotes only goes in double quotes ("echo 'kim:X' |
+// chpasswd"), as a person writes them.
 std::string shellWord(std::string_view argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\r\n'\"\\$`;&|<>()*?[]{}#~!") == std::string_view::npos)
+  if (!argument.empty() && argument.find_first_of(" \t\r\n'\"$`;&|<>()*?[]{}#~!") == std::string_view::npos)
     return std::string(argument);
-  std::string quoted = "'";
+  std::string_view option;
+  if (argument.starts_with('-')) {
+    const std::size_t joint = argument.find_first_of(":=");
+    if (joint != std::string_view::npos &&
+        std::all_of(argument.begin(), argument.begin() + static_cast<std::ptrdiff_t>(joint), [](char c) {
+          return c == '-' || credentials::ascii::isAlnum(c) || c == '_' || c == '.';
+        })) {
+      option = argument.substr(0, joint + 1);
+      argument.remove_prefix(joint + 1);
+    }
+  }
+  if (argument.find('\'') != std::string_view::npos &&
+      argument.find_first_of("\"$`\\") == std::string_view::npos)
+    return std::string(option) + "\"" + std::string(argument) + "\"";
+  std::string quoted = std::string(option) + "'";
   for (const char c : argument) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
@@ -140,14 +151,7 @@ constexpr std::string_view kLineHidden = "\x01";
 
 }  // namespace
 
-ArgumentScan::ArgumentScan(std::string_view command)
-    : programOptions_(firstWord(command)), storesSecret_(credentials::namesSecretStore(firstWord(command))),
-      command_(firstWord(command)) {
-  const std::vector<std::string_view> written = credentials::wordsOf(command);
-  for (std::size_t index = 1; index < written.size(); ++index) next(written[index]);
-  command_ = std::string(command);
-  recent_.clear();
-}
+ArgumentScan::ArgumentScan(std::string_view command) : command_(command) {}
 
 std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument) {
   const std::string word = shellWord(argument);
@@ -155,70 +159,29 @@ std::optional<std::size_t> ArgumentScan::hiddenInLine(std::string_view argument)
   recent_.push_back(word);
   std::string line = command_;
   for (const std::string& before : recent_) line += (line.empty() ? "" : " ") + before;
-  const std::size_t start = line.size() - word.size();
   const std::optional<std::string> read = credentials::redacted(line, kLineHidden);
   if (read && read->ends_with(word) && read->find(kLineHidden, read->size() - word.size()) == std::string::npos)
     return std::nullopt;
-  // What stays in view before the hidden part, when everything before the argument stayed as it was.
-  std::size_t same = 0;
-  if (read) {
-    const std::size_t most = std::min(read->size(), line.size());
-    while (same < most && (*read)[same] == line[same]) ++same;
-  }
-  if (word != argument || same < start) return 0;
-  return std::min(same - start, argument.size());
+  // What stays in view before the hidden part: the read's last word up to its mark, when the argument
+  // starts with it ("-p" of "-pX", "alice:" of "alice:X"), whatever the words before it became.
+  if (!read || word != argument) return 0;
+  const std::size_t last = read->find_last_of(" \t");
+  const std::string_view tail = std::string_view(*read).substr(last == std::string::npos ? 0 : last + 1);
+  const std::size_t mark = tail.find(kLineHidden);
+  if (mark == std::string_view::npos || !argument.starts_with(tail.substr(0, mark))) return 0;
+  return mark;
 }
 
 ArgumentKind ArgumentScan::next(std::string_view argument) {
-  readWithOption_ = false;
-  const ArgumentKind kind = byOptions(argument);
+  shownPrefix_ = 0;
   const std::optional<std::size_t> hidden = hiddenInLine(argument);
-  // An option's value, and the word after a value an option took ("-e NAME IMAGE"), are judged by the
-  // option's rules, which know what each option takes; a line's reading does not.
-  const bool afterOption = optionsBefore_[0] || optionsBefore_[1];
-  optionsBefore_ = {argument.starts_with('-'), optionsBefore_[0]};
-  if (kind != ArgumentKind::plain || !hidden || readWithOption_ || afterOption) return kind;
-  previous_.clear();
+  if (!hidden) return ArgumentKind::plain;
+  // A secret the argument holds by itself is hidden inside it, so that what surrounds it stays in view
+  // ("https://kim:<hidden>@db.example.net/app"); one that the words before it make a secret goes from
+  // where the line's reading hid it.
+  if (looksLikeCredential(argument)) return ArgumentKind::credential;
   shownPrefix_ = *hidden;
   return ArgumentKind::valueOfOption;
-}
-
-ArgumentKind ArgumentScan::byOptions(std::string_view argument) {
-  const std::string option = std::move(previous_);
-  previous_ = std::string(argument);
-  shownPrefix_ = 0;
-  if (const std::optional<std::size_t> shown = programOptions_.next(argument)) {
-    previous_.clear();
-    shownPrefix_ = *shown;
-    return ArgumentKind::valueOfOption;
-  }
-  if (!option.empty() && credentials::hidesValueAfter(option, argument)) {
-    previous_.clear();
-    return ArgumentKind::valueOfOption;
-  }
-  // A command whose own words say it stores a secret takes it as a value option's argument ("aws
-  // secretsmanager create-secret --secret-string V", "--value=V"), as a line of it shows.
-  if (storesSecret_) {
-    const std::size_t equals = argument.starts_with("--") ? argument.find('=') : std::string_view::npos;
-    const std::string_view valueOption =
-        equals != std::string_view::npos ? argument.substr(0, equals) : option;
-    const std::string_view value = equals != std::string_view::npos ? argument.substr(equals + 1) : argument;
-    if (!valueOption.empty() && credentials::isValueOption(valueOption) &&
-        credentials::isCredentialValue(value, credentials::NameStrength::strong)) {
-      previous_.clear();
-      shownPrefix_ = equals != std::string_view::npos ? equals + 1 : 0;
-      return ArgumentKind::valueOfOption;
-    }
-  }
-  storesSecret_ |= credentials::namesSecretStore(argument);
-  if (!looksLikeCredential(argument)) return ArgumentKind::plain;
-  // An option's value is read with its option, as a line gives them: after one that names an identifier
-  // ("--client-id", "--kid") a run of random form is that identifier.
-  if (option.starts_with('-') && !looksLikeCredential(option + " " + std::string(argument))) {
-    readWithOption_ = true;
-    return ArgumentKind::plain;
-  }
-  return ArgumentKind::credential;
 }
 
 bool looksLikeCredential(std::string_view text) {

@@ -3,24 +3,22 @@
 // Whether an MCP server entry keeps what looks like a credential as plain text in its host file, and where:
 // in its command or address, in an argument, or as the value of an environment variable or header. "Looks
 // like a credential" is the program's one rule set (Credentials/CredentialRedaction.hpp), applied exactly as
-// an inspection hides a command and a plan review masks an argument: a value the rules find a credential in,
-// the argument after an option that takes one ("--token V") when it is not plainly something else, or a
-// password of an option that takes one after the server's command (Credentials/ProgramPasswordOptions.hpp:
-// "sshpass -p V", "mysql -pV", "docker login -p V"). A value made only of references to variables
+// an inspection hides a command and a plan review masks an argument: an argument is read as the end of the
+// command line written so far, so that an option's value ("--token V"), a program's password option
+// ("sshpass -p V", "mysql -pV", "docker login -p V") and a secret's place its command names get the verdict
+// the same line gets as text. A value made only of references to variables
 // ("${API_KEY}", also "--api-key=${API_KEY}", "Bearer ${TOKEN}") stores no secret and does not count; the
 // names in `env_vars` and `bearer_token_env_var` are names, never values.
 //
 // Nothing here throws: an entry that cannot be read exactly is judged by its raw text, so a value is never
 // called safe because it could not be parsed.
 
-#include <array>
 #include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Support/Json.hpp"
 
@@ -34,10 +32,9 @@ enum class ArgumentKind {
 };
 
 // Reads the arguments of one command line in order, after its command (argument 0: the program, and any
-// words written after it in the same value). An argument the rules of options leave plain is also read as the
-// end of the line written so far, the way the same command shown as text is read, so that a list and its
-// text get one verdict ("mysqladmin -u root password X", "secretsdump.py domain/user:X@host"); an option's
-// value and the word after it keep the verdict of the option's rules ("--client-id X", "-e NAME IMAGE").
+// words written after it in the same value), each as the end of the line written so far, the way the same
+// command shown as text is read: a list and its text get one verdict ("mysqladmin -u root password X",
+// "secretsdump.py domain/user:X@host" hidden; "--client-id X", "-e NAME IMAGE", "--token @file" kept).
 class ArgumentScan {
  public:
   explicit ArgumentScan(std::string_view command = {});
@@ -48,19 +45,13 @@ class ArgumentScan {
   std::size_t shownPrefix() const { return shownPrefix_; }
 
  private:
-  ArgumentKind byOptions(std::string_view argument);
   // How many leading bytes of `argument` stay in view when the line so far, ending in it, hides part of it;
   // none when it stays whole. The argument joins the line either way.
   std::optional<std::size_t> hiddenInLine(std::string_view argument);
 
-  credentials::ProgramOptionScan programOptions_;
-  std::string previous_;       // the argument before, unless it was an option's hidden value
-  bool storesSecret_ = false;  // a word so far says the command stores or prints a secret ("secretsmanager")
   std::size_t shownPrefix_ = 0;
   std::string command_;             // as the line read for an argument starts
   std::deque<std::string> recent_;  // the latest arguments, as a shell would take them
-  bool readWithOption_ = false;  // the argument, read with the option before it, names what it is
-  std::array<bool, 2> optionsBefore_{};  // whether the argument before, and the one before it, were options
 };
 
 // Whether an inspection would hide the text (MCPConfigurationManager::redactedCommand changes it).
