@@ -8,10 +8,24 @@
 
 #include "LumarcApp/Views/DesignSystem/WindowAppearance.hpp"
 
+namespace {
+
+// A widget a page discarded is parentless until the event loop deletes it, and a test ends without running
+// the loop again: left standing, it would take the next test's language change (posted to every top-level
+// widget) and rebuild from the model its own test has already destroyed.
+class DiscardedWidgetsGoWithTheirTest : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   QApplication application(argc, argv);
   lumarc::applyAppearance(application, lumarc::ColorScheme::light);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new DiscardedWidgetsGoWithTheirTest);  // gtest owns it
   return RUN_ALL_TESTS();
 }
