@@ -44,7 +44,16 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
   ignoringOrdinaryErrors([&] {
     refused.planTitle = PlanName::titleOf(service.plan(service.operation(failure.operationID).planID));
   });
+  refused.begunChoice = begunChoiceOf(service, failure.operationID);
   return refused;
+}
+
+std::optional<FileTransactionChoice> RefusedRecovery::begunChoiceOf(const LumarcService& service,
+                                                                    const Uuid& operationID) {
+  std::optional<FileTransactionChoice> choice;
+  ignoringOrdinaryErrors([&] { choice = service.operation(operationID).choice; });
+  if (choice == FileTransactionChoice::keepFiles || choice == FileTransactionChoice::originalBack) return choice;
+  return std::nullopt;
 }
 
 namespace {
@@ -58,6 +67,18 @@ RefusingFlag flagOf(const RefusedRecovery& refused) {
 }  // namespace
 
 LocalizedText RefusedRecovery::question() const {
+  if (begunChoice) {
+    const LocalizedText choice(begunChoice == FileTransactionChoice::keepFiles ? u"保留现状"_s : u"放回原内容"_s);
+    if (otherFailure) {
+      return LocalizedText(
+          u"%@中断了，已开始的“%@”在启动时没能完成：%@ 排除之后请选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
+          {PlanName::theWrite(planTitle), choice, *otherFailure});
+    }
+    return LocalizedText(
+        u"%@中断了，已开始的“%@”在启动时没能完成，文件系统拒绝%@ %@：%@然后选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
+        {PlanName::theWrite(planTitle), choice, operationWord(operation), QString::fromStdString(path.string()),
+         whatToDo(errorNumber, flagOf(*this))});
+  }
   if (otherFailure) {
     return LocalizedText(
         u"%@中断了，恢复它时出错：%@ 排除之后请选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
