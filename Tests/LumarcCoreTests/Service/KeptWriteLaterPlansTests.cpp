@@ -430,8 +430,9 @@ struct ClaudeCodeFile : testing::ServiceWorld {
   fs::path file = home / ".claude/.claude.json";
 };
 
-TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
-  ClaudeCodeFile machine;
+// The add, its journal left "failed" with every move made, and Claude Code's rewrite of its file: the start-up
+// asks; the operation it asks about.
+Uuid askedAfterAFailedAdd(ClaudeCodeFile& machine) {
   const LumarcService facade = machine.facade();
   StoredDeploymentPlan stored =
       facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), std::nullopt, false, false);
@@ -446,28 +447,78 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   nlohmann::json json = nlohmann::json::parse(readFile(machine.file));
   json["numStartups"] = json.value("numStartups", 0) + 1;
   writeFile(machine.file, json.dump(2), 0600);
-  {
-    const DataRootLock held(machine.dataRoot);
-    ASSERT_EQ(facade.recover(held).transactions.failures.size(), 1u);
-  }
+  const DataRootLock held(machine.dataRoot);
+  EXPECT_EQ(facade.recover(held).transactions.failures.size(), 1u);
+  return operation;
+}
+
+// A removal plan of the listed entry, made, approved and applied: "ok", or what refused it.
+std::string removed(const LumarcService& facade, const MCPObservedServer& server) {
+  return outcomeOf([&] {
+    const StoredDeploymentPlan removal =
+        facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
+    facade.approve(removal.id(), removal.plan.digest);
+    facade.apply(removal.id(), removal.plan.digest);
+  });
+}
+
+TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
+  ClaudeCodeFile machine;
+  const LumarcService facade = machine.facade();
+  const Uuid operation = askedAfterAFailedAdd(machine);
   facade.keepFilesAsTheyAre(operation);
 
   const std::optional<MCPObservedServer> server = machine.listed(facade);
   ASSERT_TRUE(server);
   EXPECT_TRUE(server->managed);
-  EXPECT_EQ(outcomeOf([&] {
-              const StoredDeploymentPlan removal =
-                  facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
-              facade.approve(removal.id(), removal.plan.digest);
-              facade.apply(removal.id(), removal.plan.digest);
-            }),
-            "ok");
+  EXPECT_EQ(removed(facade, *server), "ok");
   EXPECT_FALSE(machine.listed(facade));
   const nlohmann::json after = nlohmann::json::parse(readFile(machine.file));
   EXPECT_EQ(after.value("numStartups", 0), 4);
   EXPECT_TRUE(after.contains("projects"));
 }
 
+
+// Each choice on that add, cut at each of its file operations: at the next start a begun choice is carried on,
+// one cut before its first change is asked again; either way the ownership record agrees with the file: kept,
+// the entry is listed as the program's, and a removal plan takes it out; put back, the file holds Claude Code's
+// own keys only, and no entry is listed.
+TEST(KeptWriteLaterPlans, AnMCPChoiceCutAtEachOfItsStepsEndsWithTheRecordsAgreeingWithTheFile) {
+  for (const bool keep : {true, false}) {
+    const auto choose = [&](const LumarcService& with, const Uuid& operation) {
+      keep ? with.keepFilesAsTheyAre(operation) : with.putOriginalBack(operation);
+    };
+    std::uint64_t operations = 0;
+    {
+      ClaudeCodeFile counted;
+      const Uuid operation = askedAfterAFailedAdd(counted);
+      const auto counter = FaultInjector::counting();
+      choose(counted.facade(FileManager(counter)), operation);
+      operations = counter->operationCount();
+    }
+    ASSERT_GT(operations, 1u);
+    for (std::uint64_t cut = 1; cut < operations; ++cut) {
+      SCOPED_TRACE(std::string(keep ? "保留现状" : "放回原内容") + " cut at " + std::to_string(cut) + " of " +
+                   std::to_string(operations));
+      ClaudeCodeFile machine;
+      const Uuid operation = askedAfterAFailedAdd(machine);
+      EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(cut))), operation), SimulatedCrash);
+      const LumarcService facade = machine.facade();
+      if (!testing::conflictedAtStartUp(facade, machine.dataRoot).empty()) choose(facade, operation);
+      EXPECT_TRUE(testing::conflictedAtStartUp(facade, machine.dataRoot).empty());
+      const std::optional<MCPObservedServer> server = machine.listed(facade);
+      if (!keep) {
+        EXPECT_FALSE(server);
+        EXPECT_FALSE(nlohmann::json::parse(readFile(machine.file)).contains("mcpServers"));
+        continue;
+      }
+      ASSERT_TRUE(server);
+      EXPECT_TRUE(server->managed);
+      EXPECT_EQ(removed(facade, *server), "ok");
+      EXPECT_FALSE(machine.listed(facade));
+    }
+  }
+}
 
 const Edit kBothEdits{"edits of AGENTS.md and a skill folder", [](const fs::path& project) {
                         std::map<std::string, std::string> users = editSkillCopy(project, ".claude/skills");
