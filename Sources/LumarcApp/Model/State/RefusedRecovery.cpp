@@ -50,10 +50,16 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
 
 std::optional<FileTransactionChoice> RefusedRecovery::begunChoiceOf(const LumarcService& service,
                                                                     const Uuid& operationID) {
-  std::optional<FileTransactionChoice> choice;
-  ignoringOrdinaryErrors([&] { choice = service.operation(operationID).choice; });
-  if (choice == FileTransactionChoice::keepFiles || choice == FileTransactionChoice::originalBack) return choice;
-  return std::nullopt;
+  std::optional<FileTransactionJournal> journal;
+  ignoringOrdinaryErrors([&] { journal = service.operation(operationID); });
+  if (!journal || !journal->choice) return std::nullopt;
+  if (journal->choice == FileTransactionChoice::keepFiles) return journal->choice;
+  if (!(journal->choice == FileTransactionChoice::originalBack)) return std::nullopt;
+  // A begun "放回原内容" that can no longer go on (its backup changed, a target or copy replaced by a link) is
+  // asked about as before, with "保留现状" as the way on: a retry would only meet the same obstacle again.
+  bool blocked = true;
+  ignoringOrdinaryErrors([&] { blocked = service.originalBackObstacle(*journal).has_value(); });
+  return blocked ? std::nullopt : journal->choice;
 }
 
 namespace {

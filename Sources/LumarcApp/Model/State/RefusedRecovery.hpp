@@ -9,7 +9,8 @@
 // gets the same two ways on, with the error's sentence. A choice the user had begun on the write ("保留现状" or
 // "放回原内容", recorded in its journal) that the start-up could not carry to its end is asked about here too,
 // whatever stopped it: the question says which choice is under way and offers only going on with it ("重试"),
-// since the other way on would undo half of it. The sentences are built here.
+// since the other way on would undo half of it (unless "放回原内容" can no longer go on at all: then the question is
+// asked as before, offering "保留现状"). The sentences are built here.
 
 #include <QString>
 #include <filesystem>

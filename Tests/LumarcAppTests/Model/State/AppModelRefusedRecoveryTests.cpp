@@ -230,6 +230,26 @@ TEST_F(FileSystemRefusal, ABegunChoiceTheStartUpCannotFinishOffersOnlyGoingOnWit
   EXPECT_EQ(ended.choice, FileTransactionChoice::originalBack) << "the retry went on with the begun choice";
 }
 
+// A begun "放回原内容" whose backup changed since can never go on: no retry is offered for it, and "保留现状" ends it.
+TEST_F(FileSystemRefusal, ABegunOriginalBackThatCanNeverGoOnOffersKeepingTheFiles) {
+  obstacle.reset();
+  FileTransactionJournal begun = executor().loadJournal(stuck);
+  begun.choice = FileTransactionChoice::originalBack;
+  const fs::path folder = executor().operationsRoot() / stuck.string();
+  writeFile(folder / "journal.json", encodeFileTransactionJournal(begun));
+  writeFile(folder / "backup/AGENTS.md", "Changed since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersKeep());
+  EXPECT_FALSE(model->conflictOffersRetry());
+  EXPECT_FALSE(model->conflictOffersOriginalBack());
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty()) << said(*model).toStdString();
+  EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
+  EXPECT_EQ(readFile(agents), "Written by the plan.\n");
+}
+
 // "重试" is recorded in the journal before the recovery runs again.
 TEST_F(FileSystemRefusal, ARetryIsRecordedBeforeItRuns) {
   if (!obstacle->inPlace())
