@@ -26,18 +26,28 @@ constexpr int kBlockSchema = 1;
 using Hashes = std::map<std::string, std::string>;
 
 // The bytes the plan meant for one state file: at its place already, or still in the plan's staging folder.
+// Where the operation keeps its copies of the records the plan meant, for "保留现状" to write once its steps
+// (which delete the copies the apply left beside the state files) are done.
+constexpr const char* kRecordsPlannedFolder = "records-planned";
+
+Path operationFolderOf(const FileTransactionJournal& journal, const Path& operationsRoot) {
+  return FileManager::standardize(operationsRoot) / journal.operationID.string();
+}
+
 std::optional<std::string> plannedStateFile(const FileTransactionJournal& journal,
-                                            const ProjectLockStore& store,
+                                            const ProjectLockStore& store, const Path& operationsRoot,
                                             const std::optional<Path>& stagingFolder, const char* name) {
   const FileManager& fileManager = store.fileManager();
   const auto step =
       std::find_if(journal.steps.begin(), journal.steps.end(), [&](const FileTransactionStep& step) {
         return step.scope == kProjectStateScope && step.relativePath == name;
       });
-  // Where the apply left it: at its place, beside it on its way there, or still staged.
+  // Where the apply left it: at its place, beside it on its way there, or still staged; or the copy the choice
+  // kept of it before it began.
   std::vector<Path> places{store.directoryURL() / name};
   if (step != journal.steps.end() && step->temporaryPath) places.emplace_back(*step->temporaryPath);
   if (stagingFolder) places.push_back(*stagingFolder / name);
+  places.push_back(operationFolderOf(journal, operationsRoot) / kRecordsPlannedFolder / name);
   for (const Path& place : places) {
     try {
       if (fileManager.typeOf(place) != FileType::regular) continue;
@@ -229,9 +239,9 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
   const ProjectLockStore store(projectRoot, FileManager::standardize(operationsRoot).parent_path(),
                                fileManager);
   std::optional<std::string> manifest =
-      plannedStateFile(journal, store, stagingFolder, ProjectLockStore::manifestFileName);
+      plannedStateFile(journal, store, operationsRoot, stagingFolder, ProjectLockStore::manifestFileName);
   std::optional<std::string> lock =
-      plannedStateFile(journal, store, stagingFolder, ProjectLockStore::lockFileName);
+      plannedStateFile(journal, store, operationsRoot, stagingFolder, ProjectLockStore::lockFileName);
   if (!manifest || !lock || SkillAssetCopier::sha256(*lock) != written.lockHash) return std::nullopt;
 
   // What the records in force before the operation proved, for the lock it found.
@@ -302,6 +312,36 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
     if (!holds) fileManager.writeAtomically(path, *bytes);
   }
   return kept;
+}
+
+void keepCopies(const FileTransactionJournal& journal, const Path& operationsRoot,
+                const std::optional<Path>& stagingFolder, const FileManager& fileManager) {
+  const FileTransactionStep* manifestStep = stateStep(journal, ProjectLockStore::manifestFileName);
+  const FileTransactionStep* lockStep = stateStep(journal, ProjectLockStore::lockFileName);
+  if (!manifestStep && !lockStep) return;
+  const ProjectLockStore store(Path(journal.projectPath), FileManager::standardize(operationsRoot).parent_path(),
+                               fileManager);
+  // The records from before: read from the operation's own copies and kept (earlierStateFile keeps them).
+  if (manifestStep) {
+    earlierStateFile(journal, store, operationsRoot, ProjectLockStore::manifestFileName, manifestStep->beforeHash);
+  }
+  const std::optional<std::string> lockBefore =
+      lockStep ? lockStep->beforeHash
+               : (journal.ownershipReceipt ? std::optional(journal.ownershipReceipt->lockHash) : std::nullopt);
+  earlierStateFile(journal, store, operationsRoot, ProjectLockStore::lockFileName, lockBefore);
+  // The records the plan meant, wherever the apply left them.
+  const Path planned = operationFolderOf(journal, operationsRoot) / kRecordsPlannedFolder;
+  for (const char* name : {ProjectLockStore::manifestFileName, ProjectLockStore::lockFileName}) {
+    const std::optional<std::string> bytes = plannedStateFile(journal, store, operationsRoot, stagingFolder, name);
+    if (!bytes) continue;
+    const Path kept = planned / name;
+    if (fileManager.typeOf(kept) == FileType::regular &&
+        fileManager.sha256OfFile(kept) == SkillAssetCopier::sha256(*bytes)) {
+      continue;
+    }
+    fileManager.createDirectories(planned);
+    fileManager.writeAtomically(kept, *bytes);
+  }
 }
 
 void restoreEarlier(const FileTransactionJournal& journal, const Path& operationsRoot,

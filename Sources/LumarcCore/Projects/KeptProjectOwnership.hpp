@@ -38,6 +38,14 @@ std::optional<ProjectOwnershipReceipt> record(const FileTransactionJournal& jour
                                               const std::optional<Path>& versionsRoot,
                                               const FileManager& fileManager = FileManager());
 
+// Keeps in the operation's folder, before a choice on its journal changes anything, the project's records from
+// before the operation (`records-before/`) and the ones its plan meant (`records-planned/`), each found where
+// the journal proves it (earlier copies, backups, siblings, the plan's staging folder): the choice's steps
+// delete the copies the apply left beside the state files, and the records are written only after them.
+// Nothing for a journal that writes no project records.
+void keepCopies(const FileTransactionJournal& journal, const Path& operationsRoot,
+                const std::optional<Path>& stagingFolder, const FileManager& fileManager = FileManager());
+
 // Puts the project's manifest and lock back as they were before the operation, from the operation's own
 // copies (those the first "保留现状" kept before it wrote over them, its backups, its siblings), where the
 // journal names them and a copy holds exactly those bytes; removes them where there were none. Called by

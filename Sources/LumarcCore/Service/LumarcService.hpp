@@ -199,6 +199,8 @@ class LumarcService {
   // holds now kept as FileTransactionExecutor::currentContentCopy (unless it is what the
   // transaction wrote); the journal ends "rolled-back" (FileTransactionExecutor::putOriginalBack).
   FileTransactionJournal putOriginalBack(const Uuid& operationID) const;
+  // "重试" on the operation is recorded in its journal before the recovery runs again (held: the caller's).
+  void beginRetry(const Uuid& operationID, const DataRootLock& held) const;
   // What a choice left beside the journal's targets (FileTransactionExecutor::siblingsLeft).
   std::vector<Path> copiesLeftBeside(const FileTransactionJournal& journal) const;
   // Where putOriginalBack would keep what the file at `relativePath` holds now, and why it cannot go on, if
@@ -306,11 +308,22 @@ class LumarcService {
                          const DataRootLock& held) const;
   // The ownership record of an MCP plan whose operation ended in an earlier run: what its file still holds as
   // written is the program's.
-  void recordFoundMCPOwnership(const DeploymentPlan& plan, const Uuid& operationID,
-                               const DataRootLock& held) const;
+  // `through`: the manager that writes the records (a choice's writes go through the executor's file manager).
+  void recordFoundMCPOwnership(const DeploymentPlan& plan, const Uuid& operationID, const DataRootLock& held,
+                               const MCPConfigurationManager* through = nullptr) const;
   // The ownership records of an operation the user keeps as it is (project, user level or MCP), written from
   // what its journal proves it wrote and the disk still holds as written; the journal keeps its proof.
   void recordKeptOwnership(FileTransactionJournal& journal, const DataRootLock& held) const;
+  // The service's records around a choice on an unfinished operation (FileTransactionExecutor::ChoiceRecords).
+  FileTransactionExecutor::ChoiceRecords choiceRecords(const DataRootLock& held) const;
+  // The managers through which a choice writes the user-level and MCP records: the service's, writing through
+  // the executor's file manager, as every other step of the choice does.
+  GlobalConfigurationManager choiceGlobalConfiguration() const;
+  MCPConfigurationManager choiceMCPManager() const;
+  // Where a choice keeps the user-level state a journal's plan meant (KeptGlobalState::keepPlanned).
+  Path keptPlannedUserState(const Uuid& operationID) const;
+  // The staging folder of a stored plan, none when its record or folder is gone.
+  std::optional<Path> stagingFolderOf(const Uuid& planID) const;
   // The finished operation that made the plan's change, if one did. Throws RECOVERY_REQUIRED naming the
   // operation folder while an unfinished operation names the plan, or while one cannot be read (whose it is
   // stays unknown).

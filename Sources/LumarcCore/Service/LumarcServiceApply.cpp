@@ -13,6 +13,7 @@
 #include "LumarcCore/Service/PlanContentDigest.hpp"
 #include "LumarcCore/Support/Environment.hpp"
 #include "LumarcCore/Support/OrdinaryErrors.hpp"
+#include "LumarcCore/UserLevel/KeptGlobalState.hpp"
 
 namespace lumarc {
 namespace {
@@ -137,18 +138,59 @@ OperationInspection LumarcService::operationInspection(const Uuid& operationID) 
   }
 }
 
-FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID) const {
-  const DataRootLock held(dataRoot());
+FileTransactionExecutor::ChoiceRecords LumarcService::choiceRecords(const DataRootLock& held) const {
+  FileTransactionExecutor::ChoiceRecords records;
+  records.keepBefore = [this](const FileTransactionJournal& journal) {
+    const std::optional<Path> staging = stagingFolderOf(journal.planID);
+    KeptProjectOwnership::keepCopies(journal, executor_.operationsRoot(), staging, executor_.fileManager());
+    KeptGlobalState::keepPlanned(choiceGlobalConfiguration(), journal, staging,
+                                 keptPlannedUserState(journal.operationID));
+  };
   // The operation's records were to be its last writes: what it wrote and the disk still holds as written
   // stays the program's, whatever records a cut left in force.
+  records.kept = [this, &held](FileTransactionJournal& journal) { recordKeptOwnership(journal, held); };
+  // A user-level operation's state file is one of its steps, and goes back with them.
+  records.putBack = [this, &held](const FileTransactionJournal& journal) {
+    KeptProjectOwnership::restoreEarlier(journal, executor_.operationsRoot(), executor_.fileManager());
+    // What a keep of an earlier version recorded of an MCP entry before it was cut (nothing where none did).
+    MCPOwnershipUndo(executor_.operationsRoot(), choiceMCPManager().registry(), executor_.fileManager())
+        .restore(journal.operationID, held);
+  };
   // A copy of a skill folder the library holds is no copy of the user's: it goes with the operation.
-  const auto heldByLibrary = [&](const std::string& contentHash) {
+  records.heldElsewhere = [this](const std::string& contentHash) {
     return std::any_of(snapshot_.catalog.entries.begin(), snapshot_.catalog.entries.end(),
                        [&](const SkillEntry& entry) { return entry.contentHash == contentHash; });
   };
-  FileTransactionJournal journal = executor_.keepFilesAsTheyAre(
-      operationID, held, [&](FileTransactionJournal& journal) { recordKeptOwnership(journal, held); },
-      heldByLibrary);
+  return records;
+}
+
+GlobalConfigurationManager LumarcService::choiceGlobalConfiguration() const {
+  GlobalConfigurationManager manager = globalConfiguration_;
+  manager.fileManager = executor_.fileManager();
+  return manager;
+}
+
+MCPConfigurationManager LumarcService::choiceMCPManager() const {
+  return MCPConfigurationManager(std::nullopt, dataRoot(), processEnvironment(),
+                                 FileManager::standardize(LumarcRuntimePaths::homeDirectory()),
+                                 executor_.fileManager());
+}
+
+Path LumarcService::keptPlannedUserState(const Uuid& operationID) const {
+  return executor_.operationsRoot() / operationID.string() / "records-planned" / "user-level-state.json";
+}
+
+std::optional<Path> LumarcService::stagingFolderOf(const Uuid& planID) const {
+  // Without its plan record, or once its staging folder is gone, only what lies at the targets proves
+  // anything.
+  std::optional<Path> staging;
+  ignoringOrdinaryErrors([&] { staging = allowedStagingFolder(planStore_.load(planID).stagingPath, dataRoot()); });
+  return staging;
+}
+
+FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID) const {
+  const DataRootLock held(dataRoot());
+  FileTransactionJournal journal = executor_.keepFilesAsTheyAre(operationID, held, choiceRecords(held));
   // Its plan was approved and has been carried out as far as it went: it waits for no approval any more. When
   // this mark cannot be written, the start-up's marking of finished applies writes it.
   ignoringOrdinaryErrors([&] {
@@ -161,13 +203,12 @@ FileTransactionJournal LumarcService::keepFilesAsTheyAre(const Uuid& operationID
 
 FileTransactionJournal LumarcService::putOriginalBack(const Uuid& operationID) const {
   const DataRootLock held(dataRoot());
-  // The records first, while the journal still asks: a cut here leaves the question, and either choice taken
-  // then finds the records it needs (the earlier ones stay kept in the operation's folder).
-  const FileTransactionJournal journal = executor_.loadJournal(operationID);
-  if (journal.state.isUnfinished() && !journal.projectPath.empty()) {
-    KeptProjectOwnership::restoreEarlier(journal, executor_.operationsRoot(), executor_.fileManager());
-  }
-  return executor_.putOriginalBack(operationID, held);
+  // The records go back from the copies the operation kept, once the files are back.
+  return executor_.putOriginalBack(operationID, held, choiceRecords(held));
+}
+
+void LumarcService::beginRetry(const Uuid& operationID, const DataRootLock& held) const {
+  executor_.beginRetry(operationID, held);
 }
 
 std::vector<Path> LumarcService::copiesLeftBeside(const FileTransactionJournal& journal) const {

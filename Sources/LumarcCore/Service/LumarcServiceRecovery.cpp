@@ -47,7 +47,7 @@ RecoveryOutcome LumarcService::recover(const DataRootLock& held) const {
       staging = allowedStagingFolder(stored->stagingPath, dataRoot());
     });
     if (found) keepForRecovery(*stored, staging, journal.operationID);
-  });
+  }, choiceRecords(held));
   std::set<Uuid> transactionOperations;
   for (const RecoveryReport::JournalRead& journal : outcome.transactions.read) {
     transactionOperations.insert(journal.operationID);
@@ -163,9 +163,10 @@ void LumarcService::markFinishedApply(const StoredDeploymentPlan& stored, const 
 }
 
 void LumarcService::recordFoundMCPOwnership(const DeploymentPlan& plan, const Uuid& operationID,
-                                            const DataRootLock& held) const {
+                                            const DataRootLock& held,
+                                            const MCPConfigurationManager* through) const {
   const FileManager& fileManager = executor_.fileManager();
-  const MCPConfigurationManager manager = mcpManager(std::nullopt);
+  const MCPConfigurationManager manager = through ? *through : mcpManager(std::nullopt);
   const MCPOwnershipUndo undo(executor_.operationsRoot(), manager.registry(), fileManager);
   // Remembered already when the apply died after that step: the record now is the applied one.
   if (!fileManager.exists(executor_.operationsRoot() / operationID.string() / MCPOwnershipUndo::fileName)) {
@@ -179,11 +180,8 @@ void LumarcService::recordKeptOwnership(FileTransactionJournal& journal, const D
   // Without its plan record, or once its staging folder is gone, only what lies at the targets proves
   // anything.
   std::optional<StoredDeploymentPlan> stored;
-  std::optional<Path> staging;
-  ignoringOrdinaryErrors([&] {
-    stored = planStore_.load(journal.planID);
-    staging = allowedStagingFolder(stored->stagingPath, dataRoot());
-  });
+  ignoringOrdinaryErrors([&] { stored = planStore_.load(journal.planID); });
+  const std::optional<Path> staging = stagingFolderOf(journal.planID);
   if (std::optional<ProjectOwnershipReceipt> kept = KeptProjectOwnership::record(
           journal, executor_.operationsRoot(), staging, executor_.versionsRoot(), executor_.fileManager())) {
     journal.ownershipReceipt = std::move(kept);
@@ -192,9 +190,13 @@ void LumarcService::recordKeptOwnership(FileTransactionJournal& journal, const D
   const auto original = [&](const std::string& relativePath) {
     return executor_.copyOfOriginal(journal, relativePath);
   };
-  if (KeptGlobalState::record(globalConfiguration_, journal, staging, original)) return;
+  if (KeptGlobalState::record(choiceGlobalConfiguration(), journal, staging, original,
+                              keptPlannedUserState(journal.operationID))) {
+    return;
+  }
   if (stored && planTypeOf(stored->plan) == kPlanTypeMCPConfiguration) {
-    recordFoundMCPOwnership(stored->plan, journal.operationID, held);
+    const MCPConfigurationManager through = choiceMCPManager();
+    recordFoundMCPOwnership(stored->plan, journal.operationID, held, &through);
   }
 }
 

@@ -262,6 +262,27 @@ class FileTransactionExecutor {
   std::vector<std::string> rollback(const FileTransactionJournal& journal) const;
   std::vector<std::string> rollback(const FileTransactionJournal& journal, const DataRootLock& held) const;
 
+  // What the caller writes of its own records when the user keeps the files: called under the operation's
+  // lock once the choice's file steps are done, before the journal ends; what it changes in the journal (the
+  // proof of what the operation still owns) is written with the journal's end. When it throws, the journal
+  // stays unfinished with the choice begun, and the choice is carried on again.
+  using RecordKept = std::function<void(FileTransactionJournal& journal)>;
+  // Whether content with this hash is kept elsewhere (a skill folder the library holds): a sibling holding it
+  // is no copy of the user's even where the backup is gone.
+  using HeldElsewhere = std::function<bool(const std::string& contentHash)>;
+  // The caller's records around a choice, each part optional.
+  struct ChoiceRecords {
+    // Before the choice is written into the journal (its first change): keeps in the operation's folder what
+    // the records written later are made from (the records in force before, the ones the plan meant), since
+    // the choice's steps delete the copies the apply left beside the targets.
+    std::function<void(const FileTransactionJournal& journal)> keepBefore;
+    // "保留现状": the records the journal proves, once the files are settled.
+    RecordKept kept;
+    // "放回原内容": the records from before the operation, once the files are back.
+    std::function<void(const FileTransactionJournal& journal)> putBack;
+    HeldElsewhere heldElsewhere;
+  };
+
   // What recovery redoes of an apply's `beforeCommit` for a committed journal, before it writes "applied".
   using FinishCommitted = std::function<void(const FileTransactionJournal& journal)>;
 
@@ -271,32 +292,30 @@ class FileTransactionExecutor {
   std::vector<Uuid> recoverPendingOperations(const DataRootLock& held) const;
   // The same run, reporting the failures instead of throwing them (a listing failure is thrown:
   // FileTransactionError::operationsUnreadable).
+  // A journal with a choice begun ("keep-files", "original-back") is ended by that choice, with
+  // `choiceRecords`, and counted among `recovered`.
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
-                                                const FinishCommitted& finishCommitted = {}) const;
+                                                const FinishCommitted& finishCommitted = {},
+                                                const ChoiceRecords& choiceRecords = {}) const;
 
   // The outcome of the operation's recovery was shown to the user: later start-ups report it no more.
   void outcomeShown(const Uuid& operationID) const;
 
-  // What the caller writes of its own records when the user keeps the files: called under the operation's
-  // lock before the siblings are dealt with (a copy the apply left may be the only one of what it meant to
-  // write), and before the journal ends; what it changes in the journal (the proof of what the operation still
-  // owns) is written with the journal's end. When it throws, nothing is removed, the journal stays unfinished,
-  // and the choice can be made again.
-  using RecordKept = std::function<void(FileTransactionJournal& journal)>;
-  // Whether content with this hash is kept elsewhere (a skill folder the library holds): a sibling holding it
-  // is no copy of the user's even where the backup is gone.
-  using HeldElsewhere = std::function<bool(const std::string& contentHash)>;
-
+  // The choices begin by recording themselves in the journal ("choice") before their first change, and a
+  // start-up's recovery carries a begun choice on (recoverPendingOperationsReport) instead of asking again.
   // The journal as it ends ("recovered", or as it was when it was not unfinished). Throws operationNotFound,
   // journalCorrupt, PlatformError (also EWOULDBLOCK while another holder works on the operation).
   FileTransactionJournal keepFilesAsTheyAre(const Uuid& operationID, const DataRootLock& held,
-                                            const RecordKept& recordKept = {},
-                                            const HeldElsewhere& heldElsewhere = {}) const;
+                                            const ChoiceRecords& records = {}) const;
 
   // The journal as it ends ("rolled-back", or as it was when it was not unfinished). Throws as keepFilesAsTheyAre,
   // rollbackConflict where a target or sibling changed under it (nothing of anyone's is deleted), and
   // unsafeDestination when a target is no longer safe to write (then nothing is changed).
-  FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held) const;
+  FileTransactionJournal putOriginalBack(const Uuid& operationID, const DataRootLock& held,
+                                         const ChoiceRecords& records = {}) const;
+  // Records "重试" as begun on the unfinished journal, before the recovery runs again (nothing else changes;
+  // a choice begun already stays recorded: the retry goes on with it).
+  void beginRetry(const Uuid& operationID, const DataRootLock& held) const;
   // The hidden folder beside the target that holds its temporary copies (for a skill folder: one level inside
   // its skills folder).
   static Path holdingFolderOf(const Path& target);
@@ -457,6 +476,13 @@ class FileTransactionExecutor {
   [[noreturn]] void giveTargetBack(ApplyRun& run, std::size_t index, const Path& target) const;
   void recordFailure(ApplyRun& run) const;
 
+  // The choices with the operation folder's lock held: the journal is unfinished and its backups settled.
+  FileTransactionJournal keepLocked(FileTransactionJournal journal, const ChoiceRecords& records) const;
+  FileTransactionJournal putOriginalBackLocked(FileTransactionJournal journal, const ChoiceRecords& records) const;
+  // settleBackup for every step whose target is still safe to work in.
+  void settleBackups(const FileTransactionJournal& journal) const;
+  // Writes `choice` into the unfinished journal, the caller's copies kept first, unless it is recorded already.
+  void beginChoice(FileTransactionJournal& journal, FileTransactionChoice choice, const ChoiceRecords& records) const;
   // The journal of an operation, read again under its folder's lock (kept in `lock`).
   FileTransactionJournal lockedUnfinishedJournal(const Uuid& operationID, const DataRootLock& held,
                                                  std::optional<TransactionFolderLock>& lock) const;

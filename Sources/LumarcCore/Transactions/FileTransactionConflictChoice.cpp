@@ -104,12 +104,14 @@ FileTransactionJournal FileTransactionExecutor::lockedUnfinishedJournal(const Uu
   lock = TransactionFolderLock::tryAcquire(operationFolder(operationID));
   if (!lock) throw PlatformError("lock operation", operationFolder(operationID), EWOULDBLOCK);
   const FileTransactionJournal journal = loadJournal(operationID);
-  if (journal.state.isUnfinished()) {
-    for (const FileTransactionStep& step : journal.steps) {
-      if (const std::optional<Path> target = safeTarget(step, journal.projectPath)) settleBackup(journal, step, *target);
-    }
-  }
+  if (journal.state.isUnfinished()) settleBackups(journal);
   return journal;
+}
+
+void FileTransactionExecutor::settleBackups(const FileTransactionJournal& journal) const {
+  for (const FileTransactionStep& step : journal.steps) {
+    if (const std::optional<Path> target = safeTarget(step, journal.projectPath)) settleBackup(journal, step, *target);
+  }
 }
 
 void FileTransactionExecutor::removeSpareSiblings(const FileTransactionJournal& journal,
@@ -262,35 +264,64 @@ std::optional<Path> FileTransactionExecutor::copyOfOriginal(const FileTransactio
   return std::nullopt;
 }
 
+void FileTransactionExecutor::beginChoice(FileTransactionJournal& journal, FileTransactionChoice choice,
+                                          const ChoiceRecords& records) const {
+  if (journal.choice == choice) return;
+  // What the records are made from is kept first: the choice's steps delete the copies the apply left.
+  if (records.keepBefore) records.keepBefore(journal);
+  journal.choice = choice;
+  writeJournal(journal);
+}
+
 FileTransactionJournal FileTransactionExecutor::keepFilesAsTheyAre(const Uuid& operationID,
                                                                    const DataRootLock& held,
-                                                                   const RecordKept& recordKept,
-                                                                   const HeldElsewhere& heldElsewhere) const {
+                                                                   const ChoiceRecords& records) const {
   std::optional<TransactionFolderLock> lock;
   FileTransactionJournal journal = lockedUnfinishedJournal(operationID, held, lock);
   if (!journal.state.isUnfinished()) return journal;
-  // The records first, while every copy the apply left is still there to be read; the siblings are judged by
-  // the journal as the apply wrote it.
-  FileTransactionJournal ended = journal;
-  if (recordKept) recordKept(ended);
-  removeSpareSiblings(journal, heldElsewhere);
+  return keepLocked(std::move(journal), records);
+}
+
+FileTransactionJournal FileTransactionExecutor::keepLocked(FileTransactionJournal journal,
+                                                           const ChoiceRecords& records) const {
+  beginChoice(journal, FileTransactionChoice::keepFiles, records);
+  // The siblings are judged by the journal as the apply wrote it.
+  removeSpareSiblings(journal, records.heldElsewhere);
   removeEmptyHoldingFolders(journal);
   noteCopiesLeft(journal);
+  // The records last, once the files are as they stay: cut before, the start-up carries the choice on.
+  FileTransactionJournal ended = journal;
+  if (records.kept) records.kept(ended);
   ended.state = FileTransactionJournalState::recovered;
   writeJournal(ended);
   return ended;
 }
 
-FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& operationID,
-                                                                const DataRootLock& held) const {
+void FileTransactionExecutor::beginRetry(const Uuid& operationID, const DataRootLock& held) const {
+  std::optional<TransactionFolderLock> lock;
+  FileTransactionJournal journal = lockedUnfinishedJournal(operationID, held, lock);
+  // A choice begun already is what a retry goes on with: it is never written over.
+  if (journal.state.isUnfinished() && !journal.choice) beginChoice(journal, FileTransactionChoice::retry, {});
+}
+
+FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& operationID, const DataRootLock& held,
+                                                                const ChoiceRecords& records) const {
   std::optional<TransactionFolderLock> lock;
   FileTransactionJournal journal = lockedUnfinishedJournal(operationID, held, lock);
   if (!journal.state.isUnfinished()) return journal;
+  return putOriginalBackLocked(std::move(journal), records);
+}
+
+FileTransactionJournal FileTransactionExecutor::putOriginalBackLocked(FileTransactionJournal journal,
+                                                                      const ChoiceRecords& records) const {
   journal = settledJournal(std::move(journal));
   const Path projectFolder = transactionRoot(journal.projectPath);
   // Every target must still be safe to write before the first is touched.
   for (const FileTransactionStep& step : journal.steps) locateChecked(step.scope, step.relativePath, projectFolder);
 
+  // The choice is recorded with the journal's first change.
+  if (!(journal.choice == FileTransactionChoice::originalBack) && records.keepBefore) records.keepBefore(journal);
+  journal.choice = FileTransactionChoice::originalBack;
   journal.state = FileTransactionJournalState::rollingBack;
   writeJournal(journal);
   for (std::size_t index = journal.steps.size(); index-- > 0;) {
@@ -307,6 +338,8 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBack(const Uuid& oper
   removeEmptyHoldingFolders(journal);
   noteCopiesLeft(journal);
   removeCreatedFolders(journal);
+  // The records go back with the files, before the journal ends: cut before, the start-up carries it on.
+  if (records.putBack) records.putBack(journal);
   journal.state = FileTransactionJournalState::rolledBack;
   writeJournal(journal);
   return journal;

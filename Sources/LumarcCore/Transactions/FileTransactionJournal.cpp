@@ -113,6 +113,7 @@ void to_json(Json& json, const FileTransactionJournal& journal) {
   if (journal.ownershipReceipt) json["ownershipReceipt"] = Json(*journal.ownershipReceipt);
   json::setOptional(json, "metadata", journal.metadata);
   json::setOptional(json, "createdFolders", journal.createdFolders);
+  if (journal.choice) json["choice"] = std::string(journal.choice->text());
 }
 
 void from_json(const Json& json, FileTransactionJournal& journal) {
@@ -126,6 +127,11 @@ void from_json(const Json& json, FileTransactionJournal& journal) {
   journal.ownershipReceipt = json::optionalField<ProjectOwnershipReceipt>(json, "ownershipReceipt");
   journal.metadata = json::optionalField<std::map<std::string, std::string>>(json, "metadata");
   journal.createdFolders = json::optionalField<std::vector<std::string>>(json, "createdFolders");
+  // A choice this version does not know (a later version's) is read as none: the question is asked again.
+  journal.choice.reset();
+  if (const std::optional<std::string> choice = json::optionalField<std::string>(json, "choice")) {
+    if (const auto known = FileTransactionChoice::parse(*choice)) journal.choice = FileTransactionChoice(*known);
+  }
 }
 
 bool FileTransactionJournal::isCommitted() const noexcept {

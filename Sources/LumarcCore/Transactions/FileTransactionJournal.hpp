@@ -33,6 +33,10 @@
 // versions, whose siblings lie beside their targets (a file's) or beside the `skills/` folder that holds them,
 // are read and recovered the same way (the paths are recorded whole). "keptCopies" is newer and optional; earlier versions ignore it.
 //
+// "choice" (newer, optional, earlier versions ignore it and ask the question again): the user's choice on an
+// unfinished journal, written before the choice changes anything ("keep-files", "original-back", "retry"). A
+// start-up that finds it carries that choice on instead of asking again.
+//
 // `journal.json`: the journal object, pretty-printed, keys sorted, "/" unescaped, ISO dates, upper-case UUIDs,
 // no final line feed; absent optionals are left out. Decoding requires every non-optional key, reads a missing
 // or null optional key as absent, ignores unknown keys, and throws JsonDecodeError otherwise (also for an
@@ -163,6 +167,8 @@ struct FileTransactionJournal {
   // Absolute paths of the folders above the targets that were missing when the apply began (it may create
   // them), deepest first; absent when there were none.
   std::optional<std::vector<std::string>> createdFolders;
+  // The choice begun on the unfinished journal; absent while none is (and in journals of earlier versions).
+  std::optional<FileTransactionChoice> choice;
 
   // "applying" with every step (at least one) "applied": the apply got past its last step and only what
   // follows it was left undone. (Without steps there is nothing to finish or undo: rolled back as before.)

@@ -117,7 +117,8 @@ bool FileTransactionExecutor::planDiscarded(const FileTransactionJournal& journa
 }
 
 RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const DataRootLock& held,
-                                                                       const FinishCommitted& finishCommitted) const {
+                                                                       const FinishCommitted& finishCommitted,
+                                                                       const ChoiceRecords& choiceRecords) const {
   held.requireGuarding(dataRoot());
   RecoveryReport report;
   for (const std::string& name : operationFolderNames()) {
@@ -165,14 +166,25 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         report.read.push_back({*operationID, journal.planID, journal.state});
         continue;
       }
-      // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
-      // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
-      const FileTransactionJournal settled = settledJournal(journal);
       // Before the first change: a start-up cut from here on leaves the next to report the outcome.
       const Path unshown = operationFolder(*operationID) / kOutcomeUnshownName;
       ignoringOrdinaryErrors([&] {
         if (fileManager_.lstatInfo(unshown).type == FileType::missing) fileManager_.writeNewFile(unshown, "");
       });
+      // A choice the user began is carried on, never asked again: the other way on would undo half of it.
+      if (journal.choice == FileTransactionChoice::keepFiles ||
+          journal.choice == FileTransactionChoice::originalBack) {
+        settleBackups(journal);
+        const FileTransactionJournal ended = journal.choice == FileTransactionChoice::keepFiles
+                                                 ? keepLocked(journal, choiceRecords)
+                                                 : putOriginalBackLocked(journal, choiceRecords);
+        report.recovered.push_back(*operationID);
+        report.read.push_back({*operationID, ended.planID, ended.state});
+        continue;
+      }
+      // A batch recorded "staged" whose moves the siblings prove done counts as applied (and a journal of
+      // such steps only is committed); one that never ran is no conflict, whatever a host wrote since.
+      const FileTransactionJournal settled = settledJournal(journal);
       if (settled.isCommitted() && !planDiscarded(settled)) {
         // Recorded before any sibling goes: deleting them deletes the proof.
         if (!(settled == journal)) writeJournal(settled);

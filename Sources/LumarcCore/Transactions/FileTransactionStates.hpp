@@ -105,6 +105,12 @@ struct FileTransactionJournalStateTraits {
   static constexpr std::string_view typeName = "file transaction journal state";
 };
 
+struct FileTransactionChoiceTraits {
+  enum class Value : std::uint8_t { keepFiles, originalBack, retry };
+  static constexpr std::array<std::string_view, 3> texts{"keep-files", "original-back", "retry"};
+  static constexpr std::string_view typeName = "file transaction choice";
+};
+
 // What a step does to its target: "add", "update" or "remove".
 class FileTransactionAction : public TextualEnum<FileTransactionActionTraits> {
  public:
@@ -146,6 +152,14 @@ class FileTransactionJournalState : public TextualEnum<FileTransactionJournalSta
   }
 };
 
+// The user's way on from an unfinished journal that recovery could not end, once it has begun: "保留现状"
+// ("keep-files"), "放回原内容" ("original-back") or "重试" ("retry").
+class FileTransactionChoice : public TextualEnum<FileTransactionChoiceTraits> {
+ public:
+  using TextualEnum::TextualEnum;
+  static const FileTransactionChoice keepFiles, originalBack, retry;
+};
+
 inline constexpr FileTransactionAction FileTransactionAction::add{Value::add};
 inline constexpr FileTransactionAction FileTransactionAction::update{Value::update};
 inline constexpr FileTransactionAction FileTransactionAction::remove{Value::remove};
@@ -165,5 +179,9 @@ inline constexpr FileTransactionJournalState FileTransactionJournalState::failed
 inline constexpr FileTransactionJournalState FileTransactionJournalState::rollingBack{Value::rollingBack};
 inline constexpr FileTransactionJournalState FileTransactionJournalState::rolledBack{Value::rolledBack};
 inline constexpr FileTransactionJournalState FileTransactionJournalState::recovered{Value::recovered};
+
+inline constexpr FileTransactionChoice FileTransactionChoice::keepFiles{Value::keepFiles};
+inline constexpr FileTransactionChoice FileTransactionChoice::originalBack{Value::originalBack};
+inline constexpr FileTransactionChoice FileTransactionChoice::retry{Value::retry};
 
 }  // namespace lumarc

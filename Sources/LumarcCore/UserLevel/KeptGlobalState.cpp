@@ -48,28 +48,76 @@ std::optional<std::string> heldHash(const GlobalConfigurationManager& manager,
   }
 }
 
-}  // namespace
+// The host's state file of a user-level journal, and the journal's step of it.
+struct StateStep {
+  Path stateFile;
+  std::string relative;
+  std::size_t index;
+};
 
-bool record(const GlobalConfigurationManager& manager, FileTransactionJournal& journal,
-            const std::optional<Path>& stagingFolder,
-            const std::function<std::optional<Path>(const std::string& relativePath)>& original) {
-  if (!journal.metadata) return false;
+std::optional<StateStep> stateStepOf(const GlobalConfigurationManager& manager, const FileTransactionJournal& journal) {
+  if (!journal.metadata) return std::nullopt;
   const auto hostName = journal.metadata->find("globalHost");
-  if (hostName == journal.metadata->end()) return false;
+  if (hostName == journal.metadata->end()) return std::nullopt;
   const std::optional<MCPHost> host = parseMCPHost(hostName->second);
-  if (!host || journal.projectPath != manager.locations.transactionRoot(*host).string()) return false;
+  if (!host || journal.projectPath != manager.locations.transactionRoot(*host).string()) return std::nullopt;
   const Path stateFile = manager.locations.stateURL(*host);
-  const std::string relative =
+  std::string relative =
       GlobalConfigurationManager::rootRelativePath(stateFile, manager.locations.transactionRoot(*host));
   const auto step =
       std::find_if(journal.steps.begin(), journal.steps.end(),
                    [&](const FileTransactionStep& step) { return step.relativePath == relative; });
-  if (step == journal.steps.end()) return false;
+  if (step == journal.steps.end()) return std::nullopt;
+  return StateStep{stateFile, std::move(relative), static_cast<std::size_t>(step - journal.steps.begin())};
+}
+
+// Where the plan's state may lie: at its place, beside it on its way there, staged, or kept by a choice.
+std::vector<Path> plannedPlaces(const StateStep& state, const FileTransactionStep& step,
+                                const std::optional<Path>& stagingFolder, const std::optional<Path>& keptPlanned) {
+  std::vector<Path> planned{state.stateFile};
+  if (step.temporaryPath) planned.emplace_back(*step.temporaryPath);
+  if (stagingFolder) planned.push_back(GlobalConfigurationManager::appendRelative(*stagingFolder, state.relative));
+  if (keptPlanned) planned.push_back(*keptPlanned);
+  return planned;
+}
+
+}  // namespace
+
+void keepPlanned(const GlobalConfigurationManager& manager, const FileTransactionJournal& journal,
+                 const std::optional<Path>& stagingFolder, const Path& copy) {
+  const std::optional<StateStep> state = stateStepOf(manager, journal);
+  if (!state) return;
+  const FileTransactionStep& step = journal.steps[state->index];
+  if (!step.afterHash) return;
+  const FileManager& fileManager = manager.fileManager;
+  if (fileManager.typeOf(copy) == FileType::regular && fileManager.sha256OfFile(copy) == *step.afterHash) return;
+  for (const Path& place : plannedPlaces(*state, step, stagingFolder, std::nullopt)) {
+    std::string bytes;
+    try {
+      if (fileManager.typeOf(place) != FileType::regular) continue;
+      bytes = fileManager.readFile(place);
+    } catch (const std::exception&) {
+      continue;
+    }
+    if (SkillAssetCopier::sha256(bytes) != *step.afterHash) continue;
+    fileManager.createDirectories(copy.parent_path());
+    fileManager.writeAtomically(copy, bytes);
+    return;
+  }
+}
+
+bool record(const GlobalConfigurationManager& manager, FileTransactionJournal& journal,
+            const std::optional<Path>& stagingFolder,
+            const std::function<std::optional<Path>(const std::string& relativePath)>& original,
+            const std::optional<Path>& keptPlanned) {
+  const std::optional<StateStep> state = stateStepOf(manager, journal);
+  if (!state) return false;
+  const Path& stateFile = state->stateFile;
+  const std::string& relative = state->relative;
+  FileTransactionStep* step = &journal.steps[state->index];
 
   const FileManager& fileManager = manager.fileManager;
-  std::vector<Path> planned{stateFile};
-  if (step->temporaryPath) planned.emplace_back(*step->temporaryPath);
-  if (stagingFolder) planned.push_back(GlobalConfigurationManager::appendRelative(*stagingFolder, relative));
+  const std::vector<Path> planned = plannedPlaces(*state, *step, stagingFolder, keptPlanned);
   std::optional<GlobalConfigurationState> kept = stateAt(fileManager, planned, step->afterHash);
   if (!kept) return false;
   std::vector<Path> before{stateFile};

@@ -11,7 +11,8 @@
 //     ownership hash, the rules file by the text of its block), and those the state from before (`original`
 //     gives where the step's content from before lies) owned and the disk still holds as it was. What the
 //     user changed is in neither, and so is the user's. The journal's step of the state file is given the
-//     hash of what was written, so that the journal, ended, proves it. Returns whether it wrote; nothing is
+//     hash of what was written, so that the journal, ended, proves it (`keptPlanned`: the copy keepPlanned
+//     made of the plan's state, read too). Returns whether it wrote; nothing is
 //     written for another journal, or when the plan's state can no longer be found.
 //
 // Errors: PlatformError when the state file cannot be written. What cannot be read on the disk is not the
@@ -28,6 +29,13 @@ namespace lumarc::KeptGlobalState {
 
 bool record(const GlobalConfigurationManager& manager, FileTransactionJournal& journal,
             const std::optional<Path>& stagingFolder,
-            const std::function<std::optional<Path>(const std::string& relativePath)>& original);
+            const std::function<std::optional<Path>(const std::string& relativePath)>& original,
+            const std::optional<Path>& keptPlanned = std::nullopt);
+
+// Keeps the plan's state, wherever the apply left it (its place, beside it, staged), at `copy` (in the
+// operation's folder) before a choice on the journal deletes the copies the apply left; record() reads it
+// there as `keptPlanned`. Nothing for another journal, or when no copy holds the hash the journal names.
+void keepPlanned(const GlobalConfigurationManager& manager, const FileTransactionJournal& journal,
+                 const std::optional<Path>& stagingFolder, const Path& copy);
 
 }  // namespace lumarc::KeptGlobalState

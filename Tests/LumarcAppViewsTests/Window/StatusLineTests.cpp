@@ -364,6 +364,32 @@ TEST(StatusLine, ARefusedRecoveryOffersARetryThatFinishesOnceTheObstacleIsLifted
   EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
 }
 
+// The same write with "放回原内容" begun on it before the file system refused: only going on with that choice is
+// offered, and one press of the retry finishes it once the obstacle is lifted.
+TEST(StatusLine, ABegunChoiceTheStartUpCouldNotFinishOffersOnlyTheRetry) {
+  testing::InterruptedWrite write;
+  std::optional<testing::WriteObstacle> obstacle;
+  testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
+    write.leaveIn(homes, homes.temp / "projects" / "alpha", false);
+    const std::filesystem::path journal = homes.paths().operationsRoot() / write.operation.string() / "journal.json";
+    FileTransactionJournal begun = decodeFileTransactionJournal(testing::readFile(journal));
+    begun.choice = FileTransactionChoice::originalBack;
+    testing::writeFile(journal, encodeFileTransactionJournal(begun));
+    obstacle.emplace(write.agents);
+  });
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  QApplication::processEvents();
+  EXPECT_TRUE(rig.named(u"window.status.retryRecovery"_s).isVisible());
+  EXPECT_FALSE(rig.named(u"window.status.keepFiles"_s).isVisible());
+  EXPECT_FALSE(rig.named(u"window.status.putOriginalBack"_s).isVisible());
+
+  obstacle->lift();
+  rig.click(u"window.status.retryRecovery"_s);
+  EXPECT_FALSE(rig.named(u"window.status.retryRecovery"_s).isVisible());
+  EXPECT_EQ(testing::readFile(write.agents), "# Rules\n");
+}
+
 // The refused recovery's question in both languages at the smallest and the usual window, for a file marked
 // immutable and for one marked append-only: each names the command that lifts its own flag, whole and in view.
 TEST(StatusLine, ARefusedRecoveryNamesTheCommandForTheFlagInBothLanguagesAndSizes) {

@@ -61,6 +61,7 @@ struct UpdatedMachine : testing::ServiceWorld {
 
   using ServiceWorld::dataRoot;
   using ServiceWorld::facade;
+  using ServiceWorld::home;
 
   // The plan of `skills` and rule `fragments`, made and approved through `with`.
   virtual StoredDeploymentPlan approved(const LumarcService& with, const std::vector<std::string>& skills,
@@ -304,8 +305,8 @@ TEST(KeptWriteLaterPlans, AChoiceCutAtEachOfItsStepsAndTakenAgainWritesTheSameRe
         ASSERT_EQ(conflicted.size(), 1u);
         EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))).keepFilesAsTheyAre(conflicted.front()),
                      SimulatedCrash);
-        EXPECT_EQ(machine.recover(), conflicted) << "the question is asked again";
-        machine.facade().keepFilesAsTheyAre(conflicted.front());
+        // Asked again only where the cut came before the choice was recorded; a begun one is carried on.
+        if (!machine.recover().empty()) machine.facade().keepFilesAsTheyAre(conflicted.front());
         EXPECT_TRUE(machine.recover().empty());
         EXPECT_EQ(recordsOf(machine), records);
         const LumarcService facade = machine.facade();
@@ -429,8 +430,9 @@ struct ClaudeCodeFile : testing::ServiceWorld {
   fs::path file = home / ".claude/.claude.json";
 };
 
-TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
-  ClaudeCodeFile machine;
+// The add, its journal left "failed" with every move made, and Claude Code's rewrite of its file: the start-up
+// asks; the operation it asks about.
+Uuid askedAfterAFailedAdd(ClaudeCodeFile& machine) {
   const LumarcService facade = machine.facade();
   StoredDeploymentPlan stored =
       facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), std::nullopt, false, false);
@@ -445,22 +447,31 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
   nlohmann::json json = nlohmann::json::parse(readFile(machine.file));
   json["numStartups"] = json.value("numStartups", 0) + 1;
   writeFile(machine.file, json.dump(2), 0600);
-  {
-    const DataRootLock held(machine.dataRoot);
-    ASSERT_EQ(facade.recover(held).transactions.failures.size(), 1u);
-  }
+  const DataRootLock held(machine.dataRoot);
+  EXPECT_EQ(facade.recover(held).transactions.failures.size(), 1u);
+  return operation;
+}
+
+// A removal plan of the listed entry, made, approved and applied: "ok", or what refused it.
+std::string removed(const LumarcService& facade, const MCPObservedServer& server) {
+  return outcomeOf([&] {
+    const StoredDeploymentPlan removal =
+        facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
+    facade.approve(removal.id(), removal.plan.digest);
+    facade.apply(removal.id(), removal.plan.digest);
+  });
+}
+
+TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
+  ClaudeCodeFile machine;
+  const LumarcService facade = machine.facade();
+  const Uuid operation = askedAfterAFailedAdd(machine);
   facade.keepFilesAsTheyAre(operation);
 
   const std::optional<MCPObservedServer> server = machine.listed(facade);
   ASSERT_TRUE(server);
   EXPECT_TRUE(server->managed);
-  EXPECT_EQ(outcomeOf([&] {
-              const StoredDeploymentPlan removal =
-                  facade.makeMCPConfigPlan(std::nullopt, testing::claudeCodeDocsDraft(), server, true, false);
-              facade.approve(removal.id(), removal.plan.digest);
-              facade.apply(removal.id(), removal.plan.digest);
-            }),
-            "ok");
+  EXPECT_EQ(removed(facade, *server), "ok");
   EXPECT_FALSE(machine.listed(facade));
   const nlohmann::json after = nlohmann::json::parse(readFile(machine.file));
   EXPECT_EQ(after.value("numStartups", 0), 4);
@@ -468,66 +479,225 @@ TEST(KeptWriteLaterPlans, AKeptMCPEntryIsTheProgramsAndARemovalTakesItOut) {
 }
 
 
-// "保留现状" cut at each of its own file operations (from the moment it wrote the records over the ones in
-// force), then "放回原内容": the records go back with the files, to exactly the records before the update, so
-// that a later plan of nothing removes every folder and block the program wrote and leaves only the user's own
-// files (and, in the hidden holding folder, the copy of the edit the choice kept).
-TEST(KeptWriteLaterPlans, PuttingTheOriginalBackAfterAKeepCutShortPutsTheRecordsBackToo) {
-  for (const Edit* edit : {&kRulesEdit, &kSkillEdit}) {
-    const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
-    // The first cut of the update that leaves the question: after its first exchange.
+// Each choice on that add, cut at each of its file operations: at the next start a begun choice is carried on,
+// one cut before its first change is asked again; either way the ownership record agrees with the file: kept,
+// the entry is listed as the program's, and a removal plan takes it out; put back, the file holds Claude Code's
+// own keys only, and no entry is listed.
+TEST(KeptWriteLaterPlans, AnMCPChoiceCutAtEachOfItsStepsEndsWithTheRecordsAgreeingWithTheFile) {
+  for (const bool keep : {true, false}) {
+    const auto choose = [&](const LumarcService& with, const Uuid& operation) {
+      keep ? with.keepFilesAsTheyAre(operation) : with.putOriginalBack(operation);
+    };
+    std::uint64_t operations = 0;
+    {
+      ClaudeCodeFile counted;
+      const Uuid operation = askedAfterAFailedAdd(counted);
+      const auto counter = FaultInjector::counting();
+      choose(counted.facade(FileManager(counter)), operation);
+      operations = counter->operationCount();
+    }
+    ASSERT_GT(operations, 1u);
+    for (std::uint64_t cut = 1; cut < operations; ++cut) {
+      SCOPED_TRACE(std::string(keep ? "保留现状" : "放回原内容") + " cut at " + std::to_string(cut) + " of " +
+                   std::to_string(operations));
+      ClaudeCodeFile machine;
+      const Uuid operation = askedAfterAFailedAdd(machine);
+      EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(cut))), operation), SimulatedCrash);
+      const LumarcService facade = machine.facade();
+      if (!testing::conflictedAtStartUp(facade, machine.dataRoot).empty()) choose(facade, operation);
+      EXPECT_TRUE(testing::conflictedAtStartUp(facade, machine.dataRoot).empty());
+      const std::optional<MCPObservedServer> server = machine.listed(facade);
+      if (!keep) {
+        EXPECT_FALSE(server);
+        EXPECT_FALSE(nlohmann::json::parse(readFile(machine.file)).contains("mcpServers"));
+        continue;
+      }
+      ASSERT_TRUE(server);
+      EXPECT_TRUE(server->managed);
+      EXPECT_EQ(removed(facade, *server), "ok");
+      EXPECT_FALSE(machine.listed(facade));
+    }
+  }
+}
+
+const Edit kBothEdits{"edits of AGENTS.md and a skill folder", [](const fs::path& project) {
+                        std::map<std::string, std::string> users = editSkillCopy(project, ".claude/skills");
+                        users["AGENTS.md"] = kRulesEdit.apply(project).at("AGENTS.md");
+                        return users;
+                      }};
+
+enum class Choice { keep, putBack };
+
+FileTransactionJournal choose(const LumarcService& with, Choice choice, const Uuid& operationID) {
+  return choice == Choice::keep ? with.keepFilesAsTheyAre(operationID) : with.putOriginalBack(operationID);
+}
+
+// Every file below the project but the program's holding folders (where "放回原内容" keeps the user's edit under
+// a name of the operation's own).
+std::map<std::string, std::string> outsideHoldingFolders(const fs::path& project) {
+  std::map<std::string, std::string> files = filesBelow(project);
+  std::erase_if(files, [](const auto& file) { return file.first.find(".lumarc/") != std::string::npos; });
+  return files;
+}
+
+// An update (the first skill updated, the second dropped, the third added, rules for both hosts) cut after its
+// first exchange; the user edits the first skill's copy and AGENTS.md; the choice is cut at each of its own file
+// operations. At the next start a choice that had changed anything is carried on, never offered as undecided
+// (nor the other choice for it); one cut before its first change is asked again with nothing changed. Either
+// way it ends as the uncut choice does: the same records, the same files, and a plan of "nothing" leaves only the
+// user's files.
+TEST(KeptWriteLaterPlans, AChoiceCutAtEachOfItsStepsIsCarriedOnAtTheNextStart) {
+  const Edit& edit = kBothEdits;
+  const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
+  const auto cutUpdate = [&](UpdatedProject& machine, std::uint64_t at) {
+    const StoredDeploymentPlan stored = machine.update();
+    EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                 SimulatedCrash);
+    std::map<std::string, std::string> users = edit.apply(machine.folder);
+    return std::pair{machine.recover(), users};
+  };
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+    UpdatedProject probe(Update::swapsSkill);
+    if (!cutUpdate(probe, at).first.empty()) cut = at;
+  }
+  ASSERT_TRUE(cut);
+  for (const Choice choice : {Choice::keep, Choice::putBack}) {
+    const std::string name = choice == Choice::keep ? "保留现状" : "放回原内容";
+    // The uncut choice, and how many file operations it makes.
+    UpdatedProject reference(Update::swapsSkill);
+    const std::string recordsBefore = recordsOf(reference);
+    const std::vector<Uuid> referenceConflict = cutUpdate(reference, *cut).first;
+    ASSERT_EQ(referenceConflict.size(), 1u);
+    const auto counter = FaultInjector::counting();
+    choose(reference.facade(FileManager(counter)), choice, referenceConflict.front());
+    const std::uint64_t operations = counter->operationCount();
+    const std::string records = recordsOf(reference);
+    if (choice == Choice::putBack) EXPECT_EQ(records, recordsBefore);
+    const std::map<std::string, std::string> files = outsideHoldingFolders(reference.folder);
+    EXPECT_EQ(reference.applyLater(reference.facade(), {}, {}), "ok");
+    const std::map<std::string, std::string> afterNothing = outsideHoldingFolders(reference.folder);
+    int carriedOn = 0;
+    for (std::uint64_t choiceCut = 1; choiceCut < operations; ++choiceCut) {
+      SCOPED_TRACE(name + " cut at " + std::to_string(choiceCut) + " of " + std::to_string(operations));
+      UpdatedProject machine(Update::swapsSkill);
+      const auto [conflicted, users] = cutUpdate(machine, *cut);
+      ASSERT_EQ(conflicted.size(), 1u);
+      const std::map<std::string, std::string> filesAsked = filesBelow(machine.folder);
+      const std::string recordsAsked = recordsOf(machine);
+      EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))), choice,
+                          conflicted.front()),
+                   SimulatedCrash);
+      const bool changed = filesBelow(machine.folder) != filesAsked || recordsOf(machine) != recordsAsked;
+      const std::vector<Uuid> asked = machine.recover();
+      if (asked.empty()) {
+        ++carriedOn;
+      } else {
+        EXPECT_FALSE(changed) << "asked again as undecided after the choice had changed the project";
+        EXPECT_EQ(asked, conflicted);
+        choose(machine.facade(), choice, conflicted.front());
+        EXPECT_TRUE(machine.recover().empty());
+      }
+      EXPECT_FALSE(machine.facade().operation(conflicted.front()).state.isUnfinished());
+      EXPECT_EQ(recordsOf(machine), records) << "records and files moved apart";
+      EXPECT_EQ(outsideHoldingFolders(machine.folder), files);
+      EXPECT_EQ(machine.applyLater(machine.facade(), {}, {}), "ok");
+      if (choice == Choice::keep) {
+        EXPECT_EQ(filesBelow(machine.folder), users);
+      } else {
+        // What the update never reached stays the user's; the program's folders and blocks are gone, and each
+        // edit the choice took out of a target lies in a holding folder.
+        EXPECT_EQ(outsideHoldingFolders(machine.folder), afterNothing);
+        EXPECT_EQ(std::count_if(afterNothing.begin(), afterNothing.end(),
+                                [](const auto& file) { return file.first.find("skills/") != std::string::npos; }),
+                  0);
+        for (const char* editText : {"Edited by hand.\n", "My note.\n"}) {
+          bool kept = false;
+          for (const auto& [path, content] : filesBelow(machine.folder)) kept = kept || content.find(editText) != std::string::npos;
+          EXPECT_TRUE(kept) << "the user's edit " << editText;
+        }
+      }
+    }
+    EXPECT_GT(carriedOn, 0) << name;
+  }
+}
+
+// The same at user level, for each host and each choice: an update cut where the start-up asks, the user's rules
+// edited, the choice cut at each of its file operations. A choice that had changed anything is carried on at the
+// next start, one cut before that is asked again with nothing changed, and either way the host's state file
+// ends as the uncut choice leaves it, and a plan of "nothing" leaves only the user's rules.
+// What a host's state file records, without its revision mark (each plan's own) and with the machine's home
+// named "~".
+std::string stateOf(const UpdatedHost& machine, const fs::path& state) {
+  if (!fs::exists(state)) return "no state";
+  nlohmann::json json = nlohmann::json::parse(readFile(state));
+  json.erase("revision");
+  std::string text = json.dump();
+  const std::string home = machine.home.string();
+  for (std::size_t at = text.find(home); at != std::string::npos; at = text.find(home, at)) text.replace(at, home.size(), "~");
+  return text;
+}
+
+TEST(KeptWriteLaterPlans, AtUserLevelAChoiceCutAtEachOfItsStepsIsCarriedOnAtTheNextStart) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    const std::uint64_t count = UpdatedHost(host, true).updateOperations();
+    const auto cutUpdate = [&](UpdatedHost& machine, std::uint64_t at) {
+      const StoredDeploymentPlan stored = machine.update();
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      writeFile(machine.rules, "Edited by hand.\n" + readFile(machine.rules));
+      return machine.recover();
+    };
     std::optional<std::uint64_t> cut;
     for (std::uint64_t at = 1; at <= count && !cut; ++at) {
-      UpdatedProject probe(Update::swapsSkill);
-      const StoredDeploymentPlan stored = probe.update();
-      EXPECT_THROW(probe.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
-                   SimulatedCrash);
-      edit->apply(probe.folder);
-      if (!probe.recover().empty()) cut = at;
+      UpdatedHost probe(host, true);
+      if (!cutUpdate(probe, at).empty()) cut = at;
     }
-    ASSERT_TRUE(cut) << edit->name;
-    std::uint64_t choiceOperations = 0;
-    {
-      UpdatedProject counted(Update::swapsSkill);
-      const StoredDeploymentPlan stored = counted.update();
-      EXPECT_THROW(counted.facade(FileManager(FaultInjector::crashingAt(*cut))).apply(stored.id(), stored.plan.digest),
-                   SimulatedCrash);
-      edit->apply(counted.folder);
-      const std::vector<Uuid> conflicted = counted.recover();
+    ASSERT_TRUE(cut) << toString(host);
+    for (const Choice choice : {Choice::keep, Choice::putBack}) {
+      const std::string name = std::string(toString(host)) + (choice == Choice::keep ? ", 保留现状" : ", 放回原内容");
+      UpdatedHost reference(host, true);
+      const fs::path state = reference.facade().globalConfiguration().locations.stateURL(host);
+      const std::vector<Uuid> referenceConflict = cutUpdate(reference, *cut);
+      ASSERT_EQ(referenceConflict.size(), 1u) << name;
       const auto counter = FaultInjector::counting();
-      counted.facade(FileManager(counter)).keepFilesAsTheyAre(conflicted.at(0));
-      choiceOperations = counter->operationCount();
-    }
-    for (std::uint64_t choiceCut = 1; choiceCut < choiceOperations; ++choiceCut) {
-      SCOPED_TRACE(std::string(edit->name) + ", update cut at " + std::to_string(*cut) + ", keep cut at " +
-                   std::to_string(choiceCut) + " of " + std::to_string(choiceOperations));
-      UpdatedProject machine(Update::swapsSkill);
-      const std::string recordsBefore = recordsOf(machine);
-      const StoredDeploymentPlan stored = machine.update();
-      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(*cut))).apply(stored.id(), stored.plan.digest),
-                   SimulatedCrash);
-      edit->apply(machine.folder);
-      const std::vector<Uuid> conflicted = machine.recover();
-      ASSERT_EQ(conflicted.size(), 1u);
-      EXPECT_THROW(
-          machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))).keepFilesAsTheyAre(conflicted.front()),
-          SimulatedCrash);
-      if (machine.recover() != conflicted) continue;  // the choice had ended before the cut
-      machine.facade().putOriginalBack(conflicted.front());
-      EXPECT_TRUE(machine.recover().empty());
-      EXPECT_EQ(recordsOf(machine), recordsBefore) << "the files went back, the records did not";
-      std::string made = machine.applyLater(machine.facade(), {}, {});
-      EXPECT_EQ(made, "ok");
-      // Left: the user's rules file as it was before the update, and the copy of the edit in a holding folder.
-      std::map<std::string, std::string> left = filesBelow(machine.folder);
-      std::erase_if(left, [](const auto& file) { return file.first.find(".lumarc/") != std::string::npos; });
-      EXPECT_EQ(left, (std::map<std::string, std::string>{{"AGENTS.md", "# My own rules\n"}}));
-      const std::string editText = edit == &kRulesEdit ? "Edited by hand.\n" : "My note.\n";
-      bool editKept = false;
-      for (const auto& [path, content] : filesBelow(machine.folder)) {
-        editKept = editKept || (path.find(".lumarc/") != std::string::npos && content.find(editText) != std::string::npos);
+      choose(reference.facade(FileManager(counter)), choice, referenceConflict.front());
+      const std::uint64_t operations = counter->operationCount();
+      const std::string records = stateOf(reference, state);
+      int carriedOn = 0;
+      for (std::uint64_t choiceCut = 1; choiceCut < operations; ++choiceCut) {
+        SCOPED_TRACE(name + " cut at " + std::to_string(choiceCut) + " of " + std::to_string(operations));
+        UpdatedHost machine(host, true);
+        const std::vector<Uuid> conflicted = cutUpdate(machine, *cut);
+        ASSERT_EQ(conflicted.size(), 1u);
+        const std::map<std::string, std::string> skillsAsked = filesBelow(machine.skills);
+        const std::string rulesAsked = readFile(machine.rules);
+        const fs::path machineState = machine.facade().globalConfiguration().locations.stateURL(host);
+        const std::string recordsAsked = stateOf(machine, machineState);
+        EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(choiceCut))), choice,
+                            conflicted.front()),
+                     SimulatedCrash);
+        const bool changed = filesBelow(machine.skills) != skillsAsked ||
+                             (fs::exists(machine.rules) ? readFile(machine.rules) : "") != rulesAsked ||
+                             stateOf(machine, machineState) != recordsAsked;
+        const std::vector<Uuid> asked = machine.recover();
+        if (asked.empty()) {
+          ++carriedOn;
+        } else {
+          EXPECT_FALSE(changed) << "asked again as undecided after the choice had changed the files";
+          choose(machine.facade(), choice, conflicted.front());
+          EXPECT_TRUE(machine.recover().empty());
+        }
+        EXPECT_EQ(stateOf(machine, machineState), records) << "records and files moved apart";
+        std::string made = machine.applyLater(machine.facade(), {}, {});
+        if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+        EXPECT_EQ(made, "ok");
+        EXPECT_EQ(readFile(machine.rules), choice == Choice::keep ? "Edited by hand.\n# Mine\n" : "# Mine\n");
+        std::map<std::string, std::string> skills = filesBelow(machine.skills);
+        std::erase_if(skills, [](const auto& file) { return file.first.find(".lumarc") != std::string::npos; });
+        EXPECT_EQ(skills, (std::map<std::string, std::string>{}));
       }
-      EXPECT_TRUE(editKept) << "the copy of the user's edit is kept";
+      EXPECT_GT(carriedOn, 0) << name;
     }
   }
 }

@@ -187,6 +187,33 @@ TEST(FileTransactionJournalTest, ActionsAndStatesAreValuesWithTheirTextsAtTheJso
   EXPECT_EQ(FileTransactionJournalState::parse("Recovered"), std::nullopt);
 }
 
+// The choice begun on a journal is a newer, optional key: a journal without one is written and read exactly as
+// before, and one a later version wrote with a choice this one does not know reads as undecided.
+TEST(FileTransactionJournalTest, TheBegunChoiceIsOptionalBothWays) {
+  const FileTransactionJournal plain =
+      journalWith({FileTransactionStep("a", "add", std::nullopt, std::string(64, 'c'), "applied")});
+  const std::string plainBytes = encodeFileTransactionJournal(plain);
+  EXPECT_EQ(plainBytes.find("choice"), std::string::npos);
+  EXPECT_EQ(decodeFileTransactionJournal(plainBytes).choice, std::nullopt);
+
+  const std::vector<std::pair<std::string, std::optional<FileTransactionChoice>>> rows{
+      {"keep-files", FileTransactionChoice::keepFiles},
+      {"original-back", FileTransactionChoice::originalBack},
+      {"retry", FileTransactionChoice::retry},
+      {"keep-some", std::nullopt},
+      {"", std::nullopt}};
+  for (const auto& [text, choice] : rows) {
+    Json stored = json::parse(plainBytes);
+    stored["choice"] = text;
+    const FileTransactionJournal read = decodeFileTransactionJournal(stored.dump());
+    EXPECT_EQ(read.choice, choice) << text;
+    if (!choice) continue;
+    EXPECT_EQ(json::parse(encodeFileTransactionJournal(read))["choice"], text);
+    FileTransactionJournalEncoder encoder;
+    EXPECT_EQ(encoder.encode(read), encodeFileTransactionJournal(read)) << text;
+  }
+}
+
 TEST(FileTransactionJournalTest, UnfinishedStates) {
   for (auto state : {FileTransactionJournalState::applying, FileTransactionJournalState::failed,
                      FileTransactionJournalState::rollingBack}) {

@@ -375,6 +375,9 @@ class AppModel final : public QObject {
   // is examined once more, without a restart; what it did, or what still stands in the way, in
   // `actionMessage`, and the projects are read again.
   bool conflictOffersRetry() const;
+  // Whether "保留现状" is offered for the first of them: not for a write whose begun choice the start-up could
+  // not finish, which goes on only by "重试" (the retry is recorded in the journal before it runs).
+  bool conflictOffersKeep() const;
   void retryRecovery();
   // The plan of the one write start-up found cut short and undone, while `actionMessage` still says so and the
   // plan still waits for approval: what the line's "审阅计划" opens. None otherwise.

@@ -10,6 +10,7 @@
 #include "LumarcApp/Model/State/RecoveryProgress.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
+#include "LumarcCore/Support/OrdinaryErrors.hpp"
 
 namespace lumarc {
 
@@ -27,6 +28,11 @@ bool AppModel::conflictOffersRetry() const {
   return conflictedWrites_.empty() && !refusedRecoveries_.empty();
 }
 
+bool AppModel::conflictOffersKeep() const {
+  if (!conflictedWrites_.empty()) return true;
+  return !refusedRecoveries_.empty() && refusedRecoveries_.front().offersKeep();
+}
+
 void AppModel::retryRecovery() {
   assertOnModelThread();
   if (!service_ || !conflictOffersRetry()) return;
@@ -36,6 +42,8 @@ void AppModel::retryRecovery() {
   try {
     const DataRootLock held(runtimePaths_.applicationSupportRoot());
     const std::optional<RecoveryProgress> before = RecoveryProgress::of(*service_, asked.operationID);
+    // Recorded first, as every choice is (a journal that cannot take it is recovered all the same).
+    ignoringOrdinaryErrors([&] { service_->beginRetry(asked.operationID, held); });
     const RecoveryOutcome recovery = service_->recover(held);
     const std::size_t recovered =
         recovery.transactions.recovered.size() + recovery.transactions.finished.size();
@@ -59,7 +67,8 @@ void AppModel::retryRecovery() {
 
 void AppModel::keepFilesOfRefusedRecovery() {
   assertOnModelThread();
-  if (!service_ || refusedRecoveries_.empty()) return;
+  // A choice begun on the write goes on only as it began (the line offers "重试" alone).
+  if (!service_ || refusedRecoveries_.empty() || !refusedRecoveries_.front().offersKeep()) return;
   std::optional<LocalizedText> outcome;
   std::exception_ptr failure;
   try {

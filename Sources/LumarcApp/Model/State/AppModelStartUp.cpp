@@ -13,6 +13,7 @@
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/ConflictedWrite.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
+#include "LumarcApp/Model/State/RefusedRecovery.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Service/PresetStore.hpp"
 #include "LumarcCore/Service/TemplateStore.hpp"
@@ -34,6 +35,8 @@ std::optional<Uuid> uuidOf(const QString& text) {
 std::vector<ConflictedWrite> conflicts(const LumarcService& service, const RecoveryOutcome& outcome) {
   std::vector<ConflictedWrite> found;
   for (const RecoveryReport::Failure& failure : outcome.transactions.failures) {
+    // A choice begun on it is only carried on: it is no question of which way on any more.
+    if (RefusedRecovery::begunChoiceOf(service, failure.operationID)) continue;
     if (std::optional<ConflictedWrite> conflict = ConflictedWrite::of(service, failure)) {
       found.push_back(std::move(*conflict));
     }

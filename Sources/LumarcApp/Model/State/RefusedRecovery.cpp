@@ -44,7 +44,22 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
   ignoringOrdinaryErrors([&] {
     refused.planTitle = PlanName::titleOf(service.plan(service.operation(failure.operationID).planID));
   });
+  refused.begunChoice = begunChoiceOf(service, failure.operationID);
   return refused;
+}
+
+std::optional<FileTransactionChoice> RefusedRecovery::begunChoiceOf(const LumarcService& service,
+                                                                    const Uuid& operationID) {
+  std::optional<FileTransactionJournal> journal;
+  ignoringOrdinaryErrors([&] { journal = service.operation(operationID); });
+  if (!journal || !journal->choice) return std::nullopt;
+  if (journal->choice == FileTransactionChoice::keepFiles) return journal->choice;
+  if (!(journal->choice == FileTransactionChoice::originalBack)) return std::nullopt;
+  // A begun "放回原内容" that can no longer go on (its backup changed, a target or copy replaced by a link) is
+  // asked about as before, with "保留现状" as the way on: a retry would only meet the same obstacle again.
+  bool blocked = true;
+  ignoringOrdinaryErrors([&] { blocked = service.originalBackObstacle(*journal).has_value(); });
+  return blocked ? std::nullopt : journal->choice;
 }
 
 namespace {
@@ -58,6 +73,18 @@ RefusingFlag flagOf(const RefusedRecovery& refused) {
 }  // namespace
 
 LocalizedText RefusedRecovery::question() const {
+  if (begunChoice) {
+    const LocalizedText choice(begunChoice == FileTransactionChoice::keepFiles ? u"保留现状"_s : u"放回原内容"_s);
+    if (otherFailure) {
+      return LocalizedText(
+          u"%@中断了，已开始的“%@”在启动时没能完成：%@ 排除之后请选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
+          {PlanName::theWrite(planTitle), choice, *otherFailure});
+    }
+    return LocalizedText(
+        u"%@中断了，已开始的“%@”在启动时没能完成，文件系统拒绝%@ %@：%@然后选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
+        {PlanName::theWrite(planTitle), choice, operationWord(operation), QString::fromStdString(path.string()),
+         whatToDo(errorNumber, flagOf(*this))});
+  }
   if (otherFailure) {
     return LocalizedText(
         u"%@中断了，恢复它时出错：%@ 排除之后请选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,

@@ -181,6 +181,7 @@ void StatusLine::redraw() {
   question_->setVisible(asked.has_value());
   // Where the original cannot go back, the question says why and offers keeping the files only.
   putOriginalBack_->setVisible(model_.conflictOffersOriginalBack());
+  keepFiles_->setVisible(model_.conflictOffersKeep());
   retryRecovery_->setVisible(model_.conflictOffersRetry());
 
   const LocalizedText message = withoutQuestion(model_.actionMessage(), asked);

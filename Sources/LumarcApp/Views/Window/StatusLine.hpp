@@ -12,7 +12,8 @@
 // ("window.status.questionChoices"): a choice is made on them, so none of them folds.
 // The choices: "保留现状" (window.status.keepFiles) keeps the files of the operation the question names as
 // they are, "放回原内容" (window.status.putOriginalBack) puts the original back. Where the file system refused
-// the recovery, "重试" (window.status.retryRecovery) runs it again in place of putting the original back. It
+// the recovery, "重试" (window.status.retryRecovery) runs it again in place of putting the original back; where
+// a choice begun on the write could not be finished at start-up, "重试" alone is offered. It
 // stays on every page until the user has chosen; no later message replaces it.
 //
 // The message under it: what the last operation of the application model did, as its `actionMessage` says it,

@@ -195,6 +195,73 @@ TEST_F(FileSystemRefusal, APlanRefusedMeanwhileNamesNoChoiceTheQuestionLacks) {
   }
 }
 
+// A "放回原内容" the user had begun (recorded in the journal) that the start-up cannot carry on while the file system
+// refuses: the question says which choice is under way and offers only going on with it; "保留现状" is neither
+// offered nor taken, and the retry, once the obstacle is lifted, finishes that choice.
+TEST_F(FileSystemRefusal, ABegunChoiceTheStartUpCannotFinishOffersOnlyGoingOnWithIt) {
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  FileTransactionJournal begun = executor().loadJournal(stuck);
+  begun.choice = FileTransactionChoice::originalBack;
+  writeFile(executor().operationsRoot() / stuck.string() / "journal.json", encodeFileTransactionJournal(begun));
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersRetry());
+  EXPECT_FALSE(model->conflictOffersKeep());
+  EXPECT_FALSE(model->conflictOffersOriginalBack());
+  const QString question = L10n::tr(*model->conflictQuestion(), AppLanguage::chinese);
+  EXPECT_TRUE(question.contains(u"已开始的“放回原内容”"_s)) << question.toStdString();
+  EXPECT_TRUE(question.contains(QString::fromStdString(agents.string()))) << question.toStdString();
+  EXPECT_FALSE(question.contains(u"“保留现状”"_s)) << question.toStdString();
+  const QString english = L10n::tr(*model->conflictQuestion(), AppLanguage::english);
+  EXPECT_TRUE(english.contains(u"Put the original back"_s)) << english.toStdString();
+
+  model->keepFilesOfConflictedOperation();
+  EXPECT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_EQ(readFile(agents), "Written by the plan.\n");
+
+  obstacle->lift();
+  model->retryRecovery();
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(readFile(agents), "The original.\n");
+  const FileTransactionJournal ended = executor().loadJournal(stuck);
+  EXPECT_EQ(ended.state, FileTransactionJournalState::rolledBack);
+  EXPECT_EQ(ended.choice, FileTransactionChoice::originalBack) << "the retry went on with the begun choice";
+}
+
+// A begun "放回原内容" whose backup changed since can never go on: no retry is offered for it, and "保留现状" ends it.
+TEST_F(FileSystemRefusal, ABegunOriginalBackThatCanNeverGoOnOffersKeepingTheFiles) {
+  obstacle.reset();
+  FileTransactionJournal begun = executor().loadJournal(stuck);
+  begun.choice = FileTransactionChoice::originalBack;
+  const fs::path folder = executor().operationsRoot() / stuck.string();
+  writeFile(folder / "journal.json", encodeFileTransactionJournal(begun));
+  writeFile(folder / "backup/AGENTS.md", "Changed since.\n");
+
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersKeep());
+  EXPECT_FALSE(model->conflictOffersRetry());
+  EXPECT_FALSE(model->conflictOffersOriginalBack());
+  model->keepFilesOfConflictedOperation();
+  EXPECT_TRUE(model->conflictedOperations().empty()) << said(*model).toStdString();
+  EXPECT_EQ(executor().loadJournal(stuck).state, FileTransactionJournalState::recovered);
+  EXPECT_EQ(readFile(agents), "Written by the plan.\n");
+}
+
+// "重试" is recorded in the journal before the recovery runs again.
+TEST_F(FileSystemRefusal, ARetryIsRecordedBeforeItRuns) {
+  if (!obstacle->inPlace())
+    GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
+  const auto model = homes.model(std::nullopt);
+  ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{stuck});
+  EXPECT_TRUE(model->conflictOffersKeep());
+  model->retryRecovery();
+  EXPECT_EQ(executor().loadJournal(stuck).choice, FileTransactionChoice::retry);
+  EXPECT_TRUE(model->conflictOffersKeep()) << "a retry leaves both ways on";
+}
+
 TEST_F(FileSystemRefusal, KeepingTheFilesEndsTheOperationWhileTheObstacleStands) {
   if (!obstacle->inPlace())
     GTEST_SKIP() << "neither an immutable file nor a read-only folder can be made here";
