@@ -15,9 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "LumarcCore/Service/LumarcService.hpp"
@@ -28,20 +26,9 @@ namespace lumarc::testing::choicetable {
 enum class WriteKind { skillsByCopy, skillsByLink, rules, projectMCP, codexUserLevel, claudeCodeUserLevel };
 const char* nameOf(WriteKind kind);
 
-// A set of rows the table leaves out: those of `kind` whose first choice `choice` (as the row names it),
-// asked by `question` ("conflict" or "refusal"), is cut at an operation from `from` to `to`.
-struct LeftOutRows {
-  WriteKind kind;
-  std::string_view question;
-  std::string_view choice;
-  std::uint64_t from;
-  std::uint64_t to;
-};
-
 // Runs the table for one kind; with more cuts of a choice than `sampledCuts`, that many of them, drawn with a
 // fixed seed. With `realHosts`, each row ends with the real Codex and Claude Code asked what they load.
-void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts,
-                         bool realHosts = false);
+void runChoiceCrashTable(WriteKind kind, std::size_t sampledCuts, bool realHosts = false);
 
 // The machine one row runs on: a home, a data root and, for a
 // project write, a project under git with the user's own rules file, `.gitignore` and `.mcp.json` (holding a

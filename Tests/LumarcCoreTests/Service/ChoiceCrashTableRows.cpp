@@ -306,8 +306,7 @@ std::uint64_t choiceOperations(const Context& context, Question question, std::u
 
 }  // namespace
 
-void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, std::size_t sampledCuts,
-                         bool realHosts) {
+void runChoiceCrashTable(WriteKind kind, std::size_t sampledCuts, bool realHosts) {
   std::uint64_t writeOperations = 0;
   {
     ChoiceMachine machine(kind, realHosts);
@@ -331,7 +330,6 @@ void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, s
   };
   int cutsInAll = 0;
   int cutsRun = 0;
-  int cutsLeftOut = 0;
   std::uint64_t writeCut = 0;
   for (const Question question : {Question::conflict, Question::refusal}) {
     // The write's first cut that leaves the question (the refusal is tried first where the conflict was put).
@@ -361,21 +359,13 @@ void runChoiceCrashTable(WriteKind kind, std::span<const LeftOutRows> leftOut, s
       const std::uint64_t count = choiceOperations(context, question, writeCut, first);
       cutsInAll += static_cast<int>(count);
       for (const std::uint64_t cut : sample(count)) {
-        const bool skipped = std::any_of(leftOut.begin(), leftOut.end(), [&](const LeftOutRows& rows) {
-          return rows.kind == kind && rows.question == nameOf(question) && rows.choice == nameOf(first) &&
-                 rows.from <= cut && cut <= rows.to;
-        });
-        if (skipped) {
-          ++cutsLeftOut;
-          continue;
-        }
         ++cutsRun;
         explore(context, Row{question, writeCut, first, cut, count, {}}, nullptr);
       }
     }
   }
   std::cout << "[ table    ] " << kindName << ": " << cutsInAll << " cuts of the choices, " << cutsRun
-            << " cuts run, " << cutsLeftOut << " left out; " << context.rows << " rows run\n";
+            << " cuts run; " << context.rows << " rows run\n";
   for (const std::string& row : context.failing) std::cout << "[ failing  ] " << kindName << ": " << row << "\n";
 }
 
