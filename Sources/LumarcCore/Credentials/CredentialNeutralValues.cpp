@@ -369,6 +369,10 @@ std::string_view unquoted(std::string_view value) {
   if (!value.empty() && (value.front() == '"' || value.front() == '\'')) {
     const char quote = value.front();
     value.remove_prefix(1);
+    // The statement's end after the closing quote ("\"\";", "'x',") is no part of the value.
+    if (value.size() >= 2 && value[value.size() - 2] == quote &&
+        (value.back() == ';' || value.back() == ','))
+      value.remove_suffix(1);
     if (value.ends_with(quote)) value.remove_suffix(1);
   }
   return value;
@@ -484,7 +488,44 @@ namespace {
 // The length of the reference `value` starts with, 0 when it starts with none: "${NAME}" (also with a
 // default,
 // "${NAME:-x}"), "$NAME", "${{ secrets.NAME }}" and "{{ .Values.x }}" of templates, "%NAME%".
+// Whether `inside` names a secret in a store by the store's scheme: "env:NAME", "vault://env/pg-password",
+// "secrets.getValue(\"db\")", "file:/run/secrets/x". A map's member ("secret: x") has a blank after its
+// colon, and is none.
+bool namesStoredSecret(std::string_view inside) {
+  while (!inside.empty() && (inside.front() == ' ' || inside.front() == '\t')) inside.remove_prefix(1);
+  while (!inside.empty() && (inside.back() == ' ' || inside.back() == '\t')) inside.remove_suffix(1);
+  if (inside.empty() || inside.find_first_of("\r\n") != std::string_view::npos) return false;
+  const std::string lower = text::asciiLowercased(inside.substr(0, std::min<std::size_t>(inside.size(), 16)));
+  for (const std::string_view store : {"env", "vault", "file", "secret", "secrets", "ssm", "awssm", "gcpsm",
+                                       "azurekv", "keyvault", "keyring", "keychain", "sops", "op"}) {
+    if (!lower.starts_with(store) || inside.size() <= store.size() + 1) continue;
+    const std::string_view rest = inside.substr(store.size());
+    if (rest.starts_with("://") && rest.size() > 3) return true;
+    if (rest.front() == ':' && rest[1] != ' ' && rest[1] != '\t' && rest[1] != '/') return true;
+    if (rest.front() == '.' && isLetter(rest[1]) && store != "file") return true;
+  }
+  return false;
+}
+
+// The length of a store's reference inside a tool's own brackets ("%{env:NAME}%", "{vault://env/x}",
+// "<+secrets.getValue(\"x\")>", "#{env:NAME}"), or alone with its scheme ("vault://kv/db"); 0 for none.
+std::size_t storeReferenceLength(std::string_view value) {
+  static constexpr std::pair<std::string_view, std::string_view> kBrackets[] = {
+      {"%{", "}%"}, {"<+", ">"}, {"#{", "}"}, {"${", "}"}, {"[[", "]]"}, {"{", "}"}};
+  for (const auto& [open, close] : kBrackets) {
+    if (!value.starts_with(open)) continue;
+    const std::size_t end = value.rfind(close);
+    if (end == std::string_view::npos || end <= open.size()) return 0;
+    return namesStoredSecret(value.substr(open.size(), end - open.size())) ? end + close.size() : 0;
+  }
+  const std::size_t scheme = value.find("://");
+  const bool bare = scheme != std::string_view::npos &&
+                    value.find_first_of(" \t") == std::string_view::npos && namesStoredSecret(value);
+  return bare ? value.size() : 0;
+}
+
 std::size_t referenceLength(std::string_view value) {
+  if (const std::size_t length = storeReferenceLength(value)) return length;
   const auto template_ = [&](std::string_view open, std::string_view close) -> std::size_t {
     if (!value.starts_with(open)) return 0;
     const std::size_t end = value.find(close, open.size());
@@ -631,6 +672,23 @@ bool isFileArgument(std::string_view value) {
 
 // A shell's command substitution that reads the value from where it is kept ("$(pass show db/prod)",
 // "`vault read -field=password kv/db`"); one that only prints a literal ("$(echo X)") holds it.
+// A variable's name where its value would stand ("--secret CARGO_REGISTRY_TOKEN", "password: DB_PASSWORD"):
+// words of capitals joined by "_", as the environment names them. A generated run mixes cases.
+bool isEnvironmentName(std::string_view value) {
+  if (value.size() < 4 || value.size() > 64 || value.find('_') == std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find('_', start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view part = value.substr(start, end - start);
+    if (part.size() < 2 || !isUpper(part.front()) ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return isUpper(c) || isDigit(c); }))
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 bool isCommandSubstitution(std::string_view value) {
   std::string_view inner;
   if (value.size() > 3 && value.starts_with("$(") && value.ends_with(')')) {
@@ -687,7 +745,8 @@ bool saysNothingSecret(std::string_view value) {
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
-         isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value);
+         isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
+         isEnvironmentName(value);
 }
 
 }  // namespace lumarc::credentials

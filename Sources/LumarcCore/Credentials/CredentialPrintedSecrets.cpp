@@ -77,14 +77,19 @@ bool namesSecretFile(std::string_view path) {
       (name.find("key") != std::string::npos || name.find("priv") != std::string::npos))
     return true;
   std::size_t start = 0;
+  std::string_view previous;
   for (std::size_t index = 0; index <= name.size(); ++index) {
     if (index < name.size() && isAlnum(name[index])) continue;
     const std::string_view part = std::string_view(name).substr(start, index - start);
     for (const std::string_view word :
          {"cookie", "cookies", "secret", "secrets", "credential", "credentials", "token", "tokens",
-          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase", "psk"}) {
+          "password", "passwords", "passwd", "htpasswd", "pgpass", "netrc", "passphrase", "psk", "apikey",
+          "apikeys", "accesskey", "secretkey", "authkey"}) {
       if (part == word) return true;
     }
+    // "api_key.txt", "API-KEY".
+    if (previous == "api" && (part == "key" || part == "keys")) return true;
+    previous = part;
     start = index + 1;
   }
   return false;

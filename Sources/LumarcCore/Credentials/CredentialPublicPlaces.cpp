@@ -143,6 +143,21 @@ bool introducedAsContent(std::string_view before) {
   // The name the value is given to: quotes and blanks around ":" or "=".
   std::size_t end = before.size();
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  // A weak entity tag's mark ("etag: W/\"…\"").
+  if (end >= 2 && before.substr(end - 2, 2) == "W/") {
+    end -= 2;
+    while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  }
+  // The column after "|" of a row that sets an old value beside the new one ("SHA256 : … | …"): the row's
+  // name names both.
+  if (end > 0 && before[end - 1] == '|') {
+    std::size_t column = end - 1;
+    while (column > 0 && isBlank(before[column - 1])) --column;
+    while (column > 0 && !isSpace(before[column - 1])) --column;
+    const std::string_view row = before.substr(0, column);
+    if (row.size() < before.size() && row.find_last_of('\n') == before.find_last_of('\n'))
+      return introducedAsContent(row);
+  }
   if (end == 0 || (before[end - 1] != ':' && before[end - 1] != '=')) return false;
   --end;
   // LDIF's "name:: base64" holds the attribute's content; only a credential's name makes it one.
@@ -297,6 +312,26 @@ namespace {
 // ("|1|salt|hash ssh-ed25519 …"), an id in the first column of a listing ("x7k2…   name   2 days ago   2 days
 // ago", small letters and digits as a swarm's ids are), a part of a cloud resource's name ("arn:…",
 // "ocid1.…").
+namespace {
+
+// A public key or an id in multibase's base58: "z" and base58, which has no 0, O, I or l; the first
+// letters of a key give its kind ("did:key:z6Mk…", a node's "z6Mk…"), and an id stands right after its
+// scheme ("rad:zNKb…").
+bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
+  if (value.size() < 24 || value.front() != 'z' ||
+      !std::all_of(value.begin(), value.end(), [](char c) {
+        return ascii::isAlnum(c) && c != '0' && c != 'O' && c != 'I' && c != 'l';
+      }))
+    return false;
+  for (const std::string_view kind : {"z6Mk", "z6LS", "zQ3s", "zDn"}) {
+    if (value.size() >= 40 && value.starts_with(kind)) return true;
+  }
+  return word.size() >= 3 && word.size() <= 9 && word.back() == ':' &&
+         std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+}  // namespace
+
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after,
                         LineCommandStarts& lines) {
   if (after.starts_with(" - gsmtp")) return true;
@@ -311,6 +346,7 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   if (before.substr(wordStart).starts_with("ocid1.") ||
       (wordStart == before.size() && value.starts_with("ocid1.")))
     return true;
+  if (isMultibaseIdentifier(before.substr(wordStart), value)) return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;

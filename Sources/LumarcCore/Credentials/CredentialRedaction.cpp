@@ -22,6 +22,7 @@
 #include "LumarcCore/Credentials/CredentialPublicPlaces.hpp"
 #include "LumarcCore/Credentials/CredentialRuleJudges.hpp"
 #include "LumarcCore/Credentials/CredentialRules.hpp"
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Credentials/ProgramPasswordOptions.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -285,6 +286,22 @@ void withhold(std::string& line, Findings& findings) {
 // export A=1; …") is read about once, not once per place. A line whose readings run past the budget is
 // withheld alone. The lines of a public document's block are left to the whole text, which knows them as
 // such.
+// Whether the word at `start`, after a "|", could name no program: a run of sixteen letters and digits or
+// more (base64's "+/=" among them) with a generated form. A record's line ("host:port:db:user:…") is read
+// as usual.
+bool namesNoProgram(std::string_view line, std::size_t start) {
+  std::size_t pipe = start;
+  while (pipe > 0 && (line[pipe - 1] == ' ' || line[pipe - 1] == '\t')) --pipe;
+  if (pipe == 0 || line[pipe - 1] != '|') return false;
+  std::string_view word = line.substr(start);
+  while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
+  word = word.substr(0, std::min(word.find_first_of(" \t\r\"'"), word.size()));
+  return word.size() >= 16 &&
+         std::all_of(word.begin(), word.end(),
+                     [](char c) { return ascii::isAlnum(c) || c == '+' || c == '/' || c == '='; }) &&
+         (looksGenerated(word) || isBase64Run(word));
+}
+
 void applyToCommandStarts(std::string& text, Findings& findings, const MatchStack& stack) {
   std::string output;
   output.reserve(text.size());
@@ -311,8 +328,10 @@ void applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
       for (std::size_t index = starts.size(); index-- > 0;) {
         if (isLeadOnly(line, starts, index)) continue;
         const std::size_t start = starts[index];
-        // The word an identifier's option names ("npx --client-id X") is that identifier, no program.
-        if (afterIdentifierOption(std::string_view(line).substr(0, start))) continue;
+        // The word an identifier's option names ("npx --client-id X") is that identifier, no program; so is
+        // a hash or a key after a table's "|" ("SHA256 : … | …"): the whole text judges it with its row.
+        if (afterIdentifierOption(std::string_view(line).substr(0, start)) || namesNoProgram(line, start))
+          continue;
         std::size_t end = std::min(readingEnd(line, starts, index), length);
         if (end == length) {
           // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read

@@ -90,7 +90,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 120> kRules = {{
+inline constexpr std::array<Rule, 121> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -105,13 +105,17 @@ inline constexpr std::array<Rule, 120> kRules = {{
     {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
      "$1\x01"},
     {R"re((?m)^(Private-(?:MAC|Hash):[ \t]*)[0-9A-Fa-f]+)re", "$1\x01"},
+    // Inside a quoted argument ("-H 'Authorization: Bearer …'") the header ends at the closing quote: the
+    // address after it stays.
+    {R"re((["'])((?i:[A-Za-z0-9-]*authorization))([ \t]*:[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]*[^\s"'\x01])(?=\1))re",
+     "$1$2$3\x01", Judge::unlessReference, 0, 4},
     // The rest of the line, or the next line when the scheme ends this one and the header goes on there,
     // indented ("Authorization: Basic⏎  dXNl…").
-    {R"re((?i)(authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]+[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
+    {R"re((?i)(?:(?<!["'])|(?<=")(?![^"\r\n]*")|(?<=')(?![^'\r\n]*'))(?<![A-Za-z0-9-])([A-Za-z0-9-]*authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]+[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
      "$1: \x01", Judge::unlessReference, 0, 2},
     // A token after "Bearer"; not the scheme's parameters ("Bearer realm=\"api\"").
     {R"re((?i)(bearer[ \t]+)((?![A-Za-z_]+=")[A-Za-z0-9._~+/=$\{\}-]+))re", "$1\x01", Judge::bearer, 1, 2},
-    {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)([^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
+    {R"re((?i)([?&]([A-Za-z0-9_.-]+)=)(\$\([^()\r\n]*\)|[^&\s#"'<>]+))re", "$1\x01", Judge::byQuery, 2, 3},
     // A user part of random form is a key, whatever the scheme ("trojan://<random>@host:443"): it goes, the
     // scheme's "//" and the host stay.
     {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([A-Za-z0-9]{16,})@)re", "$1\x01@", Judge::randomUser, 0, 2},
@@ -268,7 +272,7 @@ inline constexpr std::array<Rule, 120> kRules = {{
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays.
-    {R"re((?<![^\s"'=(,])(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
@@ -297,7 +301,7 @@ inline constexpr std::array<Rule, 120> kRules = {{
     // A network device's password line whose mode word says the value follows in clear or reversibly
     // ("password manager user-name admin plaintext X", "local-user admin password irreversible-cipher X",
     // "username admin password 0 X"): the value last on its line.
-    {R"re((?i)(\bpassword[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+    {R"re((?i)(\b(?:password|login|secret|key)(?:[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?|[ \t]*=[ \t]*)(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A command a client runs for its password that only echoes it ("--ldap_password_cmd=\"echo -n 'X'\"",
     // "passwordeval \"echo X\"", "PassCmd \"printf X\"").
@@ -454,7 +458,7 @@ inline constexpr std::array<Rule, 120> kRules = {{
     // A command whose own words name a user account, given the user and then the password, last in its
     // command ("net user NAME X", "add_user NAME X", "mgmt-user NAME X", "synouser --setpw NAME X"): the
     // word is judged by its parts and the value by its form (Judge::accountPassword).
-    {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
+    {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)(?<!:)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1$2\x01", Judge::accountPassword, 1, 3},
     // A user and a password given by their initials, as some clients keep them: a "P" field after a "U"
     // field of the same record ("\"U:kim\" … \"P:X\"", a few fields apart, "U=kim⏎P=X"), as "-u NAME -p X"

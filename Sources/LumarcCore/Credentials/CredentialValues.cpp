@@ -96,8 +96,9 @@ std::string_view keyKind(std::string_view part) {
 bool isPublicKind(std::string_view kind) {
   // A public key, also in a compound ("pubkey", "pinnedpubkey").
   if (kind.ends_with("pub") || kind.ends_with("public")) return true;
+  // An OpenPGP certificate's subkeys are listed by their fingerprints ("Subkey: 19C2…").
   for (const std::string_view word :
-       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary",
+       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub",
         "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe",
         "hash",    "lookup", "index",     "unique",  "composite",   "range", "shard"}) {
     if (kind == word) return true;
@@ -323,6 +324,13 @@ NameStrength nameStrength(std::string_view name) {
   }
   if (isWeakWord(last)) return NameStrength::weak;
   if (label) return NameStrength::none;
+  // The account a password is for, named after it ("passwordAdmin", "PASSWORD_ROOT"), as before it.
+  for (std::size_t index = 0; index + 1 < parts.size(); ++index) {
+    if (holdsStrongWord(parts[index]) &&
+        std::all_of(parts.begin() + static_cast<std::ptrdiff_t>(index) + 1, parts.end(),
+                    [](const std::string& part) { return namesAccount(part); }))
+      return NameStrength::strong;
+  }
   const bool strongBefore = std::any_of(parts.begin(), parts.end() - 1,
                                         [](const std::string& part) { return holdsStrongWord(part); });
   return strongBefore ? NameStrength::mentioned : NameStrength::none;
@@ -343,7 +351,16 @@ bool namesIdentifier(std::string_view name) {
       "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
       "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
       "pin",         "kid",     "sum",         "sums"};
-  return std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end();
+  if (std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end()) return true;
+  // A hash named by its algorithm ("snap-sha3-384", "blake2b", "crc32c", "xxh64").
+  const std::string& last = parts.back();
+  for (const std::string_view family : {"sha", "md", "blake", "crc", "xxh", "xxhash"}) {
+    if (!last.starts_with(family) || last.size() == family.size()) continue;
+    std::string_view rest = std::string_view(last).substr(family.size());
+    if (rest.back() == 'b' || rest.back() == 's' || rest.back() == 'c') rest.remove_suffix(1);
+    if (!rest.empty() && std::all_of(rest.begin(), rest.end(), isDigit)) return true;
+  }
+  return false;
 }
 
 NameStrength optionStrength(std::string_view option) {
