@@ -331,6 +331,11 @@ bool isNamedPath(std::string_view value) {
 bool isEncryptedForCommit(std::string_view value) {
   if (value.starts_with("ENC[") && value.ends_with(']'))
     return value.find(",data:") != std::string_view::npos;
+  // A CI's value encrypted for its repository ("ENCRYPTED[!…!]"), a device's stored password in its
+  // encrypted form ("ENC SH2…").
+  if (value.starts_with("ENCRYPTED[") && value.ends_with(']')) return true;
+  if (value.starts_with("ENC ") && value.size() > 12 && value.find_first_of(" \t", 4) == std::string_view::npos)
+    return true;
   return value.starts_with("!vault") || value.starts_with("$ANSIBLE_VAULT;");
 }
 
@@ -400,6 +405,16 @@ bool isNone(std::string_view value) {
 
 // A value a tool already masked: "****", "••••", "xxxxxxxx", "<hidden>", "[REDACTED]", a key shown by its
 // ends only ("sk-…abcd", "ghp_****wxyz", "****5678"), or a placeholder still to be filled in.
+bool isMasked(std::string_view value);
+
+}  // namespace
+
+bool isMaskedValue(std::string_view value) {
+  return isMasked(value);
+}
+
+namespace {
+
 bool isMasked(std::string_view value) {
   const std::string lower = text::asciiLowercased(value);
   for (const std::string_view word : {"redacted", "hidden", "masked", "sensitive"}) {
@@ -429,6 +444,19 @@ bool isMasked(std::string_view value) {
   if (lower.starts_with("your_") || lower.starts_with("your-") || lower.ends_with("_here") ||
       lower.ends_with("-here")) {
     return true;
+  }
+  // A default that asks to be replaced ("django-insecure-change-me", "changeme_in_prod").
+  if (std::none_of(value.begin(), value.end(), isDigit)) {
+    for (const std::string_view ask : {"change-me", "change_me", "changeme", "replace-me", "replace_me", "replaceme"}) {
+      const std::size_t at = lower.find(ask);
+      if (at == std::string::npos) continue;
+      const std::size_t after = at + ask.size();
+      if ((at == 0 || !isLetter(lower[at - 1])) && (after == lower.size() || !isLetter(lower[after]))) return true;
+    }
+  }
+  // A help text's name for the value an option takes ("--http-password VAL").
+  for (const std::string_view meta : {"VAL", "VALUE", "ARG", "STR", "STRING", "TEXT"}) {
+    if (value == meta) return true;
   }
   if (value.size() >= 4 &&
       std::all_of(value.begin(), value.end(), [](char c) { return c == 'x' || c == 'X'; }))
@@ -521,7 +549,22 @@ std::size_t storeReferenceLength(std::string_view value) {
   const std::size_t scheme = value.find("://");
   const bool bare = scheme != std::string_view::npos &&
                     value.find_first_of(" \t") == std::string_view::npos && namesStoredSecret(value);
-  return bare ? value.size() : 0;
+  if (bare) return value.size();
+  // A variable of the environment named by its scheme ("--registry-token=env:REGISTRY_TOKEN").
+  if (value.size() > 4 && text::asciiLowercased(value.substr(0, 4)) == "env:" && isVariableName(value.substr(4)))
+    return value.size();
+  // A YAML tag that reads the value from elsewhere ("!secret mqtt_password", "!env_var DB_PASS").
+  if (value.starts_with('!')) {
+    const std::size_t blank = value.find(' ');
+    const std::string_view tag = value.substr(1, blank == std::string_view::npos ? 0 : blank - 1);
+    const std::string_view name = blank == std::string_view::npos ? std::string_view() : value.substr(blank + 1);
+    if (!tag.empty() && std::all_of(tag.begin(), tag.end(), [](char c) { return isLetter(c) || c == '_'; }) &&
+        tag != "vault" && !name.empty() &&
+        std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_' || c == '.' || c == '-'; }) &&
+        !holdsGeneratedRun(name))
+      return value.size();
+  }
+  return 0;
 }
 
 std::size_t referenceLength(std::string_view value) {
@@ -538,7 +581,9 @@ std::size_t referenceLength(std::string_view value) {
   if (value.starts_with("${")) {
     const std::size_t close = value.find('}');
     if (close == std::string_view::npos) return 0;
-    const std::string_view inside = value.substr(2, close - 2);
+    std::string_view inside = value.substr(2, close - 2);
+    // HOCON's optional substitution: "${?NAME}".
+    if (inside.starts_with('?')) inside.remove_prefix(1);
     const std::size_t name = std::min(inside.find(':'), inside.size());
     // A name may be read from a scope of the tool's own ("${env.DB_PASSWORD}", "${secrets.relay}").
     std::string_view scoped = inside.substr(0, name);

@@ -26,6 +26,9 @@ bool isReference(std::string_view value);
 // ("password updated successfully").
 bool saysNothingSecret(std::string_view value);
 
+// A value a tool already masked ("****", "<hidden>", "sk-…abcd") or a placeholder to fill in.
+bool isMaskedValue(std::string_view value);
+
 // A word a tool says in place of a value, with a remark after it: "none (anonymous access)", "disabled".
 bool saysNothingWithRemark(std::string_view value);
 

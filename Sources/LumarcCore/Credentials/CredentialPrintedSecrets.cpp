@@ -286,6 +286,10 @@ bool showsStoredPassword(const std::vector<std::string_view>& words) {
 // "… --raw", "… -field=…").
 bool printsStoredSecret(const std::vector<std::string_view>& words) {
   if (std::none_of(words.begin(), words.end(), namesSecretStore)) return false;
+  // A sentence is no command ("Password needed to access the web interface.").
+  if (words.back().ends_with('.') ||
+      (words[0].front() >= 'A' && words[0].front() <= 'Z' && namesSecretStore(words[0])))
+    return false;
   bool verb = false;
   bool bare = false;
   for (std::size_t at = 0; at < words.size(); ++at) {

@@ -105,7 +105,9 @@ bool namedByWordBefore(std::string_view before) {
   // Nouns only: a verb before a run ("upload pypi-…", "run …") says nothing of what it is.
   for (const std::string_view thing :
        {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
-        "ticket", "incident", "instance", "snapshot", "volume", "tx", "transaction", "block"}) {
+        "ticket", "incident", "instance", "snapshot", "volume", "tx", "transaction", "block",
+        // What follows a word that says it is stored encrypted or hashed ("set password ENC SH2…").
+        "enc", "encrypted", "hashed"}) {
     if (word == thing) return true;
   }
   return false;
@@ -330,6 +332,40 @@ bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
          std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// A name that carries a hash of what it names: a built file ("main.0a206667faf4b9206a83.js"), a cache's
+// key or a build's folder ("node_modules-5dc0…", "Stable-a634…"): words, then hex digits after "-" or ".",
+// then perhaps a file's extension. A credential's word before them ("key-…", "token-…") makes none.
+bool isHashedName(std::string_view value) {
+  bool extension = false;
+  if (const std::size_t dot = value.rfind('.'); dot != std::string_view::npos && dot + 1 < value.size()) {
+    const std::string_view suffix = value.substr(dot + 1);
+    if (suffix.size() <= 5 && suffix.front() >= 'a' && suffix.front() <= 'z' &&
+        std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= 'a' && c <= 'z') || ascii::isDigit(c); })) {
+      value = value.substr(0, dot);
+      extension = true;
+    }
+  }
+  const std::size_t separator = value.find_last_of("-.");
+  if (separator == std::string_view::npos || separator == 0) return false;
+  const std::string_view hash = value.substr(separator + 1);
+  const std::string_view name = value.substr(0, separator);
+  if (hash.size() < (extension ? 8u : 32u) ||
+      !std::all_of(hash.begin(), hash.end(), [](char c) { return ascii::isDigit(c) || (c >= 'a' && c <= 'f'); }))
+    return false;
+  // Words: each part small letters and digits, or one capital before them; a token's random part mixes cases.
+  std::size_t letters = 0;
+  std::size_t longest = 0;
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char c = name[index];
+    if (!ascii::isAlnum(c) && c != '_' && c != '-' && c != '.') return false;
+    const bool partStart = index == 0 || !ascii::isAlnum(name[index - 1]);
+    if (c >= 'A' && c <= 'Z' && !partStart) return false;
+    letters = ascii::isLetter(c) ? letters + 1 : 0;
+    longest = std::max(longest, letters);
+  }
+  return longest >= 3 && nameStrength(name) == NameStrength::none;
+}
+
 }  // namespace
 
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after,
@@ -346,7 +382,7 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   if (before.substr(wordStart).starts_with("ocid1.") ||
       (wordStart == before.size() && value.starts_with("ocid1.")))
     return true;
-  if (isMultibaseIdentifier(before.substr(wordStart), value)) return true;
+  if (isMultibaseIdentifier(before.substr(wordStart), value) || isHashedName(value)) return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;

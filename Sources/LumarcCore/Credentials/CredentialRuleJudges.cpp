@@ -366,7 +366,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (!before.empty() && (before.back() == '"' || before.back() == '\'')) {
         while (value.size() > 1 && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
       }
-      return !isReference(value) && !saysNothingWithRemark(value);
+      return !isReference(value) && !saysNothingWithRemark(value) && !isMaskedValue(unquoted(value));
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
     case Judge::byName: {

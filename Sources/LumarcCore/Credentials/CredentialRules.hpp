@@ -120,7 +120,7 @@ inline constexpr std::array<Rule, 121> kRules = {{
     // scheme's "//" and the host stay.
     {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([A-Za-z0-9]{16,})@)re", "$1\x01@", Judge::randomUser, 0, 2},
     // An address keeps its user name: only the password goes.
-    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):([^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
+    {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):(\{\{[^{}\r\n]*\}\}|[^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
      Judge::unlessReference, 0, 3, true},
     // A webhook's address keeps its host and the path up to the hook: the rest is its secret ("…/hook/<id>",
     // "hooks.example.com/services/…").
@@ -315,7 +315,7 @@ inline constexpr std::array<Rule, 121> kRules = {{
     {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)])(?!\s*,\s*[A-Za-z0-9_.$:\[\]'"]*?(?i:getenv|environ|env)\b))re",
      "$1$2\x01$2", Judge::asStrongName, 0, 3},
     // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X").
-    {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:<>|*\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The password command of a line protocol, as a client sends it (FTP's, POP3's and IRC's "PASS X", also
     // behind a trace's ">").
@@ -327,7 +327,7 @@ inline constexpr std::array<Rule, 121> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A mail address and its password at the end of a map's line ("[smtp.example.net]:587
     // kim@example.net:X", as a relay's password map keeps them); a path after it is a copy's target.
-    {R"re((?<![^\s"'])([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}:)((?=[^\s/~\x01])[^\r\n/\x01]*[^\s/\x01])(?=[ \t]*(?:\r?\n|\z)))re",
+    {R"re((?<![^\s"'])([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}:)(?![0-9]{1,5}(?:[ \t]|\r?\n|\z))((?=[^\s/~\x01])[^\r\n/\x01]*[^\s/\x01])(?=[ \t]*(?:\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The text PowerShell makes a secure string of ("ConvertTo-SecureString -AsPlainText \"X\" -Force").
     {R"re((?i)(\bConvertTo-SecureString(?:[ \t]+-(?:AsPlainText|Force|String))*[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'))re",
@@ -374,11 +374,11 @@ inline constexpr std::array<Rule, 121> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
     // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|"[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&;]+))re",
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").
-    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|[^\s"'&=][^\s"'&]*))re",
+    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&=][^\s"'&]*))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
     {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,
@@ -444,14 +444,14 @@ inline constexpr std::array<Rule, 121> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A name, a space, the value ("secret s3cr3t-v4lue", "ANTHROPIC_AUTH_TOKEN abc123…"). Prose uses these
     // words too, so the value must look like one: eight characters or more, a digit among them.
-    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+    {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])(?![}\])>|])[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Also a setting whose word ends in one ("insecure-password X"), and any value in quotes after such a
     // word
     // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin password is
     // …"). A parser's "Unexpected token 7f3e…"
     // names a piece of its input.
-    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])[^\s"'\x01]{8,}))re",
+    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])(?![}\])>|])[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},

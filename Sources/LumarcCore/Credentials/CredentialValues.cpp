@@ -352,6 +352,9 @@ bool namesIdentifier(std::string_view name) {
       "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
       "pin",         "kid",     "sum",         "sums"};
   if (std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end()) return true;
+  // A short name of an id ("jid", "pid", "rid"); a session's "sid" is judged by its form.
+  if (parts.size() == 1 && parts.back().size() <= 4 && parts.back().ends_with("id") && parts.back() != "sid")
+    return true;
   // A hash named by its algorithm ("snap-sha3-384", "blake2b", "crc32c", "xxh64").
   const std::string& last = parts.back();
   for (const std::string_view family : {"sha", "md", "blake", "crc", "xxh", "xxhash"}) {

@@ -198,6 +198,12 @@ bool isPasswordByForm(std::string_view value) {
           ? value.substr(1, value.size() - 2)
           : value;
   const bool words = inner.find_first_of(" \t") != std::string_view::npos;
+  // A word of prose that ends a sentence or a remark ("(1 users now present)").
+  std::string_view word = inner;
+  while (!word.empty() && std::string_view(").,;]").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  if (!words && word.size() < inner.size() && !word.empty() &&
+      std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return false;
   return isCredentialValue(value, words ? NameStrength::strong : NameStrength::weak);
 }
 
