@@ -611,13 +611,82 @@ bool inCommittedCiphertextMember(std::string_view before, std::string_view value
 
 }  // namespace
 
+namespace {
+
+// The table's line above `end` (the index of the line end before it), and where that line starts.
+std::pair<std::string_view, std::size_t> lineAbove(std::string_view text, std::size_t end) {
+  const std::size_t start = end == 0 ? 0 : text.rfind('\n', end - 1) + 1;
+  return {text.substr(start, end - start), start};
+}
+
+bool isRuleLine(std::string_view line) {
+  return !line.empty() && std::all_of(line.begin(), line.end(), [](char c) {
+           return c == '+' || c == '-' || c == '=' || c == '|' || c == ':' || isBlank(c) || c == '\r';
+         });
+}
+
+// The cell of `line` between its `index`-th "|" and the next, without blanks.
+std::string_view cellAfterBar(std::string_view line, std::size_t index) {
+  std::size_t at = 0;
+  for (std::size_t bar = 0; bar < index; ++bar) {
+    at = line.find('|', at);
+    if (at == std::string_view::npos) return {};
+    ++at;
+  }
+  const std::string_view cell = line.substr(at, line.find('|', at) - at);
+  const std::size_t first = cell.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return cell.substr(first, cell.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The word of `line` that starts at `column` after a blank, as a header's label above an aligned cell.
+std::string_view wordAtColumn(std::string_view line, std::size_t column) {
+  if (column >= line.size() || isBlank(line[column]) || (column > 0 && !isBlank(line[column - 1]))) return {};
+  std::size_t end = column;
+  // A label of a few words ("TASK ID") ends at two blanks.
+  while (end < line.size() && !(isBlank(line[end]) && (end + 1 >= line.size() || isBlank(line[end + 1]))) &&
+         line[end] != '\r')
+    ++end;
+  return line.substr(column, end - column);
+}
+
+// A cell of a table under a header that names an identifier ("| ID | NAME |" over "| fhm4l2… | etl-1 |",
+// "TASK ID    STATE" over aligned rows): the rows between are the table's own, as far up as a dozen lines.
+bool underIdentifierHeader(std::string_view before, std::string_view after) {
+  const std::size_t lineStart = before.find_last_of('\n');
+  if (lineStart == std::string_view::npos) return false;
+  const std::string_view head = before.substr(lineStart + 1);
+  const std::string_view tail = after.substr(0, after.find('\n'));
+  const std::size_t bars = static_cast<std::size_t>(std::count(head.begin(), head.end(), '|'));
+  // A header has the row's columns, no more and no fewer.
+  const std::size_t rowBars = bars + static_cast<std::size_t>(std::count(tail.begin(), tail.end(), '|'));
+  std::string_view header;
+  std::size_t end = lineStart;
+  for (int up = 0; up < 12; ++up) {
+    const auto [line, start] = lineAbove(before, end);
+    if (!isRuleLine(line)) {
+      if (bars > 0 ? static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) != rowBars
+                   : wordAtColumn(line, head.size()).empty())
+        break;
+      header = line;
+    }
+    if (start == 0) break;
+    end = start - 1;
+  }
+  if (header.empty()) return false;
+  const std::string_view label = bars > 0 ? cellAfterBar(header, bars) : wordAtColumn(header, head.size());
+  return !label.empty() && label.size() <= 32 && namesIdentifier(label);
+}
+
+}  // namespace
+
 bool publicByPlace(std::string_view before, std::string_view value, std::string_view after,
                    LineCommandStarts& lines) {
   const std::string_view line = lineAround(before, value, after);
   const std::size_t lineStart = before.find_last_of('\n');
   const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
   return introducesIdentifier(before) || insidePublicBlock(before, after) || introducedAsContent(before) ||
-         inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) ||
+         inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) || underIdentifierHeader(before, after) ||
          printedByPublicCommand(before, lines) || underPublicKeyLabel(before) ||
          introducedAsContent(beforeWholeValue(before)) ||
          namedInsideToken(before) || isIdentifierByForm(before, value, after, lines) ||

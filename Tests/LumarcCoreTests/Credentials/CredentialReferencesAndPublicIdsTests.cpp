@@ -119,9 +119,24 @@ TEST(CredentialPublicIds, IdsAndHashesKnownByTheirNamesOrFormsStay) {
       {"a token whose prefix is random", "AIRTABLE=patAbCdEfGhIjKlMn0.cdf83fd989e60f210402362d53c9efc6d892aa68bfcc8c928344b16103485a1c",
        "AIRTABLE=<redacted>"},
       {"hex after a key's word", "key-5dc0a4e2989c5410d7368edc3c1aacea8bb0d248fbbc895b7ae0df9841a1fd7f", "<redacted>"},
+      {"ids under a table's header",
+       "+----------------------+-----------+\n|          ID          |   NAME    |\n"
+       "+----------------------+-----------+\n| fhm4l2yjgws46yq9x0g4 | etl-1     |\n| epd4d9kdzx8wrd6942n2 | etl-2     |",
+       "+----------------------+-----------+\n|          ID          |   NAME    |\n"
+       "+----------------------+-----------+\n| fhm4l2yjgws46yq9x0g4 | etl-1     |\n| epd4d9kdzx8wrd6942n2 | etl-2     |"},
+      {"a key under a secret's header", "| ID | SECRET |\n| 1 | fhm4l2yjgws46yq9x0g4Xk |", "| ID | SECRET |\n| 1 | <redacted> |"},
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
+  // Aligned columns are known by where they start: a mark before the header alone would move it, and real
+  // output marks every line alike, so these are judged as printed.
+  expectJudged({
+      {"ids under an aligned header",
+       "TASK ID                     STATE\nE3Z6BO62ZACEIOIOGNUXQYZ6    RUNNING\nMVO3SQ6BSE2TMFIJ3OJJGEQR    DONE",
+       "TASK ID                     STATE\nE3Z6BO62ZACEIOIOGNUXQYZ6    RUNNING\nMVO3SQ6BSE2TMFIJ3OJJGEQR    DONE"},
+      {"a key under an aligned secret's header", "NAME     TOKEN\nci       ghp_abcdefghijklmnopqrstuvwxyz0123456789",
+       "NAME     TOKEN\nci       <redacted>"},
+  });
 }
 
 TEST(CredentialAccounts, APasswordNamedForItsAccountOrAClearModeIsHidden) {
