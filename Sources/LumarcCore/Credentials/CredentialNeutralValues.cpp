@@ -34,6 +34,10 @@ bool isEmptyValue(std::string_view value) {
 // "--verbose", "-v": the next option, where a value was left out.
 bool isOption(std::string_view value) {
   if (value.starts_with("--")) return value.size() > 2 && isLetter(value[2]);
+  // PowerShell's switches: "-AccountNeverExpires".
+  if (value.size() > 3 && value[0] == '-' && isUpper(value[1]) &&
+      std::all_of(value.begin() + 1, value.end(), isLetter))
+    return true;
   return value.size() == 2 && value[0] == '-' && isLetter(value[1]);
 }
 
@@ -428,9 +432,14 @@ bool isMasked(std::string_view value) {
        (inner.front() == '(' && inner.back() == ')'))) {
     inner = inner.substr(1, inner.size() - 2);
     for (const std::string_view word : {"hidden", "redacted", "masked", "secret", "sensitive",
-                                        "sensitive value", "protected", "filtered", "已隐藏"}) {
+                                        "sensitive value", "protected", "filtered", "secure", "已隐藏"}) {
       if (inner == word) return true;
     }
+    // A help text's optional value: "[<password>]".
+    if (inner.size() > 2 && inner.front() == '<' && inner.back() == '>' &&
+        std::all_of(inner.begin() + 1, inner.end() - 1,
+                    [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == ' '; }))
+      return true;
   }
   if (value.size() >= 3 &&
       std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))

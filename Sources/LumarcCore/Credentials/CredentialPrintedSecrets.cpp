@@ -267,6 +267,11 @@ bool getsCredential(const std::vector<std::string_view>& words) {
 // clipboard prints a message instead.
 bool showsStoredPassword(const std::vector<std::string_view>& words) {
   if (words.size() < 2) return false;
+  // Inside a substitution ("imap_pass = \"`pass show mail/x`\""), what it prints is the setting's value.
+  if (std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        return word.find('`') != std::string_view::npos || word.ends_with(')') || word.ends_with(")\"");
+      }))
+    return false;
   const std::string program = text::asciiLowercased(words[0].substr(words[0].find_last_of('/') + 1));
   if (program != "pass" && program != "gopass") return false;
   // Without "show" only an entry's path: a single word is as often a command of the store ("pass ls").

@@ -107,7 +107,9 @@ bool namedByWordBefore(std::string_view before) {
        {"job", "task", "event", "request", "span", "deployment", "pipeline", "workflow", "container",
         "ticket", "incident", "instance", "snapshot", "volume", "tx", "transaction", "block",
         // What follows a word that says it is stored encrypted or hashed ("set password ENC SH2…").
-        "enc", "encrypted", "hashed"}) {
+        "enc", "encrypted", "hashed",
+        // A version control's change ("Change MZ3XKQ…", "commit 5f2c…").
+        "change", "commit", "revision"}) {
     if (word == thing) return true;
   }
   return false;

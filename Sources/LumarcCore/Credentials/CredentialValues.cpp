@@ -258,7 +258,8 @@ bool isWords(std::string_view value) {
 // elsewhere ("existingSecret").
 bool namesNoCredential(const std::vector<std::string>& parts) {
   if (parts.size() < 2) return false;
-  for (const std::string_view word : {"max", "min", "num", "total", "count"}) {
+  // A switch that turns it off ("-NoPassword", "no_auth_token").
+  for (const std::string_view word : {"max", "min", "num", "total", "count", "no"}) {
     if (parts.front() == word) return true;
   }
   if (parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets")) return true;
@@ -344,13 +345,13 @@ bool namesIdentifier(std::string_view name) {
   if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
-  static constexpr std::array<std::string_view, 39> kWords = {
+  static constexpr std::array<std::string_view, 40> kWords = {
       "id",          "ids",     "identifier",  "identifiers", "uid",       "guid",     "uuid",
       "ulid",        "ref",     "nonce",       "etag",        "digest",    "checksum", "integrity",
       "fingerprint", "content", "contents",    "thumbnail",   "image",     "icon",     "avatar",
       "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
       "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
-      "pin",         "kid",     "sum",         "sums"};
+      "pin",         "kid",     "sum",         "sums",       "verification"};
   if (std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end()) return true;
   // A short name of an id ("jid", "pid", "rid"); a session's "sid" is judged by its form.
   if (parts.size() == 1 && parts.back().size() <= 4 && parts.back().ends_with("id") && parts.back() != "sid")

@@ -161,6 +161,22 @@ TEST(CredentialAccounts, APasswordNamedForItsAccountOrAClearModeIsHidden) {
       {"a mail account's password in a map", "[smtp.example.net]:587 kim@example.net:Lantern-Quay-42",
        "[smtp.example.net]:587 kim@example.net:<redacted>"},
       {"an account's password after its name", "net user backup Lantern-Quay-42", "net user backup <redacted>"},
+      {"a help text's optional value", "   -ap, --auth-password [<password>]", "   -ap, --auth-password [<password>]"},
+      {"a switch that turns a password off", "New-LocalUser -Name \"kiosk\" -NoPassword -AccountNeverExpires",
+       "New-LocalUser -Name \"kiosk\" -NoPassword -AccountNeverExpires"},
+      {"a value a CI keeps secure", "$ export QUAY_PASSWORD=[secure]", "$ export QUAY_PASSWORD=[secure]"},
+      {"a module's settings after a password type",
+       "password\t[success=1 default=ignore]\tpam_unix.so obscure use_authtok try_first_pass yescrypt",
+       "password\t[success=1 default=ignore]\tpam_unix.so obscure use_authtok try_first_pass yescrypt"},
+      {"a stored password substituted into a setting",
+       "set imap_pass = \"`pass show mail/quillon`\"\nset folder = \"imaps://imap.quillon.io/\"",
+       "set imap_pass = \"`pass show mail/quillon`\"\nset folder = \"imaps://imap.quillon.io/\""},
+      {"a stored password printed", "$ pass show mail/quillon\nLantern-Quay-42", "$ pass show mail/quillon\n<redacted>"},
+      {"a version control's change", "Change MZ3XKQ7YB5DHNW2RT4FVLCJ8PG6A9E3SUO7KQ2VXM4BNRZ5TWHYAC",
+       "Change MZ3XKQ7YB5DHNW2RT4FVLCJ8PG6A9E3SUO7KQ2VXM4BNRZ5TWHYAC"},
+      {"a domain's verification record", "\t\"facebook-domain-verification=k3x9q2v7m1z8t4w6r0p5n2c7b9y4h1\"",
+       "\t\"facebook-domain-verification=k3x9q2v7m1z8t4w6r0p5n2c7b9y4h1\""},
+      {"a code to verify a sign-in", "verification_code=k3x9q2v7m1z8t4w6r0p5", "verification_code=<redacted>"},
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
