@@ -578,6 +578,15 @@ std::size_t storeReferenceLength(std::string_view value) {
 
 std::size_t referenceLength(std::string_view value) {
   if (const std::size_t length = storeReferenceLength(value)) return length;
+  // A template's expression that reads the environment ("<%= ENV[\"DB_PASSWORD\"] %>").
+  if (value.starts_with("<%=")) {
+    const std::size_t close = value.find("%>");
+    if (close == std::string_view::npos) return 0;
+    std::string_view inside = value.substr(3, close - 3);
+    while (!inside.empty() && inside.front() == ' ') inside.remove_prefix(1);
+    while (!inside.empty() && inside.back() == ' ') inside.remove_suffix(1);
+    return inside.starts_with("ENV") || isCode(inside) ? close + 2 : 0;
+  }
   const auto template_ = [&](std::string_view open, std::string_view close) -> std::size_t {
     if (!value.starts_with(open)) return 0;
     const std::size_t end = value.find(close, open.size());
@@ -729,6 +738,10 @@ bool isFileArgument(std::string_view value) {
 // A variable's name where its value would stand ("--secret CARGO_REGISTRY_TOKEN", "password: DB_PASSWORD"):
 // words of capitals joined by "_", as the environment names them. A generated run mixes cases.
 bool isEnvironmentName(std::string_view value) {
+  // A field's name where its value would stand ("secretKey: password", "property: token").
+  for (const std::string_view field : {"password", "passwd", "token", "secret", "api_key", "apikey", "api-key"}) {
+    if (value == field) return true;
+  }
   if (value.size() < 4 || value.size() > 64 || value.find('_') == std::string_view::npos) return false;
   std::size_t start = 0;
   while (start <= value.size()) {

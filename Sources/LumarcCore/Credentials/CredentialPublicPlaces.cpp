@@ -92,6 +92,10 @@ bool namedByWordBefore(std::string_view before) {
   while (end > 0 && isBlank(before[end - 1])) --end;
   std::size_t start = end;
   while (start > 0 && isAsciiLetter(before[start - 1])) --start;
+  // "hash is …", "revision was …": the noun before the verb.
+  if (const std::string verb = text::asciiLowercased(before.substr(start, end - start));
+      (verb == "is" || verb == "was") && start > 1 && isBlank(before[start - 1]))
+    return namedByWordBefore(before.substr(0, start));
   // A diff's or a quote's mark at the line's start may stand right before the word ("+tx 0x…"),
   const bool marked = start > 0 &&
                       std::string_view("+->").find(before[start - 1]) != std::string_view::npos &&
@@ -147,6 +151,15 @@ bool introducedAsContent(std::string_view before) {
   // The name the value is given to: quotes and blanks around ":" or "=".
   std::size_t end = before.size();
   while (end > 0 && isBlankOrQuote(before[end - 1])) --end;
+  // The content of an element named for an identifier ("<UserSecretsId>aspnet-…").
+  if (end > 0 && before[end - 1] == '>') {
+    const std::size_t open = before.find_last_of("<\n", end - 1);
+    if (open != std::string_view::npos && before[open] == '<' && open + 1 < end - 1 && before[open + 1] != '/') {
+      const std::string_view element = before.substr(open + 1, end - 1 - open - 1);
+      const std::string_view name = element.substr(0, element.find_first_of(" \t"));
+      return !name.empty() && namesIdentifier(name);
+    }
+  }
   // A weak entity tag's mark ("etag: W/\"…\"").
   if (end >= 2 && before.substr(end - 2, 2) == "W/") {
     end -= 2;
@@ -321,7 +334,19 @@ namespace {
 // A public key or an id in multibase's base58: "z" and base58, which has no 0, O, I or l; the first
 // letters of a key give its kind ("did:key:z6Mk…", a node's "z6Mk…"), and an id stands right after its
 // scheme ("rad:zNKb…").
+bool hasFileExtension(std::string_view value) {
+  const std::size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || value.size() - dot - 1 < 2 || value.size() - dot - 1 > 4)
+    return false;
+  return std::all_of(value.begin() + static_cast<std::ptrdiff_t>(dot) + 1, value.end(),
+                     [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
+  // A content id in base32 ("bafybei…"), as IPFS names a file by its hash.
+  if (value.size() >= 50 && (value.starts_with("bafy") || value.starts_with("bafk")) &&
+      std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || ascii::isDigit(c); }))
+    return true;
   if (value.size() < 24 || value.front() != 'z' ||
       !std::all_of(value.begin(), value.end(), [](char c) {
         return ascii::isAlnum(c) && c != '0' && c != 'O' && c != 'I' && c != 'l';
@@ -385,6 +410,8 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
       (wordStart == before.size() && value.starts_with("ocid1.")))
     return true;
   if (isMultibaseIdentifier(before.substr(wordStart), value) || isHashedName(value)) return true;
+  // A file's name in a path ("2026/12/20261216_091407_8C3E1A7F.jpg"): an extension of small letters ends it.
+  if (!before.empty() && before.back() == '/' && hasFileExtension(value)) return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.
   const std::size_t lineStart = before.find_last_of('\n') + 1;
   const std::size_t column = before.size() - lineStart;

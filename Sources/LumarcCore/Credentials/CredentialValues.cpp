@@ -98,7 +98,7 @@ bool isPublicKind(std::string_view kind) {
   if (kind.ends_with("pub") || kind.ends_with("public")) return true;
   // An OpenPGP certificate's subkeys are listed by their fingerprints ("Subkey: 19C2…").
   for (const std::string_view word :
-       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub",
+       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub", "socket",
         "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe",
         "hash",    "lookup", "index",     "unique",  "composite",   "range", "shard"}) {
     if (kind == word) return true;
@@ -345,13 +345,13 @@ bool namesIdentifier(std::string_view name) {
   if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
-  static constexpr std::array<std::string_view, 40> kWords = {
+  static constexpr std::array<std::string_view, 41> kWords = {
       "id",          "ids",     "identifier",  "identifiers", "uid",       "guid",     "uuid",
       "ulid",        "ref",     "nonce",       "etag",        "digest",    "checksum", "integrity",
       "fingerprint", "content", "contents",    "thumbnail",   "image",     "icon",     "avatar",
       "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
       "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
-      "pin",         "kid",     "sum",         "sums",       "verification"};
+      "pin",         "kid",     "sum",         "sums",       "verification", "accept"};
   if (std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end()) return true;
   // A short name of an id ("jid", "pid", "rid"); a session's "sid" is judged by its form.
   if (parts.size() == 1 && parts.back().size() <= 4 && parts.back().ends_with("id") && parts.back() != "sid")

@@ -177,6 +177,23 @@ TEST(CredentialAccounts, APasswordNamedForItsAccountOrAClearModeIsHidden) {
       {"a domain's verification record", "\t\"facebook-domain-verification=k3x9q2v7m1z8t4w6r0p5n2c7b9y4h1\"",
        "\t\"facebook-domain-verification=k3x9q2v7m1z8t4w6r0p5n2c7b9y4h1\""},
       {"a code to verify a sign-in", "verification_code=k3x9q2v7m1z8t4w6r0p5", "verification_code=<redacted>"},
+      {"a hash after its noun and verb", "hash is rv8q0pyaz72rz7m4lvyrgfq5nii85lw846zriqv7jzb5sall8n0k",
+       "hash is rv8q0pyaz72rz7m4lvyrgfq5nii85lw846zriqv7jzb5sall8n0k"},
+      {"a token after its noun and verb", "token is ghp_abcdefghijklmnopqrstuvwxyz0123456789", "token is <redacted>"},
+      {"a WebSocket's handshake", "Sec-WebSocket-Key: r9Ty51wwvwA+mGMCDgL7Jg==\nSec-WebSocket-Accept: VMRAGCEGJo+OXtQeteFK+Zula28=",
+       "Sec-WebSocket-Key: r9Ty51wwvwA+mGMCDgL7Jg==\nSec-WebSocket-Accept: VMRAGCEGJo+OXtQeteFK+Zula28="},
+      {"a field's name as the value", "    - secretKey: password", "    - secretKey: password"},
+      {"a template reading the environment", "  password: <%= ENV[\"SHOP_DATABASE_PASSWORD\"] %>",
+       "  password: <%= ENV[\"SHOP_DATABASE_PASSWORD\"] %>"},
+      {"a template printing a literal", "  password: <%= \"Lantern-Quay-42\" %>", "  password: <redacted>"},
+      {"an element named for an id",
+       "    <UserSecretsId>aspnet-Heron.Web-3f2a8c91-6d07-4b5e-9a14-c0e7b2d85f36</UserSecretsId>",
+       "    <UserSecretsId>aspnet-Heron.Web-3f2a8c91-6d07-4b5e-9a14-c0e7b2d85f36</UserSecretsId>"},
+      {"an element named for a password", "<Password>Xk29dk3mdk39dkeLw</Password>", "<Password><redacted></Password>"},
+      {"a photo's file in a path", "msg=\"index: added main jpg file 2026/12/20261216_091407_8C3E1A7F.jpg\"",
+       "msg=\"index: added main jpg file 2026/12/20261216_091407_8C3E1A7F.jpg\""},
+      {"a content id", "added bafybeihx3k7q2vz9mwpt4rcnj6ysd8fblgauoe5kxhriz7c3qm4tn2wdpa flyer-2026.pdf",
+       "added bafybeihx3k7q2vz9mwpt4rcnj6ysd8fblgauoe5kxhriz7c3qm4tn2wdpa flyer-2026.pdf"},
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
