@@ -90,7 +90,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 121> kRules = {{
+inline constexpr std::array<Rule, 124> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -232,7 +232,7 @@ inline constexpr std::array<Rule, 121> kRules = {{
     // made of both ("new NetworkCredential(\"kim\", \"X\")", "Credentials::new(user, \"X\".to_owned())",
     // "HTTPBasicAuth('kim', 'X')"). The call is known by its name: a call that records an attempt
     // ("audit.login_attempt(…)") is none.
-    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate|credentials?|basic_?auth)(?:Async|_async)?(?:(?:::|\.)(?:new|basic|create|of))?\s*\(\s*{{user_argument}}(?:\.[A-Za-z_]+\(\))?\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,).]))re",
+    {R"re((\b[A-Za-z0-9_]*?(?i:login|logon|log_in|signin|sign_in|authenticate|credentials?|basic_?auth|pw_set|userpass)(?:Async|_async)?(?:(?:::|\.)(?:new|basic|create|of))?\s*\(\s*{{user_argument}}(?:\.[A-Za-z_]+\(\))?\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,).]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The same after the basic scheme's name, as clients take it ("f.request :authorization, :basic,
     // \"kim\", \"X\"").
@@ -281,7 +281,7 @@ inline constexpr std::array<Rule, 121> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
     // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin".
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:passwd|chpasswd|smbpasswd)(?![A-Za-z0-9_-]))))re",
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:[a-z]*passwd)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 3},
     // The same into a command whose own words say it stores a secret ("echo X | gcloud secrets create NAME
     // --data-file=-"), not into one that searches for the word ("| grep secret"); a "name=value" pair given
@@ -374,11 +374,11 @@ inline constexpr std::array<Rule, 121> kRules = {{
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
     // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&;]+))re",
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X").
-    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)("[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&=][^\s"'&]*))re",
+    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)(\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&=][^\s"'&]*))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
     {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,
@@ -482,6 +482,13 @@ inline constexpr std::array<Rule, 121> kRules = {{
     // A password hash as a dump of an account database prints it ("name:RID:LM hash:NT hash:::"): the NT hash
     // signs in as the account, as the password itself would.
     {R"re((?m)^([^\s:]+:[0-9]+:[0-9A-Fa-f]{32}:)([0-9A-Fa-f]{32})(?=:::))re", "$1\x01"},
+    // SQL's secret made from a literal ("CREATE SECRET name AS 'X'"); Redis' "AUTH [user] X" at its prompt
+    // or a line's start; a DSN's password after its user ("h=db,u=app,p=X").
+    {R"re((?i)(\bcreate[ \t]+(?:or[ \t]+replace[ \t]+)?secret[ \t]+(?:if[ \t]+not[ \t]+exists[ \t]+)?[A-Za-z0-9_."]+[ \t]+as[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?m)((?:^|>[ \t]+)AUTH[ \t]+(?:[^\s\x01]+[ \t]+)?)([^\s\x01]+)(?=[ \t]*\r?$))re", "$1\x01", Judge::userPassword,
+     0, 2},
+    {R"re(((?<![A-Za-z0-9_])u=[^,\s=]+,(?:[A-Za-z]=[^,\s]*,)*p=)([^,\s\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
     // A key after the word of a command that signs in ("wandb login <40 hex>", "… auth <32 hex>"): there hex
     // is the key, not an id.
     {R"re((?i)(\b(?:login|auth|authenticate)[ \t]+)([0-9A-Fa-f]{32,})(?![A-Za-z0-9_.\-]))re", "$1\x01"},
