@@ -707,15 +707,18 @@ bool isAlgorithmName(std::string_view value) {
 bool isSchemaType(std::string_view value) {
   const std::size_t end = std::min(value.find_first_of(" \t!?<[&|=(,;"), value.size());
   const std::string lower = text::asciiLowercased(value.substr(0, end));
-  static constexpr std::array<std::string_view, 9> kTypes = {
-      "string", "str", "text", "bytes", "secretstr", "secret", "option", "optional", "securestring"};
+  static constexpr std::array<std::string_view, 10> kTypes = {"string", "str",      "text",     "bytes",
+                                                               "secretstr", "secret", "option", "optional",
+                                                               "securestring", "secretstring"};
   if (std::find(kTypes.begin(), kTypes.end(), lower) == kTypes.end()) return false;
   // What may follow a type: a mark that it is required or optional, its parameter, a list's brackets, or a
   // constraint ("& =~…", "| *\"x\"", "= Field(...)").
   std::string_view rest = value.substr(end);
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   if (lower == "secret" || lower == "option" || lower == "optional") return rest.starts_with('<');
-  return rest.empty() || std::string_view("!?<[&|=(").find(rest.front()) != std::string_view::npos;
+  // A member declared in a list of them ends in its comma ("pub password: SecretString,").
+  return rest.empty() || rest == "," || rest == ";" ||
+         std::string_view("!?<[&|=(").find(rest.front()) != std::string_view::npos;
 }
 
 // The closing of the brackets around an empty setting ("[env: MEILI_MASTER_KEY=]").

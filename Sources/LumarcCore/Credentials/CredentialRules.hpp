@@ -327,7 +327,7 @@ inline constexpr std::array<Rule, 124> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // A mail address and its password at the end of a map's line ("[smtp.example.net]:587
     // kim@example.net:X", as a relay's password map keeps them); a path after it is a copy's target.
-    {R"re((?<![^\s"'])([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}:)(?![0-9]{1,5}(?:[ \t]|\r?\n|\z))((?=[^\s/~\x01])[^\r\n/\x01]*[^\s/\x01])(?=[ \t]*(?:\r?\n|\z)))re",
+    {R"re((?<![^\s"'])([A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}:)(?![0-9]{1,5}(?![0-9A-Za-z]))((?=[^\s/~\x01])[^\r\n/\x01]*[^\s/\x01])(?=[ \t]*(?:\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The text PowerShell makes a secure string of ("ConvertTo-SecureString -AsPlainText \"X\" -Force").
     {R"re((?i)(\bConvertTo-SecureString(?:[ \t]+-(?:AsPlainText|Force|String))*[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'))re",
