@@ -193,6 +193,14 @@ std::size_t prefixLength(std::string_view run) {
 // A host's name: labels joined by dots, the last two of small letters ("….apps.example-usercontent.com"),
 // however random its first label is (an OAuth client's id, a bucket's name).
 bool isHostName(std::string_view run) {
+  // A machine on the local network under its own name, as mDNS and home routers give it
+  // ("BRW3C2AF4D91E7A.local", a printer named for its hardware address).
+  if (run.find_first_of("/+=_") == std::string_view::npos) {
+    const std::string_view suffix = run.substr(run.rfind('.') + 1);
+    for (const std::string_view local : {"local", "lan", "localdomain", "internal", "home", "intranet"}) {
+      if (suffix == local && run.size() > local.size() + 1) return true;
+    }
+  }
   if (std::count(run.begin(), run.end(), '.') < 2) return false;
   const std::size_t last = run.rfind('.');
   const std::size_t middle = run.rfind('.', last - 1);

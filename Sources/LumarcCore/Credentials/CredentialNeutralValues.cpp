@@ -499,6 +499,35 @@ bool isSize(std::string_view value) {
   return false;
 }
 
+// A date, alone or with its time of day, as logs and listings print them ("2026-03-11", "2026-03-11T10:02:44Z",
+// "2026-03-11 10:02:44.120+01:00"): a column beside a secret's name says when, not what.
+bool isTimestamp(std::string_view value) {
+  const auto digits = [&](std::size_t at, std::size_t count) {
+    return at + count <= value.size() &&
+           std::all_of(value.begin() + static_cast<std::ptrdiff_t>(at),
+                       value.begin() + static_cast<std::ptrdiff_t>(at + count), isDigit);
+  };
+  if (!digits(0, 4) || value.size() < 10 || value[4] != '-' || !digits(5, 2) || value[7] != '-' || !digits(8, 2))
+    return false;
+  if (value.size() == 10) return true;
+  if ((value[10] != 'T' && value[10] != ' ') || !digits(11, 2) || value.size() < 16 || value[13] != ':' ||
+      !digits(14, 2))
+    return false;
+  std::size_t at = 16;
+  if (at < value.size() && value[at] == ':' && digits(at + 1, 2)) at += 3;
+  if (at < value.size() && (value[at] == '.' || value[at] == ',')) {
+    ++at;
+    while (at < value.size() && isDigit(value[at])) ++at;
+  }
+  if (at < value.size() && value[at] == 'Z') ++at;
+  if (at < value.size() && (value[at] == '+' || value[at] == '-') && digits(at + 1, 2)) {
+    at += 3;
+    if (at < value.size() && value[at] == ':') ++at;
+    while (at < value.size() && isDigit(value[at])) ++at;
+  }
+  return at == value.size();
+}
+
 }  // namespace
 
 // Whether a generated run stands anywhere in the value.
@@ -816,7 +845,7 @@ bool saysNothingSecret(std::string_view value) {
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
-         isEnvironmentName(value);
+         isEnvironmentName(value) || isTimestamp(value);
 }
 
 }  // namespace lumarc::credentials

@@ -54,7 +54,8 @@ bool namesSecretFile(std::string_view path) {
                                      ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
     if (name.ends_with(end)) return false;
   }
-  if (name.ends_with(".key") || name.ends_with(".keytab") || name.ends_with(".psk") ||
+  // ".auth" is a VPN client's file of its user and password ("auth-user-pass office.auth").
+  if (name.ends_with(".key") || name.ends_with(".keytab") || name.ends_with(".psk") || name.ends_with(".auth") ||
       name.starts_with("id_"))
     return true;
   // A VPN's file of its user and password ("/etc/openvpn/auth.txt", "client/login.conf", "vpn-creds").
@@ -89,6 +90,13 @@ bool namesSecretFile(std::string_view path) {
     }
     // "api_key.txt", "API-KEY".
     if (previous == "api" && (part == "key" || part == "keys")) return true;
+    // A password's short name last, or last before a plain file's extension ("vault_pass.txt", "backup.pw",
+    // "db.pwd"): elsewhere the word means a pass of something ("pass_test.go", "first-pass.log").
+    if ((part == "pass" || part == "pw" || part == "pwd") && start > 0) {
+      const std::string_view rest = std::string_view(name).substr(std::min(index + 1, name.size()));
+      if (index == name.size() || rest == "txt" || rest == "conf" || rest == "cfg" || rest == "secret")
+        return true;
+    }
     previous = part;
     start = index + 1;
   }

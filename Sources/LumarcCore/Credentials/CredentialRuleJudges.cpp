@@ -77,6 +77,27 @@ bool isWebhookSecret(std::string_view rest) {
   return alnum >= 16 && more;
 }
 
+// Random groups, none of them a word, sixteen letters and digits or more with a digit or a capital among
+// them; a UUID (8-4-4-4-12 hex digits) names a resource.
+bool isPathKey(std::string_view value) {
+  if (!isWebhookSecret(value)) return false;
+  const bool uuid = value.size() == 36 && value[8] == '-' && value[13] == '-' && value[18] == '-' &&
+                    value[23] == '-' && isHexIdentifier(value);
+  if (uuid) return false;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find_first_of("-_", start);
+    if (end == std::string_view::npos) end = value.size();
+    const std::string_view group = value.substr(start, end - start);
+    if (group.size() >= 4 && std::none_of(group.begin(), group.end(), [](char c) {
+          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+        }))
+      return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 bool joinedRunHoldsGenerated(std::string_view run) {
   std::size_t start = 0;
   while (start <= run.size()) {
@@ -343,8 +364,10 @@ bool isOptionsArgument(std::string_view before, std::string_view name, std::stri
 // blank only beside a credential's name.
 bool hidesAfterSlashOption(std::string_view name, bool joined, std::string_view value) {
   const std::string lower = text::asciiLowercased(name);
+  // netdom's "/passwordd:" and "/passwordo:" give the domain's and the object's password.
   const bool password = lower == "p" || lower == "pass" || lower == "pw" || lower == "pwd" ||
-                        lower == "password" || lower == "passwd" || lower == "passphrase";
+                        lower == "password" || lower == "passwd" || lower == "passphrase" ||
+                        lower == "passwordd" || lower == "passwordo";
   if (lower == "p" && (!joined || value.find('=') != std::string_view::npos)) return false;
   const NameStrength strength = password ? NameStrength::strong : optionStrength(name);
   if (!joined && strength != NameStrength::strong) return false;
@@ -428,6 +451,18 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     }
     case Judge::accountPassword:
       return namesUserAccount(name) && isPasswordByForm(value);
+    case Judge::passwordName: {
+      // A bare word ("password for kim", "pass show work/mail") is prose or a store's command, and a name in
+      // capitals a variable ("${DB_PASSWORD:?set DB_PASSWORD in .env}"), not a command.
+      if (std::none_of(name.begin(), name.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return false;
+      const std::string lower = text::asciiLowercased(name);
+      for (const std::string_view bare : {"pass", "pw", "password", "passwd", "passphrase"}) {
+        if (lower == bare) return false;
+      }
+      return isPasswordByForm(value);
+    }
+    case Judge::pathKey:
+      return isPathKey(value);
     case Judge::randomUser:
       return std::any_of(value.begin(), value.end(), ascii::isDigit) &&
              std::any_of(value.begin(), value.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&

@@ -51,6 +51,10 @@ inline constexpr char kWithheld = '\x02';
 //   accountPassword  the value after a user, in a command whose own words name a user account ("net user",
 //                    "add_user", "mgmt-user", "synouser"), by its form.
 //   randomUser       an address's user part of random form: small and capital letters and digits, 16 or more.
+//   passwordName     the password last after a command, a subcommand or an option named for setting one,
+//                    and one or two names (not "pass" alone, a word of prose), by its form;
+//   pathKey          a key an address carries as a path segment after one that says so ("/t/<token>/",
+//                    "/api/push/<token>", "/v3/<key>"): random groups, none of them a word; a UUID is an id.
 enum class Judge {
   always,
   unlessReference,
@@ -72,7 +76,9 @@ enum class Judge {
   afterUser,
   passwordCommand,
   accountPassword,
-  randomUser
+  randomUser,
+  passwordName,
+  pathKey
 };
 
 struct Rule {
@@ -90,7 +96,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 124> kRules = {{
+inline constexpr std::array<Rule, 133> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -122,10 +128,19 @@ inline constexpr std::array<Rule, 124> kRules = {{
     // An address keeps its user name: only the password goes.
     {R"re((?i)\b([a-z][a-z0-9+.-]{0,31}://)([^/?#@\s"'<>:]*):(\{\{[^{}\r\n]*\}\}|[^/?#@\s"'<>]+)@)re", "$1$2:\x01@",
      Judge::unlessReference, 0, 3, true},
+    // A share's address whose user names its domain first ("smb://CORP/kim:X@host/share",
+    // "smb://CORP;kim:X@host"): the domain and the user stay.
+    {R"re((?i)\b((?:smb|cifs)://[^/?#@\s"'<>:;]+[;/])([^/?#@\s"'<>:]*):(\{\{[^{}\r\n]*\}\}|[^/?#@\s"'<>]+)@)re",
+     "$1$2:\x01@", Judge::unlessReference, 0, 3, true},
     // A webhook's address keeps its host and the path up to the hook: the rest is its secret ("…/hook/<id>",
     // "hooks.example.com/services/…").
     {R"re((?i)(\bhttps?://(?:(?:[^\s/?#"'<>]*\.)?hooks?\.[^\s/?#"'<>]*/[^\s/?#"'<>\x01]+/|[^\s/?#"'<>]+(?:/[^\s/?#"'<>]+)*?/[^\s/?#"'<>]*hook[^\s/?#"'<>]*/))([^\s?#"'<>\x01]+))re",
      "$1\x01", Judge::webhook, 0, 2},
+    // A key an address carries in its path, after a segment that says so: a channel's token ("…/t/<token>/…"),
+    // a monitor's push token ("/api/push/<token>"), a node provider's key after the API's version
+    // ("…/v3/<key>").
+    {R"re((?i)(\bhttps?://[^\s/?#"'<>\x01]+/(?:[^\s/?#"'<>\x01]+/)*?(?:v[0-9]+|t|push|apikey|api-key|api_key|token|tokens|key|keys)/)([A-Za-z0-9_-]{20,})(?=[/?#"'\s)\]]|$))re",
+     "$1\x01", Judge::pathKey, 0, 2},
     // curl's "-u user:password" and its long forms: the password goes, the user name stays.
     {R"re(({{user}})(["'])([^\s:"'\x01]*):((?=[^"'\x01])[^"'\r\n]+))re", "$1$2$3:\x01", Judge::asStrongName,
      0, 4},
@@ -179,9 +194,13 @@ inline constexpr std::array<Rule, 124> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(({{cmd}}mc[ \t]+(?:alias[ \t]+set|config[ \t]+host[ \t]+add)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){3}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    // A command whose own name names a pass phrase, given a name and the phrase ("wpa_passphrase SSID X").
+    // A command whose own name names a pass phrase, given a name and the phrase ("wpa_passphrase SSID X"), or
+    // a command or its subcommand that sets one, given one or two names and the password last
+    // ("changepass.pl /etc/webmin root X", "account reset_password DN X", "dscl . -passwd /Users/kim X").
     {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
+     "$1\x01", Judge::passwordName, 2, 3},
     {R"re(({{cmd}}(?:htpasswd|mosquitto_passwd)(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // lftp's "-u user,X"; Windows' "net user NAME X" and "net use [X:] \\host\share X" ("*" asks for it);
@@ -271,8 +290,9 @@ inline constexpr std::array<Rule, 124> kRules = {{
     // Go's data source name "user:password@tcp(host:3306)/db": the user name stays.
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays.
-    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays. A package's
+    // specifier ("pkg:golang/…/chi/v5@v5.2.0", "npm:lodash@4.17.21") names a version after its "@".
+    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
@@ -280,8 +300,8 @@ inline constexpr std::array<Rule, 124> kRules = {{
     {R"re((?m)^([ \t]*(?:\*|[A-Za-z0-9._-]+):(?:\*|[0-9]{2,5}):(?=[^\s:]*[A-Za-z*])[^\s:]+:(?=[^\s:]*[A-Za-z*])[^\s:]+:)((?:[^\r\n:\\\x01]|\\.)+?)(?=[ \t]*\r?$))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
-    // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin".
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:[a-z]*passwd)(?![A-Za-z0-9_-]))))re",
+    // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin", "echo X | kinit user".
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:[a-z]*passwd|kinit)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 3},
     // The same into a command whose own words say it stores a secret ("echo X | gcloud secrets create NAME
     // --data-file=-"), not into one that searches for the word ("| grep secret"); a "name=value" pair given
@@ -291,6 +311,15 @@ inline constexpr std::array<Rule, 124> kRules = {{
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
      Judge::asStrongName, 0, 3, true},
+    // SQL's "CONNECT TO db USER name USING X" (DB2's command line, embedded SQL); a VPN's pre-shared key
+    // given as text ("pre-shared-key ascii-text \"X\"", as Junos writes it); a monitor's web user
+    // ("allow kim:\"X\"", as monit's settings give it).
+    {R"re((?i)(\bconnect[ \t]+to[ \t]+[^\s\x01]+[ \t]+user[ \t]+[^\s\x01]+[ \t]+using[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;'"\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?i)(\b(?:pre-shared-key|psk)[ \t]+(?:ascii-text|hexadecimal|cleartext|plain-text)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s;"'\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?m)^([ \t]*allow[ \t]+(?=[A-Za-z0-9_.-]*[g-zG-Z_.])[A-Za-z][A-Za-z0-9_.-]*:)("[^"\r\n]*"|(?=[^\s:"\x01])[^\s;"\x01]+)(?=[ \t]*(?:\r?\n|\z|read-only)))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'".
     {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -393,6 +422,12 @@ inline constexpr std::array<Rule, 124> kRules = {{
     // that looks a credential up by its name ("getSecret(\"db\")", "readToken(…)") is none.
     {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)(["'])((?:(?!\3)[^\\\r\n]|\\.)*)\3(?=\s*\)))re",
      "$1$3\x01$3", Judge::byName, 2, 4},
+    // A browser test typing into a field its locator names for a password ("getByLabel('Password').fill('X')",
+    // "cy.get('#password').type('X')", "page.fill('input[name=password]', 'X')").
+    {R"re(((?:getBy[A-Za-z]+|locator|querySelector|find_element|find|get|\$)\([^()\r\n]*?(?i:passw|passphrase|pwd|secret|token)[^()\r\n]*\)\s*\.\s*(?:fill|type|sendKeys|send_keys|setValue|pressSequentially|press_sequentially)\(\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((\.(?:fill|type|sendKeys|setValue)\(\s*(["'])(?:(?!\2)[^\r\n])*?(?i:passw|passphrase|pwd|secret|token)(?:(?!\2)[^\r\n])*\2\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
+     "$1\x01", Judge::asStrongName, 0, 3},
     // JSON members: "api_key": "X", "auth": "X", "pat": "X"; a number too ("password": 83921774).
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byName, 2, 3},
     {R"re(("([A-Za-z0-9_.\-]+)"[ \t]*:[ \t]*)(-?[0-9][0-9.eE+\-]*)(?![A-Za-z0-9_.]))re", "$1\x01",
@@ -421,13 +456,18 @@ inline constexpr std::array<Rule, 124> kRules = {{
     // elsewhere.
     {R"re((?m)((?:^[+>]?|[ \t])-[ \t]+name[ \t]*:[ \t]*(["']?)([A-Za-z_][A-Za-z0-9_.\-]*)\2[ \t]*\r?\n[+>]?[ \t]+value[ \t]*:[ \t]*)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::byName, 3, 4},
+    // Perl's hash member or a reference's ("$Conf{SmbSharePasswd} = 'X'", "$self->{password} = 'X'"), judged
+    // by the key's name.
+    {R"re(((?:\$[A-Za-z_][A-Za-z0-9_]*|->)\{\s*(["']?)([A-Za-z0-9_.\-]+)\2\s*\}\s*=>?\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
+     "$1\x01", Judge::byName, 3, 4},
     // A registry listing's columns: a value's name, its string type and the value ("NAME    REG_SZ    X").
     {R"re((?<![^\s])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+REG_(?:SZ|EXPAND_SZ|MULTI_SZ)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // A line "name: value" ("api_key: …", "client-key-data: …", "X-Custom-Key: …", a scoped
     // "profile::mysql::root_password: …"), also under a label of a
-    // few words ("Auth Token: …", "Internal Integration Secret: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
+    // few words ("Auth Token: …", "Internal Integration Secret: …"), also behind an interactive prompt's mark
+    // ("✔ Password: …", "? Password: …"): the rest of the line.
+    {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",

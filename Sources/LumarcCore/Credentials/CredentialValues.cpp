@@ -57,19 +57,21 @@ bool holdsStrongWord(std::string_view part) {
   // Short spellings of a password: "pw", "pwd", and a compound ending in "pw" ("bindpw", "rootpw").
   if (part == "pw" || part == "pwd" || (part.size() <= 8 && part.ends_with("pw"))) return true;
   // A key named in one word, curl's "--oauth2-bearer", the Kubernetes secret that holds registry logins, a
-  // Wi-Fi network's pre-shared key and a bearer credential of gRPC services ("Grpc-Metadata-macaroon").
+  // Wi-Fi network's pre-shared key, a bearer credential of gRPC services ("Grpc-Metadata-macaroon") and the
+  // authentication token of an LDAP client's bind ("ldap_default_authtok").
   for (const std::string_view word : {"apikey", "privatekey", "accesskey", "secretkey", "authkey", "bearer",
-                                      "dockerconfigjson", "psk", "macaroon"}) {
+                                      "dockerconfigjson", "psk", "macaroon", "authtok"}) {
     if (part == word) return true;
   }
   return false;
 }
 
-// The last two parts read as one word: "Pass-Phrase", "PassWord", "API_KEY", "--auth-key".
+// The last two parts read as one word: "Pass-Phrase", "PassWord", "API_KEY", "--auth-key"; a disk's
+// "recovery key", which unlocks it as its password would.
 bool isStrongPair(std::string_view before, std::string_view last) {
   const std::string pair = std::string(before) + std::string(last);
-  for (const std::string_view word :
-       {"password", "passwd", "passphrase", "apikey", "privatekey", "accesskey", "secretkey", "authkey"}) {
+  for (const std::string_view word : {"password", "passwd", "passphrase", "apikey", "privatekey", "accesskey",
+                                      "secretkey", "authkey", "recoverykey"}) {
     if (pair == word) return true;
   }
   return false;
@@ -254,6 +256,21 @@ bool isWords(std::string_view value) {
   return true;
 }
 
+// A message that goes on after a word only as a name ("AUTH: Received control message: AUTH_FAILED", a log's
+// channel): three words of prose first, a punctuation mark at most ending the third.
+bool startsWithProse(std::string_view value) {
+  std::size_t at = 0;
+  for (int word = 0; word < 3; ++word) {
+    const std::size_t end = std::min(value.find(' ', at), value.size());
+    std::string_view token = value.substr(at, end - at);
+    if (word == 2 && !token.empty() && (token.back() == ':' || token.back() == ',' || token.back() == '.'))
+      token.remove_suffix(1);
+    if (token.size() < 2 || !isShortWord(token) || (word < 2 && end == value.size())) return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 // A first word that makes the name count something ("MAX_TOKEN", "num_tokens"), or the name of a secret kept
 // elsewhere ("existingSecret").
 bool namesNoCredential(const std::vector<std::string>& parts) {
@@ -263,6 +280,8 @@ bool namesNoCredential(const std::vector<std::string>& parts) {
     if (parts.front() == word) return true;
   }
   if (parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets")) return true;
+  // A hash of a secret kept to recognise it again ("hashed_secret", as a scanner's baseline keeps it).
+  if (parts.front() == "hashed") return true;
   // Where a value comes from ("from_secret: deploy_token", as pipelines name a secret kept elsewhere).
   return parts.front() == "from";
 }
@@ -399,7 +418,8 @@ bool isCredentialValue(std::string_view value, NameStrength strength) {
   if (strength == NameStrength::strong) return true;
   if (holdsGeneratedRun(value)) return true;
   if (strength == NameStrength::mentioned) return isHexIdentifier(value) && value.size() >= 16;
-  if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value))
+  if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value) ||
+      startsWithProse(value))
     return false;
   return strength == NameStrength::weak || std::any_of(value.begin(), value.end(), isDigit);
 }

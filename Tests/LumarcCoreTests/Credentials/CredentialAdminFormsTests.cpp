@@ -1,0 +1,104 @@
+// The places an administrator's tools put a password or a key (a share's address with its domain, a
+// directory's bind token, a browser test's field, a file a VPN client reads, a key in an address's path), each
+// beside ordinary text of the same look that stays: judged alone, behind every mark and on every path that
+// shows text.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCoreTests/Credentials/JudgedForms.hpp"
+
+namespace lumarc {
+namespace {
+
+using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
+using judgedforms::Shown;
+
+TEST(CredentialAdminForms, PasswordsInAdministratorsCommandsAreHidden) {
+  const std::vector<Shown> lines = {
+      {"a share's address whose user names its domain",
+       "lpadmin -p MFC -v 'smb://CORP/scanuser:Toner2020@printsrv.corp.lan/MFC-2F'",
+       "lpadmin -p MFC -v 'smb://CORP/scanuser:<redacted>@printsrv.corp.lan/MFC-2F'"},
+      {"a password fed to kinit", "echo 'Plovdiv*Rose1990' | kinit kim@CORP.LAN", "echo <redacted> | kinit kim@CORP.LAN"},
+      {"netdom's password of the domain", "netdom join WS-0187 /userd:CORP\\kim /passwordd:\"Rakia&Grapes1987\" /reboot:10",
+       "netdom join WS-0187 /userd:CORP\\kim /passwordd:<redacted> /reboot:10"},
+      {"a pre-shared key given as text",
+       "set security ike policy HQ pre-shared-key ascii-text \"Ostrava-Office-2019!\"",
+       "set security ike policy HQ pre-shared-key ascii-text <redacted>"},
+      {"SQL's connect with its user", "db2 connect to SALES user db2inst1 using 'Kopernik1543!'",
+       "db2 connect to SALES user db2inst1 using <redacted>"},
+      {"a Perl setting's hash member", "$Conf{SmbSharePasswd} = 'Honeybee#Meadow6';", "$Conf{SmbSharePasswd} = <redacted>;"},
+      {"a monitor's web user", "    allow kim:\"Bodhran&Tin5\"", "    allow kim:<redacted>"},
+      {"a directory's password set by an option", "sudo dscl . -passwd /Users/labadmin 'Pierogi&Beet5'",
+       "sudo dscl . -passwd /Users/labadmin <redacted>"},
+      {"a subcommand that resets a password", "dsidm localhost account reset_password uid=kim,dc=corp 'Seanchai2015'",
+       "dsidm localhost account reset_password uid=kim,dc=corp <redacted>"},
+      {"a script named for changing a password", "/usr/share/webmin/changepass.pl /etc/webmin root 'Onsen-Steam-11'",
+       "/usr/share/webmin/changepass.pl /etc/webmin root <redacted>"},
+      {"a bind's authentication token", "ldap_default_authtok = 2+H=01JoQ=y^M0z8@22qK", "ldap_default_authtok = <redacted>"},
+      {"a disk's recovery key", "New personal recovery key = '84QF-XKHP-XQ32-CVDL-9PUF-75LC'",
+       "New personal recovery key = <redacted>"},
+      {"a password behind an interactive prompt's mark", "✔ Password: OiiWXJnUp&OgKv^$<3EOd7tz{?7W3BQ^",
+       "✔ Password: <redacted>"},
+      {"a browser test filling a field named for a password",
+       "   9 |   await page.getByLabel('Password').fill('Welcome2Corriebrook!');",
+       "   9 |   await page.getByLabel('Password').fill(<redacted>);"},
+      {"a browser test typing into a selector for a password",
+       "await page.fill('input[name=\"password\"]', 'Welcome2Corriebrook!');\ncy.get('#password').type('Lantern-Quay-42')",
+       "await page.fill('input[name=\"password\"]', <redacted>);\ncy.get('#password').type(<redacted>)"},
+      {"a file a VPN client reads its user and password from",
+       "$ cat ~/.config/openvpn/office.auth\nkim.tanaka\nDaruma-Doll-88\n$ ls",
+       "$ cat ~/.config/openvpn/office.auth\n<redacted>\n<redacted>\n$ ls"},
+      {"a vault's password file", "$ cat ~/.ansible/vault_pass.txt\ncorrect horse battery staple\n$ ls",
+       "$ cat ~/.ansible/vault_pass.txt\n<redacted>\n$ ls"},
+      {"a storage's password file", "# cat /etc/pve/priv/storage/backup.pw\nb3f942f6-d7c6-41aa-a6d5-bb5d9246f532",
+       "# cat /etc/pve/priv/storage/backup.pw\n<redacted>"},
+      {"a channel's token in an address's path",
+       "  - https://conda.example.io/t/cb-kl7ihs3e-4dgs-q74w-jgxiie1xvr69/ml-internal",
+       "  - https://conda.example.io/t/<redacted>/ml-internal"},
+      {"a monitor's push token", "curl -fsS \"https://status.example.net/api/push/gNoMQBsZNA23GNNZQtNjyRY6BMQGVcUk?status=up\"",
+       "curl -fsS \"https://status.example.net/api/push/<redacted>?status=up\""},
+      {"a node provider's key after the API's version", "RPC_URL: https://mainnet.example.io/v3/9aa3d95b3bc440fa88ea12eaa4456161",
+       "RPC_URL: https://mainnet.example.io/v3/<redacted>"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
+TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
+  const std::vector<Shown> lines = {
+      {"a secret's creation time in a listing",
+       "NAME                     CREATED              OWNER\ndb-tides-password        2026-03-11T10:02:44  platform",
+       "NAME                     CREATED              OWNER\ndb-tides-password        2026-03-11T10:02:44  platform"},
+      {"a package's specifier with its version", "{\"purl\":\"pkg:golang/github.com/go-chi/chi/v5@v5.2.0\"}",
+       "{\"purl\":\"pkg:golang/github.com/go-chi/chi/v5@v5.2.0\"}"},
+      {"an alias of a package", "\"string-width-cjs\": \"npm:string-width@4.2.3\"",
+       "\"string-width-cjs\": \"npm:string-width@4.2.3\""},
+      {"a scanner's hash of a secret", "    \"hashed_secret\": \"85d2b1b822a0caa28e7d05960fd96fba6314b51b\",",
+       "    \"hashed_secret\": \"85d2b1b822a0caa28e7d05960fd96fba6314b51b\","},
+      {"a printer's name on the local network",
+       "   hostname = [BRW3C2AF4D91E7A.local]\n\"adminurl=http://BRW3C2AF4D91E7A.local./net/net/airprint.html\"",
+       "   hostname = [BRW3C2AF4D91E7A.local]\n\"adminurl=http://BRW3C2AF4D91E7A.local./net/net/airprint.html\""},
+      {"a log's channel named auth", "AUTH: Received control message: AUTH_FAILED",
+       "AUTH: Received control message: AUTH_FAILED"},
+      {"a variable's hint to set it", "      POSTGRES_PASSWORD: ${POSTGRES_PASSWORD:?set POSTGRES_PASSWORD in .env}",
+       "      POSTGRES_PASSWORD: ${POSTGRES_PASSWORD:?set POSTGRES_PASSWORD in .env}"},
+      {"prose about a password", "Use set-password to change the admin password, or pass show web/github",
+       "Use set-password to change the admin password, or pass show web/github"},
+      {"a forum's topic with digits in its slug", "https://meta.discourse.org/t/upgrade-to-v3-2-0-fails/12345",
+       "https://meta.discourse.org/t/upgrade-to-v3-2-0-fails/12345"},
+      {"a resource's UUID after the API's version",
+       "https://api.example.com/v2/0f8fad5b-d9cb-469f-a165-70867728950e/items",
+       "https://api.example.com/v2/0f8fad5b-d9cb-469f-a165-70867728950e/items"},
+      {"a monitor allowing a network", "allow localhost\nallow 10.0.0.0/8", "allow localhost\nallow 10.0.0.0/8"},
+      {"a pass of a build", "$ cat first-pass.log\nlinking done", "$ cat first-pass.log\nlinking done"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
+}  // namespace
+}  // namespace lumarc
