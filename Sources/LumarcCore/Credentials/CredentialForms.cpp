@@ -311,11 +311,42 @@ bool isSelfDescribingIdentifier(std::string_view run) {
   return run.starts_with("nonce-");
 }
 
+// A version and the commit it was built from ("v0.140.1-6a7c0b3e…+extended", "1.4.2+git.20261210.4f2a9c1"):
+// after the version, only a commit's hex, numbers and words.
+bool isVersionWithCommit(std::string_view run) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::size_t at = run.starts_with('v') ? 1 : 0;
+  int numbers = 0;
+  while (at < run.size() && isDigit(run[at])) {
+    while (at < run.size() && isDigit(run[at])) ++at;
+    ++numbers;
+    if (at < run.size() && run[at] == '.' && at + 1 < run.size() && isDigit(run[at + 1])) ++at;
+  }
+  if (numbers < 2 || at >= run.size() || (run[at] != '-' && run[at] != '+')) return false;
+  bool commit = false;
+  std::size_t start = at + 1;
+  while (start <= run.size()) {
+    std::size_t end = run.find_first_of("-+.", start);
+    if (end == std::string_view::npos) end = run.size();
+    const std::string_view part = run.substr(start, end - start);
+    const bool digits = std::all_of(part.begin(), part.end(), isDigit);
+    const bool word = std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    const bool hex = part.size() >= 7 && std::all_of(part.begin(), part.end(), [&](char c) {
+                       return isDigit(c) || (c >= 'a' && c <= 'f');
+                     });
+    if (part.empty() || !(digits || word || hex)) return false;
+    commit |= hex && !digits && !word;
+    start = end + 1;
+  }
+  return commit;
+}
+
 bool looksGenerated(std::string_view run) {
   if (isEncodedFile(run)) return false;
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
-  if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run))
+  if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run) ||
+      isVersionWithCommit(run))
     return false;
   const std::size_t prefix = prefixLength(run);
   const std::string_view body = run.substr(prefix);

@@ -499,6 +499,20 @@ bool isSize(std::string_view value) {
   return false;
 }
 
+// A digest labelled with its algorithm ("SHA=e0f4…", "MD5:9a0b…", "sha256=…"), as a tool lists a key's or a
+// file's hash: the label says what the hex is.
+bool isLabelledDigest(std::string_view value) {
+  const std::size_t separator = value.find_first_of("=:");
+  if (separator == std::string_view::npos || separator < 3 || value.size() - separator - 1 < 32) return false;
+  const std::string algorithm = text::asciiLowercased(value.substr(0, separator));
+  const bool named = algorithm == "sha" || algorithm == "md5" || algorithm == "sha1" || algorithm == "sha256" ||
+                     algorithm == "sha384" || algorithm == "sha512";
+  const std::string_view digest = value.substr(separator + 1);
+  return named && std::all_of(digest.begin(), digest.end(), [](char c) {
+           return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
 // A date, alone or with its time of day, as logs and listings print them ("2026-03-11", "2026-03-11T10:02:44Z",
 // "2026-03-11 10:02:44.120+01:00"): a column beside a secret's name says when, not what.
 bool isTimestamp(std::string_view value) {
@@ -845,7 +859,8 @@ bool saysNothingSecret(std::string_view value) {
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
-         isEnvironmentName(value) || isTimestamp(value);
+         isEnvironmentName(value) || isTimestamp(value) ||
+         isLabelledDigest(value);
 }
 
 }  // namespace lumarc::credentials

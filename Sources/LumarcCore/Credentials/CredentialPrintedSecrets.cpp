@@ -136,6 +136,38 @@ std::string_view printedName(const std::vector<std::string_view>& words) {
   return {};
 }
 
+// How strongly the member a JSON or YAML query prints names a credential ("jq -r '.auth.token' f.json",
+// "yq '.zwave.securityKeys.S2' settings.json"): its own name, or the nearest name above it; a set of keys
+// ("securityKeys") names each key under it.
+NameStrength printedMemberStrength(const std::vector<std::string_view>& words) {
+  const auto query = std::find_if(words.begin(), words.end(), [](std::string_view word) {
+    const std::string_view program = word.substr(word.find_last_of('/') + 1);
+    return program == "jq" || program == "yq";
+  });
+  if (query == words.end()) return NameStrength::none;
+  const auto filter = std::find_if(query + 1, words.end(), [](std::string_view word) {
+    return !word.starts_with('-');
+  });
+  if (filter == words.end()) return NameStrength::none;
+  const std::string_view path = unquoted(*filter);
+  if (!path.starts_with('.') || path.find_first_of(" |(") != std::string_view::npos) return NameStrength::none;
+  std::vector<std::string_view> members;
+  std::size_t start = 0;
+  for (std::size_t index = 0; index <= path.size(); ++index) {
+    if (index < path.size() && path[index] != '.' && path[index] != '[' && path[index] != ']' && path[index] != '"')
+      continue;
+    if (index > start) members.push_back(path.substr(start, index - start));
+    start = index + 1;
+  }
+  for (auto member = members.rbegin(); member != members.rend(); ++member) {
+    const NameStrength strength = nameStrength(*member);
+    if (strength >= NameStrength::weak) return strength;
+    const std::string lower = text::asciiLowercased(*member);
+    if (lower.size() > 4 && lower.ends_with("keys")) return NameStrength::weak;
+  }
+  return NameStrength::none;
+}
+
 // The word that ends a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd
 // alice <<'END'", "docker login --password-stdin <<EOF").
 std::optional<std::string> passwordHereDocument(std::string_view line) {
@@ -415,6 +447,8 @@ State commandReading(std::string_view line) {
     const std::string_view name = printedName(words);
     if (!name.empty() && nameStrength(name) >= NameStrength::weak)
       return {Reading::value, nameStrength(name), {}, false};
+    if (const NameStrength member = printedMemberStrength(words); member >= NameStrength::weak)
+      return {Reading::value, member, {}, false};
     if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
     if (showsStoredPassword(words) || printsStoredSecret(words))
       return {Reading::storedPassword, NameStrength::strong, {}, false};

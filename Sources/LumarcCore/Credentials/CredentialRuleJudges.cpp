@@ -77,6 +77,26 @@ bool isWebhookSecret(std::string_view rest) {
   return alnum >= 16 && more;
 }
 
+// A field's number in a schema, after the field's type ("string password = 2;", "bytes token = 4 [json_name
+// = \"t\"];"): the wire's tag, not a value.
+bool isFieldNumber(std::string_view before, std::string_view name, std::string_view value, std::string_view after) {
+  if (value.empty() || value.size() > 5 || !std::all_of(value.begin(), value.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      }))
+    return false;
+  std::size_t end = after.find_first_not_of(" \t");
+  if (end == std::string_view::npos || (after[end] != ';' && after[end] != '[')) return false;
+  // The type stands before the field's name, or starts the name where a rule read two words as one.
+  const std::string line = std::string(before.substr(before.find_last_of('\n') + 1)) + std::string(name);
+  const std::vector<std::string_view> words = wordsOf(line);
+  if (words.size() < 2) return false;
+  for (const std::string_view type : {"string", "bytes", "bool", "int32", "int64", "uint32", "uint64", "sint32",
+                                      "sint64", "fixed32", "fixed64", "sfixed32", "sfixed64", "double", "float"}) {
+    if (words[words.size() - 2] == type) return true;
+  }
+  return false;
+}
+
 // Random groups, none of them a word, sixteen letters and digits or more with a digit or a capital among
 // them; a UUID (8-4-4-4-12 hex digits) names a resource.
 bool isPathKey(std::string_view value) {
@@ -397,7 +417,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (namesSignedHeader(name)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
-      if (isCommittedCiphertextMember(before, name, value)) return false;
+      if (isCommittedCiphertextMember(before, name, value) || isFieldNumber(before, name, value, after)) return false;
       if (marksSecretSetting(before)) return isCredentialValue(value, NameStrength::strong);
       if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value) ||
           startsExpression(value, after))

@@ -96,7 +96,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 133> kRules = {{
+inline constexpr std::array<Rule, 142> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -311,6 +311,16 @@ inline constexpr std::array<Rule, 133> kRules = {{
     // Oracle's JDBC address "jdbc:oracle:thin:user/password@host": the user name stays.
     {R"re((?i)\b(jdbc:oracle:[a-z0-9]+:)([^/\s:@"'()\x01]+)/([^@\s"'\x01]+)@)re", "$1$2/\x01@",
      Judge::asStrongName, 0, 3, true},
+    // A password a program reports it made or set, in a sentence: "The password for user kim is X",
+    // "Password for 'SuperUser' set to 'X'", "A temporary password is provided for this session: X" (one
+    // word, last on its line), judged by its form.
+    {R"re((?i)(\b(?:password|passphrase)[ \t]+for[ \t]+(?:(?:the[ \t]+)?(?:user|account)[ \t]+)?[^\s\x01]+[ \t]+(?:is|was|set[ \t]+to|changed[ \t]+to)[ \t]+)('[^'\r\n\x01]*'|"[^"\r\n\x01]*"|(?=[^\s\x01])[^\s"'\x01]+?)(?=["']?[.,]?[ \t]*(?:\r?\n|\z)|[ \t]))re",
+     "$1\x01", Judge::userPassword, 0, 2},
+    {R"re((?i)(\b(?:password|passphrase)[ \t]+(?:is|was|has[ \t]+been)[ \t]+(?:provided|generated|created|set|assigned|reset|changed)\b[^:\r\n\x01]{0,60}:[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+     "$1\x01", Judge::userPassword, 0, 2},
+    // Bundler's credentials for a gem server: "bundle config set --global gems.example.com USER:X".
+    {R"re((\bbundle[ \t]+config(?:[ \t]+set)?(?:[ \t]+--[A-Za-z-]+)*[ \t]+[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+[ \t]+[^\s:\x01]+:)([^\s\x01]+))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // SQL's "CONNECT TO db USER name USING X" (DB2's command line, embedded SQL); a VPN's pre-shared key
     // given as text ("pre-shared-key ascii-text \"X\"", as Junos writes it); a monitor's web user
     // ("allow kim:\"X\"", as monit's settings give it).
@@ -374,6 +384,10 @@ inline constexpr std::array<Rule, 133> kRules = {{
     // Any other header named "…-Key" ("Ocp-Apim-Subscription-Key: …"), also inside a quoted argument.
     {R"re((?i)(?<![A-Za-z0-9_.:/-])([A-Za-z0-9]+(?:-[A-Za-z0-9]+)*-(?:key|token|secret))([ \t]*:[ \t]*)([^\r\n"']+))re",
      "$1$2\x01", Judge::byName, 1, 3},
+    // A debugger's string member after its address ("pass = 0x5555… \"X\"", as gdb prints a struct), before
+    // the address is read as the member's value.
+    {R"re((\b([A-Za-z_][A-Za-z0-9_]*)[ \t]*=[ \t]*0x[0-9a-fA-F]+[ \t]+)("(?:[^"\\\r\n]|\\.)*"))re", "$1\x01",
+     Judge::byName, 2, 3},
     // A header inside a quoted argument ("-H 'apikey: …'"); Go's ":=" inside a shell's quotes is an operator.
     {R"re((["'])([A-Za-z][A-Za-z0-9_-]*)([ \t]*:(?!=)[ \t]*)((?=[^\s"'\x01])[^"'\r\n\x01]+)(?=\1))re",
      "$1$2$3\x01", Judge::byName, 2, 4},
@@ -422,6 +436,13 @@ inline constexpr std::array<Rule, 133> kRules = {{
     // that looks a credential up by its name ("getSecret(\"db\")", "readToken(…)") is none.
     {R"re((?<![A-Za-z0-9_])((?!(?i:get|read|load|fetch|find|lookup|has|is|delete|remove|clear|validate|check|verify|resolve|require|expect|assert|describe|list|print|log|show|mask|redact|on|handle)(?![a-z]))([A-Za-z][A-Za-z0-9_]*)\s*\(\s*)(["'])((?:(?!\3)[^\\\r\n]|\\.)*)\3(?=\s*\)))re",
      "$1$3\x01$3", Judge::byName, 2, 4},
+    // A header set with its value first ("request.setValue(\"X\", forHTTPHeaderField: \"X-Api-Key\")"), a
+    // debugger's string member after its address ("pass = 0x5555… \"X\""), a C array named for a key
+    // ("APPKEY[16] = { 0x92, … }"): judged by the name.
+    {R"re((\bsetValue\(\s*)("(?:[^"\\\r\n]|\\.)*")(?=\s*,\s*forHTTPHeaderField:\s*"([A-Za-z0-9_-]+)"))re",
+     "$1\x01", Judge::byName, 3, 2},
+    {R"re((\b([A-Za-z_][A-Za-z0-9_]*)[ \t]*\[[ \t]*[0-9A-Za-z_]*[ \t]*\][ \t]*=[ \t]*)(\{[^{}\r\n]*\}))re", "$1\x01",
+     Judge::byName, 2, 3},
     // A browser test typing into a field its locator names for a password ("getByLabel('Password').fill('X')",
     // "cy.get('#password').type('X')", "page.fill('input[name=password]', 'X')").
     {R"re(((?:getBy[A-Za-z]+|locator|querySelector|find_element|find|get|\$)\([^()\r\n]*?(?i:passw|passphrase|pwd|secret|token)[^()\r\n]*\)\s*\.\s*(?:fill|type|sendKeys|send_keys|setValue|pressSequentially|press_sequentially)\(\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
@@ -532,6 +553,14 @@ inline constexpr std::array<Rule, 133> kRules = {{
     // A key after the word of a command that signs in ("wandb login <40 hex>", "… auth <32 hex>"): there hex
     // is the key, not an id.
     {R"re((?i)(\b(?:login|auth|authenticate)[ \t]+)([0-9A-Fa-f]{32,})(?![A-Za-z0-9_.\-]))re", "$1\x01"},
+    // Key material a tool prints by its place: an IPsec state's keys after their algorithm ("aead
+    // rfc4106(gcm(aes)) 0x…", "enc cbc(aes) 0x…"), a keytab's keys after their type ("(aes256-cts-…)
+    // (0x…)", as "klist -K" lists them), the secrets of a TLS key log ("CLIENT_RANDOM <random> <secret>").
+    {R"re(((?<![^\s'"])(?:aead|enc|auth|auth-trunc)[ \t]+'?[A-Za-z0-9_-]+(?:\([A-Za-z0-9_()-]*\))?'?[ \t]+)(0x[0-9a-fA-F]{16,}))re",
+     "$1\x01"},
+    {R"re((\((?:aes|des|des3|arcfour|camellia|rc4)[A-Za-z0-9-]*\)[ \t]+\()(0x[0-9a-fA-F]{16,})(?=\)))re", "$1\x01"},
+    {R"re((?m)^((?:CLIENT_RANDOM|(?:CLIENT|SERVER)_(?:HANDSHAKE|EARLY)_TRAFFIC_SECRET|(?:CLIENT|SERVER)_TRAFFIC_SECRET_[0-9]+|(?:EARLY_)?EXPORTER_SECRET)[ \t]+[0-9a-fA-F]+[ \t]+)([0-9a-fA-F]{32,}))re",
+     "$1\x01"},
     // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
     // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a
     // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's.

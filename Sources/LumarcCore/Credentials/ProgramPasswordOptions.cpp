@@ -198,6 +198,10 @@ bool isPasswordByForm(std::string_view value) {
           ? value.substr(1, value.size() - 2)
           : value;
   const bool words = inner.find_first_of(" \t") != std::string_view::npos;
+  // An app-specific password as Apple makes them: four groups of four small letters ("abcd-efgh-ijkl-mnop").
+  if (inner.size() == 19 && inner[4] == '-' && inner[9] == '-' && inner[14] == '-' &&
+      std::all_of(inner.begin(), inner.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }))
+    return true;
   // A word of prose that ends a sentence or a remark ("(1 users now present)").
   std::string_view word = inner;
   while (!word.empty() && std::string_view(").,;]").find(word.back()) != std::string_view::npos) word.remove_suffix(1);

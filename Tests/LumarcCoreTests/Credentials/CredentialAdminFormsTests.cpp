@@ -68,6 +68,42 @@ TEST(CredentialAdminForms, PasswordsInAdministratorsCommandsAreHidden) {
   expectJudgedBehindEveryMark(lines);
 }
 
+TEST(CredentialAdminForms, KeysThatCodeAndToolsPrintAreHidden) {
+  const std::vector<Shown> lines = {
+      {"an app-specific password after the user", "xcrun altool --upload-app -f a.ipa -u kim@example.org -p rgyr-ubiq-dqtz-ivuz",
+       "xcrun altool --upload-app -f a.ipa -u kim@example.org -p <redacted>"},
+      {"a header set with its value first",
+       "request.setValue(\"763F93C27C1212460EFCD8FCC855BED6\", forHTTPHeaderField: \"X-Api-Key\")\n"
+       "request.setValue(\"application/json\", forHTTPHeaderField: \"Content-Type\")",
+       "request.setValue(<redacted>, forHTTPHeaderField: \"X-Api-Key\")\n"
+       "request.setValue(\"application/json\", forHTTPHeaderField: \"Content-Type\")"},
+      {"a password a server reports it set", "murmurd[1432]: <W>2026-12-17 10:21:03.455 Password for 'SuperUser' set to 'Ca6t8txVTq11'",
+       "murmurd[1432]: <W>2026-12-17 10:21:03.455 Password for 'SuperUser' set to <redacted>"},
+      {"a password a tool reports it made", "INFO: The password for user dashboard-ro is kVrvkiSCBqESY.CryvVfizA*JBMuutX3",
+       "INFO: The password for user dashboard-ro is <redacted>"},
+      {"a temporary password in a sentence", "A temporary password is provided for this session: ZfNZ8M38K",
+       "A temporary password is provided for this session: <redacted>"},
+      {"a gem server's credentials", "$ bundle config set --global gems.example.com 798e6e1e:a986aebf",
+       "$ bundle config set --global gems.example.com 798e6e1e:<redacted>"},
+      {"a C array named for a key",
+       "static const u1_t PROGMEM APPEUI[8] = { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };\n"
+       "static const u1_t PROGMEM APPKEY[16] = { 0x92, 0xB0, 0x0E, 0x78, 0xF8, 0xDE, 0x1C, 0x4E, 0x0F, 0x2E, 0x0D, 0xF8, 0x84, 0xB4, 0xBC, 0xC9 };",
+       "static const u1_t PROGMEM APPEUI[8] = { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 };\n"
+       "static const u1_t PROGMEM APPKEY[16] = <redacted>;"},
+      {"a keytab's key", "   4 2026-11-03 10:14:52 host/files01.corp.lan@CORP.LAN (aes256-cts-hmac-sha1-96)  (0xf749ff2bec9a5e07d0ac909af39d6da25c1125b5a3231ae30e118578cd9ad21f)",
+       "   4 2026-11-03 10:14:52 host/files01.corp.lan@CORP.LAN (aes256-cts-hmac-sha1-96)  (<redacted>)"},
+      {"an IPsec state's key", "\taead rfc4106(gcm(aes)) 0x8a1e517f52793fedf168381bb14f0da1934488852497632597bf1ec9cd686203d03474ac 128",
+       "\taead rfc4106(gcm(aes)) <redacted> 128"},
+      {"a TLS key log's secret",
+       "CLIENT_RANDOM 1114831f8988576bf2b9cb73111b1a6aa4ce366c30d2744c60d29f13ab3066c5 4b8c85c8244e7f9bed929c43c968c9d813a194651722cd2aa0bf065d1f965f94a74dea404d851313785cfe9a6d2334a1",
+       "CLIENT_RANDOM 1114831f8988576bf2b9cb73111b1a6aa4ce366c30d2744c60d29f13ab3066c5 <redacted>"},
+      {"a key a JSON query prints", "$ jq -r '.zwave.securityKeys.S2_AccessControl' settings.json\n8D2C56B1731FD913CD500965BE504E9F",
+       "$ jq -r '.zwave.securityKeys.S2_AccessControl' settings.json\n<redacted>"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
   const std::vector<Shown> lines = {
       {"a secret's creation time in a listing",
@@ -95,6 +131,19 @@ TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
        "https://api.example.com/v2/0f8fad5b-d9cb-469f-a165-70867728950e/items"},
       {"a monitor allowing a network", "allow localhost\nallow 10.0.0.0/8", "allow localhost\nallow 10.0.0.0/8"},
       {"a pass of a build", "$ cat first-pass.log\nlinking done", "$ cat first-pass.log\nlinking done"},
+      {"a key's digest labelled with its algorithm",
+       "Incoming   10.30.4.21   db-01.corp.lan   Wed Dec 16 22:41:07 2026  SHA=e0f4de043adf3d31f78e424757fe6829a3200b18e21a951497d78acb8b6a3076",
+       "Incoming   10.30.4.21   db-01.corp.lan   Wed Dec 16 22:41:07 2026  SHA=e0f4de043adf3d31f78e424757fe6829a3200b18e21a951497d78acb8b6a3076"},
+      {"a version built from a commit",
+       "hugo v0.140.1-6a7c0b3e9f41d2b85e0c7a1f3d96b42e85c1f07a+extended linux/amd64 BuildDate=2026-12-10T14:22:05Z",
+       "hugo v0.140.1-6a7c0b3e9f41d2b85e0c7a1f3d96b42e85c1f07a+extended linux/amd64 BuildDate=2026-12-10T14:22:05Z"},
+      {"a schema's field numbers", "message Login {\n  string password = 2;\n  bytes session_token = 3 [json_name = \"t\"];\n}",
+       "message Login {\n  string password = 2;\n  bytes session_token = 3 [json_name = \"t\"];\n}"},
+      {"a server's report of a failed sign-in", "Access denied for user 'nagios'@'10.0.4.5' (using password: YES)",
+       "Access denied for user 'nagios'@'10.0.4.5' (using password: YES)"},
+      {"a sentence about a password's policy", "The password was changed by an administrator: see the audit log",
+       "The password was changed by an administrator: see the audit log"},
+      {"a JSON query of a public member", "$ jq -r '.keys.count' stats.json\n42", "$ jq -r '.keys.count' stats.json\n42"},
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
