@@ -351,7 +351,7 @@ inline constexpr std::array<Rule, 142> kRules = {{
     // clear, before it is hashed. A call that looks one up ("getPassword(\"db\")") is none, and so is the
     // user a call is given beside a password it reads from the environment ("user.passwd('ana',
     // os.getenv('ANA_PASSWORD'))").
-    {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)])(?!\s*,\s*[A-Za-z0-9_.$:\[\]'"]*?(?i:getenv|environ|env)\b))re",
+    {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|pw_hash|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)])(?!\s*,\s*[A-Za-z0-9_.$:\[\]'"]*?(?i:getenv|environ|env)\b))re",
      "$1$2\x01$2", Judge::asStrongName, 0, 3},
     // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X").
     {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:<>|*\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
@@ -420,8 +420,8 @@ inline constexpr std::array<Rule, 142> kRules = {{
     {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&;]+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
-    // ("--spring.datasource.password=X").
-    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)(\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&=][^\s"'&]*))re",
+    // ("--spring.datasource.password=X"); after a blank, the next option is no value ("-setvncpw -vncpw X").
+    {R"re((?<![A-Za-z0-9_.-])(--?([A-Za-z0-9][A-Za-z0-9_.-]*))(=|[ \t]+)(\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|(?<==)[^\s"'&=][^\s"'&]*|[^\s"'&=-][^\s"'&]*))re",
      "$1$3\x01", Judge::byOption, 2, 4},
     // An option and its value in a quoted list: "--token", "X".
     {R"re(("(--?[A-Za-z0-9][A-Za-z0-9_-]*)"\s*,\s*)"((?:[^"\\\r\n]|\\.)*)")re", "$1\"\x01\"", Judge::byOption,
@@ -517,9 +517,10 @@ inline constexpr std::array<Rule, 142> kRules = {{
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // A command whose own words name a user account, given the user and then the password, last in its
-    // command ("net user NAME X", "add_user NAME X", "mgmt-user NAME X", "synouser --setpw NAME X"): the
+    // command ("net user NAME X", "add_user NAME X", "mgmt-user NAME X", "synouser --setpw NAME X",
+    // "superuser create NAME X"): the
     // word is judged by its parts and the value by its form (Judge::accountPassword).
-    {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)(?<!:)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
+    {R"re((?<![^\s])((?=[A-Za-z0-9_-]{0,36}(?i:user))(?>[A-Za-z0-9_-]{4,40}))((?:[ \t]+--?(?i:[a-z-]*(?:pw|pass|passwd|password)))?(?:[ \t]+(?i:create|add|upsert|update|new))?[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)(?<!:)[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|(?=[^\s"'\x01/*-])[^\s"'\x01|;&>]+)(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1$2\x01", Judge::accountPassword, 1, 3},
     // A user and a password given by their initials, as some clients keep them: a "P" field after a "U"
     // field of the same record ("\"U:kim\" … \"P:X\"", a few fields apart, "U=kim⏎P=X"), as "-u NAME -p X"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumarcCore/Credentials/CommandStarts.hpp"
+#include "LumarcCore/Credentials/CredentialNeutralValues.hpp"
 #include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
@@ -205,7 +206,7 @@ bool hideCredentialColumns(std::string& text, char hidden) {
           const std::string_view value = trimmed.substr(cell.start, cell.end - cell.start);
           if (value.empty() || value.find(hidden) != std::string_view::npos) continue;
           const bool credential = column->second == NameStrength::bare
-                                      ? holdsGeneratedRun(value) || isLongHex(value)
+                                      ? (holdsGeneratedRun(value) || isLongHex(value)) && !saysNothingSecret(value)
                                       : isCredentialValue(value, column->second);
           if (!credential) continue;
           line.replace(cell.start, cell.end - cell.start, 1, hidden);

@@ -136,8 +136,8 @@ bool namesSession(const std::vector<std::string>& parts) {
 // Words after the credential's own that still name it: its data or value ("client-key-data"), and in a label
 // what was done with it ("Admin API access token created: …", "Access token was successfully created: …").
 bool namesWhatComesBefore(std::string_view part, bool label) {
-  // A Wi-Fi profile's "Key Content" too.
-  if (part == "data" || part == "value" || part == "content") return true;
+  // A Wi-Fi profile's "Key Content" too, and a mail client's "auth.raw" (the password as it is written).
+  if (part == "data" || part == "value" || part == "content" || part == "raw") return true;
   static constexpr std::array<std::string_view, 12> kDone = {
       "created", "generated", "regenerated", "issued", "added", "saved",
       "rotated", "is",        "was",         "has",    "been",  "successfully"};
