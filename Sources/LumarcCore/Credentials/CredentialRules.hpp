@@ -291,8 +291,9 @@ inline constexpr std::array<Rule, 142> kRules = {{
     {R"re((?<![^\s"'=(])([A-Za-z0-9_.\-]+:)((?=[^\s"'\x01])[^\s"']+?)(?=@(?:tcp|tcp6|udp|unix)\())re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays. A package's
-    // specifier ("pkg:golang/…/chi/v5@v5.2.0", "npm:lodash@4.17.21") names a version after its "@".
-    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    // specifier ("pkg:golang/…/chi/v5@v5.2.0", "npm:lodash@4.17.21") names a version after its "@"; a
+    // cluster file's "name:id@10.0.0.1:4500,10.0.0.2:4500" names its coordinators.
+    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?![A-Za-z0-9.\-]+:[0-9]+,[A-Za-z0-9.\-]+:[0-9]+)(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an

@@ -126,6 +126,8 @@ TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
       {"a printer's name on the local network",
        "   hostname = [BRW3C2AF4D91E7A.local]\n\"adminurl=http://BRW3C2AF4D91E7A.local./net/net/airprint.html\"",
        "   hostname = [BRW3C2AF4D91E7A.local]\n\"adminurl=http://BRW3C2AF4D91E7A.local./net/net/airprint.html\""},
+      {"a cluster file's coordinators", "fenmark:fyitFO9A@10.44.2.11:4500,10.44.2.12:4500,10.44.2.13:4500",
+       "fenmark:fyitFO9A@10.44.2.11:4500,10.44.2.12:4500,10.44.2.13:4500"},
       {"a log's channel named auth", "AUTH: Received control message: AUTH_FAILED",
        "AUTH: Received control message: AUTH_FAILED"},
       {"a variable's hint to set it", "      POSTGRES_PASSWORD: ${POSTGRES_PASSWORD:?set POSTGRES_PASSWORD in .env}",
