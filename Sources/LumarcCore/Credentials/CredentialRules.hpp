@@ -96,7 +96,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 142> kRules = {{
+inline constexpr std::array<Rule, 148> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -199,7 +199,7 @@ inline constexpr std::array<Rule, 142> kRules = {{
     // ("changepass.pl /etc/webmin root X", "account reset_password DN X", "dscl . -passwd /Users/kim X").
     {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
+    {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9_-]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::passwordName, 2, 3},
     {R"re(({{cmd}}(?:htpasswd|mosquitto_passwd)(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -301,8 +301,9 @@ inline constexpr std::array<Rule, 142> kRules = {{
     {R"re((?m)^([ \t]*(?:\*|[A-Za-z0-9._-]+):(?:\*|[0-9]{2,5}):(?=[^\s:]*[A-Za-z*])[^\s:]+:(?=[^\s:]*[A-Za-z*])[^\s:]+:)((?:[^\r\n:\\\x01]|\\.)+?)(?=[ \t]*\r?$))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A password written into a program that reads it from its input: "echo X | sudo -S …", "echo X |
-    // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin", "echo X | kinit user".
-    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t]--(?=[A-Za-z-]*(?i:pass|pw))[A-Za-z-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:[a-z]*passwd|kinit)(?![A-Za-z0-9_-]))))re",
+    // docker login --password-stdin", "echo X | openconnect … --passwd-on-stdin", "echo X | kinit user",
+    // "echo X | sshfs -o password_stdin …".
+    {R"re((\b(?:echo|printf)[ \t]+(?:-[neE]+[ \t]+)*(?:(["'])%s(?:\\n)?\2[ \t]+)?)("[^"\r\n]*"|'[^'\r\n]*'|[^\s|;&"'\x01]+)(?=[ \t]*\|[ \t]*(?:sudo(?:[ \t]+-[A-Za-z]+)*[ \t]+-[A-Za-z]*S[A-Za-z]*(?![^\s])|[^\r\n|;&]*[ \t,=-](?=[A-Za-z_-]*(?i:pass|pw))[A-Za-z_-]*stdin\b|[^\r\n|;&]*[ \t]--stdin\b|(?:sudo(?:[ \t]+-\S+)*[ \t]+)?(?:[^\s|;&]*/)?(?:[a-z]*passwd|kinit)(?![A-Za-z0-9_-]))))re",
      "$1\x01", Judge::asStrongName, 0, 3},
     // The same into a command whose own words say it stores a secret ("echo X | gcloud secrets create NAME
     // --data-file=-"), not into one that searches for the word ("| grep secret"); a "name=value" pair given
@@ -358,8 +359,8 @@ inline constexpr std::array<Rule, 142> kRules = {{
     {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:<>|*\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The password command of a line protocol, as a client sends it (FTP's, POP3's and IRC's "PASS X", also
-    // behind a trace's ">").
-    {R"re((?m)^((?:[<>][ \t])?PASS[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
+    // behind a trace's ">" or a packet dump's "FTP: ").
+    {R"re((?m)((?:^|(?<=FTP:[ \t])|(?<=POP3:[ \t]))(?:[<>][ \t])?PASS[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
      Judge::asStrongName, 0, 2},
     // A user's password joined to it after a setting that signs in ("stats auth admin:X", "basic_auth
     // kim:X", "login=admin:X").
@@ -444,6 +445,10 @@ inline constexpr std::array<Rule, 142> kRules = {{
      "$1\x01", Judge::byName, 3, 2},
     {R"re((\b([A-Za-z_][A-Za-z0-9_]*)[ \t]*\[[ \t]*[0-9A-Za-z_]*[ \t]*\][ \t]*=[ \t]*)(\{[^{}\r\n]*\}))re", "$1\x01",
      Judge::byName, 2, 3},
+    // A device joining a Wi-Fi network with its passphrase ("WiFi.begin(\"ssid\", \"X\")",
+    // "wlan.connect('ssid', 'X')").
+    {R"re((\b(?:wlan|sta|sta_if|wifi|WiFi|network)\.(?:connect|begin)\(\s*{{argument}}\s*,\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*')(?=\s*[,)]))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
     // A browser test typing into a field its locator names for a password ("getByLabel('Password').fill('X')",
     // "cy.get('#password').type('X')", "page.fill('input[name=password]', 'X')").
     {R"re(((?:getBy[A-Za-z]+|locator|querySelector|find_element|find|get|\$)\([^()\r\n]*?(?i:passw|passphrase|pwd|secret|token)[^()\r\n]*\)\s*\.\s*(?:fill|type|sendKeys|send_keys|setValue|pressSequentially|press_sequentially)\(\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
@@ -482,6 +487,20 @@ inline constexpr std::array<Rule, 142> kRules = {{
     // by the key's name.
     {R"re(((?:\$[A-Za-z_][A-Za-z0-9_]*|->)\{\s*(["']?)([A-Za-z0-9_.\-]+)\2\s*\}\s*=>?\s*)("(?:[^"\\\r\n]|\\.)*"|'(?:[^'\\\r\n]|\\.)*'))re",
      "$1\x01", Judge::byName, 3, 4},
+    // A proxy's users: tinyproxy's "BasicAuth NAME X", 3proxy's "users NAME:CL:X" (CL: in clear), a
+    // proxychains list's "socks5 ADDRESS PORT NAME X"; a test table's variable ("${PASSWORD}    X", as Robot
+    // Framework keeps them), judged by its name.
+    {R"re((?mi)^([ \t]*basicauth[ \t]+[^\s\x01]+[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*\r?$))re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    {R"re((?m)^([ \t]*users[ \t]+(?:[^\s\x01]+[ \t]+)*?[^\s:\x01]+:CL:)((?=[^\s\x01])[^\s\x01]+))re", "$1\x01",
+     Judge::asStrongName, 0, 2},
+    {R"re((?m)^([ \t]*(?:socks[45]|http)[ \t]+[0-9A-Fa-f.:]+[ \t]+[0-9]{1,5}[ \t]+[^\s\x01]+[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*\r?$))re",
+     "$1\x01", Judge::asStrongName, 0, 2},
+    {R"re((?m)^(\$\{([A-Za-z_][A-Za-z0-9_ ]*)\}[ \t]{2,})((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
+     Judge::byName, 2, 3},
+    // A console's echo of a setting, alone on its line ("SMBPass => X", as Metasploit confirms a "set").
+    {R"re((?m)^([ \t]*([A-Za-z_][A-Za-z0-9_]*)[ \t]+=>[ \t]+)([^\s\x01"']+)(?=["']?[ \t]*\r?$))re", "$1\x01",
+     Judge::byName, 2, 3},
     // A registry listing's columns: a value's name, its string type and the value ("NAME    REG_SZ    X").
     {R"re((?<![^\s])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]+REG_(?:SZ|EXPAND_SZ|MULTI_SZ)[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},

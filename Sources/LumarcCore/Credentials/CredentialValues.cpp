@@ -147,10 +147,10 @@ bool namesWhatComesBefore(std::string_view part, bool label) {
 // A part that names an account or the service it signs in to, so that a "pass" after it is that account's
 // password ("user_pass", "ADMIN_PASS", "imap_pass", "smtp-pass"), where "first_pass" or "bypass" is none.
 bool namesAccount(std::string_view part) {
-  static constexpr std::array<std::string_view, 27> kAccounts = {
+  static constexpr std::array<std::string_view, 28> kAccounts = {
       "user", "admin", "root",  "db",   "mysql", "pg",    "postgres", "master",  "smtp",
       "imap", "pop",   "pop3",  "mail", "ftp",   "sftp",  "login",    "account", "bind",
-      "ldap", "sql",   "redis", "rpc",  "vnc",   "proxy", "sasl",     "wifi",    "auth"};
+      "ldap", "sql",   "redis", "rpc",  "vnc",   "proxy", "sasl",     "wifi",    "auth", "smb"};
   return std::find(kAccounts.begin(), kAccounts.end(), part) != kAccounts.end();
 }
 
