@@ -195,6 +195,8 @@ std::size_t prefixLength(std::string_view run) {
 bool isHostName(std::string_view run) {
   // A machine on the local network under its own name, as mDNS and home routers give it
   // ("BRW3C2AF4D91E7A.local", a printer named for its hardware address).
+  // A service's instance as DNS-SD names it ("adb-37091FDJH00C4M-Xq9kzT._adb-tls-connect._tcp").
+  if (run.ends_with("._tcp") || run.ends_with("._udp")) return true;
   if (run.find_first_of("/+=_") == std::string_view::npos) {
     const std::string_view suffix = run.substr(run.rfind('.') + 1);
     for (const std::string_view local : {"local", "lan", "localdomain", "internal", "home", "intranet"}) {
@@ -311,6 +313,19 @@ bool isSelfDescribingIdentifier(std::string_view run) {
   return run.starts_with("nonce-");
 }
 
+// A file's name by its extension, of the kinds a tool writes or exports ("export-0xd4fd….csv").
+bool hasDocumentExtension(std::string_view value) {
+  const std::size_t dot = value.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return false;
+  const std::string_view extension = value.substr(dot + 1);
+  for (const std::string_view known : {"csv", "tsv", "json", "jsonl", "txt", "log", "pdf", "png", "jpg", "jpeg",
+                                       "gif", "webp", "svg", "zip", "gz", "tgz", "xz", "zst", "tar", "xml", "yaml",
+                                       "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3"}) {
+    if (extension == known) return true;
+  }
+  return false;
+}
+
 // A version and the commit it was built from ("v0.140.1-6a7c0b3e…+extended", "1.4.2+git.20261210.4f2a9c1"):
 // after the version, only a commit's hex, numbers and words.
 bool isVersionWithCommit(std::string_view run) {
@@ -341,12 +356,32 @@ bool isVersionWithCommit(std::string_view run) {
   return commit;
 }
 
+// A dotted name of a module and what is in it ("django.contrib.auth.hashers.Argon2PasswordHasher"): the parts
+// before the last are words of small letters.
+bool isDottedName(std::string_view run) {
+  if (std::count(run.begin(), run.end(), '.') < 2) return false;
+  const std::size_t last = run.rfind('.');
+  std::size_t start = 0;
+  while (start < last) {
+    const std::size_t end = run.find('.', start);
+    const std::string_view part = run.substr(start, end - start);
+    if (part.empty() || part.size() > 20 || !(part.front() >= 'a' && part.front() <= 'z') ||
+        !std::all_of(part.begin(), part.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_' || (c >= '0' && c <= '9'); }) ||
+        part.find_first_of("aeiouy") == std::string_view::npos)
+      return false;
+    start = end + 1;
+  }
+  const std::string_view name = run.substr(last + 1);
+  return !name.empty() && ((name.front() >= 'A' && name.front() <= 'Z') || (name.front() >= 'a' && name.front() <= 'z')) &&
+         std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
+}
+
 bool looksGenerated(std::string_view run) {
   if (isEncodedFile(run)) return false;
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
   if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run) ||
-      isVersionWithCommit(run))
+      isVersionWithCommit(run) || isDottedName(run))
     return false;
   const std::size_t prefix = prefixLength(run);
   const std::string_view body = run.substr(prefix);

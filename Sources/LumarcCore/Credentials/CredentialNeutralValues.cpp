@@ -544,6 +544,40 @@ bool isTimestamp(std::string_view value) {
 
 }  // namespace
 
+// A name that carries a hash of what it names: a built file ("main.0a206667faf4b9206a83.js"), a cache's
+// key or a build's folder ("node_modules-5dc0…", "Stable-a634…"): words, then hex digits after "-" or ".",
+// then perhaps a file's extension. A credential's word before them ("key-…", "token-…") makes none.
+bool isHashedName(std::string_view value) {
+  bool extension = false;
+  if (const std::size_t dot = value.rfind('.'); dot != std::string_view::npos && dot + 1 < value.size()) {
+    const std::string_view suffix = value.substr(dot + 1);
+    if (suffix.size() <= 5 && suffix.front() >= 'a' && suffix.front() <= 'z' &&
+        std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= 'a' && c <= 'z') || isDigit(c); })) {
+      value = value.substr(0, dot);
+      extension = true;
+    }
+  }
+  const std::size_t separator = value.find_last_of("-.");
+  if (separator == std::string_view::npos || separator == 0) return false;
+  const std::string_view hash = value.substr(separator + 1);
+  const std::string_view name = value.substr(0, separator);
+  if (hash.size() < (extension ? 8u : 32u) ||
+      !std::all_of(hash.begin(), hash.end(), [](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }))
+    return false;
+  // Words: each part small letters and digits, or one capital before them; a token's random part mixes cases.
+  std::size_t letters = 0;
+  std::size_t longest = 0;
+  for (std::size_t index = 0; index < name.size(); ++index) {
+    const char c = name[index];
+    if (!isAlnum(c) && c != '_' && c != '-' && c != '.') return false;
+    const bool partStart = index == 0 || !isAlnum(name[index - 1]);
+    if (c >= 'A' && c <= 'Z' && !partStart) return false;
+    letters = isLetter(c) ? letters + 1 : 0;
+    longest = std::max(longest, letters);
+  }
+  return longest >= 3 && nameStrength(name) == NameStrength::none;
+}
+
 // Whether a generated run stands anywhere in the value.
 bool holdsGeneratedRun(std::string_view value) {
   std::size_t start = 0;
@@ -843,6 +877,34 @@ bool isBracketsOnly(std::string_view value) {
 }
 
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
+// A remark in brackets where a tool keeps a value concealed ("[use 'op item get … --reveal' to reveal]",
+// "[hidden]", "[concealed]").
+bool isConcealedRemark(std::string_view value) {
+  while (!value.empty() && (value.back() == '\'' || value.back() == '"')) value.remove_suffix(1);
+  if (value.size() < 3 || value.front() != '[' || value.back() != ']') return false;
+  const std::string lower = text::asciiLowercased(value);
+  for (const std::string_view word : {"reveal", "concealed", "hidden", "redacted"}) {
+    if (lower.find(word) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// An object's key in a bucket, a path that ends in a file's name ("gtfs/2026-12-16/feed.zip").
+bool isObjectPath(std::string_view value) {
+  return value.find('/') != std::string_view::npos && value.find_first_of(" \t") == std::string_view::npos &&
+         hasDocumentExtension(value) && !holdsGeneratedRun(value);
+}
+
+// A count of its total ("auth=0/1", "commands=2/3", as a mail server sums a session up).
+bool isFraction(std::string_view value) {
+  const std::size_t slash = value.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == value.size() || slash > 6 ||
+      value.size() - slash > 7)
+    return false;
+  return std::all_of(value.begin(), value.end(), [](char c) { return isDigit(c) || c == '/'; }) &&
+         value.find('/', slash + 1) == std::string_view::npos;
+}
+
 bool isPromptRemark(std::string_view value) {
   return value.size() > 3 && value.front() == '(' && value.ends_with("):") &&
          value.find_first_of("()", 1) == value.size() - 2;
@@ -860,7 +922,8 @@ bool saysNothingSecret(std::string_view value) {
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
-         isLabelledDigest(value);
+         isLabelledDigest(value) || isConcealedRemark(value) || isFraction(value) ||
+         isObjectPath(value);
 }
 
 }  // namespace lumarc::credentials

@@ -44,5 +44,8 @@ std::string_view unquoted(std::string_view value);
 // Whether a run with the form of a generated credential (CredentialForms.hpp) stands anywhere in the value,
 // not introduced as a hash's or public key's.
 bool holdsGeneratedRun(std::string_view value);
+// A name of words that ends in a hash of what it names ("Linux-cargo-abe8…", "lodash-4.17.21-9f3c….tgz"): a
+// cache's key or a content-addressed file.
+bool isHashedName(std::string_view value);
 
 }  // namespace lumarc::credentials

@@ -342,6 +342,40 @@ bool hasFileExtension(std::string_view value) {
                      [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// A line of a long listing ("lrwxrwxrwx 1 root root 9 Dec 17 08:02 wwn-0x5000… -> ../../sdb"): the names on
+// it are files' and links'.
+bool isListingLine(std::string_view line) {
+  const auto modeAt = [&](std::size_t at) {
+    if (line.size() < at + 12 || std::string_view("-dlcbps").find(line[at]) == std::string_view::npos) return false;
+    for (std::size_t index = at + 1; index < at + 10; ++index) {
+      if (std::string_view("rwxsStT-").find(line[index]) == std::string_view::npos) return false;
+    }
+    std::size_t after = at + 10;
+    if (line[after] == '.' || line[after] == '+' || line[after] == '@') ++after;
+    while (after < line.size() && (line[after] == ' ' || line[after] == '\t')) ++after;
+    return after > at + 10 && after < line.size() && ascii::isDigit(line[after]);
+  };
+  // Also behind whatever real output puts before a line (a prompt, a trace's "+", a log's time stamp): a
+  // mode and a count of links read as nothing else.
+  for (std::size_t at = 0; at + 12 <= line.size(); ++at) {
+    if ((at == 0 || !ascii::isAlnum(line[at - 1])) && modeAt(at)) return true;
+  }
+  return false;
+}
+
+// A public key's encoding: the start of an X.509 SubjectPublicKeyInfo in base64 (RSA, EC, Ed25519), or the
+// end of an RSA public key, its exponent 65537 ("…IDAQAB"), where a record splits the key in two.
+bool encodesPublicKey(std::string_view value) {
+  for (const std::string_view prefix : {"MIIBIjANBgkqhkiG9w0BAQEFAAOC", "MIICIjANBgkqhkiG9w0BAQEFAAOC",
+                                        "MIGfMA0GCSqGSIb3DQEBAQUAA4GN", "MFkwEwYHKoZIzj0CAQYI", "MHYwEAYHKoZIzj0CAQYF",
+                                        "MCowBQYDK2Vw"}) {
+    if (value.starts_with(prefix)) return true;
+  }
+  // An ECDSA signature in DER ("MEUCIQ…", "MEQCI…"), as signing tools print beside what they signed.
+  if (value.starts_with("MEUCI") || value.starts_with("MEQCI") || value.starts_with("MEYCI")) return true;
+  return value.size() >= 40 && value.ends_with("IDAQAB");
+}
+
 bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
   // A content id in base32 ("bafybei…"), as IPFS names a file by its hash.
   if (value.size() >= 50 && (value.starts_with("bafy") || value.starts_with("bafk")) &&
@@ -359,39 +393,6 @@ bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
          std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
-// A name that carries a hash of what it names: a built file ("main.0a206667faf4b9206a83.js"), a cache's
-// key or a build's folder ("node_modules-5dc0…", "Stable-a634…"): words, then hex digits after "-" or ".",
-// then perhaps a file's extension. A credential's word before them ("key-…", "token-…") makes none.
-bool isHashedName(std::string_view value) {
-  bool extension = false;
-  if (const std::size_t dot = value.rfind('.'); dot != std::string_view::npos && dot + 1 < value.size()) {
-    const std::string_view suffix = value.substr(dot + 1);
-    if (suffix.size() <= 5 && suffix.front() >= 'a' && suffix.front() <= 'z' &&
-        std::all_of(suffix.begin(), suffix.end(), [](char c) { return (c >= 'a' && c <= 'z') || ascii::isDigit(c); })) {
-      value = value.substr(0, dot);
-      extension = true;
-    }
-  }
-  const std::size_t separator = value.find_last_of("-.");
-  if (separator == std::string_view::npos || separator == 0) return false;
-  const std::string_view hash = value.substr(separator + 1);
-  const std::string_view name = value.substr(0, separator);
-  if (hash.size() < (extension ? 8u : 32u) ||
-      !std::all_of(hash.begin(), hash.end(), [](char c) { return ascii::isDigit(c) || (c >= 'a' && c <= 'f'); }))
-    return false;
-  // Words: each part small letters and digits, or one capital before them; a token's random part mixes cases.
-  std::size_t letters = 0;
-  std::size_t longest = 0;
-  for (std::size_t index = 0; index < name.size(); ++index) {
-    const char c = name[index];
-    if (!ascii::isAlnum(c) && c != '_' && c != '-' && c != '.') return false;
-    const bool partStart = index == 0 || !ascii::isAlnum(name[index - 1]);
-    if (c >= 'A' && c <= 'Z' && !partStart) return false;
-    letters = ascii::isLetter(c) ? letters + 1 : 0;
-    longest = std::max(longest, letters);
-  }
-  return longest >= 3 && nameStrength(name) == NameStrength::none;
-}
 
 }  // namespace
 
@@ -402,6 +403,10 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
   if (before.substr(wordStart).starts_with("arn:")) return true;
+  // A compiled symbol's mangled name, whose hash tells builds apart ("_ZN4core3ptr…17hc0f5d1da7b2c3784E").
+  if (before.substr(wordStart).starts_with("_ZN") || before.substr(wordStart).starts_with("__ZN") ||
+      before.substr(wordStart).starts_with("_R"))
+    return true;
   // A SIP request's branch id, which starts with its fixed cookie ("branch=z9hG4bK…").
   const std::string_view token = before.substr(before.find_last_of(" \t\n\"'=(;") + 1);
   if ((token.empty() ? value.substr(value.rfind('=') + 1) : token).starts_with("z9hG4bK")) return true;
@@ -410,6 +415,8 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
       (wordStart == before.size() && value.starts_with("ocid1.")))
     return true;
   if (isMultibaseIdentifier(before.substr(wordStart), value) || isHashedName(value)) return true;
+  if (hasDocumentExtension(value) || encodesPublicKey(value) || isListingLine(lineAround(before, value, after)))
+    return true;
   // A file's name in a path ("2026/12/20261216_091407_8C3E1A7F.jpg"): an extension of small letters ends it.
   if (!before.empty() && before.back() == '/' && hasFileExtension(value)) return true;
   // Where the line's text starts, also behind a prompt's or a trace's marks.

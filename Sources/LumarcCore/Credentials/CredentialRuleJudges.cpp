@@ -467,6 +467,15 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       const std::vector<std::string_view> words = commandWordsBefore(before);
       if (isValueOption(name) && std::any_of(words.begin(), words.end(), namesSecretStore))
         return isCredentialValue(value, NameStrength::strong);
+      // A command that looks a password up ("find-generic-password -a ACCOUNT") is given names, not one.
+      if (std::any_of(words.begin(), words.end(), [](std::string_view word) {
+            const std::string lower = text::asciiLowercased(word);
+            for (const std::string_view lookup : {"find-", "get-", "show-", "read-", "delete-", "dump-", "list-"}) {
+              if (lower.starts_with(lookup)) return true;
+            }
+            return false;
+          }))
+        return false;
       return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
     }
     case Judge::accountPassword:

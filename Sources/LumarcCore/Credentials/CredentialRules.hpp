@@ -199,7 +199,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // ("changepass.pl /etc/webmin root X", "account reset_password DN X", "dscl . -passwd /Users/kim X").
     {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9_-]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
+    {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9_-]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01=:<-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01<=-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::passwordName, 2, 3},
     {R"re(({{cmd}}(?:htpasswd|mosquitto_passwd)(?=[ \t]+(?:-[A-Za-z]+[ \t]+)*-[A-Za-z]*b)(?:[ \t]+-[A-Za-z]+)*(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)){2}[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
@@ -531,8 +531,8 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // word
     // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin password is
     // …"). A parser's "Unexpected token 7f3e…"
-    // names a piece of its input.
-    {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])(?![}\])>|]|\[[^\]\s]*=)[^\s"'\x01]{8,}))re",
+    // names a piece of its input, and a path's last name ("/usr/bin/passwd host=…") a file.
+    {R"re((?i)(?<![A-Za-z0-9_/\\-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])(?![}\])>|]|\[[^\]\s]*=)[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
      "$1$2\x01", Judge::byName, 1, 3},

@@ -78,7 +78,8 @@ bool isStrongPair(std::string_view before, std::string_view last) {
 }
 
 bool isWeakWord(std::string_view part) {
-  for (const std::string_view word : {"auth", "pat", "sid", "sig", "signature", "passcode"}) {
+  // A signature beside its name is a signed value's, public; in an address it grants access (queryStrength).
+  for (const std::string_view word : {"auth", "pat", "sid", "passcode"}) {
     if (part == word) return true;
   }
   // A compound that ends in one ("requirepass", "masterauth", "signingkey"), whose value's form decides.
@@ -100,7 +101,7 @@ bool isPublicKind(std::string_view kind) {
   if (kind.ends_with("pub") || kind.ends_with("public")) return true;
   // An OpenPGP certificate's subkeys are listed by their fingerprints ("Subkey: 19C2…").
   for (const std::string_view word :
-       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub", "socket",
+       {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub", "socket", "node", "disco",
         "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe",
         "hash",    "lookup", "index",     "unique",  "composite",   "range", "shard"}) {
     if (kind == word) return true;
@@ -357,6 +358,13 @@ NameStrength nameStrength(std::string_view name) {
 }
 
 bool namesIdentifier(std::string_view name) {
+  // Mail headers that carry a server's own opaque data: a conversation's index, a filter's verdicts, a
+  // signature's chain ("Thread-Index", "X-Microsoft-Antispam-Message-Info", "ARC-Seal", "X-Gm-Message-State").
+  const std::string lowerName = text::asciiLowercased(name);
+  for (const std::string_view header : {"thread-index", "x-microsoft-", "x-ms-exchange-", "x-forefront-", "arc-",
+                                        "x-gm-", "x-google-"}) {
+    if (lowerName.starts_with(header)) return true;
+  }
   std::vector<std::string> parts = nameParts(name);
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
@@ -364,13 +372,14 @@ bool namesIdentifier(std::string_view name) {
   if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
-  static constexpr std::array<std::string_view, 41> kWords = {
+  // A page's cursor ("endCursor", "next_cursor") marks a place in a listing.
+  static constexpr std::array<std::string_view, 42> kWords = {
       "id",          "ids",     "identifier",  "identifiers", "uid",       "guid",     "uuid",
       "ulid",        "ref",     "nonce",       "etag",        "digest",    "checksum", "integrity",
       "fingerprint", "content", "contents",    "thumbnail",   "image",     "icon",     "avatar",
       "cid",         "oid",     "traceparent", "ray",         "publickey", "peer",     "state",
       "challenge",   "sha1",    "sha256",      "sha384",      "sha512",    "md5",      "hash",
-      "pin",         "kid",     "sum",         "sums",       "verification", "accept"};
+      "pin",         "kid",     "sum",         "sums",       "verification", "accept", "cursor"};
   if (std::find(kWords.begin(), kWords.end(), parts.back()) != kWords.end()) return true;
   // A short name of an id ("jid", "pid", "rid"); a session's "sid" is judged by its form.
   if (parts.size() == 1 && parts.back().size() <= 4 && parts.back().ends_with("id") && parts.back() != "sid")
@@ -394,7 +403,7 @@ NameStrength optionStrength(std::string_view option) {
 
 NameStrength queryStrength(std::string_view name) {
   const std::string lower = text::asciiLowercased(name);
-  if (lower == "code" || lower == "key" || lower == "sig") return NameStrength::strong;
+  if (lower == "code" || lower == "key" || lower == "sig" || lower.ends_with("signature")) return NameStrength::strong;
   return nameStrength(name);
 }
 
@@ -416,6 +425,8 @@ bool isCredentialValue(std::string_view value, NameStrength strength) {
   value = unquoted(value);
   if (saysNothingSecret(value)) return false;
   if (strength == NameStrength::strong) return true;
+  // A prompt's text after a directive's word ("password incorrect--reenter: ", as unzip asks again).
+  if (isHashedName(value) || value.ends_with(':')) return false;
   if (holdsGeneratedRun(value)) return true;
   if (strength == NameStrength::mentioned) return isHexIdentifier(value) && value.size() >= 16;
   if (isNumber(value) || isMeasure(value) || isKeyChord(value) || isAddress(value) || isWords(value) ||
