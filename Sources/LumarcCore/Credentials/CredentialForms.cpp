@@ -278,6 +278,36 @@ bool isSelfDescribingIdentifier(std::string_view run) {
   const auto all = [&](std::string_view text, auto predicate) {
     return std::all_of(text.begin(), text.end(), predicate);
   };
+  // A payment's object by its kind ("tx_0000AqZ3kP8vRmT5wLy2Xb", "cus_Q3x…", "pi_3P…"): what a statement or a
+  // log lists; the kinds that are keys ("sk_", "rk_", "whsec_") are none of these.
+  if (const std::size_t underscore = run.find('_'); underscore != std::string_view::npos && run.size() - underscore > 12) {
+    const std::string_view kind = run.substr(0, underscore);
+    for (const std::string_view object : {"tx", "txn", "ch", "cus", "pi", "pm", "py", "evt", "in", "ii", "sub", "si",
+                                          "price", "prod", "seti", "src", "card", "ba", "acct", "re", "po", "tr",
+                                          "ipi", "prc", "inv", "ord", "arr", "dp", "du", "fee", "file", "cn", "cst"}) {
+      if (kind == object && all(run.substr(underscore + 1), [](char c) { return isAlnum(c); })) return true;
+    }
+  }
+  // A team's id before a bundle's reverse domain ("2BUA8C4S2C.com.1password").
+  if (run.size() > 15 && run[10] == '.' && all(run.substr(0, 10), [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); })) {
+    for (const std::string_view domain : {"com.", "org.", "net.", "io.", "app.", "dev."}) {
+      if (run.substr(11).starts_with(domain)) return true;
+    }
+  }
+  // A ULID after the word that names its kind ("deployment-01JH032Z9C544GV7JEJMCSV27K").
+  if (const std::size_t dash = run.find_first_of("-_"); dash != std::string_view::npos && run.size() - dash - 1 == 26 &&
+      all(run.substr(0, dash), [](char c) { return c >= 'a' && c <= 'z'; }) && isSelfDescribingIdentifier(run.substr(dash + 1)))
+    return true;
+  // A name of words around a UUID ("MSIP_Label_9732b803-2250-4503-939c-612aac121cb9_SetDate").
+  for (std::size_t at = 0; at + 36 <= run.size(); ++at) {
+    const std::string_view uuid = run.substr(at, 36);
+    if (uuid[8] != '-' || uuid[13] != '-' || uuid[18] != '-' || uuid[23] != '-' ||
+        !all(uuid, [](char c) { return isHexDigit(c) || c == '-'; }))
+      continue;
+    const std::string rest = std::string(run.substr(0, at)) + "_" + std::string(run.substr(at + 36));
+    if (at > 0 && all(rest, [](char c) { return isLetter(c) || c == '_' || c == '-' || c == '.'; })) return true;
+    break;
+  }
   // A ULID: 26 characters of Crockford's base32, a time first.
   if (run.size() == 26 && run.front() >= '0' && run.front() <= '7' && all(run, [](char c) {
         return (c >= '0' && c <= '9') ||
@@ -320,7 +350,8 @@ bool hasDocumentExtension(std::string_view value) {
   const std::string_view extension = value.substr(dot + 1);
   for (const std::string_view known : {"csv", "tsv", "json", "jsonl", "txt", "log", "pdf", "png", "jpg", "jpeg",
                                        "gif", "webp", "svg", "zip", "gz", "tgz", "xz", "zst", "tar", "xml", "yaml",
-                                       "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3"}) {
+                                       "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3",
+                                       "js", "mjs", "cjs", "css", "map", "wasm", "webm", "m3u8", "ico", "woff2"}) {
     if (extension == known) return true;
   }
   return false;

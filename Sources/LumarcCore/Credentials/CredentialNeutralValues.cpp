@@ -41,15 +41,6 @@ bool isOption(std::string_view value) {
   return value.size() == 2 && value[0] == '-' && isLetter(value[1]);
 }
 
-bool isKeyword(std::string_view value) {
-  const std::string lower = text::asciiLowercased(value);
-  for (const std::string_view word :
-       {"true", "false", "yes", "no", "none", "null", "nil", "enabled", "disabled", "on",
-        "off",  "[]",    "{}",  "~",  "|",    "|-",   "|+",  ">",       ">-",       ">+"}) {
-    if (lower == word) return true;
-  }
-  return false;
-}
 
 // A piece of a path's folder or file name that reads as random text rather than a word: eight characters or
 // more mixing classes at almost every step ("Xq8Lm3Zp7Vn2", "hR7vQ2mZ9x"), where words, versions and
@@ -214,6 +205,20 @@ bool isCode(std::string_view value) {
     value.remove_suffix(1);
   // A language's word before the expression that gives it ("try keychain.password(for: a)", "await
   // vault.read(p)", "new Secret(bytes)").
+  // A function given as the value ("checkPassword = function (candidate) {", "lambda: os.environ[…]"), an
+  // object literal with bare keys ("{ type: String, required: true }"), a block opened after a word
+  // ("auth:bearer {").
+  for (const std::string_view keyword : {"function ", "function(", "lambda:", "lambda ", "async ", "(function"}) {
+    if (value.starts_with(keyword)) return true;
+  }
+  if (value == "function" || value == "lambda") return true;
+  if (value.size() > 3 && value.front() == '{') {
+    std::size_t at = value.find_first_not_of(" \t", 1);
+    const std::size_t key = at;
+    while (at < value.size() && isIdentifierCharacter(value[at])) ++at;
+    if (at > key && at < value.size() && value[at] == ':' && isLetter(value[key])) return true;
+  }
+  if (value.size() > 2 && value.back() == '{' && isLetter(value.front())) return true;
   for (const std::string_view keyword : {"try ", "try! ", "try? ", "await ", "new "}) {
     if (!value.starts_with(keyword)) continue;
     const std::string_view rest = value.substr(keyword.size());
@@ -578,6 +583,16 @@ bool isHashedName(std::string_view value) {
   return longest >= 3 && nameStrength(name) == NameStrength::none;
 }
 
+bool isKeyword(std::string_view value) {
+  const std::string lower = text::asciiLowercased(value);
+  for (const std::string_view word :
+       {"true", "false", "yes", "no", "none", "null", "nil", "enabled", "disabled", "on",
+        "off",  "[]",    "{}",  "~",  "|",    "|-",   "|+",  ">",       ">-",       ">+"}) {
+    if (lower == word) return true;
+  }
+  return false;
+}
+
 // Whether a generated run stands anywhere in the value.
 bool holdsGeneratedRun(std::string_view value) {
   std::size_t start = 0;
@@ -870,10 +885,16 @@ bool isItemAddress(std::string_view value) {
 
 // Brackets alone: the end of a value above, or the opening of a block whose settings follow on the next lines
 // ("credentials {", "secrets = [").
+// Brackets with nothing in them but blanks or a form's underscores ("[]", "[            ]", "(____)").
 bool isBracketsOnly(std::string_view value) {
-  return !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
-    return std::string_view("[](){}").find(c) != std::string_view::npos;
-  });
+  if (value.empty()) return false;
+  if (std::all_of(value.begin(), value.end(),
+                  [](char c) { return std::string_view("[](){}").find(c) != std::string_view::npos; }))
+    return true;
+  return std::string_view("[({").find(value.front()) != std::string_view::npos &&
+         std::string_view("])}").find(value.back()) != std::string_view::npos &&
+         std::all_of(value.begin() + 1, value.end() - 1,
+                     [](char c) { return c == ' ' || c == '\t' || c == '_'; });
 }
 
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
@@ -893,6 +914,35 @@ bool isConcealedRemark(std::string_view value) {
 bool isObjectPath(std::string_view value) {
   return value.find('/') != std::string_view::npos && value.find_first_of(" \t") == std::string_view::npos &&
          hasDocumentExtension(value) && !holdsGeneratedRun(value);
+}
+
+// A value read from the environment in code, whatever is done with it after ("process.env.SESSION_SECRETS!.split(\",\")").
+bool readsEnvironmentInCode(std::string_view value) {
+  for (const std::string_view start : {"process.env.", "process.env[", "import.meta.env.", "os.environ", "os.getenv(",
+                                       "System.getenv(", "Deno.env.get(", "env::var(", "ENV.fetch("}) {
+    if (value.starts_with(start)) return true;
+  }
+  return false;
+}
+
+// A version or a range of them, as an audit lists the affected ones ("<=8.5.1", ">=2.0.0 <2.3.1", "^4.17").
+bool isVersionRange(std::string_view value) {
+  bool digit = false;
+  for (const char c : value) {
+    if (isDigit(c)) {
+      digit = true;
+    } else if (std::string_view("<>=~^. -|xX*").find(c) == std::string_view::npos) {
+      return false;
+    }
+  }
+  return digit && std::string_view("<>=~^").find(value.front()) != std::string_view::npos;
+}
+
+// A cookie being cleared ("__Host-session=; Path=/; Expires=Thu, 01 Jan 1970 …"): the name with no value.
+bool isClearedCookie(std::string_view value) {
+  const std::size_t equals = value.find('=');
+  return equals != std::string_view::npos && equals > 0 && equals + 1 < value.size() && value[equals + 1] == ';' &&
+         value.substr(0, equals).find_first_of(" \t;") == std::string_view::npos;
 }
 
 // A count of its total ("auth=0/1", "commands=2/3", as a mail server sums a session up).
@@ -923,7 +973,7 @@ bool saysNothingSecret(std::string_view value) {
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
          isLabelledDigest(value) || isConcealedRemark(value) || isFraction(value) ||
-         isObjectPath(value);
+         isObjectPath(value) || readsEnvironmentInCode(value) || isVersionRange(value) || isClearedCookie(value);
 }
 
 }  // namespace lumarc::credentials

@@ -25,6 +25,8 @@ bool isReference(std::string_view value);
 // "ENC[…]"), a Windows security identifier ("S-1-5-21-…"), or a program's message that speaks of a credential
 // ("password updated successfully").
 bool saysNothingSecret(std::string_view value);
+// A word of a setting's value that says yes or no, or nothing ("true", "off", "none", "[]").
+bool isKeyword(std::string_view value);
 
 // A value a tool already masked ("****", "<hidden>", "sk-…abcd") or a placeholder to fill in.
 bool isMaskedValue(std::string_view value);

@@ -54,6 +54,16 @@ bool namesSecretFile(std::string_view path) {
                                      ".dist", ".md", ".enc", ".gpg", ".asc", ".age"}) {
     if (name.ends_with(end)) return false;
   }
+  // A program's source ("passwords.php", "auth.ts") and an app's texts in its languages ("locales/en/auth.json")
+  // say what a form asks, not what was typed.
+  for (const std::string_view source : {".php", ".py", ".rb", ".js", ".ts", ".tsx", ".jsx", ".go", ".java", ".kt",
+                                        ".swift", ".cs", ".vue", ".svelte", ".html", ".erb", ".rs", ".c", ".h"}) {
+    if (name.ends_with(source)) return false;
+  }
+  const std::string lowerPath = text::asciiLowercased(path);
+  for (const std::string_view texts : {"locales/", "locale/", "lang/", "i18n/", "translations/", "l10n/"}) {
+    if (lowerPath.find(texts) != std::string::npos) return false;
+  }
   // ".auth" is a VPN client's file of its user and password ("auth-user-pass office.auth").
   if (name.ends_with(".key") || name.ends_with(".keytab") || name.ends_with(".psk") || name.ends_with(".auth") ||
       name.starts_with("id_"))
@@ -312,7 +322,8 @@ bool showsStoredPassword(const std::vector<std::string_view>& words) {
         return word.find('`') != std::string_view::npos || word.ends_with(')') || word.ends_with(")\"");
       }))
     return false;
-  const std::string program = text::asciiLowercased(words[0].substr(words[0].find_last_of('/') + 1));
+  // The programs' names are small letters: a test runner's " PASS  src/auth/password.test.ts" is a result.
+  const std::string_view program = words[0].substr(words[0].find_last_of('/') + 1);
   if (program != "pass" && program != "gopass") return false;
   // Without "show" only an entry's path: a single word is as often a command of the store ("pass ls").
   if (text::asciiLowercased(words[1]) != "show")

@@ -403,6 +403,38 @@ bool isIdentifierByForm(std::string_view before, std::string_view value, std::st
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
   if (before.substr(wordStart).starts_with("arn:")) return true;
+  // The folders a system names at random for an app or a user ("/data/app/~~Xq3hT7bK…==/…",
+  // "/var/folders/qk/7w3hn2_x5gl…/T/"), and a team's id before a bundle's reverse domain
+  // ("2BUA8C4S2C.com.1password").
+  const std::string_view word = before.substr(before.find_last_of(" \t\n\"'(") + 1);
+  if (word.find("/data/app/") != std::string_view::npos || word.find("/var/folders/") != std::string_view::npos)
+    return true;
+  for (const std::string_view domain : {".com.", ".org.", ".net.", ".io.", ".app."}) {
+    if (after.starts_with(domain)) return true;
+  }
+  // A file's name before its extension ("~/Downloads/ef19ab5b….json"), and a media's id before the file
+  // made of it ("image.mux.com/<id>/thumbnail.webp").
+  if (after.starts_with('.') &&
+      hasDocumentExtension("file" + std::string(after.substr(0, after.find_first_of(" \t\r\n\"'?#)")))))
+    return true;
+  if (after.starts_with('/')) {
+    const std::string_view next = after.substr(1, after.find_first_of(" \t\r\n\"'?#)") - 1);
+    if (next.find('/') == std::string_view::npos && hasDocumentExtension(next)) return true;
+  }
+  // A query's value under a name of its own that names no credential ("gtm=45je5190…", "gclid=Cj0K…"): what a
+  // page counts. A short name ("t=", "s=") says too little, and is judged by the value's form.
+  {
+    std::size_t nameEnd = before.size();
+    if (nameEnd > 0 && before[nameEnd - 1] == '=') {
+      std::size_t nameStart = nameEnd - 1;
+      while (nameStart > 0 && (ascii::isAlnum(before[nameStart - 1]) || before[nameStart - 1] == '_' || before[nameStart - 1] == '-'))
+        --nameStart;
+      const std::string_view name = before.substr(nameStart, nameEnd - 1 - nameStart);
+      if (nameStart > 0 && (before[nameStart - 1] == '?' || before[nameStart - 1] == '&') && name.size() >= 3 &&
+          queryStrength(name) == NameStrength::none)
+        return true;
+    }
+  }
   // A compiled symbol's mangled name, whose hash tells builds apart ("_ZN4core3ptr…17hc0f5d1da7b2c3784E").
   if (before.substr(wordStart).starts_with("_ZN") || before.substr(wordStart).starts_with("__ZN") ||
       before.substr(wordStart).starts_with("_R"))

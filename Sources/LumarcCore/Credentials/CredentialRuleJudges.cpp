@@ -97,6 +97,29 @@ bool isFieldNumber(std::string_view before, std::string_view name, std::string_v
   return false;
 }
 
+// The name of the map a YAML member stands in: the nearest line above it, less indented, that names a key and
+// nothing after it ("secrets:" over "  peertube: '…'").
+std::string_view parentMapName(std::string_view before) {
+  const std::size_t lineStart = before.find_last_of('\n') + 1;
+  const std::string_view line = before.substr(lineStart);
+  const std::size_t indent = line.find_first_not_of(" \t") == std::string_view::npos ? line.size()
+                                                                                     : line.find_first_not_of(" \t");
+  if (indent == 0 || lineStart == 0) return {};
+  std::size_t end = lineStart - 1;
+  for (int lines = 0; lines < 40 && end != std::string_view::npos; ++lines) {
+    const std::size_t start = before.find_last_of('\n', end == 0 ? 0 : end - 1);
+    const std::size_t from = start == std::string_view::npos || end == 0 ? 0 : start + 1;
+    std::string_view above = before.substr(from, end - from);
+    while (!above.empty() && (above.back() == '\r' || above.back() == ' ' || above.back() == '\t')) above.remove_suffix(1);
+    const std::size_t aboveIndent = above.find_first_not_of(" \t");
+    if (aboveIndent != std::string_view::npos && above[aboveIndent] != '#' && aboveIndent < indent)
+      return above.ends_with(':') ? above.substr(aboveIndent, above.size() - aboveIndent - 1) : std::string_view();
+    if (from == 0) break;
+    end = from - 1;
+  }
+  return {};
+}
+
 // Random groups, none of them a word, sixteen letters and digits or more with a digit or a capital among
 // them; a UUID (8-4-4-4-12 hex digits) names a resource.
 bool isPathKey(std::string_view value) {
@@ -422,7 +445,20 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       if (readsNamedVariable(before, value, after) || isOptionsArgument(before, name, value) ||
           startsExpression(value, after))
         return false;
-      const NameStrength strength = nameStrength(name);
+      // PagerDuty's routing key is its integration's secret, where a message queue's is a dotted word.
+      const std::string lowerName = text::asciiLowercased(name);
+      if ((lowerName == "routing_key" || lowerName == "routingkey" || lowerName == "routing-key") &&
+          unquoted(value).size() == 32 && isHexIdentifier(unquoted(value)))
+        return true;
+      NameStrength strength = nameStrength(name);
+      // A member of a map of secrets ("secrets:⏎  peertube: '…'") is one by its form.
+      if (strength < NameStrength::weak && !namesIdentifier(name)) {
+        const std::string_view parent = parentMapName(before);
+        const std::string lowerParent = text::asciiLowercased(parent);
+        if (lowerParent == "secrets" || lowerParent == "credentials" || lowerParent == "passwords" ||
+            lowerParent == "tokens" || lowerParent == "api_keys" || lowerParent == "apikeys")
+          strength = NameStrength::weak;
+      }
       return isCredentialValue(
           value, strength == NameStrength::bare ? nameStrength(withWordBefore(before, name)) : strength);
     }

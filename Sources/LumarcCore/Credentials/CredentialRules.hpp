@@ -234,7 +234,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // password map, "[host]:port user:X".
     {R"re((\baddauth[ \t]+digest[ \t]+[^\s:\x01]+:)([^\s\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?<=[ \t])(>)([^\s\x01>][^\s\x01]*))re", "$1\x01", Judge::redisAcl, 0, 2},
-    {R"re((?m)^([ \t]*(?:\[[^\]\s]+\]|[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)(?::[0-9]+)?[ \t]+[^\s:\x01]+:)([^\s\x01]+)(?=[ \t]*\r?$))re",
+    {R"re((?m)^([ \t]*(?:\[[^\]\s]*[.:][^\]\s]*\]|[A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)(?::[0-9]+)?[ \t]+[A-Za-z0-9._%+@/\\-]+:)([^\s\x01]+)(?=[ \t]*\r?$))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // Windows options: "/pass:X", "/p:X", "/password X", "/pw X", judged by their name (Judge::slashOption).
     {R"re((?<![^\s"'])(/([A-Za-z][A-Za-z0-9_-]*))(:|[ \t]+)("[^"\r\n]*"|'[^'\r\n]*'|[^\s"'/][^\s"']*))re",
@@ -360,7 +360,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // The password command of a line protocol, as a client sends it (FTP's, POP3's and IRC's "PASS X", also
     // behind a trace's ">" or a packet dump's "FTP: ").
-    {R"re((?m)((?:^|(?<=FTP:[ \t])|(?<=POP3:[ \t]))(?:[<>][ \t])?PASS[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
+    {R"re((?m)((?:^|(?<=FTP:[ \t])|(?<=POP3:[ \t]))(?:[<>][ \t])?PASS[ \t](?![ \t]))((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re", "$1\x01",
      Judge::asStrongName, 0, 2},
     // A user's password joined to it after a setting that signs in ("stats auth admin:X", "basic_auth
     // kim:X", "login=admin:X").

@@ -92,8 +92,13 @@ std::optional<Table> headerOf(std::string_view line) {
   for (std::size_t index = 0; index < table.header.size(); ++index) {
     const Cell cell = table.header[index];
     const std::string_view label = line.substr(cell.start, cell.end - cell.start);
-    if (!isLabel(label)) return std::nullopt;
+    // A row of settings ("PasswordComplexity  true  Password") is no header: a header names, it holds no
+    // setting's value.
+    if (!isLabel(label) || isKeyword(label)) return std::nullopt;
     const NameStrength strength = nameStrength(label);
+    // A column of cookies ("| Cookie | Set by | Purpose |", as a policy lists them) names them.
+    const std::string lowerLabel = text::asciiLowercased(label);
+    if (lowerLabel == "cookie" || lowerLabel == "cookies" || lowerLabel == "cookie name") continue;
     if ((strength >= NameStrength::weak || strength == NameStrength::bare) && !namesIdentifier(label))
       table.credentialColumns.push_back({index, strength});
     values |= text::asciiLowercased(label) == "value";

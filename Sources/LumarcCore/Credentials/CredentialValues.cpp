@@ -281,8 +281,15 @@ bool namesNoCredential(const std::vector<std::string>& parts) {
     if (parts.front() == word) return true;
   }
   if (parts.front() == "existing" && (parts.back() == "secret" || parts.back() == "secrets")) return true;
-  // A hash of a secret kept to recognise it again ("hashed_secret", as a scanner's baseline keeps it).
-  if (parts.front() == "hashed") return true;
+  // A hash of a secret kept to recognise it again ("hashed_secret", as a scanner's baseline keeps it), and an
+  // assembly's public key's token ("PublicKeyToken=30ad4fe6b2a6aeed").
+  if (parts.front() == "hashed" || parts.front() == "public") return true;
+  // A text shown beside a field ("prompt_password", "action_forgot_password", "passwordLabel" is named last).
+  for (const std::string_view word : {"prompt", "label", "hint", "title", "placeholder", "message", "msg", "error",
+                                      "action", "caption", "tooltip", "button", "btn", "check", "verify", "validate",
+                                      "forgot"}) {
+    if (parts.front() == word) return true;
+  }
   // Where a value comes from ("from_secret: deploy_token", as pipelines name a secret kept elsewhere).
   return parts.front() == "from";
 }

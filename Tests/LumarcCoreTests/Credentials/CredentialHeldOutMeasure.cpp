@@ -187,7 +187,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
   for (const char* name : {"held-out-7.tsv", "held-out-8.tsv", "held-out-9.tsv", "held-out-10.tsv",
                            "held-out-11.tsv", "held-out-12.tsv", "held-out-13.tsv",
                            "held-out-15.tsv", "held-out-16.tsv", "held-out-17.tsv", "held-out-18.tsv",
-                           "held-out-19.tsv", "held-out-20.tsv", "held-out-21.tsv"}) {
+                           "held-out-19.tsv", "held-out-20.tsv", "held-out-21.tsv",
+                           "held-out-22.tsv", "held-out-23.tsv"}) {
     if (!credentialrows::heldOutRows(name).empty()) {
       printCounts(name, false);
       printCounts(name, true);
