@@ -356,8 +356,10 @@ bool isListingLine(std::string_view line) {
     return after > at + 10 && after < line.size() && ascii::isDigit(line[after]);
   };
   // Also behind whatever real output puts before a line (a prompt, a trace's "+", a log's time stamp): a
-  // mode and a count of links read as nothing else.
-  for (std::size_t at = 0; at + 12 <= line.size(); ++at) {
+  // mode and a count of links read as nothing else. Only the line's start is read, so that a long line's
+  // values do not each read all of it.
+  const std::size_t reach = std::min<std::size_t>(line.size(), 160);
+  for (std::size_t at = 0; at + 12 <= reach; ++at) {
     if ((at == 0 || !ascii::isAlnum(line[at - 1])) && modeAt(at)) return true;
   }
   return false;
