@@ -357,6 +357,8 @@ bool hasDocumentExtension(std::string_view value) {
   return false;
 }
 
+namespace {
+
 // A version and the commit it was built from ("v0.140.1-6a7c0b3e…+extended", "1.4.2+git.20261210.4f2a9c1"):
 // after the version, only a commit's hex, numbers and words.
 bool isVersionWithCommit(std::string_view run) {
@@ -406,6 +408,8 @@ bool isDottedName(std::string_view run) {
   return !name.empty() && ((name.front() >= 'A' && name.front() <= 'Z') || (name.front() >= 'a' && name.front() <= 'z')) &&
          std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
 }
+
+}  // namespace
 
 bool looksGenerated(std::string_view run) {
   if (isEncodedFile(run)) return false;

@@ -446,10 +446,10 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
           startsExpression(value, after))
         return false;
       // PagerDuty's routing key is its integration's secret, where a message queue's is a dotted word.
-      const std::string lowerName = text::asciiLowercased(name);
-      if ((lowerName == "routing_key" || lowerName == "routingkey" || lowerName == "routing-key") &&
-          unquoted(value).size() == 32 && isHexIdentifier(unquoted(value)))
-        return true;
+      if (unquoted(value).size() == 32 && isHexIdentifier(unquoted(value))) {
+        const std::string lowerName = text::asciiLowercased(name);
+        if (lowerName == "routing_key" || lowerName == "routingkey" || lowerName == "routing-key") return true;
+      }
       NameStrength strength = nameStrength(name);
       // A member of a map of secrets ("secrets:⏎  peertube: '…'") is one by its form.
       if (strength < NameStrength::weak && !namesIdentifier(name)) {

@@ -140,6 +140,26 @@ TEST(CredentialAdminForms, KeysThatCodeAndToolsPrintAreHidden) {
   expectJudgedBehindEveryMark(lines);
 }
 
+// A provider no rule names: its key is hidden by the form and place a tool prints it in, and the same tool's
+// other lines stay byte for byte; a value in double quotes is one, code that computes it is none.
+TEST(CredentialAdminForms, AnUnlistedProvidersKeyGoesAndItsToolsOtherLinesStay) {
+  const std::vector<Shown> lines = {
+      {"an unlisted provider's key in its settings",
+       "$ cat ~/.config/quarrel/config.toml\n[profile.default]\nregion = \"eu-north\"\napi_key = \"qrl_live_7Hc2mZ9xK4pW8vN3bT6yR1sD5fG0\"\n",
+       "$ cat ~/.config/quarrel/config.toml\n[profile.default]\nregion = \"eu-north\"\napi_key = <redacted>\n"},
+      {"the same tool's status lines", "$ quarrel whoami\nAccount: acct_01JH9Z3KQ8 (team ember)\nRegion:  eu-north\nKey:     configured",
+       "$ quarrel whoami\nAccount: acct_01JH9Z3KQ8 (team ember)\nRegion:  eu-north\nKey:     configured"},
+      {"a value in double quotes after its name", "QUARREL_TOKEN=\"Xk29dk3mdk39dkeLwQ7p\" quarrel deploy --region eu-north",
+       "QUARREL_TOKEN=<redacted> quarrel deploy --region eu-north"},
+      {"code that computes the value", "token = client.get_token(\"quarrel\")\napi_key = settings[\"quarrel\"][\"api_key\"]",
+       "token = client.get_token(\"quarrel\")\napi_key = settings[\"quarrel\"][\"api_key\"]"},
+      {"a line kept whole after the value it hides", "quarrel: using key qrl_live_7Hc2mZ9xK4pW8vN3bT6yR1sD5fG0 for eu-north (expires 2027-01-12)",
+       "quarrel: using key <redacted> for eu-north (expires 2027-01-12)"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
   const std::vector<Shown> lines = {
       {"a secret's creation time in a listing",
