@@ -274,6 +274,11 @@ bool isHexIdentifier(std::string_view run) {
          std::any_of(run.begin(), run.end(), isHexDigit);
 }
 
+bool isUuid(std::string_view run) {
+  return run.size() == 36 && run[8] == '-' && run[13] == '-' && run[18] == '-' && run[23] == '-' &&
+         isHexIdentifier(run);
+}
+
 bool isSelfDescribingIdentifier(std::string_view run) {
   const auto all = [&](std::string_view text, auto predicate) {
     return std::all_of(text.begin(), text.end(), predicate);
@@ -300,10 +305,7 @@ bool isSelfDescribingIdentifier(std::string_view run) {
     return true;
   // A name of words around a UUID ("MSIP_Label_9732b803-2250-4503-939c-612aac121cb9_SetDate").
   for (std::size_t at = 0; at + 36 <= run.size(); ++at) {
-    const std::string_view uuid = run.substr(at, 36);
-    if (uuid[8] != '-' || uuid[13] != '-' || uuid[18] != '-' || uuid[23] != '-' ||
-        !all(uuid, [](char c) { return isHexDigit(c) || c == '-'; }))
-      continue;
+    if (!isUuid(run.substr(at, 36))) continue;
     const std::string rest = std::string(run.substr(0, at)) + "_" + std::string(run.substr(at + 36));
     if (at > 0 && all(rest, [](char c) { return isLetter(c) || c == '_' || c == '-' || c == '.'; })) return true;
     break;

@@ -44,6 +44,8 @@ bool isEncodedFile(std::string_view run);
 
 // Hex digits only, and dashes between groups as in a UUID: a hash or an identifier by its form.
 bool isHexIdentifier(std::string_view run);
+// A UUID: 8-4-4-4-12 hex digits.
+bool isUuid(std::string_view run);
 // A file's name by its extension, of the kinds a tool writes or exports ("export-0xd4fd….csv", "feed.zip").
 bool hasDocumentExtension(std::string_view value);
 

@@ -124,9 +124,7 @@ std::string_view parentMapName(std::string_view before) {
 // them; a UUID (8-4-4-4-12 hex digits) names a resource.
 bool isPathKey(std::string_view value) {
   if (!isWebhookSecret(value)) return false;
-  const bool uuid = value.size() == 36 && value[8] == '-' && value[13] == '-' && value[18] == '-' &&
-                    value[23] == '-' && isHexIdentifier(value);
-  if (uuid) return false;
+  if (isUuid(value)) return false;
   std::size_t start = 0;
   while (start <= value.size()) {
     std::size_t end = value.find_first_of("-_", start);
