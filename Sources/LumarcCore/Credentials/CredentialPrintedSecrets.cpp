@@ -114,6 +114,9 @@ bool namesSecretFile(std::string_view path) {
 }
 
 bool isReader(std::string_view word) {
+  // In capitals only cmd's own readers ("TYPE C:\keys\api.key"); "HEAD" and "GET|HEAD" are a route's methods.
+  if (std::none_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return word == "TYPE" || word == "MORE";
   const std::string lower = text::asciiLowercased(word);
   for (const std::string_view reader : {"cat", "type", "get-content", "gc", "more", "less", "head", "tail",
                                         "bat", "batcat", "tac", "nl", "strings", "sudo cat"}) {

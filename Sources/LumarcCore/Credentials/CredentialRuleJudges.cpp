@@ -139,6 +139,20 @@ bool isPathKey(std::string_view value) {
   return true;
 }
 
+// Words between a name and its value that say a route table's row: an HTTP method in capitals.
+bool listsRoute(std::string_view words) {
+  std::size_t start = 0;
+  while ((start = words.find_first_not_of(" \t", start)) != std::string_view::npos) {
+    const std::size_t end = std::min(words.find_first_of(" \t", start), words.size());
+    const std::string_view word = words.substr(start, end - start);
+    for (const std::string_view method : {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD", "OPTIONS"}) {
+      if (word == method || word.starts_with(std::string(method) + "|")) return true;
+    }
+    start = end;
+  }
+  return false;
+}
+
 bool joinedRunHoldsGenerated(std::string_view run) {
   std::size_t start = 0;
   while (start <= run.size()) {
@@ -522,6 +536,12 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       for (const std::string_view bare : {"pass", "pw", "password", "passwd", "passphrase"}) {
         if (lower == bare) return false;
       }
+      // A route table's row ("user_password  PATCH  /users/password(.:format)  devise/passwords#update")
+      // names a route, its method and its path: the last column is a handler, not a password.
+      if (name.front() != '-' && listsRoute(std::string_view(name.data() + name.size(),
+                                                             static_cast<std::size_t>(value.data() -
+                                                                                      (name.data() + name.size())))))
+        return false;
       return isPasswordByForm(value);
     }
     case Judge::pathKey:

@@ -182,6 +182,11 @@ TEST(CredentialAdminForms, OrdinaryTextOfTheSameLookStays) {
        "      POSTGRES_PASSWORD: ${POSTGRES_PASSWORD:?set POSTGRES_PASSWORD in .env}"},
       {"prose about a password", "Use set-password to change the admin password, or pass show web/github",
        "Use set-password to change the admin password, or pass show web/github"},
+      {"a route table's rows named for a password",
+       "  GET|HEAD  forgot-password ........ password.request › Auth\\PasswordResetLinkController@create\n"
+       "       edit_account_password GET    /account/password/edit(.:format)   accounts/passwords#edit",
+       "  GET|HEAD  forgot-password ........ password.request › Auth\\PasswordResetLinkController@create\n"
+       "       edit_account_password GET    /account/password/edit(.:format)   accounts/passwords#edit"},
       {"a forum's topic with digits in its slug", "https://meta.discourse.org/t/upgrade-to-v3-2-0-fails/12345",
        "https://meta.discourse.org/t/upgrade-to-v3-2-0-fails/12345"},
       {"a resource's UUID after the API's version",
