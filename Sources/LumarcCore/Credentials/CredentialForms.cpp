@@ -5,6 +5,8 @@
 #include <bitset>
 #include <vector>
 
+#include "LumarcCore/Credentials/CredentialValues.hpp"
+
 namespace lumarc::credentials {
 
 namespace {
@@ -23,6 +25,12 @@ bool isAlnum(char c) {
 }
 bool isLetter(char c) {
   return classOf(c) == CharClass::lower || classOf(c) == CharClass::upper;
+}
+bool isUpper(char c) {
+  return classOf(c) == CharClass::upper;
+}
+bool isDigit(char c) {
+  return classOf(c) == CharClass::digit;
 }
 bool isHexDigit(char c) {
   return classOf(c) == CharClass::digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -98,8 +106,9 @@ bool isVowel(char c) {
 
 // Words written together, each a capital and small letters, with acronyms among them
 // ("SimpleIMAPSSLRetriever", "XMLHttpRequestHandler"): an acronym's last capital starts the word after it.
-// Nearly all small letters are in words of three or more that hold a vowel and no five consonants in a row,
-// and a third of them are vowels, as in written words; letters drawn by chance rarely are.
+// Three quarters of the small letters are in words of three or more that hold a vowel and no five consonants
+// in a row (the rest short words and abbreviations: "AzureAdPrtUpdateTime"), and a third of them are vowels,
+// as in written words; letters drawn by chance rarely are.
 bool isWrittenWords(std::string_view part) {
   std::size_t small = 0;
   std::size_t vowels = 0;
@@ -130,7 +139,7 @@ bool isWrittenWords(std::string_view part) {
     if (word.size() >= 3 && wordVowels > 0 && !longConsonants) inWords += word.size();
     at = end;
   }
-  return small * 2 >= part.size() && inWords * 20 >= small * 17 && vowels * 3 >= small;
+  return small * 2 >= part.size() && inWords * 4 >= small * 3 && vowels * 3 >= small;
 }
 
 // Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
@@ -155,6 +164,17 @@ bool randomPart(std::string_view part, bool prefixed) {
   if (mix.hexOnly) return false;
   if (mix.digit && letters) return mix.changes >= 0.25;
   return isRandomLetters(part, mix);
+}
+
+// A part of a name: words written together, a word of small letters, an acronym, or a short number, suffix
+// or extension ("6f3a91", "x64"). Short groups of both cases ("aB3d-Ef5G") are a key's, not a name's.
+bool isNamePart(std::string_view part) {
+  const Mix mix = mixOf(part);
+  if (part.size() <= 6 && mix.length == part.size() && !(mix.lower && mix.upper) && !(mix.upper && mix.digit))
+    return true;
+  if (std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return std::any_of(part.begin(), part.end(), isVowel);
+  return isWrittenWords(part);
 }
 
 bool isSeparator(char c) {
@@ -229,7 +249,8 @@ bool startsWithAlgorithm(std::string_view run) {
   // A backend named by the algorithm and a letter ("SHA256E-s4821337--…", a git-annex key).
   if (at > 2 && at + 1 < run.size() && (run[at] == 'E' || run[at] == 'e') && run[at + 1] == '-') ++at;
   // "sha256//…", as curl's pinned public key gives a key's hash, and "sha256/…" as other pins do.
-  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/');
+  // "SHA1.…", as a realm named for a certificate's hash writes it.
+  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/' || run[at] == '.');
 }
 
 // Bech32 as addresses and public keys of several systems are written: a readable part of small letters,
@@ -279,10 +300,79 @@ bool isUuid(std::string_view run) {
          isHexIdentifier(run);
 }
 
+namespace {
+
+// A word that names what an id is of ("job", "node", "crash"), or two written words ("script_job"), before
+// hex digits: a resource's id as its tool prints it ("script_job_2cea…_0", "node_4a13…",
+// "UECC-Windows-D673…_0000"). A word that names a key or where a key is used ("key", "api", "live", "client")
+// makes a key of the same form.
+bool isNamedHexIdentifier(std::string_view run) {
+  std::vector<std::string_view> words;
+  std::size_t at = 0;
+  while (at < run.size()) {
+    const std::size_t end = std::min(run.find_first_of("-_", at), run.size());
+    const std::string_view token = run.substr(at, end - at);
+    if (token.size() >= 16 && isHexIdentifier(token) && std::any_of(token.begin(), token.end(), isDigit) &&
+        !words.empty()) {
+      // After the digits only a number ("_0", "_0000").
+      const std::string_view rest = run.substr(end);
+      if (!std::all_of(rest.begin(), rest.end(), [](char c) { return isDigit(c) || c == '_' || c == '-'; }))
+        return false;
+      if (words.size() >= 2) return true;
+      static constexpr std::array<std::string_view, 40> kKinds = {
+          "node",    "job",       "run",      "task",     "build",   "trace",      "span",     "query",
+          "commit",  "snapshot",  "item",     "event",    "message", "blob",       "object",   "file",
+          "image",   "layer",     "container", "device",  "crash",   "report",     "instance", "volume",
+          "cluster", "step",      "stage",    "chunk",    "shard",   "segment",    "artifact", "bundle",
+          "asset",   "record",    "revision", "deployment", "release", "request", "batch",    "worker"};
+      std::string lower(words.front());
+      for (char& c : lower) c = static_cast<char>(c | 0x20);
+      return std::find(kKinds.begin(), kKinds.end(), lower) != kKinds.end();
+    }
+    const bool word = token.size() >= 3 && std::all_of(token.begin(), token.end(), isLetter) &&
+                      std::any_of(token.begin(), token.end(), [](char c) { return isVowel(static_cast<char>(c | 0x20)); });
+    if (!word || nameStrength(token) != NameStrength::none) return false;
+    std::string lower(token);
+    for (char& c : lower) c = static_cast<char>(c | 0x20);
+    for (const std::string_view use : {"api", "app", "live", "test", "prod", "sandbox", "client", "service", "bot"}) {
+      if (lower == use) return false;
+    }
+    words.push_back(token);
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool isSelfDescribingIdentifier(std::string_view run) {
   const auto all = [&](std::string_view text, auto predicate) {
     return std::all_of(text.begin(), text.end(), predicate);
   };
+  if (isNamedHexIdentifier(run)) return true;
+  // An object's id as a messaging service lists it: two capitals of its kind and 32 hex digits
+  // ("SM2e93…" of a message, "AC…" of an account).
+  if (run.size() == 34 && isUpper(run[0]) && isUpper(run[1]) &&
+      all(run.substr(2), [](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }))
+    return true;
+  // An OpenPGP key's algorithm and id, as a key listing prints them ("rsa4096/8920F876B0C9F794",
+  // "cv25519/DFFA6A590CB78DF7").
+  if (const std::size_t slash = run.find('/'); slash != std::string_view::npos && slash >= 3) {
+    const std::string_view algorithm = run.substr(0, slash);
+    const std::string_view id = run.substr(slash + 1);
+    const std::size_t letters = algorithm.find_first_of("0123456789");
+    if (letters != std::string_view::npos && letters >= 2 &&
+        all(algorithm.substr(0, letters), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        all(algorithm.substr(letters), isDigit) && (id.size() == 8 || id.size() == 16 || id.size() == 40) &&
+        all(id, [](char c) { return isDigit(c) || (c >= 'A' && c <= 'F'); }))
+      return true;
+  }
+  // A hash in the base32 of Nix and Guix (no "e", "o", "t", "u"), of a store path's length or of a SHA-256
+  // ("ssphzmpn…"): a random key of small letters and digits that long almost always holds one of the four.
+  if ((run.size() == 32 || run.size() == 52) && all(run, [](char c) {
+        return std::string_view("0123456789abcdfghijklmnpqrsvwxyz").find(c) != std::string_view::npos;
+      }) && std::any_of(run.begin(), run.end(), isDigit))
+    return true;
   // A payment's object by its kind ("tx_0000AqZ3kP8vRmT5wLy2Xb", "cus_Q3x…", "pi_3P…"): what a statement or a
   // log lists; the kinds that are keys ("sk_", "rk_", "whsec_") are none of these.
   if (const std::size_t underscore = run.find('_'); underscore != std::string_view::npos && run.size() - underscore > 12) {
@@ -353,7 +443,9 @@ bool hasDocumentExtension(std::string_view value) {
   for (const std::string_view known : {"csv", "tsv", "json", "jsonl", "txt", "log", "pdf", "png", "jpg", "jpeg",
                                        "gif", "webp", "svg", "zip", "gz", "tgz", "xz", "zst", "tar", "xml", "yaml",
                                        "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3",
-                                       "js", "mjs", "cjs", "css", "map", "wasm", "webm", "m3u8", "ico", "woff2"}) {
+                                       "js", "mjs", "cjs", "css", "map", "wasm", "webm", "m3u8", "ico", "woff2",
+                                       "msi", "msix", "appx", "exe", "dll", "deb", "rpm", "apk", "aab", "ipa", "dmg",
+                                       "pkg", "jar", "whl", "nupkg", "iso", "p7s", "sig", "asc"}) {
     if (extension == known) return true;
   }
   return false;
@@ -431,6 +523,12 @@ bool looksGenerated(std::string_view run) {
   // Parts cut by "/", "+", "-" or "_" out of one random text (base64, base64url): read as a whole, with all
   // three classes ("node-modules-linux-x64-3f2a1b" has two).
   if (parts.size() > 1) {
+    // A name's parts and a short random suffix ("DevicesFlowUserSvc_6f3a91", a service a system starts for
+    // each user; "Contoso.Board_x7t3hq1n9vb0e", a package's publisher) are no cut random text: what is not
+    // a name is too short for a key.
+    std::size_t unnamed = 0;
+    for (const std::string_view part : parts) unnamed += isNamePart(part) ? 0 : part.size();
+    if (unnamed < 16) return false;
     const Mix mix = mixOf(body);
     return classes(mix) == 3 && randomPart(body, false);
   }

@@ -179,7 +179,8 @@ bool isPowerShellCommand(std::string_view value) {
 }
 
 // A type's full name, as a program prints an object it does not show ("System.Security.SecureString"):
-// three capitalised names or more, joined by dots.
+// three capitalised names or more, joined by dots. A name that ends in four digits ("Lake2019") is a word
+// and a year, as people make a password of them; types end in a size at most ("Int32", "SHA256").
 bool isTypeName(std::string_view value) {
   std::size_t names = 0;
   for (std::size_t at = 0; at <= value.size(); ++names) {
@@ -188,6 +189,7 @@ bool isTypeName(std::string_view value) {
     if (name.empty() || !isUpper(name.front()) ||
         !std::all_of(name.begin(), name.end(), isIdentifierCharacter))
       return false;
+    if (name.size() > 4 && std::all_of(name.end() - 4, name.end(), isDigit)) return false;
     at = end + 1;
   }
   return names >= 3;
@@ -362,13 +364,17 @@ bool isMessageAboutCredential(std::string_view value) {
   const std::vector<std::string_view> words = wordsOf(value);
   bool credentialWord = false;
   for (const std::string_view written : words) {
-    std::string word;
+    // A variable's name is its words ("DB_ROOT_PASSWORD is missing a value").
+    std::vector<std::string> parts(1);
     for (const char c : written) {
-      if (isLetter(c)) word += static_cast<char>(c | 0x20);
+      if (isLetter(c)) parts.back() += static_cast<char>(c | 0x20);
+      if (c == '_') parts.emplace_back();
     }
-    for (const std::string_view known : {"password", "passwords", "passwd", "passphrase", "token", "tokens",
-                                         "secret", "secrets", "credential", "credentials", "key", "keys"}) {
-      credentialWord |= word == known;
+    for (const std::string& word : parts) {
+      for (const std::string_view known : {"password", "passwords", "passwd", "passphrase", "token", "tokens",
+                                           "secret", "secrets", "credential", "credentials", "key", "keys"}) {
+        credentialWord |= word == known;
+      }
     }
   }
   return words.size() >= 3 && credentialWord;
@@ -900,6 +906,21 @@ bool isBracketsOnly(std::string_view value) {
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
 // A remark in brackets where a tool keeps a value concealed ("[use 'op item get … --reveal' to reveal]",
 // "[hidden]", "[concealed]").
+// A comment where the value would stand ("auth:  # Filtered", as a registry prints a field it withholds):
+// the setting is empty.
+bool isCommentInPlace(std::string_view value) {
+  return value == "#" || value.starts_with("# ");
+}
+
+// What a plan prints in place of a value it does not show ("(sensitive value)", "(known after apply)"), also
+// cut at its first blank.
+bool isPlanRemark(std::string_view value) {
+  for (const std::string_view remark : {"(sensitive value)", "(sensitive)", "(known after apply)"}) {
+    if (value == remark) return true;
+  }
+  return value == "(sensitive" || value == "(known";
+}
+
 bool isConcealedRemark(std::string_view value) {
   while (!value.empty() && (value.back() == '\'' || value.back() == '"')) value.remove_suffix(1);
   if (value.size() < 3 || value.front() != '[' || value.back() != ']') return false;
@@ -972,7 +993,7 @@ bool saysNothingSecret(std::string_view value) {
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
-         isLabelledDigest(value) || isConcealedRemark(value) || isFraction(value) ||
+         isLabelledDigest(value) || isConcealedRemark(value) || isPlanRemark(value) || isCommentInPlace(value) || isFraction(value) ||
          isObjectPath(value) || readsEnvironmentInCode(value) || isVersionRange(value) || isClearedCookie(value);
 }
 

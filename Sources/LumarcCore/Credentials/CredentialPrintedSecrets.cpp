@@ -163,7 +163,8 @@ NameStrength printedMemberStrength(const std::vector<std::string_view>& words) {
   });
   if (filter == words.end()) return NameStrength::none;
   const std::string_view path = unquoted(*filter);
-  if (!path.starts_with('.') || path.find_first_of(" |(") != std::string_view::npos) return NameStrength::none;
+  // Several members (".auth, .externalDatabase") print a map each, whose members the rules judge by name.
+  if (!path.starts_with('.') || path.find_first_of(" |(,") != std::string_view::npos) return NameStrength::none;
   std::vector<std::string_view> members;
   std::size_t start = 0;
   for (std::size_t index = 0; index <= path.size(); ++index) {
@@ -179,6 +180,17 @@ NameStrength printedMemberStrength(const std::vector<std::string_view>& words) {
     if (lower.size() > 4 && lower.ends_with("keys")) return NameStrength::weak;
   }
   return NameStrength::none;
+}
+
+// A query's answer that is a map, not a value: its first member ("enabled: true", as YAML prints it) or its
+// opening brace. The rules judge each member by its name.
+bool opensMap(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && isBlank(line[at])) ++at;
+  if (at < line.size() && line[at] == '{') return true;
+  const std::size_t start = at;
+  while (at < line.size() && (isAlnum(line[at]) || line[at] == '_' || line[at] == '-' || line[at] == '.')) ++at;
+  return at > start && at < line.size() && line[at] == ':' && (at + 1 == line.size() || isBlank(line[at + 1]));
 }
 
 // The word that ends a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd
@@ -520,7 +532,7 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
         break;
       case Reading::value:
         if (isBlankLine(trimmed) || startsWithPrompt(trimmed)) break;
-        if (isCredentialValue(trimmed, state.strength)) hid |= hideLine(line, 0, hidden);
+        if (!opensMap(trimmed) && isCredentialValue(trimmed, state.strength)) hid |= hideLine(line, 0, hidden);
         consumed = true;
         state = {};
         break;

@@ -177,6 +177,19 @@ bool introducedAsContent(std::string_view before) {
   }
   if (end == 0 || (before[end - 1] != ':' && before[end - 1] != '=')) return false;
   --end;
+  // A pair of members that name a value ("{\"name\":\"x-amz-cf-id\",\"value\":\"…\"}", as an archive of
+  // requests lists headers): the pair's name names it.
+  if (before.substr(0, end).ends_with("\"value\"")) {
+    const std::size_t object = before.find_last_of("{\n", end);
+    const std::size_t member = before.find("\"name\":", object == std::string_view::npos ? 0 : object);
+    if (member != std::string_view::npos && member < end) {
+      std::size_t start = member + 7;
+      while (start < end && isBlankOrQuote(before[start])) ++start;
+      const std::size_t stop = before.find('"', start);
+      if (stop != std::string_view::npos && stop < end && namesIdentifier(before.substr(start, stop - start)))
+        return true;
+    }
+  }
   // LDIF's "name:: base64" holds the attribute's content; only a credential's name makes it one.
   const bool ldif = before[end] == ':' && end > 0 && before[end - 1] == ':';
   if (ldif) --end;

@@ -153,13 +153,36 @@ bool listsRoute(std::string_view words) {
   return false;
 }
 
+// A path's folder named by a word ("…/models--org--name/snapshots/<commit>", as a model hub's cache keeps
+// a model): its segments are names and ids, each judged alone.
+bool isPathOfNames(std::string_view part) {
+  std::size_t start = 0;
+  while (start < part.size()) {
+    const std::size_t end = std::min(part.find('/', start), part.size());
+    const std::string_view segment = part.substr(start, end - start);
+    if (segment.size() >= 4 && std::all_of(segment.begin(), segment.end(), [](char c) { return c >= 'a' && c <= 'z'; }) &&
+        segment.find_first_of("aeiouy") != std::string_view::npos && end < part.size())
+      return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 bool joinedRunHoldsGenerated(std::string_view run) {
   std::size_t start = 0;
   while (start <= run.size()) {
     std::size_t end = run.find("--", start);
     if (end == std::string_view::npos) end = run.size();
     const std::string_view part = run.substr(start, end - start);
-    if (looksGenerated(part) || isBase64Run(part)) return true;
+    if (isPathOfNames(part)) {
+      for (std::size_t at = 0; at <= part.size();) {
+        const std::size_t stop = std::min(part.find('/', at), part.size());
+        if (looksGenerated(part.substr(at, stop - at))) return true;
+        at = stop + 1;
+      }
+    } else if (looksGenerated(part) || isBase64Run(part)) {
+      return true;
+    }
     start = end + 2;
   }
   return false;
@@ -278,6 +301,26 @@ bool isSettingCommand(const std::vector<std::string_view>& words) {
   };
   return has("config") && has("set");
 }
+// A help text's placeholder for an option's value, a word in capitals: in a usage's brackets ("[--token
+// TOKEN]"), or in a list of options ("  -p, --password=HACKAGE PASSWORD   …").
+bool isHelpPlaceholder(std::string_view before, std::string_view value) {
+  std::string_view word = value;
+  bool bracketed = false;
+  while (!word.empty() && (word.back() == ']' || word.back() == ')' || word.back() == '.' || word.back() == ',')) {
+    bracketed |= word.back() == ']' || word.back() == ')';
+    word.remove_suffix(1);
+  }
+  if (word.size() < 3 || !(word.front() >= 'A' && word.front() <= 'Z') ||
+      !std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_' || c == '-'; }) ||
+      word.find_first_of("AEIOU") == std::string_view::npos)
+    return false;
+  const std::string_view line = before.substr(before.find_last_of('\n') + 1);
+  const std::size_t first = line.find_first_not_of(" \t");
+  // A reading from a place inside the line may start at the option itself.
+  return bracketed || (first != std::string_view::npos && line[first] == '-') ||
+         text::asciiLowercased(line).find("usage:") != std::string::npos;
+}
+
 bool flagsSecretSetting(std::string_view before, std::string_view name) {
   return isSecretFlag("--" + std::string(name)) && isSettingCommand(commandWordsBefore(before));
 }
@@ -479,7 +522,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::bearer:
       return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
-      if (flagsSecretSetting(before, name)) return false;
+      if (flagsSecretSetting(before, name) || isHelpPlaceholder(before, value)) return false;
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));

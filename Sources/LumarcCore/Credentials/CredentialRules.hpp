@@ -292,8 +292,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays. A package's
     // specifier ("pkg:golang/…/chi/v5@v5.2.0", "npm:lodash@4.17.21") names a version after its "@"; a
-    // cluster file's "name:id@10.0.0.1:4500,10.0.0.2:4500" names its coordinators.
-    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?![A-Za-z0-9.\-]+:[0-9]+,[A-Za-z0-9.\-]+:[0-9]+)(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    // cluster file's "name:id@10.0.0.1:4500,10.0.0.2:4500" names its coordinators; a label's list of
+    // addresses ("Algorithms:chacha20-poly1305@openssh.com,aes128-gcm@openssh.com") holds none.
+    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])(?![^\s"'\x01]*@[A-Za-z0-9\-]+\.[A-Za-z0-9.\-]+,)[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?![A-Za-z0-9.\-]+:[0-9]+,[A-Za-z0-9.\-]+:[0-9]+)(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
@@ -355,8 +356,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // os.getenv('ANA_PASSWORD'))").
     {R"re((\b(?:(?!(?i:get|read|load|fetch|find|lookup|has|is|check|verify|validate)(?![a-z]))[A-Za-z0-9_]*(?i:password|passwd)[A-Za-z0-9_]*|Hash::make|pw_hash|bcrypt(?:\.hash(?:Sync)?)?|(?:bcrypt\.)?hashpw)\s*\(\s*b?)(["'])((?:(?!\2)[^\\\r\n]|\\.)*)\2(?=\s*[,)])(?!\s*,\s*[A-Za-z0-9_.$:\[\]'"]*?(?i:getenv|environ|env)\b))re",
      "$1$2\x01$2", Judge::asStrongName, 0, 3},
-    // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X").
-    {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:<>|*\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    // A password a prompt shows as it is typed ("Enter password for email/work: X", "Password for 'kim': X");
+    // a help text's "[env: NAME=]" names where a program reads one.
+    {R"re((?i)(\b(?:(?:enter|new|retype|confirm|repeat)[ \t]+)?(?:password|passphrase)[ \t]+for[ \t]+[^:<>|*\[\]\r\n]{1,80}:[ \t]+)((?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // The password command of a line protocol, as a client sends it (FTP's, POP3's and IRC's "PASS X", also
     // behind a trace's ">" or a packet dump's "FTP: ").
@@ -411,11 +413,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
     {R"re((?m)^((?:[ \t>*]|-[ \t])*([A-Za-z][A-Za-z0-9_.]*(?:[ \t][A-Za-z][A-Za-z0-9_.]*){1,4})[ \t]{2,}=(?![=>~])[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the
-    // start
-    // of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
-    // unless
-    // another assignment follows on it, or a quoted value closes before more text ("TOKEN=\"X\" tool deploy": the
-    // command after it stays).
+    // start of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
+    // unless another assignment follows on it, or a quoted value closes before more text ("TOKEN=\"X\" tool
+    // deploy": the command after it stays).
     {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?!"[^"\r\n]*"[ \t]+\S|'[^'\r\n]*'[ \t]+\S)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
@@ -585,8 +585,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1\x01"},
     // Forms that a generated key has by its structure rather than by its characters alone: an AWS access key
     // id, Slack's tokens (digits between dashes), a Telegram bot token (alone or in a bot API address), a
-    // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's.
-    {R"re(\b(?:(?:AKIA|ASIA)[A-Z0-9]{16}|xox[abposre]-[A-Za-z0-9-]{10,}|SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,})\b)re",
+    // JSON web token (a header and a payload that are both JSON objects, and a signature), SendGrid's, and a
+    // key that names itself a secret one ("AGE-SECRET-KEY-1…", as file encryption tools write theirs).
+    {R"re(\b(?:(?:AKIA|ASIA)[A-Z0-9]{16}|xox[abposre]-[A-Za-z0-9-]{10,}|SG\.[A-Za-z0-9_-]{16,}\.[A-Za-z0-9_-]{16,}|[A-Z][A-Z0-9]*-SECRET-KEY-[0-9A-Z]{20,})\b)re",
      "\x01"},
     {R"re((?:(?<=bot)|(?<![A-Za-z0-9_-]))[0-9]{8,10}:[A-Za-z0-9_-]{35}(?![A-Za-z0-9_-]))re", "\x01"},
     {R"re(\beyJ[A-Za-z0-9_-]{5,}\.eyJ[A-Za-z0-9_-]{5,}\.[A-Za-z0-9_-]*)re", "\x01"},

@@ -1,6 +1,7 @@
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <string>
 #include <vector>
@@ -160,6 +161,10 @@ bool startsWithDigits(std::string_view value) {
 }
 
 bool isNumber(std::string_view value) {
+  // A small number written in hex ("0x1c1", a session's or a handle's number as a system prints it).
+  if (value.size() > 2 && value.size() <= 10 && value.starts_with("0x") &&
+      std::all_of(value.begin() + 2, value.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    return true;
   if (value.starts_with('+') || value.starts_with('-')) value.remove_prefix(1);
   if (value.ends_with('%')) value.remove_suffix(1);
   if (!startsWithDigits(value)) return false;
@@ -376,7 +381,8 @@ bool namesIdentifier(std::string_view name) {
   while (!parts.empty() && std::all_of(parts.back().begin(), parts.back().end(), isDigit)) parts.pop_back();
   if (parts.empty() || nameStrength(name) != NameStrength::none) return false;
   // A key of a public kind names a record or an entry of a cache ("public key", "Cache key: …").
-  if (parts.size() > 1 && parts.back() == "key" && isPublicKind(parts[parts.size() - 2])) return true;
+  if (parts.size() > 1 && (parts.back() == "key" || parts.back() == "keys") && isPublicKind(parts[parts.size() - 2]))
+    return true;
   // A request's state and a PKCE challenge travel in the open; a pin names a public key's hash.
   // "kid" is a key's id, as a JSON web key and a token's header name it.
   // A page's cursor ("endCursor", "next_cursor") marks a place in a listing.

@@ -1,0 +1,77 @@
+// What tools list about their own objects (ids made of a kind's words and hex, key ids, store hashes, names of
+// services and packages, a plan's remarks, help texts' placeholders) stays as it was printed, while keys and
+// passwords of the same look beside them go: judged alone, behind every mark and on every path that shows text.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "LumarcCoreTests/Credentials/JudgedForms.hpp"
+
+namespace lumarc {
+namespace {
+
+using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
+using judgedforms::Shown;
+
+Shown kept(const char* form, const std::string& line) {
+  return {form, line, line};
+}
+
+TEST(CredentialToolListings, ToolsOwnIdsAndNamesStay) {
+  const std::vector<Shown> lines = {
+      kept("a messaging service's message ids", "SM0c1d2e3f4a5b6c7d8e9f0a1b2c3d4e5f  sent  outbound-api  Mar 02 2027 08:11:40 GMT+0000"),
+      kept("an OpenPGP key's algorithm and id", "pub   ed25519/3A9F1C0B7D2E4F68 2025-01-10 [SC]\nsub   cv25519/F15650E90D73DB75 2025-01-10 [E]"),
+      kept("ids named by their kind's words",
+           "  batch_job_7f3c2a9d1e0b4c8a6f5d2e1b0a9c8d7e_1   SUCCESS\n 2 node_9e8d7c6b5a4f3e2d1c0b9a8f7e6d5c4b3a2f1e0d\n"
+           "Crashes\\UECC-Windows-D67346FDF16BF114072011AE266E7A91_0000\\CrashContext.runtime-xml"),
+      kept("a store's hash in its own base32", "/gnu/store/jf3zkd45am8yxfwsg1zxyqghhirj67rr-hollin-1.4.2.tar.gz\nl9r346p3d25vs4g5v37f3r3f28js97kb6cp643dzvlxxpkgbg5kz"),
+      kept("services and packages named with a short suffix",
+           "Running  CDPUserSvc_4b2e81     Connected Devices Platform User Service_4b2e81\n"
+           "PackageFamilyName : Contoso.FieldNotes_8wekyb3d8bbwe"),
+      kept("a setting's name of words and abbreviations", "      CloudKdcTgtRefreshTime : 2027-02-03 10:00:00.000 UTC"),
+      kept("a plan's remarks in place of values", "      ~ admin_password = (sensitive value)\n      + root_password  = (known after apply)"),
+      kept("a message naming a missing variable",
+           "error while interpolating services.api.environment.API_TOKEN: required variable API_TOKEN is missing a value"),
+      kept("a query that prints a map", "$ yq '.auth' values.yaml\nenabled: true\nexistingSecret: api-auth"),
+      kept("help texts' placeholders",
+           "usage: tool [-h] [--token TOKEN] [--verbose]\n  -p, --password=PASSWORD   the registry's password\n"
+           "          The password for the upload [env: TOOL_PUBLISH_PASSWORD=]"),
+      kept("a registry's withheld field", "auth:           # Filtered"),
+      kept("an archived request's header by its name", "{\"name\":\"x-request-id\",\"value\":\"WuBByReQMsm9Wcz7uW9XFOGOeMVNen5n\"}"),
+      kept("a label's list of algorithms", "Ciphers:chacha20-poly1305@openssh.com,aes256-gcm@openssh.com,aes128-ctr"),
+      kept("a realm named for a certificate's hash", ";Kerberosv5;;kim@LKDC:SHA1.3F2A9C1B7D4E6F8A0B2C4D6E8F0A1B3C5D7E9F1A;"),
+      kept("a signed installer's file name",
+           "SHA256    9A1B2C3D4E5F60718293A4B5C6D7E8F90A1B2C3D4E5F60718293A4B5C6D7E8F9 FieldNotes-2.1.0.77-x64.msi.sig.p7s"),
+      kept("trusted public keys", "trusted-public-keys = cache.example.org-1:6NCHdD59X431o0gWypbMrAURkbJ16ZPMQFGspcDShjY="),
+      kept("a model hub's cache folder",
+           "/home/kim/.cache/huggingface/hub/models--acme--tiny-bert-v2/snapshots/4770f58904dba41ecccc3fc1626e53a13043b026"),
+      kept("a session's number in hex", "                Session Id: 0x2a7"),
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
+TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
+  const std::vector<Shown> lines = {
+      {"a key that names itself secret", "AGE-SECRET-KEY-14UJY8624FL6ZY54KLAY937YRNUJCKPAK28LRDJG0EEL92UE3GM36KCWF9T",
+       "<redacted>"},
+      {"a password of capitalised words, dots and a year", "export RESTIC_PASSWORD='Harbor.Lantern.Fig2021'",
+       "export RESTIC_PASSWORD=<redacted>"},
+      {"an archived request's key by its name", "{\"name\":\"x-api-key\",\"value\":\"WuBByReQMsm9Wcz7uW9XFOGOeMVNen5n\"}",
+       "{\"name\":\"x-api-key\",\"value\":\"<redacted>\"}"},
+      {"hex after a word that names no kind of object", "GEMS_KEY rubygems_4770f58904dba41ecccc3fc1626e53a13043b026c48bbf33",
+       "GEMS_KEY <redacted>"},
+      {"hex after a word of where a key is used", "acme_live_feff9243a8f506b40928b5b7a767c76f", "<redacted>"},
+      {"a plan's value that is shown", "      ~ admin_password = \"Tulip-Garden-42\"", "      ~ admin_password = <redacted>"},
+      {"a query's single value", "$ yq '.auth.password' values.yaml\nTulip-Garden-42", "$ yq '.auth.password' values.yaml\n<redacted>"},
+      {"a value, not a placeholder, outside a help text", "login --token TOKEN", "login --token <redacted>"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
+}  // namespace
+}  // namespace lumarc
