@@ -589,7 +589,17 @@ bool inPublicWebKey(std::string_view before, std::string_view after) {
 // ~/.ssh/id_ed25519.pub", "cat /etc/signify/base.pub"), or its words ask for an address or a public key
 // ("solana address", "wg pubkey").
 bool printsPublicMaterial(std::string_view command) {
-  for (const std::string_view written : wordsOf(command)) {
+  const std::vector<std::string_view> words = wordsOf(command);
+  // A tunnel's fields that list its peers by their public keys ("wg show all latest-handshakes"); not
+  // "dump", "private-key" or "preshared-keys".
+  if (const auto wg = std::find(words.begin(), words.end(), "wg");
+      wg != words.end() && std::find(wg, words.end(), "show") != words.end()) {
+    for (const std::string_view field :
+         {"peers", "endpoints", "allowed-ips", "latest-handshakes", "transfer", "persistent-keepalive", "public-key"}) {
+      if (words.back() == field) return true;
+    }
+  }
+  for (const std::string_view written : words) {
     std::string word = text::asciiLowercased(written);
     while (!word.empty() && (word.back() == '"' || word.back() == '\'' || word.back() == ';'))
       word.pop_back();
@@ -665,6 +675,18 @@ bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
     if (ownerOrTtl && recordType) return true;
   }
   return false;
+}
+
+// The data of such a record continued in parentheses over the next lines ("… IN RRSIG A 13 3 300 (⏎ … ⏎
+// <signature> )", as dig's multi-line answer and zone files write a key or a signature).
+bool inPublishedRecordLines(std::string_view before) {
+  const std::size_t open = before.rfind('(');
+  if (open == std::string_view::npos || before.find(')', open) != std::string_view::npos ||
+      std::count(before.begin() + static_cast<std::ptrdiff_t>(open), before.end(), '\n') > 12)
+    return false;
+  const std::size_t lineStart = before.find_last_of('\n', open) + 1;
+  const std::size_t lineEnd = std::min(before.find('\n', open), before.size());
+  return inPublishedRecord(before.substr(lineStart, lineEnd - lineStart), open - lineStart);
 }
 
 }  // namespace
@@ -769,7 +791,8 @@ bool publicByPlace(std::string_view before, std::string_view value, std::string_
   const std::size_t lineStart = before.find_last_of('\n');
   const std::size_t valueAt = before.size() - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
   return introducesIdentifier(before) || insidePublicBlock(before, after) || introducedAsContent(before) ||
-         inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) || underIdentifierHeader(before, after) ||
+         inPublicWebKey(before, after) || inPublishedRecord(line, valueAt) || inPublishedRecordLines(before) ||
+         underIdentifierHeader(before, after) ||
          printedByPublicCommand(before, lines) || underPublicKeyLabel(before) ||
          introducedAsContent(beforeWholeValue(before)) ||
          namedInsideToken(before) || isIdentifierByForm(before, value, after, lines) ||

@@ -49,6 +49,11 @@ TEST(CredentialToolListings, ToolsOwnIdsAndNamesStay) {
       kept("a model hub's cache folder",
            "/home/kim/.cache/huggingface/hub/models--acme--tiny-bert-v2/snapshots/4770f58904dba41ecccc3fc1626e53a13043b026"),
       kept("a session's number in hex", "                Session Id: 0x2a7"),
+      kept("a signed record's lines in parentheses",
+           "example.org.\t300 IN RRSIG A 13 3 300 (\n\t\t\t\t20270126091407 20270112071407 41033 example.org.\n"
+           "\t\t\t\tk2b8HqP0fJ3sW+9xVnL4cR7tYm1aZ5dE6gU/oKiNwBjCl8pSzXrT2vQy\n\t\t\t\tMh4Ue7WcD9sAf3G== )"),
+      kept("a tunnel's peers by their public keys",
+           "$ sudo wg show all latest-handshakes\nwg0\tHIgo9xNzJMWLKASShiTqIybxZ0U3wGLiUeJ1PKf8ykw=\t1799831647"),
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
@@ -68,6 +73,9 @@ TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
       {"a plan's value that is shown", "      ~ admin_password = \"Tulip-Garden-42\"", "      ~ admin_password = <redacted>"},
       {"a query's single value", "$ yq '.auth.password' values.yaml\nTulip-Garden-42", "$ yq '.auth.password' values.yaml\n<redacted>"},
       {"a value, not a placeholder, outside a help text", "login --token TOKEN", "login --token <redacted>"},
+      {"a tunnel's own key in its dump",
+       "$ sudo wg show wg0 dump\nwg0\tyAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\tHIgo9xNzJMWLKASShiTqIybxZ0U3wGLiUeJ1PKf8ykw=\t51820\toff",
+       "$ sudo wg show wg0 dump\nwg0\t<redacted>\t<redacted>\t51820\toff"},
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
