@@ -80,6 +80,33 @@ int classes(const Mix& mix) {
   return static_cast<int>(mix.lower) + static_cast<int>(mix.upper) + static_cast<int>(mix.digit);
 }
 
+bool isVowel(char c);
+
+// A word of seven small letters or more between the digits, three in ten of them vowels and no five
+// consonants in a row ("libqt6concurrent6", a library's package): chance draws base32's letters with few
+// vowels. A library's package says "lib" first ("libqt6svgwidgets6").
+bool holdsWrittenWord(std::string_view part) {
+  std::size_t at = 0;
+  while (at < part.size()) {
+    const std::size_t start = at;
+    std::size_t vowels = 0;
+    std::size_t consonants = 0;
+    bool cluster = false;
+    while (at < part.size() && part[at] >= 'a' && part[at] <= 'z') {
+      if (isVowel(part[at])) {
+        ++vowels;
+        consonants = 0;
+      } else {
+        cluster |= ++consonants >= 5;
+      }
+      ++at;
+    }
+    if (at - start >= 7 && vowels * 10 >= (at - start) * 3 && !cluster) return true;
+    if (at == start) ++at;
+  }
+  return false;
+}
+
 // Base32 as keys of one-time passwords and recovery codes are written (RFC 4648: capitals and the digits 2 to
 // 7), as long as the shortest of those keys.
 bool isBase32Key(std::string_view part, const Mix& mix) {
@@ -88,7 +115,8 @@ bool isBase32Key(std::string_view part, const Mix& mix) {
   return mix.length >= 16 && mix.distinct >= 10 && (capitals || (mix.lower && !mix.upper)) && mix.digit &&
          std::all_of(part.begin(), part.end(), [capitals](char c) {
            return (capitals ? (c >= 'A' && c <= 'Z') : (c >= 'a' && c <= 'z')) || (c >= '2' && c <= '7');
-         });
+         }) &&
+         (capitals || !(holdsWrittenWord(part) || part.starts_with("lib")));
 }
 
 // Capitals only, as chance draws them: many different letters and few vowels, where a word written in
@@ -249,8 +277,9 @@ bool startsWithAlgorithm(std::string_view run) {
   // A backend named by the algorithm and a letter ("SHA256E-s4821337--…", a git-annex key).
   if (at > 2 && at + 1 < run.size() && (run[at] == 'E' || run[at] == 'e') && run[at + 1] == '-') ++at;
   // "sha256//…", as curl's pinned public key gives a key's hash, and "sha256/…" as other pins do.
-  // "SHA1.…", as a realm named for a certificate's hash writes it.
-  return at > 2 && at < run.size() && (run[at] == '-' || run[at] == ':' || run[at] == '/' || run[at] == '.');
+  // "SHA1.…", as a realm named for a certificate's hash writes it; "sha256=…", as a wheel's record does.
+  return at > 2 && at < run.size() &&
+         (run[at] == '-' || run[at] == ':' || run[at] == '/' || run[at] == '.' || run[at] == '=');
 }
 
 // Bech32 as addresses and public keys of several systems are written: a readable part of small letters,
@@ -275,13 +304,15 @@ bool isBech32PublicString(std::string_view run) {
 }  // namespace
 
 // A file encoded in base64, known by the first bytes of its format: an image, a document or an archive a
-// service returns as content ("iVBORw0KGgo…" of a PNG, "/9j/…" of a JPEG), or a certificate or public key
-// ("LS0tLS1CRUdJTiBDRVJU…", as kubeconfig embeds one). What it holds is content, not a credential.
+// service returns as content ("iVBORw0KGgo…" of a PNG, "/9j/…" of a JPEG), a certificate or public key
+// ("LS0tLS1CRUdJTiBDRVJU…", as kubeconfig embeds one), or an OpenPGP signature ("iQIzBAAB…", as a package
+// index carries one). What it holds is content, not a credential.
 bool isEncodedFile(std::string_view run) {
   // A diff's mark glued before it ("+H4sI…") is no part of it.
   while (run.starts_with('+')) run.remove_prefix(1);
   for (const std::string_view signature :
-       {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ", "iVBORw0KGgo", "/9j/4", "R0lGODdh",
+       {"LS0tLS1CRUdJTiBDRVJUSUZJQ0FUR", "LS0tLS1CRUdJTiBQVUJMSUMgS0VZ", "iQEzBA", "iQIzBA", "iQGzBA", "iHUEA",
+        "iVBORw0KGgo", "/9j/4", "R0lGODdh",
         "R0lGODlh", "JVBERi0", "UEsDBB", "H4sI", "UklGR", "PD94bWwg", "PHN2Zy", "d09GRg", "d09GMg",
         "AAABAA"}) {
     if (run.starts_with(signature)) return true;
@@ -307,6 +338,15 @@ namespace {
 // "UECC-Windows-D673…_0000"). A word that names a key or where a key is used ("key", "api", "live", "client")
 // makes a key of the same form.
 bool isNamedHexIdentifier(std::string_view run) {
+  // A database's name for a constraint or an index ("PK_a08d…", "IDX_3c19…", as an ORM derives it from a
+  // hash), and a balancer's trace id ("TID_f4a5…").
+  if (const std::size_t underscore = run.find('_'); underscore != std::string_view::npos) {
+    const std::string_view kind = run.substr(0, underscore);
+    const std::string_view digits = run.substr(underscore + 1);
+    for (const std::string_view known : {"PK", "FK", "IDX", "UQ", "REL", "CHK", "DF", "TID"}) {
+      if (kind == known && digits.size() >= 16 && isHexIdentifier(digits)) return true;
+    }
+  }
   std::vector<std::string_view> words;
   std::size_t at = 0;
   while (at < run.size()) {
@@ -331,6 +371,13 @@ bool isNamedHexIdentifier(std::string_view run) {
     }
     const bool word = token.size() >= 3 && std::all_of(token.begin(), token.end(), isLetter) &&
                       std::any_of(token.begin(), token.end(), [](char c) { return isVowel(static_cast<char>(c | 0x20)); });
+    // A platform's, a version's or a tool's short name between the words ("node-cache-Linux-x64-npm-…").
+    const bool shortName = !word && token.size() <= 6 && !words.empty() &&
+                           std::all_of(token.begin(), token.end(), [](char c) { return isAlnum(c) || c == '.'; });
+    if (shortName) {
+      at = end + 1;
+      continue;
+    }
     if (!word || nameStrength(token) != NameStrength::none) return false;
     std::string lower(token);
     for (char& c : lower) c = static_cast<char>(c | 0x20);
@@ -350,6 +397,13 @@ bool isSelfDescribingIdentifier(std::string_view run) {
     return std::all_of(text.begin(), text.end(), predicate);
   };
   if (isNamedHexIdentifier(run)) return true;
+  // A cloud's unique id of a role, a user, a group or a policy ("AROA…", "AIDA…"); an access key's id
+  // ("AKIA…") is none of these.
+  if ((run.size() == 20 || run.size() == 21) && run[0] == 'A' && run[3] == 'A' &&
+      (run.substr(1, 2) == "RO" || run.substr(1, 2) == "ID" || run.substr(1, 2) == "GP" || run.substr(1, 2) == "NP" ||
+       run.substr(1, 2) == "IP") &&
+      all(run, [](char c) { return isUpper(c) || isDigit(c); }))
+    return true;
   // An object's id as a messaging service lists it: two capitals of its kind and 32 hex digits
   // ("SM2e93…" of a message, "AC…" of an account).
   if (run.size() == 34 && isUpper(run[0]) && isUpper(run[1]) &&
@@ -379,7 +433,8 @@ bool isSelfDescribingIdentifier(std::string_view run) {
     const std::string_view kind = run.substr(0, underscore);
     for (const std::string_view object : {"tx", "txn", "ch", "cus", "pi", "pm", "py", "evt", "in", "ii", "sub", "si",
                                           "price", "prod", "seti", "src", "card", "ba", "acct", "re", "po", "tr",
-                                          "ipi", "prc", "inv", "ord", "arr", "dp", "du", "fee", "file", "cn", "cst"}) {
+                                          "ipi", "prc", "inv", "ord", "arr", "dp", "du", "fee", "file", "cn", "cst",
+                                          "app", "msg", "ep", "atmpt"}) {
       if (kind == object && all(run.substr(underscore + 1), [](char c) { return isAlnum(c); })) return true;
     }
   }
@@ -445,7 +500,9 @@ bool hasDocumentExtension(std::string_view value) {
                                        "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3",
                                        "js", "mjs", "cjs", "css", "map", "wasm", "webm", "m3u8", "ico", "woff2",
                                        "msi", "msix", "appx", "exe", "dll", "deb", "rpm", "apk", "aab", "ipa", "dmg",
-                                       "pkg", "jar", "whl", "nupkg", "iso", "p7s", "sig", "asc"}) {
+                                       "pkg", "jar", "whl", "nupkg", "iso", "p7s", "sig", "asc", "c", "h", "cc",
+                                       "cpp", "hpp", "cxx", "py", "rs", "go", "java", "kt", "swift", "rb", "ts",
+                                       "tsx", "jsx", "php", "cs", "sh", "toml", "lock", "ini", "cfg", "conf"}) {
     if (extension == known) return true;
   }
   return false;
@@ -503,10 +560,19 @@ bool isDottedName(std::string_view run) {
          std::all_of(name.begin(), name.end(), [](char c) { return isAlnum(c) || c == '_'; });
 }
 
+// A library's file with its version ("libQt6EglFsKmsGbmSupport.so.6.4.2", "libssl.3.dylib").
+bool isLibraryFile(std::string_view run) {
+  while (!run.empty() && (isDigit(run.back()) || run.back() == '.')) run.remove_suffix(1);
+  for (const std::string_view extension : {".so", ".dylib", ".dll", ".a"}) {
+    if (run.ends_with(extension) && run.size() > extension.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool looksGenerated(std::string_view run) {
-  if (isEncodedFile(run)) return false;
+  if (isEncodedFile(run) || isLibraryFile(run)) return false;
   while (!run.empty() && (run.back() == '=' || isSeparator(run.back()))) run.remove_suffix(1);
   while (!run.empty() && isSeparator(run.front())) run.remove_prefix(1);
   if (run.empty() || startsWithAlgorithm(run) || isSelfDescribingIdentifier(run) || isHostName(run) ||

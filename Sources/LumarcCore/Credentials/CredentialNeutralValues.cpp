@@ -455,10 +455,12 @@ bool isMasked(std::string_view value) {
   if (value.size() >= 3 &&
       std::all_of(value.begin(), value.end(), [](char c) { return c == '*' || c == '#'; }))
     return true;
-  // A placeholder to fill in: "<your-api-key>", "<TOKEN>", "YOUR_API_KEY", "your-token-here".
+  // A placeholder to fill in: "<your-api-key>", "<TOKEN>", "YOUR_API_KEY", "your-token-here"; a help text's
+  // choices and forms ("<data|filename>", "<user:password>").
   if (value.size() > 2 && value.starts_with('<') && value.ends_with('>') &&
-      std::all_of(value.begin() + 1, value.end() - 1,
-                  [](char c) { return isAlnum(c) || c == '-' || c == '_' || c == ' ' || c == '.'; })) {
+      std::all_of(value.begin() + 1, value.end() - 1, [](char c) {
+        return isAlnum(c) || c == '-' || c == '_' || c == ' ' || c == '.' || c == '|' || c == ':';
+      })) {
     return true;
   }
   if (lower.starts_with("your_") || lower.starts_with("your-") || lower.ends_with("_here") ||
@@ -906,6 +908,85 @@ bool isBracketsOnly(std::string_view value) {
 // A prompt's remark before its colon ("Password (again):"), where the program waits for what is typed.
 // A remark in brackets where a tool keeps a value concealed ("[use 'op item get … --reveal' to reveal]",
 // "[hidden]", "[concealed]").
+// A package's version as a distribution writes it ("1:4.13+dfsg1-1+deb12u1", "2.40.1-1ubuntu1.2"): an epoch,
+// numbers joined by dots, then a revision of small letters, digits, "+", "~", "-" and ".".
+bool isPackageVersion(std::string_view value) {
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t start = at;
+    while (at < value.size() && isDigit(value[at])) ++at;
+    return at > start;
+  };
+  if (!digits()) return false;
+  if (at < value.size() && value[at] == ':') {
+    ++at;
+    if (!digits()) return false;
+  }
+  int numbers = 1;
+  while (at + 1 < value.size() && value[at] == '.' && isDigit(value[at + 1])) {
+    ++at;
+    digits();
+    ++numbers;
+  }
+  if (numbers < 2 || at == value.size()) return false;
+  if (value[at] != '-' && value[at] != '+' && value[at] != '~') return false;
+  return std::all_of(value.begin() + static_cast<std::ptrdiff_t>(at), value.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || isDigit(c) || c == '+' || c == '~' || c == '-' || c == '.';
+  });
+}
+
+// A sentence: six words or more with a comma between them or a full stop at the end ("a twelfth set,
+// written by another hand before any tuning, measured on its own"), or ten words or more; a passphrase of
+// words has neither.
+bool isSentence(std::string_view value) {
+  const std::vector<std::string_view> words = wordsOf(value);
+  if (words.size() < 6) return false;
+  const bool punctuated = value.ends_with('.') || std::any_of(words.begin(), words.end() - 1, [](std::string_view word) {
+                            return word.ends_with(',') || word.ends_with(';');
+                          });
+  const std::size_t small = static_cast<std::size_t>(std::count_if(words.begin(), words.end(), [](std::string_view word) {
+    return std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ',' || c == '.' || c == '\'' || c == '-'; });
+  }));
+  return (punctuated || words.size() >= 10) && small * 3 >= words.size() * 2;
+}
+
+// A link's or a reference's text in Markdown ("handling][36527]", "Rustup](https://…)"), and a word a page
+// breaks at its line's end ("nota‐", with the hyphen U+2010 a formatter puts there).
+bool isMarkupFragment(std::string_view value) {
+  return value.find("][") != std::string_view::npos || value.find("](") != std::string_view::npos ||
+         value.ends_with("\u2010");
+}
+
+// A list of settings ("Change-Id,key=Reviewed-on,separator=%x2C", a format's arguments): a ",name=" whose
+// name is a word of small letters.
+bool isSettingsList(std::string_view value) {
+  int settings = 0;
+  std::size_t comma = value.find(',');
+  while (comma != std::string_view::npos) {
+    std::size_t at = comma + 1;
+    while (at < value.size() && ((value[at] >= 'a' && value[at] <= 'z') || value[at] == '_' || value[at] == '-')) ++at;
+    if (at >= comma + 4 && at < value.size() && value[at] == '=') ++settings;  // three letters or more
+    comma = value.find(',', comma + 1);
+  }
+  return settings >= 1;
+}
+
+// A validator's verdict in place of a value ("[ 'Required' ]", "(required)"), as a settings check lists
+// what is missing.
+bool isValidationRemark(std::string_view value) {
+  std::string word;
+  for (const char c : value) {
+    if (ascii::isLetter(c) || c == ' ') word += static_cast<char>(c | 0x20);
+  }
+  while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+  while (!word.empty() && word.back() == ' ') word.pop_back();
+  if (word.size() == value.size()) return false;  // a bare word is judged as a value
+  for (const std::string_view verdict : {"required", "missing", "invalid", "not set", "undefined", "unset"}) {
+    if (word == verdict) return true;
+  }
+  return false;
+}
+
 // A comment where the value would stand ("auth:  # Filtered", as a registry prints a field it withholds):
 // the setting is empty.
 bool isCommentInPlace(std::string_view value) {
@@ -993,7 +1074,8 @@ bool saysNothingSecret(std::string_view value) {
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
-         isLabelledDigest(value) || isConcealedRemark(value) || isPlanRemark(value) || isCommentInPlace(value) || isFraction(value) ||
+         isLabelledDigest(value) || isConcealedRemark(value) || isPlanRemark(value) || isCommentInPlace(value) ||
+         isPackageVersion(value) || isSentence(value) || isMarkupFragment(value) || isSettingsList(value) || isValidationRemark(value) || isFraction(value) ||
          isObjectPath(value) || readsEnvironmentInCode(value) || isVersionRange(value) || isClearedCookie(value);
 }
 

@@ -182,15 +182,18 @@ NameStrength printedMemberStrength(const std::vector<std::string_view>& words) {
   return NameStrength::none;
 }
 
-// A query's answer that is a map, not a value: its first member ("enabled: true", as YAML prints it) or its
-// opening brace. The rules judge each member by its name.
+// A command's answer that is a map or a setting, not a value: its first member ("enabled: true", as YAML
+// prints it), its opening brace, or a property and its value ("LoadCredential=name:/path", as a service
+// manager shows one). The rules judge each member by its name.
 bool opensMap(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && isBlank(line[at])) ++at;
   if (at < line.size() && line[at] == '{') return true;
   const std::size_t start = at;
   while (at < line.size() && (isAlnum(line[at]) || line[at] == '_' || line[at] == '-' || line[at] == '.')) ++at;
-  return at > start && at < line.size() && line[at] == ':' && (at + 1 == line.size() || isBlank(line[at + 1]));
+  if (at == start || at >= line.size()) return false;
+  if (line[at] == '=') return at - start >= 3 && ascii::isLetter(line[start]);
+  return line[at] == ':' && (at + 1 == line.size() || isBlank(line[at + 1]));
 }
 
 // The word that ends a here-document fed to a program that reads a password ("chpasswd <<EOF", "passwd
@@ -559,7 +562,8 @@ bool hidePrintedSecrets(std::string& text, char hidden) {
       }
       case Reading::gotValue:
         if (isBlankLine(trimmed)) break;
-        if (wordsFrom(trimmed, 0).size() == 1 && isCredentialValue(trimmed, NameStrength::strong))
+        if (wordsFrom(trimmed, 0).size() == 1 && !opensMap(trimmed) &&
+            isCredentialValue(trimmed, NameStrength::strong))
           hid |= hideLine(line, 0, hidden);
         consumed = true;
         state = {};

@@ -414,6 +414,14 @@ bool isMultibaseIdentifier(std::string_view word, std::string_view value) {
 bool isIdentifierByForm(std::string_view before, std::string_view value, std::string_view after,
                         LineCommandStarts& lines) {
   if (after.starts_with(" - gsmtp")) return true;
+  // A digest a sentence names in quotes ("with computed SHA-384 integrity '…'", "checksum \"…\"").
+  if (!before.empty() && (before.back() == '\'' || before.back() == '"')) {
+    std::size_t end = before.size() - 1;
+    while (end > 0 && before[end - 1] == ' ') --end;
+    std::size_t start = end;
+    while (start > 0 && (ascii::isAlnum(before[start - 1]) || before[start - 1] == '-' || before[start - 1] == '_')) --start;
+    if (end > start && end < before.size() - 1 && namesIdentifier(before.substr(start, end - start))) return true;
+  }
   // A part of a cloud resource's name ("arn:aws:lambda:…:function:thumbnailer-x7Kq…").
   std::size_t wordStart = before.find_last_of(" \t\n\"'=(") + 1;
   while (wordStart < before.size() && (before[wordStart] == '+' || before[wordStart] == '-')) ++wordStart;
@@ -556,7 +564,15 @@ bool encodesText(std::string_view value) {
   }
   while (run.size() % 4 != 0) run += '=';
   const std::optional<std::string> decoded = base64::decode(run);
-  if (!decoded || decoded->find(' ') == std::string::npos) return false;
+  if (!decoded) return false;
+  // A page's cursor of a word and a place ("arrayconnection:1", as a GraphQL server hands them out).
+  if (const std::size_t colon = decoded->find(':'); colon != std::string::npos && colon >= 4 &&
+      colon + 1 < decoded->size() &&
+      std::all_of(decoded->begin(), decoded->begin() + static_cast<std::ptrdiff_t>(colon),
+                  [](char c) { return c >= 'a' && c <= 'z'; }) &&
+      std::all_of(decoded->begin() + static_cast<std::ptrdiff_t>(colon) + 1, decoded->end(), ascii::isDigit))
+    return true;
+  if (decoded->find(' ') == std::string::npos) return false;
   return std::all_of(decoded->begin(), decoded->end(),
                      [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t' || c == '\n'; }) &&
          !holdsGeneratedRun(*decoded);

@@ -1,6 +1,7 @@
 #include "LumarcCore/Credentials/CredentialRuleJudges.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -139,8 +140,11 @@ bool isPathKey(std::string_view value) {
   return true;
 }
 
-// Words between a name and its value that say a route table's row: an HTTP method in capitals.
+// Words between a name and its value that say a route table's row: an HTTP method in capitals, or dots
+// that lead to the handler.
 bool listsRoute(std::string_view words) {
+  // A leader of dots to the handler ("confirm-password ...... Auth\\ConfirmablePasswordController@store").
+  if (words.find("....") != std::string_view::npos) return true;
   std::size_t start = 0;
   while ((start = words.find_first_not_of(" \t", start)) != std::string_view::npos) {
     const std::size_t end = std::min(words.find_first_of(" \t", start), words.size());
@@ -301,9 +305,43 @@ bool isSettingCommand(const std::vector<std::string_view>& words) {
   };
   return has("config") && has("set");
 }
+// An object a message names in quotes, as a cluster reports what it looked for or did ("secret
+// \"invoicer-smtp\" not found", "secret \"db\" already exists").
+bool namesObjectInMessage(std::string_view value, std::string_view after) {
+  if (value.size() < 3 || value.front() != '"' || value.back() != '"') return false;
+  for (const std::string_view outcome : {" not found", " is not found", " was not found", " does not exist",
+                                         " already exists", " is forbidden"}) {
+    if (after.starts_with(outcome)) return true;
+  }
+  return false;
+}
+
+// A word that goes on a sentence about an option rather than giving it a value ("--cookie is only used as
+// input", "--edit-key menu, the assigned"): a word of grammar, or small letters ended by punctuation.
+bool continuesProse(std::string_view value) {
+  static constexpr std::array<std::string_view, 34> kGrammar = {
+      "is",   "are",  "was",  "were", "and",  "or",   "but",    "also",    "can",   "may",    "must",   "should",
+      "will", "to",   "be",   "has",  "have", "with", "in",     "on",      "of",    "for",    "from",   "the",
+      "an",   "only", "not",  "if",   "when", "then", "option", "options", "which", "that"};
+  if (std::find(kGrammar.begin(), kGrammar.end(), value) != kGrammar.end()) return true;
+  std::string_view word = value;
+  if (word.size() < 2 || std::string_view(",.;:)").find(word.back()) == std::string_view::npos) return false;
+  while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  return word.size() >= 3 && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 // A help text's placeholder for an option's value, a word in capitals: in a usage's brackets ("[--token
-// TOKEN]"), or in a list of options ("  -p, --password=HACKAGE PASSWORD   …").
-bool isHelpPlaceholder(std::string_view before, std::string_view value) {
+// TOKEN]"), or in a list of options ("  -p, --password=HACKAGE PASSWORD   …"); there also a word of small
+// letters that ends its line or its column ("  --passwd user-id").
+bool isHelpPlaceholder(std::string_view before, std::string_view value, std::string_view after) {
+  const std::string_view helpLine = before.substr(before.find_last_of('\n') + 1);
+  const std::size_t optionAt = helpLine.find_first_not_of(" \t");
+  const bool listsOptions = optionAt != std::string_view::npos && helpLine[optionAt] == '-';
+  if (listsOptions && value.size() >= 2 &&
+      std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }) &&
+      (after.empty() || after.front() == '\n' || after.front() == '\r' || after.starts_with("  ") ||
+       after.front() == '\t'))
+    return true;
   std::string_view word = value;
   bool bracketed = false;
   while (!word.empty() && (word.back() == ']' || word.back() == ')' || word.back() == '.' || word.back() == ',')) {
@@ -493,6 +531,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byName: {
       // A header that carries a public signature ("DKIM-Signature: v=1; … b=…").
       if (namesSignedHeader(name)) return false;
+      if (namesObjectInMessage(value, after)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value) || isFieldNumber(before, name, value, after)) return false;
@@ -522,7 +561,9 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::bearer:
       return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
-      if (flagsSecretSetting(before, name) || isHelpPlaceholder(before, value)) return false;
+      if (flagsSecretSetting(before, name) || isHelpPlaceholder(before, value, after) ||
+          continuesProse(value))
+        return false;
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
       return isCredentialValue(value, queryStrength(name));
@@ -569,8 +610,14 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
         return false;
       return std::any_of(words.begin(), words.end(), namesPasswordCommand) && isPasswordByForm(value);
     }
-    case Judge::accountPassword:
+    case Judge::accountPassword: {
+      // A setting ("user-agent = \"…\"") is judged by its name elsewhere.
+      const std::string_view between(name.data() + name.size(),
+                                     static_cast<std::size_t>(value.data() - (name.data() + name.size())));
+      if (between.find(" = ") != std::string_view::npos || between.find(" : ") != std::string_view::npos)
+        return false;
       return namesUserAccount(name) && isPasswordByForm(value);
+    }
     case Judge::passwordName: {
       // A bare word ("password for kim", "pass show work/mail") is prose or a store's command, and a name in
       // capitals a variable ("${DB_PASSWORD:?set DB_PASSWORD in .env}"), not a command.

@@ -293,8 +293,10 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // "user:X@host" without a scheme ("--uri app:X@db.internal/app"): the user name stays. A package's
     // specifier ("pkg:golang/…/chi/v5@v5.2.0", "npm:lodash@4.17.21") names a version after its "@"; a
     // cluster file's "name:id@10.0.0.1:4500,10.0.0.2:4500" names its coordinators; a label's list of
-    // addresses ("Algorithms:chacha20-poly1305@openssh.com,aes128-gcm@openssh.com") holds none.
-    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file):)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])(?![^\s"'\x01]*@[A-Za-z0-9\-]+\.[A-Za-z0-9.\-]+,)[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?![A-Za-z0-9.\-]+:[0-9]+,[A-Za-z0-9.\-]+:[0-9]+)(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
+    // addresses ("Algorithms:chacha20-poly1305@openssh.com,aes128-gcm@openssh.com") holds none, nor do a
+    // policy's members ("serviceAccount:api@….iam.gserviceaccount.com"), a resource's name ("arn:aws:…/kim@…")
+    // or a role's id before a session's name ("AROA…:kim@example.org").
+    {R"re((?<![^\s"'=(,])(?<!(?i:type)=)(?!(?i:mailto|e?mail|sips?|xmpp|tel|urn|news|data|pkg|npm|jsr|github|gitlab|bitbucket|workspace|catalog|patch|link|portal|file|arn|serviceAccount|group|principal|principalSet|deleted):|A(?:ROA|IDA)[A-Z0-9]{12,}:)([A-Za-z0-9_.%+\-]+:)((?=[^\s"'\x01:/@])(?![^\s"'\x01]*@[A-Za-z0-9\-]+\.[A-Za-z0-9.\-]+,)[^\s"'\x01]+)@(?!v?[0-9]+(?:\.[0-9]+){0,2}(?![0-9A-Za-z.\-\]]))(?![A-Za-z0-9.\-]+:[0-9]+,[A-Za-z0-9.\-]+:[0-9]+)(?=[A-Za-z0-9\[][A-Za-z0-9.\-\]]*(?::[0-9]+)?(?:[/\s"'?,;)]|$)))re",
      "$1\x01@", Judge::asStrongName, 0, 2},
     // A line of PostgreSQL's password file ".pgpass": "host:port:database:user:password", the password the
     // rest of the line ("\:" inside it is a colon). A database and a user hold a letter or are "*", so an
@@ -333,8 +335,10 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?m)^([ \t]*allow[ \t]+(?=[A-Za-z0-9_.-]*[g-zG-Z_.])[A-Za-z][A-Za-z0-9_.-]*:)("[^"\r\n]*"|(?=[^\s:"\x01])[^\s;"\x01]+)(?=[ \t]*(?:\r?\n|\z|read-only)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'".
-    {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|[^\s;,)]+))re",
+    // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'"; a word unquoted only where
+    // the statement ends or goes on in capitals ("IDENTIFIED BY tiger;", "… BY tiger DEFAULT TABLESPACE"),
+    // not in a sentence ("the engine identified by id and use …").
+    {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|(?>[^\s;,)]+)(?=[ \t]*(?:[;,)]|\r?\n|\z|(?-i:[A-Z]{2,}\b)))))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"))re", "$1\x01", Judge::asStrongName, 0, 2},
     // SQL: "SET PASSWORD FOR 'app'@'%' = '…'", also "= PASSWORD('…')".
@@ -509,7 +513,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // "profile::mysql::root_password: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"), also behind an interactive prompt's mark
     // ("✔ Password: …", "? Password: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::?)[ \t]*)(?=\S)([^\r\n]+))re",
+    {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::(?=[ \t])|:(?!:))[ \t]*)(?=\S)([^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
@@ -529,10 +533,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
     {R"re((?<![A-Za-z0-9_-])((?:[A-Z][A-Z0-9]*_)+(?:TOKEN|SECRET|PASSWORD|PASSWD|PWD|KEY|CREDENTIALS?)(?:_[A-Z0-9]+)*)([ \t]+)((?=[^\s"'\x01]*[0-9])(?![}\])>|]|\[[^\]\s]*=)[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Also a setting whose word ends in one ("insecure-password X"), and any value in quotes after such a
-    // word
-    // ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin password is
-    // …"). A parser's "Unexpected token 7f3e…"
-    // names a piece of its input, and a path's last name ("/usr/bin/passwd host=…") a file.
+    // word ("shared-secret \"…\"", an IPsec secrets file's ": PSK \"…\""), also after "is" ("the admin
+    // password is …"). A parser's "Unexpected token 7f3e…" names a piece of its input, and a path's last name
+    // ("/usr/bin/passwd host=…") a file.
     {R"re((?i)(?<![A-Za-z0-9_/\\-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|pwd|api[-_]?key))([ \t]+(?:(?i:is|was):?[ \t]+)?)((?=[^\s"'\x01]*[0-9])(?![}\])>|]|\[[^\]\s]*=)[^\s"'\x01]{8,}))re",
      "$1$2\x01", Judge::byName, 1, 3},
     {R"re((?i)(?<![A-Za-z0-9_-])(?<!expected[ \t])((?:[A-Za-z0-9]+[-_])*(?:secret|token|password|passwd|passphrase|psk|pwd|api[-_]?key))([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'))re",
@@ -573,8 +576,8 @@ inline constexpr std::array<Rule, 148> kRules = {{
      0, 2},
     {R"re(((?<![A-Za-z0-9_])u=[^,\s=]+,(?:[A-Za-z]=[^,\s]*,)*p=)([^,\s\x01]+))re", "$1\x01", Judge::asStrongName, 0, 2},
     // A key after the word of a command that signs in ("wandb login <40 hex>", "… auth <32 hex>"): there hex
-    // is the key, not an id.
-    {R"re((?i)(\b(?:login|auth|authenticate)[ \t]+)([0-9A-Fa-f]{32,})(?![A-Za-z0-9_.\-]))re", "$1\x01"},
+    // is the key, not an id; a file's name ("/etc/pam.d/login <md5>", as a package lists its files) is none.
+    {R"re((?i)((?<![/.])\b(?:login|auth|authenticate)[ \t]+)([0-9A-Fa-f]{32,})(?![A-Za-z0-9_.\-]))re", "$1\x01"},
     // Key material a tool prints by its place: an IPsec state's keys after their algorithm ("aead
     // rfc4106(gcm(aes)) 0x…", "enc cbc(aes) 0x…"), a keytab's keys after their type ("(aes256-cts-…)
     // (0x…)", as "klist -K" lists them), the secrets of a TLS key log ("CLIENT_RANDOM <random> <secret>").

@@ -103,7 +103,7 @@ bool isPublicKind(std::string_view kind) {
   // An OpenPGP certificate's subkeys are listed by their fingerprints ("Subkey: 19C2…").
   for (const std::string_view word :
        {"signing", "public", "host",      "gpg",     "pgp",         "cache", "primary", "sub", "socket", "node", "disco",
-        "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe",
+        "foreign", "sort",   "partition", "routing", "idempotency", "dedup", "dedupe", "surrogate",
         "hash",    "lookup", "index",     "unique",  "composite",   "range", "shard"}) {
     if (kind == word) return true;
   }
@@ -280,6 +280,15 @@ bool startsWithProse(std::string_view value) {
 // A first word that makes the name count something ("MAX_TOKEN", "num_tokens"), or the name of a secret kept
 // elsewhere ("existingSecret").
 bool namesNoCredential(const std::vector<std::string>& parts) {
+  // A token that marks a place in a listing or a stream ("NextToken", "NEXTTOKEN", "next_page_token",
+  // "receive_resume_token", "continuationToken"): it is handed back to get more, not to sign in.
+  if (!parts.empty() && parts.back().ends_with("token")) {
+    for (const std::string& part : parts) {
+      for (const std::string_view place : {"next", "page", "continuation", "resume", "pagination", "sync"}) {
+        if (part == place || (part.starts_with(place) && part == std::string(place) + "token")) return true;
+      }
+    }
+  }
   if (parts.size() < 2) return false;
   // A switch that turns it off ("-NoPassword", "no_auth_token").
   for (const std::string_view word : {"max", "min", "num", "total", "count", "no"}) {

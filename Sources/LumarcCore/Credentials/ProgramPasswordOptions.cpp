@@ -202,6 +202,14 @@ bool isPasswordByForm(std::string_view value) {
   if (inner.size() == 19 && inner[4] == '-' && inner[9] == '-' && inner[14] == '-' &&
       std::all_of(inner.begin(), inner.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }))
     return true;
+  // A remark ("(its", "(keep-uid)"): prose opens a parenthesis, a password has one inside. Code in
+  // backticks, a link's text ("Rustup](https://…)") and an address are none either.
+  if (inner.size() > 1 && inner.front() == '(' &&
+      std::all_of(inner.begin() + 1, inner.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == ')'; }))
+    return false;
+  if (inner.starts_with('`') || inner.find("](") != std::string_view::npos ||
+      inner.find("://") != std::string_view::npos)
+    return false;
   // A word of prose that ends a sentence or a remark ("(1 users now present)").
   std::string_view word = inner;
   while (!word.empty() && std::string_view(").,;]").find(word.back()) != std::string_view::npos) word.remove_suffix(1);

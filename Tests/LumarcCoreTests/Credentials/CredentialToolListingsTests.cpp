@@ -59,6 +59,53 @@ TEST(CredentialToolListings, ToolsOwnIdsAndNamesStay) {
   expectJudgedBehindEveryMark(lines);
 }
 
+TEST(CredentialToolListings, ManualsPackagesAndCloudListingsStay) {
+  const std::vector<Shown> lines = {
+      kept("packages and libraries of a system",
+           "ii  libqt6svgwidgets6:amd64                   6.4.2-2                        amd64        Qt 6 SVG Widgets library\n"
+           "ii  passwd                                    1:4.13+dfsg1-1+deb12u1         amd64        change and administer password data\n"
+           "-rw-r--r--  1 root root    101248 May 28  2023 libQt6EglFsKmsGbmSupport.so.6.4.2"),
+      kept("a certificate's mail address", "                X509v3 Subject Alternative Name:\n                    email:pki@example.es"),
+      kept("a sentence after a label",
+           "    Credentials: a checksum of the package index and a public block behind a log's stamps are kept"),
+      kept("a manual's prose about options",
+           "Load the engine identified by id and use all the methods it implements\n"
+           "The  file  specified with -b, --cookie is only used as input. No cookies will be written.\n"
+           "   -b, --cookie <data|filename>\n       --passwd user-id"),
+      kept("links and references in release notes",
+           "- [Fix bash completion for users of Rustup](https://github.com/rust-lang/rust/pull/113579)\n"
+           "* [Optimize the parser's last token handling][36527]"),
+      kept("a cloud's members, resources and role ids",
+           "  - serviceAccount:builder@example-prod.iam.gserviceaccount.com\n"
+           "    \"Arn\": \"arn:aws:sts::482913570164:assumed-role/AWSReservedSSO_Admin_e11cf778658fe2f3/kim@example.dev\"\n"
+           "Authenticated as assumedRoleId AROA3UXZTMT2BQ2TRHVLD:GitHubActions"),
+      kept("a cache's key and a listing's page token",
+           "7092626812  node-cache-Linux-x64-npm-7385e77a753566e2e53ba6756f903714a7ee190ea356ced7ae095b86fc10b3d0   88.40 MiB\n"
+           "NEXTTOKEN\teyJOZXh0VG9rZW4iOiBudWxsLCAiYm90b190cnVuY2F0ZV9hbW91bnQiOiA2fQ=="),
+      kept("a cluster's message naming a secret",
+           "87s   Warning   FailedMount   pod/api-5d9c   MountVolume.SetUp failed for volume \"smtp\" : secret \"api-smtp\" not found"),
+      kept("a service's credential by its file",
+           "$ systemctl show api.service -p LoadCredentialEncrypted\nLoadCredentialEncrypted=db-password:/etc/credstore.encrypted/api.db-password"),
+      kept("a package index's signature",
+           "%PGPSIG%\niQIzBAABCgAdFiEErXfHw7Vsm8buocitUp4W5jNUg6ThY+YdGcSGPbhv4nKq5yIAcNIbkRi0bX7H0bL/+5LMeyeLxWEDMVt8Aoq9V58RnQ8rl1tNSCRPpLN5cV6p3C6o"),
+      kept("a browser's computed integrity",
+           "Failed to find a valid digest in the 'integrity' attribute with computed SHA-384 integrity "
+           "'UlCJBXirC1NS//HoMCRJdgfuBitx8vqSh4JMiORRwjwka8hgviOlWep1A3KMVI5X'."),
+      kept("ids of messages, indexes and cached pages",
+           "svix message-attempt list-by-msg app_3Q9FQyVumOeKhEv81UwhTRKGpiW msg_3Q9FQurVVBF6LjkGlmCqixcI7gX\n"
+           "query: CREATE UNIQUE INDEX \"IDX_3c19771157138e58d375a87df7\" ON \"voucher\" (\"code\")\n"
+           "surrogate-key: collection-535926481935 product-8115923081544"),
+      kept("a settings check's verdicts", "  AUTH_SECRET: [ 'Required' ],\n    SMTP_PASSWORD: (required)"),
+      kept("a route's dots to its handler",
+           "  POST      confirm-password .................................. Auth\\ConfirmablePasswordController@store"),
+      kept("a page's cursor in a query",
+           "curl -s localhost:8000/graphql -d '{\"query\":\"{ kilns(first: 2, after: \\\"YXJyYXljb25uZWN0aW9uOjE=\\\") { edges { cursor } } }\"}'"),
+      kept("a format's arguments", "git log -3 --format='%H%n  %(trailers:key=Change-Id,key=Reviewed-on,separator=%x2C )'"),
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
   const std::vector<Shown> lines = {
       {"a key that names itself secret", "AGE-SECRET-KEY-14UJY8624FL6ZY54KLAY937YRNUJCKPAK28LRDJG0EEL92UE3GM36KCWF9T",
@@ -73,6 +120,12 @@ TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
       {"a plan's value that is shown", "      ~ admin_password = \"Tulip-Garden-42\"", "      ~ admin_password = <redacted>"},
       {"a query's single value", "$ yq '.auth.password' values.yaml\nTulip-Garden-42", "$ yq '.auth.password' values.yaml\n<redacted>"},
       {"a value, not a placeholder, outside a help text", "login --token TOKEN", "login --token <redacted>"},
+      {"a password a statement sets unquoted", "CREATE USER scott IDENTIFIED BY tiger;", "CREATE USER scott IDENTIFIED BY <redacted>;"},
+      {"a generated secret with a comma and an equals sign",
+       "registration_shared_secret: \"Z9l~x@K#4;t2Hq&W:c8pV^Rm.yB1,nF6sE=jL3uA+Td7*Gk0_Oi5\"", "registration_shared_secret: <redacted>"},
+      {"a token's PIN in a key's address", "openssl pkeyutl -sign -key \"pkcs11:object=signing-key;pin-value=4821\" -in digest.bin",
+       "openssl pkeyutl -sign -key <redacted> -in digest.bin"},
+      {"a sentence as a password", "password: My dog has fleas.", "password: <redacted>"},
       {"a tunnel's own key in its dump",
        "$ sudo wg show wg0 dump\nwg0\tyAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\tHIgo9xNzJMWLKASShiTqIybxZ0U3wGLiUeJ1PKf8ykw=\t51820\toff",
        "$ sudo wg show wg0 dump\nwg0\t<redacted>\t<redacted>\t51820\toff"},
