@@ -87,7 +87,8 @@ bool isBlockLine(std::string_view line) {
   const bool base64 = std::all_of(line.begin(), line.end(), [](char c) {
     return ascii::isLetter(c) || ascii::isDigit(c) || c == '+' || c == '/' || c == '=';
   });
-  if (base64) return true;
+  // A field's empty line as a Debian control file writes it (" ."), inside a key given in a "Signed-By:".
+  if (base64 || line == ".") return true;
   const std::size_t colon = line.find(": ");
   return colon != npos && colon > 0 && std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
            return ascii::isLetter(c) || c == '-';

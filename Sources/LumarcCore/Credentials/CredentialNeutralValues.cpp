@@ -231,6 +231,8 @@ bool isCode(std::string_view value) {
   }
   // A subexpression that computes it ("(ConvertTo-SecureString -AsPlainText … -Force)").
   if (value.starts_with('(')) return isPowerShellCommand(value.substr(1));
+  // A function's declaration that returns a pointer ("*authnone_create(void);").
+  if (value.starts_with('*') && value.size() > 1) return isCode(value.substr(1));
   if (value.empty() || !(isLetter(value.front()) || value.front() == '_' || value.front() == '$'))
     return false;
   // A declaration's type before the code that gives the value ("String? = System.getenv(\"X\")").
@@ -987,6 +989,31 @@ bool isValidationRemark(std::string_view value) {
   return false;
 }
 
+// Punctuation alone where a value would stand ("HandlePowerKey=, HandleRebootKey=,", a manual's list of
+// settings), and the word "value" a manual writes for one ("token = value").
+bool isNoValue(std::string_view value) {
+  std::string_view word = value;
+  while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  return word.empty() || word == "value" || word == "values";
+}
+
+// A usage's or a manual's notation in place of a value: a state in parentheses ("(On)"), options in
+// brackets ("[-LP]"), an optional part closed by its bracket ("[pat=rep]" read from "pat=").
+bool isUsageNotation(std::string_view value) {
+  const auto letters = [](std::string_view text) {
+    return !text.empty() && text.size() <= 12 && std::all_of(text.begin(), text.end(), ascii::isLetter);
+  };
+  if (value.size() > 2 && value.front() == '(' && value.back() == ')' && letters(value.substr(1, value.size() - 2)))
+    return true;
+  if (value.size() > 2 && value.starts_with("[-")) return true;
+  // A usage's argument in brackets ("[options]", "[cookie]").
+  if (value.size() > 2 && value.front() == '[' && value.back() == ']' &&
+      std::all_of(value.begin() + 1, value.end() - 1, [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == '_' || c == ' '; }))
+    return true;
+  return value.size() > 1 && value.back() == ']' && value.find('[') == std::string_view::npos &&
+         std::all_of(value.begin(), value.end() - 1, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
 // A comment where the value would stand ("auth:  # Filtered", as a registry prints a field it withholds):
 // the setting is empty.
 bool isCommentInPlace(std::string_view value) {
@@ -1075,7 +1102,7 @@ bool saysNothingSecret(std::string_view value) {
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
          isLabelledDigest(value) || isConcealedRemark(value) || isPlanRemark(value) || isCommentInPlace(value) ||
-         isPackageVersion(value) || isSentence(value) || isMarkupFragment(value) || isSettingsList(value) || isValidationRemark(value) || isFraction(value) ||
+         isPackageVersion(value) || isSentence(value) || isMarkupFragment(value) || isSettingsList(value) || isValidationRemark(value) || isUsageNotation(value) || isNoValue(value) || isFraction(value) ||
          isObjectPath(value) || readsEnvironmentInCode(value) || isVersionRange(value) || isClearedCookie(value);
 }
 

@@ -573,9 +573,13 @@ bool encodesText(std::string_view value) {
       std::all_of(decoded->begin() + static_cast<std::ptrdiff_t>(colon) + 1, decoded->end(), ascii::isDigit))
     return true;
   if (decoded->find(' ') == std::string::npos) return false;
-  return std::all_of(decoded->begin(), decoded->end(),
-                     [](char c) { return (c >= 0x20 && c <= 0x7e) || c == '\t' || c == '\n'; }) &&
-         !holdsGeneratedRun(*decoded);
+  // Text of any language: letters beyond ASCII are a few of its bytes, where random bytes are half.
+  const std::size_t printable = static_cast<std::size_t>(std::count_if(decoded->begin(), decoded->end(), [](char c) {
+    return (c >= 0x20 && c <= 0x7e) || c == '\t' || c == '\n';
+  }));
+  const std::size_t beyond = static_cast<std::size_t>(
+      std::count_if(decoded->begin(), decoded->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
+  return printable + beyond == decoded->size() && beyond * 10 <= decoded->size() && !holdsGeneratedRun(*decoded);
 }
 
 // A member of a public JSON web key (an object that gives its "kty"), as a key set publishes it: the key's

@@ -316,6 +316,16 @@ bool namesObjectInMessage(std::string_view value, std::string_view after) {
   return false;
 }
 
+// A setting a manual names in a sentence, "=" glued to its name and a blank after it ("The LoadCredential=
+// setting takes …", "PrivateKey= is ignored"): a file sets "Name=value" or "Name = value".
+bool namesSettingInProse(std::string_view name, std::string_view value) {
+  if (name.empty() || value.data() < name.data() + name.size()) return false;
+  const std::string_view between(name.data() + name.size(),
+                                 static_cast<std::size_t>(value.data() - (name.data() + name.size())));
+  return between == "= " && !value.empty() && value.front() >= 'a' && value.front() <= 'z' &&
+         std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ',' || c == '.'; });
+}
+
 // A word that goes on a sentence about an option rather than giving it a value ("--cookie is only used as
 // input", "--edit-key menu, the assigned"): a word of grammar, or small letters ended by punctuation.
 bool continuesProse(std::string_view value) {
@@ -341,6 +351,10 @@ bool isHelpPlaceholder(std::string_view before, std::string_view value, std::str
       std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }) &&
       (after.empty() || after.front() == '\n' || after.front() == '\r' || after.starts_with("  ") ||
        after.front() == '\t'))
+    return true;
+  // A setting's form in a usage ("--match-token NAME=value]").
+  if (const std::size_t equals = value.find('='); equals != std::string_view::npos && equals >= 3 &&
+      std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(equals), [](char c) { return c >= 'A' && c <= 'Z'; }))
     return true;
   std::string_view word = value;
   bool bracketed = false;
@@ -531,7 +545,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::byName: {
       // A header that carries a public signature ("DKIM-Signature: v=1; … b=…").
       if (namesSignedHeader(name)) return false;
-      if (namesObjectInMessage(value, after)) return false;
+      if (namesObjectInMessage(value, after) || namesSettingInProse(name, value)) return false;
       // A bare "token" of a language model's output names a piece of text.
       if (text::asciiLowercased(name) == "token" && isTextPiece(value)) return false;
       if (isCommittedCiphertextMember(before, name, value) || isFieldNumber(before, name, value, after)) return false;
@@ -615,6 +629,10 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       const std::string_view between(name.data() + name.size(),
                                      static_cast<std::size_t>(value.data() - (name.data() + name.size())));
       if (between.find(" = ") != std::string_view::npos || between.find(" : ") != std::string_view::npos)
+        return false;
+      // A title or a heading ("User Commands", "USER COMMANDS") and a sentence's words go on prose.
+      if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ||
+          between.find(',') != std::string_view::npos || value.ends_with(',') || value.ends_with(';'))
         return false;
       return namesUserAccount(name) && isPasswordByForm(value);
     }

@@ -117,7 +117,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1$2$3\x01", Judge::unlessReference, 0, 4},
     // The rest of the line, or the next line when the scheme ends this one and the header goes on there,
     // indented ("Authorization: Basic⏎  dXNl…").
-    {R"re((?i)(?:(?<!["'])|(?<=")(?![^"\r\n]*")|(?<=')(?![^'\r\n]*'))(?<![A-Za-z0-9-])([A-Za-z0-9-]*authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]+[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
+    {R"re((?i)(?:(?<!["'])|(?<=")(?![^"\r\n]*")|(?<=')(?![^'\r\n]*'))(?<![A-Za-z0-9-])(?!-)([A-Za-z0-9-]*authorization|proxy-authorization)[ \t]*[:=][ \t]*((?:(?:basic|bearer|digest|negotiate|ntlm|token)[ \t]*)?\r?\n[ \t]+[^\r\n]*[^\s\x01][^\r\n]*|[^\r\n]*[^\s\x01][^\r\n]*))re",
      "$1: \x01", Judge::unlessReference, 0, 2},
     // A token after "Bearer"; not the scheme's parameters ("Bearer realm=\"api\"").
     {R"re((?i)(bearer[ \t]+)((?![A-Za-z_]+=")[A-Za-z0-9._~+/=$\{\}-]+))re", "$1\x01", Judge::bearer, 1, 2},

@@ -204,9 +204,17 @@ bool isPasswordByForm(std::string_view value) {
     return true;
   // A remark ("(its", "(keep-uid)"): prose opens a parenthesis, a password has one inside. Code in
   // backticks, a link's text ("Rustup](https://…)") and an address are none either.
-  if (inner.size() > 1 && inner.front() == '(' &&
-      std::all_of(inner.begin() + 1, inner.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-' || c == ')'; }))
+  std::string_view remark = inner;
+  while (remark.size() > 1 && std::string_view(".,;:").find(remark.back()) != std::string_view::npos) remark.remove_suffix(1);
+  if (remark.size() > 1 && remark.front() == '(' &&
+      (remark.back() == ')' ||
+       std::all_of(remark.begin() + 1, remark.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; })))
     return false;
+  // A manual's page ("TEST(1)", "crontab(5)") and a usage's options ("[-LP]").
+  if (inner.size() > 3 && inner.ends_with(')') && inner[inner.size() - 3] == '(' &&
+      (inner[inner.size() - 2] >= '0' && inner[inner.size() - 2] <= '9'))
+    return false;
+  if (inner.starts_with("[-") && inner.ends_with(']')) return false;
   if (inner.starts_with('`') || inner.find("](") != std::string_view::npos ||
       inner.find("://") != std::string_view::npos)
     return false;

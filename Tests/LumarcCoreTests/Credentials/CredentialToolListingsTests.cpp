@@ -101,6 +101,21 @@ TEST(CredentialToolListings, ManualsPackagesAndCloudListingsStay) {
       kept("a page's cursor in a query",
            "curl -s localhost:8000/graphql -d '{\"query\":\"{ kilns(first: 2, after: \\\"YXJyYXljb25uZWN0aW9uOjE=\\\") { edges { cursor } } }\"}'"),
       kept("a format's arguments", "git log -3 --format='%H%n  %(trailers:key=Change-Id,key=Reviewed-on,separator=%x2C )'"),
+      kept("a manual's title and usage",
+           "TEST(1)                          User Commands                         TEST(1)\n"
+           "       pwd [-LP]\n       chpasswd [options]\n       enable-meta-key (On)\n"
+           "       [--output format] [--match-token NAME=value]\n"
+           "       Table 2.  Load path when running in user mode (--user)."),
+      kept("a manual's settings named in sentences",
+           "       HandlePowerKey=, HandleRebootKey=,\n"
+           "           The LoadCredential= setting takes a textual ID to use as name for a\n"
+           "           PrivateKey= is ignored. Note that the file must be readable by the\n"
+           "              token = value"),
+      kept("a signed commit's signature behind its header",
+           "gpgsig -----BEGIN PGP SIGNATURE-----\n .\n iQEcBAABAgAGBQJXYRjRAAoJEGEJLoW3InGJ3IwIAIY4SA6GxY3BjL60YyvsJPh/\n"
+           " HRCJwH+w7wt3Yc/9/bW2F+gF72kdHOOs2jfv+OZhq0q4OAN6fvVSczISY/82LpS7\n -----END PGP SIGNATURE-----"),
+      kept("text given to a program in base64",
+           "StandardInputData=V2XigLJyZSBubyBzdHJhbmdlcnMgdG8gbG92ZQpZb3Uga25vdyB0aGUgcnVsZXMgYW5kIHNvIGRv"),
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
@@ -126,6 +141,8 @@ TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
       {"a token's PIN in a key's address", "openssl pkeyutl -sign -key \"pkcs11:object=signing-key;pin-value=4821\" -in digest.bin",
        "openssl pkeyutl -sign -key <redacted> -in digest.bin"},
       {"a sentence as a password", "password: My dog has fleas.", "password: <redacted>"},
+      {"a setting's value glued to its name", "PrivateKey=EEGlnEPYJV//kbvvIqxKkQwOiS+UENyPncC4bF46ong=", "PrivateKey=<redacted>"},
+      {"a password of small letters given to an option", "mysql -u kim --password hunter --host db", "mysql -u kim --password <redacted> --host db"},
       {"a tunnel's own key in its dump",
        "$ sudo wg show wg0 dump\nwg0\tyAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=\tHIgo9xNzJMWLKASShiTqIybxZ0U3wGLiUeJ1PKf8ykw=\t51820\toff",
        "$ sudo wg show wg0 dump\nwg0\t<redacted>\t<redacted>\t51820\toff"},
