@@ -333,10 +333,10 @@ bool isUuid(std::string_view run) {
 
 namespace {
 
-// A word that names what an id is of ("job", "node", "crash"), or two written words ("script_job"), before
-// hex digits: a resource's id as its tool prints it ("script_job_2cea…_0", "node_4a13…",
-// "UECC-Windows-D673…_0000"). A word that names a key or where a key is used ("key", "api", "live", "client")
-// makes a key of the same form.
+// Words before hex digits, one of them naming what an id is of ("job", "node", "cache"): a resource's id as
+// its tool prints it ("script_job_2cea…_0", "node_4a13…", "node-cache-Linux-x64-npm-7385…"). Words alone
+// ("acme_corp_…") are as often a vendor's key, and a word that names a key or where a key is used ("key",
+// "api", "live", "client") makes one.
 bool isNamedHexIdentifier(std::string_view run) {
   // A database's name for a constraint or an index ("PK_a08d…", "IDX_3c19…", as an ORM derives it from a
   // hash), and a balancer's trace id ("TID_f4a5…").
@@ -358,16 +358,18 @@ bool isNamedHexIdentifier(std::string_view run) {
       const std::string_view rest = run.substr(end);
       if (!std::all_of(rest.begin(), rest.end(), [](char c) { return isDigit(c) || c == '_' || c == '-'; }))
         return false;
-      if (words.size() >= 2) return true;
-      static constexpr std::array<std::string_view, 40> kKinds = {
+      static constexpr std::array<std::string_view, 41> kKinds = {
           "node",    "job",       "run",      "task",     "build",   "trace",      "span",     "query",
           "commit",  "snapshot",  "item",     "event",    "message", "blob",       "object",   "file",
           "image",   "layer",     "container", "device",  "crash",   "report",     "instance", "volume",
           "cluster", "step",      "stage",    "chunk",    "shard",   "segment",    "artifact", "bundle",
-          "asset",   "record",    "revision", "deployment", "release", "request", "batch",    "worker"};
-      std::string lower(words.front());
-      for (char& c : lower) c = static_cast<char>(c | 0x20);
-      return std::find(kKinds.begin(), kKinds.end(), lower) != kKinds.end();
+          "asset",   "record",    "revision", "deployment", "release", "request", "batch",    "worker",
+          "cache"};
+      return std::any_of(words.begin(), words.end(), [](std::string_view word) {
+        std::string lower(word);
+        for (char& c : lower) c = static_cast<char>(c | 0x20);
+        return std::find(kKinds.begin(), kKinds.end(), lower) != kKinds.end();
+      });
     }
     const bool word = token.size() >= 3 && std::all_of(token.begin(), token.end(), isLetter) &&
                       std::any_of(token.begin(), token.end(), [](char c) { return isVowel(static_cast<char>(c | 0x20)); });
@@ -421,9 +423,9 @@ bool isSelfDescribingIdentifier(std::string_view run) {
         all(id, [](char c) { return isDigit(c) || (c >= 'A' && c <= 'F'); }))
       return true;
   }
-  // A hash in the base32 of Nix and Guix (no "e", "o", "t", "u"), of a store path's length or of a SHA-256
-  // ("ssphzmpn…"): a random key of small letters and digits that long almost always holds one of the four.
-  if ((run.size() == 32 || run.size() == 52) && all(run, [](char c) {
+  // A SHA-256 in the base32 of Nix and Guix (no "e", "o", "t", "u"; "ssphzmpn…"): a random key of small
+  // letters and digits that long almost always holds one of the four.
+  if (run.size() == 52 && all(run, [](char c) {
         return std::string_view("0123456789abcdfghijklmnpqrsvwxyz").find(c) != std::string_view::npos;
       }) && std::any_of(run.begin(), run.end(), isDigit))
     return true;
@@ -500,7 +502,7 @@ bool hasDocumentExtension(std::string_view value) {
                                        "yml", "html", "md", "parquet", "xlsx", "docx", "mp4", "mov", "wav", "mp3",
                                        "js", "mjs", "cjs", "css", "map", "wasm", "webm", "m3u8", "ico", "woff2",
                                        "msi", "msix", "appx", "exe", "dll", "deb", "rpm", "apk", "aab", "ipa", "dmg",
-                                       "pkg", "jar", "whl", "nupkg", "iso", "p7s", "sig", "asc", "c", "h", "cc",
+                                       "pkg", "jar", "whl", "nupkg", "iso", "p7s", "sig", "asc", "cc",
                                        "cpp", "hpp", "cxx", "py", "rs", "go", "java", "kt", "swift", "rb", "ts",
                                        "tsx", "jsx", "php", "cs", "sh", "toml", "lock", "ini", "cfg", "conf"}) {
     if (extension == known) return true;
@@ -563,10 +565,10 @@ bool isDottedName(std::string_view run) {
 // A library's file with its version ("libQt6EglFsKmsGbmSupport.so.6.4.2", "libssl.3.dylib").
 bool isLibraryFile(std::string_view run) {
   while (!run.empty() && (isDigit(run.back()) || run.back() == '.')) run.remove_suffix(1);
-  for (const std::string_view extension : {".so", ".dylib", ".dll", ".a"}) {
+  for (const std::string_view extension : {".so", ".dylib", ".dll"}) {
     if (run.ends_with(extension) && run.size() > extension.size()) return true;
   }
-  return false;
+  return run.starts_with("lib") && run.ends_with(".a");
 }
 
 }  // namespace

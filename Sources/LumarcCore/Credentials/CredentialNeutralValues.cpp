@@ -959,20 +959,6 @@ bool isMarkupFragment(std::string_view value) {
          value.ends_with("\u2010");
 }
 
-// A list of settings ("Change-Id,key=Reviewed-on,separator=%x2C", a format's arguments): a ",name=" whose
-// name is a word of small letters.
-bool isSettingsList(std::string_view value) {
-  int settings = 0;
-  std::size_t comma = value.find(',');
-  while (comma != std::string_view::npos) {
-    std::size_t at = comma + 1;
-    while (at < value.size() && ((value[at] >= 'a' && value[at] <= 'z') || value[at] == '_' || value[at] == '-')) ++at;
-    if (at >= comma + 4 && at < value.size() && value[at] == '=') ++settings;  // three letters or more
-    comma = value.find(',', comma + 1);
-  }
-  return settings >= 1;
-}
-
 // A validator's verdict in place of a value ("[ 'Required' ]", "(required)"), as a settings check lists
 // what is missing.
 bool isValidationRemark(std::string_view value) {
@@ -1102,7 +1088,7 @@ bool saysNothingSecret(std::string_view value) {
          isFileArgument(value) || isItemAddress(value) || isCommandSubstitution(value) || isAlgorithmName(value) ||
          isEnvironmentName(value) || isTimestamp(value) ||
          isLabelledDigest(value) || isConcealedRemark(value) || isPlanRemark(value) || isCommentInPlace(value) ||
-         isPackageVersion(value) || isSentence(value) || isMarkupFragment(value) || isSettingsList(value) || isValidationRemark(value) || isUsageNotation(value) || isNoValue(value) || isFraction(value) ||
+         isPackageVersion(value) || isSentence(value) || isMarkupFragment(value) || isValidationRemark(value) || isUsageNotation(value) || isNoValue(value) || isFraction(value) ||
          isObjectPath(value) || readsEnvironmentInCode(value) || isVersionRange(value) || isClearedCookie(value);
 }
 

@@ -284,7 +284,7 @@ bool namesNoCredential(const std::vector<std::string>& parts) {
   // "receive_resume_token", "continuationToken"): it is handed back to get more, not to sign in.
   if (!parts.empty() && parts.back().ends_with("token")) {
     for (const std::string& part : parts) {
-      for (const std::string_view place : {"next", "page", "continuation", "resume", "pagination", "sync"}) {
+      for (const std::string_view place : {"next", "page", "continuation", "resume", "pagination"}) {
         if (part == place || (part.starts_with(place) && part == std::string(place) + "token")) return true;
       }
     }
