@@ -330,6 +330,30 @@ bool getsCredential(const std::vector<std::string_view>& words) {
   });
 }
 
+// A command that makes a credential and prints it bare ("headscale preauthkeys create --user NAME",
+// "vault token create -field=token"): a making verb, and a word that names a key, a token, a secret or a
+// password.
+bool createsCredential(const std::vector<std::string_view>& words) {
+  // A sentence that asks for one ("Create a GitHub personal access token:") is no command.
+  if (words.empty() || words.back().ends_with(':') || words.back().ends_with('.')) return false;
+  bool verb = false;
+  bool credential = false;
+  for (const std::string_view word : words) {
+    if (word.starts_with('|') || word.starts_with('>')) return false;
+    if (word.starts_with('-')) continue;
+    const std::string lower = text::asciiLowercased(word);
+    for (const std::string_view making : {"create", "generate", "issue", "mint", "rotate", "regenerate"}) {
+      verb |= word == making;
+    }
+    // A public key's file or kind ("key.pub", "public-key") makes nothing to hide.
+    if (lower.ends_with(".pub") || lower.find("public") != std::string::npos) continue;
+    for (const std::string_view kind : {"key", "token", "secret", "password", "passwd"}) {
+      credential |= lower.find(kind) != std::string::npos;
+    }
+  }
+  return verb && credential;
+}
+
 // The standard Unix password store and its compatible successor print an entry with its password as the
 // whole first line ("pass show mail/work", "gopass show -o web/forum", "pass mail/work"); copying it to the
 // clipboard prints a message instead.
@@ -478,7 +502,7 @@ State commandReading(std::string_view line) {
       return {Reading::value, nameStrength(name), {}, false};
     if (const NameStrength member = printedMemberStrength(words); member >= NameStrength::weak)
       return {Reading::value, member, {}, false};
-    if (getsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
+    if (getsCredential(words) || createsCredential(words)) return {Reading::gotValue, NameStrength::strong, {}, false};
     if (showsStoredPassword(words) || printsStoredSecret(words))
       return {Reading::storedPassword, NameStrength::strong, {}, false};
     if (expectsPasswordPrompt(words)) return {Reading::sentPassword, NameStrength::strong, {}, false};

@@ -209,12 +209,22 @@ bool isCachedFile(std::string_view run) {
 bool isSpacedKey(std::string_view run) {
   std::size_t characters = 0;
   bool digit = false;
+  // Words of four letters each hold a vowel ("have read that ext3"); chance leaves one out of half the
+  // groups.
+  bool everyGroupVowel = true;
+  bool groupVowel = false;
   for (const char c : run) {
-    if (c == ' ') continue;
+    if (c == ' ') {
+      everyGroupVowel &= groupVowel;
+      groupVowel = false;
+      continue;
+    }
     ++characters;
     digit |= c >= '2' && c <= '7';
+    groupVowel |= std::string_view("aeiouAEIOU").find(c) != std::string_view::npos;
   }
-  return characters >= 16 && digit;
+  everyGroupVowel &= groupVowel;
+  return characters >= 16 && digit && !everyGroupVowel;
 }
 
 // A line of a Redis ACL: "ACL SETUSER name … >password …", or a "user name … >password" line of its file.
@@ -632,7 +642,8 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
         return false;
       // A title or a heading ("User Commands", "USER COMMANDS") and a sentence's words go on prose.
       if (std::any_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) ||
-          between.find(',') != std::string_view::npos || value.ends_with(',') || value.ends_with(';'))
+          between.find(',') != std::string_view::npos || value.ends_with(',') || value.ends_with(';') ||
+          value.ends_with('.'))
         return false;
       return namesUserAccount(name) && isPasswordByForm(value);
     }

@@ -197,7 +197,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // A command whose own name names a pass phrase, given a name and the phrase ("wpa_passphrase SSID X"), or
     // a command or its subcommand that sets one, given one or two names and the password last
     // ("changepass.pl /etc/webmin root X", "account reset_password DN X", "dscl . -passwd /Users/kim X").
-    {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
+    {R"re(({{cmd}}(?i:[a-z0-9]+[_-](?:passphrase|password|passwd))[ \t]+(?!(?i:for|to|in|of|on|is|the|and|with|from)[ \t])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'-][^\s"']*)[ \t]+)((?=[^\s\x01-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']+))(?=[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re(((?<![^\s/])(-?(?i:(?:[a-z0-9_-]*[_-]|change|set|reset|new|update|chg)?(?:passphrase|password|passwd|pass|pw))(?:\.(?:pl|sh|py))?)(?:[ \t]+(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'\x01=:<-][^\s"'\x01]*)){1,2}[ \t]+)((?=[^\s\x01<=-])(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"'|;&>]+))(?=["']?[ \t]*(?:\r?\n|\z|[|;&>])))re",
      "$1\x01", Judge::passwordName, 2, 3},
@@ -335,10 +335,12 @@ inline constexpr std::array<Rule, 148> kRules = {{
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?m)^([ \t]*allow[ \t]+(?=[A-Za-z0-9_.-]*[g-zG-Z_.])[A-Za-z][A-Za-z0-9_.-]*:)("[^"\r\n]*"|(?=[^\s:"\x01])[^\s;"\x01]+)(?=[ \t]*(?:\r?\n|\z|read-only)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
-    // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'"; a word unquoted only where
-    // the statement ends or goes on in capitals ("IDENTIFIED BY tiger;", "… BY tiger DEFAULT TABLESPACE"),
-    // not in a sentence ("the engine identified by id and use …").
-    {R"re((?i)(\bidentified[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|(?>[^\s;,)]+)(?=[ \t]*(?:[;,)]|\r?\n|\z|(?-i:[A-Z]{2,}\b)))))re",
+    // SQL: "IDENTIFIED BY '…'", "IDENTIFIED WITH plugin BY '…'", "PASSWORD '…'"; in small letters only after
+    // the user, role or grant it belongs to ("create user kim identified by …"), not in a sentence ("a problem
+    // identified by \"jamesh\""); a word unquoted only where the statement ends or goes on in capitals
+    // ("IDENTIFIED BY tiger;", "… BY tiger DEFAULT TABLESPACE"), not in a sentence ("the engine identified by
+    // id and use …").
+    {R"re((?i)((?:(?-i:\bIDENTIFIED)|\b(?:user|role|grant|login)\b[^\r\n;]*?\bidentified)[ \t]+(?:with[ \t]+[A-Za-z0-9_]+[ \t]+)?by[ \t]+(?:password[ \t]+)?)('[^'\r\n]*'|"[^"\r\n]*"|(?>[^\s;,)]+)(?=[ \t]*(?:[;,)]|\r?\n|\z|(?-i:[A-Z]{2,}\b)))))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     {R"re((?i)(\bpassword[ \t]+)('[^'\r\n]*'|"[^"\r\n]*"))re", "$1\x01", Judge::asStrongName, 0, 2},
     // SQL: "SET PASSWORD FOR 'app'@'%' = '…'", also "= PASSWORD('…')".
@@ -347,7 +349,7 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // A network device's password line whose mode word says the value follows in clear or reversibly
     // ("password manager user-name admin plaintext X", "local-user admin password irreversible-cipher X",
     // "username admin password 0 X"): the value last on its line.
-    {R"re((?i)(\b(?:password|login|secret|key)(?:[ \t]+(?:[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?|[ \t]*=[ \t]*)(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
+    {R"re((?i)(\b(?:password|login|secret|key)(?:[ \t]+(?:(?!(?i:in|the|for|to|of|is|are|and|with|an?)[ \t])[A-Za-z][A-Za-z0-9_-]*[ \t]+){0,3}?|[ \t]*=[ \t]*)(?:plaintext|cleartext|simple|cipher|irreversible-cipher|unencrypted|0|7)[ \t]+)((?=[^\s\x01])[^\s\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1\x01", Judge::asStrongName, 0, 2},
     // A command a client runs for its password that only echoes it ("--ldap_password_cmd=\"echo -n 'X'\"",
     // "passwordeval \"echo X\"", "PassCmd \"printf X\"").

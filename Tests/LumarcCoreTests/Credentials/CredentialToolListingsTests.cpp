@@ -112,6 +112,16 @@ TEST(CredentialToolListings, ManualsPackagesAndCloudListingsStay) {
       kept("a signed commit's signature behind its header",
            "gpgsig -----BEGIN PGP SIGNATURE-----\n .\n iQEcBAABAgAGBQJXYRjRAAoJEGEJLoW3InGJ3IwIAIY4SA6GxY3BjL60YyvsJPh/\n"
            " HRCJwH+w7wt3Yc/9/bW2F+gF72kdHOOs2jfv+OZhq0q4OAN6fvVSczISY/82LpS7\n -----END PGP SIGNATURE-----"),
+      kept("a change log's verdicts and labels",
+           "gnutls_session_get_master_secret: REMOVED\nGNUTLS_BAG_SECRET: ADDED to gnutls/pkcs12.h.\n"
+           "New functions to set PSK callback:\n"
+           "pkcs11:token=Root%20CA%20Certificates;serial=1%3AROOTS%3ADEFAULT;model=1%2E0"),
+      kept("sentences that name passwords and users",
+           "- certtool no longer asks the password in unencrypted private\nbase-passwd for Debian\n"
+           "make Avahi hit an assert()); problem identified by \"jamesh\"\n"
+           "minus one block.  This allows users who have read that ext3 supports\nthe user running mke2fs."),
+      kept("a sentence that asks for a token, and its address",
+           "Create a GitHub personal access token:\n  https://github.com/settings/tokens/new?scopes=&description=Homebrew"),
       kept("text given to a program in base64",
            "StandardInputData=V2XigLJyZSBubyBzdHJhbmdlcnMgdG8gbG92ZQpZb3Uga25vdyB0aGUgcnVsZXMgYW5kIHNvIGRv"),
   };
@@ -141,6 +151,12 @@ TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
       {"a token's PIN in a key's address", "openssl pkeyutl -sign -key \"pkcs11:object=signing-key;pin-value=4821\" -in digest.bin",
        "openssl pkeyutl -sign -key <redacted> -in digest.bin"},
       {"a sentence as a password", "password: My dog has fleas.", "password: <redacted>"},
+      {"a key a command makes and prints",
+       "root@hs:~# headscale preauthkeys create --user homelab --reusable --expiration 24h\nb576c81179dd0b530345330e3fcda8b9bd919c04140bf1fc",
+       "root@hs:~# headscale preauthkeys create --user homelab --reusable --expiration 24h\n<redacted>"},
+      {"a password a statement in small letters sets", "create user kim identified by 'Fjord-Lantern-88';",
+       "create user kim identified by <redacted>;"},
+      {"an authenticator's key in groups", "JBSW Y3DP EHPK 3PXP KZQW 4ZLU", "<redacted>"},
       {"a setting's value glued to its name", "PrivateKey=EEGlnEPYJV//kbvvIqxKkQwOiS+UENyPncC4bF46ong=", "PrivateKey=<redacted>"},
       {"a password of small letters given to an option", "mysql -u kim --password hunter --host db", "mysql -u kim --password <redacted> --host db"},
       {"a tunnel's own key in its dump",
