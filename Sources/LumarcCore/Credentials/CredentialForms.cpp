@@ -134,9 +134,8 @@ bool isVowel(char c) {
 
 // Words written together, each a capital and small letters, with acronyms among them
 // ("SimpleIMAPSSLRetriever", "XMLHttpRequestHandler"): an acronym's last capital starts the word after it.
-// Three quarters of the small letters are in words of three or more that hold a vowel and no five consonants
-// in a row (the rest short words and abbreviations: "AzureAdPrtUpdateTime"), and a third of them are vowels,
-// as in written words; letters drawn by chance rarely are.
+// Nearly all small letters are in words of three or more that hold a vowel and no five consonants in a row,
+// and a third of them are vowels, as in written words; letters drawn by chance rarely are.
 bool isWrittenWords(std::string_view part) {
   std::size_t small = 0;
   std::size_t vowels = 0;
@@ -167,7 +166,7 @@ bool isWrittenWords(std::string_view part) {
     if (word.size() >= 3 && wordVowels > 0 && !longConsonants) inWords += word.size();
     at = end;
   }
-  return small * 2 >= part.size() && inWords * 4 >= small * 3 && vowels * 3 >= small;
+  return small * 2 >= part.size() && inWords * 20 >= small * 17 && vowels * 3 >= small;
 }
 
 // Letters only, both cases mixed as chance mixes them: capitals are a quarter to three quarters of the
@@ -194,15 +193,28 @@ bool randomPart(std::string_view part, bool prefixed) {
   return isRandomLetters(part, mix);
 }
 
-// A part of a name: words written together, a word of small letters, an acronym, or a short number, suffix
-// or extension ("6f3a91", "x64"). Short groups of both cases ("aB3d-Ef5G") are a key's, not a name's.
+// A part of a name: words written together long enough that chance does not make them
+// ("DevicesFlowUserSvc"), a word of small letters or one capitalised ("Contoso"), or a short number or
+// extension ("x64", "2").
 bool isNamePart(std::string_view part) {
   const Mix mix = mixOf(part);
-  if (part.size() <= 6 && mix.length == part.size() && !(mix.lower && mix.upper) && !(mix.upper && mix.digit))
-    return true;
-  if (std::all_of(part.begin(), part.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
-    return std::any_of(part.begin(), part.end(), isVowel);
-  return isWrittenWords(part);
+  if (part.size() <= 4 && mix.length == part.size() && !mix.upper) return true;
+  std::string_view rest = part;
+  if (!rest.empty() && classOf(rest.front()) == CharClass::upper) rest.remove_prefix(1);
+  if (rest.size() >= 2 && std::all_of(rest.begin(), rest.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+    return std::any_of(rest.begin(), rest.end(), isVowel);
+  return part.size() >= 10 && isWrittenWords(part);
+}
+
+// A name and a short random suffix of small letters and digits after it ("DevicesFlowUserSvc_6f3a91", a
+// service a system starts for each user; "Contoso.FieldNotes_8wekyb3d8bbwe", a package's publisher): the
+// suffix is too short for a key, and every part before it is a name.
+bool isNameWithSuffix(const std::vector<std::string_view>& parts) {
+  if (parts.size() < 2) return false;
+  const std::string_view suffix = parts.back();
+  if (suffix.size() > 13 || std::any_of(suffix.begin(), suffix.end(), [](char c) { return classOf(c) == CharClass::upper; }))
+    return false;
+  return std::all_of(parts.begin(), parts.end() - 1, isNamePart);
 }
 
 bool isSeparator(char c) {
@@ -594,9 +606,7 @@ bool looksGenerated(std::string_view run) {
     // A name's parts and a short random suffix ("DevicesFlowUserSvc_6f3a91", a service a system starts for
     // each user; "Contoso.Board_x7t3hq1n9vb0e", a package's publisher) are no cut random text: what is not
     // a name is too short for a key.
-    std::size_t unnamed = 0;
-    for (const std::string_view part : parts) unnamed += isNamePart(part) ? 0 : part.size();
-    if (unnamed < 16) return false;
+    if (isNameWithSuffix(parts)) return false;
     const Mix mix = mixOf(body);
     return classes(mix) == 3 && randomPart(body, false);
   }

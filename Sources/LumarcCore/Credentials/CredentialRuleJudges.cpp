@@ -209,22 +209,24 @@ bool isCachedFile(std::string_view run) {
 bool isSpacedKey(std::string_view run) {
   std::size_t characters = 0;
   bool digit = false;
-  // Words of four letters each hold a vowel ("have read that ext3"); chance leaves one out of half the
-  // groups.
+  // A few words of four small letters each hold a vowel ("have read that ext3"); chance leaves one out of
+  // half the groups, and a key shown to be typed is longer or in capitals.
   bool everyGroupVowel = true;
   bool groupVowel = false;
+  std::size_t groups = 1;
   for (const char c : run) {
     if (c == ' ') {
       everyGroupVowel &= groupVowel;
       groupVowel = false;
+      ++groups;
       continue;
     }
     ++characters;
     digit |= c >= '2' && c <= '7';
-    groupVowel |= std::string_view("aeiouAEIOU").find(c) != std::string_view::npos;
+    groupVowel |= std::string_view("aeiou").find(c) != std::string_view::npos;
   }
   everyGroupVowel &= groupVowel;
-  return characters >= 16 && digit && !everyGroupVowel;
+  return characters >= 16 && digit && !(everyGroupVowel && groups <= 5);
 }
 
 // A line of a Redis ACL: "ACL SETUSER name … >password …", or a "user name … >password" line of its file.
