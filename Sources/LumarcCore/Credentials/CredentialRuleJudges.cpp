@@ -140,6 +140,14 @@ bool isPathKey(std::string_view value) {
   return true;
 }
 
+// The text between a match's name and its value, both views into the same text; empty when the value does
+// not come after the name.
+std::string_view textBetween(std::string_view name, std::string_view value) {
+  const char* nameEnd = name.data() + name.size();
+  if (name.empty() || value.data() < nameEnd) return {};
+  return {nameEnd, static_cast<std::size_t>(value.data() - nameEnd)};
+}
+
 // Words between a name and its value that say a route table's row: an HTTP method in capitals, or dots
 // that lead to the handler.
 bool listsRoute(std::string_view words) {
@@ -331,10 +339,7 @@ bool namesObjectInMessage(std::string_view value, std::string_view after) {
 // A setting a manual names in a sentence, "=" glued to its name and a blank after it ("The LoadCredential=
 // setting takes …", "PrivateKey= is ignored"): a file sets "Name=value" or "Name = value".
 bool namesSettingInProse(std::string_view name, std::string_view value) {
-  if (name.empty() || value.data() < name.data() + name.size()) return false;
-  const std::string_view between(name.data() + name.size(),
-                                 static_cast<std::size_t>(value.data() - (name.data() + name.size())));
-  return between == "= " && !value.empty() && value.front() >= 'a' && value.front() <= 'z' &&
+  return textBetween(name, value) == "= " && !value.empty() && value.front() >= 'a' && value.front() <= 'z' &&
          std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == ',' || c == '.'; });
 }
 
@@ -502,12 +507,11 @@ bool describesOptionsValue(std::string_view before, std::string_view value, std:
 // ("docker run -e VENDOR_API_TOKEN registry.example.io/mcp/vendor:0.6": "-e NAME" passes the variable on,
 // and the image follows). Only a name and a value apart by blanks read that way.
 bool isOptionsArgument(std::string_view before, std::string_view name, std::string_view value) {
-  if (name.empty() || value.empty() || value.data() < name.data() + name.size() ||
+  if (name.empty() || value.empty() ||
       !std::all_of(name.begin(), name.end(),
                    [](char c) { return ascii::isUpper(c) || ascii::isDigit(c) || c == '_'; }))
     return false;
-  const char* nameEnd = name.data() + name.size();
-  const std::string_view gap(nameEnd, static_cast<std::size_t>(value.data() - nameEnd));
+  const std::string_view gap = textBetween(name, value);
   if (gap.empty() || !std::all_of(gap.begin(), gap.end(), isBlank)) return false;
   std::size_t end = before.size();
   if (end == 0 || !isBlank(before[end - 1])) return false;
@@ -638,8 +642,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     }
     case Judge::accountPassword: {
       // A setting ("user-agent = \"…\"") is judged by its name elsewhere.
-      const std::string_view between(name.data() + name.size(),
-                                     static_cast<std::size_t>(value.data() - (name.data() + name.size())));
+      const std::string_view between = textBetween(name, value);
       if (between.find(" = ") != std::string_view::npos || between.find(" : ") != std::string_view::npos)
         return false;
       // A title or a heading ("User Commands", "USER COMMANDS") and a sentence's words go on prose.
@@ -659,9 +662,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       }
       // A route table's row ("user_password  PATCH  /users/password(.:format)  devise/passwords#update")
       // names a route, its method and its path: the last column is a handler, not a password.
-      if (name.front() != '-' && listsRoute(std::string_view(name.data() + name.size(),
-                                                             static_cast<std::size_t>(value.data() -
-                                                                                      (name.data() + name.size())))))
+      if (name.front() != '-' && listsRoute(textBetween(name, value)))
         return false;
       return isPasswordByForm(value);
     }
