@@ -363,7 +363,9 @@ bool continuesProse(std::string_view value) {
 bool isHelpPlaceholder(std::string_view before, std::string_view value, std::string_view after) {
   const std::string_view helpLine = before.substr(before.find_last_of('\n') + 1);
   const std::size_t optionAt = helpLine.find_first_not_of(" \t");
-  const bool listsOptions = optionAt != std::string_view::npos && helpLine[optionAt] == '-';
+  // An option, not a list's mark ("- --admin-password=…" in a manifest's arguments).
+  const bool listsOptions = optionAt != std::string_view::npos && helpLine[optionAt] == '-' &&
+                            optionAt + 1 < helpLine.size() && helpLine[optionAt + 1] != ' ';
   if (listsOptions && value.size() >= 2 &&
       std::all_of(value.begin(), value.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; }) &&
       (after.empty() || after.front() == '\n' || after.front() == '\r' || after.starts_with("  ") ||
@@ -386,7 +388,8 @@ bool isHelpPlaceholder(std::string_view before, std::string_view value, std::str
   const std::string_view line = before.substr(before.find_last_of('\n') + 1);
   const std::size_t first = line.find_first_not_of(" \t");
   // A reading from a place inside the line may start at the option itself.
-  return bracketed || (first != std::string_view::npos && line[first] == '-') ||
+  return bracketed || (first != std::string_view::npos && line[first] == '-' && first + 1 < line.size() &&
+                       line[first + 1] != ' ') ||
          text::asciiLowercased(line).find("usage:") != std::string::npos;
 }
 

@@ -145,6 +145,8 @@ TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
       {"a plan's value that is shown", "      ~ admin_password = \"Tulip-Garden-42\"", "      ~ admin_password = <redacted>"},
       {"a query's single value", "$ yq '.auth.password' values.yaml\nTulip-Garden-42", "$ yq '.auth.password' values.yaml\n<redacted>"},
       {"a value, not a placeholder, outside a help text", "login --token TOKEN", "login --token <redacted>"},
+      {"a password of words in a manifest's arguments", "        - --admin-password=correct-horse\n        - --db-password=TULIPGARDEN",
+       "        - --admin-password=<redacted>\n        - --db-password=<redacted>"},
       {"a password a statement sets unquoted", "CREATE USER scott IDENTIFIED BY tiger;", "CREATE USER scott IDENTIFIED BY <redacted>;"},
       {"a generated secret with a comma and an equals sign",
        "registration_shared_secret: \"Z9l~x@K#4;t2Hq&W:c8pV^Rm.yB1,nF6sE=jL3uA+Td7*Gk0_Oi5\"", "registration_shared_secret: <redacted>"},
