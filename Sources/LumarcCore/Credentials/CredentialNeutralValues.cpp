@@ -1000,27 +1000,16 @@ bool isUsageNotation(std::string_view value) {
          std::all_of(value.begin(), value.end() - 1, [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
 }
 
-// A change log's verdict on a name ("gnutls_session_get_master_secret: REMOVED", "…: Added"), a label's word
-// that introduces what follows ("callback:"), and a name given in an address's encoding of blanks ("Root%20CA%20
-// Certificates", a token's label in a PKCS #11 address).
+// A change log's verdict on a name ("gnutls_session_get_master_secret: REMOVED", "…: Added"), and a label's
+// word that introduces what follows ("callback:").
 bool isChangeOrLabelWord(std::string_view value) {
   std::string first(value.substr(0, std::min(value.find_first_of(" ,.;"), value.size())));
   for (char& c : first) c = static_cast<char>(c | 0x20);
   for (const std::string_view verdict : {"added", "removed", "deprecated", "renamed"}) {
     if (first == verdict && (value.size() == first.size() || !ascii::isAlnum(value[first.size()]))) return true;
   }
-  if (value.size() > 2 && value.back() == ':' &&
-      std::all_of(value.begin(), value.end() - 1, [](char c) { return c >= 'a' && c <= 'z'; }))
-    return true;
-  if (value.find("%20") == std::string_view::npos) return false;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    const std::size_t end = std::min(value.find("%20", at), value.size());
-    const std::string_view word = value.substr(at, end - at);
-    if (word.empty() || !std::all_of(word.begin(), word.end(), ascii::isLetter)) return false;
-    at = end + 3;
-  }
-  return true;
+  return value.size() > 2 && value.back() == ':' &&
+         std::all_of(value.begin(), value.end() - 1, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 // A comment where the value would stand ("auth:  # Filtered", as a registry prints a field it withholds):

@@ -565,11 +565,13 @@ bool encodesText(std::string_view value) {
   while (run.size() % 4 != 0) run += '=';
   const std::optional<std::string> decoded = base64::decode(run);
   if (!decoded) return false;
-  // A page's cursor of a word and a place ("arrayconnection:1", as a GraphQL server hands them out).
+  // A page's cursor of a word and a place ("arrayconnection:1", as a GraphQL server hands them out); not a
+  // user and a PIN ("admin:1234").
   if (const std::size_t colon = decoded->find(':'); colon != std::string::npos && colon >= 4 &&
       colon + 1 < decoded->size() &&
       std::all_of(decoded->begin(), decoded->begin() + static_cast<std::ptrdiff_t>(colon),
                   [](char c) { return c >= 'a' && c <= 'z'; }) &&
+      (decoded->find("connection") < colon || decoded->find("cursor") < colon || decoded->find("offset") < colon) &&
       std::all_of(decoded->begin() + static_cast<std::ptrdiff_t>(colon) + 1, decoded->end(), ascii::isDigit))
     return true;
   if (decoded->find(' ') == std::string::npos) return false;

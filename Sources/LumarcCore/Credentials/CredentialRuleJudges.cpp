@@ -344,16 +344,18 @@ bool namesSettingInProse(std::string_view name, std::string_view value) {
 }
 
 // A word that goes on a sentence about an option rather than giving it a value ("--cookie is only used as
-// input", "--edit-key menu, the assigned"): a word of grammar, or small letters ended by punctuation.
+// input", "--edit-key menu, the assigned"): a word of grammar, or small letters ended by punctuation; only
+// after a blank, since "--password=X" gives one.
 bool continuesProse(std::string_view value) {
   static constexpr std::array<std::string_view, 34> kGrammar = {
       "is",   "are",  "was",  "were", "and",  "or",   "but",    "also",    "can",   "may",    "must",   "should",
       "will", "to",   "be",   "has",  "have", "with", "in",     "on",      "of",    "for",    "from",   "the",
       "an",   "only", "not",  "if",   "when", "then", "option", "options", "which", "that"};
   if (std::find(kGrammar.begin(), kGrammar.end(), value) != kGrammar.end()) return true;
+  // Not ";": a shell's separator ends a command's password as well.
   std::string_view word = value;
-  if (word.size() < 2 || std::string_view(",.;:)").find(word.back()) == std::string_view::npos) return false;
-  while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  if (word.size() < 2 || std::string_view(",.)").find(word.back()) == std::string_view::npos) return false;
+  while (!word.empty() && std::string_view(",.)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
   return word.size() >= 3 && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
@@ -595,7 +597,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return !isProseWord(value) && isCredentialValue(value, NameStrength::strong);
     case Judge::byOption:
       if (flagsSecretSetting(before, name) || isHelpPlaceholder(before, value, after) ||
-          continuesProse(value))
+          (textBetween(name, value).find('=') == std::string_view::npos && continuesProse(value)))
         return false;
       return isCredentialValue(value, optionStrength(name));
     case Judge::byQuery:
