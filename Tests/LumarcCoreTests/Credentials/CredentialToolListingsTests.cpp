@@ -128,6 +128,34 @@ TEST(CredentialToolListings, ManualsPackagesAndCloudListingsStay) {
   expectJudgedBehindEveryMark(lines);
 }
 
+TEST(CredentialToolListings, AnotherUnlistedProvidersKeyGoesAndItsToolsOtherLinesStay) {
+  const std::vector<Shown> lines = {
+      {"the key in the tool's JSON settings, in double quotes",
+       "$ cat ~/.tessera/config.json\n{\n  \"workspace\": \"north-mill\",\n  \"api_key\": \"tsr_9fQ2mXv7LkP4wZ8nB3cR6tY1hJ5dS0aE\"\n}",
+       "$ cat ~/.tessera/config.json\n{\n  \"workspace\": \"north-mill\",\n  \"api_key\": \"<redacted>\"\n}"},
+      {"the key in a header, the address after it whole",
+       "curl -s -H \"X-Tessera-Key: tsr_9fQ2mXv7LkP4wZ8nB3cR6tY1hJ5dS0aE\" https://api.tessera.example/v2/jobs?limit=5",
+       "curl -s -H \"X-Tessera-Key: <redacted>\" https://api.tessera.example/v2/jobs?limit=5"},
+      {"the same tool's listing of its jobs",
+       "$ tessera jobs list --limit 3\nJOB ID                        STATUS     STARTED               DURATION\n"
+       "job_01JH9Z3KQ8M4T6V2X0B5N7P9AB succeeded  2027-01-12T09:14:07Z  41s\n"
+       "job_01JH9Z4R2C8E6G0J3K5N7Q1SCD running    2027-01-12T09:15:22Z  -\n"
+       "request id 7c1e0b9a-44d2-4f0e-9b6c-2f3a8d5e1c70 took 182 ms",
+       "$ tessera jobs list --limit 3\nJOB ID                        STATUS     STARTED               DURATION\n"
+       "job_01JH9Z3KQ8M4T6V2X0B5N7P9AB succeeded  2027-01-12T09:14:07Z  41s\n"
+       "job_01JH9Z4R2C8E6G0J3K5N7Q1SCD running    2027-01-12T09:15:22Z  -\n"
+       "request id 7c1e0b9a-44d2-4f0e-9b6c-2f3a8d5e1c70 took 182 ms"},
+      {"code that reads or computes the key",
+       "client = tessera.Client(api_key=os.environ[\"TESSERA_API_KEY\"])\napi_key = load_key(\"tessera\")",
+       "client = tessera.Client(api_key=os.environ[\"TESSERA_API_KEY\"])\napi_key = load_key(\"tessera\")"},
+      {"a log line kept whole around the key",
+       "2027-01-12 09:14:07 INFO tessera.auth: key tsr_9fQ2mXv7LkP4wZ8nB3cR6tY1hJ5dS0aE accepted for workspace north-mill (scope: jobs:read)",
+       "2027-01-12 09:14:07 INFO tessera.auth: key <redacted> accepted for workspace north-mill (scope: jobs:read)"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
   const std::vector<Shown> lines = {
       {"a key that names itself secret", "AGE-SECRET-KEY-14UJY8624FL6ZY54KLAY937YRNUJCKPAK28LRDJG0EEL92UE3GM36KCWF9T",
