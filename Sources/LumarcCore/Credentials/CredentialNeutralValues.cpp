@@ -978,8 +978,7 @@ bool isValidationRemark(std::string_view value) {
 // Punctuation alone where a value would stand ("HandlePowerKey=, HandleRebootKey=,", a manual's list of
 // settings), and the word "value" a manual writes for one ("token = value").
 bool isNoValue(std::string_view value) {
-  std::string_view word = value;
-  while (!word.empty() && std::string_view(",.;:)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  const std::string_view word = withoutTrailing(value, ",.;:)");
   return word.empty() || word == "value" || word == "values";
 }
 

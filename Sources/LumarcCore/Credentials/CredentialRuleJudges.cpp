@@ -353,9 +353,8 @@ bool continuesProse(std::string_view value) {
       "an",   "only", "not",  "if",   "when", "then", "option", "options", "which", "that"};
   if (std::find(kGrammar.begin(), kGrammar.end(), value) != kGrammar.end()) return true;
   // Not ";": a shell's separator ends a command's password as well.
-  std::string_view word = value;
-  if (word.size() < 2 || std::string_view(",.)").find(word.back()) == std::string_view::npos) return false;
-  while (!word.empty() && std::string_view(",.)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  const std::string_view word = withoutTrailing(value, ",.)");
+  if (value.size() < 2 || word.size() == value.size()) return false;
   return word.size() >= 3 && std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
@@ -377,12 +376,8 @@ bool isHelpPlaceholder(std::string_view before, std::string_view value, std::str
   if (const std::size_t equals = value.find('='); equals != std::string_view::npos && equals >= 3 &&
       std::all_of(value.begin(), value.begin() + static_cast<std::ptrdiff_t>(equals), [](char c) { return c >= 'A' && c <= 'Z'; }))
     return true;
-  std::string_view word = value;
-  bool bracketed = false;
-  while (!word.empty() && (word.back() == ']' || word.back() == ')' || word.back() == '.' || word.back() == ',')) {
-    bracketed |= word.back() == ']' || word.back() == ')';
-    word.remove_suffix(1);
-  }
+  const std::string_view word = withoutTrailing(value, "]).,");
+  const bool bracketed = value.substr(word.size()).find_first_of("])") != std::string_view::npos;
   if (word.size() < 3 || !(word.front() >= 'A' && word.front() <= 'Z') ||
       !std::all_of(word.begin(), word.end(), [](char c) { return (c >= 'A' && c <= 'Z') || c == '_' || c == '-'; }) ||
       word.find_first_of("AEIOU") == std::string_view::npos)

@@ -36,6 +36,12 @@ inline bool isBlank(char c) {
 
 }  // namespace ascii
 
+// `text` without the characters of `characters` at its end, keeping at least `keep` of it.
+inline std::string_view withoutTrailing(std::string_view text, std::string_view characters, std::size_t keep = 0) {
+  while (text.size() > keep && characters.find(text.back()) != std::string_view::npos) text.remove_suffix(1);
+  return text;
+}
+
 // The words of a text, between blanks.
 inline std::vector<std::string_view> wordsOf(std::string_view text) {
   std::vector<std::string_view> words;

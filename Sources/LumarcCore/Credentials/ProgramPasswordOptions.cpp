@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 
+#include "LumarcCore/Credentials/CredentialText.hpp"
 #include "LumarcCore/Credentials/CredentialValues.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
@@ -204,8 +205,7 @@ bool isPasswordByForm(std::string_view value) {
     return true;
   // A remark ("(its", "(keep-uid)"): prose opens a parenthesis, a password has one inside. Code in
   // backticks, a link's text ("Rustup](https://…)") and an address are none either.
-  std::string_view remark = inner;
-  while (remark.size() > 1 && std::string_view(".,;:").find(remark.back()) != std::string_view::npos) remark.remove_suffix(1);
+  const std::string_view remark = withoutTrailing(inner, ".,;:", 1);
   if (remark.size() > 1 && remark.front() == '(' &&
       (remark.back() == ')' ||
        std::all_of(remark.begin() + 1, remark.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; })))
@@ -219,8 +219,7 @@ bool isPasswordByForm(std::string_view value) {
       inner.find("://") != std::string_view::npos)
     return false;
   // A word of prose that ends a sentence or a remark ("(1 users now present)").
-  std::string_view word = inner;
-  while (!word.empty() && std::string_view(").,;]").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  const std::string_view word = withoutTrailing(inner, ").,;]");
   if (!words && word.size() < inner.size() && !word.empty() &&
       std::all_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
     return false;
