@@ -702,8 +702,14 @@ bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
 // The data of such a record continued in parentheses over the next lines ("… IN RRSIG A 13 3 300 (⏎ … ⏎
 // <signature> )", as dig's multi-line answer and zone files write a key or a signature).
 bool inPublishedRecordLines(std::string_view before) {
-  const std::size_t open = before.rfind('(');
-  if (open == std::string_view::npos || before.find(')', open) != std::string_view::npos ||
+  // Only the last few kilobytes are looked at: a record's lines are short, and each value of a long text
+  // must not read all the text before it.
+  constexpr std::size_t kReach = 4096;
+  const std::size_t from = before.size() > kReach ? before.size() - kReach : 0;
+  const std::size_t found = before.substr(from).rfind('(');
+  if (found == std::string_view::npos) return false;
+  const std::size_t open = from + found;
+  if (before.find(')', open) != std::string_view::npos ||
       std::count(before.begin() + static_cast<std::ptrdiff_t>(open), before.end(), '\n') > 12)
     return false;
   const std::size_t lineStart = before.find_last_of('\n', open) + 1;
