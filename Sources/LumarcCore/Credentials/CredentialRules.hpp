@@ -421,8 +421,8 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // A variable as printenv prints it, or a setting of an INI file: "NAME=value" or "name = value" at the
     // start of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
     // unless another assignment follows on it, or a quoted value closes before more text ("TOKEN=\"X\" tool
-    // deploy": the command after it stays).
-    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?!"[^"\r\n]*"[ \t]+\S|'[^'\r\n]*'[ \t]+\S)(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    // deploy": the command after it stays; "token = \"X\"; // set": the statement's end and its comment stay).
+    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?!"[^"\r\n]*"(?:[ \t]+\S|[ \t]*;)|'[^'\r\n]*'(?:[ \t]+\S|[ \t]*;))(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
     // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.

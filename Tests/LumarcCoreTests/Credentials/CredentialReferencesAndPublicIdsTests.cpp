@@ -142,7 +142,7 @@ TEST(CredentialPublicIds, IdsAndHashesKnownByTheirNamesOrFormsStay) {
 TEST(CredentialAccounts, APasswordNamedForItsAccountOrAClearModeIsHidden) {
   const std::vector<Shown> lines = {
       {"a password named for the admin after an empty one", "password = \"\";\npasswordAdmin = \"Bandit#Hunter9\";",
-       "password = \"\";\npasswordAdmin = <redacted>"},
+       "password = \"\";\npasswordAdmin = <redacted>;"},
       {"a root's password", "PASSWORD_ROOT=Willow-Creek-7", "PASSWORD_ROOT=<redacted>"},
       {"a login in clear text", "    login = cleartext \"Routing&Coffee7\"", "    login = cleartext <redacted>"},
       {"a key file printed", "$ cat APIKEY.txt\n57991a523472d0b55683d812f2d31cd4813eb1ef8a43b5965788e61eb51b81a4",
