@@ -40,8 +40,10 @@ inline void expectJudged(const std::vector<Shown>& lines) {
 }
 
 // The same lines behind everything real output puts before a command (CommandPlaces.hpp): an ordinary line
-// stays byte for byte, and no line that a secret changed alone is shown whole. A text of several lines given
-// to a shell in quotes ends in the shell's closing quote, so it is left out there.
+// stays byte for byte, and a line with a secret gets the verdict it gets alone, the mark kept before it. A
+// text of several lines given to a shell in quotes ends in the shell's closing quote, so it is left out there;
+// a line holding that quote itself says nothing clear about where the shell's text ends, so there only no
+// piece that a secret changed alone may be shown whole.
 inline void expectJudgedBehindEveryMark(const std::vector<Shown>& lines) {
   for (const testplaces::Place& place : testplaces::commandPlaces()) {
     for (const Shown& line : lines) {
@@ -62,6 +64,11 @@ inline void expectJudgedBehindEveryMark(const std::vector<Shown>& lines) {
       if (line.kept == line.printed) {
         EXPECT_EQ(journal, placed) << place.name << ": " << line.form;
         EXPECT_EQ(review, placed) << place.name << ": " << line.form;
+        continue;
+      }
+      if (place.after.empty() || line.printed.find(place.after) == std::string::npos) {
+        EXPECT_EQ(journal, place.around(line.kept)) << place.name << ": " << line.form;
+        EXPECT_EQ(review, place.around(line.kept)) << place.name << ": " << line.form;
         continue;
       }
       std::size_t start = 0;
