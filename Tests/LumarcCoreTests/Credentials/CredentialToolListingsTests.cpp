@@ -156,6 +156,60 @@ TEST(CredentialToolListings, AnotherUnlistedProvidersKeyGoesAndItsToolsOtherLine
   expectJudgedBehindEveryMark(lines);
 }
 
+// Cloud tools no rule names: each one's key goes in the settings file it writes, and its listings stay.
+TEST(CredentialToolListings, CloudToolsKeysGoAndTheirListingsStay) {
+  const std::vector<Shown> lines = {
+      {"a token in double quotes in a TOML context",
+       "$ cat ~/.config/hcloud/cli.toml\nactive_context = \"prod\"\n\n[[contexts]]\n  name = \"prod\"\n"
+       "  token = \"kZ3rT8vQpL2mW9xN4bC7yH1dF6gJ5sA0eR8tU2iO3pK7lM9nB4vC6xZ1qW5eR7tY\"",
+       "$ cat ~/.config/hcloud/cli.toml\nactive_context = \"prod\"\n\n[[contexts]]\n  name = \"prod\"\n"
+       "  token = <redacted>"},
+      kept("the same tool's server listing",
+           "$ hcloud server list\nID         NAME          STATUS    IPV4            IPV6                      PRIVATE NET   DATACENTER   AGE\n"
+           "41022387   web-fsn1-01   running   116.203.44.19   2a01:4f8:c2c:7f3a::/64   -             fsn1-dc14    41d"),
+      {"an access key and a secret key of a UUID's form",
+       "$ cat ~/.config/scw/config.yaml\naccess_key: SCWQ7R2X8K4M1N9P3B6T\nsecret_key: 3f1c9a7e-52b4-4d0e-9a61-7c2e8b5d4f10\n"
+       "default_organization_id: 6a0f2c4e-91b7-4f3d-8e25-1b9c7d3a5e60\ndefault_region: fr-par",
+       "$ cat ~/.config/scw/config.yaml\naccess_key: <redacted>\nsecret_key: <redacted>\n"
+       "default_organization_id: 6a0f2c4e-91b7-4f3d-8e25-1b9c7d3a5e60\ndefault_region: fr-par"},
+      kept("the same tool's instance listing",
+           "$ scw instance server list\nID                                    NAME        TYPE     STATE    ZONE      PUBLIC IP\n"
+           "9b2e4c1a-7d3f-4e58-a6b0-2f1c8d9e7a43  edge-par-1  DEV1-S   running  fr-par-1  51.15.204.77"),
+      {"a key and a secret in an account's table",
+       "[[accounts]]\n  account = \"ops\"\n  key = \"EXO2b8f1c4d7e9a3b6c0d5f8e2a1\"\n"
+       "  secret = \"Jx7Qe2LmV9pR4tKw8ZsN1bHc6YdF3gUa0oIi5rTe2Wq\"\n  defaultZone = \"ch-gva-2\"",
+       "[[accounts]]\n  account = \"ops\"\n  key = <redacted>\n  secret = <redacted>\n  defaultZone = \"ch-gva-2\""},
+      kept("the same tool's framed listing",
+           "┼──────────────────────────────────────┼───────────┼──────────┼────────────────┼─────────┤\n"
+           "│ 5d2c7e91-3a4b-4f60-8c1d-9e7b2a6f4d08 │ db-gva-01 │ ch-gva-2 │ 194.182.162.14 │ running │"),
+      {"an application's secret and a consumer key in an INI section",
+       "[ovh-eu]\napplication_key=7kQ2mW8zL4xV7bN9\napplication_secret=cT1yH6jD3pF5sG0aR8eU2iO4nK7lM9qZ\n"
+       "consumer_key=Xw4eR6tY8uI0oP2aS4dF6gH8jK0lZ2xC",
+       "[ovh-eu]\napplication_key=<redacted>\napplication_secret=<redacted>\nconsumer_key=<redacted>"},
+      kept("the same tool's account", "$ ovh-cli me\nnichandle: ab12345-ovh\nstate: complete"),
+      {"a token of 64 hex beside its user's settings",
+       "[alice]\ntoken = 7c1f4e9a2b8d3c6f0a5e1b7d9c2f4a8e6b3d0c5f9a1e7b2d8c4f6a0e3b5d9c1f\nregion = us-east\ntype = g6-standard-2",
+       "[alice]\ntoken = <redacted>\nregion = us-east\ntype = g6-standard-2"},
+      {"a password in double quotes beside its user", "username: ops-team\npassword: \"Harbor-Kestrel-71\"",
+       "username: ops-team\npassword: <redacted>"},
+      kept("the same tool's account view", "$ upctl account show\n  Username:  ops-team\n  Credits:   €42.17"),
+      {"an application key given to the command that signs in, its id kept",
+       "$ b2 account authorize 0051a2b3c4d5e6f0000000003 K005xQ7mWzL4vB9nT1yH6jD3pF5sG0a",
+       "$ b2 account authorize 0051a2b3c4d5e6f0000000003 <redacted>"},
+      kept("the same tool's account as JSON",
+           "{\n    \"accountId\": \"1a2b3c4d5e6f\",\n    \"apiUrl\": \"https://api005.backblazeb2.com\",\n"
+           "    \"applicationKeyId\": \"0051a2b3c4d5e6f0000000003\",\n"
+           "    \"s3endpoint\": \"https://s3.eu-central-003.backblazeb2.com\"\n}"),
+      {"a log line kept whole around the key",
+       "2027-01-12T09:14:07Z b2 authorize: key K005xQ7mWzL4vB9nT1yH6jD3pF5sG0a accepted for bucket backups-eu (capabilities: listFiles,readFiles)",
+       "2027-01-12T09:14:07Z b2 authorize: key <redacted> accepted for bucket backups-eu (capabilities: listFiles,readFiles)"},
+      kept("code that reads the token and the secret",
+           "client := hcloud.NewClient(hcloud.WithToken(os.Getenv(\"HCLOUD_TOKEN\")))\nsecret := cfg[\"exoscale\"][\"secret\"]"),
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+}
+
 TEST(CredentialToolListings, KeysAndPasswordsOfTheSameLookGo) {
   const std::vector<Shown> lines = {
       {"a key that names itself secret", "AGE-SECRET-KEY-14UJY8624FL6ZY54KLAY937YRNUJCKPAK28LRDJG0EEL92UE3GM36KCWF9T",
