@@ -63,8 +63,7 @@ std::vector<std::string_view> tokensOf(std::string_view comment) {
     while (at < comment.size() && !isNameCharacter(comment[at])) ++at;
     std::size_t end = at;
     while (end < comment.size() && isNameCharacter(comment[end])) ++end;
-    std::string_view token = comment.substr(at, end - at);
-    while (token.ends_with('.')) token.remove_suffix(1);
+    const std::string_view token = withoutTrailing(comment.substr(at, end - at), ".");
     if (!token.empty()) tokens.push_back(token);
     at = end;
   }

@@ -1027,7 +1027,7 @@ bool isPlanRemark(std::string_view value) {
 }
 
 bool isConcealedRemark(std::string_view value) {
-  while (!value.empty() && (value.back() == '\'' || value.back() == '"')) value.remove_suffix(1);
+  value = withoutTrailing(value, "'\"");
   if (value.size() < 3 || value.front() != '[' || value.back() != ']') return false;
   const std::string lower = text::asciiLowercased(value);
   for (const std::string_view word : {"reveal", "concealed", "hidden", "redacted"}) {

@@ -111,7 +111,7 @@ std::string_view parentMapName(std::string_view before) {
     const std::size_t start = before.find_last_of('\n', end == 0 ? 0 : end - 1);
     const std::size_t from = start == std::string_view::npos || end == 0 ? 0 : start + 1;
     std::string_view above = before.substr(from, end - from);
-    while (!above.empty() && (above.back() == '\r' || above.back() == ' ' || above.back() == '\t')) above.remove_suffix(1);
+    above = withoutTrailing(above, "\r \t");
     const std::size_t aboveIndent = above.find_first_not_of(" \t");
     if (aboveIndent != std::string_view::npos && above[aboveIndent] != '#' && aboveIndent < indent)
       return above.ends_with(':') ? above.substr(aboveIndent, above.size() - aboveIndent - 1) : std::string_view();
@@ -553,7 +553,7 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
     case Judge::unlessReference:
       // A header given in quotes ends before its closing quote ("'Authorization: Bearer ${TOKEN}'").
       if (!before.empty() && (before.back() == '"' || before.back() == '\'')) {
-        while (value.size() > 1 && (value.back() == '"' || value.back() == '\'')) value.remove_suffix(1);
+        value = withoutTrailing(value, "\"'", 1);
       }
       return !isReference(value) && !saysNothingWithRemark(value) && !isMaskedValue(unquoted(value));
     case Judge::asStrongName:
