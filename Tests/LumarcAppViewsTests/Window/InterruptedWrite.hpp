@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LumarcAppTests/TestSupport/ModelHomes.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -43,6 +44,34 @@ struct InterruptedWrite {
     writeFile(folder / "backup/AGENTS.md", "# Rules\n");
     writeFile(folder / "journal.json", encodeFileTransactionJournal(journal));
     writeFile(agents, editedSince ? "# Rules\nEdited by hand since.\n" : "# Rules\nWritten by the plan.\n");
+  }
+
+  // A write of many skill folders cut short, AGENTS.md (edited since) last: four folders written, two it would
+  // have made that the disk does not hold, three never reached. Its question is a long one.
+  void leaveManyIn(const ModelHomes& homes, const std::filesystem::path& project) {
+    leaveIn(homes, project);
+    const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
+    const std::filesystem::path journalPath = homes.paths().operationsRoot() / operation.string() / "journal.json";
+    FileTransactionJournal journal = decodeFileTransactionJournal(readFile(journalPath));
+    std::vector<FileTransactionStep> steps;
+    for (const char* skill : {"writer", "reviewer", "planner", "tester"}) {
+      const std::filesystem::path folder = project / ".agents/skills" / skill;
+      writeFile(folder / "SKILL.md", std::string("# ") + skill + "\n");
+      steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                         executor.currentContentHash(folder), FileTransactionStepState::applied);
+    }
+    for (const char* skill : {"linter", "notes"}) {
+      steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                         std::string(64, 'e'), FileTransactionStepState::applied);
+    }
+    for (const char* skill : {"docs", "release", "triage"}) {
+      steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
+                         std::string(64, 'f'), FileTransactionStepState::pending);
+    }
+    // The file the user changed last, where the rollback meets it first.
+    steps.push_back(journal.steps.front());
+    journal.steps = std::move(steps);
+    writeFile(journalPath, encodeFileTransactionJournal(journal));
   }
 };
 

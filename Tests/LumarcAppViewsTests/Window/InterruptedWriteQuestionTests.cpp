@@ -199,8 +199,8 @@ TEST(InterruptedWriteQuestion, EveryPageStaysWholeBesideIt) {
 }
 
 // A long question (a project deep in folders, named three times over) at the smallest window: every line of
-// it stands above its buttons, none drawn under them, and all of it can be brought into view. Both languages,
-// pictured.
+// it stands above its buttons, none drawn under them, and all of it can be brought into view, beside the page's
+// way on, whole. Both languages, pictured.
 TEST(InterruptedWriteQuestion, ALongQuestionStandsWholeAboveItsButtons) {
   for (const AppLanguage language : {AppLanguage::chinese, AppLanguage::english}) {
     const QString languageName = language == AppLanguage::chinese ? u"zh"_s : u"en"_s;
@@ -217,10 +217,20 @@ TEST(InterruptedWriteQuestion, ALongQuestionStandsWholeAboveItsButtons) {
     const auto& keep = rig.named(u"window.status.keepFiles"_s);
     ASSERT_TRUE(choices.isVisible());
     EXPECT_GE(choices.height(), choices.heightForWidth(choices.width())) << "every line of the choices has room";
-    EXPECT_LE(choices.mapTo(&rig.window(), QPoint(0, choices.height())).y(),
-              keep.mapTo(&rig.window(), QPoint(0, 0)).y())
-        << "the last line ends above the buttons";
-    EXPECT_TRUE(testing::wholeInView(keep, rig.window())) << "the buttons";
+    const QWidget& window = rig.window();
+    EXPECT_LE(testing::shownPart(choices, window).bottom(), keep.mapTo(&window, QPoint(0, 0)).y())
+        << "no line drawn under the buttons";
+    EXPECT_TRUE(testing::wholeInView(keep, window)) << "the buttons";
+    for (const QString& button : {u"projects.chooseFolder"_s, u"projects.browseSkills"_s, u"projects.browsePresets"_s})
+      EXPECT_TRUE(testing::wholeInView(rig.named(button), window)) << button.toStdString();
+    // Brought to its end, as the wheel does: the last line shows, above the buttons.
+    auto& sentences = rig.named<QAbstractScrollArea>(u"window.status.questionScroll"_s);
+    sentences.verticalScrollBar()->setValue(sentences.verticalScrollBar()->maximum());
+    testing::settleLayouts();
+    const int lastLine = choices.mapTo(&window, QPoint(0, choices.height() - 1)).y();
+    EXPECT_EQ(testing::shownPart(choices, window).bottom(), lastLine) << "the last line is in view";
+    EXPECT_LT(lastLine, keep.mapTo(&window, QPoint(0, 0)).y()) << "the last line ends above the buttons";
+    sentences.verticalScrollBar()->setValue(0);
     const QString picture = u"window-question-long-%1-1080"_s.arg(languageName);
     testing::saveScreenshots(rig.window(), picture, testing::kWindowSizes.front());
     testing::expectTextWhole(rig.window(), picture);

@@ -34,7 +34,7 @@ LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::file
   }
   QStringList paths;
   for (const std::filesystem::path& path : left) paths.push_back(shown(path));
-  return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"另有内容留在：%@"_s, {paths.join(u", "_s)})});
+  return LocalizedText(u"%@\n%@"_s, {std::move(sentence), LocalizedText(u"你文件里的其他内容留在：%@"_s, {paths.join(u", "_s)})});
 }
 
 // The sentence, followed on a line of its own by each other target the user changed and where the choice keeps

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "LumarcApp/Model/State/AppModel.hpp"
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
@@ -50,6 +52,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   auto* card = new SurfaceCard(true, this);
+  card_ = card;
   frame->addWidget(card);
   QVBoxLayout* stack = card->contentLayout();
 
@@ -62,6 +65,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   // The button goes under a name that would not stand whole beside it.
   auto* top = new NameBesideAction(name, preview_, card);
   top->setObjectName(u"projects.detail.title"_s);
+  title_ = top;
   stack->addWidget(top);
   connect(preview_, &QPushButton::clicked, &model_, [this] { model_.prepareDeploymentPlan(); });
 
@@ -69,6 +73,7 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
   pathFont.setPixelSize(AppFont::secondary().pixelSize());
   auto* path = new PathLabel(utf8(project.path), pathFont, SystemColor::secondary, card);
   path->setObjectName(u"projects.detail.path"_s);
+  path_ = path;
   stack->addWidget(path);
 
   badges_->setParent(card);
@@ -141,6 +146,16 @@ ProjectHeaderCard::ProjectHeaderCard(AppModel& model, const ProjectRecord& proje
 
 void ProjectHeaderCard::updateBusy() {
   preview_->setEnabled(hasHosts_ && !model_.isWorking());
+}
+
+int ProjectHeaderCard::leadHeight(int width) const {
+  const QLayout& stack = *card_->layout();
+  const QMargins padding = stack.contentsMargins();
+  const int inside = std::max(width - padding.left() - padding.right(), 1);
+  const auto tall = [inside](const QWidget& part) {
+    return part.hasHeightForWidth() ? part.heightForWidth(inside) : part.sizeHint().height();
+  };
+  return padding.top() + tall(*title_) + stack.spacing() + tall(*path_) + padding.bottom();
 }
 
 QWidget* ProjectHeaderCard::makeInheritanceDetails(const ProjectRecord& project) {

@@ -39,6 +39,9 @@ class ProjectHeaderCard : public QWidget {
   QPushButton& previewButton() const noexcept { return *preview_; }
   AdaptiveBadgeRow& badges() const noexcept { return *badges_; }
   void updateBusy();
+  // The height of the card's opening at `width`: its padding, the name with "预览变更" and the folder path,
+  // which say which project is shown and lead on from it.
+  int leadHeight(int width) const;
 
  private:
   QWidget* makeInheritanceDetails(const ProjectRecord& project);
@@ -47,6 +50,9 @@ class ProjectHeaderCard : public QWidget {
   bool hasHosts_;
   QPushButton* preview_;
   AdaptiveBadgeRow* badges_;
+  QWidget* card_ = nullptr;
+  QWidget* title_ = nullptr;
+  QWidget* path_ = nullptr;
 };
 
 }  // namespace lumarc

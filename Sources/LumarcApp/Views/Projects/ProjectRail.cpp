@@ -124,6 +124,7 @@ ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
   auto* frame = new QVBoxLayout(this);
   frame->setContentsMargins(0, 0, 0, 0);
   auto* card = new SurfaceCard(false, this);
+  card_ = card;
   frame->addWidget(card);
   frame->addStretch(1);
   QVBoxLayout* stack = card->contentLayout();
@@ -153,6 +154,16 @@ ProjectRail::ProjectRail(AppModel& model, QWidget* parent)
   connect(&model_, &AppModel::projectsChanged, this, &ProjectRail::showRows);
   connect(&model_, &AppModel::selectedProjectIDChanged, this, &ProjectRail::showRows);
   retranslate();
+}
+
+int ProjectRail::listHeight() const {
+  const QMargins padding = card_->layout()->contentsMargins();
+  // The rows as laid out now; before the first layout, as they ask to be.
+  const QRect rows = rows_->geometry();
+  const int bottom = rows.isValid() ? rows.bottom() + 1
+                                    : padding.top() + add_->sizeHint().height() + card_->layout()->spacing() +
+                                          rows_->sizeHint().height();
+  return card_->mapTo(this, QPoint(0, bottom)).y() + padding.bottom();
 }
 
 void ProjectRail::changeEvent(QEvent* event) {

@@ -25,6 +25,9 @@ class ProjectRail : public QWidget {
   explicit ProjectRail(AppModel& model, QWidget* parent = nullptr);
 
   QPushButton& addButton() const noexcept { return *add_; }
+  // The height of the card's top down to its last project row, and the card's padding under it: the part of
+  // the rail the page keeps in view beside a question under it (the notes under the rows may scroll).
+  int listHeight() const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -37,6 +40,7 @@ class ProjectRail : public QWidget {
   void retranslate();
 
   AppModel& model_;
+  QWidget* card_;
   QPushButton* add_;
   QVBoxLayout* rows_;
   TokenLabel* title_;

@@ -115,6 +115,23 @@ void ProjectsView::arrangeColumns() {
                                                                     : QWIDGETSIZE_MAX);
 }
 
+int ProjectsView::heightNeeded() const {
+  const int width = std::max(this->width(), 1);
+  const auto tall = [](const QWidget& part, int at) {
+    return part.hasHeightForWidth() ? part.heightForWidth(at) : part.sizeHint().height();
+  };
+  const int opening = tall(*header_, width) + kSpacing + tall(*guide_, width) + kSpacing;
+  int detail = 0;
+  if (detailContent_) {
+    const int inside = std::max(detailArea_->viewport()->width(), 1);
+    detail = headerCard_ ? headerCard_->leadHeight(inside) : tall(*detailContent_, inside);
+  }
+  const int list = rail_->listHeight();
+  const int columns =
+      row_->direction() == QBoxLayout::LeftToRight ? std::max(list, detail) : railArea_->maximumHeight() + detail;
+  return opening + columns;
+}
+
 void ProjectsView::chooseProject() {
   assertMainThread();
   const std::optional<Path> folder =
@@ -172,6 +189,7 @@ void ProjectsView::showDetail() {
     detail_->addWidget(detailContent_, 1);
     detailContent_->show();
     content_->fit();
+    updateGeometry();
     return;
   }
   detailContent_ = new QWidget(content_);
@@ -188,6 +206,8 @@ void ProjectsView::showDetail() {
   detailContent_->show();
   arrangeColumns();
   content_->fit();
+  // What the page needs beside a question under it has changed with the detail.
+  updateGeometry();
   detailArea_->verticalScrollBar()->setValue(scrolled);
   if (!focusedName.isEmpty()) {
     if (auto* again = detailContent_->findChild<QWidget*>(focusedName)) again->setFocus(Qt::OtherFocusReason);

@@ -12,6 +12,10 @@
 // rebuilt from the model whenever what it shows changes; the only state the page keeps is whether the
 // influence disclosure is open.
 //
+// Beside a question under the page (PageRoom), the page keeps in view its header, the guide, the rail's list
+// of projects and the lead of the detail: without a project, its way on whole (the sentence, the folder
+// button and the two pages beside it); with one, the project's header card.
+//
 // Each time the page is shown it refreshes the model's pending plans and the user-level inheritance.
 // Folders are asked for through FolderChooser (tests answer it in advance).
 
@@ -19,6 +23,8 @@
 #include <QWidget>
 #include <set>
 #include <string>
+
+#include "LumarcApp/Views/Components/PageRoom.hpp"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -33,7 +39,7 @@ class ProjectHeaderCard;
 class ProjectRail;
 class TokenLabel;
 
-class ProjectsView : public QWidget {
+class ProjectsView : public QWidget, public PageRoom {
   Q_OBJECT
 
  public:
@@ -47,6 +53,11 @@ class ProjectsView : public QWidget {
   ProjectHeaderCard* headerCard() const noexcept { return headerCard_; }
   // The scroll area of the detail.
   QScrollArea& detailArea() const noexcept { return *detailArea_; }
+
+  int heightNeeded() const override;
+  // The page fills whatever height the detail column gives it and scrolls inside: the column shares its height
+  // by heightNeeded, never by the page's height for its width (its columns' whole content).
+  bool hasHeightForWidth() const override { return false; }
 
  protected:
   void showEvent(QShowEvent* event) override;

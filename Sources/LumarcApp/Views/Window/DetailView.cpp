@@ -1,10 +1,14 @@
 #include "LumarcApp/Views/Window/DetailView.hpp"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "LumarcApp/Views/AIAccess/AIAccessView.hpp"
+#include "LumarcApp/Views/Components/PageRoom.hpp"
 #include "LumarcApp/Views/DesignSystem/AppColor.hpp"
 #include "LumarcApp/Views/DesignSystem/MainThread.hpp"
 #include "LumarcApp/Views/MCP/MCPServersView.hpp"
@@ -36,12 +40,13 @@ DetailView::DetailView(MainWindowState& state, AppPreferences& preferences, AppU
       preferences_(preferences),
       updates_(updates),
       model_(model),
-      column_(new QVBoxLayout(this)) {
+      column_(new QVBoxLayout(this)),
+      status_(new StatusLine(model, this)) {
   setObjectName(QStringLiteral("detail"));
   column_->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding, kVerticalPadding);
   column_->setSpacing(0);
   // What the last operation did stays under whichever page is shown.
-  column_->addWidget(new StatusLine(model_, this));
+  column_->addWidget(status_);
   connect(&state, &MainWindowState::sectionChanged, this, &DetailView::showPage);
   showPage(state.section());
 }
@@ -64,6 +69,30 @@ void DetailView::showPage(NavigationItem section) {
   page_ = makePage(section);
   column_->insertWidget(0, page_, 1);
   page_->show();
+  giveStatusItsRoom();
+}
+
+bool DetailView::event(QEvent* event) {
+  // Before the column is laid out anew (a longer question, a page whose lead grew): the status line's bound
+  // first, so that the layout that follows shares the height by it.
+  if (event->type() == QEvent::LayoutRequest) giveStatusItsRoom();
+  return QWidget::event(event);
+}
+
+void DetailView::resizeEvent(QResizeEvent* event) {
+  giveStatusItsRoom();
+  QWidget::resizeEvent(event);
+}
+
+void DetailView::giveStatusItsRoom() {
+  const auto* needs = dynamic_cast<const PageRoom*>(page_);
+  if (needs == nullptr) {
+    status_->setMaximumHeight(QWIDGETSIZE_MAX);
+    return;
+  }
+  const int left = contentsRect().height() - column_->contentsMargins().top() -
+                   column_->contentsMargins().bottom() - needs->heightNeeded();
+  status_->setMaximumHeight(std::max(left, status_->minimumSizeHint().height()));
 }
 
 QWidget* DetailView::makePage(NavigationItem section) {

@@ -32,9 +32,9 @@ constexpr int kTopSpacing = 10;
 constexpr int kPartSpacing = 8;
 constexpr int kQuestionSpacing = 10;
 constexpr int kSymbolSize = 18;
-// The most lines of the question a page gives way to: a question up to this long stands whole however little
-// room it leaves the page; a longer one shows as much and scrolls the rest.
-constexpr int kLinesKeptInView = 12;
+// The fewest lines of the question kept in view however much of the window the page needs beside it; beyond
+// them, the question takes the height the page leaves it (DetailView) and scrolls the rest.
+constexpr int kLinesKeptInView = 4;
 
 // The question's sentences, as tall as they are at the width given, or less where the window has no more room:
 // then they scroll, above the buttons, so that every line can be reached and none is drawn under them.

@@ -25,8 +25,10 @@
 // the message says that start-up undid a write whose plan waits again, "审阅计划" beside it
 // (window.status.reviewPlan) opens that plan.
 //
-// The question's sentences take the height they need while the window has it; where it has not, they scroll
-// above the buttons (window.status.questionScroll), so that every line can be reached and none lies under them.
+// The question's sentences take the height they need while the window has it; where it has not (the detail
+// column keeps for a page what it needs in view, DetailView), they scroll above the buttons, in the one scroll
+// bar of the question (window.status.questionScroll), so that every line can be reached and none lies under
+// them; at least four lines of them stay in view.
 //
 // Main thread only.
 

@@ -141,7 +141,7 @@ TEST_F(ConflictChoice, BothCopiesOfASkillEditedAreEachNamedWithWhereTheirEditIsK
   const QString outcome = said(*model);
   EXPECT_TRUE(outcome.contains(shown(folder / second) + u" 之前的内容另存为 "_s + shown(copies[second])))
       << outcome.toStdString();
-  EXPECT_FALSE(outcome.contains(u"另有内容留在"_s)) << outcome.toStdString();
+  EXPECT_FALSE(outcome.contains(u"你文件里的其他内容留在"_s)) << outcome.toStdString();
   EXPECT_EQ(readFile(copies[".agents/skills/review"] / "SKILL.md"), "Codex's copy, edited by hand.\n");
   EXPECT_EQ(readFile(copies[".claude/skills/review"] / "SKILL.md"), "Claude Code's copy, edited by hand.\n");
   for (const char* host : {".agents/skills/review", ".claude/skills/review"}) {
@@ -288,7 +288,7 @@ TEST_F(ConflictChoice, ASiblingReplacedByALinkIsNamedAndKeepingTheFilesEndsTheOp
   EXPECT_TRUE(model->conflictedOperations().empty());
   EXPECT_EQ(said(*model), u"已保留现状，一次写入已结束：AGENTS.md 保持现在的样子；"_s + shown(agents) + u" 写入前的内容在 "_s +
                               shown(homes.paths().operationsRoot() / stuck.string() / "backup/AGENTS.md") +
-                              u"。\n另有内容留在："_s + shown(staged));
+                              u"。\n你文件里的其他内容留在："_s + shown(staged));
   EXPECT_TRUE(fs::is_symlink(staged));
   EXPECT_EQ(readFile(elsewhere), "not the program's\n");
   EXPECT_EQ(readFile(agents), "New rules.\n");

@@ -206,7 +206,7 @@ TEST_F(KeptWrite, ACopyAnEarlierChoiceLeftIsNamedInTheQuestion) {
 
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
-  EXPECT_TRUE(said(*model).endsWith(u"\n另有内容留在："_s + shown(copy))) << said(*model).toStdString();
+  EXPECT_TRUE(said(*model).endsWith(u"\n你文件里的其他内容留在："_s + shown(copy))) << said(*model).toStdString();
   EXPECT_TRUE(said(*model).contains(shown(fs::path(copy.string() + "-2")))) << said(*model).toStdString();
 }
 
