@@ -64,6 +64,9 @@ namespace {
 // How far a sentence is looked for on either side of a phrase: a text without sentence ends (or one written to
 // cost time) is read in stretches of this size, never end to end for every phrase in it.
 constexpr std::size_t kSentenceReach = 4096;
+// How many sentences holding one phrase are weighed; a text that repeats a phrase more often than any licence
+// does is judged, past them, the careful way (no grant found, the right taken away, the rest not the work's).
+constexpr std::size_t kOccurrenceLimit = 1024;
 
 // The start of the sentence holding `at`: after the last sentence end or blank line before it.
 std::size_t sentenceStart(std::string_view text, std::size_t at) {
@@ -81,6 +84,13 @@ std::size_t sentenceStart(std::string_view text, std::size_t at) {
   return floor;
 }
 
+// Whether the line break at `at` ends a line that holds nothing but blanks: a paragraph ends there.
+bool endsBlankLine(std::string_view text, std::size_t at) {
+  std::size_t back = at;
+  while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
+  return back > 0 && text[back - 1] == '\n';
+}
+
 // The end of the sentence holding `at` (the index after its last character).
 std::size_t sentenceEnd(std::string_view text, std::size_t at) {
   const std::size_t ceiling = std::min(text.size(), at + kSentenceReach);
@@ -88,7 +98,7 @@ std::size_t sentenceEnd(std::string_view text, std::size_t at) {
     const char c = text[index];
     const bool end = c == '.' || c == '!' || c == '?' || c == ';' || c == ':';
     if (end && (index + 1 == text.size() || isSpace(text[index + 1]))) return index + 1;
-    if (c == '\n' && sentenceStart(text, index + 1) == index + 1) return index;
+    if (c == '\n' && endsBlankLine(text, index)) return index;
   }
   return ceiling;
 }
@@ -144,9 +154,14 @@ std::string_view ownPart(std::string_view upper) {
   std::size_t cut = upper.size();
   for (const PartScope& scope : kPartScopes) {
     const std::string_view head = scope.phrase.substr(0, scope.phrase.find(' '));
+    std::size_t weighed = 0;
     for (std::size_t at = upper.find(head); at != std::string_view::npos && at < cut;
          at = upper.find(head, at + 1)) {
       if (matchedLength(upper, at, scope.phrase) == 0) continue;
+      if (++weighed > kOccurrenceLimit) {
+        cut = at;
+        break;
+      }
       const std::size_t start = sentenceStart(upper, at);
       if (setsPartsApart(upper, start, at)) continue;
       if (scope.needsUnder) {
@@ -303,8 +318,11 @@ bool grantedBySentence(std::string_view text, std::size_t at) {
 // Where `text` makes the grant `phrase` names in a sentence of its own (words parted by any white space).
 std::optional<std::size_t> grantMadeAt(std::string_view text, std::string_view phrase) {
   const std::string_view head = phrase.substr(0, phrase.find(' '));
+  std::size_t weighed = 0;
   for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
-    if (matchedLength(text, at, phrase) > 0 && grantedBySentence(text, at)) return at;
+    if (matchedLength(text, at, phrase) == 0) continue;
+    if (++weighed > kOccurrenceLimit) break;
+    if (grantedBySentence(text, at)) return at;
   }
   return std::nullopt;
 }
@@ -315,8 +333,10 @@ bool makesGrant(std::string_view text, std::string_view phrase) { return grantMa
 // outside a quotation where `unquoted` (a clause's own title is quoted where it is named, its condition is not).
 bool saidOfTheWork(std::string_view upper, std::string_view phrase, bool unquoted) {
   const std::string_view head = phrase.substr(0, phrase.find(' '));
+  std::size_t weighed = 0;
   for (std::size_t at = upper.find(head); at != std::string_view::npos; at = upper.find(head, at + 1)) {
     if (matchedLength(upper, at, phrase) == 0) continue;
+    if (++weighed > kOccurrenceLimit) return true;
     const std::size_t start = sentenceStart(upper, at);
     if (unquoted && insideQuotation(upper.substr(start, at - start))) continue;
     const std::string sentence = collapsedSpaces(upper.substr(start, sentenceEnd(upper, at) - start));
