@@ -205,7 +205,8 @@ std::optional<LicenseKind> readLicenseFileKind(const Path& file, const Path& fol
     };
     const auto sink = [&](std::string_view piece) {
       if (read >= licenceTextReadLimit) throw EnoughRead{};
-      piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), licenceTextReadLimit - read)));
+      const std::uint64_t left = licenceTextReadLimit - read;
+      piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left)));
       read += piece.size();
       if (!decoder) {
         raw.append(piece);

@@ -23,7 +23,9 @@ constexpr std::array<char16_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-void appendScalar(std::string& out, char32_t scalar) { out += text::encode(std::u32string_view(&scalar, 1)); }
+void appendScalar(std::string& out, char32_t scalar) {
+  out += text::encode(std::u32string_view(&scalar, 1));
+}
 
 // The length of the UTF-8 sequence `lead` starts; 0 for a byte no sequence starts with.
 std::size_t sequenceLength(unsigned char lead) {
@@ -60,8 +62,10 @@ LicenceTextEncoding detectLicenceTextEncoding(std::string_view head) {
   }
   // Text in UTF-16 has a zero in every other byte wherever it is ASCII; UTF-8 and Latin-1 text has none.
   const std::size_t pairs = sample.size() / 2;
-  if (pairs >= 2 && oddZeros * 2 > pairs && evenZeros * 10 < pairs) return LicenceTextEncoding::utf16LittleEndian;
-  if (pairs >= 2 && evenZeros * 2 > pairs && oddZeros * 10 < pairs) return LicenceTextEncoding::utf16BigEndian;
+  if (pairs >= 2 && oddZeros * 2 > pairs && evenZeros * 10 < pairs)
+    return LicenceTextEncoding::utf16LittleEndian;
+  if (pairs >= 2 && evenZeros * 2 > pairs && oddZeros * 10 < pairs)
+    return LicenceTextEncoding::utf16BigEndian;
   const std::string_view whole = head.substr(0, head.size() - cutSequenceLength(head));
   return text::isValidUtf8(whole) ? LicenceTextEncoding::utf8 : LicenceTextEncoding::windows1252;
 }
@@ -73,16 +77,18 @@ std::string LicenceTextDecoder::decode(std::string_view piece) {
   std::string_view rest = bytes;
   if (!started_) {
     // A mark needs its whole length before it can be told from text.
-    const std::string_view mark = encoding_ == LicenceTextEncoding::utf8                ? kUtf8Mark
-                                  : encoding_ == LicenceTextEncoding::utf16LittleEndian ? kUtf16LittleEndianMark
-                                  : encoding_ == LicenceTextEncoding::utf16BigEndian    ? kUtf16BigEndianMark
-                                                                                        : std::string_view();
+    const std::string_view mark = encoding_ == LicenceTextEncoding::utf8 ? kUtf8Mark
+                                  : encoding_ == LicenceTextEncoding::utf16LittleEndian
+                                      ? kUtf16LittleEndianMark
+                                  : encoding_ == LicenceTextEncoding::utf16BigEndian ? kUtf16BigEndianMark
+                                                                                     : std::string_view();
     if (rest.size() < mark.size() && mark.starts_with(rest)) {
       pending_ = std::string(rest);
       return {};
     }
     started_ = true;
-    if (encoding_ == LicenceTextEncoding::utf8 && rest.starts_with(kUtf8Mark)) rest.remove_prefix(kUtf8Mark.size());
+    if (encoding_ == LicenceTextEncoding::utf8 && rest.starts_with(kUtf8Mark))
+      rest.remove_prefix(kUtf8Mark.size());
     if (encoding_ == LicenceTextEncoding::utf16LittleEndian && rest.starts_with(kUtf16LittleEndianMark)) {
       rest.remove_prefix(2);
     }

@@ -4,14 +4,16 @@
 // "Unicode", with or without a byte-order mark) and in a single-byte Western encoding. The licence judgement
 // reads them all as UTF-8.
 //
-//   detectLicenceTextEncoding  the encoding of a text by its first bytes: a byte-order mark; else UTF-16 where
+//   detectLicenceTextEncoding  the encoding of a text by its first bytes: a byte-order mark; else UTF-16
+//   where
 //                              every other byte of mostly ASCII text is zero; else UTF-8 where the bytes are
 //                              valid UTF-8 (a sequence cut at the end of `head` counts as valid); else
 //                              Windows-1252, the superset of Latin-1 that such files are really written in
 //                              (bytes it leaves undefined read as Latin-1);
 //   LicenceTextDecoder         turns the pieces of a text, in order, into UTF-8: a character cut between two
-//                              pieces is completed by the next, a byte-order mark at the start is dropped, and
-//                              what is ill-formed becomes U+FFFD, so that its output is always valid UTF-8.
+//                              pieces is completed by the next, a byte-order mark at the start is dropped,
+//                              and what is ill-formed becomes U+FFFD, so that its output is always valid
+//                              UTF-8.
 //
 // Nothing here throws but std::bad_alloc.
 

@@ -1,7 +1,8 @@
 // A header's `license:` as an SPDX expression (SkillLicense.hpp): `WITH` binds an exception or clause to the
 // licence before it, `AND` binds closer than `OR`, and parentheses group. Words that are not operators run
 // together into one licence ("MIT license", "CC BY-NC 4.0"), so that prose values keep being read as before;
-// where any licence of an expression is not known, the whole value is read as one phrase ("GPL-2.0 or later").
+// where any licence of an expression is not known, the whole value is read as one phrase ("GPL-2.0 or
+// later").
 
 #include <algorithm>
 #include <optional>
@@ -43,7 +44,9 @@ std::vector<std::string> tokens(std::string_view upper) {
   return out;
 }
 
-bool isOperator(std::string_view token) { return token == "OR" || token == "AND" || token == "WITH"; }
+bool isOperator(std::string_view token) {
+  return token == "OR" || token == "AND" || token == "WITH";
+}
 
 // Reads an expression's tokens; `failed` where they do not form one, `unknown` where a licence in it is not
 // known.
@@ -146,7 +149,8 @@ class ExpressionReader {
   // The words up to the next operator or parenthesis, as one licence.
   std::string words() {
     std::string term;
-    while (next_ < tokens_.size() && !isOperator(tokens_[next_]) && tokens_[next_] != "(" && tokens_[next_] != ")") {
+    while (next_ < tokens_.size() && !isOperator(tokens_[next_]) && tokens_[next_] != "(" &&
+           tokens_[next_] != ")") {
       term += (term.empty() ? "" : " ") + tokens_[next_];
       ++next_;
     }
@@ -187,7 +191,8 @@ DeclaredReading readDeclared(std::string_view declared, const LicenceReferenceKi
 
 }  // namespace
 
-std::vector<LicenseKind> declaredLicenceKinds(std::string_view declared, const LicenceReferenceKinds& references) {
+std::vector<LicenseKind> declaredLicenceKinds(std::string_view declared,
+                                              const LicenceReferenceKinds& references) {
   return readDeclared(declared, references).named;
 }
 
@@ -200,7 +205,8 @@ std::vector<std::string> licenceReferences(std::string_view declared) {
   if (!text::isValidUtf8(declared)) return references;
   std::string word;
   const auto flush = [&] {
-    if (isLicenceReference(word) && std::find(references.begin(), references.end(), word) == references.end()) {
+    if (isLicenceReference(word) &&
+        std::find(references.begin(), references.end(), word) == references.end()) {
       references.push_back(word);
     }
     word.clear();
@@ -220,6 +226,8 @@ std::vector<LicenseKind> classifyDeclaredLicenses(std::string_view declared) {
   return declaredLicenceKinds(declared, {});
 }
 
-LicenseKind classifyDeclaredLicense(std::string_view declared) { return declaredLicenceKind(declared, {}); }
+LicenseKind classifyDeclaredLicense(std::string_view declared) {
+  return declaredLicenceKind(declared, {});
+}
 
 }  // namespace lumarc

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared by the licence judgement's own files (SkillLicense.hpp is its manual): how a text is made comparable,
-// how one licence term of a header is named, and what a piece of a long text takes away.
+// Shared by the licence judgement's own files (SkillLicense.hpp is its manual): how a text is made
+// comparable, how one licence term of a header is named, and what a piece of a long text takes away.
 
 #include <cstddef>
 #include <map>
@@ -29,15 +29,16 @@ bool isLicenceReference(std::string_view term);
 using LicenceReferenceKinds = std::map<std::string, LicenseKind>;
 // The kinds an expression names, and the kind that holds of it (classifyDeclaredLicense), references judged
 // by `references`.
-std::vector<LicenseKind> declaredLicenceKinds(std::string_view declared, const LicenceReferenceKinds& references);
+std::vector<LicenseKind> declaredLicenceKinds(std::string_view declared,
+                                              const LicenceReferenceKinds& references);
 LicenseKind declaredLicenceKind(std::string_view declared, const LicenceReferenceKinds& references);
 // The `LicenseRef-` terms of a header's value, as written, in order.
 std::vector<std::string> licenceReferences(std::string_view declared);
 
 // What a stretch of a licence text takes away from whatever it grants, wherever it stands.
 struct LicenceRestrictions {
-  bool commonsClause = false;  // the Commons Clause named, or its condition made: no right to sell
-  bool noSale = false;         // the Commons Clause's condition alone
+  bool commonsClause = false;          // the Commons Clause named, or its condition made: no right to sell
+  bool noSale = false;                 // the Commons Clause's condition alone
   bool withholdsDistribution = false;  // "may not be redistributed" and its like
 
   LicenceRestrictions& operator|=(const LicenceRestrictions& other) {

@@ -209,20 +209,20 @@ struct PolyFormLicence {
   std::string_view section;
 };
 constexpr std::array<PolyFormLicence, 7> kPolyFormLicences = {{
-    {LicenseKind::polyformStrict, "POLYFORM STRICT LICENSE",
+    {LicenseKind::polyformStrict, "POLYFORM STRICT",
      "OTHER THAN DISTRIBUTING THE SOFTWARE OR MAKING CHANGES OR NEW WORKS BASED ON THE SOFTWARE"},
-    {LicenseKind::polyformInternalUse, "POLYFORM INTERNAL USE LICENSE",
+    {LicenseKind::polyformInternalUse, "POLYFORM INTERNAL USE",
      "USE OF THE SOFTWARE FOR THE INTERNAL BUSINESS OPERATIONS OF YOU AND YOUR COMPANY IS USE FOR A PERMITTED "
      "PURPOSE"},
-    {LicenseKind::polyformFreeTrial, "POLYFORM FREE TRIAL LICENSE",
+    {LicenseKind::polyformFreeTrial, "POLYFORM FREE TRIAL",
      "FOR LESS THAN 32 CONSECUTIVE CALENDAR DAYS"},
-    {LicenseKind::polyformShield, "POLYFORM SHIELD LICENSE",
+    {LicenseKind::polyformShield, "POLYFORM SHIELD",
      "EXCEPT FOR PROVIDING ANY PRODUCT THAT COMPETES WITH THE SOFTWARE"},
-    {LicenseKind::polyformPerimeter, "POLYFORM PERIMETER LICENSE",
+    {LicenseKind::polyformPerimeter, "POLYFORM PERIMETER",
      "EXCEPT FOR PROVIDING TO OTHERS ANY PRODUCT THAT COMPETES WITH THE SOFTWARE"},
-    {LicenseKind::polyformSmallBusiness, "POLYFORM SMALL BUSINESS LICENSE",
+    {LicenseKind::polyformSmallBusiness, "POLYFORM SMALL BUSINESS",
      "IS USE FOR A PERMITTED PURPOSE IF YOUR COMPANY HAS FEWER THAN"},
-    {LicenseKind::polyformNonCommercial, "POLYFORM NONCOMMERCIAL LICENSE", "ANY NONCOMMERCIAL PURPOSE IS A PERMITTED PURPOSE"},
+    {LicenseKind::polyformNonCommercial, "POLYFORM NONCOMMERCIAL", "ANY NONCOMMERCIAL PURPOSE IS A PERMITTED PURPOSE"},
 }};
 // The Commons Clause takes the right to sell out of the licence it is added to; its own title is quoted and
 // its condition a sentence that grants not, so each is looked for as written.
@@ -466,8 +466,9 @@ LicenceRestrictions restrictionsIn(std::string_view upper) {
   LicenceRestrictions restrictions;
   restrictions.commonsClause = saidOfTheWork(upper, kCommonsClauseTitle, false);
   restrictions.noSale = saidOfTheWork(upper, kNoSaleCondition, true);
-  restrictions.withholdsDistribution = std::any_of(kWithholdingTerms.begin(), kWithholdingTerms.end(),
-                                                   [&](std::string_view term) { return saidOfTheWork(upper, term, true); });
+  restrictions.withholdsDistribution =
+      std::any_of(kWithholdingTerms.begin(), kWithholdingTerms.end(),
+                  [&](std::string_view term) { return saidOfTheWork(upper, term, true); });
   return restrictions;
 }
 
