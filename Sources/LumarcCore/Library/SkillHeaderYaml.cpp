@@ -73,6 +73,11 @@ class HeaderEvents final : public YAML::EventHandler {
 
   bool atTopLevel() const { return levels_.size() == 1; }
 
+  // The hosts read no licence, so its key binds nobody to a spelling: "License:" says what "license:" does.
+  static bool isLicenceKey(const std::optional<std::string>& key) {
+    return key && text::asciiLowercased(*key) == "license";
+  }
+
   std::optional<std::string>* slotFor(const std::optional<std::string>& key) {
     if (key == "name") return &fields_.name;
     if (key == "description") return &fields_.description;
@@ -94,14 +99,14 @@ class HeaderEvents final : public YAML::EventHandler {
     }
     // A key with a null value is there, empty: a version may be left blank, a name or description may not.
     if (std::optional<std::string>* slot = slotFor(key_)) *slot = text::trimWhitespaceAndNewlines(value.value_or(""));
-    if (key_ == "license") fields_.license = text::trimWhitespaceAndNewlines(value.value_or(""));
+    if (isLicenceKey(key_)) fields_.license = text::trimWhitespaceAndNewlines(value.value_or(""));
   }
 
   void open(bool isMap) {
     const Role role = place();
     if (role == Role::root && !isMap) throw NotReadable{};
     if (role == Role::key && atTopLevel()) key_.reset();  // a key that is a list or mapping names none of ours
-    if (role == Role::value && atTopLevel() && key_ == "license") fields_.license.reset();
+    if (role == Role::value && atTopLevel() && isLicenceKey(key_)) fields_.license.reset();
     if (role == Role::value && atTopLevel() && slotFor(key_)) throw NotReadable{};
     if (levels_.size() >= skillHeaderYamlDepthLimit) throw NotReadable{};
     levels_.push_back({isMap, true});

@@ -38,8 +38,8 @@ struct SkillHeaderFields {
   std::optional<std::string> name;
   std::optional<std::string> description;
   std::optional<std::string> version;
-  // Read beside the three, never a reason to refuse the header: a repeated key keeps its last value, and a list
-  // or a mapping under it is no licence text (absent).
+  // Read beside the three, never a reason to refuse the header: its key in any case ("License"), a repeated key
+  // keeps its last value, and a list or a mapping under it is no licence text (absent).
   std::optional<std::string> license;
 
   bool operator==(const SkillHeaderFields&) const = default;

@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "LumarcCore/Library/SkillHeaderYaml.hpp"
+#include "LumarcCore/Library/SkillLicenseEncoding.hpp"
+#include "LumarcCore/Library/SkillLicenseTerms.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 #include "LumarcCore/Support/TextSplitting.hpp"
@@ -44,7 +46,7 @@ std::optional<std::string> declaredLicense(const Path& skillFolder, const FileMa
   } else {
     // Not YAML: the last "license:" line, as the other header values are read then.
     for (const std::string& line : text::splitDroppingEmpty(*header, '\n')) {
-      if (!line.starts_with("license:")) continue;
+      if (text::asciiLowercased(std::string_view(line).substr(0, 8)) != "license:") continue;
       const std::string trimmed = text::trimWhitespaceAndNewlines(std::string_view(line).substr(8));
       std::string_view rest = trimmed;
       while (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) rest.remove_prefix(1);
@@ -124,7 +126,112 @@ PointedFile pointedFile(std::string_view declared, const Path& folder, const Fil
   return pointed;
 }
 
+// Each `LicenseRef-` of the declared value judged by its text: `LICENSES/<reference>.txt` (the place the REUSE
+// convention gives it) or a file of the reference's name beside SKILL.md; else, where the folder holds licence
+// files, by them (the reference names the terms the skill carries); else it is an unread reference.
+void readReferences(SkillOwnLicense& own, const Path& folder, const FileManager& fileManager) {
+  for (const std::string& reference : licenceReferences(*own.declared)) {
+    if (reference.find('/') != std::string::npos || reference.find(':') != std::string::npos) continue;
+    const std::string key = upperCasedPrefix(reference, reference.size());
+    std::optional<LicenseFile> text;
+    for (const std::string& name : {"LICENSES/" + reference + ".txt", "LICENSES/" + reference + ".md",
+                                    "LICENSES/" + reference, reference + ".txt", reference + ".md", reference}) {
+      if (const std::optional<LicenseKind> kind = readLicenseFileKind(folder / name, folder, fileManager)) {
+        text = LicenseFile{name, *kind};
+        break;
+      }
+    }
+    if (text) {
+      own.references[key] = text->kind;
+      if (std::none_of(own.files.begin(), own.files.end(),
+                       [&](const LicenseFile& file) { return file.name == text->name; })) {
+        own.files.push_back(*text);
+      }
+      continue;
+    }
+    const auto known = std::find_if(own.files.begin(), own.files.end(),
+                                    [](const LicenseFile& file) { return file.kind != LicenseKind::undetermined; });
+    if (known != own.files.end()) {
+      own.references[key] = known->kind;
+    } else if (!own.files.empty()) {
+      own.references[key] = LicenseKind::undetermined;
+    } else if (!own.unreadReference) {
+      own.unreadReference = reference;
+    }
+  }
+  std::sort(own.files.begin(), own.files.end(),
+            [](const LicenseFile& a, const LicenseFile& b) { return text::less(a.name, b.name); });
+}
+
+// What the rest of a long text takes away, read in pieces: each piece with the end of the one before, so that
+// a sentence cut between two pieces is still found whole.
+class RestOfText {
+ public:
+  void add(std::string_view utf8) {
+    std::string window = std::move(carry_);
+    for (const char c : utf8) window.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    restrictions_ |= restrictionsIn(window);
+    carry_ = window.substr(window.size() > kOverlap ? window.size() - kOverlap : 0);
+  }
+  const LicenceRestrictions& restrictions() const { return restrictions_; }
+
+ private:
+  static constexpr std::size_t kOverlap = 4096;
+  std::string carry_;
+  LicenceRestrictions restrictions_;
+};
+
+// Thrown from a piece's sink to stop reading at licenceTextReadLimit; never leaves this file.
+struct EnoughRead {};
+
 }  // namespace
+
+std::optional<LicenseKind> readLicenseFileKind(const Path& file, const Path& folder, const FileManager& fileManager) {
+  try {
+    const Path resolved = FileManager::resolve(file);
+    if (!FileManager::isSameOrInside(resolved, FileManager::resolve(folder))) return std::nullopt;
+    if (fileManager.lstatInfo(resolved).type != FileType::regular) return std::nullopt;
+    std::string raw;  // the first bytes, until the encoding is known
+    std::optional<LicenceTextDecoder> decoder;
+    std::string head;
+    RestOfText rest;
+    std::uint64_t read = 0;
+    const auto take = [&](std::string_view utf8) {
+      if (head.size() < licenceTextWholeBytes) {
+        head.append(utf8);
+      } else {
+        rest.add(utf8);
+      }
+    };
+    const auto sink = [&](std::string_view piece) {
+      if (read >= licenceTextReadLimit) throw EnoughRead{};
+      const std::uint64_t left = licenceTextReadLimit - read;
+      piece = piece.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), left)));
+      read += piece.size();
+      if (!decoder) {
+        raw.append(piece);
+        if (raw.size() < 4096) return;
+        decoder.emplace(detectLicenceTextEncoding(raw));
+        take(decoder->decode(raw));
+        raw.clear();
+        return;
+      }
+      take(decoder->decode(piece));
+    };
+    try {
+      fileManager.readPieces(resolved, sink);
+    } catch (const EnoughRead&) {
+    }
+    if (!decoder) {
+      decoder.emplace(detectLicenceTextEncoding(raw));
+      take(decoder->decode(raw));
+    }
+    take(decoder->finish());
+    return classifyLicenceHead(head, rest.restrictions());
+  } catch (const PlatformError&) {
+    return std::nullopt;
+  }
+}
 
 std::string_view licenseKindName(LicenseKind kind) noexcept {
   switch (kind) {
@@ -144,6 +251,18 @@ std::string_view licenseKindName(LicenseKind kind) noexcept {
       return "CC BY-NC";
     case LicenseKind::polyformNonCommercial:
       return "PolyForm-Noncommercial-1.0.0";
+    case LicenseKind::polyformSmallBusiness:
+      return "PolyForm-Small-Business-1.0.0";
+    case LicenseKind::polyformPerimeter:
+      return "PolyForm-Perimeter-1.0.0";
+    case LicenseKind::polyformShield:
+      return "PolyForm-Shield-1.0.0";
+    case LicenseKind::polyformInternalUse:
+      return "PolyForm-Internal-Use-1.0.0";
+    case LicenseKind::polyformStrict:
+      return "PolyForm-Strict-1.0.0";
+    case LicenseKind::polyformFreeTrial:
+      return "PolyForm-Free-Trial-1.0.0";
     case LicenseKind::mitCommonsClause:
       return "MIT + Commons Clause";
     case LicenseKind::commonsClause:
@@ -170,8 +289,26 @@ LicenceCondition conditionOf(LicenseKind kind) noexcept {
       return LicenceCondition::noSale;
     case LicenseKind::businessSource:
       return LicenceCondition::nonProduction;
+    case LicenseKind::polyformSmallBusiness:
+      return LicenceCondition::smallBusiness;
+    case LicenseKind::polyformPerimeter:
+    case LicenseKind::polyformShield:
+      return LicenceCondition::noCompetingProduct;
     default:
       return LicenceCondition::none;
+  }
+}
+
+bool grantsNoRedistribution(LicenseKind kind) noexcept {
+  switch (kind) {
+    case LicenseKind::allRightsReserved:
+    case LicenseKind::evaluationOnly:
+    case LicenseKind::polyformInternalUse:
+    case LicenseKind::polyformStrict:
+    case LicenseKind::polyformFreeTrial:
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -200,9 +337,9 @@ std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager&
   for (const std::string& name : names) {
     if (files.size() >= maxLicenseFiles) break;
     if (!text::isValidUtf8(name) || !isOwnLicenseFileName(name)) continue;
-    const std::optional<std::string> bytes = readInside(folder / name, folder, maxLicenseProbeBytes, fileManager);
-    if (!bytes) continue;
-    files.push_back({name, classifyLicenseText(*bytes)});
+    const std::optional<LicenseKind> kind = readLicenseFileKind(folder / name, folder, fileManager);
+    if (!kind) continue;
+    files.push_back({name, *kind});
   }
   std::sort(files.begin(), files.end(),
             [](const LicenseFile& a, const LicenseFile& b) { return text::less(a.name, b.name); });
@@ -210,7 +347,10 @@ std::vector<LicenseFile> readLicenseFiles(const Path& folder, const FileManager&
 }
 
 SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& fileManager) {
-  SkillOwnLicense own{declaredLicense(skillFolder, fileManager), readLicenseFiles(skillFolder, fileManager), {}, {}};
+  SkillOwnLicense own;
+  own.declared = declaredLicense(skillFolder, fileManager);
+  own.files = readLicenseFiles(skillFolder, fileManager);
+  if (own.declared) readReferences(own, skillFolder, fileManager);
   if (!own.declared || classifyDeclaredLicense(*own.declared) != LicenseKind::undetermined) return own;
   PointedFile pointed = pointedFile(*own.declared, skillFolder, fileManager);
   own.pointsTo = std::move(pointed.present);
@@ -222,13 +362,12 @@ SkillOwnLicense readSkillOwnLicense(const Path& skillFolder, const FileManager& 
                                   [&](const LicenseFile& file) { return file.name == *own.pointsTo; });
   if (!listed) {
     // A file of another name ("TERMS.md"): its text is the licence all the same.
-    const std::optional<std::string> bytes =
-        readInside(skillFolder / *own.pointsTo, skillFolder, maxLicenseProbeBytes, fileManager);
-    if (!bytes) {
+    const std::optional<LicenseKind> kind = readLicenseFileKind(skillFolder / *own.pointsTo, skillFolder, fileManager);
+    if (!kind) {
       own.pointsTo.reset();
       return own;
     }
-    own.files.push_back({*own.pointsTo, classifyLicenseText(*bytes)});
+    own.files.push_back({*own.pointsTo, *kind});
     std::sort(own.files.begin(), own.files.end(),
               [](const LicenseFile& a, const LicenseFile& b) { return text::less(a.name, b.name); });
   }
@@ -259,12 +398,12 @@ bool SkillOwnLicense::declaresLicence() const noexcept {
 
 LicenseKind SkillOwnLicense::declaredKind() const {
   if (!declaresLicence()) return LicenseKind::undetermined;
-  return classifyDeclaredLicense(*declared);
+  return declaredLicenceKind(*declared, references);
 }
 
 const LicenseFile* SkillOwnLicense::disagreeingFile() const {
   if (declaredKind() == LicenseKind::undetermined) return nullptr;
-  const std::vector<LicenseKind> named = classifyDeclaredLicenses(*declared);
+  const std::vector<LicenseKind> named = declaredLicenceKinds(*declared, references);
   const auto found = std::find_if(files.begin(), files.end(), [&](const LicenseFile& file) {
     return file.kind != LicenseKind::undetermined &&
            std::find(named.begin(), named.end(), file.kind) == named.end();
@@ -286,9 +425,7 @@ LicenseKind SkillOwnLicense::kind() const {
 
 namespace {
 
-bool grantsNothing(LicenseKind kind) {
-  return kind == LicenseKind::allRightsReserved || kind == LicenseKind::evaluationOnly;
-}
+bool grantsNothing(LicenseKind kind) { return grantsNoRedistribution(kind); }
 
 }  // namespace
 
@@ -317,6 +454,7 @@ std::string SkillOwnLicense::label() const {
     return "SKILL.md: " + *declared + "; " + other->name + ": " + std::string(licenseKindName(other->kind));
   }
   const LicenseFile* pointed = pointedFile();
+  if (unreadReference && grantsNothing(declaredKind())) return std::string(unreadReferenceLabelHead) + *declared;
   if (declaresLicence() && !pointed) {
     if (std::optional<std::string> id = licenceAddressIdentifier(*declared)) return *id;
     if (isUnjudgedAddress(*declared)) return std::string(unjudgedAddressLabelHead) + *declared;
@@ -358,6 +496,23 @@ std::optional<std::string> differingNote(const SkillEntry& entry, const SkillOwn
   return entry.id + std::string(ownLicenseNoteMiddle) + own.label() + "。";
 }
 
+std::string_view conditionNoteMiddle(LicenceCondition condition) {
+  switch (condition) {
+    case LicenceCondition::nonCommercial:
+      return nonCommercialLicenseNoteMiddle;
+    case LicenceCondition::noSale:
+      return noSaleLicenseNoteMiddle;
+    case LicenceCondition::nonProduction:
+      return nonProductionLicenseNoteMiddle;
+    case LicenceCondition::smallBusiness:
+      return smallBusinessLicenseNoteMiddle;
+    case LicenceCondition::noCompetingProduct:
+    case LicenceCondition::none:
+      break;
+  }
+  return noCompetingProductLicenseNoteMiddle;
+}
+
 std::string restrictedNote(const SkillEntry& entry, const SkillOwnLicense& own,
                            const std::optional<LicenseKind>& sourceKind, LicenceNoteTarget target) {
   const std::string label = own.hasOwn()      ? own.label()
@@ -397,10 +552,7 @@ std::vector<std::string> skillLicenceNotes(const std::vector<PlannedSkillFolder>
         condition != LicenceCondition::none) {
       // The condition travels with the skill: whoever receives the project is bound by it too.
       const std::string label = own.hasOwn() ? own.label() : std::string(licenseKindName(*sourceKind));
-      const std::string_view middle =
-          condition == LicenceCondition::nonCommercial ? nonCommercialLicenseNoteMiddle
-          : condition == LicenceCondition::noSale      ? noSaleLicenseNoteMiddle
-                                                       : nonProductionLicenseNoteMiddle;
+      const std::string_view middle = conditionNoteMiddle(condition);
       licences.push_back(skill.entry.id + std::string(middle) + label + "。");
       continue;
     }

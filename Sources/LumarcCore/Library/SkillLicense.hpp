@@ -4,19 +4,29 @@
 // collection's root licence does not always cover its skills (a skill may reserve all rights in its own
 // LICENSE.txt under an MIT root, or every skill may carry an Apache licence where the root has none).
 //
-//   classifyLicenseText   the kind a licence file's text names, by phrases in its first
-//                         licenseProbeCharacters characters (the source preview's root verdict uses it too),
-//                         before the first sentence that scopes a grant to named parts of the work ("Portions
-//                         of scripts/ are licensed under", "bundled", "vendored", "third-party components"):
-//                         licences named for such parts are not the work's own, while "Except for the
-//                         third-party components listed in …, this skill is licensed under" is its grant;
+//   classifyLicenseText   the kind a licence file's text names, by its phrases over the whole text (the source
+//                         preview's root verdict uses it too), in UTF-8, UTF-16 (with or without a byte-order
+//                         mark) or a single-byte Western encoding; the grant is read before the first sentence
+//                         that scopes a grant to named parts of the work ("Portions of scripts/ are licensed
+//                         under", "bundled", "vendored", "third-party components"): licences named for such
+//                         parts are not the work's own, while "Except for the third-party components listed in
+//                         …, this skill is licensed under" is its grant. What takes a right away (a Commons
+//                         Clause, "may not be redistributed") counts wherever it stands, unless its sentence
+//                         speaks of such parts;
+//   readLicenseFileKind   the same of a file, read in pieces: its first licenceTextWholeBytes bytes are judged
+//                         whole, what follows up to licenceTextReadLimit is searched for what takes a right
+//                         away, and nothing past that is read;
 //   classifyDeclaredLicense  the kind a SKILL.md header's `license:` value names ("MIT license", "Apache-2.0",
-//                         "Proprietary. LICENSE.txt has complete terms"); classifyDeclaredLicenses each
-//                         kind of an expression ("MIT OR Apache-2.0"); namesNoLicense whether the value
-//                         names none ("Unknown", "N/A", "TBD", "none", "see …");
-//   readSkillOwnLicense   the header's `license:` and the licence files at the top of the skill folder; a
-//                         header that names no licence but a file of the folder ("Complete terms in
-//                         LICENSE.txt") is read through that file;
+//                         "Proprietary. LICENSE.txt has complete terms"), an SPDX expression read by its
+//                         operators: `WITH` adds an exception or clause to its licence (Commons Clause takes
+//                         the right to sell), `OR` leaves the user the most permissive choice, `AND` binds by
+//                         the most restrictive; classifyDeclaredLicenses each kind an expression names;
+//                         namesNoLicense whether the value names none ("Unknown", "N/A", "TBD", "none", "see …");
+//                         a `LicenseRef-` is a licence of the author's own that only its text can tell;
+//   readSkillOwnLicense   the header's `license:` (the key in any case) and the licence files at the top of
+//                         the skill folder; a header that names no licence but a file of the folder ("Complete
+//                         terms in LICENSE.txt") is read through that file, and a `LicenseRef-<name>` through
+//                         `LICENSES/LicenseRef-<name>.txt` or a file of that name beside SKILL.md;
 //   readSourceLicense     the kind of the licence files the library keeps beside a skill taken from a source
 //                         (its "_source_licenses" folder, the source's root files);
 //   skillLicenceNotes     a plan's notes on the licences of its skills: the review each still needs, the skills
@@ -24,12 +34,14 @@
 //                         their source's.
 //
 // Folders are outside input: files are read only where they are regular files inside the folder (links
-// resolving elsewhere are not read), a bounded prefix each, at most maxLicenseFiles of them. Nothing here
+// resolving elsewhere are not read), in pieces and within licenceTextReadLimit each, at most maxLicenseFiles of
+// them, so that memory never depends on a file's size. Nothing here
 // throws for what it cannot read: an unreadable file is listed with an undetermined kind, an unreadable folder
 // has no licence. Nothing is written.
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -46,6 +58,11 @@ namespace lumarc {
 // on without the right to sell, a Business Source License for non-production use only (until its change date,
 // which a copy cannot be trusted to know); evaluationOnly: terms that let the work be tried and grant nothing
 // else.
+// The PolyForm licences share one frame and differ in what they permit: Noncommercial, Small Business,
+// Perimeter and Shield each grant a licence to distribute (for non-commercial use; for small businesses; for
+// anything but a product that competes with the work), while Internal Use, Strict and Free Trial grant none
+// ("you may not distribute the software", "other than distributing the software"), so whoever receives a copy
+// holds no licence to it.
 enum class LicenseKind {
   mit,
   mit0,
@@ -55,6 +72,12 @@ enum class LicenseKind {
   isc,
   nonCommercial,
   polyformNonCommercial,
+  polyformSmallBusiness,
+  polyformPerimeter,
+  polyformShield,
+  polyformInternalUse,
+  polyformStrict,
+  polyformFreeTrial,
   mitCommonsClause,
   commonsClause,
   businessSource,
@@ -63,14 +86,17 @@ enum class LicenseKind {
   undetermined
 };
 
-// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "ISC", "CC BY-NC", "PolyForm-Noncommercial-1.0.0",
-// "MIT + Commons Clause", "Commons Clause", "BUSL-1.1", "Evaluation only", "Proprietary"; "" for
-// undetermined.
+// "MIT", "MIT-0", "Apache-2.0", "GPL", "BSD", "ISC", "CC BY-NC", "PolyForm-Noncommercial-1.0.0" (and the
+// other PolyForm licences by their identifiers: "PolyForm-Strict-1.0.0", …), "MIT + Commons Clause", "Commons
+// Clause", "BUSL-1.1", "Evaluation only", "Proprietary"; "" for undetermined.
 std::string_view licenseKindName(LicenseKind kind) noexcept;
 
 // The condition on which a licence lets the work be passed on: whoever receives it is bound by it too.
-enum class LicenceCondition { none, nonCommercial, noSale, nonProduction };
+enum class LicenceCondition { none, nonCommercial, noSale, nonProduction, smallBusiness, noCompetingProduct };
 LicenceCondition conditionOf(LicenseKind kind) noexcept;
+// Whether a licence of this kind lets nobody who receives a copy hold a licence to it (all rights reserved,
+// evaluation only, the PolyForm licences that grant no distribution).
+bool grantsNoRedistribution(LicenseKind kind) noexcept;
 
 struct LicenseFile {
   std::string name;  // the file's name in its folder
@@ -88,6 +114,13 @@ struct SkillOwnLicense {
   // The file a declared value that names no licence points to by its name ("Complete terms in LICENSE.txt")
   // where the folder does not hold it: no licence is found there, and the declared value is not one.
   std::optional<std::string> missingFile;
+  // A `LicenseRef-<name>` the declared value names whose text is nowhere in the folder while the folder holds no
+  // licence file either: a licence of the author's own that SPDX does not define and nothing here can read, so
+  // nothing the skill carries grants a right to pass it on.
+  std::optional<std::string> unreadReference;
+  // The kind each `LicenseRef-` the declared value names has by the text found for it, by the reference in
+  // upper case; a reference without one is absent.
+  std::map<std::string, LicenseKind> references;
 
   // A declared value counts where it names a licence: not one that points to a missing file, nor one that
   // names none ("Unknown", "see …").
@@ -124,18 +157,31 @@ struct SkillOwnLicense {
   const LicenseFile* disagreeingFile() const;
 };
 
+// A header's value is read up to licenseProbeCharacters characters; a source's root licence file up to
+// maxLicenseProbeBytes bytes.
 inline constexpr std::size_t licenseProbeCharacters = 8192;
 inline constexpr std::uint64_t maxLicenseProbeBytes = 262144;
+// A licence text up to this size is judged whole; past it, only what takes a right away is looked for, and
+// nothing past licenceTextReadLimit is read.
+inline constexpr std::uint64_t licenceTextWholeBytes = 1048576;
+inline constexpr std::uint64_t licenceTextReadLimit = 16777216;
 inline constexpr std::size_t maxLicenseFiles = 32;
 inline constexpr std::string_view sourceLicenseFolderName = "_source_licenses";
 
 // The label head of a declared address that names no licence this program knows: its terms are not judged.
 inline constexpr std::string_view unjudgedAddressLabelHead = "未判断的许可地址 ";
+// The label head of a `LicenseRef-` whose text the skill does not carry (SkillOwnLicense::unreadReference).
+inline constexpr std::string_view unreadReferenceLabelHead = "作者自定的许可（SPDX 未定义），未找到其条款：";
 
 // The kind a licence text grants, judged by the sentence that makes each grant: a licence quoted, or named as
 // a contrast to the text's own terms ("Unlike the MIT License, which says 'Permission is hereby granted…', this
-// Agreement grants you none of those rights"), grants nothing.
-LicenseKind classifyLicenseText(std::string_view utf8);
+// Agreement grants you none of those rights"), grants nothing. A grant that lists its rights without the right
+// to distribute, or a text that says the work may not be redistributed, lets nobody pass it on. `bytes` in any
+// encoding licenceTextAsUtf8 reads; the caller bounds its size.
+LicenseKind classifyLicenseText(std::string_view bytes);
+// The kind of the licence file `file` (a regular file inside `folder`, links resolved and kept inside), read in
+// pieces as described above; none where it cannot be read.
+std::optional<LicenseKind> readLicenseFileKind(const Path& file, const Path& folder, const FileManager& fileManager);
 // The licence identifier a register's address names, as written ("MIT" of https://opensource.org/licenses/MIT,
 // "Apache-2.0" of https://spdx.org/licenses/Apache-2.0.html), where it names a known licence.
 std::optional<std::string> licenceAddressIdentifier(std::string_view declared);
@@ -159,6 +205,7 @@ std::optional<LicenseKind> readSourceLicense(const Path& skillFolder, const File
 // Whether the licence that holds for a skill does not let it be passed on: its own licence reserves all
 // rights (SkillOwnLicense::reservesRights), or it has none of its own and its source's is such or is missing
 // (nothing grants it).
+// A skill whose own licence is an expression passes on where the expression lets it (SkillOwnLicense::kind).
 // `sourceKind`: the source's root licence (readSourceLicense); a skill that was not taken from a source has
 // no source licence to be missing, so only its own licence can forbid it.
 bool forbidsRedistribution(const SkillOwnLicense& own, const std::optional<LicenseKind>& sourceKind,
@@ -185,10 +232,13 @@ inline constexpr std::string_view missingLicenseFileLabelHead = "缺少文件 ";
 inline constexpr std::string_view noLicenseFoundLabel = "未找到许可";
 inline constexpr std::string_view restrictedUserLevelLicenseNoteMiddle = " 的许可不允许再分发，只供本机使用：";
 // The plan's note on a skill whose licence lets it be passed on with a condition:
-// "<id> 的许可仅限非商业用途：<label>。", "<id> 的许可不允许出售：<label>。", "<id> 的许可仅限非生产用途：<label>。"
+// "<id> 的许可仅限非商业用途：<label>。", "<id> 的许可不允许出售：<label>。", "<id> 的许可仅限非生产用途：<label>。",
+// "<id> 的许可仅限小型企业使用：<label>。", "<id> 的许可不允许用于与之竞争的产品：<label>。"
 inline constexpr std::string_view nonCommercialLicenseNoteMiddle = " 的许可仅限非商业用途：";
 inline constexpr std::string_view noSaleLicenseNoteMiddle = " 的许可不允许出售：";
 inline constexpr std::string_view nonProductionLicenseNoteMiddle = " 的许可仅限非生产用途：";
+inline constexpr std::string_view smallBusinessLicenseNoteMiddle = " 的许可仅限小型企业使用：";
+inline constexpr std::string_view noCompetingProductLicenseNoteMiddle = " 的许可不允许用于与之竞争的产品：";
 
 // One skill a plan selects, with its folder (the source's licence files kept in it).
 struct PlannedSkillFolder {

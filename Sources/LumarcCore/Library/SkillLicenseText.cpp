@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "LumarcCore/Library/SkillLicense.hpp"
+#include "LumarcCore/Library/SkillLicenseEncoding.hpp"
+#include "LumarcCore/Library/SkillLicenseTerms.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc {
-namespace {
 
-// The upper-cased first `count` user-perceived characters of valid UTF-8.
 std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
   std::u32string out;
   utf8proc_int32_t state = 0;
@@ -33,6 +33,8 @@ std::string upperCasedPrefix(std::string_view utf8, std::size_t count) {
   return text::encode(out);
 }
 
+namespace {
+
 bool has(std::string_view text, std::string_view phrase) {
   return text.find(phrase) != std::string_view::npos;
 }
@@ -41,8 +43,9 @@ bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-// `text` with every run of spaces, tabs and line ends made one space, so that a phrase is found however the
-// licence's lines are wrapped.
+}  // namespace
+
+// A phrase is found however the licence's lines are wrapped.
 std::string collapsedSpaces(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -56,9 +59,19 @@ std::string collapsedSpaces(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// How far a sentence is looked for on either side of a phrase: a text without sentence ends (or one written to
+// cost time) is read in stretches of this size, never end to end for every phrase in it.
+constexpr std::size_t kSentenceReach = 4096;
+// How many sentences holding one phrase are weighed; a text that repeats a phrase more often than any licence
+// does is judged, past them, the careful way (no grant found, the right taken away, the rest not the work's).
+constexpr std::size_t kOccurrenceLimit = 1024;
+
 // The start of the sentence holding `at`: after the last sentence end or blank line before it.
 std::size_t sentenceStart(std::string_view text, std::size_t at) {
-  for (std::size_t index = at; index > 0; --index) {
+  const std::size_t floor = at > kSentenceReach ? at - kSentenceReach : 0;
+  for (std::size_t index = at; index > floor; --index) {
     const char before = text[index - 1];
     const bool sentenceEnd =
         before == '.' || before == '!' || before == '?' || before == ';' || before == ':';
@@ -68,18 +81,26 @@ std::size_t sentenceStart(std::string_view text, std::size_t at) {
     while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
     if (back > 0 && text[back - 1] == '\n') return index;
   }
-  return 0;
+  return floor;
+}
+
+// Whether the line break at `at` ends a line that holds nothing but blanks: a paragraph ends there.
+bool endsBlankLine(std::string_view text, std::size_t at) {
+  std::size_t back = at;
+  while (back > 0 && (text[back - 1] == ' ' || text[back - 1] == '\t' || text[back - 1] == '\r')) --back;
+  return back > 0 && text[back - 1] == '\n';
 }
 
 // The end of the sentence holding `at` (the index after its last character).
 std::size_t sentenceEnd(std::string_view text, std::size_t at) {
-  for (std::size_t index = at; index < text.size(); ++index) {
+  const std::size_t ceiling = std::min(text.size(), at + kSentenceReach);
+  for (std::size_t index = at; index < ceiling; ++index) {
     const char c = text[index];
     const bool end = c == '.' || c == '!' || c == '?' || c == ';' || c == ':';
     if (end && (index + 1 == text.size() || isSpace(text[index + 1]))) return index + 1;
-    if (c == '\n' && sentenceStart(text, index + 1) == index + 1) return index;
+    if (c == '\n' && endsBlankLine(text, index)) return index;
   }
-  return text.size();
+  return ceiling;
 }
 
 // Whether `phrase` (upper case, words parted by single spaces) stands at `at` of `text`, its words parted by
@@ -133,9 +154,14 @@ std::string_view ownPart(std::string_view upper) {
   std::size_t cut = upper.size();
   for (const PartScope& scope : kPartScopes) {
     const std::string_view head = scope.phrase.substr(0, scope.phrase.find(' '));
+    std::size_t weighed = 0;
     for (std::size_t at = upper.find(head); at != std::string_view::npos && at < cut;
          at = upper.find(head, at + 1)) {
       if (matchedLength(upper, at, scope.phrase) == 0) continue;
+      if (++weighed > kOccurrenceLimit) {
+        cut = at;
+        break;
+      }
       const std::size_t start = sentenceStart(upper, at);
       if (setsPartsApart(upper, start, at)) continue;
       if (scope.needsUnder) {
@@ -156,18 +182,17 @@ struct LicenceGrant {
   LicenseKind kind;
   std::string_view phrase;  // upper case, words parted by single spaces
 };
+constexpr std::string_view kMitGrant = "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY";
 // A licence with a condition comes first: the Business Source License names Apache's as the licence it later
-// changes to, which is not the grant that holds now.
-constexpr std::array<LicenceGrant, 15> kLicenceGrants = {{
-    {LicenseKind::polyformNonCommercial, "POLYFORM NONCOMMERCIAL"},
-    {LicenseKind::polyformNonCommercial, "ANY NONCOMMERCIAL PURPOSE IS A PERMITTED PURPOSE"},
+// changes to, which is not the grant that holds now. The PolyForm licences are told apart before these.
+constexpr std::array<LicenceGrant, 13> kLicenceGrants = {{
     {LicenseKind::businessSource, "BUSINESS SOURCE LICENSE"},
     {LicenseKind::businessSource, "NON PRODUCTION USE OF THE LICENSED WORK"},
     {LicenseKind::nonCommercial, "ATTRIBUTION NONCOMMERCIAL"},
     {LicenseKind::nonCommercial, "CC BY NC"},
     {LicenseKind::mit0, "MIT NO ATTRIBUTION"},
     {LicenseKind::mit, "MIT LICENSE"},
-    {LicenseKind::mit, "PERMISSION IS HEREBY GRANTED, FREE OF CHARGE, TO ANY PERSON OBTAINING A COPY"},
+    {LicenseKind::mit, kMitGrant},
     {LicenseKind::apache, "APACHE LICENSE"},
     {LicenseKind::gpl, "GNU GENERAL PUBLIC LICENSE"},
     {LicenseKind::bsd, "REDISTRIBUTION AND USE IN SOURCE AND BINARY FORMS"},
@@ -175,12 +200,47 @@ constexpr std::array<LicenceGrant, 15> kLicenceGrants = {{
     {LicenseKind::isc, "PERMISSION TO USE, COPY, MODIFY, AND/OR DISTRIBUTE THIS SOFTWARE FOR ANY PURPOSE"},
     {LicenseKind::isc, "PERMISSION TO USE, COPY, MODIFY, AND DISTRIBUTE THIS SOFTWARE FOR ANY PURPOSE"},
 }};
+// The PolyForm licences share their frame and are told apart by their titles, else by the section that says
+// what purpose is permitted. Strict permits non-commercial purposes as Noncommercial does, and is known by its
+// copyright licence, which leaves distribution out.
+struct PolyFormLicence {
+  LicenseKind kind;
+  std::string_view title;
+  std::string_view section;
+};
+constexpr std::array<PolyFormLicence, 7> kPolyFormLicences = {{
+    {LicenseKind::polyformStrict, "POLYFORM STRICT",
+     "OTHER THAN DISTRIBUTING THE SOFTWARE OR MAKING CHANGES OR NEW WORKS BASED ON THE SOFTWARE"},
+    {LicenseKind::polyformInternalUse, "POLYFORM INTERNAL USE",
+     "USE OF THE SOFTWARE FOR THE INTERNAL BUSINESS OPERATIONS OF YOU AND YOUR COMPANY IS USE FOR A PERMITTED "
+     "PURPOSE"},
+    {LicenseKind::polyformFreeTrial, "POLYFORM FREE TRIAL",
+     "FOR LESS THAN 32 CONSECUTIVE CALENDAR DAYS"},
+    {LicenseKind::polyformShield, "POLYFORM SHIELD",
+     "EXCEPT FOR PROVIDING ANY PRODUCT THAT COMPETES WITH THE SOFTWARE"},
+    {LicenseKind::polyformPerimeter, "POLYFORM PERIMETER",
+     "EXCEPT FOR PROVIDING TO OTHERS ANY PRODUCT THAT COMPETES WITH THE SOFTWARE"},
+    {LicenseKind::polyformSmallBusiness, "POLYFORM SMALL BUSINESS",
+     "IS USE FOR A PERMITTED PURPOSE IF YOUR COMPANY HAS FEWER THAN"},
+    {LicenseKind::polyformNonCommercial, "POLYFORM NONCOMMERCIAL", "ANY NONCOMMERCIAL PURPOSE IS A PERMITTED PURPOSE"},
+}};
 // The Commons Clause takes the right to sell out of the licence it is added to; its own title is quoted and
 // its condition a sentence that grants not, so each is looked for as written.
 constexpr std::string_view kCommonsClauseTitle = "COMMONS CLAUSE";
 constexpr std::string_view kNoSaleCondition = "RIGHT TO SELL THE SOFTWARE";
 // The MIT grant without its one condition (keeping the notice) is MIT No Attribution's.
 constexpr std::string_view kMitCondition = "SUBJECT TO THE FOLLOWING CONDITIONS";
+// Sentences by which a text keeps the work from being passed on, whatever it grants before them. (The GPL's "you
+// may not distribute the Program at all" is a consequence of breaking it, and is not among them.)
+constexpr std::array<std::string_view, 12> kWithholdingTerms = {
+    "MAY NOT BE REDISTRIBUTED",         "MAY NOT BE DISTRIBUTED",           "MAY NOT REDISTRIBUTE",
+    "SHALL NOT BE REDISTRIBUTED",       "SHALL NOT BE DISTRIBUTED",         "MUST NOT BE REDISTRIBUTED",
+    "MUST NOT BE DISTRIBUTED",          "NOT FOR REDISTRIBUTION",           "REDISTRIBUTION IS NOT PERMITTED",
+    "REDISTRIBUTION IS PROHIBITED",     "YOU MAY NOT DISTRIBUTE THE SOFTWARE", "OTHER THAN DISTRIBUTING THE SOFTWARE"};
+// The words of a sentence that speaks of named parts of the work, not of the work: what it takes away is
+// theirs.
+constexpr std::array<std::string_view, 7> kPartWords = {"THIRD PART", "PORTIONS OF", "PORTION OF", "BUNDLED",
+                                                       "VENDORED", "OPEN SOURCE COMPONENT", "USED UNDER"};
 
 // Terms that let the work be tried and nothing more: whoever receives a copy has no licence to it.
 constexpr std::array<std::string_view, 5> kEvaluationTerms = {
@@ -255,13 +315,60 @@ bool grantedBySentence(std::string_view text, std::size_t at) {
                       [&](std::string_view contrast) { return has(sentence, " " + std::string(contrast)); });
 }
 
-// Whether `text` makes the grant `phrase` names in a sentence of its own (words parted by any white space).
-bool makesGrant(std::string_view text, std::string_view phrase) {
+// Where `text` makes the grant `phrase` names in a sentence of its own (words parted by any white space).
+std::optional<std::size_t> grantMadeAt(std::string_view text, std::string_view phrase) {
   const std::string_view head = phrase.substr(0, phrase.find(' '));
+  std::size_t weighed = 0;
   for (std::size_t at = text.find(head); at != std::string_view::npos; at = text.find(head, at + 1)) {
-    if (matchedLength(text, at, phrase) > 0 && grantedBySentence(text, at)) return true;
+    if (matchedLength(text, at, phrase) == 0) continue;
+    if (++weighed > kOccurrenceLimit) break;
+    if (grantedBySentence(text, at)) return at;
+  }
+  return std::nullopt;
+}
+
+bool makesGrant(std::string_view text, std::string_view phrase) { return grantMadeAt(text, phrase).has_value(); }
+
+// Whether `phrase` stands in `upper` in a sentence that speaks of the work rather than of named parts of it,
+// outside a quotation where `unquoted` (a clause's own title is quoted where it is named, its condition is not).
+bool saidOfTheWork(std::string_view upper, std::string_view phrase, bool unquoted) {
+  const std::string_view head = phrase.substr(0, phrase.find(' '));
+  std::size_t weighed = 0;
+  for (std::size_t at = upper.find(head); at != std::string_view::npos; at = upper.find(head, at + 1)) {
+    if (matchedLength(upper, at, phrase) == 0) continue;
+    if (++weighed > kOccurrenceLimit) return true;
+    const std::size_t start = sentenceStart(upper, at);
+    if (unquoted && insideQuotation(upper.substr(start, at - start))) continue;
+    const std::string sentence = collapsedSpaces(upper.substr(start, sentenceEnd(upper, at) - start));
+    const bool ofParts = std::any_of(kPartWords.begin(), kPartWords.end(), [&](std::string_view word) {
+      for (std::size_t found = sentence.find(word.substr(0, word.find(' '))); found != std::string::npos;
+           found = sentence.find(word.substr(0, word.find(' ')), found + 1)) {
+        if (matchedLength(sentence, found, word) > 0) return true;
+      }
+      return false;
+    });
+    if (!ofParts) return true;
   }
   return false;
+}
+
+// The PolyForm licence a text is, by its title, else by the section that says what it permits.
+std::optional<LicenseKind> polyFormLicence(std::string_view own) {
+  for (const PolyFormLicence& licence : kPolyFormLicences) {
+    if (makesGrant(own, licence.title)) return licence.kind;
+  }
+  for (const PolyFormLicence& licence : kPolyFormLicences) {
+    if (makesGrant(own, licence.section)) return licence.kind;
+  }
+  return std::nullopt;
+}
+
+// Whether the MIT grant at `at` lists the rights it grants and leaves the right to distribute out of them (a
+// look-alike of the MIT License granting use, copies and changes only).
+bool grantLeavesOutDistribution(std::string_view own, std::size_t at) {
+  const std::string sentence = collapsedSpaces(own.substr(at, sentenceEnd(own, at) - at));
+  const bool listsRights = has(sentence, " TO USE") || has(sentence, "RIGHTS TO ") || has(sentence, " USE,");
+  return listsRights && !has(sentence, "DISTRIBUT");
 }
 
 // The licence an address is the address of: the identifier in a licence register's address
@@ -293,19 +400,47 @@ bool isAddress(std::string_view upper) {
   return upper.starts_with("HTTPS://") || upper.starts_with("HTTP://");
 }
 
-LicenseKind classifyOneDeclared(std::string_view upper) {
+}  // namespace
+
+bool isLicenceReference(std::string_view term) {
+  const std::string lower = text::asciiLowercased(term);
+  const std::size_t colon = lower.find(':');
+  const std::string_view id = colon != std::string::npos && std::string_view(lower).starts_with("documentref-")
+                                  ? std::string_view(lower).substr(colon + 1)
+                                  : std::string_view(lower);
+  return id.starts_with("licenseref-") && id.size() > std::string_view("licenseref-").size();
+}
+
+LicenseKind classifyLicenceTerm(std::string_view upper) {
   while (!upper.empty() && (upper.front() == '(' || upper.front() == ' ')) upper.remove_prefix(1);
   while (!upper.empty() && (upper.back() == ')' || upper.back() == ' ')) upper.remove_suffix(1);
   if (isAddress(upper)) {
     const std::optional<std::string_view> id = registeredIdentifier(upper);
-    return id && !isAddress(*id) ? classifyOneDeclared(*id) : LicenseKind::undetermined;
+    return id && !isAddress(*id) ? classifyLicenceTerm(*id) : LicenseKind::undetermined;
+  }
+  // The author's own licence: only the text it names can say what it grants.
+  if (isLicenceReference(upper)) return LicenseKind::undetermined;
+  if (upper.starts_with("POLYFORM")) {
+    std::string words(upper);
+    std::replace(words.begin(), words.end(), '-', ' ');
+    constexpr std::array<std::pair<std::string_view, LicenseKind>, 8> kNames = {{
+        {"NONCOMMERCIAL", LicenseKind::polyformNonCommercial},
+        {"NON COMMERCIAL", LicenseKind::polyformNonCommercial},
+        {"SMALL BUSINESS", LicenseKind::polyformSmallBusiness},
+        {"INTERNAL USE", LicenseKind::polyformInternalUse},
+        {"STRICT", LicenseKind::polyformStrict},
+        {"FREE TRIAL", LicenseKind::polyformFreeTrial},
+        {"PERIMETER", LicenseKind::polyformPerimeter},
+        {"SHIELD", LicenseKind::polyformShield},
+    }};
+    for (const auto& [name, kind] : kNames) {
+      if (has(words, name)) return kind;
+    }
+    return LicenseKind::undetermined;
   }
   // The package manifests' word for "no rights granted" (not "Unlicense", which gives the work away).
   if (upper == "UNLICENSED" || has(upper, "INTERNAL USE")) return LicenseKind::allRightsReserved;
-  if (upper.starts_with("POLYFORM") && (has(upper, "NONCOMMERCIAL") || has(upper, "NON-COMMERCIAL"))) {
-    return LicenseKind::polyformNonCommercial;
-  }
-  if (has(upper, "COMMONS CLAUSE")) {
+  if (has(upper, "COMMONS CLAUSE") || has(upper, "COMMONS-CLAUSE")) {
     return upper.starts_with("MIT") ? LicenseKind::mitCommonsClause : LicenseKind::commonsClause;
   }
   if (upper.starts_with("BUSL") || has(upper, "BUSINESS SOURCE")) return LicenseKind::businessSource;
@@ -327,31 +462,61 @@ LicenseKind classifyOneDeclared(std::string_view upper) {
   return LicenseKind::undetermined;
 }
 
-}  // namespace
+LicenceRestrictions restrictionsIn(std::string_view upper) {
+  LicenceRestrictions restrictions;
+  restrictions.commonsClause = saidOfTheWork(upper, kCommonsClauseTitle, false);
+  restrictions.noSale = saidOfTheWork(upper, kNoSaleCondition, true);
+  restrictions.withholdsDistribution =
+      std::any_of(kWithholdingTerms.begin(), kWithholdingTerms.end(),
+                  [&](std::string_view term) { return saidOfTheWork(upper, term, true); });
+  return restrictions;
+}
 
-LicenseKind classifyLicenseText(std::string_view utf8) {
-  if (!text::isValidUtf8(utf8)) return LicenseKind::undetermined;
-  const std::string upper = upperCasedPrefix(utf8, licenseProbeCharacters);
+LicenseKind classifyLicenceHead(std::string_view head, const LicenceRestrictions& rest) {
+  const std::string upper = upperCasedPrefix(head, head.size());
   const std::string_view own = ownPart(upper);
   const std::string probe = collapsedSpaces(own);
   const auto holds = [&](std::string_view term) { return has(probe, term); };
+  LicenceRestrictions restrictions = restrictionsIn(upper);
+  restrictions |= rest;
+  // A PolyForm licence says itself whether it lets the work be passed on; a text that adds that the work may
+  // not be, keeps it.
+  if (const std::optional<LicenseKind> polyForm = polyFormLicence(own)) {
+    return restrictions.withholdsDistribution && !grantsNoRedistribution(*polyForm) ? LicenseKind::allRightsReserved
+                                                                                    : *polyForm;
+  }
   LicenseKind granted = LicenseKind::undetermined;
   for (const LicenceGrant& grant : kLicenceGrants) {
     if (!makesGrant(own, grant.phrase)) continue;
     const bool unconditionalMit =
-        grant.kind == LicenseKind::mit && grant.phrase.starts_with("PERMISSION") && !holds(kMitCondition);
+        grant.kind == LicenseKind::mit && grant.phrase == kMitGrant && !holds(kMitCondition);
     granted = unconditionalMit ? LicenseKind::mit0 : grant.kind;
     break;
   }
+  // A grant the text takes back, or one that never gave the right to pass the work on, lets nobody hold a
+  // licence to a copy they receive.
+  if (granted != LicenseKind::undetermined && restrictions.withholdsDistribution) return LicenseKind::allRightsReserved;
+  if (granted == LicenseKind::mit || granted == LicenseKind::mit0) {
+    const std::optional<std::size_t> grant = grantMadeAt(own, kMitGrant);
+    if (grant && grantLeavesOutDistribution(own, *grant)) return LicenseKind::allRightsReserved;
+  }
   // The clause by its title, or its condition on a grant: a text that grants nothing and says the software
   // may not be sold keeps every right.
-  if (holds(kCommonsClauseTitle) || (granted != LicenseKind::undetermined && holds(kNoSaleCondition))) {
+  if (restrictions.commonsClause || (granted != LicenseKind::undetermined && restrictions.noSale)) {
     return granted == LicenseKind::mit ? LicenseKind::mitCommonsClause : LicenseKind::commonsClause;
   }
   if (granted != LicenseKind::undetermined) return granted;
   if (std::any_of(kEvaluationTerms.begin(), kEvaluationTerms.end(), holds)) return LicenseKind::evaluationOnly;
+  if (restrictions.withholdsDistribution) return LicenseKind::allRightsReserved;
   if (std::any_of(kReservingTerms.begin(), kReservingTerms.end(), holds)) return LicenseKind::allRightsReserved;
   return onlyCopyrightNotices(own) ? LicenseKind::allRightsReserved : LicenseKind::undetermined;
+}
+
+LicenseKind classifyLicenseText(std::string_view bytes) {
+  if (text::isValidUtf8(bytes) && detectLicenceTextEncoding(bytes) == LicenceTextEncoding::utf8) {
+    return classifyLicenceHead(bytes, {});
+  }
+  return classifyLicenceHead(licenceTextAsUtf8(bytes), {});
 }
 
 std::optional<std::string> licenceAddressIdentifier(std::string_view declared) {
@@ -365,37 +530,6 @@ bool isUnjudgedAddress(std::string_view declared) {
   const std::string trimmed = text::trimWhitespaceAndNewlines(declared);
   if (trimmed.find(' ') != std::string::npos || !isAddress(upperCasedPrefix(trimmed, 8))) return false;
   return !licenceAddressIdentifier(trimmed);
-}
-
-std::vector<LicenseKind> classifyDeclaredLicenses(std::string_view declared) {
-  if (!text::isValidUtf8(declared)) return {LicenseKind::undetermined};
-  const std::string upper =
-      collapsedSpaces(upperCasedPrefix(text::trimWhitespaceAndNewlines(declared), licenseProbeCharacters));
-  std::vector<LicenseKind> kinds;
-  std::string_view rest = upper;
-  while (true) {
-    std::size_t part = std::string_view::npos;
-    std::size_t skip = 0;
-    for (std::string_view joiner : {std::string_view(" OR "), std::string_view(" AND ")}) {
-      const std::size_t at = rest.find(joiner);
-      if (at < part) {
-        part = at;
-        skip = joiner.size();
-      }
-    }
-    kinds.push_back(classifyOneDeclared(rest.substr(0, part)));
-    if (part == std::string_view::npos) break;
-    rest.remove_prefix(part + skip);
-  }
-  // An expression is only read where every one of its licences is known; else the value is one phrase.
-  const bool known = std::none_of(kinds.begin(), kinds.end(),
-                                  [](LicenseKind kind) { return kind == LicenseKind::undetermined; });
-  if (kinds.size() > 1 && !known) return {classifyOneDeclared(upper)};
-  return kinds;
-}
-
-LicenseKind classifyDeclaredLicense(std::string_view declared) {
-  return classifyDeclaredLicenses(declared).front();
 }
 
 bool namesNoLicense(std::string_view declared) {

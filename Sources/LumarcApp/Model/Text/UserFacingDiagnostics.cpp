@@ -252,8 +252,9 @@ std::optional<UserFacingText::PlanNote> ownLicenseNote(std::string_view note) {
 // user-level plan), the licence empty where none was found, or naming the file the skill's header points to
 // and lacks: the skill's name with its licence, as one name, so that the review names every such skill in one
 // sentence of its own. Each sentence says only what is true of its install method. "<skill> 的许可仅限非商业
-// 用途：<licence>。", "<skill> 的许可不允许出售：<licence>。" and "<skill> 的许可仅限非生产用途：<licence>。" name a skill
-// that may be passed on with that condition.
+// 用途：<licence>。", "<skill> 的许可不允许出售：<licence>。", "<skill> 的许可仅限非生产用途：<licence>。", "<skill> 的
+// 许可仅限小型企业使用：<licence>。" and "<skill> 的许可不允许用于与之竞争的产品：<licence>。" name a skill that may be
+// passed on with that condition.
 std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view note) {
   struct Form {
     std::string_view middle;
@@ -265,6 +266,10 @@ std::optional<UserFacingText::PlanNote> restrictedLicenseNote(std::string_view n
       {noSaleLicenseNoteMiddle, u"这些技能的许可不允许出售：%@。随项目或配置分享给他人时，对方同样不得出售。"},
       {nonProductionLicenseNoteMiddle,
        u"这些技能的许可仅限非生产用途：%@。随项目或配置分享给他人时，对方同样不得用于生产。"},
+      {smallBusinessLicenseNoteMiddle,
+       u"这些技能的许可仅限小型企业使用：%@。随项目或配置分享给他人时，对方同样只有在小型企业中才能使用。"},
+      {noCompetingProductLicenseNoteMiddle,
+       u"这些技能的许可不允许用于与之竞争的产品：%@。随项目或配置分享给他人时，对方同样不得用于竞争产品。"},
       {restrictedUserLevelLicenseNoteMiddle,
        u"这些技能的许可不允许再分发：%@。用户级安装只供你自己使用，请勿把它们的文件分享给他人。"},
       {restrictedLinkedLicenseNoteMiddle,

@@ -28,6 +28,9 @@ std::optional<LocalizedText> conditionLine(LicenceCondition condition, const Loc
       {LicenceCondition::noSale, u"%@（技能自带的许可，不允许出售）", u"自带许可：%@（不允许出售）"},
       {LicenceCondition::nonProduction, u"%@（技能自带的许可，仅限非生产用途）",
        u"自带许可：%@（仅限非生产用途）"},
+      {LicenceCondition::smallBusiness, u"%@（技能自带的许可，仅限小型企业使用）", u"自带许可：%@（仅限小型企业使用）"},
+      {LicenceCondition::noCompetingProduct, u"%@（技能自带的许可，不允许用于与之竞争的产品）",
+       u"自带许可：%@（不允许用于与之竞争的产品）"},
   };
   for (const Wording& wording : kWordings) {
     if (wording.condition != condition) continue;
@@ -41,6 +44,10 @@ std::optional<LocalizedText> conditionLine(LicenceCondition condition, const Loc
 LocalizedText::Argument UserFacingText::licenceLabel(std::string_view label) {
   if (label.starts_with(unjudgedAddressLabelHead) && label.size() > unjudgedAddressLabelHead.size()) {
     return LocalizedText(u"未判断的许可地址 %@"_s, {label.substr(unjudgedAddressLabelHead.size())});
+  }
+  if (label.starts_with(unreadReferenceLabelHead) && label.size() > unreadReferenceLabelHead.size()) {
+    return LocalizedText(u"作者自定的许可（SPDX 未定义），未找到其条款：%@"_s,
+                         {label.substr(unreadReferenceLabelHead.size())});
   }
   return label;
 }

@@ -330,6 +330,152 @@ TEST_F(ModelLicences, WhatATextGrantsIsWhatThePageCountsAndThePlanSays) {
       << chinese.join(u'\n').toStdString();
 }
 
+// A collection under MIT whose skills carry licences that grant no right to pass them on, however they are
+// named or saved (PolyForm Internal Use and Strict as texts and identifiers, the author's own LicenseRef-, an MIT
+// look-alike, reserving notices in UTF-16 and Latin-1, a capital `License:` key), and conditions said by an SPDX
+// expression or past the first 8,192 characters of a text: the page counts each, the plan names each with its
+// condition, in both languages.
+TEST_F(ModelLicences, LicencesThatGrantNoRightToPassASkillOnAreCountedAndNamedInBothLanguages) {
+  const fs::path texts = fs::path(LUMARC_SOURCE_ROOT) / "Tests/LumarcCoreTests/Fixtures/licence-texts";
+  const auto fixture = [&](const char* name) { return testing::readFile(texts / name); };
+  const fs::path folder = homes.temp / "no-passing";
+  testing::writeFile(folder / "LICENSE", kMit);
+  struct Skill {
+    std::string name;
+    std::string header;
+    std::string file;  // the skill's LICENSE, if any
+  };
+  const std::vector<Skill> skills = {
+      {"internal", "", fixture("PolyForm-Internal-Use-1.0.0.md")},
+      {"internal-id", "license: PolyForm-Internal-Use-1.0.0\n", ""},
+      {"own-ref", "license: LicenseRef-Proprietary\n", ""},
+      {"look-alike", "", fixture("mit-look-alike-no-redistribution.txt")},
+      {"wide", "", fixture("reserving-notice.utf16le-bom.txt")},
+      {"wide-be", "", fixture("reserving-notice.utf16be.txt")},
+      {"latin", "", fixture("reserving-notice.latin1.txt")},
+      {"strict", "", fixture("PolyForm-Strict-1.0.0.md")},
+      {"capital", "License: Proprietary\n", ""},
+      {"clause", "license: Apache-2.0 WITH Commons-Clause-1.0\n", ""},
+      {"appended", "", fixture("Apache-2.0") + "\n" + fixture("Commons-Clause-1.0")},
+      {"small", "license: PolyForm-Small-Business-1.0.0\n", ""},
+      {"shield", "license: PolyForm-Shield-1.0.0\n", ""},
+  };
+  for (const Skill& skill : skills) {
+    testing::writeFile(folder / "skills" / skill.name / "SKILL.md", document(skill.name, skill.header));
+    if (!skill.file.empty()) testing::writeFile(folder / "skills" / skill.name / "LICENSE", skill.file);
+  }
+  const SourcePreviewRecord record = preview(folder);
+  const AppModel::SourceLicenses licences = model->sourceLicenses(record);
+  EXPECT_TRUE(english(licences.verdict)
+                  .endsWith(u"of the skills carrying their own licence (13), those whose licence does not allow "
+                            u"redistribution: 9"_s))
+      << english(licences.verdict).toStdString();
+  {
+    const testing::ScopedLanguage chosen(AppLanguage::chinese);
+    EXPECT_TRUE(L10n::tr(licences.verdict).endsWith(u"带有自己许可的 13 个技能中，有 9 个的许可不允许再分发"_s))
+        << L10n::tr(licences.verdict).toStdString();
+  }
+  struct Line {
+    const char* skill;
+    QString english;
+    QString chinese;
+  };
+  const std::vector<Line> lines = {
+      {"skills/internal", u"Own licence: PolyForm-Internal-Use-1.0.0 · LICENSE (does not allow redistribution)"_s,
+       u"自带许可：PolyForm-Internal-Use-1.0.0 · LICENSE（不允许再分发）"_s},
+      {"skills/strict", u"Own licence: PolyForm-Strict-1.0.0 · LICENSE (does not allow redistribution)"_s,
+       u"自带许可：PolyForm-Strict-1.0.0 · LICENSE（不允许再分发）"_s},
+      {"skills/own-ref",
+       u"Own licence: LicenseRef-Proprietary (the author's own licence, which SPDX does not define; its terms were "
+       u"not found) (does not allow redistribution)"_s,
+       u"自带许可：作者自定的许可（SPDX 未定义），未找到其条款：LicenseRef-Proprietary（不允许再分发）"_s},
+      {"skills/look-alike", u"Own licence: Proprietary · LICENSE (does not allow redistribution)"_s,
+       u"自带许可：Proprietary · LICENSE（不允许再分发）"_s},
+      {"skills/latin", u"Own licence: Proprietary · LICENSE (does not allow redistribution)"_s,
+       u"自带许可：Proprietary · LICENSE（不允许再分发）"_s},
+      {"skills/capital", u"Own licence: Proprietary (does not allow redistribution)"_s,
+       u"自带许可：Proprietary（不允许再分发）"_s},
+      {"skills/clause", u"Own licence: Apache-2.0 WITH Commons-Clause-1.0 (no sale)"_s,
+       u"自带许可：Apache-2.0 WITH Commons-Clause-1.0（不允许出售）"_s},
+      {"skills/appended", u"Own licence: Commons Clause · LICENSE (no sale)"_s,
+       u"自带许可：Commons Clause · LICENSE（不允许出售）"_s},
+      {"skills/small", u"Own licence: PolyForm-Small-Business-1.0.0 (small businesses only)"_s,
+       u"自带许可：PolyForm-Small-Business-1.0.0（仅限小型企业使用）"_s},
+      {"skills/shield", u"Own licence: PolyForm-Shield-1.0.0 (no competing product)"_s,
+       u"自带许可：PolyForm-Shield-1.0.0（不允许用于与之竞争的产品）"_s},
+  };
+  for (const Line& line : lines) {
+    SCOPED_TRACE(line.skill);
+    EXPECT_EQ(english(licences.candidates.at(line.skill)), line.english);
+    const testing::ScopedLanguage chosen(AppLanguage::chinese);
+    EXPECT_EQ(L10n::tr(licences.candidates.at(line.skill)), line.chinese);
+  }
+  EXPECT_EQ(english(model->skillLicense(librarySkill("small"))),
+            u"PolyForm-Small-Business-1.0.0 (the skill's own licence, for small businesses only)"_s);
+  EXPECT_EQ(english(model->skillLicense(librarySkill("shield"))),
+            u"PolyForm-Shield-1.0.0 (the skill's own licence, which does not allow a product that competes with it)"_s);
+  {
+    const testing::ScopedLanguage chosen(AppLanguage::chinese);
+    EXPECT_EQ(L10n::tr(*model->skillLicense(librarySkill("strict"))),
+              u"PolyForm-Strict-1.0.0 · LICENSE（技能自带的许可，不允许再分发）"_s);
+  }
+
+  fs::create_directories(homes.temp / "projects/gamma");
+  ASSERT_TRUE(model->registerProject(homes.temp / "projects/gamma"));
+  for (const Skill& skill : skills) model->toggleSkill(librarySkill(skill.name));
+  model->setSkillInstallMethod(SkillInstallMethod::copy);
+  model->prepareDeploymentPlan();
+  ASSERT_TRUE(model->preparedPlan().has_value()) << model->actionMessage().key().toStdString();
+  const auto warnings = [&](AppLanguage language) {
+    const testing::ScopedLanguage chosen(language);
+    return PlanReview::of(model->preparedPlan(), homes.paths(), Date{}).warnings.split(u'\n');
+  };
+  const QStringList english = warnings(AppLanguage::english);
+  const QString restricted = english.filter(u"do not allow redistribution: "_s).value(0);
+  for (const char* named :
+       {"internal (PolyForm-Internal-Use-1.0.0 · LICENSE)", "internal-id (PolyForm-Internal-Use-1.0.0)",
+        "own-ref (LicenseRef-Proprietary (the author's own licence, which SPDX does not define; its terms were not "
+        "found))",
+        "look-alike (Proprietary · LICENSE)", "wide (Proprietary · LICENSE)", "wide-be (Proprietary · LICENSE)",
+        "latin (Proprietary · LICENSE)", "strict (PolyForm-Strict-1.0.0 · LICENSE)", "capital (Proprietary)"}) {
+    EXPECT_TRUE(restricted.contains(QString::fromUtf8(named))) << named << ": " << restricted.toStdString();
+  }
+  for (const char* passable : {"clause", "appended", "small", "shield"}) {
+    EXPECT_FALSE(restricted.contains(QString::fromUtf8(passable) + u" ("_s)) << passable;
+  }
+  EXPECT_TRUE(english.contains(
+      u"The licences of these skills do not allow selling them: clause (Apache-2.0 WITH Commons-Clause-1.0), appended "
+      u"(Commons Clause · LICENSE). Whoever receives them with a project or a configuration may not sell them "
+      u"either."_s))
+      << english.join(u'\n').toStdString();
+  EXPECT_TRUE(english.contains(
+      u"The licences of these skills allow use by small businesses only: small (PolyForm-Small-Business-1.0.0). "
+      u"Whoever receives them with a project or a configuration may use them only in a small business too."_s))
+      << english.join(u'\n').toStdString();
+  EXPECT_TRUE(english.contains(
+      u"The licences of these skills do not allow providing a product that competes with them: shield "
+      u"(PolyForm-Shield-1.0.0). Whoever receives them with a project or a configuration may not use them for a "
+      u"competing product either."_s))
+      << english.join(u'\n').toStdString();
+  const QStringList chinese = warnings(AppLanguage::chinese);
+  EXPECT_TRUE(chinese.filter(u"的许可不允许再分发："_s)
+                  .value(0)
+                  .contains(u"own-ref (作者自定的许可（SPDX 未定义），未找到其条款：LicenseRef-Proprietary)"_s))
+      << chinese.join(u'\n').toStdString();
+  EXPECT_TRUE(chinese.contains(
+      u"这些技能的许可不允许出售：clause (Apache-2.0 WITH Commons-Clause-1.0), appended (Commons Clause · LICENSE)。"
+      u"随项目或配置分享给他人时，对方同样不得出售。"_s))
+      << chinese.join(u'\n').toStdString();
+  EXPECT_TRUE(chinese.contains(
+      u"这些技能的许可仅限小型企业使用：small (PolyForm-Small-Business-1.0.0)。随项目或配置分享给他人时，对方同样只有在"
+      u"小型企业中才能使用。"_s))
+      << chinese.join(u'\n').toStdString();
+  EXPECT_TRUE(chinese.contains(
+      u"这些技能的许可不允许用于与之竞争的产品：shield (PolyForm-Shield-1.0.0)。随项目或配置分享给他人时，对方同样不得"
+      u"用于竞争产品。"_s))
+      << chinese.join(u'\n').toStdString();
+}
+
 // The planner's note on each such skill is said once, naming every skill with its licence.
 TEST(PlanLicenceNotes, SkillsWhoseOwnLicenceDiffersAreNamedInOneOrangeLine) {
   const std::string hex(64, 'a');
