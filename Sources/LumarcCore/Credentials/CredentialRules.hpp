@@ -524,11 +524,11 @@ inline constexpr std::array<Rule, 150> kRules = {{
     {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::(?=[ \t])|:(?!:))[ \t]*)(?=\S)("[^"\r\n]*"(?=[ \t]*,?[ \t]*\r?$)|'[^'\r\n]*'(?=[ \t]*,?[ \t]*\r?$)|[^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
     // The same label after other text on its line ("login ok as root, Password: X", "host: h   login: ops
-    // password: X"): a label of a word or a few that says password, passphrase, secret or key, its ":" and one value, a run
-    // that is not only letters (a
-    // word there is as often prose: "password: incorrect"); a list's or a sentence's mark after it stays. A
-    // quoted value there is a named argument's, read below.
-    {R"re((?m)(?<=[^\s\-*>+#$%][ \t,;(\[|]|[^\s\-*>+#$%][,;][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t][ \t])((?:[A-Za-z][A-Za-z0-9_.\-]{0,40}[ \t]){0,2}[A-Za-z0-9_.\-]{0,40}(?i:password|passwd|passphrase|secret|pwd|key))([ \t]*:(?![:=/])[ \t]*)((?=[A-Za-z]{0,200}[^A-Za-z\s,;.)\]\x01"'])(?=[^\s"'\x01(\[<{*$!%])[^\s\x01]{0,200}?[^\s\x01,;.)\]"'])(?=[,;.)\]"']*(?:[ \t]|$)))re",
+    // password: X"): a label of a word or a few that says password, passphrase, secret or key, its ":" and
+    // one value, a run that is neither only letters (a word there is as often prose: "password: incorrect")
+    // nor code ("ENV[\"X\"]", a call); a list's or a sentence's mark after it stays. A quoted value there is
+    // a named argument's, read below.
+    {R"re((?m)(?<=[^\s\-*>+#$%][ \t,;(\[|]|[^\s\-*>+#$%][,;][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t][ \t])((?:[A-Za-z][A-Za-z0-9_.\-]{0,40}[ \t]){0,2}[A-Za-z0-9_.\-]{0,40}(?i:password|passwd|passphrase|secret|pwd|key))([ \t]*:(?![:=/])[ \t]*)((?=[A-Za-z]{0,200}[^A-Za-z\s,;.)\]\x01"'])(?=[^\s"'\x01(\[<{*$!%])[^\s\x01"'(\[]{0,200}?[^\s\x01,;.)\]"'(\[])(?=[,;.)\]"']*(?:[ \t]|$)))re",
      "$1$2\x01", Judge::labelInLine, 1, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
