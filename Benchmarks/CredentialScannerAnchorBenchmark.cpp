@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,9 +106,12 @@ std::size_t matched(const std::vector<Code>& codes, const std::string& text) {
     std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
         pcre2_match_data_create_from_pattern(code.get(), nullptr), &pcre2_match_data_free);
     PCRE2_SIZE start = 0;
+    // The text's UTF-8 is checked once, by the first call, not again by every later one.
+    std::uint32_t options = 0;
     while (start <= text.size() &&
-           pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, data.get(),
-                       nullptr) > 0) {
+           pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options,
+                       data.get(), nullptr) > 0) {
+      options = PCRE2_NO_UTF_CHECK;
       const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
       ++count;
       start = offsets[1] > offsets[0] ? offsets[1] : offsets[0] + 1;
