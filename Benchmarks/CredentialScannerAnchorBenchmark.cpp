@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,6 +97,29 @@ std::string scanned(const std::vector<Code>& codes, std::string text) {
   return text;
 }
 
+// The plainest anchor: each pattern's matches found by a loop of pcre2_match over the bytes, nothing
+// replaced; the number of matches, so that the loop is not left out.
+std::size_t matched(const std::vector<Code>& codes, const std::string& text) {
+  std::size_t count = 0;
+  for (const Code& code : codes) {
+    if (!code) continue;
+    std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
+        pcre2_match_data_create_from_pattern(code.get(), nullptr), &pcre2_match_data_free);
+    PCRE2_SIZE start = 0;
+    // The text's UTF-8 is checked once, by the first call, not again by every later one.
+    std::uint32_t options = 0;
+    while (start <= text.size() &&
+           pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, options,
+                       data.get(), nullptr) > 0) {
+      options = PCRE2_NO_UTF_CHECK;
+      const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.get());
+      ++count;
+      start = offsets[1] > offsets[0] ? offsets[1] : offsets[0] + 1;
+    }
+  }
+  return count;
+}
+
 // The output as it reaches the journal: pieces of its character limit (the text is ASCII).
 std::vector<std::string_view> pieces(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -109,6 +133,7 @@ void redactAgainstScanner(benchmark::State& state, const mixedoutput::Output& ou
   const std::vector<Code> codes = scannerPatterns();
   double redactSeconds = 0;
   double scanSeconds = 0;
+  double matchSeconds = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
     std::string journal;
@@ -118,6 +143,10 @@ void redactAgainstScanner(benchmark::State& state, const mixedoutput::Output& ou
     start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(scanned(codes, output.text));
     scanSeconds += seconds(std::chrono::steady_clock::now() - start);
+
+    start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(matched(codes, output.text));
+    matchSeconds += seconds(std::chrono::steady_clock::now() - start);
 
     for (const std::string& secret : output.secrets) {
       if (journal.find(secret) != std::string::npos) {
@@ -132,14 +161,18 @@ void redactAgainstScanner(benchmark::State& state, const mixedoutput::Output& ou
   }
   state.counters["bytes"] = static_cast<double>(output.text.size());
   state.counters["redact_ms"] = redactSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["redact_ms_per_mb"] = redactSeconds * 1e3 / static_cast<double>(state.iterations()) /
+                                      (static_cast<double>(output.text.size()) / (1 << 20));
   state.counters["ratio"] = scanSeconds > 0 ? redactSeconds / scanSeconds : 0;
+  state.counters["ratio_match"] = matchSeconds > 0 ? redactSeconds / matchSeconds : 0;
 }
 
 void BM_RedactMixedOutputAgainstScanner(benchmark::State& state) {
   redactAgainstScanner(state, mixedoutput::mixedOutput(static_cast<std::size_t>(state.range(0))));
 }
 
-BENCHMARK(BM_RedactMixedOutputAgainstScanner)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 10 MB as well: the time per megabyte must stay the same (linear).
+BENCHMARK(BM_RedactMixedOutputAgainstScanner)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A second mix of another shape: JSON-lines and logfmt service logs, "kubectl describe", a Terraform plan,
 // a compiler's errors.
@@ -218,6 +251,41 @@ void BM_RedactBase64Run(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RedactBase64Run)->Arg(100 * 1024)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One line of many short fields between two ordinary lines, in the shapes that once ran past a line's
+// budget: a query of many items, "a:b:c:…", chained "user:pass@", "export A=1;" chains. Counter
+// "of_budget": the text's time over a line's budget of 500 ms (at most 2); the lines around it must stay.
+void BM_RedactLineOfManyFields(benchmark::State& state) {
+  const auto bytes = static_cast<std::size_t>(state.range(1)) * 1024;
+  std::string line;
+  switch (state.range(0)) {
+    case 0: line = longlines::queryLine(bytes); break;
+    case 1: line = longlines::colonFields(bytes); break;
+    case 2: line = longlines::repeated("user:pass@", static_cast<int>(bytes / 10)); break;
+    default: line = longlines::repeated("export A=1;", static_cast<int>(bytes / 11)); break;
+  }
+  const std::string text = "build step 1 ok\n" + line + "\nbuild step 2 ok";
+  double totalSeconds = 0;
+  bool withheld = false;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string kept = redactedCommandOutput(text);
+    totalSeconds += seconds(std::chrono::steady_clock::now() - start);
+    if (!kept.starts_with("build step 1 ok\n") || !kept.ends_with("\nbuild step 2 ok")) {
+      state.SkipWithError("a line around the long one was lost");
+      return;
+    }
+    withheld = kept.find(kUnredactableOutput) != std::string::npos;
+  }
+  state.counters["ms"] = totalSeconds * 1e3 / static_cast<double>(state.iterations());
+  state.counters["of_budget"] = totalSeconds / 0.5 / static_cast<double>(state.iterations());
+  state.counters["withheld"] = withheld ? 1 : 0;
+}
+
+BENCHMARK(BM_RedactLineOfManyFields)
+    ->ArgsProduct({{0, 1, 2, 3}, {8, 32, 128}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 }  // namespace lumarc

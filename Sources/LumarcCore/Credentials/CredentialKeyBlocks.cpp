@@ -47,21 +47,36 @@ constexpr int kMostBlockLines = 512;
 // Where the body of a block whose END is missing ends: the rest of its BEGIN's line, then every line that can
 // belong to a body (base64, an armour header, nothing), up to the first that cannot, before its line end.
 std::size_t bodyEnd(std::string_view text, std::size_t from) {
-  // A body's line may be followed on its line by other text where output was cut or joined ("MIIEpAIB… cut
-  // here"): a first word of sixteen base64 characters or more is still the body's.
-  const auto startsWithBody = [](std::string_view line) {
+  const auto withoutMarks = [](std::string_view line) {
     while (!line.empty() && (ascii::isBlank(line.front()) || line.front() == '+' || line.front() == '>'))
       line.remove_prefix(1);
+    while (!line.empty() && ascii::isSpace(line.back())) line.remove_suffix(1);
+    return line;
+  };
+  // A body's line may be followed on its line by other text where output was cut or joined ("MIIEpAIB… cut
+  // here"): a first word of sixteen base64 characters or more is still the body's. A checksum's hex before a
+  // file's name ("9f86…  dist/app.tar.gz") is no such word.
+  const auto startsWithBody = [&](std::string_view line) {
+    line = withoutMarks(line);
     std::size_t run = 0;
     while (run < line.size() && (ascii::isAlnum(line[run]) || line[run] == '+' || line[run] == '/' || line[run] == '='))
       ++run;
-    return run >= 16 && (run == line.size() || ascii::isSpace(line[run]));
+    const bool hex = std::all_of(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(run), [](char c) {
+      return ascii::isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    });
+    return run >= 16 && !hex && (run == line.size() || ascii::isSpace(line[run]));
+  };
+  // A short word of letters alone on its line ("Compiling", "Finished") is what a program prints, never a
+  // body's line: a body's lines are long, its last a piece of one with digits or signs among its letters.
+  const auto isWord = [&](std::string_view line) {
+    line = withoutMarks(line);
+    return !line.empty() && line.size() < 24 && std::all_of(line.begin(), line.end(), ascii::isLetter);
   };
   std::size_t end = std::min(text.find('\n', from), text.size());
   while (end < text.size()) {
     const std::size_t next = std::min(text.find('\n', end + 1), text.size());
     const std::string_view line = text.substr(end + 1, next - end - 1);
-    if (!isBlockLine(line) && !startsWithBody(line)) break;
+    if (isWord(line) || (!isBlockLine(line) && !startsWithBody(line))) break;
     end = next;
   }
   if (end > from && text[end - 1] == '\r') --end;

@@ -682,6 +682,19 @@ bool printedByPublicCommand(std::string_view before, LineCommandStarts& lines) {
 bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
   const std::string_view head = line.substr(0, valueAt);
   const std::vector<std::string_view> words = wordsOf(head);
+  // A key record's data alone, as "dig +short DNSKEY" prints it: its flags, protocol 3, its algorithm, then
+  // the key's base64 in blank-separated pieces ("257 3 13 mdss… KkxL…==").
+  const auto isNumber = [](std::string_view word, std::size_t most) {
+    return !word.empty() && word.size() <= most && std::all_of(word.begin(), word.end(), ascii::isDigit);
+  };
+  for (std::size_t index = 0; index + 2 < words.size(); ++index) {
+    // A diff's mark may be glued to the flags ("+257 3 13 …").
+    std::string_view flags = words[index];
+    if (index == 0 && (flags.starts_with('+') || flags.starts_with('-'))) flags.remove_prefix(1);
+    if (isNumber(flags, 5) && words[index + 1] == "3" && isNumber(words[index + 2], 3) &&
+        std::all_of(words.begin() + static_cast<std::ptrdiff_t>(index) + 3, words.end(), isBase64Run))
+      return true;
+  }
   for (std::size_t index = 1; index < words.size(); ++index) {
     const std::string_view type = words[index];
     // The value is the record's data, not the type's own word.

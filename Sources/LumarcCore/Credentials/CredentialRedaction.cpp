@@ -358,8 +358,9 @@ void applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
 }
 
 // The lines of `text` (its line ends kept) each read alone within the budget, those that do not finish
-// withheld. Where the whole text's reading ran out of time, this finds the lines that cost it.
-void withholdSlowLines(std::string& text, Findings& findings, const MatchStack& stack) {
+// withheld. Where the whole text's reading ran out of time, this finds the lines that cost it; `keep` keeps
+// each line's reading, where the whole text cannot be read together at all.
+void readLinesAlone(std::string& text, Findings& findings, const MatchStack& stack, bool keep) {
   std::string output;
   output.reserve(text.size());
   std::size_t at = 0;
@@ -367,9 +368,14 @@ void withholdSlowLines(std::string& text, Findings& findings, const MatchStack& 
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
-    Findings ignored;
+    Findings found = findings;
     std::string reading = line;
-    if (!applyRules(reading, ignored, stack, Clock::now() + kLineBudget)) withhold(line, findings);
+    if (!applyRules(reading, found, stack, Clock::now() + kLineBudget)) {
+      withhold(line, findings);
+    } else if (keep) {
+      line = std::move(reading);
+      findings = found;
+    }
     output += line;
     if (end < text.size()) output += '\n';
     at = end + 1;
@@ -378,17 +384,36 @@ void withholdSlowLines(std::string& text, Findings& findings, const MatchStack& 
 }
 
 // The whole text read by every rule, so that a value a format continues on the next line is found. Should
-// that run out of time, the lines that cost it are withheld alone and the rest is read again.
-bool applyToWholeText(std::string& text, Findings& findings, const MatchStack& stack) {
+// that run out of time, the lines that cost it are withheld alone and the rest is read again; should that
+// still not finish, each line is read alone, so that no line costs the others.
+void applyToWholeText(std::string& text, Findings& findings, const MatchStack& stack) {
   std::string whole = text;
   Findings found = findings;
   if (applyRules(whole, found, stack, Clock::now() + 2 * kLineBudget)) {
     text = std::move(whole);
     findings = found;
-    return true;
+    return;
   }
-  withholdSlowLines(text, findings, stack);
-  return applyRules(text, findings, stack, Clock::now() + 2 * kLineBudget);
+  readLinesAlone(text, findings, stack, false);
+  whole = text;
+  found = findings;
+  if (applyRules(whole, found, stack, Clock::now() + 2 * kLineBudget)) {
+    text = std::move(whole);
+    findings = found;
+    return;
+  }
+  readLinesAlone(text, findings, stack, true);
+}
+
+// The readings of the text as a whole, for what a format spreads over lines (a table and its header, a
+// comment that names the columns of the rows under it, a label and the line after it).
+void applyToLinesTogether(std::string& text, Findings& findings, const MatchStack& stack) {
+  applyToWholeText(text, findings, stack);
+  if (hidePrintedSecrets(text, kHidden)) findings.credential = true;
+  if (hideCredentialColumns(text, kHidden)) findings.credential = true;
+  if (hideCommentedCredentials(text, kHidden)) findings.credential = true;
+  if (hideAnnouncedSecrets(text, kHidden)) findings.credential = true;
+  if (hideRecoveryPhrases(text, kHidden)) findings.credential = true;
 }
 
 std::optional<Outcome> run(std::string_view text) {
@@ -397,12 +422,7 @@ std::optional<Outcome> run(std::string_view text) {
   if (hideKeyBlocks(outcome.text, kHidden)) outcome.findings.credential = true;
   const MatchStack stack;
   applyToCommandStarts(outcome.text, outcome.findings, stack);
-  if (!applyToWholeText(outcome.text, outcome.findings, stack)) return std::nullopt;
-  if (hidePrintedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
-  if (hideCredentialColumns(outcome.text, kHidden)) outcome.findings.credential = true;
-  if (hideCommentedCredentials(outcome.text, kHidden)) outcome.findings.credential = true;
-  if (hideAnnouncedSecrets(outcome.text, kHidden)) outcome.findings.credential = true;
-  if (hideRecoveryPhrases(outcome.text, kHidden)) outcome.findings.credential = true;
+  applyToLinesTogether(outcome.text, outcome.findings, stack);
   return outcome;
 }
 

@@ -34,8 +34,8 @@
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled
 // once, each match judged by hand-written checks. A line whose reading fails or runs past its time is withheld
-// alone, its place marked, the lines around it judged as usual; should the reading of the whole text still
-// fail, the caller gets nothing rather than a text redacted in part.
+// alone, its place marked, the lines around it judged as usual; should the reading of the lines together
+// still not finish, each line is read alone.
 
 #include <optional>
 #include <string>

@@ -558,6 +558,17 @@ bool hides(const Rule& rule, std::string_view name, std::string_view value, std:
       return !isReference(value) && !saysNothingWithRemark(value) && !isMaskedValue(unquoted(value));
     case Judge::asStrongName:
       return isCredentialValue(value, NameStrength::strong);
+    case Judge::labelInLine: {
+      const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+      const std::string_view prefix = before.substr(lineStart);
+      const std::vector<std::size_t> starts = commandStarts(std::string(prefix) + std::string(name));
+      if (prefix.find_first_not_of(" \t") == std::string_view::npos ||
+          std::find(starts.begin(), starts.end(), prefix.size()) != starts.end())
+        return false;
+      Rule byName = rule;
+      byName.judge = Judge::byName;
+      return hides(byName, name, value, before, after, lines);
+    }
     case Judge::byName: {
       // A header that carries a public signature ("DKIM-Signature: v=1; … b=…").
       if (namesSignedHeader(name)) return false;

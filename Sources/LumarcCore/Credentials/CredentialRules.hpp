@@ -53,6 +53,8 @@ inline constexpr char kWithheld = '\x02';
 //   randomUser       an address's user part of random form: small and capital letters and digits, 16 or more.
 //   passwordName     the password last after a command, a subcommand or an option named for setting one,
 //                    and one or two names (not "pass" alone, a word of prose), by its form;
+//   labelInLine      as byName, for a label after other text on its line; where the label starts a command's
+//                    reading (behind a prompt, a trace, a time stamp), the line's own label rule judges it;
 //   pathKey          a key an address carries as a path segment after one that says so ("/t/<token>/",
 //                    "/api/push/<token>", "/v3/<key>"): random groups, none of them a word; a UUID is an id.
 enum class Judge {
@@ -78,7 +80,8 @@ enum class Judge {
   accountPassword,
   randomUser,
   passwordName,
-  pathKey
+  pathKey,
+  labelInLine
 };
 
 struct Rule {
@@ -96,7 +99,7 @@ struct Rule {
 // values as subpatterns, {{argument}} for a call's argument, {{address_argument}} for one that gives an
 // address, {{user_argument}} for one that gives a user (a string, or a variable named for one), {{store}} for
 // a word that says a command stores or prints a secret.
-inline constexpr std::array<Rule, 148> kRules = {{
+inline constexpr std::array<Rule, 150> kRules = {{
     // Any private key block: PEM ("RSA PRIVATE KEY"), OpenSSH, PGP ("PGP PRIVATE KEY BLOCK"), to its END (a
     // block without one is hidden by CredentialKeyBlocks.hpp, its body only).
     // OpenVPN's static key ("-----BEGIN OpenVPN Static key V1-----") is a shared secret of the same kind.
@@ -106,6 +109,9 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // key before its END line go with it. (*SKIP) lets a run of such lines without an END line be read once.
     {R"re((?m)^(?:[ \t]*[A-Za-z0-9+/=]+[ \t]*\r?\n(*SKIP))*[ \t]*-----END (?:[A-Z0-9 ]{0,40}PRIVATE KEY[A-Z0-9 ]{0,20}|OpenVPN Static key V[0-9]+)-----)re",
      "\x01"},
+    // A password's crypt hash ("$6$salt$hash", as "openssl passwd -6" or a shadow file print it): hidden
+    // whole, never cut at its "." or "/".
+    {R"re((?<![A-Za-z0-9$./])\$(?:1|2[abxy]|5|6|7|y|gy|md5|sha1)\$[./A-Za-z0-9$=,]{8,}(?![./A-Za-z0-9$]))re", "\x01"},
     // A PuTTY private key file: the private lines after their count, and the checksum that would confirm a
     // guess.
     {R"re((?m)^(Private-Lines:[ \t]*[0-9]+[ \t]*\r?\n)[A-Za-z0-9+/=]+(?=\r?\n|\z)(?:\r?\n[A-Za-z0-9+/=]+(?=\r?\n|\z))*)re",
@@ -422,11 +428,11 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // start of its line, the value the whole rest of the line (a passphrase of several words, "Tr0ub4dor&3"),
     // unless another assignment follows on it, or a quoted value closes before more text ("TOKEN=\"X\" tool
     // deploy": the command after it stays; "token = \"X\"; // set": the statement's end and its comment stay).
-    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?!"[^"\r\n]*"(?:[ \t]+\S|[ \t]*;)|'[^'\r\n]*'(?:[ \t]+\S|[ \t]*;))(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
+    {R"re((?m)^([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)((?![^\r\n]*[ \t,][A-Za-z_][A-Za-z0-9_.\-]*=)(?![^\r\n]*\x01)(?!"[^"\r\n]*"(?:[ \t]+\S|[ \t]*;)|'[^'\r\n]*'(?:[ \t]+\S|[ \t]*;))(?=[^\s\x01])[^\r\n\x01]*[^\s\x01]))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Assignments: GH_TOKEN=…, export API_KEY='…', .npmrc's _auth=…, sid=…; a template's expression
     // ("{{ keyring \"smtp\" | quote }}") and a command substitution ("$(pass show db)") whole.
-    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|[^\s"'&;]+))re",
+    {R"re((?<![A-Za-z0-9_.\-])([A-Za-z_][A-Za-z0-9_.\-]*)([ \t]*=(?![=>])[ \t]*)(\$?\{\{[^}\r\n]*\}\}|\$\([^()\r\n]*\)|`[^`\r\n]*`|\\"(?:[^"\\\r\n]|\\[^"])*\\"|"[^"\r\n]*"?|'[^'\r\n]*'?|<[^<>\r\n]*>|(?:[^\s"'&;,]|,(?![A-Za-z_][A-Za-z0-9_.\-]*=))+))re",
      "$1$2\x01", Judge::byName, 1, 3},
     // Options: "--token=X", "--token X", "-k X", a property's name with dots
     // ("--spring.datasource.password=X"); after a blank, the next option is no value ("-setvncpw -vncpw X").
@@ -515,8 +521,15 @@ inline constexpr std::array<Rule, 148> kRules = {{
     // "profile::mysql::root_password: …"), also under a label of a
     // few words ("Auth Token: …", "Internal Integration Secret: …"), also behind an interactive prompt's mark
     // ("✔ Password: …", "? Password: …"): the rest of the line.
-    {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::(?=[ \t])|:(?!:))[ \t]*)(?=\S)([^\r\n]+))re",
+    {R"re((?m)^((?:[ \t>*]|-[ \t]|(?:✔|✓|✗|\?)[ \t])*([A-Za-z0-9_.\-]+(?:::[A-Za-z0-9_.\-]+)*(?:[ \t][A-Za-z0-9_.\-]+){0,4})[ \t]*(?::=|::(?=[ \t])|:(?!:))[ \t]*)(?=\S)("[^"\r\n]*"(?=[ \t]*,?[ \t]*\r?$)|'[^'\r\n]*'(?=[ \t]*,?[ \t]*\r?$)|[^\r\n]+))re",
      "$1\x01", Judge::byName, 2, 3},
+    // The same label after other text on its line ("login ok as root, Password: X", "host: h   login: ops
+    // password: X"): a label of a word or a few that says password, passphrase, secret or key, its ":" and
+    // one value, a run that is neither only letters (a word there is as often prose: "password: incorrect")
+    // nor code ("ENV[\"X\"]", a call); a list's or a sentence's mark after it stays. A quoted value there is
+    // a named argument's, read below.
+    {R"re((?m)(?<=[^\s\-*>+#$%][ \t,;(\[|]|[^\s\-*>+#$%][,;][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t]|[^\s\-*>+#$%][ \t][ \t][ \t][ \t])((?:[A-Za-z][A-Za-z0-9_.\-]{0,40}[ \t]){0,2}[A-Za-z0-9_.\-]{0,40}(?i:password|passwd|passphrase|secret|pwd|key))([ \t]*:(?![:=/])[ \t]*)((?=[A-Za-z]{0,200}[^A-Za-z\s,;.)\]\x01"'])(?=[^\s"'\x01(\[<{*$!%])[^\s\x01"'(\[]{0,200}?[^\s\x01,;.)\]"'(\[])(?=[,;.)\]"']*(?:[ \t]|$)))re",
+     "$1$2\x01", Judge::labelInLine, 1, 3},
     // A one-word setting and its one value on a line of their own ("requirepass …", "masterauth …").
     {R"re((?m)^([ \t]*)([A-Za-z][A-Za-z0-9_.\-]*)([ \t]+)("[^"\r\n\x01]*"|'[^'\r\n\x01]*'|(?=[^\s"'#\x01])[^\s#\x01]+)(?=[ \t]*(?:\r?\n|\z)))re",
      "$1$2$3\x01", Judge::byDirective, 2, 4},

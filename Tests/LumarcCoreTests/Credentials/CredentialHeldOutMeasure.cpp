@@ -190,7 +190,8 @@ TEST(CredentialHeldOut, DISABLED_PrintsCounts) {
                            "held-out-19.tsv", "held-out-20.tsv", "held-out-21.tsv",
                            "held-out-22.tsv", "held-out-23.tsv", "held-out-24.tsv",
                            "held-out-25.tsv", "held-out-26.tsv", "held-out-27.tsv", "held-out-28.tsv",
-                           "held-out-29.tsv", "held-out-30.tsv", "held-out-31.tsv", "held-out-32.tsv"}) {
+                           "held-out-29.tsv", "held-out-30.tsv", "held-out-31.tsv", "held-out-32.tsv",
+                           "held-out-33.tsv"}) {
     if (!credentialrows::heldOutRows(name).empty()) {
       printCounts(name, false);
       printCounts(name, true);

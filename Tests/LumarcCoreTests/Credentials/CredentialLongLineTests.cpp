@@ -61,6 +61,26 @@ TEST(CredentialLongLines, ARunOfBase64IsOneValue) {
   EXPECT_EQ(redactedCommandOutput(text), text);
 }
 
+// Lines of many short fields, from 8 KB to 128 KB, between two ordinary lines: whatever becomes of such a
+// line (judged, or withheld alone when its reading runs past its time), the lines around it stay byte for
+// byte and nothing of it is shown changed in part.
+TEST(CredentialLongLines, ALineOfManyFieldsNeverCostsTheLinesAroundIt) {
+  for (const std::size_t kilobytes : {8, 128}) {
+    const std::size_t bytes = kilobytes * 1024;
+    for (const std::string& line :
+         {longlines::queryLine(bytes), longlines::colonFields(bytes),
+          repeated("export A=1;", static_cast<int>(bytes / 11)), repeated("user:pass@", static_cast<int>(bytes / 10))}) {
+      const std::string kept = redactedCommandOutput(kFirst + line + kLast);
+      EXPECT_TRUE(kept.starts_with(kFirst)) << kilobytes << " KB: " << line.substr(0, 40);
+      EXPECT_TRUE(kept.ends_with(kLast)) << kilobytes << " KB: " << line.substr(0, 40);
+      const std::string middle = kept.substr(std::string_view(kFirst).size(),
+                                             kept.size() - std::string_view(kFirst).size() - std::string_view(kLast).size());
+      if (line.find("pass@") == std::string::npos)
+        EXPECT_TRUE(middle == line || middle == kUnredactableOutput) << kilobytes << " KB: " << line.substr(0, 40);
+    }
+  }
+}
+
 TEST(CredentialLongLines, ALineThatCannotBeJudgedInTimeIsWithheldAlone) {
   // Eight megabytes on one line: more than any reading finishes within a line's time, on any machine.
   const std::string huge = longlines::quotedPairs(8 * 1024 * 1024);

@@ -38,6 +38,21 @@ inline std::string repeated(const std::string& unit, int times) {
   return line;
 }
 
+// A request's query of many short items, "GET /search?k0=v0&k1=v1&…", to `bytes` or a little more.
+inline std::string queryLine(std::size_t bytes) {
+  std::string line = "GET /search?";
+  for (int n = 0; line.size() < bytes; ++n)
+    line += (n ? "&k" : "k") + std::to_string(n) + "=v" + std::to_string(n);
+  return line + " HTTP/1.1";
+}
+
+// A record of many fields joined by ":", "a:b:c:…", to `bytes` or a little more.
+inline std::string colonFields(std::size_t bytes) {
+  std::string line;
+  for (int n = 0; line.size() < bytes; ++n) line += (n ? ":" : "") + std::string(1, static_cast<char>('a' + n % 26));
+  return line;
+}
+
 // `bytes` of base64 from a fixed pseudo-random sequence: "/" and "+" fall all through it, and by chance a few
 // of the parts between them read as small words.
 inline std::string base64Run(std::size_t bytes, std::uint32_t seed = 12345) {
