@@ -1,22 +1,26 @@
 #pragma once
 
 // Skill folders for the benchmarks: files of 1 to 8 KiB of pseudo-random letters, the first four at the top
-// of the folder and the rest under "references/"; and a catalog of such folders in a temporary directory.
+// of the folder and the rest under "references/"; and a catalog of such folders in a temporary directory, with
+// the planning benchmarks' anchor: hashing every folder once, in a process of its own.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "LumarcCore/Records/Catalog.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Support/Fs.hpp"
+#include "LumarcCore/Support/Process.hpp"
 #include "LumarcCoreTests/TestSupport/TemporaryDirectory.hpp"
 
 namespace lumarc::benchmarks {
@@ -71,13 +75,30 @@ struct SkillCatalog {
     FileManager().syncFileSystem(root);
   }
 
-  // The anchor of the planning benchmarks: hashing every skill folder once. Returns the seconds it took.
-  double secondsToHashEveryFolderOnce() const {
+  // Hashing every skill folder once in this process, after whatever it did before. Returns the seconds it took.
+  double secondsToHashEveryFolderHere() const {
     const auto start = std::chrono::steady_clock::now();
     for (const auto& [id, folder] : sourceURLs) {
       benchmark::DoNotOptimize(SkillAssetCopier::analyze(folder, FileManager()).contentHash);
     }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+  // The anchor of the planning benchmarks: the same hashing in a fresh process (Programs/SkillHashingAnchor),
+  // which shares nothing with the plans it judges. Returns the seconds it reported, or nothing when it failed.
+  std::optional<double> secondsToHashEveryFolderApart() const {
+    ProcessRequest request;
+    request.program = LUMARC_SKILL_HASHING_ANCHOR;
+    request.arguments = {root.string()};
+    request.timeLimit = std::chrono::minutes(5);
+    const ProcessResult result = Process::run(request);
+    double seconds = 0;
+    std::size_t folders = 0;
+    if (!result.succeeded() || std::sscanf(result.standardOutput.c_str(), "%lf %zu", &seconds, &folders) != 2 ||
+        folders != sourceURLs.size()) {
+      return std::nullopt;
+    }
+    return seconds;
   }
 };
 

@@ -1,9 +1,11 @@
 // Planning a project of 50, 200 or 800 selected skills of 20 files each (200: about 4,000 files, 16 MB) for both hosts, by
 // copy and by managed link: the first plan (empty object store, no version folders, empty project) and the
 // re-plan of the same selection once the first plan was applied (which ends in "no changes"). The anchor, in
-// the same run, is hashing the same 200 skill folders once (SkillAssetCopier::analyze). All from a warm page
-// cache. Goals: first plan at most 6 times the anchor ("first_ratio"), re-plan at most 2 times
-// ("replan_ratio").
+// the same run, is hashing the same skill folders once (SkillAssetCopier::analyze) in a process of its own,
+// started for it in every round, so that nothing the plans leave behind in this process reaches it. All from a
+// warm page cache. Goals: first plan at most 6 times the anchor ("first_ratio"), re-plan at most 2 times
+// ("replan_ratio"), and the same hashing done here after the plans at most 1.2 times the anchor
+// ("hash_after_ratio": a plan leaves nothing that slows later work in the process).
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,7 +37,8 @@ void BM_PlanSkillsForBothHosts(benchmark::State& state) {
 
   double firstSeconds = 0;
   double replanSeconds = 0;
-  double hashSeconds = 0;
+  double anchorSeconds = 0;
+  double hashAfterSeconds = 0;
   for (auto _ : state) {
     // Fresh folders for every round, also when the benchmark is repeated.
     const std::string round = Uuid::random().string();
@@ -64,16 +68,21 @@ void BM_PlanSkillsForBothHosts(benchmark::State& state) {
     }
     replanSeconds += benchmarks::secondsSince(start);
 
-    hashSeconds += skills.secondsToHashEveryFolderOnce();
+    hashAfterSeconds += skills.secondsToHashEveryFolderHere();
+    const std::optional<double> anchor = skills.secondsToHashEveryFolderApart();
+    if (!anchor) state.SkipWithError("the hashing anchor failed");
+    anchorSeconds += anchor.value_or(0);
     fs::remove_all(dataRoot);
     fs::remove_all(project);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["first_s"] = firstSeconds / iterations;
   state.counters["replan_s"] = replanSeconds / iterations;
-  state.counters["hash_once_s"] = hashSeconds / iterations;
-  state.counters["first_ratio"] = firstSeconds / hashSeconds;
-  state.counters["replan_ratio"] = replanSeconds / hashSeconds;
+  state.counters["anchor_s"] = anchorSeconds / iterations;
+  state.counters["hash_after_s"] = hashAfterSeconds / iterations;
+  state.counters["first_ratio"] = firstSeconds / anchorSeconds;
+  state.counters["replan_ratio"] = replanSeconds / anchorSeconds;
+  state.counters["hash_after_ratio"] = hashAfterSeconds / anchorSeconds;
   state.SetLabel(method == SkillInstallMethod::copy ? "copy" : "symlink");
 }
 

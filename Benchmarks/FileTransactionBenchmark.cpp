@@ -4,12 +4,14 @@
 // a sync, and end with everything on disk. Goals: apply takes at most 2.5 times the anchor at 200 skills
 // (counter "ratio"), and the ratio at 800 skills stays within 1.2 times the one at 200 (linear growth).
 // "journal_kB" is the size of the finished journal; an apply of independent folders writes it four times.
-// BM_UpdateOfSkillFolders (below) replaces 200 existing folders, by exchange and by two moves, against two
-// anchors of the same folders in the same run: a plain replace folder by folder (copy the new, two renames,
-// delete the old, a syncfs; goal: the update by exchange within 1.3 times it, counter "replace_ratio"), and a
-// replace of the whole skills folder that keeps the old tree (`cp -a` of the new folders, two `mv`: the old
-// tree aside and the new one in, a syncfs), measured right after the update in each of 7 rounds; goal: the
-// median of the 7 paired ratios at most 2 (counter "kept_tree_ratio"). Every round of every repetition works in
+// BM_UpdateOfSkillFolders (below) replaces 50, 200, 800 or 3,200 existing folders by exchange (and 200 by two
+// moves), against two anchors of the same folders in the same run: a plain replace folder by folder (copy the
+// new, two renames, delete the old, a syncfs; goal: the update by exchange within 1.3 times it, counter
+// "replace_ratio"), and a replace of the whole skills folder that keeps the old tree (`cp -a` of the new
+// folders, two `mv`: the old tree aside and the new one in, a syncfs), measured right after the update in each
+// round (7 rounds, 3 at 3,200 folders). The anchor's work is done by those programs, each a process of its own,
+// and the kernel; nothing of it runs in this process. Goal at every count: the median of the paired ratios at
+// most 2 (counter "kept_tree_ratio"), so that the update grows like the replace it is judged against. Every round of every repetition works in
 // folders of its own names and removes them afterwards, so the benchmarks can be repeated
 // (--benchmark_repetitions) without filling the temporary folder.
 
@@ -193,8 +195,9 @@ double median(std::vector<double> values) {
 // by one exchange (range 1) or, as on a file system that refuses the exchange, by two moves (range 0).
 // "ratio" is against the same anchor, so the two rows compare an exchange with two moves.
 void BM_UpdateOfSkillFolders(benchmark::State& state) {
-  StagedTree& staged = tree(200);
-  StagedTree& older = tree(-200);
+  const int count = static_cast<int>(state.range(1));
+  StagedTree& staged = tree(count);
+  StagedTree& older = tree(-count);
   const fs::path dataRoot = staged.directory / "data";
   const bool exchanging = state.range(0) == 1;
   const auto twoMoves = FaultInjector::failingWhere([](std::string_view operation, const Path& path) -> bool {
@@ -217,6 +220,7 @@ void BM_UpdateOfSkillFolders(benchmark::State& state) {
   double applySeconds = 0;
   double anchorSeconds = 0;
   double replaceSeconds = 0;
+  double keptTreeSeconds = 0;
   std::vector<double> keptTreeRatios;
   for (auto _ : state) {
     const std::string name = exchanging ? "exchanged" : "moved";
@@ -235,19 +239,30 @@ void BM_UpdateOfSkillFolders(benchmark::State& state) {
     plan.projectPath = project.string();
     const double applyBefore = applySeconds;
     const fs::path journal = timedRound(state, executor, plan, staged, copy, applySeconds, anchorSeconds);
-    keptTreeRatios.push_back((applySeconds - applyBefore) / keptTreeReplace(staged, kept));
+    const double keptTree = keptTreeReplace(staged, kept);
+    keptTreeSeconds += keptTree;
+    keptTreeRatios.push_back((applySeconds - applyBefore) / keptTree);
     replaceSeconds += plainReplace(staged, replaced);
     removeRound({project, copy, replaced, kept, journal.parent_path()});
   }
   state.counters["apply_s"] = applySeconds / state.iterations();
   state.counters["cp_sync_s"] = anchorSeconds / state.iterations();
   state.counters["replace_s"] = replaceSeconds / state.iterations();
+  state.counters["kept_tree_s"] = keptTreeSeconds / state.iterations();
   state.counters["ratio"] = applySeconds / anchorSeconds;
   state.counters["replace_ratio"] = applySeconds / replaceSeconds;
   state.counters["kept_tree_ratio"] = median(keptTreeRatios);
 }
 
-BENCHMARK(BM_UpdateOfSkillFolders)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_UpdateOfSkillFolders)
+    ->Args({1, 50})
+    ->Args({1, 200})
+    ->Args({0, 200})
+    ->Args({1, 800})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_UpdateOfSkillFolders)->Args({1, 3200})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lumarc

@@ -1,7 +1,8 @@
 // Planning a user-level deployment of 200 selected skills of 20 files each (about 4,000 files, 16 MB) for one
 // host, by copy and by managed link, into an empty skills folder with an empty data root (no version folders
-// yet). The anchor, in the same run, is hashing the same 200 skill folders once (SkillAssetCopier::analyze).
-// All from a warm page cache. Goal: the plan at most 4 times the anchor ("plan_ratio").
+// yet). The anchor, in the same run, is hashing the same 200 skill folders once (SkillAssetCopier::analyze) in a
+// process of its own, which nothing the plans leave behind in this process reaches. All from a warm page cache.
+// Goal: the plan at most 4 times the anchor ("plan_ratio").
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,14 @@ void BM_GlobalDeploymentPlanOfTwoHundredSkills(benchmark::State& state) {
     state.SetIterationTime(seconds);
     if (plan.plan.changes.size() != skills.ids.size() + 1) state.SkipWithError("the plan misses skills");
 
-    hashSeconds += skills.secondsToHashEveryFolderOnce();
+    const std::optional<double> anchor = skills.secondsToHashEveryFolderApart();
+    if (!anchor) state.SkipWithError("the hashing anchor failed");
+    hashSeconds += anchor.value_or(0);
     fs::remove_all(home);
   }
   const double iterations = static_cast<double>(state.iterations());
   state.counters["plan_s"] = planSeconds / iterations;
-  state.counters["hash_once_s"] = hashSeconds / iterations;
+  state.counters["anchor_s"] = hashSeconds / iterations;
   state.counters["plan_ratio"] = planSeconds / hashSeconds;
   state.SetLabel(method == SkillInstallMethod::copy ? "copy" : "symlink");
 }

@@ -208,7 +208,7 @@ SkillAssetCollection SkillAssetCopier::collect(const std::filesystem::path& from
                              SkillAssetFileReader& reader = file.reader();
                              const std::int64_t announced = std::max<std::int64_t>(reader.size(), 0);
                              if (beforeHolding) beforeHolding(announced);
-                             std::string content = reader.readAll();
+                             FileBytes content = reader.readAll();
                              const auto bytes = static_cast<std::int64_t>(content.size());
                              if (beforeHolding && bytes > announced) beforeHolding(bytes - announced);
                              total += bytes;

@@ -52,6 +52,7 @@
 
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/SkillAssetWalkSession.hpp"
+#include "LumarcCore/Support/FileBytes.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/WorkerPool.hpp"
 
@@ -159,10 +160,11 @@ struct SkillAssetWalkTally {
   bool operator==(const SkillAssetWalkTally&) const = default;
 };
 
-// What the walk yields per file: the content is the whole file; mode is st_mode & 0777.
+// What the walk yields per file: the content is the whole file (held apart from the allocator's arenas when
+// large, FileBytes.hpp); mode is st_mode & 0777.
 struct SkillAssetFileRecord {
   std::string relativePath;
-  std::string content;
+  FileBytes content;
   std::uint16_t mode = 0;
 
   bool operator==(const SkillAssetFileRecord&) const = default;

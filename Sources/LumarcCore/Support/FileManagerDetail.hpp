@@ -15,6 +15,12 @@
 
 namespace lumarc::fsdetail {
 
+// The piece a file is streamed in, held on the reading thread's stack and so reused by every file that thread
+// reads. A heap block per file of a megabyte is above the allocator's threshold for a mapping of its own, so
+// that each file could cost an mmap and a munmap; 64 KiB costs neither, and its system calls cost little next
+// to hashing the bytes.
+inline constexpr std::size_t kPieceBytes = std::size_t{1} << 16;
+
 [[noreturn]] inline void fail(std::string_view operation, const Path& path, int errorNumber) {
   throw PlatformError(std::string(operation), path, errorNumber);
 }

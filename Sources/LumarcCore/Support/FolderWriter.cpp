@@ -5,7 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <memory>
+#include <array>
 #include <utility>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
@@ -16,9 +16,6 @@ namespace lumarc {
 using namespace fsdetail;
 
 namespace {
-
-// The pieces a stored file is read back in.
-constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 
 // Whether new entries of the folder take their bits from a default ACL rather than from the umask; an answer
 // the folder cannot give counts as yes, so that the bits are then set explicitly.
@@ -123,12 +120,13 @@ std::string FolderWriter::writeNewFileHashingBack(std::string_view relative, con
   UniqueFd file = createFile(relative, content, permissions, true);
   // Read to the end, past what was produced, so that a longer file shows in the digest.
   Sha256 stored;
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
+  std::array<char, kPieceBytes> buffer;  // not zeroed: pread fills what is used
   for (off_t have = 0;;) {
-    const ssize_t got = retryOnInterrupt([&] { return ::pread(file.get(), buffer.get(), kPieceSize, have); });
+    const ssize_t got =
+        retryOnInterrupt([&] { return ::pread(file.get(), buffer.data(), buffer.size(), have); });
     if (got < 0) fail("read", full(relative), errno);
     if (got == 0) break;
-    stored.update(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    stored.update(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     have += got;
   }
   finishFile(file, relative, durability);

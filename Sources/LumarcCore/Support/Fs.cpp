@@ -171,10 +171,6 @@ using namespace fsdetail;
 
 namespace {
 
-// The pieces a file is streamed in: large enough that the system calls cost nothing next to the bytes, small
-// enough that what is held never depends on the file's size.
-constexpr std::size_t kPieceSize = std::size_t{1} << 20;
-
 std::string joinAbsolute(const std::vector<std::string>& parts, std::size_t count) {
   if (count == 0) return "/";
   std::string text;
@@ -344,13 +340,14 @@ std::string FileManager::readFile(const Path& path, std::optional<std::uint64_t>
 std::int64_t FileManager::readPieces(const Path& path, const ByteSink& sink) const {
   struct stat info {};
   const UniqueFd fd = openForReading(path, false, false, info);
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kPieceSize);
+  // What is held never depends on the file's size; not zeroed: read fills what is used.
+  std::array<char, kPieceBytes> buffer;
   std::int64_t total = 0;
   for (;;) {
-    const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.get(), kPieceSize); });
+    const ssize_t got = retryOnInterrupt([&] { return ::read(fd.get(), buffer.data(), buffer.size()); });
     if (got < 0) fail("read", path, errno);
     if (got == 0) break;
-    sink(std::string_view(buffer.get(), static_cast<std::size_t>(got)));
+    sink(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     total += got;
   }
   return total;

@@ -4,18 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
-#include <memory>
+#include <cstring>
+#include <utility>
 
 #include "LumarcCore/Support/FileManagerDetail.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc {
-namespace {
-
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-
-}  // namespace
 
 std::optional<SkillAssetFileReader> SkillAssetFileReader::openAt(int folderDescriptor,
                                                                  const std::string& name,
@@ -50,18 +47,21 @@ std::size_t SkillAssetFileReader::readSome(char* buffer, std::size_t capacity) {
   }
 }
 
-std::string SkillAssetFileReader::readAll() {
-  std::string content;
+FileBytes SkillAssetFileReader::readAll() {
   // The size taken at open is a hint: the file may have grown or shrunk since.
-  content.resize(static_cast<std::size_t>(info_.size > 0 ? info_.size : 0) + 1);
+  FileBytes content = FileBytes::ofSize(static_cast<std::size_t>(info_.size > 0 ? info_.size : 0) + 1);
   std::size_t used = 0;
   for (;;) {
-    if (used == content.size()) content.resize(content.size() * 2 + kChunkSize);
+    if (used == content.size()) {
+      FileBytes larger = FileBytes::ofSize(content.size() * 2 + fsdetail::kPieceBytes);
+      std::memcpy(larger.data(), content.data(), used);
+      content = std::move(larger);
+    }
     const std::size_t count = readSome(content.data() + used, content.size() - used);
     if (count == 0) break;
     used += count;
   }
-  content.resize(used);
+  content.shrinkTo(used);
   return content;
 }
 
@@ -70,12 +70,13 @@ void SkillAssetFileReader::rewind() {
 }
 
 std::int64_t SkillAssetFileReader::stream(const std::function<void(std::string_view)>& sink) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(kChunkSize);
+  // Not zeroed: read fills what is used.
+  std::array<char, fsdetail::kPieceBytes> buffer;
   std::int64_t total = 0;
   for (;;) {
-    const std::size_t count = readSome(buffer.get(), kChunkSize);
+    const std::size_t count = readSome(buffer.data(), buffer.size());
     if (count == 0) break;
-    sink(std::string_view(buffer.get(), count));
+    sink(std::string_view(buffer.data(), count));
     total += static_cast<std::int64_t>(count);
   }
   return total;

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "LumarcCore/Support/FileBytes.hpp"
 #include "LumarcCore/Support/Fs.hpp"
 #include "LumarcCore/Support/UniqueFd.hpp"
 
@@ -33,7 +34,7 @@ class SkillAssetFileReader {
   const FileInfo& info() const noexcept { return info_; }            // fstat at open
 
   // The whole content, read to the end (not trusting the size taken at open).
-  std::string readAll();
+  FileBytes readAll();
   // Hands the content to `sink` in chunks and returns the number of bytes read.
   std::int64_t stream(const std::function<void(std::string_view)>& sink);
   // Back to the start of the file, to read it once more through the same descriptor.
