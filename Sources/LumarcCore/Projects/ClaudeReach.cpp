@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "LumarcCore/Projects/ClaudeImports.hpp"
 #include "LumarcCore/Support/PlatformError.hpp"
 
 namespace lumarc::ClaudeReach {
@@ -13,8 +14,9 @@ namespace {
 // A rules file is read up to this size for whether it is empty and what it imports: rules are meant for a
 // model's context.
 constexpr std::uint64_t kReadLimit = 1u << 20;
-// Claude Code follows imports this many steps deep.
-constexpr int kImportDepth = 5;
+// A rules folder is read this many folders deep and up to this many files.
+constexpr int kRulesFolderDepth = 8;
+constexpr std::size_t kRulesFolderFiles = 512;
 
 // The files of each folder whose content keeps Claude Code from reading AGENTS.md.
 constexpr std::array<std::string_view, 3> kClaudeFiles = {"CLAUDE.md", "CLAUDE.local.md", ".claude/CLAUDE.md"};
@@ -63,98 +65,26 @@ std::vector<Path> foldersUp(const Path& projectRoot) {
   return folders;
 }
 
-// The columns of white space a line starts with (a tab to the next multiple of four), and where its text
-// starts.
-std::pair<std::size_t, std::size_t> indentOf(std::string_view line) {
-  std::size_t columns = 0;
-  std::size_t at = 0;
-  for (; at < line.size() && (line[at] == ' ' || line[at] == '\t'); ++at) {
-    columns = line[at] == ' ' ? columns + 1 : (columns / 4 + 1) * 4;
+// The `.md` files of a `.claude/rules` folder and of the folders in it, in a stable order.
+void collectRulesFiles(const Path& folder, int depth, const FileManager& fileManager, std::vector<Path>& found) {
+  if (depth == 0 || found.size() >= kRulesFolderFiles) return;
+  std::vector<DirectoryEntry> entries;
+  try {
+    entries = fileManager.listEntries(folder);
+  } catch (const PlatformError&) {
+    return;
   }
-  return {columns, at};
-}
-
-bool opensListItem(std::string_view body) {
-  const auto spaceAt = [&](std::size_t at) {
-    return at < body.size() && (body[at] == ' ' || body[at] == '\t');
-  };
-  if (!body.empty() && (body[0] == '-' || body[0] == '*' || body[0] == '+') && spaceAt(1)) return true;
-  std::size_t digits = 0;
-  while (digits < body.size() && digits < 9 && body[digits] >= '0' && body[digits] <= '9') ++digits;
-  return digits > 0 && digits < body.size() && (body[digits] == '.' || body[digits] == ')') &&
-         spaceAt(digits + 1);
-}
-
-// The `@path` imports of a file's text: a word starting with "@" at a line's start or after white space,
-// outside fenced and indented code blocks, code spans and HTML comments. A line indented four columns is code
-// where it cannot go on with a paragraph or a list item: first in the file, after a blank line outside a
-// list, after a heading, or after more code.
-std::vector<std::string> imports(std::string_view text) {
-  std::vector<std::string> found;
-  std::string fence;
-  bool inComment = false;
-  bool afterBlank = true;
-  bool afterHeadingOrCode = false;
-  bool inList = false;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t lineEnd = std::min(text.find('\n', start), text.size());
-    std::string line(text.substr(start, lineEnd - start));
-    start = lineEnd + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::size_t from = 0;
-    if (inComment) {
-      const std::size_t close = line.find("-->");
-      if (close == std::string::npos) continue;
-      inComment = false;
-      from = close + 3;
-    }
-    const auto [columns, textAt] = indentOf(line);
-    const std::string_view body = columns > 3 ? std::string_view() : std::string_view(line).substr(textAt);
-    if (!fence.empty()) {
-      if (body.starts_with(fence)) fence.clear();
-      continue;
-    }
-    if (from == 0) {
-      if (textAt == line.size()) {
-        afterBlank = true;
-        continue;
-      }
-      if (columns > 3 && ((afterBlank && !inList) || afterHeadingOrCode)) {
-        afterBlank = false;
-        afterHeadingOrCode = true;
-        continue;  // an indented code block
-      }
-      if (body.starts_with("```") || body.starts_with("~~~")) {
-        fence = std::string(body.substr(0, 3));
-        continue;
-      }
-      if (opensListItem(body)) {
-        inList = true;
-      } else if (afterBlank && columns == 0) {
-        inList = false;
-      }
-      afterHeadingOrCode = body.starts_with("#");
-      afterBlank = false;
-    }
-    bool inCode = false;
-    for (std::size_t at = from; at < line.size(); ++at) {
-      if (line[at] == '`') inCode = !inCode;
-      if (!inCode && line.compare(at, 4, "<!--") == 0) {
-        const std::size_t close = line.find("-->", at + 4);
-        if (close == std::string::npos) {
-          inComment = true;
-          break;
-        }
-        at = close + 2;
-        continue;
-      }
-      if (inCode || line[at] != '@' || (at > 0 && line[at - 1] != ' ' && line[at - 1] != '\t')) continue;
-      const std::size_t end = line.find_first_of(" \t`", at + 1);
-      const std::string word = line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
-      if (!word.empty()) found.push_back(word);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& one, const DirectoryEntry& other) { return one.name < other.name; });
+  for (const DirectoryEntry& entry : entries) {
+    if (found.size() >= kRulesFolderFiles) return;
+    const Path path = folder / entry.name;
+    if (entry.type == FileType::directory) {
+      collectRulesFiles(path, depth - 1, fileManager, found);
+    } else if (entry.name.ends_with(".md") && entry.type != FileType::directory) {
+      found.push_back(path);
     }
   }
-  return found;
 }
 
 struct Outcome {
@@ -162,6 +92,7 @@ struct Outcome {
   std::set<Path> agentsInPlace;   // the AGENTS.md files read in place of a CLAUDE.md
   std::set<Path> imported;        // the files read through an import
   std::set<Path> importedByUser;  // those the user's own CLAUDE.md leads to, in every project
+  std::set<Path> importedByRules;  // those only the project's rules folders lead to
 };
 
 class Reader {
@@ -204,27 +135,52 @@ class Reader {
     }
     // The user's own file is read in every project, whatever the project holds, and so is what it imports.
     if (userFolder) {
+      const std::set<Path> importedBefore = outcome.imported;
       const Path userFile = *userFolder / std::string(kRulesFileName);
       if (std::optional<std::string> found = text(userFile); holdsRules(found)) {
         outcome.read.insert(resolvedQuietly(userFile));
-        const std::set<Path> importedBefore = outcome.imported;
-        follow(userFile, *found, kImportDepth, outcome);
-        for (const Path& file : outcome.imported) {
-          if (!importedBefore.contains(file)) outcome.importedByUser.insert(file);
-        }
+        follow(userFile, *found, ClaudeImports::kImportDepth, outcome);
+      }
+      readRulesFolder(*userFolder / "rules", outcome);
+      for (const Path& file : outcome.imported) {
+        if (!importedBefore.contains(file)) outcome.importedByUser.insert(file);
       }
     }
     for (const auto& [file, content] : claudeFiles) {
       outcome.read.insert(resolvedQuietly(file));
-      follow(file, content, kImportDepth, outcome);
+      follow(file, content, ClaudeImports::kImportDepth, outcome);
+    }
+    // The rules folders of the project folder and of every folder above it are read whole, beside the files
+    // above: they never keep Claude Code from reading AGENTS.md.
+    const std::set<Path> importedBefore = outcome.imported;
+    for (const Path& folder : foldersUp(reading_.projectRoot)) {
+      if (userFolder && resolvedQuietly(folder / ".claude") == *userFolder) continue;
+      readRulesFolder(folder / ".claude" / "rules", outcome);
+    }
+    for (const Path& file : outcome.imported) {
+      if (!importedBefore.contains(file)) outcome.importedByRules.insert(file);
     }
     return outcome;
   }
 
  private:
+  // A rules file that names `paths` in its front matter is read only when Claude Code works on those files,
+  // never at the start of a session; what it imports is read at the start all the same (measured with Claude
+  // Code 2.1.328).
+  void readRulesFolder(const Path& folder, Outcome& outcome) const {
+    std::vector<Path> files;
+    collectRulesFiles(folder, kRulesFolderDepth, fileManager_, files);
+    for (const Path& file : files) {
+      const std::optional<std::string> found = text(file);
+      if (!holdsRules(found)) continue;
+      if (!ClaudeImports::readOnlyForPaths(*found)) outcome.read.insert(resolvedQuietly(file));
+      follow(file, *found, ClaudeImports::kImportDepth, outcome);
+    }
+  }
+
   void follow(const Path& file, const std::string& content, int depth, Outcome& outcome) const {
     if (depth == 0) return;
-    for (const std::string& word : imports(content)) {
+    for (const std::string& word : ClaudeImports::imports(content)) {
       Path target;
       if (word.starts_with("~/")) {
         if (!reading_.home) continue;
@@ -234,6 +190,7 @@ class Reader {
       } else {
         target = FileManager::standardize(Path(word).is_absolute() ? Path(word) : file.parent_path() / word);
       }
+      if (!ClaudeImports::readableByImport(target.filename().string())) continue;
       const std::optional<std::string> imported = text(target);
       if (!holdsRules(imported)) continue;
       const Path resolved = resolvedQuietly(target);
@@ -345,10 +302,11 @@ std::vector<std::string> projectRuleNotes(const Reading& reading, const RulesFil
   const Path claude = resolvedQuietly(projectClaude);
   const std::string agentsName(kAgentsFileName);
   if (rulesFor.codex && !rulesFor.claudeCode && now.read.contains(agents)) {
-    notes.push_back(note(agentsName, now.agentsInPlace.contains(agents)    ? kCodexRulesReachClaudeNote
-                                     : now.importedByUser.contains(agents) ? kUserImportCarriesCodexRulesNote
-                                     : now.imported.contains(agents)       ? kImportCarriesCodexRulesNote
-                                                                           : kLinkCarriesCodexRulesNote));
+    notes.push_back(note(agentsName, now.agentsInPlace.contains(agents)     ? kCodexRulesReachClaudeNote
+                                     : now.importedByUser.contains(agents)  ? kUserImportCarriesCodexRulesNote
+                                     : now.importedByRules.contains(agents) ? kRulesImportCarriesCodexRulesNote
+                                     : now.imported.contains(agents)        ? kImportCarriesCodexRulesNote
+                                                                            : kLinkCarriesCodexRulesNote));
   }
   if (rulesFor.claudeCode && !rulesFor.codex && agents == claude && isLink(projectAgents, fileManager)) {
     notes.push_back(note(std::string(kRulesFileName), kLinkCarriesClaudeRulesNote));
@@ -357,6 +315,8 @@ std::vector<std::string> projectRuleNotes(const Reading& reading, const RulesFil
       now.read.contains(claude)) {
     if (now.importedByUser.contains(agents)) {
       notes.push_back(note(agentsName, kUserImportReadTwiceNote));
+    } else if (now.importedByRules.contains(agents)) {
+      notes.push_back(note(agentsName, kRulesImportReadTwiceNote));
     } else {
       notes.push_back(note(std::string(kRulesFileName), kReadTwiceNote));
     }

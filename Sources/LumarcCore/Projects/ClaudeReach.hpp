@@ -12,10 +12,14 @@
 //     removing the last one makes it read them again;
 //   - it reads the user's own CLAUDE.md (in CLAUDE_CONFIG_DIR, else ~/.claude) in every project, whatever the
 //     project holds: an AGENTS.md that file imports is read in every state of the project;
-//   - it follows the imports of the files it reads (`@AGENTS.md`, `@./AGENTS.md`, "See @AGENTS.md" inside a
-//     sentence, `@~/…` from the home; not inside a fenced or indented code block, a code span or an HTML
-//     comment), relative to the importing file's folder, and reads a link as the file it leads to: a
-//     CLAUDE.md that imports AGENTS.md or is a link to it carries the rules chosen for Codex to Claude Code;
+//   - it reads the `.md` files of the `.claude/rules` folder (and the folders in it) of the project folder, of
+//     every folder above it and of its own user-level folder, except those whose front matter names `paths`
+//     (it still follows their imports); they never keep it from reading AGENTS.md;
+//   - it follows the imports of the files it reads, four imports deep (ClaudeImports.hpp: `@AGENTS.md`,
+//     `@AGENTS.md#part`, "See @AGENTS.md" inside a sentence, after any white space, `@~/…` from the home; not
+//     in code, HTML other than comments, or front matter), relative to the importing file's folder, and reads
+//     a link as the file it leads to: a CLAUDE.md or a rules file that imports AGENTS.md, or a CLAUDE.md that
+//     is a link to it, carries the rules chosen for Codex to Claude Code;
 //   - a CLAUDE.md that is a hard link to AGENTS.md is one file under two names until a write replaces one of
 //     them: the program writes a new file in its place (so that a host never reads half of it), which parts
 //     them.
@@ -68,6 +72,13 @@ inline constexpr std::string_view kUserImportReadTwiceNote =
     "：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI "
     "工具选择的规则在两个文件中"
     "各有一份，Claude Code 会读到两遍。";
+// The project's AGENTS.md, which a rules file of the project's .claude/rules imports.
+inline constexpr std::string_view kRulesImportCarriesCodexRulesNote =
+    "：项目 .claude/rules 中的规则文件导入了这个文件，Claude Code 也读取它，只为 Codex 选择的规则 Claude Code "
+    "同样会读到。";
+inline constexpr std::string_view kRulesImportReadTwiceNote =
+    "：项目 .claude/rules 中的规则文件导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI "
+    "工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。";
 // "<file the plan writes>" + this, where CLAUDE.md and AGENTS.md are hard links to one file.
 inline constexpr std::string_view kHardLinkPartedNote =
     "：CLAUDE.md 与 AGENTS.md 是同一个文件的两个名字（硬链接）；这次写入后它们成为两个文件，此后对 AGENTS.md "

@@ -54,15 +54,61 @@ std::int64_t rulesFileBytes(const Path& folder, const FileManager& fileManager,
   return 0;
 }
 
-std::optional<toml::table> configTable(const Path& codexRoot, const FileManager& fileManager) {
-  const std::optional<std::string> config =
-      readBounded(codexRoot / "config.toml", kConfigByteLimit, fileManager);
+std::optional<toml::table> configTable(const Path& file, const FileManager& fileManager) {
+  const std::optional<std::string> config = readBounded(file, kConfigByteLimit, fileManager);
   if (!config) return std::nullopt;
   try {
     return toml::parse(*config);
   } catch (const toml::parse_error&) {  // NOLINT(bugprone-empty-catch): Codex itself then refuses to start
   }
   return std::nullopt;
+}
+
+// The nearest folder at or above `folder` that holds ".git".
+std::optional<Path> gitRoot(const Path& folder, const FileManager& fileManager) {
+  for (Path at = folder;; at = at.parent_path()) {
+    if (statQuietly(at / ".git", fileManager).type != FileType::missing) return at;
+    if (at == at.parent_path()) return std::nullopt;
+  }
+}
+
+// The trust the user's config.toml records for `folder` (`[projects."<folder>"] trust_level`), if any.
+std::optional<bool> recordedTrust(const toml::table& user, const Path& folder) {
+  const toml::table* projects = user["projects"].as_table();
+  if (!projects) return std::nullopt;
+  for (const std::string& key : {folder.string(), FileManager::standardize(folder).string()}) {
+    const toml::table* project = (*projects)[key].as_table();
+    if (!project) continue;
+    const std::optional<std::string> level = (*project)["trust_level"].value<std::string>();
+    if (level) return *level == "trusted";
+  }
+  return std::nullopt;
+}
+
+// Codex's settings in the layers it reads them, later ones over earlier ones: the user's config.toml, then the
+// `.codex/config.toml` of each folder from the project's git root (else the project folder) down to the project
+// folder. A folder's layer is read only where the folder is trusted: by its own entry in the user's
+// config.toml, else by the git root's (measured with Codex 0.169).
+std::vector<toml::table> settingsLayers(const Path& codexRoot, const std::optional<Path>& projectRoot,
+                                        const FileManager& fileManager) {
+  std::vector<toml::table> layers;
+  const std::optional<toml::table> user = configTable(codexRoot / "config.toml", fileManager);
+  if (user) layers.push_back(*user);
+  if (!projectRoot || !user) return layers;
+  const std::optional<Path> root = gitRoot(*projectRoot, fileManager);
+  std::vector<Path> folders;
+  for (Path at = *projectRoot;; at = at.parent_path()) {
+    folders.insert(folders.begin(), at);
+    if (!root || at == *root || at == at.parent_path()) break;
+  }
+  const bool rootTrusted = root && recordedTrust(*user, *root).value_or(false);
+  for (const Path& folder : folders) {
+    if (!recordedTrust(*user, folder).value_or(rootTrusted)) continue;
+    if (std::optional<toml::table> layer = configTable(folder / ".codex" / "config.toml", fileManager)) {
+      layers.push_back(std::move(*layer));
+    }
+  }
+  return layers;
 }
 
 // The project folder's files as a plan leaves them.
@@ -125,17 +171,23 @@ std::string note(std::string_view name, std::string_view text) { return std::str
 
 }  // namespace
 
-std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager) {
-  const std::optional<toml::table> table = configTable(codexRoot, fileManager);
-  if (!table) return kDefaultProjectDocMaxBytes;
-  const std::optional<std::int64_t> limit = (*table)["project_doc_max_bytes"].value<std::int64_t>();
-  return limit && *limit >= 0 ? *limit : kDefaultProjectDocMaxBytes;
+std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager,
+                             const std::optional<Path>& projectRoot) {
+  std::int64_t limit = kDefaultProjectDocMaxBytes;
+  for (const toml::table& layer : settingsLayers(codexRoot, projectRoot, fileManager)) {
+    const std::optional<std::int64_t> value = layer["project_doc_max_bytes"].value<std::int64_t>();
+    if (value && *value >= 0) limit = *value;
+  }
+  return limit;
 }
 
-std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager) {
-  const std::optional<toml::table> table = configTable(codexRoot, fileManager);
-  if (!table) return {};
-  const toml::array* listed = (*table)["project_doc_fallback_filenames"].as_array();
+std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager,
+                                           const std::optional<Path>& projectRoot) {
+  const toml::array* listed = nullptr;
+  const std::vector<toml::table> layers = settingsLayers(codexRoot, projectRoot, fileManager);
+  for (const toml::table& layer : layers) {
+    if (const toml::array* names = layer["project_doc_fallback_filenames"].as_array()) listed = names;
+  }
   if (!listed) return {};
   std::vector<std::string> names;
   for (const toml::node& item : *listed) {
@@ -150,11 +202,15 @@ std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileMana
 }
 
 std::vector<std::string> fallbackNotes(const Path& projectRoot, const ProjectFileTexts& after,
-                                       bool claudeRulesOnly, const std::optional<Path>& codexRoot,
-                                       const FileManager& fileManager) {
+                                       bool claudeRulesOnly, std::string_view claudeBlockID,
+                                       const std::optional<Path>& codexRoot, const FileManager& fileManager) {
   if (!codexRoot) return {};
-  const std::vector<std::string> fallbacks = fallbackFileNames(*codexRoot, fileManager);
+  const std::vector<std::string> fallbacks = fallbackFileNames(*codexRoot, fileManager, projectRoot);
   if (fallbacks.empty()) return {};
+  // How many bytes of the project folder's own file Codex reads: none where the folders above fill its limit.
+  const std::int64_t budget =
+      projectDocLimit(*codexRoot, fileManager, projectRoot) - bytesJoinedBefore(projectRoot, fileManager, fallbacks);
+  if (budget <= 0) return {};
   const std::vector<std::string> names = candidateNames(fallbacks);
   const ProjectFileTexts unchanged;
   const ProjectFolder was(projectRoot, unchanged, fileManager);
@@ -170,9 +226,14 @@ std::vector<std::string> fallbackNotes(const Path& projectRoot, const ProjectFil
   if (before != now && isFallback(now) && was.holdsText(*now))
     notes.push_back(note(*now, kReadsFallbackAgainNote));
   const std::string claudeFile = "CLAUDE.md";
-  if (claudeRulesOnly && now == claudeFile && isFallback(now) && after.contains(claudeFile) &&
+  const auto written = after.find(claudeFile);
+  if (claudeRulesOnly && now == claudeFile && isFallback(now) && written != after.end() && written->second &&
       then.holdsText(claudeFile)) {
-    notes.push_back(note(claudeFile, kFallbackCarriesClaudeRulesNote));
+    // The rules reach Codex only where its limit leaves room for them.
+    const std::optional<BlockBytes> block = blockBytes(*written->second, claudeBlockID);
+    if (!block || budget > static_cast<std::int64_t>(block->rules)) {
+      notes.push_back(note(claudeFile, kFallbackCarriesClaudeRulesNote));
+    }
   }
   return notes;
 }
@@ -197,10 +258,11 @@ std::vector<std::string> projectRuleNotes(const Path& projectRoot, std::string_v
   const std::optional<BlockBytes> block = blockBytes(text, blockID);
   if (!block) return {};
   if (isFile(projectRoot / std::string(kOverrideFileName), fileManager)) return {note(shownName, kHiddenByOverrideNote)};
-  const std::int64_t limit = codexRoot ? projectDocLimit(*codexRoot, fileManager) : kDefaultProjectDocMaxBytes;
+  const std::int64_t limit =
+      codexRoot ? projectDocLimit(*codexRoot, fileManager, projectRoot) : kDefaultProjectDocMaxBytes;
   // How many bytes of this file Codex reads.
   const std::vector<std::string> fallbacks =
-      codexRoot ? fallbackFileNames(*codexRoot, fileManager) : std::vector<std::string>{};
+      codexRoot ? fallbackFileNames(*codexRoot, fileManager, projectRoot) : std::vector<std::string>{};
   const std::int64_t read = limit - bytesJoinedBefore(projectRoot, fileManager, fallbacks);
   if (read >= static_cast<std::int64_t>(block->end)) return {};
   if (read <= static_cast<std::int64_t>(block->rules)) return {note(shownName, kPastLimitNote)};

@@ -6,11 +6,11 @@
 //     override in a project folder hides that folder's AGENTS.md; one in the Codex home (not blank) hides the
 //     user-level AGENTS.md;
 //   - where a folder has neither, it reads the first of the names project_doc_fallback_filenames of Codex's
-//     config.toml lists that the folder holds (a CLAUDE.md, say): then a plan that creates AGENTS.md there
+//     settings lists that the folder holds (a CLAUDE.md, say): then a plan that creates AGENTS.md there
 //     stops Codex reading that file, removing it makes Codex read the file again, and rules written into it
 //     for Claude Code alone reach Codex;
 //   - a project's rules are the rules files of every folder from the git root down to the working folder,
-//     joined in that order, and read only up to project_doc_max_bytes of Codex's config.toml (32,768 bytes
+//     joined in that order, and read only up to project_doc_max_bytes of Codex's settings (32,768 bytes
 //     when it is not set) counted over all of them together: what lies past the limit is never read;
 //   - a skill whose SKILL.md begins with a byte-order mark is skipped;
 //   - a skill whose header names none is named after its folder once links are resolved: for a skill
@@ -65,14 +65,21 @@ inline constexpr std::string_view kNotYamlNote =
 inline constexpr std::string_view kLinkedWithoutNameNote =
     "：SKILL.md 的头部没有 name，以软链接安装时 Codex 以内容指纹作为技能名称；请改用复制方式安装，或在头部写明 name。";
 
-// project_doc_max_bytes of <codexRoot>/config.toml; the default when the file is missing, unreadable, over
-// kConfigByteLimit, not TOML, or the value is not a non-negative integer.
-std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager);
+// Codex's settings are read in layers, a later one over an earlier one: <codexRoot>/config.toml, then, for a
+// project, the .codex/config.toml of each folder from its git root (else the project folder) down to the
+// project folder, each only where the user's config.toml trusts that folder ([projects."<folder>"]
+// trust_level = "trusted"), or else trusts the git root. Without a project, the user's file alone; without a
+// readable user's file, no layer.
 
-// project_doc_fallback_filenames of <codexRoot>/config.toml: the names, trimmed, in order, without empty
-// ones, repeats and names with a folder in them, which Codex does not read; none where the file or the key
-// cannot be read.
-std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager);
+// project_doc_max_bytes as the layers set it; the default where none sets it to a non-negative integer (a
+// file missing, unreadable, over kConfigByteLimit or not TOML sets nothing).
+std::int64_t projectDocLimit(const Path& codexRoot, const FileManager& fileManager,
+                             const std::optional<Path>& projectRoot = std::nullopt);
+
+// project_doc_fallback_filenames as the layers set it: the names, trimmed, in order, without empty ones,
+// repeats and names with a folder in them, which Codex does not read; none where no layer sets the key.
+std::vector<std::string> fallbackFileNames(const Path& codexRoot, const FileManager& fileManager,
+                                           const std::optional<Path>& projectRoot = std::nullopt);
 
 // A project's files as a plan leaves them: by name relative to the project folder, the new text, or none for
 // a file the plan removes. A file not named is as it lies on disk.
@@ -81,11 +88,12 @@ using ProjectFileTexts = std::map<std::string, std::optional<std::string>>;
 // Notes where a plan leaving the project's files as `after` says changes which of the names
 // project_doc_fallback_filenames lists Codex reads in the project folder (kStopsReadingFallbackNote,
 // kReadsFallbackAgainNote, of a file holding more than white space), and where rules the plan writes for
-// Claude Code alone (`claudeRulesOnly`) into CLAUDE.md reach Codex through that key. None without a Codex
-// home.
+// Claude Code alone (`claudeRulesOnly`, in the block `claudeBlockID`) into CLAUDE.md reach Codex through that
+// key, within project_doc_max_bytes. None without a Codex home, and none where the rules files of the folders
+// above fill Codex's limit.
 std::vector<std::string> fallbackNotes(const Path& projectRoot, const ProjectFileTexts& after,
-                                       bool claudeRulesOnly, const std::optional<Path>& codexRoot,
-                                       const FileManager& fileManager);
+                                       bool claudeRulesOnly, std::string_view claudeBlockID,
+                                       const std::optional<Path>& codexRoot, const FileManager& fileManager);
 
 // The bytes of the rules files Codex joins in front of the project's own: those of the folders from the git
 // root (the nearest folder above holding ".git") down to the project's parent; 0 outside a git repository.

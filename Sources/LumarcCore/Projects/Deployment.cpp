@@ -9,6 +9,7 @@
 #include "LumarcCore/Library/SkillLicense.hpp"
 #include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Support/FreedMemoryRelease.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
@@ -91,6 +92,32 @@ void noteWhatCodexMisses(DeploymentRun& run) {
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
 }
 
+// A rules file of the project's that the plan leaves as it is and a host reads, yet is not UTF-8: the hosts read
+// garbled text. AGENTS.md is Codex's whatever the plan chooses; the others count where Claude Code reads them.
+void noteRulesFilesNotUtf8(DeploymentRun& run, const ClaudeReach::RulesFileTexts& after) {
+  const FileManager& fileManager = run.fileManager();
+  const std::set<Path> claudeReads = ClaudeReach::filesRead(
+      {run.projectRoot, run.planner.claudeRoot, run.planner.home}, after, fileManager);
+  for (const std::string_view name : {"AGENTS.md", "CLAUDE.md", "CLAUDE.local.md", ".claude/CLAUDE.md"}) {
+    const std::string relative(name);
+    if (after.contains(relative)) continue;
+    const Path file = run.projectRoot / relative;
+    std::string text;
+    try {
+      text = readRegularFile(fileManager, file, ProjectRuleBlocks::kRulesFileByteLimit);
+    } catch (const std::exception&) {
+      continue;  // missing, a folder, too large: nothing a host reads as text here
+    }
+    if (text::isValidUtf8(text)) continue;
+    bool read = name == ClaudeReach::kAgentsFileName;
+    try {
+      read = read || claudeReads.contains(FileManager::resolve(file));
+    } catch (const std::exception&) {
+    }
+    if (read) run.warnings.push_back(relative + std::string(kRulesFileNotUtf8Note));
+  }
+}
+
 // Which rules files each host reads after the plan, where the plan changes it or the rules chosen for one host
 // reach the other.
 void noteWhatClaudeReads(DeploymentRun& run) {
@@ -121,10 +148,14 @@ void noteWhatClaudeReads(DeploymentRun& run) {
       {run.projectRoot, run.planner.claudeRoot, run.planner.home}, after,
       {.codex = targets("codex"), .claudeCode = targets("claude-code")}, fileManager);
   run.warnings.insert(run.warnings.end(), notes.begin(), notes.end());
+  const auto claude = std::find_if(run.targets.begin(), run.targets.end(),
+                                   [](const ProjectDeploymentTarget& target) { return target.agent == "claude-code"; });
+  const std::string claudeBlockID = claude == run.targets.end() ? std::string() : claude->ruleBlockID;
   const std::vector<std::string> codexNotes =
-      CodexReach::fallbackNotes(run.projectRoot, after, targets("claude-code") && !targets("codex"),
+      CodexReach::fallbackNotes(run.projectRoot, after, targets("claude-code") && !targets("codex"), claudeBlockID,
                                 run.planner.codexRoot, fileManager);
   run.warnings.insert(run.warnings.end(), codexNotes.begin(), codexNotes.end());
+  noteRulesFilesNotUtf8(run, after);
 }
 
 // Records that do not fit together (a lock naming a host or skill the manifest does not, or one without its

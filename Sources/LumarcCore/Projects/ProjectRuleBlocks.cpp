@@ -1,14 +1,13 @@
 #include "LumarcCore/Projects/ProjectRuleBlocks.hpp"
 
-#include <cerrno>
 #include <optional>
 #include <set>
 
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
-#include "LumarcCore/Support/PlatformError.hpp"
 #include "LumarcCore/Support/Text.hpp"
 
 namespace lumarc::ProjectRuleBlocks {
@@ -71,7 +70,7 @@ void planRuleFiles(DeploymentRun& run) {
     std::optional<std::string> beforeHash;
     if (fileManager.exists(location)) {
       original = readRegularFile(fileManager, location, kRulesFileByteLimit);
-      if (!text::isValidUtf8(original)) throw PlatformError("decode", location, EILSEQ);
+      if (!text::isValidUtf8(original)) throw RulesFileEncodingError(location.string());
       beforeHash = SkillAssetCopier::sha256(original);
     }
     run.observations.emplace_back(file, beforeHash);

@@ -26,7 +26,7 @@
 // holds a block of the program's; when a removal leaves it empty, its change is "remove" instead, with nothing
 // staged.
 //
-// A rule file that is not valid UTF-8 fails with PlatformError (EILSEQ), one that is not a regular file (a
+// A rule file that is not valid UTF-8 fails with RulesFileEncodingError naming it, one that is not a regular file (a
 // FIFO, a device) with PlatformError (EINVAL), one larger than kRulesFileByteLimit with PlatformError (EFBIG);
 // ManagedBlockError of damaged markers or of a fragment text holding a marker passes through; a fragment that
 // leaves a fenced code block open fails with ManagedBlockReadBackError naming the fragment's identifier, the

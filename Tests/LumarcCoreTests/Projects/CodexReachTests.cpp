@@ -107,8 +107,124 @@ TEST(CodexReachTest, AFallbackNameIsReadWhereTheProjectHasNoAgentsFile) {
     fs::create_directories(project);
     writeFile(temporary / "codex/config.toml", row.settings);
     for (const auto& [name, text] : row.files) writeFile(project / name, text);
-    EXPECT_EQ(CodexReach::fallbackNotes(project, row.after, row.claudeRulesOnly, temporary / "codex",
+    EXPECT_EQ(CodexReach::fallbackNotes(project, row.after, row.claudeRulesOnly, "project-rules", temporary / "codex",
                                         FileManager()),
+              row.notes);
+  }
+}
+
+// Codex's settings in the layers it reads them (measured with Codex 0.169.0): the user's config.toml, then the
+// .codex/config.toml of each folder from the git root down to the project, each where the user's file trusts
+// that folder, or else the git root.
+TEST(CodexReachTest, ATrustedProjectsOwnSettingsComeAfterTheUsers) {
+  struct Row {
+    const char* title;
+    std::string user;                          // the user's config.toml; "$ROOT" is the repository's path
+    std::map<std::string, std::string> files;  // under the repository
+    std::string project;                       // the project folder, under the repository
+    std::vector<std::string> fallbacks;
+    std::int64_t limit;
+  };
+  const std::string trustRoot = "[projects.\"$ROOT\"]\ntrust_level = \"trusted\"\n";
+  const std::string fallback = "project_doc_fallback_filenames = [\"CLAUDE.md\"]\n";
+  const std::vector<Row> rows = {
+      {"the user's alone", fallback + "project_doc_max_bytes = 10\n", {{".git/HEAD", ""}}, ".", {"CLAUDE.md"}, 10},
+      {"a trusted project's own",
+       trustRoot,
+       {{".git/HEAD", ""}, {".codex/config.toml", fallback + "project_doc_max_bytes = 20\n"}},
+       ".",
+       {"CLAUDE.md"},
+       20},
+      {"the project's over the user's",
+       "project_doc_max_bytes = 10\nproject_doc_fallback_filenames = [\"NOTES.md\"]\n" + trustRoot,
+       {{".git/HEAD", ""}, {".codex/config.toml", "project_doc_max_bytes = 20\n"}},
+       ".",
+       {"NOTES.md"},
+       20},
+      {"not an untrusted project's", "", {{".git/HEAD", ""}, {".codex/config.toml", fallback}}, ".", {}, 32'768},
+      {"not one marked untrusted",
+       "[projects.\"$ROOT\"]\ntrust_level = \"untrusted\"\n",
+       {{".git/HEAD", ""}, {".codex/config.toml", fallback}},
+       ".",
+       {},
+       32'768},
+      {"a folder below the trusted git root",
+       trustRoot,
+       {{".git/HEAD", ""}, {"app/.codex/config.toml", fallback}},
+       "app",
+       {"CLAUDE.md"},
+       32'768},
+      {"the git root's layer under a folder trusted alone",
+       "[projects.\"$ROOT/app\"]\ntrust_level = \"trusted\"\n",
+       {{".git/HEAD", ""}, {".codex/config.toml", fallback}},
+       "app",
+       {},
+       32'768},
+      {"a folder trusted alone, its own layer",
+       "[projects.\"$ROOT/app\"]\ntrust_level = \"trusted\"\n",
+       {{".git/HEAD", ""}, {"app/.codex/config.toml", fallback}},
+       "app",
+       {"CLAUDE.md"},
+       32'768},
+      {"a folder marked untrusted below a trusted git root",
+       trustRoot + "[projects.\"$ROOT/app\"]\ntrust_level = \"untrusted\"\n",
+       {{".git/HEAD", ""}, {"app/.codex/config.toml", fallback}},
+       "app",
+       {},
+       32'768},
+      {"a trusted project without git", trustRoot, {{".codex/config.toml", fallback}}, ".", {"CLAUDE.md"}, 32'768},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    TemporaryDirectory temporary;
+    const fs::path repository = fs::canonical(temporary.path()) / "repository";
+    fs::create_directories(repository / row.project);
+    std::string user = row.user;
+    for (std::size_t at = user.find("$ROOT"); at != std::string::npos; at = user.find("$ROOT")) {
+      user.replace(at, 5, repository.string());
+    }
+    writeFile(temporary / "codex/config.toml", user);
+    for (const auto& [name, text] : row.files) writeFile(repository / name, text);
+    const fs::path project = (repository / row.project).lexically_normal();
+    const fs::path projectFolder = project.filename().empty() ? project.parent_path() : project;
+    EXPECT_EQ(CodexReach::fallbackFileNames(temporary / "codex", FileManager(), projectFolder), row.fallbacks);
+    EXPECT_EQ(CodexReach::projectDocLimit(temporary / "codex", FileManager(), projectFolder), row.limit);
+  }
+}
+
+// Under the fallback, rules for Claude Code alone reach Codex only within its limit, counted from the git root.
+TEST(CodexReachTest, RulesPastCodexsLimitUnderTheFallbackDoNotReachIt) {
+  const auto block = [](std::size_t before) {
+    return std::string(before, 'u') + "\n" + ManagedBlocks::beginMarker("claude-rules", 1) + "\nRules.\n" +
+           ManagedBlocks::endMarker("claude-rules");
+  };
+  const std::string carries = "CLAUDE.md" + std::string(CodexReach::kFallbackCarriesClaudeRulesNote);
+  struct Row {
+    const char* title;
+    std::string settings;
+    std::string above;  // the repository root's CLAUDE.md, above the project
+    std::size_t before;
+    std::vector<std::string> notes;
+  };
+  const std::string fallback = "project_doc_fallback_filenames = [\"CLAUDE.md\"]\n";
+  const std::vector<Row> rows = {
+      {"within the limit", fallback + "project_doc_max_bytes = 200\n", "", 10, {carries}},
+      {"past the limit in the project's own file", fallback + "project_doc_max_bytes = 20\n", "", 30, {}},
+      {"the root's file above fills the limit", fallback + "project_doc_max_bytes = 200\n", std::string(300, 'r'), 0,
+       {}},
+      {"the root's file above leaves room", fallback + "project_doc_max_bytes = 200\n", std::string(50, 'r'), 10,
+       {carries}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.title);
+    TemporaryDirectory temporary;
+    const fs::path repository = temporary / "repository";
+    fs::create_directories(repository / ".git");
+    fs::create_directories(repository / "app");
+    if (!row.above.empty()) writeFile(repository / "CLAUDE.md", row.above);
+    writeFile(temporary / "codex/config.toml", row.settings);
+    EXPECT_EQ(CodexReach::fallbackNotes(repository / "app", {{"CLAUDE.md", block(row.before)}}, true, "claude-rules",
+                                        temporary / "codex", FileManager()),
               row.notes);
   }
 }

@@ -223,7 +223,9 @@ TEST_F(ProjectRuleBlocksTest, DamagedMarkersAndBadTextEndTheRun) {
   writeFile(world.project / "AGENTS.md", kRulesBegin + "\n" + kRulesBegin + "\n" + kRulesEnd + "\n");
   EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base"})); }).substr(0, 9), "MANAGED_B");
   writeFile(world.project / "AGENTS.md", "\xff\xfe not text\n");
-  EXPECT_THROW(world.plan(rules({"base"})), PlatformError);
+  // Named, with the code of a rules file that is not UTF-8, and left as it is.
+  EXPECT_EQ(outcomeOf([&] { world.plan(rules({"base"})); }).substr(0, 20), "RULES_FILE_NOT_UTF8|");
+  EXPECT_EQ(readFile(world.project / "AGENTS.md"), "\xff\xfe not text\n");
   fs::remove(world.project / "AGENTS.md");
   world.fragments["evil"] = "text with <!-- lumarc:end id=project-rules --> inside";
   EXPECT_EQ(outcomeOf([&] { world.plan(rules({"evil"})); }).substr(0, 9), "MANAGED_B");

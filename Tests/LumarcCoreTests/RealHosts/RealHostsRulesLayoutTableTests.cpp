@@ -14,34 +14,14 @@
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Service/LumarcService.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
+#include "LumarcCoreTests/RealHosts/RulesLayoutTable.hpp"
 #include "LumarcCoreTests/Service/ServiceTestSupport.hpp"
 #include "LumarcCoreTests/TestSupport/RealHosts.hpp"
 
-// Layouts of rules files as people keep them (Codex told to read CLAUDE.md where a folder has no AGENTS.md,
-// the user's own CLAUDE.md importing a project's AGENTS.md, imports the Markdown hides or leads through the
-// home, a CLAUDE.md that is a hard link to AGENTS.md, and more), each walked through seven rules plans:
-// Claude Code alone, the removal, Codex alone, the removal, both hosts, Codex alone after both, the removal.
-// After each, what the plan said of each host's reading is held against what the real programs read (the
-// files Claude Code's first request carries; the text of Codex's `debug prompt-input`): a line said and true,
-// a line said and false, a line the reading called for and the plan did not say. Each layout prints its
-// counts; it passes only with no false and no missing line.
+// The walk of the layout table (RulesLayoutTable.hpp) and the layouts of the earlier rounds' reports and ours.
 
-namespace lumarc::testing {
+namespace lumarc::testing::rulestable {
 namespace {
-
-constexpr const char* kUsersAgents = "# Team rules\n\nRun the linter before every commit.\n";
-constexpr const char* kUsersClaude = "Use tabs for indentation.\n";
-constexpr const char* kFallbackToClaude = "project_doc_fallback_filenames = [\"CLAUDE.md\"]\n";
-
-struct TableLayout {
-  const char* title;
-  // Relative to the home; "$PROJECT" in a text stands for the project folder's path.
-  std::map<std::string, std::string> files{};
-  std::vector<std::pair<std::string, std::string>>
-      hardLinks{};                   // new name -> existing file, relative to the home
-  std::string project = "code/app";  // relative to the home
-  std::string codexSettings{};       // more lines of Codex's config.toml
-};
 
 struct Step {
   const char* title;
@@ -72,36 +52,6 @@ struct Count {
   }
 };
 
-class RealHostsRulesLayoutTable : public ServiceWorld, public ::testing::WithParamInterface<TableLayout> {
- protected:
-  void SetUp() override {
-    if (realHostsMissing()) return;
-    // The layout's keys first: they belong to the root table, which the offline settings leave.
-    writeFile(home / ".codex/config.toml", GetParam().codexSettings + codexOfflineSettings());
-  }
-
-  RealHostRun in(const fs::path& folder) const {
-    return {.host = RealHost::claude,
-            .arguments = {},
-            .home = home,
-            .codexHome = home / ".codex",
-            .claudeConfigDir = home / ".claude",
-            .workingDirectory = folder,
-            .extraEnvironment = {}};
-  }
-
-  std::set<fs::path> claudeReads(const fs::path& folder) const {
-    return claudeRulesFilesResolved(in(folder));
-  }
-  std::string codexReads(const fs::path& folder) const { return codexInstructions(in(folder)); }
-
-  static bool says(const StoredDeploymentPlan& plan, const std::string& name, std::string_view tail) {
-    const std::string wanted = name + std::string(tail);
-    return std::find(plan.plan.warnings.begin(), plan.plan.warnings.end(), wanted) !=
-           plan.plan.warnings.end();
-  }
-};
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -121,6 +71,9 @@ TEST_P(RealHostsRulesLayoutTable, EachPlanSaysWhatEachHostReads) {
   const fs::path folder = home / layout.project;
   fs::create_directories(folder);
   const std::string projectPath = fs::canonical(folder).string();
+  // The offline switches as root keys first, so that the layout's lines may open tables of their own.
+  writeFile(home / ".codex/config.toml",
+            codexOfflineRootKeys() + replaced(layout.codexSettings, "$PROJECT", projectPath));
   for (const auto& [path, text] : layout.files)
     writeFile(home / path, replaced(text, "$PROJECT", projectPath));
   for (const auto& [name, existing] : layout.hardLinks) fs::create_hard_link(home / existing, home / name);
@@ -142,11 +95,15 @@ TEST_P(RealHostsRulesLayoutTable, EachPlanSaysWhatEachHostReads) {
   const auto resolved = [](const fs::path& file) { return fs::weakly_canonical(file); };
   // The user's files of the project that Codex's settings name, each known by the first line of its text:
   // whether Codex reads one is seen in its prompt.
+  std::string settings = layout.codexSettings;
+  for (const auto& [path, text] : layout.files) {
+    if (path.ends_with(".codex/config.toml")) settings += text;
+  }
   std::map<std::string, std::string> fallbackMarks;
   for (const auto& [path, text] : layout.files) {
     if (!path.starts_with(layout.project + "/")) continue;
     const std::string name = path.substr(layout.project.size() + 1);
-    if (layout.codexSettings.find("\"" + name + "\"") != std::string::npos) {
+    if (settings.find("\"" + name + "\"") != std::string::npos) {
       fallbackMarks[name] = text.substr(0, text.find('\n'));
     }
   }
@@ -208,13 +165,15 @@ TEST_P(RealHostsRulesLayoutTable, EachPlanSaysWhatEachHostReads) {
     const bool reachSaid = says(*plan, "AGENTS.md", ClaudeReach::kCodexRulesReachClaudeNote) ||
                            says(*plan, "AGENTS.md", ClaudeReach::kImportCarriesCodexRulesNote) ||
                            says(*plan, "AGENTS.md", ClaudeReach::kUserImportCarriesCodexRulesNote) ||
+                           says(*plan, "AGENTS.md", ClaudeReach::kRulesImportCarriesCodexRulesNote) ||
                            says(*plan, "AGENTS.md", ClaudeReach::kLinkCarriesCodexRulesNote);
     claude.add(reachSaid, forCodex && !forClaude && claudeReadsAgents);
     EXPECT_EQ(reachSaid, forCodex && !forClaude && claudeReadsAgents);
     const bool readsBoth = resolved(root / "AGENTS.md") != resolved(root / "CLAUDE.md") &&
                            claudeReadsAgents && after.contains(resolved(root / "CLAUDE.md"));
     const bool twiceSaid = says(*plan, "CLAUDE.md", ClaudeReach::kReadTwiceNote) ||
-                           says(*plan, "AGENTS.md", ClaudeReach::kUserImportReadTwiceNote);
+                           says(*plan, "AGENTS.md", ClaudeReach::kUserImportReadTwiceNote) ||
+                           says(*plan, "AGENTS.md", ClaudeReach::kRulesImportReadTwiceNote);
     claude.add(twiceSaid, forCodex && forClaude && readsBoth);
     EXPECT_EQ(twiceSaid, forCodex && forClaude && readsBoth);
     const bool parted = linkedBefore && !sameFile(root / "AGENTS.md", root / "CLAUDE.md");
@@ -340,4 +299,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TableLayout>& info) { return "Layout" + std::to_string(info.index); });
 
 }  // namespace
-}  // namespace lumarc::testing
+}  // namespace lumarc::testing::rulestable

@@ -14,6 +14,7 @@
 #include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
 #include "LumarcCore/Projects/ProjectLockStore.hpp"
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/SkillSources/SourceCandidateScan.hpp"
 
 namespace lumarc {
@@ -147,34 +148,51 @@ constexpr NamedNote kNamedNotes[] = {
     {ClaudeReach::kReadsAgentsAgainNote, {}, {},
      u"%@：改动后项目中不再有不为空的 CLAUDE.md，Claude Code 将重新读取这个文件。"},
     {ClaudeReach::kCodexRulesReachClaudeNote, {}, {},
-     u"%@：项目中没有不为空的 CLAUDE.md，Claude Code 也读取这个文件，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+     u"%@：项目中没有不为空的 CLAUDE.md，Claude Code 也读取这个文件，只为 Codex 选择的规则 Claude Code 同样会读到。",
+     true},
     {ClaudeReach::kImportCarriesCodexRulesNote, {}, {},
-     u"%@：CLAUDE.md 导入了这个文件（@AGENTS.md），Claude Code 也读取它，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+     u"%@：CLAUDE.md 导入了这个文件（@AGENTS.md），Claude Code 也读取它，只为 Codex 选择的规则 Claude Code 同样会读到。",
+     true},
     {ClaudeReach::kLinkCarriesCodexRulesNote, {}, {},
-     u"%@：CLAUDE.md 是指向这个文件的链接，Claude Code 读取的就是它，只为 Codex 选择的规则 Claude Code 同样会读到。"},
+     u"%@：CLAUDE.md 是指向这个文件的链接，Claude Code 读取的就是它，只为 Codex 选择的规则 Claude Code 同样会读到。",
+     true},
     {ClaudeReach::kLinkCarriesClaudeRulesNote, {}, {},
-     u"%@：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。"},
+     u"%@：AGENTS.md 是指向这个文件的链接，Codex 读取的就是它，只为 Claude Code 选择的规则 Codex 同样会读到。",
+     true},
     {ClaudeReach::kReadTwiceNote, {}, {},
      u"%@：CLAUDE.md 导入了 AGENTS.md，为两个 AI 工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。"},
     {ClaudeReach::kUserImportCarriesCodexRulesNote, {}, {},
      u"%@：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 在任何情况下都读取它，只为 Codex 选择的规则 Claude Code "
-     u"同样会读到。"},
+     u"同样会读到。",
+     true},
     {ClaudeReach::kUserImportReadTwiceNote, {}, {},
      u"%@：你的用户级 CLAUDE.md 导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI 工具选择的规则在两个文件中"
      u"各有一份，Claude Code 会读到两遍。"},
+    {ClaudeReach::kRulesImportCarriesCodexRulesNote, {}, {},
+     u"%@：项目 .claude/rules 中的规则文件导入了这个文件，Claude Code 也读取它，只为 Codex 选择的规则 Claude Code "
+     u"同样会读到。",
+     true},
+    {ClaudeReach::kRulesImportReadTwiceNote, {}, {},
+     u"%@：项目 .claude/rules 中的规则文件导入了这个文件，Claude Code 也读取项目的 CLAUDE.md，为两个 AI "
+     u"工具选择的规则在两个文件中各有一份，Claude Code 会读到两遍。"},
     {ClaudeReach::kHardLinkPartedNote, {}, {},
      u"%@：CLAUDE.md 与 AGENTS.md 是同一个文件的两个名字（硬链接）。这次写入后它们成为两个文件，此后对 AGENTS.md 的修改 "
      u"Claude Code 不再读到，对 CLAUDE.md 的修改 Codex 也不再读到。",
      true},
     {CodexReach::kFallbackCarriesClaudeRulesNote, {}, {},
      u"%@：项目中没有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 读取这个文件，只为 Claude Code "
-     u"选择的规则 Codex 同样会读到。"},
+     u"选择的规则 Codex 同样会读到。",
+     true},
     {CodexReach::kStopsReadingFallbackNote, {}, {},
      u"%@：改动后项目中有 AGENTS.md，Codex 只读 AGENTS.md，不再读取这个文件（config.toml 的 "
      u"project_doc_fallback_filenames 只在没有 AGENTS.md 时起作用）。",
      true},
     {CodexReach::kReadsFallbackAgainNote, {}, {},
      u"%@：改动后项目中不再有 AGENTS.md，Codex 按 config.toml 的 project_doc_fallback_filenames 重新读取这个文件。"},
+    {kRulesFileNotUtf8Note, {}, {},
+     u"%@：不是 UTF-8 文本（例如以 UTF-16 保存），Codex 和 Claude Code 都不按原样读取它，读到的是乱码。请把它另存为 "
+     u"UTF-8。",
+     true},
     {CodexReach::kLinkedWithoutNameNote, {}, {},
      u"%@：SKILL.md 的头部没有 name，以软链接安装时 Codex 会以内容指纹作为技能名称。请改用复制方式安装，或在头部写明 "
      u"name。",

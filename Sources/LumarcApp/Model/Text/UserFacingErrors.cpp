@@ -15,6 +15,7 @@
 #include "LumarcApp/Model/Text/FileRefusalText.hpp"
 #include "LumarcCore/Library/SkillDocumentSize.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/LumarcCodedError.hpp"
 #include "LumarcCore/Records/ProjectLock.hpp"
@@ -318,6 +319,11 @@ QString UserFacingText::error(const std::exception& error) {
     return L10n::tr(LocalizedText(QString::fromUtf8(managedblocktext::unclosedFenceText),
                                   {readBack->file(), readBack->line(), readBack->fence()}));
   }
+  // A rules file that is not UTF-8: the sentence names it and says what the hosts make of it.
+  if (const auto* encoding = dynamic_cast<const RulesFileEncodingError*>(&error)) {
+    return L10n::tr(LocalizedText(QString::fromUtf8(rulesfileencodingtext::notUtf8Text),
+                                  {QString::fromStdString(encoding->file())}));
+  }
   // A source refused for its size: the sentence says by how much, beside the limit, and names the largest
   // file.
   if (const auto* source = dynamic_cast<const SourcePreviewError*>(&error);
@@ -404,7 +410,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
                             targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
                             targetpathtext::skillFolderLinkedText,
                             targetpathtext::fileInsteadOfFolderText,
-                            targetpathtext::busyText, skilldocumenttext::tooLargeText}) {
+                            targetpathtext::busyText, skilldocumenttext::tooLargeText,
+                            rulesfileencodingtext::notUtf8Text}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
   if (fillsTemplate(sentence, QString::fromUtf16(kInterruptedWrite))) return true;

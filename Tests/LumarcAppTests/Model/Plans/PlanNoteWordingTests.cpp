@@ -17,6 +17,7 @@
 #include "LumarcCore/Plugins/PluginLifecycleManager.hpp"
 #include "LumarcCore/Projects/ClaudeReach.hpp"
 #include "LumarcCore/Projects/CodexReach.hpp"
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/UserLevel/GlobalPlanBuilder.hpp"
 
 namespace lumarc {
@@ -84,17 +85,20 @@ const std::vector<NoteCase>& coreNotes() {
        u"team/p@market"_s},
       {"AGENTS.md" + std::string(ClaudeReach::kStopsReadingAgentsNote), true, u"AGENTS.md"_s},
       {"AGENTS.md" + std::string(ClaudeReach::kReadsAgentsAgainNote), false, u"AGENTS.md"_s},
-      {"AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kCodexRulesReachClaudeNote), true, u"AGENTS.md"_s},
       {"/work/repository/AGENTS.md" + std::string(ClaudeReach::kStopsReadingOuterAgentsNote), true,
        u"/work/repository/AGENTS.md"_s},
-      {"AGENTS.md" + std::string(ClaudeReach::kImportCarriesCodexRulesNote), false, u"AGENTS.md"_s},
-      {"AGENTS.md" + std::string(ClaudeReach::kLinkCarriesCodexRulesNote), false, u"AGENTS.md"_s},
-      {"CLAUDE.md" + std::string(ClaudeReach::kLinkCarriesClaudeRulesNote), false, u"CLAUDE.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kImportCarriesCodexRulesNote), true, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kLinkCarriesCodexRulesNote), true, u"AGENTS.md"_s},
+      {"CLAUDE.md" + std::string(ClaudeReach::kLinkCarriesClaudeRulesNote), true, u"CLAUDE.md"_s},
       {"CLAUDE.md" + std::string(ClaudeReach::kReadTwiceNote), false, u"CLAUDE.md"_s},
-      {"AGENTS.md" + std::string(ClaudeReach::kUserImportCarriesCodexRulesNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kUserImportCarriesCodexRulesNote), true, u"AGENTS.md"_s},
       {"AGENTS.md" + std::string(ClaudeReach::kUserImportReadTwiceNote), false, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kRulesImportCarriesCodexRulesNote), true, u"AGENTS.md"_s},
+      {"AGENTS.md" + std::string(ClaudeReach::kRulesImportReadTwiceNote), false, u"AGENTS.md"_s},
       {"CLAUDE.md" + std::string(ClaudeReach::kHardLinkPartedNote), true, u"CLAUDE.md"_s},
-      {"CLAUDE.md" + std::string(CodexReach::kFallbackCarriesClaudeRulesNote), false, u"CLAUDE.md"_s},
+      {"AGENTS.md" + std::string(kRulesFileNotUtf8Note), true, u"AGENTS.md"_s},
+      {"CLAUDE.md" + std::string(CodexReach::kFallbackCarriesClaudeRulesNote), true, u"CLAUDE.md"_s},
       {"CLAUDE.md" + std::string(CodexReach::kStopsReadingFallbackNote), true, u"CLAUDE.md"_s},
       {"CLAUDE.md" + std::string(CodexReach::kReadsFallbackAgainNote), false, u"CLAUDE.md"_s},
       {"source-" + std::string(64, 'a') + "/0123456789ab/cc" + std::string(noSaleLicenseNoteMiddle) +

@@ -15,6 +15,7 @@
 #include "LumarcCore/Library/SkillObjectStore.hpp"
 #include "LumarcCore/MCP/ClaudeJson.hpp"
 #include "LumarcCore/Plugins/PluginInventory.hpp"
+#include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
 #include "LumarcCore/Records/MCP.hpp"
 #include "LumarcCore/Records/TargetPathError.hpp"
@@ -355,6 +356,23 @@ TEST(UserFacingText, ARulesTextThatWouldNotReadBackNamesTheFileAndTheCodeBlock) 
             u"In /p/AGENTS.md, the HTML block opened on line 3 with <div runs until a blank line, so the rules right "
             u"below it are read as part of it; leave a blank line between it and the rules and make the plan again."_s);
   EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(tag)));
+}
+
+// A rules file saved as UTF-16 is named, with what the hosts make of it, never the sentence for an unknown
+// failure.
+TEST(UserFacingText, ARulesFileThatIsNotUtf8IsNamedWithWhatTheHostsReadOfIt) {
+  const RulesFileEncodingError refused("/p/AGENTS.md");
+  {
+    const testing::ScopedLanguage chinese(AppLanguage::chinese);
+    EXPECT_EQ(UserFacingText::error(refused), QString::fromUtf8(refused.what()));
+    EXPECT_TRUE(UserFacingText::error(refused).startsWith(u"/p/AGENTS.md 不是 UTF-8 文本"_s));
+  }
+  const testing::ScopedLanguage english(AppLanguage::english);
+  EXPECT_EQ(UserFacingText::error(refused),
+            u"/p/AGENTS.md is not UTF-8 text (it may be saved as UTF-16): neither Codex nor Claude Code reads it as "
+            u"it is; both read its bytes as UTF-8 and get garbled text, and Lumarc will not edit it. Save it as "
+            u"UTF-8, then make the plan again."_s);
+  EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(refused)));
 }
 
 // A place the program will not write to is named with what stands there and the way on, in the window's
