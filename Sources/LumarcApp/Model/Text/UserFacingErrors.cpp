@@ -403,7 +403,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
                             managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText,
                             targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
                             targetpathtext::skillFolderLinkedText,
-                            targetpathtext::fileInsteadOfFolderText,
+                            targetpathtext::fileInsteadOfFolderText, targetpathtext::folderInsteadOfFileText,
+                            targetpathtext::fileInsteadOfFolderAboveText,
                             targetpathtext::busyText, skilldocumenttext::tooLargeText}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;
   }
