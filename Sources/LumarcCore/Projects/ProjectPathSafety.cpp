@@ -90,7 +90,12 @@ void ProjectPathSafety::ensureSafeTarget(const Path& target, const Path& root, b
   for (Path folder = target.parent_path();; folder = folder.parent_path()) {
     const std::string folderText = folder.string();
     if (folderText == rootText || !folderText.starts_with(rootPrefix)) break;
-    if (fileManager.typeOf(folder) == FileType::symlink) throw DeploymentError::symlinkDetected(folderText);
+    const FileType type = fileManager.typeOf(folder);
+    if (type == FileType::symlink) throw DeploymentError::symlinkDetected(folderText);
+    // A file of the user's where a folder above the target belongs: named, never written through or around.
+    if (type == FileType::regular || type == FileType::other) {
+      throw TargetPathError::fileInsteadOfFolderAbove(folderText, targetText);
+    }
     if (folder == folder.parent_path()) break;
   }
 }

@@ -5,6 +5,7 @@
 
 #include "LumarcCore/Projects/RulesFileEncoding.hpp"
 #include "LumarcCore/Records/DeploymentError.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Transactions/ManagedBlocks.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
@@ -68,6 +69,8 @@ void planRuleFiles(DeploymentRun& run) {
     run.safety.ensureSafeTarget(location, run.projectRoot, false);
     std::string original;
     std::optional<std::string> beforeHash;
+    // A folder of the user's where the rules file belongs is named with the way on, never read.
+    if (fileManager.isDirectoryFollowingLinks(location)) throw TargetPathError::folderInsteadOfFile(location.string());
     if (fileManager.exists(location)) {
       original = readRegularFile(fileManager, location, kRulesFileByteLimit);
       if (!text::isValidUtf8(original)) throw RulesFileEncodingError(location.string());

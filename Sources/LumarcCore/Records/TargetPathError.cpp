@@ -29,6 +29,14 @@ TargetPathError TargetPathError::skillFolderLinked(std::string path, std::string
   return {"SKILL_TARGET_CONFLICT", targetpathtext::skillFolderLinkedText, {std::move(path), std::move(pointsTo)}};
 }
 
+TargetPathError TargetPathError::fileInsteadOfFolderAbove(std::string folder, std::string target) {
+  return {"SKILL_TARGET_CONFLICT", targetpathtext::fileInsteadOfFolderAboveText, {std::move(folder), std::move(target)}};
+}
+
+TargetPathError TargetPathError::folderInsteadOfFile(std::string path) {
+  return {"RULE_TARGET_CONFLICT", targetpathtext::folderInsteadOfFileText, {std::move(path)}};
+}
+
 TargetPathError TargetPathError::busy(std::string path) {
   return {"PATH_BUSY", targetpathtext::busyText, {std::move(path)}};
 }

@@ -2,7 +2,7 @@
 
 // A place the program was to write that is not what a write there needs, said with the path and what stands
 // there, and the way on: a link where a host's folder or file should be (the program never writes through
-// links), a file where a skill folder belongs, a file the system will not let be replaced (a mount
+// links), a file where a skill folder belongs, a folder where a rules file belongs, a file the system will not let be replaced (a mount
 // point). The message is the sentence filled with its values; the window words the same sentence in its
 // language from `sentence()` and `values()`.
 
@@ -29,6 +29,12 @@ inline constexpr const char* linkedToMissingFolderText =
 // "%@" for the path.
 inline constexpr const char* fileInsteadOfFolderText =
     "%@ 处应是一个技能文件夹，现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。";
+// "%@" for the folder's path and the target that lies in it.
+inline constexpr const char* fileInsteadOfFolderAboveText =
+    "%@ 处应是一个文件夹（%@ 在它里面），现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。";
+// "%@" for the path.
+inline constexpr const char* folderInsteadOfFileText =
+    "%@ 处应是一个规则文件，现在那里却是一个文件夹；请先移走或改名这个文件夹，然后重新生成计划。";
 // "%@" for the skill folder's place and where the link there points.
 inline constexpr const char* skillFolderLinkedText =
     "%@ 原是鸾匣写入的技能文件夹，现在是指向 %@ 的符号链接，已视为你自己的内容，鸾匣不会写入或删除它。请把链接移走，或在计划中"
@@ -47,6 +53,10 @@ class TargetPathError : public LumarcCodedError {
   static TargetPathError linkedToMissingFolder(std::string link, std::string pointsTo,
                                                std::string missing);        // "PATH_SYMLINK"
   static TargetPathError fileInsteadOfFolder(std::string path);          // "SKILL_TARGET_CONFLICT"
+  // A file where a folder above a target belongs (a project's `.claude`, `.claude/skills`).
+  static TargetPathError fileInsteadOfFolderAbove(std::string folder, std::string target);  // "SKILL_TARGET_CONFLICT"
+  // A folder where a rules file (AGENTS.md, CLAUDE.md) belongs.
+  static TargetPathError folderInsteadOfFile(std::string path);          // "RULE_TARGET_CONFLICT"
   static TargetPathError busy(std::string path);                         // "PATH_BUSY"
   // A link of the user's where the program wrote a skill folder: the way on is to move it or deselect the skill.
   static TargetPathError skillFolderLinked(std::string path, std::string pointsTo);  // "SKILL_TARGET_CONFLICT"

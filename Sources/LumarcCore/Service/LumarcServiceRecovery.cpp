@@ -84,8 +84,12 @@ std::vector<Uuid> LumarcService::recoverPendingOperations() const {
 }
 
 void LumarcService::recoveryShown(const RecoveryOutcome& outcome) const {
-  for (const std::vector<Uuid>* ended : {&outcome.transactions.recovered, &outcome.transactions.finished}) {
+  for (const std::vector<Uuid>* ended :
+       {&outcome.transactions.recovered, &outcome.transactions.finished, &outcome.transactions.rootGone}) {
     for (const Uuid& operationID : *ended) executor_.outcomeShown(operationID);
+  }
+  for (const RecoveryReport::CarriedChoice& carried : outcome.transactions.carriedOn) {
+    executor_.outcomeShown(carried.operationID);
   }
 }
 

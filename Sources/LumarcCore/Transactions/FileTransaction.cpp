@@ -136,6 +136,25 @@ void FileTransactionExecutor::ensureTargetIsNotSymlink(const Path& target) const
   }
 }
 
+namespace {
+
+// Missing (ENOENT, ENOTDIR on the way) or something else than a folder and a link in its place.
+bool noLongerAFolder(FileType type) { return type == FileType::missing || type == FileType::regular || type == FileType::other; }
+
+}  // namespace
+
+bool FileTransactionExecutor::rootGone(const FileTransactionJournal& journal) const {
+  // A journal none of whose steps in the root got under way (killed before its first) is undone as ever.
+  const bool begunInRoot = std::any_of(journal.steps.begin(), journal.steps.end(), [](const FileTransactionStep& step) {
+    return !step.scope && step.state != FileTransactionStepState::pending;
+  });
+  return begunInRoot && noLongerAFolder(fileManager_.lstatInfo(FileManager::standardize(journal.projectPath)).type);
+}
+
+bool FileTransactionExecutor::folderGone(const Path& target) const {
+  return noLongerAFolder(fileManager_.lstatInfo(FileManager::standardize(target).parent_path()).type);
+}
+
 void FileTransactionExecutor::ensureSiblingPlace(const Path& sibling, const Path& target) const {
   const Path folder = FileManager::standardize(sibling).parent_path();
   const Path parent = FileManager::standardize(target).parent_path();

@@ -108,8 +108,11 @@
 // exchanged in one step with what the target holds (a target the transaction added is removed); what a target
 // holds now, unless it is what the transaction wrote, is first copied under a name recorded in the step's
 // keptCopies before the copy is made (currentContentCopy: a taken name gets the next free one). The journal
-// ends "rolled-back". Siblings are dealt with as above, and also go where they hold what a kept copy holds.
-// Interrupted, it leaves the journal "rolling-back", and the next recovery or choice goes on from there with
+// ends "rolled-back". A step whose target's folder the user removed or replaced by a file since (ENOENT,
+// ENOTDIR) has nothing to put back where the folder was: it is recorded "folderGone" and the content from before
+// stays in the backup, so the choice always ends. A step whose target holds its content from before needs
+// nothing, whatever became of its backup. Siblings are dealt with as above, and also go where they hold what a
+// kept copy holds. Interrupted, it leaves the journal "rolling-back", and the next recovery or choice goes on from there with
 // the siblings and copy it recorded (a target written again since gets a copy of its own, the earlier copy
 // stays and is named).
 //
@@ -183,6 +186,18 @@ struct RecoveryReport {
   std::vector<Uuid> finished;    // committed before the run ended: finished now ("applied")
   std::vector<Uuid> inProgress;  // still applied or rolled back by another holder: left alone
   std::vector<Failure> failures; // could not be finished or rolled back; the journal stays unfinished
+  // Ended by a choice the user had begun on it ("保留现状", "放回原内容"), carried on now: what that choice did is
+  // what is said, so these are never among `recovered` (undone).
+  struct CarriedChoice {
+    Uuid operationID;
+    FileTransactionChoice choice;
+
+    bool operator==(const CarriedChoice&) const = default;
+  };
+  std::vector<CarriedChoice> carriedOn;
+  // Ended because the folder it wrote into (its root: the project folder) no longer exists, moved or deleted:
+  // nothing of it is left there to undo, its records went back, and no start-up asks about it again.
+  std::vector<Uuid> rootGone;
   // Journals that are there but could not be read (also among `failures`) or do not decode: left as they are.
   std::vector<Uuid> unreadable;
   // Every journal recovery read, as it stands once recovery is done with it (one another holder is at work on
@@ -293,7 +308,9 @@ class FileTransactionExecutor {
   // The same run, reporting the failures instead of throwing them (a listing failure is thrown:
   // FileTransactionError::operationsUnreadable).
   // A journal with a choice begun ("keep-files", "original-back") is ended by that choice, with
-  // `choiceRecords`, and counted among `recovered`.
+  // `choiceRecords`, and counted among `carriedOn`. One whose root no longer exists is ended by putting back
+  // what can be put back (the records; nothing in the folder that is gone), whatever choice was begun, and
+  // counted among `rootGone`.
   RecoveryReport recoverPendingOperationsReport(const DataRootLock& held,
                                                 const FinishCommitted& finishCommitted = {},
                                                 const ChoiceRecords& choiceRecords = {}) const;
@@ -486,6 +503,14 @@ class FileTransactionExecutor {
   // The journal of an operation, read again under its folder's lock (kept in `lock`).
   FileTransactionJournal lockedUnfinishedJournal(const Uuid& operationID, const DataRootLock& held,
                                                  std::optional<TransactionFolderLock>& lock) const;
+  // Reports an ended journal whose start-up did not live to say what became of it, as what ended it.
+  void reportEnded(RecoveryReport& report, const FileTransactionJournal& journal) const;
+  // Whether the journal's root is no longer a folder (missing, or a file in its place; a link is refused as
+  // unsafe elsewhere) while a step in it had got under way.
+  bool rootGone(const FileTransactionJournal& journal) const;
+  // Whether the folder that holds `target` is no longer a folder (removed, or replaced by a file), below a root
+  // that still resolves to itself.
+  bool folderGone(const Path& target) const;
   // Whether the user discarded the journal's plan while the journal did not decode (noteDiscardedPlan).
   bool planDiscarded(const FileTransactionJournal& journal) const;
   // Whether a recorded sibling (or the scratch copy of one) still stands.

@@ -88,6 +88,11 @@ std::optional<OriginalBackObstacle> FileTransactionExecutor::originalBackObstacl
       }
     }
     if (step.state == FileTransactionStepState::pending || step.state == FileTransactionStepState::rolledBack) continue;
+    // Nothing to put back: the target holds its content from before (a step the apply never reached, whose
+    // staged copy a keep cut short took away), or the folder it was in is gone.
+    if (!step.scope && (hashIfJudged(*target) == step.beforeHash || (step.beforeHash && folderGone(*target)))) {
+      continue;
+    }
     const Path backup = backupURL(journal.operationID, step.relativePath);
     if (step.beforeHash && hashIfJudged(backup) != step.beforeHash) {
       return OriginalBackObstacle{OriginalBackObstacle::Kind::backupChanged, backup};
@@ -185,6 +190,16 @@ bool FileTransactionExecutor::hasSpareSiblingsLeft(const FileTransactionJournal&
           fileManager_.lstatInfo(scratchOf(sibling)).type != FileType::missing) {
         return true;
       }
+      // A holding folder of the program's left with nothing but its mark (its removal was refused, by a
+      // read-only folder above it say) goes at the start-up that finds the folder writable again.
+      const Path holding = FileManager::standardize(sibling).parent_path();
+      bool ownAndEmpty = false;
+      ignoringOrdinaryErrors([&] {
+        ownAndEmpty = holdingFolderOf(holding.parent_path() / sibling.filename()) == holding &&
+                      fileManager_.lstatInfo(holding).type == FileType::directory &&
+                      isOwnEmptyHoldingFolder(holding);
+      });
+      if (ownAndEmpty) return true;
     }
   }
   return false;
@@ -194,7 +209,8 @@ void FileTransactionExecutor::noteCopiesLeft(const FileTransactionJournal& journ
   const Path mark = operationFolder(journal.operationID) / kCopiesLeftMarkName;
   // The mark is the program's own, under the data root: a start-up looks only where it stands.
   ignoringOrdinaryErrors([&] {
-    if (hasSpareSiblingsLeft(journal)) {
+    // A root that is gone may come back (a project folder moved back): what the operation left in it goes then.
+    if (hasSpareSiblingsLeft(journal) || rootGone(journal)) {
       if (fileManager_.lstatInfo(mark).type == FileType::missing) fileManager_.writeNewFile(mark, "");
     } else {
       fileManager_.removeIfPresent(mark);
@@ -330,7 +346,14 @@ FileTransactionJournal FileTransactionExecutor::putOriginalBackLocked(FileTransa
     if (step.state == FileTransactionStepState::pending || step.state == FileTransactionStepState::rolledBack) {
       continue;
     }
-    putStepOriginalBack(journal, index, locateChecked(step.scope, step.relativePath, projectFolder).target);
+    const Path target = locateChecked(step.scope, step.relativePath, projectFolder).target;
+    // The user removed the folder the target was in (or put a file there): nothing goes back where they took
+    // the folder away, and the content from before stays in the backup.
+    if (!step.scope && step.beforeHash && folderGone(target)) {
+      step.folderGone = true;
+    } else {
+      putStepOriginalBack(journal, index, target);
+    }
     step.state = FileTransactionStepState::rolledBack;
     writeJournal(journal);
   }

@@ -46,6 +46,8 @@ void FileTransactionExecutor::finishCommittedLocked(FileTransactionJournal journ
   }
   for (const Path& sibling : displaced) removeSibling(sibling);
   removeEmptyHoldingFolders(journal);
+  // A holding folder whose removal was refused goes at a later start-up.
+  noteCopiesLeft(journal);
   if (finishCommitted) finishCommitted(journal);
   journal.state = FileTransactionJournalState::applied;
   writeJournal(journal);

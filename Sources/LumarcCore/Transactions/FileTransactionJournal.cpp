@@ -83,6 +83,7 @@ void to_json(Json& json, const FileTransactionStep& step) {
   json::setOptional(json, "restorePath", step.restorePath);
   json::setOptional(json, "discardedPath", step.discardedPath);
   json::setOptional(json, "keptCopies", step.keptCopies);
+  json::setOptional(json, "folderGone", step.folderGone);
 }
 
 void from_json(const Json& json, FileTransactionStep& step) {
@@ -97,6 +98,7 @@ void from_json(const Json& json, FileTransactionStep& step) {
   step.restorePath = json::optionalField<std::string>(json, "restorePath");
   step.discardedPath = json::optionalField<std::string>(json, "discardedPath");
   step.keptCopies = json::optionalField<std::vector<std::string>>(json, "keptCopies");
+  step.folderGone = json::optionalField<bool>(json, "folderGone");
 }
 
 void to_json(Json& json, const FileTransactionJournal& journal) {

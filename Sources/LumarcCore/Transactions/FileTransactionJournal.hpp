@@ -31,7 +31,8 @@
 // "previous" (add/update) or "removed" (remove) during apply, "restore" and "discarded" during rollback. They lie
 // in the hidden holding folder beside the target (FileTransactionExecutor::holdingFolderOf). Journals of earlier
 // versions, whose siblings lie beside their targets (a file's) or beside the `skills/` folder that holds them,
-// are read and recovered the same way (the paths are recorded whole). "keptCopies" is newer and optional; earlier versions ignore it.
+// are read and recovered the same way (the paths are recorded whole). "keptCopies" and "folderGone" are newer and
+// optional; earlier versions ignore them.
 //
 // "choice" (newer, optional, earlier versions ignore it and ask the question again): the user's choice on an
 // unfinished journal, written before the choice changes anything ("keep-files", "original-back", "retry"). A
@@ -127,6 +128,9 @@ struct FileTransactionStep {
   // The copies putOriginalBack made of what the target held (named before each is made), oldest first: the user's
   // content, never deleted by the program.
   std::optional<std::vector<std::string>> keptCopies;
+  // Set by putOriginalBack where the folder that held the target was gone (the user removed or replaced it):
+  // nothing was put back there, and the content from before stays in the backup only.
+  std::optional<bool> folderGone;
 
   FileTransactionStep() = default;
   // The scope comes last here although it is the first field; restorePath and discardedPath start absent.

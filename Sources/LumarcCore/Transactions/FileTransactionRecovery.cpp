@@ -51,8 +51,29 @@ bool RecoveryReport::actedOn(const Uuid& operationID) const {
   const auto named = [&](const std::vector<Uuid>& operations) {
     return std::find(operations.begin(), operations.end(), operationID) != operations.end();
   };
-  return named(recovered) || named(finished) ||
+  return named(recovered) || named(finished) || named(rootGone) ||
+         std::any_of(carriedOn.begin(), carriedOn.end(),
+                     [&](const CarriedChoice& carried) { return carried.operationID == operationID; }) ||
          std::any_of(failures.begin(), failures.end(), [&](const Failure& failure) { return failure.operationID == operationID; });
+}
+
+void FileTransactionExecutor::reportEnded(RecoveryReport& report, const FileTransactionJournal& journal) const {
+  const Uuid& operationID = journal.operationID;
+  const FileTransactionJournalState state = journal.state;
+  if (state == FileTransactionJournalState::applied) {
+    report.finished.push_back(operationID);
+    return;
+  }
+  // Ended by a choice or a root gone: said as that, never as undone.
+  const bool byChoice = (journal.choice == FileTransactionChoice::keepFiles && state == FileTransactionJournalState::recovered) ||
+                        (journal.choice == FileTransactionChoice::originalBack && state == FileTransactionJournalState::rolledBack);
+  if (byChoice && rootGone(journal)) {
+    report.rootGone.push_back(operationID);
+  } else if (byChoice) {
+    report.carriedOn.push_back({operationID, *journal.choice});
+  } else if (state == FileTransactionJournalState::rolledBack || state == FileTransactionJournalState::failedRolledBack) {
+    report.recovered.push_back(operationID);
+  }
 }
 
 std::vector<Uuid> FileTransactionExecutor::uncheckedOperations() const {
@@ -82,9 +103,10 @@ std::vector<Uuid> FileTransactionExecutor::recoverPendingOperations(const DataRo
   RecoveryReport report = recoverPendingOperationsReport(held);
   if (!report.failures.empty()) std::rethrow_exception(report.failures.front().error);
   // Handed to the caller, who reports them.
-  for (const std::vector<Uuid>* ended : {&report.recovered, &report.finished}) {
+  for (const std::vector<Uuid>* ended : {&report.recovered, &report.finished, &report.rootGone}) {
     for (const Uuid& operationID : *ended) outcomeShown(operationID);
   }
+  for (const RecoveryReport::CarriedChoice& carried : report.carriedOn) outcomeShown(carried.operationID);
   return report.recovered;
 }
 
@@ -132,11 +154,7 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
         report.read.push_back({*operationID, found->planID, found->state});
         // Ended by a start-up that did not live to say so.
         if (fileManager_.lstatInfo(operationFolder(*operationID) / kOutcomeUnshownName).type != FileType::missing) {
-          if (found->state == FileTransactionJournalState::applied) report.finished.push_back(*operationID);
-          if (found->state == FileTransactionJournalState::rolledBack ||
-              found->state == FileTransactionJournalState::failedRolledBack) {
-            report.recovered.push_back(*operationID);
-          }
+          reportEnded(report, *found);
         }
         // What an ended operation could not remove then (an immutable copy, a folder it could not enter) goes
         // once the file system lets it.
@@ -171,14 +189,22 @@ RecoveryReport FileTransactionExecutor::recoverPendingOperationsReport(const Dat
       ignoringOrdinaryErrors([&] {
         if (fileManager_.lstatInfo(unshown).type == FileType::missing) fileManager_.writeNewFile(unshown, "");
       });
+      // A root moved or deleted holds nothing of the operation any more: asking at every start could change
+      // nothing. Its records go back to those from before (what the disk held then is all a folder moved back
+      // can be judged by), with nothing to put back in the folder that is gone, whichever choice was begun.
+      const bool gone = rootGone(journal);
       // A choice the user began is carried on, never asked again: the other way on would undo half of it.
-      if (journal.choice == FileTransactionChoice::keepFiles ||
+      if (gone || journal.choice == FileTransactionChoice::keepFiles ||
           journal.choice == FileTransactionChoice::originalBack) {
         settleBackups(journal);
-        const FileTransactionJournal ended = journal.choice == FileTransactionChoice::keepFiles
+        const FileTransactionJournal ended = journal.choice == FileTransactionChoice::keepFiles && !gone
                                                  ? keepLocked(journal, choiceRecords)
                                                  : putOriginalBackLocked(journal, choiceRecords);
-        report.recovered.push_back(*operationID);
+        if (gone) {
+          report.rootGone.push_back(*operationID);
+        } else {
+          report.carriedOn.push_back({*operationID, *journal.choice});
+        }
         report.read.push_back({*operationID, ended.planID, ended.state});
         continue;
       }

@@ -138,6 +138,13 @@ void FileTransactionExecutor::restoreStep(FileTransactionJournal& working, std::
   const auto hash = currentContentHash(target);
 
   const bool restoring = step.state == FileTransactionStepState::restoring;
+  // Caught between its moves, and the folder that held it removed since: nothing is left to undo there.
+  if (restoring && !hash && step.beforeHash && !step.scope && folderGone(target)) {
+    step.folderGone = true;
+    step.state = FileTransactionStepState::rolledBack;
+    writeJournal(working);
+    return;
+  }
   if (restoring && hash == step.beforeHash) {
     cleanupRollbackTemporaries(step, target);
     step.state = FileTransactionStepState::rolledBack;

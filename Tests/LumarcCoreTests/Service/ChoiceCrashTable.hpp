@@ -9,7 +9,10 @@
 // selection, one skill, the rules only and nothing are planned and applied. Every row ends with exactly the
 // user's files (byte for byte, the edit kept where the choice says, a copy of it only in a marked holding
 // folder), records that agree with the disk after every plan, and nothing of the program's in `git status`.
-// A choice that had changed anything before its cut is finished by the start-up, never asked again.
+// A choice that had changed anything before its cut is finished by the start-up, never asked again. Rows of
+// their own remove, between the cut choice and the next start, the folder that holds the write's targets (the
+// write then ends without what lay there), or delete the project folder (its write is ended at once and never
+// asked about; the user then makes the folder again, and the later plans run there).
 
 #include <cstdint>
 #include <filesystem>
@@ -93,6 +96,16 @@ struct ChoiceMachine : ServiceWorld {
   // What a refusal row makes immutable while the start-up recovers: the entry the user's edit changes, or the
   // folder holding a link (a link takes no flag of its own).
   std::filesystem::path obstructedEntry() const;
+
+  // The folder a "target's folder gone" row removes between the cut choice and the next start (the folder
+  // holding the write's skills folders); none where every target of the write lies directly in the project,
+  // whose row is then "project gone".
+  std::optional<std::filesystem::path> targetsFolder() const;
+  // The folder a "project gone" row deletes: the project, or the host's folder holding its rules.
+  std::filesystem::path projectFolder() const;
+  // The user makes that folder again as it was before the program wrote anything (a fresh clone): their files,
+  // committed to a repository of its own.
+  void makeProjectAgain();
 
   // The key of `path` in Files.
   std::string keyOf(const std::filesystem::path& path) const;

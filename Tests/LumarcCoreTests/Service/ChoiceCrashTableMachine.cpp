@@ -242,6 +242,27 @@ std::string ChoiceMachine::applyLater(const LaterPlan& later, bool editKept) {
   });
 }
 
+std::optional<fs::path> ChoiceMachine::targetsFolder() const {
+  switch (kind) {
+    case WriteKind::skillsByCopy:
+    case WriteKind::skillsByLink:
+      return project / ".claude";
+    default:
+      return std::nullopt;
+  }
+}
+
+fs::path ChoiceMachine::projectFolder() const { return userLevel() ? rules.parent_path() : project; }
+
+void ChoiceMachine::makeProjectAgain() {
+  const fs::path folder = projectFolder();
+  fs::create_directories(folder);
+  for (const auto& [key, content] : users) {
+    if (key.starts_with(keyOf(folder) + "/")) writeFile(root / key, content);
+  }
+  makeRepository(folder, home);
+}
+
 std::string ChoiceMachine::keyOf(const fs::path& path) const {
   return fs::weakly_canonical(path).lexically_relative(root).string();
 }

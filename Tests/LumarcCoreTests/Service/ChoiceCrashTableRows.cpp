@@ -20,6 +20,20 @@ namespace fs = std::filesystem;
 
 enum class Question { conflict, refusal };
 enum class Choice { keep, putBack, retry };
+// What the user does between the cut choice and the next start.
+enum class Disturbance { none, targetsFolderGone, projectGone };
+
+const char* nameOf(Disturbance disturbance) {
+  switch (disturbance) {
+    case Disturbance::none:
+      return "";
+    case Disturbance::targetsFolderGone:
+      return ", then the target's folder gone";
+    case Disturbance::projectGone:
+      return ", then the project gone";
+  }
+  return "?";
+}
 
 const char* nameOf(Question question) { return question == Question::conflict ? "conflict" : "refusal"; }
 
@@ -121,11 +135,13 @@ struct Row {
   std::uint64_t cut = 0;
   std::uint64_t of = 0;
   std::vector<Choice> then;
+  Disturbance disturbance = Disturbance::none;
 
   std::string name() const {
     std::string text = std::string(nameOf(question)) + " after the write cut at " + std::to_string(writeCut);
     if (first) {
-      text += ", " + std::string(nameOf(*first)) + " cut at " + std::to_string(cut) + " of " + std::to_string(of);
+      text += ", " + std::string(nameOf(*first)) + " cut at " + std::to_string(cut) + " of " + std::to_string(of) +
+              nameOf(disturbance);
     } else {
       text += ", never put";
     }
@@ -141,6 +157,9 @@ struct Reached {
   Files edited;              // the files the user's edit left
   std::optional<Choice> decided;  // the last choice that ended the conflict, keeping or putting back
   bool putBackTaken = false;      // "放回原内容" was taken, cut or not: a copy of the edit may be kept
+  // The folder the user removed (its files are gone), and whether the project was made again from scratch.
+  std::optional<fs::path> removed;
+  bool madeAgain = false;
 };
 
 struct Context {
@@ -183,6 +202,12 @@ void takeThen(Reached& reached, Choice choice) {
   reached.asked = startUp(*reached.machine);
 }
 
+std::unique_ptr<Reached> finishedReplay(std::unique_ptr<Reached> reached, const Row& row);
+
+bool userLevelKind(WriteKind kind) {
+  return kind == WriteKind::codexUserLevel || kind == WriteKind::claudeCodeUserLevel;
+}
+
 // The row replayed on a fresh machine, up to its last choice.
 std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
   std::unique_ptr<Reached> reached = reachQuestion(context, row.question, row.writeCut);
@@ -198,9 +223,27 @@ std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
                  SimulatedCrash);
     const bool begun = outsideOperations(machine) != before;
     reached->putBackTaken = row.first == Choice::putBack;
+    if (row.disturbance == Disturbance::targetsFolderGone) {
+      reached->removed = machine.targetsFolder();
+      fs::remove_all(*reached->removed);
+    } else if (row.disturbance == Disturbance::projectGone) {
+      reached->removed = machine.projectFolder();
+      fs::remove_all(*reached->removed);
+    }
     reached->asked = startUp(machine);
     const bool askedAgain = std::any_of(reached->asked.begin(), reached->asked.end(),
                                         [&](const Asked& asked) { return asked.operation == operation; });
+    if (row.disturbance == Disturbance::projectGone) {
+      // A project gone with its folder: its write is ended at once, never asked about. (A host's folder is no
+      // root: its write ends as any whose targets' folder is gone.) The user then makes the folder again.
+      if (!machine.userLevel()) {
+        EXPECT_FALSE(askedAgain) << "asked about a write whose project folder is gone";
+        EXPECT_FALSE(machine.facade().operation(operation).state.isUnfinished());
+      }
+      machine.makeProjectAgain();
+      reached->madeAgain = true;
+      reached->asked = startUp(machine);
+    }
     if (row.first != Choice::retry) {
       // A choice that changed anything is finished by the start-up, as it would have ended uncut; one the
       // start-up no longer asks about was finished, whatever it had changed.
@@ -208,6 +251,11 @@ std::unique_ptr<Reached> replay(const Context& context, const Row& row) {
       if (!askedAgain) reached->decided = row.first;
     }
   }
+  return finishedReplay(std::move(reached), row);
+}
+
+// The rest of a replayed row: the choices it takes after the first.
+std::unique_ptr<Reached> finishedReplay(std::unique_ptr<Reached> reached, const Row& row) {
   for (const Choice choice : row.then) {
     if (reached->asked.empty() || std::find(reached->asked.front().offered.begin(), reached->asked.front().offered.end(),
                                             choice) == reached->asked.front().offered.end()) {
@@ -224,12 +272,20 @@ void finishRow(Reached& reached, bool realHosts) {
   ChoiceMachine& machine = *reached.machine;
   const bool putBack = reached.decided == Choice::putBack;
   Files expected = machine.users;
-  if (!putBack) {
+  if (!putBack && !reached.madeAgain) {
     for (const auto& [key, content] : reached.edited) expected[key] = content;
+  }
+  // What lay in a removed folder is gone, unless the user made the folder again from their own files.
+  bool editGone = reached.madeAgain;
+  if (reached.removed && !reached.madeAgain) {
+    const std::string folder = machine.keyOf(*reached.removed) + "/";
+    std::erase_if(expected, [&](const auto& file) { return file.first.starts_with(folder); });
+    editGone = std::any_of(reached.edited.begin(), reached.edited.end(),
+                           [&](const auto& file) { return file.first.starts_with(folder); });
   }
   for (const LaterPlan& later : machine.laterPlans()) {
     SCOPED_TRACE(std::string("then planned and applied: ") + later.name);
-    EXPECT_EQ(machine.applyLater(later, !putBack && !reached.edited.empty()), "ok");
+    EXPECT_EQ(machine.applyLater(later, !putBack && !reached.edited.empty() && !editGone), "ok");
     EXPECT_EQ(machine.recordsDisagreeing(expected), std::vector<std::string>{});
   }
   EXPECT_EQ(machine.userFiles(), expected);
@@ -242,9 +298,9 @@ void finishRow(Reached& reached, bool realHosts) {
       copyKept = copyKept || (entry.is_regular_file() && readFile(entry.path()).find(machine.editMark()) != std::string::npos);
     }
   }
-  if (putBack) {
+  if (putBack && !editGone && !reached.edited.empty()) {
     EXPECT_TRUE(copyKept) << "the user's edit is kept nowhere";
-  } else if (!reached.putBackTaken) {
+  } else if (!reached.putBackTaken && !reached.madeAgain) {
     EXPECT_EQ(machine.holdingFolders(), std::vector<fs::path>{});
   }
   EXPECT_EQ(machine.strangersInStatus(expected), std::vector<std::string>{});
@@ -318,16 +374,21 @@ void runChoiceCrashTable(WriteKind kind, std::size_t sampledCuts, bool realHosts
   Context context{kind, realHosts, 0, {}};
   const std::string kindName = nameOf(kind);
   std::mt19937 draw(86);
-  const auto sample = [&](std::uint64_t count) {
+  const auto sampleOf = [&](std::uint64_t count, std::size_t most) {
     std::vector<std::uint64_t> cuts;
     for (std::uint64_t cut = 1; cut <= count; ++cut) cuts.push_back(cut);
-    if (cuts.size() > sampledCuts) {
+    if (cuts.size() > most) {
       std::shuffle(cuts.begin(), cuts.end(), draw);
-      cuts.resize(sampledCuts);
+      cuts.resize(most);
       std::sort(cuts.begin(), cuts.end());
     }
     return cuts;
   };
+  const auto sample = [&](std::uint64_t count) { return sampleOf(count, sampledCuts); };
+  // A row that removes a folder takes a few cuts of each choice (the first one that records the choice among
+  // them where the sample allows).
+  const std::size_t disturbedCuts = std::max<std::size_t>(1, sampledCuts / 4);
+  int disturbedRun = 0;
   int cutsInAll = 0;
   int cutsRun = 0;
   std::uint64_t writeCut = 0;
@@ -362,10 +423,24 @@ void runChoiceCrashTable(WriteKind kind, std::size_t sampledCuts, bool realHosts
         ++cutsRun;
         explore(context, Row{question, writeCut, first, cut, count, {}}, nullptr);
       }
+      // The user removes a folder of the project between the cut choice and the next start: fewer cuts of
+      // each, drawn apart. (At user level a managed skill folder the user removed is drift a later plan names,
+      // by design, so those rows would end at that refusal.)
+      const bool hasTargetsFolder = kind == WriteKind::skillsByCopy || kind == WriteKind::skillsByLink;
+      for (const Disturbance disturbance : {Disturbance::targetsFolderGone, Disturbance::projectGone}) {
+        if (userLevelKind(kind)) continue;
+        if (disturbance == Disturbance::targetsFolderGone && !hasTargetsFolder) continue;
+        for (const std::uint64_t cut : sampleOf(count, disturbedCuts)) {
+          ++disturbedRun;
+          Row row{question, writeCut, first, cut, count, {}};
+          row.disturbance = disturbance;
+          explore(context, row, nullptr);
+        }
+      }
     }
   }
   std::cout << "[ table    ] " << kindName << ": " << cutsInAll << " cuts of the choices, " << cutsRun
-            << " cuts run; " << context.rows << " rows run\n";
+            << " cuts run, " << disturbedRun << " more with a folder removed; " << context.rows << " rows run\n";
   for (const std::string& row : context.failing) std::cout << "[ failing  ] " << kindName << ": " << row << "\n";
 }
 

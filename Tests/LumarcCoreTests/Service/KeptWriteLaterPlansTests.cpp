@@ -5,6 +5,9 @@
 // remove, whichever records were in force when the update was cut.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -700,6 +703,311 @@ TEST(KeptWriteLaterPlans, AtUserLevelAChoiceCutAtEachOfItsStepsIsCarriedOnAtTheN
       EXPECT_GT(carriedOn, 0) << name;
     }
   }
+}
+
+}  // namespace
+}  // namespace lumarc::testing
+
+namespace lumarc::testing {
+namespace {
+
+// AGENTS.md after "放回原内容" of the operation: as it was before the update where the update had written it,
+// else the user's edit of it, which the update never reached.
+std::string rulesPutBack(const FileTransactionJournal& journal) {
+  for (const FileTransactionStep& step : journal.steps) {
+    if (step.relativePath == "AGENTS.md" && step.state == FileTransactionStepState::pending) {
+      return "Edited by hand.\n# My own rules\n";
+    }
+  }
+  return "# My own rules\n";
+}
+
+// What the user does to the project between a choice cut short and the next start.
+struct Disturbance {
+  const char* name;
+  std::function<void(const fs::path& project)> apply;
+  std::vector<std::string> removed;  // the folders below the project whose files are gone
+  std::map<std::string, std::string> added;  // what the user put in their place
+  bool projectGone = false;
+};
+
+const Disturbance kDisturbances[] = {
+    {"the project's .claude deleted", [](const fs::path& project) { fs::remove_all(project / ".claude"); },
+     {".claude/"}, {}},
+    {"the project's .agents deleted", [](const fs::path& project) { fs::remove_all(project / ".agents"); },
+     {".agents/"}, {}},
+    {"the project's .claude replaced by a file",
+     [](const fs::path& project) {
+       fs::remove_all(project / ".claude");
+       writeFile(project / ".claude", "not a folder\n");
+     },
+     {".claude/"}, {{".claude", "not a folder\n"}}},
+    {"the project's .claude/skills replaced by a file",
+     [](const fs::path& project) {
+       fs::remove_all(project / ".claude/skills");
+       writeFile(project / ".claude/skills", "not a folder\n");
+     },
+     {".claude/skills/"}, {{".claude/skills", "not a folder\n"}}},
+    {"the project folder moved",
+     [](const fs::path& project) { fs::rename(project, project.parent_path() / "app-moved"); }, {}, {}, true},
+    {"the project folder deleted", [](const fs::path& project) { fs::remove_all(project); }, {}, {}, true},
+};
+
+// The update of the reproduction cut after its first exchange, both edits made, and the choice cut right after
+// its journal recorded it; then the user removes or replaces a folder. The next start never asks again: a
+// put-back finishes without what lay in the folder that is gone (saying which), a keep ends as begun, and an
+// operation whose project folder no longer exists is ended (its records back as before) and reported so. Every later plan then applies (in
+// the folder made again, for a project that was deleted, or moved back), and nothing leaves only the user's
+// files.
+TEST(KeptWriteLaterPlans, AChoiceCutShortEndsAtTheNextStartWhateverFolderTheUserRemoved) {
+  const Edit& edit = kBothEdits;
+  const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
+  const auto cutUpdate = [&](UpdatedProject& machine, std::uint64_t at) {
+    const StoredDeploymentPlan stored = machine.update();
+    EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                 SimulatedCrash);
+    std::map<std::string, std::string> users = edit.apply(machine.folder);
+    return std::pair{machine.recover(), users};
+  };
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+    UpdatedProject probe(Update::swapsSkill);
+    if (!cutUpdate(probe, at).first.empty()) cut = at;
+  }
+  ASSERT_TRUE(cut);
+  for (const Choice choice : {Choice::putBack, Choice::keep}) {
+    const FileTransactionChoice recorded =
+        choice == Choice::keep ? FileTransactionChoice::keepFiles : FileTransactionChoice::originalBack;
+    // The first cut of the choice after which its journal names it.
+    std::optional<std::uint64_t> choiceCut;
+    for (std::uint64_t at = 1; at < 40 && !choiceCut; ++at) {
+      UpdatedProject probe(Update::swapsSkill);
+      const std::vector<Uuid> conflicted = cutUpdate(probe, *cut).first;
+      ASSERT_EQ(conflicted.size(), 1u);
+      try {
+        choose(probe.facade(FileManager(FaultInjector::crashingAt(at))), choice, conflicted.front());
+      } catch (const SimulatedCrash&) {
+      }
+      if (probe.facade().operation(conflicted.front()).choice == recorded) choiceCut = at;
+    }
+    ASSERT_TRUE(choiceCut);
+    for (const Disturbance& disturbance : kDisturbances) {
+      SCOPED_TRACE(std::string(choice == Choice::keep ? "保留现状" : "放回原内容") + " cut at " +
+                   std::to_string(*choiceCut) + ", then " + disturbance.name);
+      UpdatedProject machine(Update::swapsSkill);
+      const auto [conflicted, users] = cutUpdate(machine, *cut);
+      ASSERT_EQ(conflicted.size(), 1u);
+      const Uuid operation = conflicted.front();
+      EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(*choiceCut))), choice, operation),
+                   SimulatedCrash);
+      disturbance.apply(machine.folder);
+
+      RecoveryOutcome outcome;
+      {
+        const DataRootLock held(machine.dataRoot);
+        outcome = machine.facade().recover(held);
+      }
+      EXPECT_TRUE(outcome.transactions.failures.empty()) << "asked again";
+      EXPECT_TRUE(outcome.transactions.recovered.empty()) << "said to be undone";
+      const FileTransactionJournal ended = machine.facade().operation(operation);
+      EXPECT_FALSE(ended.state.isUnfinished());
+      if (disturbance.projectGone) {
+        EXPECT_EQ(outcome.transactions.rootGone, std::vector<Uuid>{operation});
+      } else {
+        EXPECT_EQ(outcome.transactions.carriedOn,
+                  (std::vector<RecoveryReport::CarriedChoice>{{operation, recorded}}));
+      }
+      // Only a put-back leaves steps out, and only those whose folder is gone.
+      for (const FileTransactionStep& step : ended.steps) {
+        const bool inRemoved = disturbance.projectGone ||
+                               std::any_of(disturbance.removed.begin(), disturbance.removed.end(),
+                                           [&](const std::string& folder) { return step.relativePath.starts_with(folder); });
+        const bool expectGone = (choice == Choice::putBack || disturbance.projectGone) && !step.scope &&
+                                step.beforeHash && inRemoved &&
+                                step.state == FileTransactionStepState::rolledBack;
+        EXPECT_EQ(step.folderGone.value_or(false), expectGone) << step.relativePath;
+      }
+      EXPECT_TRUE(machine.recover().empty()) << "asked at a later start";
+
+      if (disturbance.projectGone) {
+        // The project is reported missing, never held by the ended operation.
+        const std::string refused = outcomeOf([&] {
+          machine.facade().makePlan(machine.projectID, {machine.first.id}, {"base-zh"}, std::nullopt,
+                                    "project-rules", SkillInstallMethod::copy);
+        });
+        EXPECT_TRUE(refused.starts_with("PROJECT_NOT_FOUND")) << refused;
+        EXPECT_NE(refused.find(machine.folder.string()), std::string::npos) << refused;
+        if (fs::exists(machine.folder.parent_path() / "app-moved")) {
+          fs::rename(machine.folder.parent_path() / "app-moved", machine.folder);
+        } else {
+          fs::create_directories(machine.folder);
+        }
+        EXPECT_TRUE(machine.recover().empty());
+      }
+      const LumarcService facade = machine.facade();
+      for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
+        std::string made = machine.applyLater(facade, skills, rules);
+        if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+        // The folder the user edited and kept is the user's: overwriting it is refused by naming it. A file the
+        // user put where a skills folder belongs is named with the way on.
+        if (made.starts_with("SKILL_TARGET_CONFLICT|") && made.ends_with("skills/first")) made = "ok";
+        for (const auto& [path, content] : disturbance.added) {
+          if (made.starts_with("SKILL_TARGET_CONFLICT|" + (machine.folder / path).string() + " 处应是一个文件夹")) made = "ok";
+        }
+        // In a folder moved back, the skill folder the update wrote and the user edited differs from the records
+        // put back: named, for the user to settle.
+        if (disturbance.projectGone && made.starts_with("SKILL_MANAGED_DRIFT|") && made.ends_with("skills/first")) {
+          made = "ok";
+        }
+        EXPECT_EQ(made, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
+      }
+      // The user does what the refusals said (moves their file away, settles the folder named), and nothing then
+      // applies.
+      for (const auto& [path, content] : disturbance.added) fs::remove(machine.folder / path);
+      if (disturbance.projectGone) fs::remove_all(machine.folder / ".claude/skills/first");
+      std::string nothing = machine.applyLater(facade, {}, {});
+      if (nothing.starts_with("PLAN_NO_CHANGES")) nothing = "ok";
+      EXPECT_EQ(nothing, "ok");
+      std::map<std::string, std::string> files = outsideHoldingFolders(machine.folder);
+      if (disturbance.projectGone) {
+        // What the cut update had left in the folder moved back is no file of the program's any more: only
+        // what the user wrote may stay.
+        for (const auto& [path, content] : files) {
+          EXPECT_EQ(content.find("<!-- lumarc"), std::string::npos) << path << " still holds the program's block";
+          EXPECT_FALSE(path.find("skills/") != std::string::npos) << path << " still the program's";
+        }
+        continue;
+      }
+      std::map<std::string, std::string> expected =
+          choice == Choice::keep ? users : std::map<std::string, std::string>{{"AGENTS.md", rulesPutBack(ended)}};
+      std::erase_if(expected, [&](const auto& file) {
+        return std::any_of(disturbance.removed.begin(), disturbance.removed.end(),
+                           [&](const std::string& folder) { return file.first.starts_with(folder); });
+      });
+      EXPECT_EQ(files, expected);
+    }
+  }
+}
+
+// The same with a real kill: a process taking "放回原内容" is killed (SIGKILL) right after its journal recorded
+// the choice, and the user deletes the project's `.claude` before the next start, which ends the put-back
+// without what lay in `.claude`, says so in the journal, and never asks again; a plan of nothing then leaves
+// the user's rules as they were.
+TEST(KeptWriteLaterPlans, APutBackKilledForRealThenItsFolderDeletedEndsAtTheNextStart) {
+  const Edit& edit = kBothEdits;
+  const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
+  const auto cutUpdate = [&](UpdatedProject& machine, std::uint64_t at) {
+    const StoredDeploymentPlan stored = machine.update();
+    EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                 SimulatedCrash);
+    edit.apply(machine.folder);
+    return machine.recover();
+  };
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+    UpdatedProject probe(Update::swapsSkill);
+    if (!cutUpdate(probe, at).empty()) cut = at;
+  }
+  ASSERT_TRUE(cut);
+  for (std::uint64_t at = 1; at < 40; ++at) {
+    UpdatedProject machine(Update::swapsSkill);
+    const std::vector<Uuid> conflicted = cutUpdate(machine, *cut);
+    ASSERT_EQ(conflicted.size(), 1u);
+    const Uuid operation = conflicted.front();
+    // The child dies by SIGKILL just before the choice's mutation `at`.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        machine.facade(FileManager(FaultInjector::actingAt(at, [](std::string_view, const Path&) { ::raise(SIGKILL); })))
+            .putOriginalBack(operation);
+      } catch (...) {
+      }
+      ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the put-back ended before mutation " << at;
+    if (!(machine.facade().operation(operation).choice == FileTransactionChoice::originalBack)) continue;
+    SCOPED_TRACE("killed before the put-back's mutation " + std::to_string(at));
+    fs::remove_all(machine.folder / ".claude");
+    RecoveryOutcome outcome;
+    {
+      const DataRootLock held(machine.dataRoot);
+      outcome = machine.facade().recover(held);
+    }
+    EXPECT_TRUE(outcome.transactions.failures.empty());
+    EXPECT_EQ(outcome.transactions.carriedOn,
+              (std::vector<RecoveryReport::CarriedChoice>{{operation, FileTransactionChoice::originalBack}}));
+    const FileTransactionJournal ended = machine.facade().operation(operation);
+    EXPECT_EQ(ended.state, FileTransactionJournalState::rolledBack);
+    EXPECT_TRUE(std::any_of(ended.steps.begin(), ended.steps.end(), [](const FileTransactionStep& step) {
+      return step.folderGone.value_or(false) && step.relativePath.starts_with(".claude/");
+    }));
+    EXPECT_TRUE(machine.recover().empty());
+    EXPECT_EQ(machine.applyLater(machine.facade(), {machine.first.id}, {"base-zh"}), "ok");
+    EXPECT_EQ(machine.applyLater(machine.facade(), {}, {}), "ok");
+    EXPECT_EQ(outsideHoldingFolders(machine.folder),
+              (std::map<std::string, std::string>{{"AGENTS.md", rulesPutBack(ended)}}));
+    return;
+  }
+  FAIL() << "no kill came after the choice was recorded";
+}
+
+// "保留现状" as an earlier version took it (no choice recorded in the journal), cut at each of its file
+// operations, past the removal of the staged copies the apply never used too: the next start asks again, and
+// "放回原内容" stays offered, since no step that never wrote its target needs a backup; taken, it ends, and a plan
+// of nothing leaves the user's files as they were before the update, the edits kept in holding folders.
+TEST(KeptWriteLaterPlans, AKeepOfAnEarlierVersionCutShortStillOffersPuttingTheOriginalBack) {
+  const Edit& edit = kBothEdits;
+  const std::uint64_t count = UpdatedProject(Update::swapsSkill).updateOperations();
+  const auto cutUpdate = [&](UpdatedProject& machine, std::uint64_t at) {
+    const StoredDeploymentPlan stored = machine.update();
+    EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                 SimulatedCrash);
+    edit.apply(machine.folder);
+    return machine.recover();
+  };
+  std::optional<std::uint64_t> cut;
+  for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+    UpdatedProject probe(Update::swapsSkill);
+    if (!cutUpdate(probe, at).empty()) cut = at;
+  }
+  ASSERT_TRUE(cut);
+  std::uint64_t operations = 0;
+  {
+    UpdatedProject counted(Update::swapsSkill);
+    const std::vector<Uuid> conflicted = cutUpdate(counted, *cut);
+    ASSERT_EQ(conflicted.size(), 1u);
+    const auto counter = FaultInjector::counting();
+    counted.facade(FileManager(counter)).keepFilesAsTheyAre(conflicted.front());
+    operations = counter->operationCount();
+  }
+  int asked = 0;
+  for (std::uint64_t keepCut = 1; keepCut < operations; ++keepCut) {
+    SCOPED_TRACE("保留现状 cut at " + std::to_string(keepCut) + " of " + std::to_string(operations));
+    UpdatedProject machine(Update::swapsSkill);
+    const std::vector<Uuid> conflicted = cutUpdate(machine, *cut);
+    ASSERT_EQ(conflicted.size(), 1u);
+    const Uuid operation = conflicted.front();
+    EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(keepCut))).keepFilesAsTheyAre(operation),
+                 SimulatedCrash);
+    FileTransactionJournal journal = machine.facade().operation(operation);
+    if (!journal.state.isUnfinished()) continue;
+    journal.choice.reset();
+    writeFile(machine.dataRoot / "operations" / operation.string() / "journal.json",
+              encodeFileTransactionJournal(journal));
+    if (machine.recover().empty()) continue;
+    ++asked;
+    const LumarcService facade = machine.facade();
+    EXPECT_EQ(facade.originalBackObstacle(facade.operation(operation)), std::nullopt);
+    facade.putOriginalBack(operation);
+    EXPECT_TRUE(machine.recover().empty());
+    EXPECT_EQ(machine.applyLater(facade, {}, {}), "ok");
+    EXPECT_EQ(outsideHoldingFolders(machine.folder),
+              (std::map<std::string, std::string>{{"AGENTS.md", rulesPutBack(facade.operation(operation))}}));
+  }
+  EXPECT_GT(asked, 0);
 }
 
 }  // namespace

@@ -237,6 +237,43 @@ TEST(UncommittedCopies, AHoldingFolderKeepsItsMarkUntilItIsGone) {
   }
 }
 
+// A holding folder a start-up could not remove (the folder above refused it) and left marked, holding nothing
+// but its mark, goes at the next start-up that may remove it, with no apply between.
+TEST(UncommittedCopies, AMarkedHoldingFolderLeftEmptyGoesAtTheNextStartUp) {
+  for (const HoldingPlace& place : kHoldingPlaces) {
+    std::uint64_t count = 0;
+    {
+      Machine machine;
+      const StoredDeploymentPlan stored = place.plan(machine, machine.facade(), "docs");
+      const auto counter = FaultInjector::counting();
+      machine.facade(FileManager(counter)).apply(stored.id(), stored.plan.digest);
+      count = counter->operationCount();
+    }
+    std::uint64_t leftEmpty = 0;
+    for (std::uint64_t cut = 1; cut <= count; ++cut) {
+      SCOPED_TRACE(std::string(place.name) + ", cut at operation " + std::to_string(cut));
+      Machine machine;
+      const StoredDeploymentPlan first = place.plan(machine, machine.facade(), "docs");
+      const fs::path holding = place.holding(machine);
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(cut))).apply(first.id(), first.plan.digest),
+                   SimulatedCrash);
+      const auto folderStays = FaultInjector::failingWhere([&](std::string_view operation, const Path& path) {
+        return operation == "removeEmptyDirectory" && path.filename() == ".lumarc";
+      });
+      {
+        const DataRootLock held(machine.dataRoot);
+        machine.facade(FileManager(folderStays)).recover(held);
+      }
+      if (!fs::exists(holding) || namesIn(holding) != std::vector<std::string>{".gitignore"}) continue;
+      ++leftEmpty;
+      EXPECT_TRUE(testing::conflictedAtStartUp(machine.facade(), machine.dataRoot).empty());
+      EXPECT_FALSE(fs::exists(holding)) << "an empty holding folder stays until the next apply";
+      if (machine.projectID) EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+    }
+    EXPECT_GT(leftEmpty, 0u) << place.name << ": no start-up left the folder empty";
+  }
+}
+
 // "放回原内容" keeps what the user wrote since in a copy that git never sees: in the holding folder beside the
 // file (`AGENTS.md.current-<id>` beside `AGENTS.md` was staged with `git add -A`), which stays, marked, while
 // the copy is there, through later start-ups and writes.

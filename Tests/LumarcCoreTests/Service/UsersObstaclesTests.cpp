@@ -155,3 +155,36 @@ TEST_F(UsersObstacles, ALinkWhereAWrittenSkillFolderWasIsTheUsers) {
 
 }  // namespace
 }  // namespace lumarc
+
+namespace lumarc {
+namespace {
+
+// A folder the user put where the project's AGENTS.md was: a plan with rules is refused by naming the file and
+// the way on, and nothing changes; once the folder is moved away the same plan applies.
+TEST_F(UsersObstacles, AFolderWhereTheRulesFileBelongsIsNamedWithTheWayOn) {
+  const LumarcService with = facade();
+  const auto codex = with.makePlan(project.id, {alpha.id}, {"base-zh"}, std::vector<std::string>{"codex"},
+                                   "project-rules", SkillInstallMethod::copy);
+  with.apply(with.approve(codex.id(), codex.plan.digest).id(), codex.plan.digest);
+  fs::remove(folder() / "AGENTS.md");
+  writeFile(folder() / "AGENTS.md" / "notes.md", "mine\n");
+
+  const std::string refused = outcomeOf([&] {
+    with.makePlan(project.id, {alpha.id}, {"base-zh", "engineering"}, std::vector<std::string>{"codex"},
+                  "project-rules", SkillInstallMethod::copy);
+  });
+  EXPECT_EQ(refused, "RULE_TARGET_CONFLICT|" + (folder() / "AGENTS.md").string() +
+                         " 处应是一个规则文件，现在那里却是一个文件夹；请先移走或改名这个文件夹，然后重新生成计划。");
+  EXPECT_EQ(readFile(folder() / "AGENTS.md" / "notes.md"), "mine\n");
+
+  fs::rename(folder() / "AGENTS.md", folder() / "notes");
+  const std::string made = outcomeOf([&] {
+    const auto stored = with.makePlan(project.id, {alpha.id}, {"base-zh", "engineering"},
+                                      std::vector<std::string>{"codex"}, "project-rules", SkillInstallMethod::copy);
+    with.apply(with.approve(stored.id(), stored.plan.digest).id(), stored.plan.digest);
+  });
+  EXPECT_EQ(made, "ok");
+}
+
+}  // namespace
+}  // namespace lumarc

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "LumarcApp/Model/State/EndedAtStartUp.hpp"
 #include "LumarcApp/Model/State/RecoveryProgress.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
 #include "LumarcCore/Support/DataRootLock.hpp"
@@ -51,7 +52,11 @@ void AppModel::retryRecovery() {
     service_->recoveryShown(recovery);  // the sentence below says what the retry ended
     const std::vector<Uuid> waiting = conflictedOperations();
     // Still in the way: the question is asked again, and says so.
-    if (std::find(waiting.begin(), waiting.end(), asked.operationID) == waiting.end()) {
+    const std::optional<LocalizedText> ended = endedatstartup::said(*service_, recovery.transactions);
+    if (std::find(waiting.begin(), waiting.end(), asked.operationID) == waiting.end() && ended && recovered == 0) {
+      // The retry carried a begun choice to its end, or found the project gone: what it did is said.
+      outcome = LocalizedText(u"已重试。%@"_s, {*ended});
+    } else if (std::find(waiting.begin(), waiting.end(), asked.operationID) == waiting.end()) {
       outcome = recovered > 1
                     ? LocalizedText(u"已重试，恢复了 %@ 个中断的写入操作。"_s, {QString::number(recovered)})
                     : asked.retried();

@@ -12,6 +12,7 @@
 
 #include "LumarcApp/Model/Plans/PlanName.hpp"
 #include "LumarcApp/Model/State/ConflictedWrite.hpp"
+#include "LumarcApp/Model/State/EndedAtStartUp.hpp"
 #include "LumarcApp/Model/State/MCPServerRow.hpp"
 #include "LumarcApp/Model/State/RefusedRecovery.hpp"
 #include "LumarcApp/Model/Text/UserFacingText.hpp"
@@ -135,6 +136,8 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
   std::vector<Uuid> undone;
   std::vector<Path> keptCopies;
   std::optional<LocalizedText> recoveryFailure;
+  // What the start-up did to writes it ended otherwise than by undoing them (a begun choice, a project gone).
+  std::optional<LocalizedText> endedOtherwise;
   std::optional<RecoveryOutcome> shownOutcome;
   try {
     runtimePaths_.migrateLegacyState();
@@ -156,6 +159,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
       recoveredCount = outcome.transactions.recovered.size() + outcome.transactions.finished.size();
       undone = outcome.transactions.recovered;
       keptCopies = keptCopiesOfRecovered(*service_, outcome);
+      endedOtherwise = endedatstartup::said(*service_, outcome.transactions);
       recoveryFailure = takeRecoveryOutcome(outcome);
       shownOutcome = outcome;
     }
@@ -171,6 +175,11 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
 
   if (recoveryFailure) {
     setActionMessage(*recoveryFailure);
+  } else if (endedOtherwise && recoveredCount == 0) {
+    setActionMessage(*endedOtherwise);
+  } else if (endedOtherwise) {
+    setActionMessage(LocalizedText(u"%@\n%@"_s, {*endedOtherwise, LocalizedText(u"另外已恢复 %@ 个中断的写入操作"_s,
+                                                                                {QString::number(recoveredCount)})}));
   } else if (recoveredCount > 0 && !keptCopies.empty()) {
     QStringList paths;
     for (const Path& copy : keptCopies) paths.push_back(QString::fromStdString(copy.string()));
@@ -190,7 +199,7 @@ void AppModel::startUp(const std::optional<GlobalConfigurationLocations>& global
     setActionMessage(LocalizedText(u"尚未添加项目"_s));
   }
   // Said on the line now (not held back by a question before it): no later start-up says it again.
-  if (!recoveryFailure && recoveredCount > 0 && shownOutcome && service_) {
+  if (!recoveryFailure && (recoveredCount > 0 || endedOtherwise) && shownOutcome && service_) {
     ignoringOrdinaryErrors([&] { service_->recoveryShown(*shownOutcome); });
   }
 }
@@ -256,7 +265,11 @@ void AppModel::putOriginalBackOfConflictedOperation() {
         }
       }
     }
-    return conflict.restored(copy, otherCopies, service_->copiesLeftBeside(journal));
+    std::vector<std::string> folderGone;
+    for (const FileTransactionStep& step : journal.steps) {
+      if (step.folderGone.value_or(false)) folderGone.push_back(step.relativePath);
+    }
+    return conflict.restored(copy, otherCopies, service_->copiesLeftBeside(journal), folderGone);
   });
 }
 

@@ -51,9 +51,10 @@ LocalizedText withOtherEdits(LocalizedText sentence, const std::vector<Conflicte
 constexpr QStringView kOtherEditAsked = u"%@ 也在之后被改动过：“放回原内容”会把它现在的内容另存为 %@";
 constexpr QStringView kOtherEditKept = u"%@ 之前的内容另存为 %@";
 
-// The files and folders named one by one where they are few, else the first ones and how many in all; the
-// separators are translated with the sentence.
-LocalizedText names(const std::vector<std::string>& paths) {
+}  // namespace
+
+// The separators are translated with the sentence.
+LocalizedText ConflictedWrite::names(const std::vector<std::string>& paths) {
   std::vector<LocalizedText::Argument> spelled;
   for (std::size_t index = 0; index < paths.size() && index < kNamesSpelledOut; ++index) {
     spelled.emplace_back(paths[index]);
@@ -65,6 +66,16 @@ LocalizedText names(const std::vector<std::string>& paths) {
   return LocalizedText(u"%@ 等共 %@ 个"_s, {std::move(joined), QString::number(paths.size())});
 }
 
+LocalizedText ConflictedWrite::putBackSaying(const std::vector<std::string>& put, const std::vector<std::string>& gone) {
+  if (gone.empty()) return LocalizedText(u"%@ 回到写入前的样子"_s, {names(put)});
+  const LocalizedText left(u"%@ 所在的文件夹已不在，没有放回"_s, {names(gone)});
+  if (put.empty()) return left;
+  return LocalizedText(u"%@ 回到写入前的样子，%@"_s, {names(put), left});
+}
+
+namespace {
+
+
 // What "保留现状" does to the whole operation, as the disk has it: what was written stays as it is now, a target
 // the write would have left that the disk does not hold stays absent (never "as written"), and the files it
 // never reached (or a rollback had put back already) stay as they were before it.
@@ -72,20 +83,20 @@ LocalizedText keeping(const ConflictedWrite& conflict) {
   const std::size_t rest = conflict.neverWritten + conflict.undone;
   const QString others = QString::number(rest);
   if (conflict.written.empty() && conflict.absent.empty()) {
-    return LocalizedText(u"%@ 保持现在的样子"_s, {names(conflict.goBack)});
+    return LocalizedText(u"%@ 保持现在的样子"_s, {ConflictedWrite::names(conflict.goBack)});
   }
   if (conflict.absent.empty()) {
-    if (rest == 0) return LocalizedText(u"%@ 保持现在的样子"_s, {names(conflict.written)});
+    if (rest == 0) return LocalizedText(u"%@ 保持现在的样子"_s, {ConflictedWrite::names(conflict.written)});
     if (conflict.undone == 0) {
       return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入，保持写入前的样子"_s,
-                           {names(conflict.written), others});
+                           {ConflictedWrite::names(conflict.written), others});
     }
     return LocalizedText(u"%@ 保持现在的样子（已写入），其余 %@ 个从未写入或已放回，保持写入前的样子"_s,
-                         {names(conflict.written), others});
+                         {ConflictedWrite::names(conflict.written), others});
   }
-  LocalizedText absent(u"%@ 保持现在的样子（不存在）"_s, {names(conflict.absent)});
+  LocalizedText absent(u"%@ 保持现在的样子（不存在）"_s, {ConflictedWrite::names(conflict.absent)});
   if (!conflict.written.empty()) {
-    LocalizedText written(u"%@ 保持现在的样子（已写入）"_s, {names(conflict.written)});
+    LocalizedText written(u"%@ 保持现在的样子（已写入）"_s, {ConflictedWrite::names(conflict.written)});
     absent = LocalizedText(u"%@，%@"_s, {std::move(written), std::move(absent)});
   }
   if (rest == 0) return absent;
@@ -308,7 +319,8 @@ ConflictedWrite ConflictedWrite::again(const LumarcService& service) const {
     const FileType changedType = files.lstatInfo(*conflict.changed).type;
     conflict.changedIsFolder = changedType == FileType::directory || changedType == FileType::symlink;
   }
-  if (!conflict.currentCopy && !conflict.obstacle) {
+  if (type == FileType::missing) conflict.currentCopy.reset();
+  if (!conflict.currentCopy && !conflict.obstacle && type != FileType::missing) {
     conflict.currentCopy = FileTransactionExecutor::currentContentCopy(conflict.file, operationID);
   }
   return conflict;
@@ -333,6 +345,16 @@ LocalizedText ConflictedWrite::question() const {
             u"%@中断了，无法自动完成或回滚：%@ 已被换成链接或不能再安全写入，程序不会跟随它。请核对后选择“保留现状”：%@，不跟随链接，备份里没有的内容一概不删。"_s,
             {write, shown(firstLinkOn(obstacle->path)), keeps});
     }
+  }
+  // A target that is gone has one state, said once where "保留现状" names it as absent; nothing of it is copied.
+  if (FileManager().lstatInfo(file).type == FileType::missing) {
+    return withCopiesLeft(
+        withOtherEdits(
+            LocalizedText(
+                u"%@中断了，无法自动完成或回滚：它写过的文件在之后被删去或改动了。请核对后选择：“保留现状”让 %@；“放回原内容”把 %@ 放回写入前的样子。"_s,
+                {write, keeps, names(goBack)}),
+            otherEdits, kOtherEditAsked),
+        copiesLeft);
   }
   const QString copy = currentCopy ? shown(*currentCopy) : QString();
   if (!original) {
@@ -378,13 +400,26 @@ LocalizedText ConflictedWrite::kept(const std::optional<std::filesystem::path>& 
 
 LocalizedText ConflictedWrite::restored(const std::optional<std::filesystem::path>& copy,
                                         const std::vector<OtherEdit>& otherCopies,
-                                        const std::vector<std::filesystem::path>& left) const {
+                                        const std::vector<std::filesystem::path>& left,
+                                        const std::vector<std::string>& folderGone) const {
   // The copies this choice made are named in the sentence itself, not once more among the others.
   std::vector<std::filesystem::path> others;
   std::copy_if(left.begin(), left.end(), std::back_inserter(others), [&](const std::filesystem::path& path) {
     return (!copy || path != *copy) && std::none_of(otherCopies.begin(), otherCopies.end(),
                                                     [&](const OtherEdit& edit) { return edit.copy == path; });
   });
+  if (!folderGone.empty()) {
+    std::vector<std::string> put;
+    std::copy_if(goBack.begin(), goBack.end(), std::back_inserter(put), [&](const std::string& path) {
+      return std::find(folderGone.begin(), folderGone.end(), path) == folderGone.end();
+    });
+    const LocalizedText done = putBackSaying(put, folderGone);
+    return withCopiesLeft(
+        withOtherEdits(copy ? LocalizedText(u"已放回原内容：%@；%@ 之前的内容另存为 %@。"_s, {done, shown(file), shown(*copy)})
+                            : LocalizedText(u"已放回原内容：%@。"_s, {done}),
+                       otherCopies, kOtherEditKept),
+        others);
+  }
   return withCopiesLeft(
       withOtherEdits(copy ? LocalizedText(u"已放回原内容：%@ 回到写入前的样子，%@ 之前的内容另存为 %@。"_s,
                                           {names(goBack), shown(file), shown(*copy)})

@@ -69,9 +69,16 @@ struct ConflictedWrite {
   LocalizedText kept(const std::optional<std::filesystem::path>& originalCopy,
                      const std::vector<std::filesystem::path>& left) const;
   // After "放回原内容": the files put back, where the current content went when it was kept (`copy`), where
-  // that of each other target the user had changed went (`otherCopies`), and the other copies left.
+  // that of each other target the user had changed went (`otherCopies`), the other copies left, and the
+  // targets not put back because the folder that held them is gone (`folderGone`, as the journal names them).
   LocalizedText restored(const std::optional<std::filesystem::path>& copy, const std::vector<OtherEdit>& otherCopies,
-                         const std::vector<std::filesystem::path>& left) const;
+                         const std::vector<std::filesystem::path>& left,
+                         const std::vector<std::string>& folderGone = {}) const;
+
+  // The files and folders named one by one where they are few, else the first ones and how many in all.
+  static LocalizedText names(const std::vector<std::string>& paths);
+  // "放回原内容" as it ended: `put` back, and `gone` left out because the folder that held each is gone.
+  static LocalizedText putBackSaying(const std::vector<std::string>& put, const std::vector<std::string>& gone);
 };
 
 }  // namespace lumarc

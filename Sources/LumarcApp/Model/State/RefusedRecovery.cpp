@@ -38,7 +38,7 @@ RefusedRecovery RefusedRecovery::of(const LumarcService& service, const Recovery
     }
   } catch (...) {
   }
-  if (!isRefusal(refused.errorNumber) || refused.path.empty()) {
+  if ((!isRefusal(refused.errorNumber) && !refused.isGone()) || refused.path.empty()) {
     refused.otherFailure = LocalizedText(UserFacingText::error(failure.error));
   }
   ignoringOrdinaryErrors([&] {
@@ -72,9 +72,16 @@ RefusingFlag flagOf(const RefusedRecovery& refused) {
 
 }  // namespace
 
+bool RefusedRecovery::isGone() const { return errorNumber == ENOENT || errorNumber == ENOTDIR; }
+
 LocalizedText RefusedRecovery::question() const {
   if (begunChoice) {
     const LocalizedText choice(begunChoice == FileTransactionChoice::keepFiles ? u"保留现状"_s : u"放回原内容"_s);
+    if (!otherFailure && isGone()) {
+      return LocalizedText(
+          u"%@中断了，已开始的“%@”在启动时没能完成：找不到 %@（它或它所在的文件夹已被移走或删去）。请核对后选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
+          {PlanName::theWrite(planTitle), choice, QString::fromStdString(path.string())});
+    }
     if (otherFailure) {
       return LocalizedText(
           u"%@中断了，已开始的“%@”在启动时没能完成：%@ 排除之后请选择“重试”继续完成它，无须重启；这次写入只能照这个选择结束。"_s,
@@ -89,6 +96,11 @@ LocalizedText RefusedRecovery::question() const {
     return LocalizedText(
         u"%@中断了，恢复它时出错：%@ 排除之后请选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
         {PlanName::theWrite(planTitle), *otherFailure});
+  }
+  if (isGone()) {
+    return LocalizedText(
+        u"%@中断了，恢复它时找不到 %@（它或它所在的文件夹已被移走或删去）。请核对后选择“重试”，无须重启；或选择“保留现状”结束这次写入，所有文件保持现在的样子。"_s,
+        {PlanName::theWrite(planTitle), QString::fromStdString(path.string())});
   }
   // An entry inside a temporary copy is named as it is, with the file or skill folder the copy is of.
   if (const std::optional<Path> target = FileTransactionExecutor::targetOfCopy(path)) {

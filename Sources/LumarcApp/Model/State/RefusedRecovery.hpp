@@ -39,6 +39,8 @@ struct RefusedRecovery {
 
   static RefusedRecovery of(const LumarcService& service, const RecoveryReport::Failure& failure);
 
+  // Whether the path (or a folder above it) was not there (ENOENT, ENOTDIR): named as moved or deleted.
+  bool isGone() const;
   // Whether "保留现状" is offered: not while a choice begun is carried on.
   bool offersKeep() const { return !begunChoice.has_value(); }
   // The write, the path, the operation, what to do, and the two ways on (one, with a choice begun).

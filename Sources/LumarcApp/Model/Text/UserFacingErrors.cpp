@@ -409,7 +409,8 @@ bool UserFacingText::isErrorSentence(QStringView sentence) {
                             managedblocktext::htmlUntilBlankLineText, managedblocktext::unreadableText,
                             targetpathtext::linkedText, targetpathtext::linkedToMissingFolderText,
                             targetpathtext::skillFolderLinkedText,
-                            targetpathtext::fileInsteadOfFolderText,
+                            targetpathtext::fileInsteadOfFolderText, targetpathtext::folderInsteadOfFileText,
+                            targetpathtext::fileInsteadOfFolderAboveText,
                             targetpathtext::busyText, skilldocumenttext::tooLargeText,
                             rulesfileencodingtext::notUtf8Text}) {
     if (fillsTemplate(sentence, QString::fromUtf8(frame))) return true;

@@ -146,6 +146,9 @@ TEST_F(KeptWrite, WithTheBackupGoneTheQuestionNamesTheTargetTheUserChanged) {
   const ProjectRegistration alpha = registerProject("alpha");
   const fs::path folder = alpha.canonicalPath;
   writeFile(folder / "AGENTS.md", "The rules the plan wrote.\n");
+  // The write removed the skill folder only: the skills folder that held it stands (where it is gone as well,
+  // there is nothing to put back, and no backup is needed).
+  fs::create_directories(folder / ".agents/skills");
   const std::vector<FileTransactionStep> steps{
       FileTransactionStep("AGENTS.md", FileTransactionAction::update, std::nullopt,
                           hashOf(folder / "AGENTS.md"), FileTransactionStepState::applied),

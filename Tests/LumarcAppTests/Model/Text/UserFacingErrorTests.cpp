@@ -382,9 +382,12 @@ TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
   const auto file = TargetPathError::fileInsteadOfFolder("/p/.agents/skills/mine");
   const auto busy = TargetPathError::busy("/h/.claude.json");
   const auto userLink = TargetPathError::skillFolderLinked("/p/.claude/skills/alpha", "/h/dotfiles/alpha");
+  const auto rulesFolder = TargetPathError::folderInsteadOfFile("/p/AGENTS.md");
   {
     const testing::ScopedLanguage chinese(AppLanguage::chinese);
-    for (const TargetPathError* error : {&linked, &file, &busy, &userLink}) {
+    EXPECT_EQ(UserFacingText::error(rulesFolder),
+              u"/p/AGENTS.md 处应是一个规则文件，现在那里却是一个文件夹；请先移走或改名这个文件夹，然后重新生成计划。"_s);
+    for (const TargetPathError* error : {&linked, &file, &busy, &userLink, &rulesFolder}) {
       EXPECT_EQ(UserFacingText::error(*error), QString::fromUtf8(error->what()));
       EXPECT_TRUE(UserFacingText::isErrorSentence(UserFacingText::error(*error)));
     }
@@ -397,6 +400,9 @@ TEST(UserFacingText, APlaceTheProgramWillNotWriteToIsNamed) {
   EXPECT_EQ(UserFacingText::error(file),
             u"/p/.agents/skills/mine should be a skill folder, but a file stands there now; move or rename that file, "
             u"then make the plan again."_s);
+  EXPECT_EQ(UserFacingText::error(rulesFolder),
+            u"/p/AGENTS.md should be a rules file, but a folder stands there now; move or rename that folder, then "
+            u"make the plan again."_s);
   EXPECT_TRUE(UserFacingText::error(busy).startsWith(u"The system does not let /h/.claude.json be replaced"_s));
   EXPECT_TRUE(UserFacingText::error(userLink).startsWith(
       u"/p/.claude/skills/alpha was a skill folder Lumarc wrote and is now a symbolic link to /h/dotfiles/alpha"_s));
