@@ -29,7 +29,7 @@ LocalizedText withCopiesLeft(LocalizedText sentence, const std::vector<std::file
   });
   if (left.size() > kNamesSpelledOut && oneHolder) {
     return LocalizedText(u"%@\n%@"_s,
-                         {std::move(sentence), LocalizedText(u"另有 %@ 份内容留在 %@"_s,
+                         {std::move(sentence), LocalizedText(u"你文件里另有 %@ 份内容留在 %@"_s,
                                                              {QString::number(left.size()), shown(holder)})});
   }
   QStringList paths;

@@ -250,7 +250,7 @@ TEST_F(KeptWrite, KeptCopiesAreCountedInTheirHoldingFolderAndThoseTheLibraryHold
   const auto model = homes.model(std::nullopt);
   ASSERT_EQ(model->conflictedOperations(), std::vector<Uuid>{id});
   model->keepFilesOfConflictedOperation();
-  EXPECT_TRUE(said(*model).endsWith(u"\n另有 4 份内容留在 "_s + shown(holding))) << said(*model).toStdString();
+  EXPECT_TRUE(said(*model).endsWith(u"\n你文件里另有 4 份内容留在 "_s + shown(holding))) << said(*model).toStdString();
   for (const fs::path& copy : library) EXPECT_FALSE(fs::exists(copy)) << copy;
   for (const fs::path& copy : users) EXPECT_TRUE(fs::exists(copy / "SKILL.md")) << copy;
 }
