@@ -91,7 +91,7 @@ bool isFieldNumber(std::string_view before, std::string_view name, std::string_v
   // Only the words just before the name count: the line is read back a short way, never to its start, so
   // that a line of many settings ("export A=1;export A=1;…") costs its length, not its square. A word cut
   // by that reach is left out; it would be far longer than any type.
-  constexpr std::size_t kReach = 1024;
+  constexpr std::size_t kReach = 256;
   std::string_view head = before.substr(before.size() - std::min(before.size(), kReach));
   head = head.substr(head.find_last_of('\n') + 1);
   if (head.size() < before.size() && before[before.size() - head.size() - 1] != '\n')
@@ -111,7 +111,7 @@ bool isFieldNumber(std::string_view before, std::string_view name, std::string_v
 std::string_view parentMapName(std::string_view before) {
   // A member stands near its line's start: the start is looked for a short way back, never across a whole
   // long line for each of its values.
-  constexpr std::size_t kReach = 4096;
+  constexpr std::size_t kReach = 1024;
   const std::size_t reachStart = before.size() - std::min(before.size(), kReach);
   const std::size_t newline = before.substr(reachStart).find_last_of('\n');
   if (newline == std::string_view::npos && reachStart > 0) return {};
