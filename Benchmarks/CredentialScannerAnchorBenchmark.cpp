@@ -255,6 +255,8 @@ BENCHMARK(BM_RedactBase64Run)->Arg(100 * 1024)->Unit(benchmark::kMillisecond)->I
 // One line of many short fields between two ordinary lines, in the shapes that once ran past a line's
 // budget: a query of many items, "a:b:c:…", chained "user:pass@", "export A=1;" chains. Counter
 // "of_budget": the text's time over a line's budget of 500 ms (at most 2); the lines around it must stay.
+// Counter "ms_per_8kb": the same time per 8 KB of the line, which stays about the same from 8 KB to 128 KB
+// where the cost is linear in the line's length.
 void BM_RedactLineOfManyFields(benchmark::State& state) {
   const auto bytes = static_cast<std::size_t>(state.range(1)) * 1024;
   std::string line;
@@ -279,11 +281,13 @@ void BM_RedactLineOfManyFields(benchmark::State& state) {
   }
   state.counters["ms"] = totalSeconds * 1e3 / static_cast<double>(state.iterations());
   state.counters["of_budget"] = totalSeconds / 0.5 / static_cast<double>(state.iterations());
+  state.counters["ms_per_8kb"] =
+      state.counters["ms"] / (static_cast<double>(bytes) / static_cast<double>(8 * 1024));
   state.counters["withheld"] = withheld ? 1 : 0;
 }
 
 BENCHMARK(BM_RedactLineOfManyFields)
-    ->ArgsProduct({{0, 1, 2, 3}, {8, 32, 128}})
+    ->ArgsProduct({{0, 1, 2, 3}, {8, 16, 32, 64, 128}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

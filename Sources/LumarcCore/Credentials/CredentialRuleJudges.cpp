@@ -88,7 +88,15 @@ bool isFieldNumber(std::string_view before, std::string_view name, std::string_v
   std::size_t end = after.find_first_not_of(" \t");
   if (end == std::string_view::npos || (after[end] != ';' && after[end] != '[')) return false;
   // The type stands before the field's name, or starts the name where a rule read two words as one.
-  const std::string line = std::string(before.substr(before.find_last_of('\n') + 1)) + std::string(name);
+  // Only the words just before the name count: the line is read back a short way, never to its start, so
+  // that a line of many settings ("export A=1;export A=1;…") costs its length, not its square. A word cut
+  // by that reach is left out; it would be far longer than any type.
+  constexpr std::size_t kReach = 256;
+  std::string_view head = before.substr(before.size() - std::min(before.size(), kReach));
+  head = head.substr(head.find_last_of('\n') + 1);
+  if (head.size() < before.size() && before[before.size() - head.size() - 1] != '\n')
+    head.remove_prefix(std::min(head.size(), head.find_first_of(" \t")));
+  const std::string line = std::string(head) + std::string(name);
   const std::vector<std::string_view> words = wordsOf(line);
   if (words.size() < 2) return false;
   for (const std::string_view type : {"string", "bytes", "bool", "int32", "int64", "uint32", "uint64", "sint32",
@@ -101,7 +109,13 @@ bool isFieldNumber(std::string_view before, std::string_view name, std::string_v
 // The name of the map a YAML member stands in: the nearest line above it, less indented, that names a key and
 // nothing after it ("secrets:" over "  peertube: '…'").
 std::string_view parentMapName(std::string_view before) {
-  const std::size_t lineStart = before.find_last_of('\n') + 1;
+  // A member stands near its line's start: the start is looked for a short way back, never across a whole
+  // long line for each of its values.
+  constexpr std::size_t kReach = 1024;
+  const std::size_t reachStart = before.size() - std::min(before.size(), kReach);
+  const std::size_t newline = before.substr(reachStart).find_last_of('\n');
+  if (newline == std::string_view::npos && reachStart > 0) return {};
+  const std::size_t lineStart = newline == std::string_view::npos ? 0 : reachStart + newline + 1;
   const std::string_view line = before.substr(lineStart);
   const std::size_t indent = line.find_first_not_of(" \t") == std::string_view::npos ? line.size()
                                                                                      : line.find_first_not_of(" \t");
@@ -398,8 +412,11 @@ bool marksSecretSetting(std::string_view before) {
   // line before.
   std::size_t end = before.size();
   while (end > 0 && (isBlank(before[end - 1]) || before[end - 1] == '"' || before[end - 1] == '\'')) --end;
+  // A flag is a short word: the word is read back no further than the longest, so that a long word before
+  // each of many names ("?k0=v0&k1=v1&…") is not read again for every one of them.
+  constexpr std::size_t kLongestFlag = 16;
   std::size_t start = end;
-  while (start > 0 && !isSpace(before[start - 1])) --start;
+  while (start > 0 && end - start <= kLongestFlag && !isSpace(before[start - 1])) --start;
   return isSecretFlag(before.substr(start, end - start)) && isSettingCommand(commandWordsBefore(before));
 }
 

@@ -234,14 +234,18 @@ std::string commandWordPattern() {
   const std::string option = R"((?:[ \t]+-[A-Za-z-]+(?:[ \t]+(?!-)[^\s]+)??)*)";
   // A few of them at most: every place after a quote or an "=" is such a start, and a run of settings
   // ("k0=\"v 0\" k1=\"v 1\" …", a logfmt line) read to its end from each would cost the square of the line.
-  // A longer run of settings before a command is a start of its own (CommandStarts.hpp).
+  // A longer run of settings before a command is a start of its own (CommandStarts.hpp). A setting's bare
+  // value ends where the shell ends it, at ";", "&" or "|": read on from every "&" of a query
+  // ("?k0=v0&k1=v1&…"), it ran to the line's end each time.
   const std::string wrappers =
       "(?:(?:sudo" + option + "|env(?:[ \\t]+-[A-Za-z-]+)*|npx" + option +
-      R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"']*))" +
+      R"(|pnpx|bunx|uvx|nohup|time|exec|[A-Za-z_][A-Za-z0-9_]*=(?:"[^"\r\n]*"|'[^'\r\n]*'|[^\s"';&|]*))" +
       "|docker[ \\t]+exec" + option + R"([ \t]+(?!-)[^\s]+)[ \t]+){0,4})";
   // A folder: a path's, or, inside the quote that opens the command, a path with blanks (PowerShell calls
-  // "& 'C:\Program Files\7-Zip\7z.exe' a -p…").
-  return start + wrappers + R"((?:(?<=["'])[^\r\n;&|"'=]*[/\\]|[^\s;&|"'=]*[/\\])?)";
+  // "& 'C:\Program Files\7-Zip\7z.exe' a -p…"). A bare path holds no ":" but a drive's: every ":" is a start
+  // of its own, and a path read across them from each one ("a:b:c:…", "user:pass@user:pass@…") cost the
+  // square of the line.
+  return start + wrappers + R"((?:(?<=["'])[^\r\n;&|"'=]*[/\\]|(?:[A-Za-z]:)?[^\s;&|"'=:]*[/\\])?)";
 }
 
 std::string programOptionPattern(bool userKept) {

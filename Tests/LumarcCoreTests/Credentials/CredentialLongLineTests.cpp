@@ -28,6 +28,9 @@ TEST(CredentialLongLines, ALongLineOfARealShapeIsJudgedWholeAndCostsNothingAroun
   const std::string logfmt = longlines::logfmtRecords(32 * 1024);
   const std::string pairs = longlines::quotedPairs(43 * 1024);
   const std::string script = longlines::quotedPairs(39 * 1024);
+  const std::string query = longlines::queryLine(32 * 1024) + " 200; ";
+  const std::string fields = longlines::colonFields(32 * 1024) + ":";
+  const std::string users = repeated("user:pass@", 3200) + "db1:";
   const Row rows[] = {
       {"a service's logfmt records", logfmt, logfmt},
       {"quoted pairs", pairs, pairs},
@@ -41,6 +44,16 @@ TEST(CredentialLongLines, ALongLineOfARealShapeIsJudgedWholeAndCostsNothingAroun
       {"3,000 commands after \";\"", repeated("export A=1; ", 3000) + "export DB_PASSWORD=Quartz-Field-77",
        repeated("export A=1; ", 3000) + "export DB_PASSWORD=<redacted>"},
       {"3,000 commands joined by \";\"", repeated("export A=1;", 3000), repeated("export A=1;", 3000)},
+      // Every "&", ":" and "=" of these is a place where a command may start; the command at their end is
+      // still found, and the line is not read again to its end from each of them.
+      {"a query of many items, then a command", query + "mysql -u root -pQuartz-Field-77",
+       query + "mysql -u root -p<redacted>"},
+      {"many \":\" fields, then a command's path", fields + "/opt/bin/mysql -u root -pQuartz-Field-77",
+       fields + "/opt/bin/mysql -u root -p<redacted>"},
+      {"chained user:pass@, then a command's path", users + "/usr/bin/mysql -u root -pQuartz-Field-77",
+       users + "/usr/bin/mysql -u root -p<redacted>"},
+      {"a command's path after a drive", "C:\\Tools\\mysql.exe -u root -pQuartz-Field-77",
+       "C:\\Tools\\mysql.exe -u root -p<redacted>"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(redactedCommandOutput(kFirst + row.printed + kLast), kFirst + row.kept + kLast) << row.why;
@@ -75,8 +88,9 @@ TEST(CredentialLongLines, ALineOfManyFieldsNeverCostsTheLinesAroundIt) {
       EXPECT_TRUE(kept.ends_with(kLast)) << kilobytes << " KB: " << line.substr(0, 40);
       const std::string middle = kept.substr(std::string_view(kFirst).size(),
                                              kept.size() - std::string_view(kFirst).size() - std::string_view(kLast).size());
-      if (line.find("pass@") == std::string::npos)
+      if (line.find("pass@") == std::string::npos) {
         EXPECT_TRUE(middle == line || middle == kUnredactableOutput) << kilobytes << " KB: " << line.substr(0, 40);
+      }
     }
   }
 }
