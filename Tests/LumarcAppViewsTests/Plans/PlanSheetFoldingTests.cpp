@@ -239,7 +239,9 @@ TEST(PlanSheetFolding, TheNotesFoldOnlyWhereTheSheetHasNoRoomForThem) {
       QApplication::processEvents();
       testing::settleLayouts();
       if (more->header()->isVisibleTo(&sheet)) {
-        if (!foldedOnce) EXPECT_EQ(testing::notInView(*more->header(), sheet), "") << "first folded at " << height;
+        if (!foldedOnce) {
+          EXPECT_EQ(testing::notInView(*more->header(), sheet), "") << "first folded at " << height;
+        }
         foldedOnce = true;
         EXPECT_FALSE(more->isExpanded()) << "at " << height;
         EXPECT_LT(blankUnderTheCards(sheet), folded()) << "folded at " << height << " with room for them";

@@ -309,29 +309,7 @@ TEST(InterruptedWriteQuestion, AWriteOfManyFilesIsCountedAsTheDiskHoldsThem) {
       testing::InterruptedWrite write;
       testing::ProjectsWindowRig rig({}, [&](const testing::ModelHomes& homes) {
         const fs::path project = homes.temp / "projects" / "beta";
-        write.leaveIn(homes, project);
-        const FileTransactionExecutor executor(homes.paths().operationsRoot(), std::nullopt);
-        const fs::path journalPath = homes.paths().operationsRoot() / write.operation.string() / "journal.json";
-        FileTransactionJournal journal = decodeFileTransactionJournal(testing::readFile(journalPath));
-        std::vector<FileTransactionStep> steps;
-        for (const char* skill : {"writer", "reviewer", "planner", "tester"}) {
-          const fs::path folder = project / ".agents/skills" / skill;
-          testing::writeFile(folder / "SKILL.md", std::string("# ") + skill + "\n");
-          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
-                             executor.currentContentHash(folder), FileTransactionStepState::applied);
-        }
-        for (const char* skill : {"linter", "notes"}) {
-          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
-                             std::string(64, 'e'), FileTransactionStepState::applied);
-        }
-        for (const char* skill : {"docs", "release", "triage"}) {
-          steps.emplace_back(std::string(".agents/skills/") + skill, FileTransactionAction::add, std::nullopt,
-                             std::string(64, 'f'), FileTransactionStepState::pending);
-        }
-        // The file the user changed last, where the rollback meets it first.
-        steps.push_back(journal.steps.front());
-        journal.steps = std::move(steps);
-        testing::writeFile(journalPath, encodeFileTransactionJournal(journal));
+        write.leaveManyIn(homes, project);
       });
       rig.preferences().setLanguage(language);
       rig.window().resize(size);
