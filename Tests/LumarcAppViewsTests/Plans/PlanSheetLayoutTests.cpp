@@ -74,9 +74,9 @@ const PlanShape kShapes[] = {
     // The neutral checklist folds for a long list: three whole cards where one was shown at the smallest.
     {"project-36-copies", &testing::projectPlanOf36Copies, 0, 0, true, false, 3, 4},
     // What each host reads once the plan is applied: Claude Code stops reading AGENTS.md, or reads it again
-    // and with it the rules chosen for Codex alone.
+    // and with it the rules chosen for Codex alone, which is a warning: a host loads what was not chosen for it.
     {"host-stops-reading", &testing::planAfterWhichClaudeStopsReadingAgents, 2, 0, false, false, 2, 2},
-    {"host-reads-again", &testing::planAfterWhichClaudeReadsAgentsAgain, 0, 0, false, false, 2, 2},
+    {"host-reads-again", &testing::planAfterWhichClaudeReadsAgentsAgain, 1, 0, false, false, 2, 2},
 };
 
 // The widgets of `layout` and of the layouts nested in it, as rows of `content`: the list's items.
