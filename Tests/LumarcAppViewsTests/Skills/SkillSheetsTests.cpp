@@ -41,6 +41,8 @@ TEST_F(SkillSheets, EnablingCheckedSkillsStoresAUserLevelPlan) {
   std::vector<std::string> expected{entry("alpha").id, entry("beta").id};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(sheet->skillIDs(), expected);
+  // Without its own title the window manager shows the program's name over the sheet.
+  EXPECT_EQ(sheet->windowTitle(), u"用户级启用技能"_s);
   testing::saveScreenshots(*sheet, u"skills-install"_s, sheet->size());
 
   model->setLibraryError(u"earlier"_s);
@@ -91,6 +93,7 @@ TEST_F(SkillSheets, InstalledSkillsAreListedWithTheirStateAndCollected) {
   auto* sheet = window->window().findChild<InstalledSkillScanSheet*>(u"skills.scan"_s);
   ASSERT_NE(sheet, nullptr);
   testing::drain(sheet->lastTask());
+  EXPECT_EQ(sheet->windowTitle(), u"扫描已安装技能"_s);
   const auto check = [&](const fs::path& path) {
     return sheet->findChild<QCheckBox*>(u"skills.scan.check."_s + QString::fromStdString(path.string()));
   };

@@ -191,6 +191,7 @@ TEST_F(SourcesPage, ACandidateIsImportedUnderACheckedSlug) {
   window->expectSheetTextWhole([&] { return openImport(u"a"_s); }, u"sources-import"_s);
   SourceSkillImportSheet* sheet = openImport(u"a"_s);
   ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowTitle(), u"加入技能库"_s);
   EXPECT_EQ(sheet->findChild<QScrollArea*>()->verticalScrollBar()->isVisible(),
             sheet->findChild<QScrollArea*>()->verticalScrollBar()->maximum() > 0)
       << "a bar only while the sheet's details scroll";
@@ -252,6 +253,7 @@ TEST_F(SourcesPage, BadInputLosesNothing) {
   window->expectSheetTextWhole([&] { return addSource(missing); }, u"sources-editor-failure"_s);
   SourceEditorSheet* editor = addSource(missing);
   ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->windowTitle(), u"添加技能来源"_s);
   EXPECT_EQ(editor->findChild<QLineEdit*>(u"sources.editor.url"_s)->text(), missing);
   ASSERT_TRUE(editor->failure().has_value());
   EXPECT_EQ(editor->failure()->key(), model->actionMessage().key());

@@ -45,6 +45,7 @@ InstalledSkillScanSheet::InstalledSkillScanSheet(AppModel& model, QWidget* paren
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
   stack->setSpacing(16);
+  setWindowTitle(L10n::text(u"扫描已安装技能"_s));
   stack->addWidget(wrappedLabel(L10n::text(u"扫描已安装技能"_s), AppFont::title(), AppColor::ink, this));
   stack->addWidget(wrappedLabel(
       L10n::text(u"扫描 Codex、Claude Code 的技能目录。收录会复制完整技能包到 ~/.ombrel，原安装保持原样；相同内容合并，原始路径全部保留。"_s),

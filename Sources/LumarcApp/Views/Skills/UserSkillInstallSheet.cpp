@@ -38,6 +38,7 @@ UserSkillInstallSheet::UserSkillInstallSheet(AppModel& model, std::vector<std::s
   stack->setSpacing(16);
   stack->setSizeConstraint(QLayout::SetFixedSize);
 
+  setWindowTitle(L10n::text(u"用户级启用技能"_s));
   stack->addWidget(wrappedLabel(L10n::text(u"用户级启用技能"_s), AppFont::title(), AppColor::ink, this));
   stack->addWidget(wrappedLabel(L10n::text(u"用户级技能会影响所选 AI 工具的全部项目。已有受管技能会保留；安装方式也会应用于它们。"_s),
                            AppFont::secondary(), SystemColor::secondary, this));

@@ -45,6 +45,7 @@ SourceEditorSheet::SourceEditorSheet(AppModel& model, SourceEditorDraft draft, Q
   stack->setSpacing(20);
   stack->setSizeConstraint(QLayout::SetFixedSize);
   auto* title = wrappedLabel(L10n::text(replacing ? u"编辑技能来源"_s : u"添加技能来源"_s), AppFont::title(), AppColor::ink, this);
+  setWindowTitle(title->text());
   title->setFixedWidth(560);
   stack->addWidget(title);
   stack->addWidget(wrappedLabel(L10n::text(replacing ? u"修改链接或版本后重新预览，成功后替换原记录；失败时保留原预览。"_s

@@ -65,6 +65,7 @@ void SourceSkillImportSheet::build() {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
   const bool added = addedID_.has_value();
+  setWindowTitle(L10n::text(added ? u"已加入技能库"_s : u"加入技能库"_s));
   stack->addWidget(wrappedLabel(L10n::text(added ? u"已加入技能库"_s : u"加入技能库"_s), AppFont::semibold(AppFont::title()),
                            AppColor::ink, content_));
   slug_ = nullptr;
