@@ -18,9 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // The sentence of a failure to make a user-level plan. A rules block no record gives to the program (one an
 // operation wrote whose damaged record was moved out of the data root, or one the user copied in) is taken
-// over on this page: the sentence names that choice, in the words the page shows it. A managed skill folder or
-// rules file the user changed or removed stops every plan of the host, since each keeps or puts back every
-// managed resource: the sentence names it and this page's way out of management, which leaves every file.
+// over on this page: the sentence names that choice, in the words the page shows it.
 QString sentenceOf(const std::exception_ptr& error) {
   try {
     std::rethrow_exception(error);
@@ -30,16 +28,9 @@ QString sentenceOf(const std::exception_ptr& error) {
           u"%@ 中已有同标记的规则块，但没有记录表明它是本应用写入的。若要由本应用管理它，请勾选“%@”后重新生成计划（原来的文件先备份）；否则请核对这段规则的来源和内容后再配置。"_s,
           {*refusal.payload(), LocalizedText(u"接管所选资源的已有同名内容，并保留原始备份"_s)}));
     }
-    const bool drift = refusal.kind() == DeploymentError::Case::managedSkillDrift ||
-                       refusal.kind() == DeploymentError::Case::managedRuleDrift;
-    if (drift && refusal.payload() && refusal.payload()->starts_with('/')) {
-      return L10n::tr(LocalizedText(
-          u"鸾匣管理的 %@ 已被改动或删除，鸾匣不会覆盖或移除它；在它回到鸾匣写入时的样子之前，这个工具的每个用户级计划都会停在这里。要继续：点“%@”，鸾匣不再管理这个工具的用户级技能和规则，所有文件保持现在的样子、从此归你自己；然后重新生成计划。"_s,
-          {*refusal.payload(), LocalizedText(u"停止管理，保留文件…"_s)}));
-    }
   } catch (...) {
   }
-  return UserFacingText::error(error);
+  return UserFacingText::userLevelError(error);
 }
 
 // `make`'s plan, or none with the failure's sentence in `error`; `error` is cleared first.
