@@ -9,6 +9,7 @@
 #include "LumarcCore/Records/LumarcServiceError.hpp"
 #include "LumarcCore/Records/SkillAssetCopier.hpp"
 #include "LumarcCore/Records/SourceSkillImportError.hpp"
+#include "LumarcCore/Records/TargetPathError.hpp"
 #include "LumarcCore/Support/FreedMemoryRelease.hpp"
 #include "LumarcCore/Support/RegularFileRead.hpp"
 #include "LumarcCore/Support/Sha256.hpp"
@@ -109,6 +110,18 @@ std::string stageSkill(const Deployment& run, const SkillEntry& entry, const Pat
   return ManagedSkillLink::linkHash(pinned, entry.contentHash);
 }
 
+// A file of the user's where a folder above `target` belongs (the host's folder, its skills folder): named
+// with what to do, since the apply could only fail there, halfway, with the file system's bare word.
+void requireFoldersAbove(const Deployment& run, const Path& target) {
+  const std::string root = run.manager.locations.transactionRoot(run.host).string();
+  for (Path folder = target.parent_path(); folder.string().starts_with(root + "/"); folder = folder.parent_path()) {
+    const FileType type = run.manager.fileManager.typeOf(folder);
+    if (type == FileType::regular || type == FileType::other) {
+      throw TargetPathError::fileInsteadOfFolderAbove(folder.string(), target.string());
+    }
+  }
+}
+
 // Keeps a copy of an unowned folder about to be taken over; returns its identifier.
 Uuid keepBaseline(const Deployment& run, const Path& target, const std::optional<std::string>& before) {
   const GlobalConfigurationManager& manager = run.manager;
@@ -144,6 +157,7 @@ void placeSkill(Deployment& run, const CatalogDocument& catalog, const std::stri
     throw DeploymentError::unmanagedSkillConflict(target.string());
   }
 
+  requireFoldersAbove(run, target);
   const Path source = sourceFolder(manager, *entry, run.sourceURLs);
   requireReadableSkillDocument(source, entry->slug, manager.fileManager);
   const std::string after = stageSkill(run, *entry, source, run.builder.staged(target));
@@ -206,6 +220,7 @@ void planRules(Deployment& run, const GlobalConfigurationDraft& selection,
     throw DeploymentError::unmanagedRuleConflict(rules.string());
   }
 
+  requireFoldersAbove(run, rules);
   const auto id = GlobalConfigurationManager::kRuleBlockID;
   const auto schema = GlobalConfigurationManager::kRuleBlockSchema;
   std::string newText = ManagedBlocks::upsert(current.value_or(""), id, body, schema, rules.string()).content;

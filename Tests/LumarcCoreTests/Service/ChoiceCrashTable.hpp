@@ -12,7 +12,11 @@
 // A choice that had changed anything before its cut is finished by the start-up, never asked again. Rows of
 // their own remove, between the cut choice and the next start, the folder that holds the write's targets (the
 // write then ends without what lay there), or delete the project folder (its write is ended at once and never
-// asked about; the user then makes the folder again, and the later plans run there).
+// asked about; the user then makes the folder again, and the later plans run there). At user level those rows
+// remove the host's skills folder, or the host's folder holding its rules (made again as the project is); a
+// managed folder gone is then drift that every later plan names, and the row takes the way on the window
+// offers, "停止管理，保留文件", after which the later plans run again and nothing leaves the files as the user
+// had them when the management stopped.
 
 #include <cstdint>
 #include <filesystem>
@@ -79,8 +83,13 @@ struct ChoiceMachine : ServiceWorld {
   // The plans made after the choices, in the order they are applied, ending with nothing.
   std::vector<LaterPlan> laterPlans() const;
   // Makes, approves and applies `later`: "ok", or what refused it (a refusal the user's kept edit explains,
-  // naming exactly the folder the user edited, counts as "ok", as does a plan with nothing to change).
-  std::string applyLater(const LaterPlan& later, bool editKept);
+  // naming exactly the folder the user edited, counts as "ok", as does a plan with nothing to change). After
+  // the user stopped the management (`released`), a refusal to replace a skill folder the program had written,
+  // which is the user's now, counts as "ok" too.
+  std::string applyLater(const LaterPlan& later, bool editKept, bool released = false);
+  // At user level, "停止管理，保留文件": the host's keep-files plan, made, approved and applied; "ok", or what
+  // refused it.
+  std::string stopManaging();
 
   // Where the records and the disk disagree, one line each; empty when they agree.
   std::vector<std::string> recordsDisagreeing(const Files& users);
@@ -98,8 +107,8 @@ struct ChoiceMachine : ServiceWorld {
   std::filesystem::path obstructedEntry() const;
 
   // The folder a "target's folder gone" row removes between the cut choice and the next start (the folder
-  // holding the write's skills folders); none where every target of the write lies directly in the project,
-  // whose row is then "project gone".
+  // holding the write's skills folders; at user level the host's skills folder); none where every target of
+  // the write lies directly in the project, whose row is then "project gone".
   std::optional<std::filesystem::path> targetsFolder() const;
   // The folder a "project gone" row deletes: the project, or the host's folder holding its rules.
   std::filesystem::path projectFolder() const;
@@ -120,6 +129,7 @@ struct ChoiceMachine : ServiceWorld {
   std::optional<Uuid> projectID;
   std::filesystem::path project;  // the project folder (project writes)
   std::filesystem::path rules;    // the user's rules file the row's edit changes (but for skills by copy)
+  std::filesystem::path skills;   // the host's skills folder (user-level writes)
   std::vector<std::filesystem::path> repositories;
   Files users;  // the user's files before the program wrote anything
 

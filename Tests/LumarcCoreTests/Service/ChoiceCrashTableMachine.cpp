@@ -69,6 +69,7 @@ ChoiceMachine::ChoiceMachine(WriteKind kind, bool realHosts) : kind(kind), root(
   if (userLevel()) {
     host = kind == WriteKind::codexUserLevel ? MCPHost::codex : MCPHost::claudeCode;
     rules = earlier.globalConfiguration().locations.rulesURL(host);
+    skills = earlier.globalConfiguration().locations.skillsRoot(host);
     writeFile(rules, "# Mine\n");
     repositories.push_back(rules.parent_path());
     fragments.clear();
@@ -217,7 +218,7 @@ std::optional<MCPObservedServer> ChoiceMachine::projectServer(const std::string&
   return std::nullopt;
 }
 
-std::string ChoiceMachine::applyLater(const LaterPlan& later, bool editKept) {
+std::string ChoiceMachine::applyLater(const LaterPlan& later, bool editKept, bool released) {
   const LumarcService with = facade();
   std::string made = outcomeOf([&] {
     const StoredDeploymentPlan stored = approved(with, later.skills, later.fragments);
@@ -231,6 +232,7 @@ std::string ChoiceMachine::applyLater(const LaterPlan& later, bool editKept) {
       made.ends_with(".claude/skills/first")) {
     made = "ok";
   }
+  if (released && made.starts_with("SKILL_TARGET_CONFLICT|" + skills.string() + "/")) made = "ok";
   if (kind != WriteKind::projectMCP || made != "ok") return made;
   const std::optional<MCPObservedServer> server = projectServer("docs");
   if (later.withServer == server.has_value()) return made;
@@ -242,11 +244,23 @@ std::string ChoiceMachine::applyLater(const LaterPlan& later, bool editKept) {
   });
 }
 
+std::string ChoiceMachine::stopManaging() {
+  const LumarcService with = facade();
+  return outcomeOf([&] {
+    StoredDeploymentPlan stop = with.globalConfiguration().makeRestorePlan(host, GlobalRestoreMode::keepFiles);
+    stop = with.approve(stop.id(), stop.plan.digest);
+    with.apply(stop.id(), stop.plan.digest);
+  });
+}
+
 std::optional<fs::path> ChoiceMachine::targetsFolder() const {
   switch (kind) {
     case WriteKind::skillsByCopy:
     case WriteKind::skillsByLink:
       return project / ".claude";
+    case WriteKind::codexUserLevel:
+    case WriteKind::claudeCodeUserLevel:
+      return skills;
     default:
       return std::nullopt;
   }

@@ -283,9 +283,26 @@ void finishRow(Reached& reached, bool realHosts) {
     editGone = std::any_of(reached.edited.begin(), reached.edited.end(),
                            [&](const auto& file) { return file.first.starts_with(folder); });
   }
-  for (const LaterPlan& later : machine.laterPlans()) {
-    SCOPED_TRACE(std::string("then planned and applied: ") + later.name);
-    EXPECT_EQ(machine.applyLater(later, !putBack && !reached.edited.empty() && !editGone), "ok");
+  bool released = false;
+  const std::vector<LaterPlan> laterPlans = machine.laterPlans();
+  for (std::size_t index = 0; index < laterPlans.size(); ++index) {
+    const LaterPlan& later = laterPlans[index];
+    SCOPED_TRACE(std::string(released ? "after stopping the management, " : "") + "then planned and applied: " +
+                 later.name);
+    const std::string made = machine.applyLater(later, !putBack && !reached.edited.empty() && !editGone, released);
+    if (!released && reached.removed && machine.userLevel() &&
+        (made.starts_with("SKILL_MANAGED_DRIFT|") || made.starts_with("RULE_MANAGED_DRIFT|")) &&
+        made.find(reached.removed->string()) != std::string::npos) {
+      // At user level a managed folder the user removed is drift, named, for every plan (each keeps or puts
+      // back every managed folder). The way on: stop managing, every file staying as it is, and the user's
+      // from then on; the later plans then run again from the first.
+      EXPECT_EQ(machine.stopManaging(), "ok");
+      expected = machine.userFiles();
+      released = true;
+      index = static_cast<std::size_t>(-1);
+      continue;
+    }
+    EXPECT_EQ(made, "ok");
     EXPECT_EQ(machine.recordsDisagreeing(expected), std::vector<std::string>{});
   }
   EXPECT_EQ(machine.userFiles(), expected);
@@ -423,12 +440,11 @@ void runChoiceCrashTable(WriteKind kind, std::size_t sampledCuts, bool realHosts
         ++cutsRun;
         explore(context, Row{question, writeCut, first, cut, count, {}}, nullptr);
       }
-      // The user removes a folder of the project between the cut choice and the next start: fewer cuts of
-      // each, drawn apart. (At user level a managed skill folder the user removed is drift a later plan names,
-      // by design, so those rows would end at that refusal.)
-      const bool hasTargetsFolder = kind == WriteKind::skillsByCopy || kind == WriteKind::skillsByLink;
+      // The user removes a folder of the project (at user level, the host's skills folder or the folder of
+      // its rules) between the cut choice and the next start: fewer cuts of each, drawn apart.
+      const bool hasTargetsFolder = kind == WriteKind::skillsByCopy || kind == WriteKind::skillsByLink ||
+                                    userLevelKind(kind);
       for (const Disturbance disturbance : {Disturbance::targetsFolderGone, Disturbance::projectGone}) {
-        if (userLevelKind(kind)) continue;
         if (disturbance == Disturbance::targetsFolderGone && !hasTargetsFolder) continue;
         for (const std::uint64_t cut : sampleOf(count, disturbedCuts)) {
           ++disturbedRun;

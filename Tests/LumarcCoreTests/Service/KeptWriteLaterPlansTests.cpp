@@ -576,7 +576,9 @@ TEST(KeptWriteLaterPlans, AChoiceCutAtEachOfItsStepsIsCarriedOnAtTheNextStart) {
     choose(reference.facade(FileManager(counter)), choice, referenceConflict.front());
     const std::uint64_t operations = counter->operationCount();
     const std::string records = recordsOf(reference);
-    if (choice == Choice::putBack) EXPECT_EQ(records, recordsBefore);
+    if (choice == Choice::putBack) {
+      EXPECT_EQ(records, recordsBefore);
+    }
     const std::map<std::string, std::string> files = outsideHoldingFolders(reference.folder);
     EXPECT_EQ(reference.applyLater(reference.facade(), {}, {}), "ok");
     const std::map<std::string, std::string> afterNothing = outsideHoldingFolders(reference.folder);
@@ -1008,6 +1010,171 @@ TEST(KeptWriteLaterPlans, AKeepOfAnEarlierVersionCutShortStillOffersPuttingTheOr
               (std::map<std::string, std::string>{{"AGENTS.md", rulesPutBack(facade.operation(operation))}}));
   }
   EXPECT_GT(asked, 0);
+}
+
+}  // namespace
+}  // namespace lumarc::testing
+
+namespace lumarc::testing {
+namespace {
+
+// What the user does at user level between a choice cut short and the next start: a folder the write's
+// targets lie in removed, or replaced by a file of theirs.
+struct HostDisturbance {
+  const char* name;
+  std::function<fs::path(const UpdatedHost& machine)> folder;  // the folder removed
+  bool replacedByFile = false;
+};
+
+const HostDisturbance kHostDisturbances[] = {
+    {"the skills folder deleted", [](const UpdatedHost& machine) { return machine.skills; }},
+    {"the managed skill folder itself deleted", [](const UpdatedHost& machine) { return machine.skills / "first"; }},
+    {"the folder above the skills folder replaced by a file",
+     [](const UpdatedHost& machine) { return machine.skills.parent_path(); }, true},
+    {"the host's folder holding its rules deleted",
+     [](const UpdatedHost& machine) { return machine.rules.parent_path(); }},
+};
+
+// Every file below the home but the data root, by its path relative to the home.
+std::map<std::string, std::string> homeFiles(const UpdatedHost& machine) {
+  std::map<std::string, std::string> files = filesBelow(machine.home);
+  std::erase_if(files, [](const auto& file) { return file.first.starts_with(".ombrel/"); });
+  return files;
+}
+
+// The user-level update (the first skill updated, the second dropped, the third added, the rule fragment
+// added over the user's rules) cut where the start-up asks, after the user's edit of the rules; the choice cut
+// right after its journal recorded it; then the user removes a folder the write's targets lie in. The next
+// start never asks again and says the choice it carried on (a keep is never said to be undone). Later plans
+// that would change or remove a managed skill folder that is gone are refused by naming that folder (an owned
+// folder the user deleted is drift, and every user-level plan keeps or puts back every owned folder); the way
+// on is "停止管理，保留文件", which applies, after which every later plan and a plan of nothing apply and nothing
+// leaves the files as they were when the user stopped the management. Where nothing is refused, nothing
+// leaves exactly the user's files.
+TEST(KeptWriteLaterPlans, AtUserLevelAChoiceCutShortEndsAtTheNextStartWhateverFolderTheUserRemoved) {
+  for (const MCPHost host : {MCPHost::codex, MCPHost::claudeCode}) {
+    const std::uint64_t count = UpdatedHost(host, true).updateOperations();
+    const auto cutUpdate = [&](UpdatedHost& machine, std::uint64_t at) {
+      const StoredDeploymentPlan stored = machine.update();
+      EXPECT_THROW(machine.facade(FileManager(FaultInjector::crashingAt(at))).apply(stored.id(), stored.plan.digest),
+                   SimulatedCrash);
+      writeFile(machine.rules, "Edited by hand.\n" + readFile(machine.rules));
+      return machine.recover();
+    };
+    std::optional<std::uint64_t> cut;
+    for (std::uint64_t at = 1; at <= count && !cut; ++at) {
+      UpdatedHost probe(host, true);
+      if (!cutUpdate(probe, at).empty()) cut = at;
+    }
+    ASSERT_TRUE(cut) << toString(host);
+    for (const Choice choice : {Choice::putBack, Choice::keep}) {
+      const FileTransactionChoice recorded =
+          choice == Choice::keep ? FileTransactionChoice::keepFiles : FileTransactionChoice::originalBack;
+      std::optional<std::uint64_t> choiceCut;
+      for (std::uint64_t at = 1; at < 40 && !choiceCut; ++at) {
+        UpdatedHost probe(host, true);
+        const std::vector<Uuid> conflicted = cutUpdate(probe, *cut);
+        ASSERT_EQ(conflicted.size(), 1u);
+        try {
+          choose(probe.facade(FileManager(FaultInjector::crashingAt(at))), choice, conflicted.front());
+        } catch (const SimulatedCrash&) {
+        }
+        if (probe.facade().operation(conflicted.front()).choice == recorded) choiceCut = at;
+      }
+      ASSERT_TRUE(choiceCut);
+      for (const HostDisturbance& disturbance : kHostDisturbances) {
+        SCOPED_TRACE(std::string(toString(host)) + (choice == Choice::keep ? ", 保留现状" : ", 放回原内容") +
+                     " cut at " + std::to_string(*choiceCut) + ", then " + disturbance.name);
+        UpdatedHost machine(host, true);
+        const std::vector<Uuid> conflicted = cutUpdate(machine, *cut);
+        ASSERT_EQ(conflicted.size(), 1u);
+        const Uuid operation = conflicted.front();
+        EXPECT_THROW(choose(machine.facade(FileManager(FaultInjector::crashingAt(*choiceCut))), choice, operation),
+                     SimulatedCrash);
+        const fs::path removed = disturbance.folder(machine);
+        fs::remove_all(removed);
+        if (disturbance.replacedByFile) writeFile(removed, "not a folder\n");
+
+        RecoveryOutcome outcome;
+        ASSERT_EQ(outcomeOf([&] {
+                    const DataRootLock held(machine.dataRoot);
+                    outcome = machine.facade().recover(held);
+                  }),
+                  "ok")
+            << "the start-up failed as a whole";
+        EXPECT_TRUE(outcome.transactions.failures.empty()) << "asked again";
+        EXPECT_TRUE(outcome.transactions.recovered.empty()) << "said to be undone";
+        EXPECT_EQ(outcome.transactions.carriedOn,
+                  (std::vector<RecoveryReport::CarriedChoice>{{operation, recorded}}));
+        EXPECT_FALSE(machine.facade().operation(operation).state.isUnfinished());
+        EXPECT_TRUE(machine.recover().empty()) << "asked at a later start";
+
+        // A file of the user's where a folder of the host belongs is named, with what to do, by a plan that
+        // would write below it.
+        const auto fileInTheWay = [&](const std::string& made) {
+          return disturbance.replacedByFile &&
+                 made.starts_with("SKILL_TARGET_CONFLICT|" + removed.string() + " 处应是一个文件夹");
+        };
+        const LumarcService facade = machine.facade();
+        bool refused = false;
+        for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
+          std::string made = machine.applyLater(facade, skills, rules);
+          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+          // A managed folder that is gone is drift, named; so is the managed rules file when it is gone.
+          if ((made.starts_with("SKILL_MANAGED_DRIFT|") || made.starts_with("RULE_MANAGED_DRIFT|")) &&
+              made.find(removed.string()) != std::string::npos) {
+            refused = true;
+            made = "ok";
+          }
+          if (fileInTheWay(made)) made = "ok";
+          EXPECT_EQ(made, "ok") << skills.size() << " skills, " << rules.size() << " fragments";
+        }
+        if (!refused) {
+          std::map<std::string, std::string> expected{
+              {fs::relative(machine.rules, machine.home).string(),
+               choice == Choice::keep ? "Edited by hand.\n# Mine\n" : "# Mine\n"}};
+          if (disturbance.replacedByFile) expected[fs::relative(removed, machine.home).string()] = "not a folder\n";
+          std::erase_if(expected, [&](const auto& file) {
+            return (machine.home / file.first).string().starts_with(removed.string() + "/");
+          });
+          std::map<std::string, std::string> files = homeFiles(machine);
+          std::erase_if(files, [](const auto& file) { return file.first.find(".lumarc/") != std::string::npos; });
+          EXPECT_EQ(files, expected);
+          continue;
+        }
+        // The way on: stop managing, leaving every file as it is (offered on the page while its inspection
+        // shows something managed).
+        EXPECT_TRUE(facade.globalConfiguration().inspect(host).hasManagement);
+        const std::string stopped = outcomeOf([&] {
+          StoredDeploymentPlan stop = facade.globalConfiguration().makeRestorePlan(host, GlobalRestoreMode::keepFiles);
+          stop = facade.approve(stop.id(), stop.plan.digest);
+          facade.apply(stop.id(), stop.plan.digest);
+        });
+        ASSERT_EQ(stopped, "ok");
+        std::map<std::string, std::string> released = homeFiles(machine);
+        EXPECT_TRUE(facade.globalConfiguration().loadState(host)->managed.empty());
+        for (const auto& [skills, rules] : laterPlans(machine.first, machine.second, machine.third)) {
+          std::string made = machine.applyLater(facade, skills, rules);
+          if (made.starts_with("PLAN_NO_CHANGES")) made = "ok";
+          // A folder the program wrote and no longer manages is the user's: replacing it is refused by naming it.
+          if (made.starts_with("SKILL_TARGET_CONFLICT|" + machine.skills.string() + "/") || fileInTheWay(made)) {
+            made = "ok";
+          }
+          EXPECT_EQ(made, "ok") << "after stopping the management: " << skills.size() << " skills, "
+                                << rules.size() << " fragments";
+        }
+        // The user does what the refusal said, moving their file away; nothing then leaves the rest as it was.
+        if (disturbance.replacedByFile) {
+          fs::remove(removed);
+          released.erase(fs::relative(removed, machine.home).string());
+          std::string nothing = machine.applyLater(facade, {}, {});
+          if (nothing.starts_with("PLAN_NO_CHANGES")) nothing = "ok";
+          EXPECT_EQ(nothing, "ok");
+        }
+        EXPECT_EQ(homeFiles(machine), released);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -226,7 +226,9 @@ TEST(UncommittedCopies, AHoldingFolderKeepsItsMarkUntilItIsGone) {
       if (fs::exists(holding) && !namesIn(holding).empty()) {
         EXPECT_TRUE(marked(holding)) << "a copy lies in an unmarked holding folder";
       }
-      if (machine.projectID) EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+      if (machine.projectID) {
+        EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+      }
       {
         const DataRootLock held(machine.dataRoot);
         EXPECT_TRUE(machine.facade().recover(held).transactions.failures.empty());
@@ -268,7 +270,9 @@ TEST(UncommittedCopies, AMarkedHoldingFolderLeftEmptyGoesAtTheNextStartUp) {
       ++leftEmpty;
       EXPECT_TRUE(testing::conflictedAtStartUp(machine.facade(), machine.dataRoot).empty());
       EXPECT_FALSE(fs::exists(holding)) << "an empty holding folder stays until the next apply";
-      if (machine.projectID) EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+      if (machine.projectID) {
+        EXPECT_EQ(strangersInStatus(machine.project, {}), std::vector<std::string>{});
+      }
     }
     EXPECT_GT(leftEmpty, 0u) << place.name << ": no start-up left the folder empty";
   }

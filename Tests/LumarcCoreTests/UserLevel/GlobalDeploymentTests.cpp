@@ -232,6 +232,26 @@ TEST_F(GlobalDeploymentTest, ReplanningAndDrift) {
             "SKILL_MANAGED_DRIFT|受管技能已被修改，需先处理差异：" + skill("beta").string());
 }
 
+// A file of the user's where the host's folder belongs: a plan that would write below it names the file and
+// what to do, and leaves nothing; a plan that writes nothing there goes through.
+TEST_F(GlobalDeploymentTest, AFileWhereTheHostsFolderBelongsIsNamedWithTheWayOn) {
+  const fs::path agents = world.home / ".agents";
+  writeFile(agents, "mine\n");
+  EXPECT_EQ(refusal(selectionOf({"team/alpha"}, {})),
+            "SKILL_TARGET_CONFLICT|" + agents.string() + " 处应是一个文件夹（" + skill("alpha").string() +
+                " 在它里面），现在那里却是一个文件；请先移走或改名这个文件，然后重新生成计划。");
+  EXPECT_NO_THROW(world.plan(MCPHost::codex, selectionOf({}, {"base"})));
+
+  const fs::path codex = world.home / ".codex";
+  fs::remove_all(codex);
+  writeFile(codex, "mine\n");
+  EXPECT_TRUE(refusal(selectionOf({}, {"base"}))
+                  .starts_with("SKILL_TARGET_CONFLICT|" + codex.string() + " 处应是一个文件夹（" +
+                               world.rulesFile(MCPHost::codex).string() + " 在它里面）"));
+  EXPECT_EQ(readFile(agents), "mine\n");
+  EXPECT_EQ(readFile(codex), "mine\n");
+}
+
 TEST_F(GlobalDeploymentTest, TheRulesBlock) {
   world.fragments["spaced"] = "  B\n";
   world.fragments["first"] = "A";

@@ -63,7 +63,7 @@ void AppModel::prepareUserSkillPlan(const std::vector<std::string>& skillIDs,
     setPlanPresented(true);
     setActionMessage(LocalizedText(u"已生成用户级技能计划；等待本机人工批准"_s));
   } catch (...) {
-    setLibraryError(UserFacingText::error(std::current_exception()));
+    setLibraryError(UserFacingText::userLevelError(std::current_exception()));
   }
 }
 

@@ -66,6 +66,11 @@ class UserFacingText {
   static QString error(const std::exception& error);
   // The same for whatever was thrown; a value that is not a std::exception gets the fallback sentence.
   static QString error(const std::exception_ptr& error);
+  // The sentence of a failure to make a user-level plan (the user-level page's, the library's install for one
+  // host): a managed skill folder or rules file the user changed or removed, which stops every plan of the host
+  // (each keeps or puts back every managed resource), is named with the way out of management that leaves every
+  // file; anything else as error() says it.
+  static QString userLevelError(const std::exception_ptr& error);
   // A source candidate's issue as the sources page says it: a SKILL.md too large to read in the sentence every
   // place that refuses it uses (with the skill, size and limit the preview recorded); any other issue in the
   // fixed sentence for a skill that cannot be read or failed its checks.

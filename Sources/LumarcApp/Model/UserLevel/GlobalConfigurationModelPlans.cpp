@@ -30,7 +30,7 @@ QString sentenceOf(const std::exception_ptr& error) {
     }
   } catch (...) {
   }
-  return UserFacingText::error(error);
+  return UserFacingText::userLevelError(error);
 }
 
 // `make`'s plan, or none with the failure's sentence in `error`; `error` is cleared first.

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "LumarcApp/Model/Text/L10n.hpp"
 #include "LumarcAppTests/TestSupport/ModelWorld.hpp"
 #include "LumarcAppTests/TestSupport/QtPrinting.hpp"
+#include "LumarcCore/Service/LumarcService.hpp"
+#include "LumarcCore/Support/DataRootLock.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
 namespace lumarc::testing {
@@ -146,6 +150,110 @@ TEST_F(EndedAtStartUp, AQuestionAboutAGoneFolderSaysItsStateOnceAndPromisesNoCop
             u".agents/skills/linter, AGENTS.md to before the write."_s);
   EXPECT_FALSE(english.contains(u"saved as"_s));
   EXPECT_FALSE(english.contains(u"was changed afterwards"_s));
+}
+
+// At user level: an update of Claude Code's skill "first" (a new revision) adding the rule fragment, cut once
+// the rules are written; the user's edit of CLAUDE.md since; the choice cut right after its journal recorded
+// it; and then the user deleting ~/.claude/skills. The next start ends the choice without asking and says
+// what it did.
+class EndedAtStartUpAtUserLevel : public testing::ModelWorld {
+ protected:
+  void cutChoiceThenSkillsFolderDeleted(bool keep) {
+    SkillEntry first = addPersonalSkill("first");
+    const fs::path rules = homes.home() / ".claude/CLAUDE.md";
+    writeFile(rules, "# Mine\n");
+    const LumarcService service(homes.paths());
+    // A facade reads the library once: a fresh one per plan sees the new revision.
+    const auto approved = [&](const std::vector<std::string>& fragments) {
+      const LumarcService service(homes.paths());
+      const StoredDeploymentPlan stored = service.makeGlobalPlan(
+          MCPHost::claudeCode, GlobalConfigurationDraft{{first.id}, fragments, SkillInstallMethod::copy}, false);
+      return service.approve(stored.id(), stored.plan.digest);
+    };
+    const StoredDeploymentPlan placed = approved({});
+    service.apply(placed.id(), placed.plan.digest);
+    first = SkillLibraryStore(homes.paths().libraryRoot())
+                .save(SkillEditorDraft("first", skillDocument("first", "Revised.\n"), first), std::nullopt);
+
+    const auto cutShort = [&](std::uint64_t cut) {
+      LumarcService::Components components;
+      components.executor = FileTransactionExecutor(homes.paths().operationsRoot(), homes.paths().versionsRoot(),
+                                                    FileManager(FaultInjector::crashingAt(cut)));
+      return LumarcService(homes.paths(), std::move(components));
+    };
+    // A start-up that says what it ended: the rolled-back tries are not said again at the model's start.
+    const auto recover = [&] {
+      const DataRootLock held(homes.dataRoot());
+      const RecoveryOutcome outcome = service.recover(held);
+      service.recoveryShown(outcome);
+      return outcome.transactions.failures;
+    };
+    // Cut later and later until the rules are written; each earlier cut is rolled back whole.
+    std::optional<Uuid> operation;
+    for (std::uint64_t cut = 1; cut < 200 && !operation; ++cut) {
+      const StoredDeploymentPlan update = approved({"base-zh"});
+      EXPECT_THROW(cutShort(cut).apply(update.id(), update.plan.digest), SimulatedCrash);
+      if (readFile(rules).find("lumarc:begin") == std::string::npos) {
+        EXPECT_TRUE(recover().empty());
+        continue;
+      }
+      writeFile(rules, "Edited by hand.\n" + readFile(rules));
+      const auto failures = recover();
+      ASSERT_EQ(failures.size(), 1u);
+      operation = failures.front().operationID;
+    }
+    ASSERT_TRUE(operation);
+
+    const FileTransactionChoice recorded = keep ? FileTransactionChoice::keepFiles : FileTransactionChoice::originalBack;
+    for (std::uint64_t cut = 1; cut < 40 && executor().loadJournal(*operation).choice != recorded; ++cut) {
+      try {
+        keep ? cutShort(cut).keepFilesAsTheyAre(*operation) : cutShort(cut).putOriginalBack(*operation);
+      } catch (const SimulatedCrash&) {
+      }
+    }
+    ASSERT_EQ(executor().loadJournal(*operation).choice, recorded);
+    ASSERT_TRUE(executor().loadJournal(*operation).state.isUnfinished());
+    fs::remove_all(homes.home() / ".claude/skills");
+    stuck = *operation;
+  }
+
+  Uuid stuck;
+};
+
+TEST_F(EndedAtStartUpAtUserLevel, AKeepCutShortThenTheSkillsFolderDeletedIsSaidToHaveKeptTheFiles) {
+  cutChoiceThenSkillsFolderDeleted(true);
+  const auto model = homes.model(std::nullopt);
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(inChinese(*model),
+            u"上次开始的“保留现状”已完成：“更新全局配置（3 项变更）”这次写入已结束，所有文件保持现在的样子。"_s);
+  EXPECT_EQ(inEnglish(*model),
+            u"The “Keep as it is” begun last time is done: the write “Updates the user-level configuration "
+            u"(changes: 3)” has ended, leaving every file as it is now."_s);
+  EXPECT_EQ(readFile(homes.home() / ".claude/CLAUDE.md").rfind("Edited by hand.\n# Mine\n", 0), 0u);
+  EXPECT_FALSE(executor().loadJournal(stuck).state.isUnfinished());
+  EXPECT_TRUE(homes.model(std::nullopt)->conflictedOperations().empty());
+}
+
+TEST_F(EndedAtStartUpAtUserLevel, APutBackCutShortThenTheSkillsFolderDeletedEndsWithoutItAndSaysSo) {
+  cutChoiceThenSkillsFolderDeleted(false);
+  const fs::path copy = FileTransactionExecutor::currentContentCopy(homes.home() / ".claude/CLAUDE.md", stuck);
+  const auto model = homes.model(std::nullopt);
+  EXPECT_TRUE(model->conflictedOperations().empty());
+  EXPECT_EQ(inChinese(*model),
+            u"上次开始的“放回原内容”已完成：“更新全局配置（3 项变更）”这次写入已结束，.claude/CLAUDE.md 回到写入前的样子，"
+            u".claude/skills/first 所在的文件夹已不在，没有放回。\n.claude/CLAUDE.md 之前的内容另存为 "_s +
+                shown(copy));
+  const QString english = inEnglish(*model);
+  EXPECT_EQ(english,
+            u"The “Put the original back” begun last time is done: the write “Updates the user-level configuration "
+            u"(changes: 3)” has ended; it restored .claude/CLAUDE.md as before the write, and put nothing back for "
+            u".claude/skills/first, as the folder that held it is gone.\nwhat .claude/CLAUDE.md held before is saved "
+            u"as "_s + shown(copy));
+  EXPECT_FALSE(hasHan(english)) << english.toStdString();
+  EXPECT_EQ(readFile(homes.home() / ".claude/CLAUDE.md"), "# Mine\n");
+  EXPECT_EQ(readFile(copy).rfind("Edited by hand.\n# Mine\n", 0), 0u);
+  EXPECT_FALSE(fs::exists(homes.home() / ".claude/skills"));
+  EXPECT_TRUE(homes.model(std::nullopt)->conflictedOperations().empty());
 }
 
 // A recovery that met a path that is not there (ENOENT, ENOTDIR) names it, never a bare "找不到所需文件", with a

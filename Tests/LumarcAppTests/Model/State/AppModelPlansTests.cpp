@@ -255,6 +255,16 @@ TEST_F(ModelPlans, AUserLevelPlanFailureGoesToTheLibraryPane) {
   ASSERT_TRUE(model->preparedPlan().has_value()) << model->libraryError().value_or(u""_s).toStdString();
   EXPECT_TRUE(model->planPresented());
   EXPECT_EQ(model->actionMessage(), LocalizedText(u"已生成用户级技能计划；等待本机人工批准"_s));
+
+  // The skill placed, then its folder deleted by the user: the next install names the folder and the way on.
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const fs::path placed = model->globalConfiguration().locations().skillsRoot(MCPHost::codex) / skill.slug;
+  ASSERT_TRUE(fs::exists(placed));
+  fs::remove_all(placed);
+  model->prepareUserSkillPlan({skill.id}, {"codex"}, SkillInstallMethod::symlink, false);
+  const QString said = model->libraryError().value_or(u""_s);
+  EXPECT_TRUE(said.contains(QString::fromStdString(placed.string()))) << said.toStdString();
+  EXPECT_TRUE(said.contains(L10n::text(u"停止管理，保留文件…"_s))) << said.toStdString();
 }
 
 // Closing a plan without approving it: the status line no longer says the plan waits where nothing shows it,

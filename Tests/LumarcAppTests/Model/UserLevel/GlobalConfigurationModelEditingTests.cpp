@@ -110,6 +110,36 @@ TEST_F(GlobalConfigurationEditing, ARulesBlockNobodyOwnsNamesTheTakeOverAsTheWay
   EXPECT_TRUE(page.prepareDeployment().has_value()) << page.error().value_or(QString()).toStdString();
 }
 
+// A managed skill folder the user deleted stops every plan of the host, one of nothing too: the refusal names
+// the folder and the page's way out of management, and that way leaves the user free to plan again.
+TEST_F(GlobalConfigurationEditing, AManagedFolderTheUserDeletedNamesItAndStoppingTheManagementAsTheWayOn) {
+  const SkillEntry writer = addPersonalSkill("writer");
+  const auto model = homes.model(std::nullopt);
+  GlobalConfigurationModel& shown = model->globalConfiguration();
+  shown.selectHost(MCPHost::codex);
+  shown.setSkill(writer.id, true);
+  model->setPreparedPlan(shown.prepareDeployment());
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  const fs::path folder = shown.locations().skillsRoot(MCPHost::codex) / writer.slug;
+  ASSERT_TRUE(fs::exists(folder / "SKILL.md"));
+  fs::remove_all(folder);
+
+  for (const bool nothing : {false, true}) {
+    shown.setSkill(writer.id, !nothing);
+    EXPECT_FALSE(shown.prepareDeployment().has_value());
+    const QString said = shown.error().value_or(QString());
+    EXPECT_TRUE(said.contains(QString::fromStdString(folder.string()))) << said.toStdString();
+    EXPECT_TRUE(said.contains(L10n::text(u"停止管理，保留文件…"_s))) << said.toStdString();
+  }
+
+  model->setPreparedPlan(shown.prepareRestore(GlobalRestoreMode::keepFiles));
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  shown.setSkill(writer.id, true);
+  model->setPreparedPlan(shown.prepareDeployment());
+  ASSERT_TRUE(model->approveAndApplyPreparedPlan()) << model->actionMessage().key().toStdString();
+  EXPECT_TRUE(fs::exists(folder / "SKILL.md"));
+}
+
 TEST_F(GlobalConfigurationEditing, AnAppliedPlanOfTheOtherHostSwitchesThePageThenReadsItAgain) {
   const SkillEntry writer = addPersonalSkill("writer");
   const auto model = homes.model(std::nullopt);
