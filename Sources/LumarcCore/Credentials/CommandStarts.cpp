@@ -403,6 +403,28 @@ const std::vector<std::size_t>& LineCommandStarts::of(std::string_view line) {
   return lines_.emplace(std::pair{line.data(), line.size()}, commandStarts(line)).first->second;
 }
 
+std::size_t outputMarkEnd(std::string_view line, bool diff) {
+  std::size_t at = 0;
+  if (diff && !line.empty() && (line[0] == '+' || line[0] == '-' || line[0] == ' ')) at = 1;
+  bool stamped = false;
+  for (int step = 0; step < 6 && at < line.size(); ++step) {
+    std::size_t end = npos;
+    if (line[at] == '+' || line[at] == '>') {
+      std::size_t marks = at;
+      while (marks < line.size() && line[marks] == line[at]) ++marks;
+      end = marks;
+    } else if ((end = stampEnd(line, at)) != npos) {
+      stamped = true;
+    } else if (stamped) {
+      end = levelEnd(line, at);
+      if (end == npos) end = tagEnd(line, at);
+    }
+    if (end == npos || end >= line.size() || line[end] != ' ') break;
+    at = end + 1;
+  }
+  return at;
+}
+
 bool startsWithPrompt(std::string_view line) {
   const std::size_t start = skipBlanks(line, 0);
   if (start >= line.size()) return false;

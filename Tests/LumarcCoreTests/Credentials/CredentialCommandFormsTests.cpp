@@ -140,7 +140,7 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
        "root@mon:~# cat /etc/agent/agent.psk\n<redacted>"},
       {"tail of a secrets file behind a diff's mark",
        "+$ sudo tail -1 /etc/mountd/secrets\n+https://dav.example.net/kim kim \"Walnut Dusk 2\"",
-       "+$ sudo tail -1 /etc/mountd/secrets\n<redacted>"},
+       "+$ sudo tail -1 /etc/mountd/secrets\n+<redacted>"},
       {"an expect script's answer to a password's prompt",
        "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"Marble Fox 71\\r\"\ninteract",
        "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"<redacted>\\r\"\ninteract"},
