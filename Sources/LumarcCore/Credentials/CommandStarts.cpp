@@ -235,6 +235,9 @@ void addPathsAfterSettings(std::string_view line, std::vector<std::size_t>& star
     return isAssignment(word) && std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(word.find('=')),
                                              [](char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_'; });
   };
+  // Most lines have no "=" before a " /": they are passed over without reading their words.
+  const std::size_t equals = line.find('=');
+  if (equals == npos || line.find(" /", equals) == npos) return;
   std::size_t at = wordEnd(line, skipBlanks(line, 0));
   while (at < line.size()) {
     at = skipBlanks(line, at);

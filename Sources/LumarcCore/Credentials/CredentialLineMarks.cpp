@@ -22,21 +22,19 @@ bool isGluedDiffMark(char c) {
   return c == '+' || c == '-' || c == ' ';
 }
 
-// A hunk's header ("@@ -12,7 +12,8 @@"), or every line marked as a diff marks it, some as a change: a
-// blank alone before each line is indentation, not a diff.
-bool isDiff(std::string_view text) {
-  bool hunk = false;
+// Every line marked as a diff marks it, some as a change: a blank alone before each line is indentation,
+// not a diff.
+bool isWholeDiff(std::string_view text) {
   bool allMarked = true;
   bool changed = false;
   std::size_t lines = 0;
   forEachLine(text, [&](std::string_view line) {
-    if (line.starts_with("@@ -")) hunk = true;
     if (line.empty() || line == "\r") return;
     ++lines;
     if (!isGluedDiffMark(line[0])) allMarked = false;
     if (line[0] == '+' || line[0] == '-') changed = true;
   });
-  return hunk || (allMarked && changed && lines >= 2);
+  return allMarked && changed && lines >= 2;
 }
 
 // The blanks every line of the text starts with, when all are indented alike: a block a tool indents, or
@@ -55,18 +53,23 @@ std::size_t commonIndent(std::string_view text) {
 }  // namespace
 
 std::optional<UnmarkedLines> withoutLineMarks(std::string_view text) {
-  const bool diff = isDiff(text);
-  const std::size_t indent = diff ? 0 : commonIndent(text);
+  const bool wholeDiff = isWholeDiff(text);
+  const std::size_t indent = wholeDiff ? 0 : commonIndent(text);
   UnmarkedLines unmarked;
   unmarked.text.reserve(text.size());
   bool any = false;
   bool first = true;
+  // Inside a hunk, from its header ("@@ -12,7 +12,8 @@") to the first line a diff does not mark.
+  bool hunk = false;
   forEachLine(text, [&](std::string_view line) {
     if (!first) unmarked.text += '\n';
     first = false;
-    const std::size_t end = line.starts_with("@@ ") ? 0
-                            : indent > 0        ? std::min(indent, line.size())
-                                                : outputMarkEnd(line, diff);
+    const bool header = line.starts_with("@@ -");
+    if (!header && hunk && !line.empty() && line != "\r" && !isGluedDiffMark(line[0])) hunk = false;
+    const std::size_t end = header       ? 0
+                            : indent > 0 ? std::min(indent, line.size())
+                                         : outputMarkEnd(line, wholeDiff || hunk);
+    if (header) hunk = true;
     unmarked.marks.emplace_back(line.substr(0, end));
     unmarked.text.append(line.substr(end));
     any |= end > 0;

@@ -3,7 +3,8 @@
 // What real output puts before each line of a text (a diff's marks, a quote's, a shell trace's, a log's time
 // stamp), taken off so that a reading over several lines (a comment that names the columns of the rows under
 // it, a table's header) sees the lines as they are alone, and given back unchanged afterwards. A diff's glued
-// marks are taken only from a diff: a text with a hunk's header, or one whose lines all carry such a mark.
+// marks are taken only from a diff: the lines of a hunk under its header, or a text whose lines all carry
+// such a mark; a blank that indents every line of a text is taken too.
 
 #include <optional>
 #include <string>

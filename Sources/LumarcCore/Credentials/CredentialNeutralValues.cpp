@@ -301,12 +301,15 @@ bool isNameServiceList(std::string_view value) {
 // A direction to where the secret is kept, in words ("see vault path secret/prod/deploy", "stored in the
 // keychain"): a reader's word first, then the store among a few words. A password of words names no store.
 bool pointsToSecretStore(std::string_view value) {
-  const std::vector<std::string_view> words = wordsOf(value);
-  if (words.size() < 3 || words.size() > 8) return false;
-  const std::string first = text::asciiLowercased(words.front());
+  // The reader's word first, looked at before the words are split: most values have none.
+  const std::size_t blank = value.find(' ');
+  if (blank == std::string_view::npos || blank < 2 || blank > 6) return false;
+  const std::string first = text::asciiLowercased(value.substr(0, blank));
   static constexpr std::array<std::string_view, 10> kReaderWords = {"see", "in", "from", "stored", "kept",
                                                                     "use", "via", "ask", "check", "fetch"};
   if (std::find(kReaderWords.begin(), kReaderWords.end(), first) == kReaderWords.end()) return false;
+  const std::vector<std::string_view> words = wordsOf(value);
+  if (words.size() < 3 || words.size() > 8) return false;
   static constexpr std::array<std::string_view, 10> kStores = {
       "vault", "keychain", "keyring", "keyvault", "1password", "bitwarden", "keepass", "lastpass",
       "secretsmanager", "ssm"};
