@@ -85,8 +85,8 @@ TEST(CredentialLineMarks, AHunkOfADiffIsReadAsTheFileItChanges) {
   });
 }
 
-// A comment's "# " behind a root prompt stays a comment, and a line with no mark among marked ones keeps
-// its own verdict: only what stands before a line is taken off.
+// Only what stands before a line is taken off: a line with no mark after a quoted file is read as it stands,
+// and a time stamp before a log's line is no field a comment above named.
 TEST(CredentialLineMarks, OnlyTheMarksAreTakenOff) {
   expectJudged({
       {"a quoted file with an unquoted remark",
