@@ -227,6 +227,33 @@ bool isAssignment(std::string_view word) {
          !isDigit(word.front());
 }
 
+// A program given by its path after settings for it, behind whatever a log or a job list puts before
+// them ("a:b:c MYSQL_HOST=db1 /usr/bin/mysql -p…"): the path starts a command. Only settings named as the
+// environment names them (capitals) and a path after them: a logfmt line's "k0=v0 k1=v1" gives none.
+void addPathsAfterSettings(std::string_view line, std::vector<std::size_t>& starts) {
+  const auto isSetting = [](std::string_view word) {
+    return isAssignment(word) && std::all_of(word.begin(), word.begin() + static_cast<std::ptrdiff_t>(word.find('=')),
+                                             [](char c) { return (c >= 'A' && c <= 'Z') || isDigit(c) || c == '_'; });
+  };
+  // Most lines have no "=" before a " /": they are passed over without reading their words.
+  const std::size_t equals = line.find('=');
+  if (equals == npos || line.find(" /", equals) == npos) return;
+  std::size_t at = wordEnd(line, skipBlanks(line, 0));
+  while (at < line.size()) {
+    at = skipBlanks(line, at);
+    std::size_t next = at;
+    int settings = 0;
+    while (next < line.size() && settings < 4) {
+      const std::size_t end = wordEnd(line, next);
+      if (!isSetting(line.substr(next, end - next))) break;
+      ++settings;
+      next = skipBlanks(line, end);
+    }
+    if (settings > 0 && next < line.size() && line[next] == '/') starts.push_back(next);
+    at = settings > 0 ? next : wordEnd(line, at);
+  }
+}
+
 // The ends of the programs at `at` that run another one, with their options and arguments, one after another.
 void addWrappers(std::string_view line, std::size_t at, std::vector<std::size_t>& starts) {
   for (int step = 0; step < 6; ++step) {
@@ -351,6 +378,7 @@ std::vector<std::size_t> commandStarts(std::string_view line) {
   // ("ssh host C:\> setx …"); each place these give is read the same way ("+$ sudo tail …", a diff of a
   // session). A line holds few places, so the list stays short.
   addWrappers(line, 0, starts);
+  addPathsAfterSettings(line, starts);
   // Each place is read once, however often it is found: a line of many operators finds some many times.
   std::vector<bool> read(line.size() + 1, false);
   for (std::size_t index = 0; index < starts.size(); ++index) {
@@ -401,6 +429,28 @@ const std::vector<std::size_t>& LineCommandStarts::of(std::string_view line) {
   const auto found = lines_.find({line.data(), line.size()});
   if (found != lines_.end()) return found->second;
   return lines_.emplace(std::pair{line.data(), line.size()}, commandStarts(line)).first->second;
+}
+
+std::size_t outputMarkEnd(std::string_view line, bool diff) {
+  std::size_t at = 0;
+  if (diff && !line.empty() && (line[0] == '+' || line[0] == '-' || line[0] == ' ')) at = 1;
+  bool stamped = false;
+  for (int step = 0; step < 6 && at < line.size(); ++step) {
+    std::size_t end = npos;
+    if (line[at] == '+' || line[at] == '>') {
+      std::size_t marks = at;
+      while (marks < line.size() && line[marks] == line[at]) ++marks;
+      end = marks;
+    } else if ((end = stampEnd(line, at)) != npos) {
+      stamped = true;
+    } else if (stamped) {
+      end = levelEnd(line, at);
+      if (end == npos) end = tagEnd(line, at);
+    }
+    if (end == npos || end >= line.size() || line[end] != ' ') break;
+    at = end + 1;
+  }
+  return at;
 }
 
 bool startsWithPrompt(std::string_view line) {

@@ -50,6 +50,12 @@ std::size_t readingEnd(std::string_view line, const std::vector<std::size_t>& st
 // and "$ $ $ … cmd" need not be read once per mark.
 bool isLeadOnly(std::string_view line, const std::vector<std::size_t>& starts, std::size_t index);
 
+// The end of what output puts before a line's own text, at its start: a unified diff's mark glued to it
+// ("+", "-", " ") when `diff` says the text is a diff, a trace's or a quote's marks ("+ ", "> > "), a log's
+// time stamp with its level and tag, each with the one blank after it; 0 when none stands there. A prompt's
+// or a comment's "#" is never one: what follows a prompt is a command, and a "# " may begin a comment.
+std::size_t outputMarkEnd(std::string_view line, bool diff);
+
 // Whether the line starts with a prompt or a shell trace's mark: a new command, not the output of the one
 // before it.
 bool startsWithPrompt(std::string_view line);

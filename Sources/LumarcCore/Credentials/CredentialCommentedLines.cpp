@@ -180,7 +180,8 @@ bool hideCommentedCredentials(std::string& text, char hidden) {
   bool hid = false;
   std::vector<std::string_view> named;  // from the comment on the line before
   char separator = 0;                   // of the fields a comment above gave, until a blank line; 0 for none
-  std::optional<std::size_t> column;    // of a secret among the columns a comment above named, until a blank line
+  // Of a secret among the columns a comment above named, until a blank line; npos for none.
+  std::size_t column = std::string_view::npos;
   std::size_t at = 0;
   while (at <= text.size()) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -189,15 +190,15 @@ bool hideCommentedCredentials(std::string& text, char hidden) {
     if (const std::optional<std::string_view> comment = commentOf(line)) {
       named = namesSaidToHoldPassword(*comment);
       if (const std::optional<char> fields = fieldSeparator(*comment)) separator = *fields;
-      if (const std::optional<std::size_t> secret = secretColumn(*comment)) column = secret;
+      if (const std::optional<std::size_t> secret = secretColumn(*comment)) column = *secret;
     } else {
       if (trimmed(line).empty()) {
         separator = 0;
-        column.reset();
+        column = std::string_view::npos;
       }
       if (!named.empty()) place = valueOfName(line, named);
       if (!place && separator != 0) place = fieldValue(line, separator);
-      if (!place && column) place = columnValue(line, *column);
+      if (!place && column != std::string_view::npos) place = columnValue(line, column);
       named.clear();
     }
     std::string kept(line);

@@ -298,6 +298,27 @@ bool isNameServiceList(std::string_view value) {
   return any;
 }
 
+// A direction to where the secret is kept, in words ("see vault path secret/prod/deploy", "stored in the
+// keychain"): a reader's word first, then the store among a few words. A password of words names no store.
+bool pointsToSecretStore(std::string_view value) {
+  // The reader's word first, looked at before the words are split: most values have none.
+  const std::size_t blank = value.find(' ');
+  if (blank == std::string_view::npos || blank < 2 || blank > 6) return false;
+  const std::string first = text::asciiLowercased(value.substr(0, blank));
+  static constexpr std::array<std::string_view, 10> kReaderWords = {"see", "in", "from", "stored", "kept",
+                                                                    "use", "via", "ask", "check", "fetch"};
+  if (std::find(kReaderWords.begin(), kReaderWords.end(), first) == kReaderWords.end()) return false;
+  const std::vector<std::string_view> words = wordsOf(value);
+  if (words.size() < 3 || words.size() > 8) return false;
+  static constexpr std::array<std::string_view, 10> kStores = {
+      "vault", "keychain", "keyring", "keyvault", "1password", "bitwarden", "keepass", "lastpass",
+      "secretsmanager", "ssm"};
+  return std::any_of(words.begin() + 1, words.end(), [](std::string_view word) {
+    const std::string lower = text::asciiLowercased(word);
+    return std::find(kStores.begin(), kStores.end(), lower) != kStores.end();
+  });
+}
+
 // A mount of a secret kept elsewhere, named by its id and where it comes from ("id=pip,src=$HOME/.pip.conf",
 // "id=aws,env=AWS_PROFILE"), as build tools take it, or by its name and where it goes ("db_key,type=env,
 // target=DB_KEY"), as containers do.
@@ -1092,7 +1113,7 @@ bool saysNothingSecret(std::string_view value) {
   if (isCode(value) || isOperator(value)) return true;
   value = unquoted(value);
   return isSchemaType(value) || isPromptRemark(value) || isBracketsOnly(value) || isEmptyValue(value) ||
-         isReference(value) || isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) ||
+         isReference(value) || pointsToSecretStore(value) || isOption(value) || isKeyword(value) || isNone(value) || isMasked(value) ||
          isSize(value) || isPath(value) || isPublicKey(value) || saysNothingWithRemark(value) ||
          isNameServiceList(value) || isSecretMount(value) || isNamedPath(value) ||
          isEncryptedForCommit(value) || isSecurityIdentifier(value) || isMessageAboutCredential(value) ||

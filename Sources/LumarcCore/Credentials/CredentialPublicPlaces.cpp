@@ -687,12 +687,21 @@ bool inPublishedRecord(std::string_view line, std::size_t valueAt) {
   const auto isNumber = [](std::string_view word, std::size_t most) {
     return !word.empty() && word.size() <= most && std::all_of(word.begin(), word.end(), ascii::isDigit);
   };
+  // dig cuts the key at every 56 characters, so a piece of a long key may hold no "+" or "/".
+  const auto isKeyPiece = [](std::string_view word) {
+    while (word.ends_with('=')) word.remove_suffix(1);
+    return word.size() >= 4 && std::all_of(word.begin(), word.end(), [](char c) {
+             return ascii::isAlnum(c) || c == '+' || c == '/';
+           });
+  };
   for (std::size_t index = 0; index + 2 < words.size(); ++index) {
-    // A diff's mark may be glued to the flags ("+257 3 13 …").
+    // A diff's mark or a shell's quote may be glued to the flags ("+257 3 13 …", "'257 3 13 …").
     std::string_view flags = words[index];
-    if (index == 0 && (flags.starts_with('+') || flags.starts_with('-'))) flags.remove_prefix(1);
+    if (!flags.empty() && (flags.front() == '\'' || flags.front() == '"' ||
+                           (index == 0 && (flags.front() == '+' || flags.front() == '-'))))
+      flags.remove_prefix(1);
     if (isNumber(flags, 5) && words[index + 1] == "3" && isNumber(words[index + 2], 3) &&
-        std::all_of(words.begin() + static_cast<std::ptrdiff_t>(index) + 3, words.end(), isBase64Run))
+        std::all_of(words.begin() + static_cast<std::ptrdiff_t>(index) + 3, words.end(), isKeyPiece))
       return true;
   }
   for (std::size_t index = 1; index < words.size(); ++index) {
@@ -806,13 +815,22 @@ bool underIdentifierHeader(std::string_view before, std::string_view after) {
   const std::size_t bars = static_cast<std::size_t>(std::count(head.begin(), head.end(), '|'));
   // A header has the row's columns, no more and no fewer.
   const std::size_t rowBars = bars + static_cast<std::size_t>(std::count(tail.begin(), tail.end(), '|'));
+  // An aligned label stands over the cell once each line's mark is taken off (" ID  STATE" in a diff's
+  // context over a row the diff did not mark).
+  const std::size_t rowMark = std::min(outputMarkEnd(head, true), head.size());
+  const auto labelAt = [&](std::string_view line) {
+    const std::string_view label = wordAtColumn(line, head.size());
+    if (!label.empty()) return label;
+    const std::size_t mark = outputMarkEnd(line, true);
+    return mark == 0 || mark == rowMark ? label : wordAtColumn(line, head.size() - rowMark + mark);
+  };
   std::string_view header;
   std::size_t end = lineStart;
   for (int up = 0; up < 12; ++up) {
     const auto [line, start] = lineAbove(before, end);
     if (!isRuleLine(line)) {
       if (bars > 0 ? static_cast<std::size_t>(std::count(line.begin(), line.end(), '|')) != rowBars
-                   : wordAtColumn(line, head.size()).empty())
+                   : labelAt(line).empty())
         break;
       header = line;
     }
@@ -820,7 +838,7 @@ bool underIdentifierHeader(std::string_view before, std::string_view after) {
     end = start - 1;
   }
   if (header.empty()) return false;
-  const std::string_view label = bars > 0 ? cellAfterBar(header, bars) : wordAtColumn(header, head.size());
+  const std::string_view label = bars > 0 ? cellAfterBar(header, bars) : labelAt(header);
   return !label.empty() && label.size() <= 32 && namesIdentifier(label);
 }
 

@@ -16,6 +16,7 @@
 #include "LumarcCore/Credentials/CredentialRecoveryPhrases.hpp"
 #include "LumarcCore/Credentials/CredentialForms.hpp"
 #include "LumarcCore/Credentials/CredentialKeyBlocks.hpp"
+#include "LumarcCore/Credentials/CredentialLineMarks.hpp"
 #include "LumarcCore/Credentials/CredentialCommentedLines.hpp"
 #include "LumarcCore/Credentials/CredentialTableColumns.hpp"
 #include "LumarcCore/Credentials/CredentialPrintedSecrets.hpp"
@@ -287,12 +288,15 @@ void withhold(std::string& line, Findings& findings) {
 // withheld alone. The lines of a public document's block are left to the whole text, which knows them as
 // such.
 // Whether the word at `start`, after a "|", could name no program: a run of sixteen letters and digits or
-// more (base64's "+/=" among them) with a generated form. A record's line ("host:port:db:user:…") is read
-// as usual.
+// more (base64's "+/=" among them) with a generated form, or a table's cell, whose row ends in a bar
+// ("sudo |Password Authentication|yes|", also in a shell's quotes). A record's line ("host:port:db:user:…")
+// is read as usual.
 bool namesNoProgram(std::string_view line, std::size_t start) {
   std::size_t pipe = start;
   while (pipe > 0 && (line[pipe - 1] == ' ' || line[pipe - 1] == '\t')) --pipe;
   if (pipe == 0 || line[pipe - 1] != '|') return false;
+  const std::size_t rowEnd = line.find_last_not_of(" \t\r'\"");
+  if (rowEnd != std::string_view::npos && rowEnd > start && line[rowEnd] == '|') return true;
   std::string_view word = line.substr(start);
   while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
   word = word.substr(0, std::min(word.find_first_of(" \t\r\"'"), word.size()));
@@ -302,15 +306,91 @@ bool namesNoProgram(std::string_view line, std::size_t start) {
          (looksGenerated(word) || isBase64Run(word));
 }
 
+// Which of a line's places are read: all of them, all but the place after the line's mark, or only that
+// one.
+enum class MarkPlace { read, skip, only };
+
+void readFromCommandStarts(std::string& line, Findings& findings, const MatchStack& stack, MarkPlace markPlace,
+                           std::size_t markEnd) {
+  std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
+  const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
+  const std::size_t afterMark = std::min(line.find_first_not_of(" \t", markEnd), line.size());
+  const Clock::time_point deadline = Clock::now() + kLineBudget;
+  for (std::size_t index = starts.size(); index-- > 0;) {
+    if (isLeadOnly(line, starts, index)) continue;
+    const std::size_t start = starts[index];
+    // Inside the mark only leads stand ("web-3 sshd[81]: " after a time stamp): its run reads what follows.
+    if (markPlace == MarkPlace::skip && start <= afterMark) continue;
+    if (markPlace == MarkPlace::only && start != afterMark) continue;
+    // The word an identifier's option names ("npx --client-id X") is that identifier, no program; so is
+    // a hash or a key after a table's "|" ("SHA256 : … | …"): the whole text judges it with its row.
+    if (afterIdentifierOption(std::string_view(line).substr(0, start)) || namesNoProgram(line, start))
+      continue;
+    std::size_t end = std::min(readingEnd(line, starts, index), length);
+    if (end == length) {
+      // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read
+      // up to its closing quote.
+      const std::size_t open = line.find_last_of("'\"", start - 1);
+      if (open != std::string::npos && end > start + 1 && line[end - 1] == line[open] &&
+          line.find(line[open], open + 1) == end - 1)
+        --end;
+    }
+    std::string rest = line.substr(start, end - start);
+    if (!applyRules(rest, findings, stack, deadline)) {
+      withhold(line, findings);
+      break;
+    }
+    line.replace(start, end - start, rest);
+    length = length - (end - start) + rest.size();
+  }
+}
+
+// The lines `first` to `last` (each behind a mark, one after another) read together with their marks taken
+// off, as the text they quote, change or log, so that each is read with the lines around it (a listing's
+// header over an id) as it is alone; each mark given back. Should that not finish in time, or change the
+// count of lines, each line is read alone from its mark.
+void readMarkedRun(std::vector<std::string>& lines, const UnmarkedLines& unmarked, std::size_t first,
+                   std::size_t last, Findings& findings, const MatchStack& stack) {
+  std::string run;
+  bool marksKept = true;
+  for (std::size_t index = first; index < last; ++index) {
+    marksKept &= lines[index].starts_with(unmarked.marks[index]);
+    if (index > first) run += '\n';
+    run.append(lines[index], std::min(unmarked.marks[index].size(), lines[index].size()));
+  }
+  Findings found = findings;
+  if (marksKept && applyRules(run, found, stack, Clock::now() + 2 * kLineBudget) &&
+      static_cast<std::size_t>(std::count(run.begin(), run.end(), '\n')) == last - first - 1) {
+    std::size_t at = 0;
+    for (std::size_t index = first; index < last; ++index) {
+      const std::size_t end = std::min(run.find('\n', at), run.size());
+      lines[index] = unmarked.marks[index] + run.substr(at, end - at);
+      at = end + 1;
+    }
+    findings = found;
+    return;
+  }
+  for (std::size_t index = first; index < last; ++index)
+    readFromCommandStarts(lines[index], findings, stack, MarkPlace::only, unmarked.marks[index].size());
+}
+
 void applyToCommandStarts(std::string& text, Findings& findings, const MatchStack& stack) {
-  std::string output;
-  output.reserve(text.size());
+  // Lines behind marks, one after another (a quoted block, a diff's hunk, a time-stamped log), are read
+  // from their marks together; a lone mark is read as a place of its line.
+  const std::optional<UnmarkedLines> unmarked = withoutLineMarks(text);
+  const auto marked = [&](std::size_t index) {
+    return unmarked && index < unmarked->marks.size() && !unmarked->marks[index].empty();
+  };
+  std::vector<std::string> lines;
+  std::vector<bool> inRun;
   bool publicBlock = false;
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
+    const std::size_t index = lines.size();
+    bool run = false;
     // A block may open after a header's name ("gpgsig -----BEGIN SSH SIGNATURE-----", as git shows a
     // signed commit) and its lines be indented under it. It holds only its own lines: a BEGIN alone makes
     // nothing after it public.
@@ -321,38 +401,31 @@ void applyToCommandStarts(std::string& text, Findings& findings, const MatchStac
     }
     if (line.find("-----END ") != std::string::npos) publicBlock = false;
     // A block's first line is read with the block, by the whole text.
-    if (!publicBlock && line.find("-----BEGIN ") == std::string::npos && !inSignedHeader(output, line)) {
-      std::size_t length = line.ends_with('\r') ? line.size() - 1 : line.size();
-      const std::vector<std::size_t> starts = commandStarts(std::string_view(line).substr(0, length));
-      const Clock::time_point deadline = Clock::now() + kLineBudget;
-      for (std::size_t index = starts.size(); index-- > 0;) {
-        if (isLeadOnly(line, starts, index)) continue;
-        const std::size_t start = starts[index];
-        // The word an identifier's option names ("npx --client-id X") is that identifier, no program; so is
-        // a hash or a key after a table's "|" ("SHA256 : … | …"): the whole text judges it with its row.
-        if (afterIdentifierOption(std::string_view(line).substr(0, start)) || namesNoProgram(line, start))
-          continue;
-        std::size_t end = std::min(readingEnd(line, starts, index), length);
-        if (end == length) {
-          // A command given to a shell in quotes ("bash -c '…'", also behind a prompt inside them) is read
-          // up to its closing quote.
-          const std::size_t open = line.find_last_of("'\"", start - 1);
-          if (open != std::string::npos && end > start + 1 && line[end - 1] == line[open] &&
-              line.find(line[open], open + 1) == end - 1)
-            --end;
-        }
-        std::string rest = line.substr(start, end - start);
-        if (!applyRules(rest, findings, stack, deadline)) {
-          withhold(line, findings);
-          break;
-        }
-        line.replace(start, end - start, rest);
-        length = length - (end - start) + rest.size();
-      }
+    const std::string_view above = std::string_view(text).substr(0, at);
+    if (!publicBlock && line.find("-----BEGIN ") == std::string::npos && !inSignedHeader(above, line)) {
+      run = marked(index) && ((index > 0 && marked(index - 1)) || marked(index + 1));
+      readFromCommandStarts(line, findings, stack, run ? MarkPlace::skip : MarkPlace::read,
+                            run ? unmarked->marks[index].size() : 0);
     }
-    output += line;
-    if (end < text.size()) output += '\n';
+    lines.push_back(std::move(line));
+    inRun.push_back(run);
     at = end + 1;
+  }
+  for (std::size_t first = 0; first < lines.size();) {
+    if (!inRun[first]) {
+      ++first;
+      continue;
+    }
+    std::size_t last = first;
+    while (last < lines.size() && inRun[last]) ++last;
+    readMarkedRun(lines, *unmarked, first, last, findings, stack);
+    first = last;
+  }
+  std::string output;
+  output.reserve(text.size());
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    if (index > 0) output += '\n';
+    output += lines[index];
   }
   text = std::move(output);
 }
@@ -407,13 +480,36 @@ void applyToWholeText(std::string& text, Findings& findings, const MatchStack& s
 
 // The readings of the text as a whole, for what a format spreads over lines (a table and its header, a
 // comment that names the columns of the rows under it, a label and the line after it).
+bool hideSpreadForms(std::string& text) {
+  bool hid = hidePrintedSecrets(text, kHidden);
+  hid |= hideCredentialColumns(text, kHidden);
+  hid |= hideCommentedCredentials(text, kHidden);
+  hid |= hideAnnouncedSecrets(text, kHidden);
+  hid |= hideRecoveryPhrases(text, kHidden);
+  return hid;
+}
+
 void applyToLinesTogether(std::string& text, Findings& findings, const MatchStack& stack) {
   applyToWholeText(text, findings, stack);
-  if (hidePrintedSecrets(text, kHidden)) findings.credential = true;
-  if (hideCredentialColumns(text, kHidden)) findings.credential = true;
-  if (hideCommentedCredentials(text, kHidden)) findings.credential = true;
-  if (hideAnnouncedSecrets(text, kHidden)) findings.credential = true;
-  if (hideRecoveryPhrases(text, kHidden)) findings.credential = true;
+  // A file quoted, changed or logged line by line is read as the file itself: each marked line gets what
+  // the readings make of it with every line's mark taken off, its mark given back.
+  const std::optional<UnmarkedLines> unmarked = withoutLineMarks(text);
+  if (!unmarked) {
+    if (hideSpreadForms(text)) findings.credential = true;
+    return;
+  }
+  const auto hiddenCount = [](std::string_view read) { return std::count(read.begin(), read.end(), kHidden); };
+  const auto before = hiddenCount(text);
+  std::string judged = text;
+  std::string bare = unmarked->text;
+  hideSpreadForms(judged);
+  hideSpreadForms(bare);
+  if (std::optional<std::string> marked = withLineMarks(bare, *unmarked, judged)) {
+    text = std::move(*marked);
+  } else {
+    text = std::move(judged);
+  }
+  if (hiddenCount(text) > before) findings.credential = true;
 }
 
 std::optional<Outcome> run(std::string_view text) {

@@ -29,7 +29,9 @@
 //     another option, a path by its form, a public key, code such as "os.environ[\"X\"]") stays; so does a
 //     run whose place says it is an identifier or content (the value of "request_id", "X-Amz-Cf-Id",
 //     "nonce", "content", "PublicKey"; a "data:…;base64," address; a document's id in an address).
-// A redaction replaces a whole value and nothing past it.
+// A redaction replaces a whole value and nothing past it. Lines behind marks (a diff's hunk, a quoted
+// block, a trace, a time-stamped log) are read as the text they mark, each mark given back unchanged
+// (CredentialLineMarks.hpp), so that a line gets one verdict alone and behind any of them.
 // No rule reads a value from the next line, except where the format continues it there (CredentialRules.hpp).
 //
 // Every value found is replaced by the caller's placeholder. The patterns are fixed PCRE2 patterns, compiled

@@ -12,7 +12,9 @@ namespace {
 
 using judgedforms::expectArguments;
 using judgedforms::expectJudged;
+using judgedforms::expectJudgedBehindEveryMark;
 using judgedforms::expectSettings;
+using judgedforms::Shown;
 
 TEST(CredentialCommandForms, WindowsOptionsAndCommands) {
   expectJudged({
@@ -140,7 +142,7 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
        "root@mon:~# cat /etc/agent/agent.psk\n<redacted>"},
       {"tail of a secrets file behind a diff's mark",
        "+$ sudo tail -1 /etc/mountd/secrets\n+https://dav.example.net/kim kim \"Walnut Dusk 2\"",
-       "+$ sudo tail -1 /etc/mountd/secrets\n<redacted>"},
+       "+$ sudo tail -1 /etc/mountd/secrets\n+<redacted>"},
       {"an expect script's answer to a password's prompt",
        "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"Marble Fox 71\\r\"\ninteract",
        "spawn ssh admin@sw03\nexpect \"Password:\"\nsend \"<redacted>\\r\"\ninteract"},
@@ -164,6 +166,28 @@ TEST(CredentialCommandForms, WhatACommandThatReadsASecretPrints) {
        "expect \"Spinning up:\"\nsend \"go-7\\r\"", "expect \"Spinning up:\"\nsend \"go-7\\r\""},
       {"a sentence about codes", "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps",
        "Recovery codes were regenerated on 2026-03-01.\nDone in 2 steps"},
+  });
+}
+
+// A command a job list or a log prints after fields of its own ("host:pid:user"), its settings before the
+// program's path: the program's password option is read as at a line's start.
+TEST(CredentialCommandForms, AProgramAfterFieldsAndSettingsIsReadAsACommand) {
+  const std::vector<Shown> lines = {
+      {"fields, a setting, a program's path", "a:b:c MYSQL_HOST=db1 /usr/bin/mysql -pS3cretPass1",
+       "a:b:c MYSQL_HOST=db1 /usr/bin/mysql -p<redacted>"},
+      {"a job's fields and two settings",
+       "web-1:4242:root MYSQL_HOST=db1 MYSQL_TCP_PORT=3306 /usr/bin/mysql -uroot -pS3cretPass1 shop",
+       "web-1:4242:root MYSQL_HOST=db1 MYSQL_TCP_PORT=3306 /usr/bin/mysql -uroot -p<redacted> shop"},
+      // No password given, and a log's settings before a file's path.
+      {"no password", "a:b:c MYSQL_HOST=db1 /usr/bin/mysql -uroot shop", "a:b:c MYSQL_HOST=db1 /usr/bin/mysql -uroot shop"},
+      {"a logfmt line with a path", "ts=1 level=info MODE=fast /var/log/app.log rotated",
+       "ts=1 level=info MODE=fast /var/log/app.log rotated"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+  expectArguments({
+      {"env with a setting", "env", {"MYSQL_HOST=db1", "/usr/bin/mysql", "-pS3cretPass1"}, true},
+      {"env with no password", "env", {"MYSQL_HOST=db1", "/usr/bin/mysql", "-uroot", "shop"}, false},
   });
 }
 

@@ -16,6 +16,7 @@ namespace {
 using judgedforms::expectArguments;
 using judgedforms::expectJudged;
 using judgedforms::expectJudgedBehindEveryMark;
+using judgedforms::expectJudgedWithEveryLineMarked;
 using judgedforms::Shown;
 
 TEST(CredentialLabels, ASecretsLabelIsReadWhereverItStandsOnTheLine) {
@@ -143,6 +144,43 @@ TEST(CredentialLabels, RecordsAndCellsAboutCredentialsAreKeptAsPrinted) {
   };
   expectJudged(lines);
   expectJudgedBehindEveryMark(lines);
+}
+
+// Whole rows as real output prints them: "dig +short DNSKEY" for an RSA zone, whose keys it cuts into pieces
+// of 56 characters (some with no "+" or "/"); a lone row of a settings table, also after a program that runs
+// another; a password column whose cell says where the password is kept.
+TEST(CredentialLabels, WholeRowsOfRecordsAndCellsAboutCredentialsAreKept) {
+  const std::string rsaKeys =
+      "257 3 8 AwEAAX5Kodz21VWRVOGn8CG2ltqFbyiBFl6YUvLkNMDfTLcP9MsqL5rw /GrrcCT7HAclfebqlVk/FQ1flpF3vjYSiWOfn1TatHExl4UxlAbe1RwI "
+      "5rCOPSvg9/eKkzWvgG39wpVpKmvR88bvOvg5xZrfXakOT9iUckEni6Lc hqPhKCrL1h6NQBHN39+G+kT3zncbAhDR2AYkZ62i//fQ1afABWx4scJ9 "
+      "BPEQJXluxSdlLMHh7bgMHvmCd1ot6pVAGHBEog9tuWvW9uLAthp77e61 Q+dQjpIIIBd8iRJjMm2vfi/S8Dw9yfk8nKsTCEHJ0Sn+kxIicbejBtil "
+      "R2JjG8nJMx0=\n"
+      "256 3 8 AwEAAQgeDViZl6w+NQC/YqqZMtQpO6H5MrWpSA5y6S14yiUeL5BLsO/k ShYUlMo+wCO90VOAuEPH1GtfCfWCuotwjrHr1+1vKa1bNMw/A47Dz+dJ "
+      "JBaLO29susDO/41kjas/GtwkRh4ItnQ3Qj1Hh6loSTv0LsNyrGu4eife qchfBHb6";
+  const std::string oneKey =
+      "256 3 8 AwEAAa7Tq2LmZx9Rk4Wv8Yp3Nc6Hd1Fs5Jg0Bt7Ue2Io4Pq9Xr3Mz6Lk AbCdEfGh1JkLmNoPqRsTuVwXyZ2345678Aa0Bb1Cc2Dd3Ee4Ff5Gg6Hh7 "
+      "Ii8Jj9KkLl";
+  const std::string vaultTable =
+      "| service | user | password |\n|---|---|---|\n| deploy | ci | see vault path secret/prod/deploy |\n"
+      "| backup | ops | Hazel-Creek-41 |";
+  const std::vector<Shown> lines = {
+      {"dig +short DNSKEY of an RSA zone", rsaKeys, rsaKeys},
+      {"one RSA key", oneKey, oneKey},
+      {"a lone row of a settings table", "|Password Authentication|yes|", "|Password Authentication|yes|"},
+      {"a settings table", "|Setting|Value|\n|---|---|\n|Password Authentication|yes|\n|Root Login|no|",
+       "|Setting|Value|\n|---|---|\n|Password Authentication|yes|\n|Root Login|no|"},
+      {"a vault path in a password column", vaultTable,
+       "| service | user | password |\n|---|---|---|\n| deploy | ci | see vault path secret/prod/deploy |\n"
+       "| backup | ops | <redacted> |"},
+      {"a vault path after a password's label", "password: see vault path secret/prod/deploy",
+       "password: see vault path secret/prod/deploy"},
+  };
+  expectJudged(lines);
+  expectJudgedBehindEveryMark(lines);
+  expectJudgedWithEveryLineMarked(lines);
+  expectArguments({
+      {"the query for the keys", "dig", {"+short", "DNSKEY", "example.org"}, false},
+  });
 }
 
 // A BEGIN with no END takes only what can be a body: a build's words and a checksum's line stay.

@@ -85,6 +85,30 @@ inline void expectJudgedBehindEveryMark(const std::vector<Shown>& lines) {
   }
 }
 
+// Each line of `text` behind `mark`, as a diff, a quote, a trace or a log gives every line of what it shows.
+inline std::string withEveryLineMarked(const std::string& text, const std::string& mark) {
+  std::string marked = mark;
+  for (const char c : text) {
+    marked += c;
+    if (c == '\n') marked += mark;
+  }
+  return marked;
+}
+
+// The same texts with each of their lines behind one mark: each line gets the verdict it gets alone, its
+// mark kept before it. A diff's glued "+" marks every line of an added file, a blank alone indents it.
+inline void expectJudgedWithEveryLineMarked(const std::vector<Shown>& lines) {
+  for (const std::string mark : {"+ ", "++ ", "> ", "> > ", "+", " ", "2026-03-14T09:21:07.512Z INFO ",
+                                 "[12:00:01] ", "Mar 14 09:21:07 web-3 broker[812]: "}) {
+    for (const Shown& line : lines) {
+      const std::string placed = withEveryLineMarked(line.printed, mark);
+      const std::string kept = withEveryLineMarked(line.kept, mark);
+      EXPECT_EQ(redactedCommandOutput(placed), kept) << "[" << mark << "] " << line.form;
+      EXPECT_EQ(credentials::redacted(placed, "<redacted>"), kept) << "[" << mark << "] " << line.form;
+    }
+  }
+}
+
 struct Arguments {
   const char* form;
   std::string command;
