@@ -40,15 +40,18 @@
 //           afterHash, hashed on the worker pool and judged in step order;
 //        b. one syncfs per file system holding anything written in (a), then ONE journal write recording
 //           every step of the batch "staged";
-//        c. per step: look at the target once more immediately before it changes, then put the new content in
-//           and check it has afterHash at once: an existing target is exchanged with its "staged" sibling in
-//           one step (renameat2 RENAME_EXCHANGE), so that the old content lies at the staged sibling's name
-//           and the path never names nothing; where the file system refuses the exchange (EINVAL), the old
-//           content moves aside to the "previous" sibling first and the new content moves in. A new target is
-//           moved in; a removed one moves to the "removed" sibling. The moves are not flushed one by one;
+//        c. per step: look at the target once more immediately before it changes, then put the new content in:
+//           an existing target is exchanged with its "staged" sibling in one step (renameat2
+//           RENAME_EXCHANGE), so that the old content lies at the staged sibling's name and the path never
+//           names nothing; where the file system refuses the exchange (EINVAL), the old content moves aside to
+//           the "previous" sibling first and the new content moves in. A new target is moved in; a removed one
+//           moves to the "removed" sibling. What came in is checked to hold afterHash at once (the next step's
+//           target is looked at alongside that check, on the worker pool, before anything else changes). The
+//           moves are not flushed one by one;
 //        d. one fsync per folder the moves changed, then ONE journal write recording every step "applied";
 //        e. per step: check the moved-aside content against beforeHash immediately before deleting it, or,
-//           for an updated folder not backed up in (a), before renaming it into `backup/<relativePath>`, one
+//           for an updated folder not backed up in (a), before renaming it into `backup/<relativePath>` (those
+//           folders hashed together on the worker pool first: a rename deletes nothing), one
 //           fsync per folder that changed. Cut before that rename, the step leaves the content from before at
 //           its sibling with no backup: recovery, rollback and the choices rename it into the backup first
 //           (settleBackup), and a step recorded "staged" whose target holds afterHash, whose siblings are
@@ -393,6 +396,11 @@ class FileTransactionExecutor {
     Path target;
   };
   struct ApplyRun;
+  // Where a step's content from before lay when it was hashed, and its hash.
+  struct SetAsideHash {
+    Path aside;
+    std::optional<std::string> hash;
+  };
 
   Path dataRoot() const;
   Path operationFolder(const Uuid& operationID) const;
@@ -477,14 +485,26 @@ class FileTransactionExecutor {
                                          const BeforeCommit& beforeCommit) const;
   void applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const;
   void stageStep(ApplyRun& run, std::size_t index) const;
-  void moveStep(ApplyRun& run, std::size_t index) const;
+  // The last look at step `index`'s target before it changes: its hash, its root checked first.
+  std::optional<std::string> lookAtTarget(const ApplyRun& run, std::size_t index) const;
+  // Moves step `index`, whose target held `lastLook` when looked at last, and checks what came in; returns
+  // the look at step `next`'s target, taken alongside that check, when there is a next step.
+  std::optional<std::string> moveStep(ApplyRun& run, std::size_t index, const std::optional<std::string>& lastLook,
+                                      std::optional<std::size_t> next) const;
   // The checks of a batch's backups and staged siblings, hashed on the worker pool and judged in step order.
   void verifyStaged(ApplyRun& run, const FileTransactionBatch& batch) const;
+  // Per step of the batch (indexed from batch.first): the hash of the old folder that is to become the backup
+  // by a rename, taken on the worker pool, with where it lay; nothing for every other step.
+  std::vector<std::optional<SetAsideHash>> hashSetAsideFolders(const ApplyRun& run,
+                                                               const FileTransactionBatch& batch) const;
   void backUp(ApplyRun& run, std::size_t index, const Path& target) const;
   void settleOwedSyncs(ApplyRun& run) const;
   // Deletes the content a step moved aside once it is checked to be the plan's beforeHash; otherwise gives
   // the target back (below).
-  void discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const;
+  // `setAside`, when given, is the hash hashSetAsideFolders took of the content to be renamed into the
+  // backup; any other content is hashed here, immediately before it is deleted.
+  void discardDisplaced(ApplyRun& run, std::size_t index, const Path& target,
+                        const std::optional<SetAsideHash>& setAside = std::nullopt) const;
   // The checked content from before leaves its sibling: deleted where the backup already holds a copy, renamed
   // into the backup where it is to be the backup.
   void retireOldContent(ApplyRun& run, std::size_t index, const Path& aside) const;

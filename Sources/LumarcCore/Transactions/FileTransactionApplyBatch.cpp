@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <exception>
 #include <set>
 
 #include "LumarcCore/Transactions/FileTransaction.hpp"
@@ -17,6 +18,17 @@ Path stagedCopyOf(const Path& stagingRoot, const std::string& relativePath) {
   return Path(stagingRoot.string() + "/" + relativePath);
 }
 
+// Where a step's content from before lies once the step has moved: moved aside (a remove, or two moves), or
+// exchanged to the staged copy's name. Nothing for an add, or where neither sibling holds anything.
+std::optional<Path> setAsideContent(const FileManager& fileManager, const FileTransactionStep& step) {
+  const Path displaced(*step.displacedPath);
+  if (fileManager.lstatInfo(displaced).type != FileType::missing) return displaced;
+  if (!step.beforeHash || !step.temporaryPath) return std::nullopt;
+  const Path exchanged(*step.temporaryPath);
+  if (fileManager.lstatInfo(exchanged).type == FileType::missing) return std::nullopt;
+  return exchanged;
+}
+
 }  // namespace
 
 void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBatch& batch) const {
@@ -28,7 +40,10 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   }
   writeJournal(run.journal, &run.encoder);
 
-  for (std::size_t index = batch.first; index < batch.end; ++index) moveStep(run, index);
+  std::optional<std::string> lastLook = lookAtTarget(run, batch.first);
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    lastLook = moveStep(run, index, lastLook, index + 1 < batch.end ? std::optional(index + 1) : std::nullopt);
+  }
   // The moves were not flushed one by one: each folder they changed is, once, before they are recorded.
   std::set<Path> folders;
   std::set<Path> holdingFolders;
@@ -58,8 +73,9 @@ void FileTransactionExecutor::applyBatch(ApplyRun& run, const FileTransactionBat
   writeJournal(run.journal, &run.encoder);
 
   std::set<Path> renamedInto;
+  const std::vector<std::optional<SetAsideHash>> setAside = hashSetAsideFolders(run, batch);
   for (std::size_t index = batch.first; index < batch.end; ++index) {
-    discardDisplaced(run, index, run.targets[index]);
+    discardDisplaced(run, index, run.targets[index], setAside[index - batch.first]);
     if (run.backupByRename[index]) {
       renamedInto.insert(backupURL(run.journal.operationID, run.journal.steps[index].relativePath).parent_path());
     }
@@ -183,24 +199,32 @@ void FileTransactionExecutor::backUp(ApplyRun& run, std::size_t index, const Pat
   run.owedSyncs.push_back(backup.parent_path());
 }
 
+std::optional<std::string> FileTransactionExecutor::lookAtTarget(const ApplyRun& run, std::size_t index) const {
+  const FileTransactionStep& step = run.journal.steps[index];
+  return currentContentHash(locateChecked(step.scope, step.relativePath, run.projectFolder).target);
+}
+
 // Puts the new content in, unflushed, and checks what came in. An existing target is exchanged with its staged
 // copy in one step, so that a host never finds its file missing: the old content then lies at the staged
 // copy's name (where the file system cannot exchange, it moves aside to the "previous" sibling first). The
 // journal says "staged" meanwhile; recovery tells from the siblings' hashes how far the step got.
-void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
+std::optional<std::string> FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index,
+                                                             const std::optional<std::string>& lastLook,
+                                                             std::optional<std::size_t> next) const {
   const FileTransactionStep& step = run.journal.steps[index];
   const Location location = locateChecked(step.scope, step.relativePath, run.projectFolder);
   const Path& target = location.target;
   const Path displaced(*step.displacedPath);
 
-  // The last look before the old content moves: the user or a host may have written the target since.
-  if (currentContentHash(target) != step.beforeHash) giveTargetBack(run, index, target);
+  // The last look before the old content moves, taken after everything before it had moved: the user or a
+  // host may have written the target since.
+  if (lastLook != step.beforeHash) giveTargetBack(run, index, target);
   if (step.action == FileTransactionAction::remove) {
     intoSiblingFolder(displaced,
                       [&] { fileManager_.moveNoReplace(target, displaced, Durability::deferred); });
     // Something written at the path while the old content lay aside is someone's new file.
     if (fileManager_.lstatInfo(target).type != FileType::missing) giveTargetBack(run, index, target);
-    return;
+    return next ? lookAtTarget(run, *next) : std::nullopt;
   }
   try {
     if (step.beforeHash) {
@@ -213,23 +237,61 @@ void FileTransactionExecutor::moveStep(ApplyRun& run, std::size_t index) const {
     if (error.errorNumber() != EEXIST) throw;
     giveTargetBack(run, index, target);
   }
-  // At once, before anything else can happen at the path: an edit that lands later is someone's newest content.
-  if (currentContentHash(target).value_or("") != *step.afterHash) {
-    throw FileTransactionError::staleFile(step.relativePath);
-  }
+  // At once, before anything else can happen at the path: an edit that lands later is someone's newest
+  // content. The next step's target is looked at meanwhile (a look changes nothing); its failure counts only
+  // once this step's check has passed, as it would one step later.
+  std::optional<std::string> cameIn;
+  std::optional<std::string> nextLook;
+  std::exception_ptr nextFailure;
+  workerPool_.forEach(next ? 2 : 1, [&](std::size_t piece) {
+    if (piece == 0) {
+      cameIn = currentContentHash(target);
+      return;
+    }
+    try {
+      nextLook = lookAtTarget(run, *next);
+    } catch (...) {  // rethrown below, unchanged
+      nextFailure = std::current_exception();
+    }
+  });
+  if (cameIn.value_or("") != *step.afterHash) throw FileTransactionError::staleFile(step.relativePath);
+  if (nextFailure) std::rethrow_exception(nextFailure);
+  return nextLook;
 }
 
-void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index, const Path& target) const {
+// Only the old folders that are renamed into the backup: a rename deletes nothing, so content written to such a
+// folder after this look is kept in the backup as it would be when written after a look made just before the
+// rename (a program holding one of its files open can write there at any time). Content that is deleted is
+// hashed by discardDisplaced immediately before it goes.
+std::vector<std::optional<FileTransactionExecutor::SetAsideHash>> FileTransactionExecutor::hashSetAsideFolders(
+    const ApplyRun& run, const FileTransactionBatch& batch) const {
+  std::vector<std::optional<SetAsideHash>> setAside(batch.end - batch.first);
+  std::vector<std::size_t> renamed;
+  for (std::size_t index = batch.first; index < batch.end; ++index) {
+    if (run.backupByRename[index]) renamed.push_back(index);
+  }
+  workerPool_.forEach(renamed.size(), [&](std::size_t at) {
+    const std::size_t index = renamed[at];
+    // A failure is met again by discardDisplaced's own look, in step order, after the steps before it are done.
+    ignoringOrdinaryErrors([&] {
+      const std::optional<Path> aside = setAsideContent(fileManager_, run.journal.steps[index]);
+      if (aside) setAside[index - batch.first] = SetAsideHash{*aside, currentContentHash(*aside)};
+    });
+  });
+  return setAside;
+}
+
+void FileTransactionExecutor::discardDisplaced(ApplyRun& run, std::size_t index, const Path& target,
+                                               const std::optional<SetAsideHash>& setAside) const {
   FileTransactionStep& step = run.journal.steps[index];
   const Path displaced(*step.displacedPath);
-  // Where the old content lies: moved aside (a remove, or two moves), or exchanged to the staged copy's name.
-  Path aside = displaced;
-  if (fileManager_.lstatInfo(displaced).type == FileType::missing) {
-    if (!step.beforeHash || !step.temporaryPath) return;  // an add: nothing lay there
-    aside = Path(*step.temporaryPath);
-    if (fileManager_.lstatInfo(aside).type == FileType::missing) return;
-  }
-  if (currentContentHash(aside) == step.beforeHash) {
+  const std::optional<Path> found = setAsideContent(fileManager_, step);
+  if (!found) return;  // an add: nothing lay there
+  const Path& aside = *found;
+  // The hash taken on the worker pool stands only for a rename into the backup, and only where the content
+  // still lies where it was hashed; anything else is looked at now.
+  const bool hashedForRename = setAside && run.backupByRename[index] && setAside->aside == aside;
+  if ((hashedForRename ? setAside->hash : currentContentHash(aside)) == step.beforeHash) {
     retireOldContent(run, index, aside);
     return;
   }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "LumarcCoreTests/TestSupport/ThrownError.hpp"
 #include "LumarcCoreTests/Transactions/FileTransactionTestSupport.hpp"
 #include "LumarcCore/Transactions/FileTransaction.hpp"
 
@@ -173,6 +174,34 @@ TEST(FileTransactionBatchTest, OneAndEightThreadsJournalAndFailAlike) {
   EXPECT_EQ(journals[0], journals[1]);
   EXPECT_EQ(errors[0], "STAGING_INVALID /.agents/skills/kept");
   EXPECT_EQ(errors[1], errors[0]);
+}
+
+// The next step's target is looked at while what came into the step before is checked. Both going wrong at
+// once (the first step's new content written over as it moves in, a link put at the second target), the
+// first step's failure is the one reported, as when the look came after the check; the link is not followed.
+TEST(FileTransactionBatchTest, WhatCameInIsJudgedBeforeTheLookAtTheNextTarget) {
+  TransactionWorld world;
+  writeFile(world.project / "a.md", "old a\n");
+  writeFile(world.project / "b.md", "old b\n");
+  writeFile(world.staging / "a.md", "new a\n");
+  writeFile(world.staging / "b.md", "new b\n");
+  writeFile(world.temporary / "elsewhere.md", "someone's\n");
+  const DeploymentPlan plan = world.plan({world.change("a.md"), world.change("b.md")});
+  const auto faults = FaultInjector::failingWhere([&](std::string_view operation, const Path& path) {
+    if (operation == "exchange" && path.filename().string().ends_with("-staged-a.md")) {
+      writeFile(path, "written over as it moved in\n");
+      fs::remove(world.project / "b.md");
+      fs::create_symlink(world.temporary / "elsewhere.md", world.project / "b.md");
+    }
+    return false;
+  });
+  const auto error =
+      thrownBy<FileTransactionError>([&] { world.executor(FileManager(faults)).apply(plan, world.staging); });
+  EXPECT_EQ(error.code(), "PLAN_STALE");
+  EXPECT_EQ(error.payload(), "a.md");
+  EXPECT_EQ(fs::read_symlink(world.project / "b.md"), world.temporary / "elsewhere.md");
+  EXPECT_EQ(readFile(world.temporary / "elsewhere.md"), "someone's\n");
+  EXPECT_EQ(readFile(world.project / "a.md"), "written over as it moved in\n");
 }
 
 }  // namespace
