@@ -19,7 +19,7 @@ QString UserFacingText::userLevelError(const std::exception_ptr& refused) {
     if (drift && refusal.payload() && refusal.payload()->starts_with('/')) {
       return L10n::tr(LocalizedText(
           u"鸾匣管理的 %@ 已被改动或删除，鸾匣不会覆盖或移除它；在它回到鸾匣写入时的样子之前，这个工具的每个用户级计划都会停在这里。要继续：在“%@”页点“%@”，鸾匣不再管理这个工具的用户级技能和规则，所有文件保持现在的样子、从此归你自己；然后重新生成计划。"_s,
-          {*refusal.payload(), LocalizedText(u"用户级配置"_s), LocalizedText(u"停止管理，保留文件…"_s)}));
+          {*refusal.payload(), LocalizedText(u"全局配置"_s), LocalizedText(u"停止管理，保留文件…"_s)}));
     }
   } catch (...) {
   }

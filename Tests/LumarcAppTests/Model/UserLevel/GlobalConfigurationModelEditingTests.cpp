@@ -130,6 +130,8 @@ TEST_F(GlobalConfigurationEditing, AManagedFolderTheUserDeletedNamesItAndStoppin
     const QString said = shown.error().value_or(QString());
     EXPECT_TRUE(said.contains(QString::fromStdString(folder.string()))) << said.toStdString();
     EXPECT_TRUE(said.contains(L10n::text(u"停止管理，保留文件…"_s))) << said.toStdString();
+    // The page is named as the sidebar and its heading name it.
+    EXPECT_TRUE(said.contains(u"“"_s + L10n::text(u"全局配置"_s) + u"”"_s)) << said.toStdString();
   }
 
   model->setPreparedPlan(shown.prepareRestore(GlobalRestoreMode::keepFiles));
