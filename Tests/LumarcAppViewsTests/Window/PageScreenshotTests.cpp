@@ -63,7 +63,9 @@ TEST_P(PagePictures, EveryTextIsWholeAtBothWindowSizes) {
       for (const NameLabel* label : window.window().findChildren<NameLabel*>()) {
         if (!label->isVisibleTo(&window.window())) continue;
         const std::string named = name.toStdString() + ": " + label->name().toStdString();
-        if (!label->name().contains(u' ')) EXPECT_FALSE(label->text().contains(u'\n')) << named;
+        if (!label->name().contains(u' ')) {
+          EXPECT_FALSE(label->text().contains(u'\n')) << named;
+        }
         for (const QString& line : label->text().split(u'\n')) EXPECT_FALSE(line.endsWith(u'-')) << named;
         if (label->isCut()) {
           const auto* row = dynamic_cast<const NameBesideAction*>(label->parentWidget());

@@ -47,7 +47,7 @@ struct UpdateStatus {
   LocalizedText message;
   bool userInitiated = false;
   std::int64_t receivedBytes = 0;  // while downloading
-  QString keptFolder;              // when kept
+  QString keptFolder{};            // when kept
 
   bool operator==(const UpdateStatus&) const = default;
 };
